@@ -1,0 +1,51 @@
+# Shared target helpers: every library and test gets the same warnings and,
+# in the sanitizer preset, the same instrumentation.
+
+set(KUV_WARNINGS -Wall -Wextra -Wpedantic)
+
+if(KUV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kuv_add_library(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# Declares library <name> with the alias kuv::<short>, where <short> drops the "kuv-" prefix.
+function(kuv_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  string(REGEX REPLACE "^kuv-" "" short ${name})
+  add_library(kuv::${short} ALIAS ${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${KUV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# kuv_add_test(<name> LABEL unit|gtk|peer SOURCES ... DEPS ...)
+# One GoogleTest executable; each test becomes a CTest test carrying the label.
+# gtk tests run under xvfb-run; peer tests start their own servers.
+function(kuv_add_test name)
+  if(NOT KUV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KUV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(launcher "")
+  set(env "")
+  if(ARG_LABEL STREQUAL "gtk")
+    set(launcher xvfb-run -a)
+    # GTK and its libraries keep process-lifetime allocations that leak checking reports.
+    set(env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
+    DISCOVERY_TIMEOUT 60
+    CROSSCOMPILING_EMULATOR ${launcher})
+endfunction()
