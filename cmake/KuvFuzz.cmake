@@ -1,34 +1,34 @@
-# kuv_add_fuzz_test(<name> SECONDS <n> SOURCES <harness and library sources...>
-#                   [INCLUDES <dirs...>] [LIBS <linker flags...>])
-# Builds a libFuzzer target with clang++ (the project compiler may be GCC) and
-# registers a CTest test, labelled unit, that fuzzes for <n> seconds. The
-# sources are compiled directly into the fuzzer so they carry its coverage.
-find_program(KUV_CLANGXX NAMES clang++ clang++-14)
+# kuv_add_fuzz_test(<name> SECONDS <n> SOURCES <harness and library sources...> [DEPS <targets...>])
+# A libFuzzer target registered as a CTest test (label unit) that fuzzes for
+# <n> seconds. clang cannot compile our C++23 (std::expected), so the code is
+# built by GCC with comparison tracing and linked with clang's libFuzzer
+# runtime; the fuzzer runs with value profiling, which turns those traced
+# comparisons into its coverage signal. The sources under test are compiled
+# into the fuzzer itself so that they carry the tracing.
+file(GLOB kuv_libfuzzer_candidates /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
+set(KUV_LIBFUZZER_RUNTIME "")
+if(kuv_libfuzzer_candidates)
+  list(SORT kuv_libfuzzer_candidates)
+  list(GET kuv_libfuzzer_candidates -1 KUV_LIBFUZZER_RUNTIME)
+endif()
 
 function(kuv_add_fuzz_test name)
-  if(NOT KUV_BUILD_TESTS OR NOT KUV_CLANGXX)
+  if(NOT KUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;INCLUDES;LIBS" ${ARGN})
-  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  set(include_flags)
-  foreach(dir ${ARG_INCLUDES} ${PROJECT_SOURCE_DIR}/libs/kuv-base/include)
-    list(APPEND include_flags -I${dir})
-  endforeach()
-  set(sources)
-  foreach(source ${ARG_SOURCES})
-    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
-  endforeach()
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${KUV_CLANGXX} -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined
-            ${include_flags} ${sources} -o ${output} -lfmt ${ARG_LIBS}
-    DEPENDS ${sources}
-    COMMENT "Building fuzzer ${name}"
-    VERBATIM)
-  add_custom_target(${name}_build ALL DEPENDS ${output})
+  if(NOT KUV_LIBFUZZER_RUNTIME)
+    message(WARNING "libFuzzer runtime not found (package libclang-rt-14-dev): fuzzer ${name} not built")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-cmp)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${KUV_LIBFUZZER_RUNTIME}>")
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name}
-    COMMAND ${output} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
+    COMMAND ${name} -max_total_time=${ARG_SECONDS} -use_value_profile=1 -timeout=10 -rss_limit_mb=2048
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${corpus})
   set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 600)
 endfunction()
