@@ -46,18 +46,6 @@ void take_pending(std::vector<ReactiveKey>& taken, std::vector<OrderKey>& order)
     std::ranges::transform(order, taken.begin(), &OrderKey::key);
 }
 
-// Makes effects that a throw left unprocessed schedulable again.
-void release_unprocessed(std::span<const ReactiveKey> keys) noexcept {
-    ReactiveRuntime* runtime = runtime_if_free();
-    if (!runtime) return;
-    for (ReactiveKey key : keys) {
-        if (NodeSlot* node = runtime->nodes.get(key)) {
-            node->queued = false;
-            node->state = NodeState::Clean;
-        }
-    }
-}
-
 enum class Take { Skip, Run, Check };
 
 struct Taken {
@@ -130,7 +118,8 @@ void run_effect_phase(std::uint64_t round) {
             std::vector<ReactiveKey>& taken;
             std::size_t& next;
             ~Unwind() {
-                if (next < taken.size()) release_unprocessed(std::span(taken).subspan(next));
+                ReactiveRuntime* runtime = runtime_if_free();
+                if (runtime && next < taken.size()) runtime->release_dropped_effects(std::span(taken).subspan(next));
             }
         } unwind{taken, next};
         while (next < taken.size()) process(taken[next++], round);

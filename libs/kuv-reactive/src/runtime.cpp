@@ -83,11 +83,7 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     batch_depth = 0;
     turn_end_callbacks.clear();
     observers.clear();
-    // Dropped effects must be schedulable again, or the next write to one of
-    // their sources would find them still marked queued and never run them.
-    for (ReactiveKey key : pending) {
-        if (NodeSlot* node = nodes.get(key)) node->queued = false;
-    }
+    release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;
 }
@@ -109,6 +105,17 @@ void add_turn_hook(TurnHook hook) {
     auto shared = std::make_shared<const TurnHook>(std::move(hook));
     HeldRuntime runtime;
     runtime->turn_hooks.push_back(std::move(shared));
+}
+
+void ReactiveRuntime::release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept {
+    // Left queued or dirty, a dropped effect would never be queued again:
+    // propagation stops at nodes already marked.
+    for (ReactiveKey key : dropped) {
+        if (NodeSlot* node = nodes.get(key)) {
+            node->queued = false;
+            node->state = NodeState::Clean;
+        }
+    }
 }
 
 void run_cleanups(std::vector<Cleanup>& cleanups) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -120,6 +121,9 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
+    // Makes effects dropped from the queue (by a reset or a throw in the
+    // drain) schedulable again by the next write to one of their sources.
+    void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
 };
 
 // Exclusive use of the calling thread's runtime for one bookkeeping step.
