@@ -42,7 +42,13 @@ void take_pending(std::vector<ReactiveKey>& taken, std::vector<OrderKey>& order)
                                         std::numeric_limits<std::uint64_t>::max(), key});
     }
     if (std::is_sorted(order.begin(), order.end())) return;
-    std::stable_sort(order.begin(), order.end());
+    // Propagation queues a signal's readers last first, so the list often
+    // arrives in exactly the reverse order.
+    if (std::is_sorted(order.rbegin(), order.rend())) {
+        std::ranges::reverse(order);
+    } else {
+        std::stable_sort(order.begin(), order.end());
+    }
     std::ranges::transform(order, taken.begin(), &OrderKey::key);
 }
 
