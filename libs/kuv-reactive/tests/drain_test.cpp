@@ -145,7 +145,7 @@ TEST(Effect, TurnEndCallbacksRunAfterTheEffectsAndBeforeTheHooks) {
             EXPECT_TRUE(defer_to_turn_end([&] { order.push_back("after the batch"); }));
             EXPECT_EQ(order.size(), 1u);
         });
-        EXPECT_EQ(order, (std::vector<std::string>{"at once", "after the batch"}));
+        EXPECT_EQ(order, (std::vector<std::string>{"at once", "after the batch", "hook"}));
     });
 }
 
