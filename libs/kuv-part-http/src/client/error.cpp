@@ -1,14 +1,8 @@
 #include <kuv/http/error.hpp>
 
+#include "client/overloaded.hpp"
+
 namespace kuv::http {
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-
-}  // namespace
 
 std::string_view restriction_name(NetworkRestriction restriction) noexcept {
     switch (restriction) {
@@ -21,7 +15,7 @@ std::string_view restriction_name(NetworkRestriction restriction) noexcept {
 
 std::string Error::to_string() const {
     return std::visit(
-        Overloaded{
+        detail::Overloaded{
             [](const error::BadUrl& e) { return fmt::format("bad url: {}", e.text); },
             [](const error::Timeout&) { return std::string("request timed out"); },
             [](const error::Dns&) { return std::string("host name resolution failed"); },
@@ -42,7 +36,7 @@ std::string Error::to_string() const {
 
 std::string Error::debug_string() const {
     return std::visit(
-        Overloaded{
+        detail::Overloaded{
             [](const error::BadUrl& e) { return fmt::format("BadUrl({:?})", e.text); },
             [](const error::Timeout&) { return std::string("Timeout"); },
             [](const error::Dns&) { return std::string("Dns"); },

@@ -35,8 +35,9 @@ struct NetworkStatus {
     bool operator==(const NetworkStatus&) const = default;
 };
 
-// Fifteen one-byte flags; only the named ones are read by the client.
+// Fifteen one-byte flags, each 0 or 1; only the named ones are read.
 struct TransportCapabilities {
+    static constexpr std::size_t reports_upload_progress = 2;
     static constexpr std::size_t reports_redirects = 3;
     static constexpr std::size_t challenge_restriction = 4;
     static constexpr std::size_t reports_peer = 6;
