@@ -2,7 +2,8 @@
 // list file, over every rule in both forms and a large set of generated hosts.
 #include <kuv/http/public_suffix.hpp>
 
-#include <glib.h>
+#include "public_suffix_rules.hpp"
+
 #include <gtest/gtest.h>
 #include <libpsl.h>
 
@@ -18,49 +19,9 @@
 
 namespace {
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string ascii_form(const std::string& name) {
-    std::unique_ptr<char, decltype(&g_free)> ascii(g_hostname_to_ascii(name.c_str()), &g_free);
-    return ascii ? std::string(ascii.get()) : std::string();
-}
-
-struct RuleSet {
-    std::vector<std::string> plain;
-    std::vector<std::string> wildcard_nodes;        // N of "*.N"
-    std::vector<std::string> exceptions;            // e.N of "!e.N"
-    std::set<std::string> plain_set;
-
-    void add(const std::string& rule) {
-        if (rule.starts_with("!")) {
-            exceptions.push_back(rule.substr(1));
-        } else if (rule.starts_with("*.")) {
-            wildcard_nodes.push_back(rule.substr(2));
-        } else {
-            plain.push_back(rule);
-            plain_set.insert(rule);
-        }
-    }
-};
-
-RuleSet read_rules() {
-    RuleSet rules;
-    std::ifstream in(KUV_PUBLIC_SUFFIX_LIST);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto end = line.find_first_of(" \t\r");
-        const std::string rule = line.substr(0, end);
-        if (rule.empty() || rule.starts_with("//")) continue;
-        rules.add(rule);
-        if (!is_ascii(rule)) {
-            const bool exception = rule.starts_with("!");
-            rules.add((exception ? "!" : "") + ascii_form(exception ? rule.substr(1) : rule));
-        }
-    }
-    return rules;
-}
+using kuv::psl::testing::is_ascii;
+using kuv::psl::testing::read_rules;
+using kuv::psl::testing::RuleSet;
 
 class PublicSuffixVsLibpsl : public ::testing::Test {
 protected:
@@ -116,7 +77,7 @@ TEST_F(PublicSuffixVsLibpsl, ListedFormsBothAgree) {
         // One byte less, one byte more, and an upper-case letter: no longer the listed label.
         if (leftmost.size() > 1) hosts.push_back("a." + leftmost.substr(0, leftmost.size() - 1) + rest);
         hosts.push_back("a." + leftmost + "z" + rest);
-        hosts.push_back("a." + std::string(1, static_cast<char>(std::toupper(leftmost[0]))) + leftmost.substr(1) + rest);
+        hosts.push_back("a." + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(leftmost[0])))) + leftmost.substr(1) + rest);
     }
     for (const auto& node : s_rules->wildcard_nodes) {
         hosts.push_back(node);
