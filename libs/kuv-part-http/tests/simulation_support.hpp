@@ -1,44 +1,16 @@
-// Test support for the simulated transport: a clock that moves only when the
-// test says so, and sinks that record events as short texts.
+// Test support for the simulated transport: sinks that record events as short texts.
 #pragma once
 
 #include <kuv/http/simulation.hpp>
+#include <kuv/http/testing/manual_clock.hpp>
 
 #include <fmt/format.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kuv::http::testing {
-
-class ManualClock final : public Clock {
-public:
-    std::chrono::nanoseconds now() override { return m_now; }
-    void schedule(std::chrono::nanoseconds delay, OnceFn<void()> callback) override {
-        m_pending.emplace(std::pair(m_now + delay, m_sequence++), std::move(callback));
-    }
-
-    // Moves time forward by `step`, running every callback that comes due on
-    // the way in deadline order, those scheduled meanwhile included.
-    void advance(std::chrono::nanoseconds step) {
-        const auto target = m_now + step;
-        while (!m_pending.empty() && m_pending.begin()->first.first <= target) {
-            auto node = m_pending.extract(m_pending.begin());
-            m_now = std::max(m_now, node.key().first);
-            std::move(node.mapped())();
-        }
-        m_now = target;
-    }
-    void run_due() { advance({}); }
-    std::size_t pending() const { return m_pending.size(); }
-
-private:
-    std::chrono::nanoseconds m_now{};
-    std::uint64_t m_sequence = 0;
-    std::map<std::pair<std::chrono::nanoseconds, std::uint64_t>, OnceFn<void()>> m_pending;
-};
 
 inline std::string describe(const TransportEvent& event) {
     if (const auto* head = std::get_if<event::Head>(&event)) {
