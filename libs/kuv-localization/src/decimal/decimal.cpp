@@ -63,8 +63,9 @@ int Decimal::digit_at(int position) const {
 
 void Decimal::multiply_pow10(int k) {
     if (!m_digits.empty()) m_magnitude = clamp_position(long{m_magnitude} + k);
-    m_upper = clamp_position(long{m_upper} + k);
-    m_lower = clamp_position(long{m_lower} + k);
+    // The units digit always stays in the shown range.
+    m_upper = std::max({clamp_position(long{m_upper} + k), m_magnitude, 0});
+    m_lower = std::min(clamp_position(long{m_lower} + k), 0);
 }
 
 void Decimal::trim_start() { m_upper = std::max(m_magnitude, 0); }
