@@ -1,14 +1,16 @@
 #include <kuv/localization/localizer.hpp>
 
-#include "fresh_thread.hpp"
 
 #include <kuv/reactive/effect.hpp>
+#include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
 
 namespace kuv::localization {
 namespace {
+
+using kuv::testing::on_fresh_thread;
 
 std::string active_locale() { return locale_signal().get_untracked(); }
 

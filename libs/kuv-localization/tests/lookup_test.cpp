@@ -3,10 +3,10 @@
 #include <kuv/localization/lookup.hpp>
 #include <kuv/localization/pseudo.hpp>
 
-#include "fresh_thread.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/effect.hpp>
+#include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 
 namespace kuv::localization {
 namespace {
+
+using kuv::testing::on_fresh_thread;
 
 constexpr CatalogEntry app_english[] = {
     {"en",
