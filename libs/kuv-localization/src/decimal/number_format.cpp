@@ -19,7 +19,23 @@ namespace kuv::localization {
 class DecimalFormatter::Impl {
 public:
     explicit Impl(icu::number::LocalizedNumberFormatter formatter) : formatter(std::move(formatter)) {}
+
+    // ICU prepares a formatter on its repeated use only, so the variant for
+    // each shown digit range is kept rather than derived anew per number.
+    const icu::number::LocalizedNumberFormatter& for_digits(int integer_digits, int fraction_digits) const {
+        auto key = std::make_pair(integer_digits, fraction_digits);
+        auto found = by_digits.find(key);
+        if (found == by_digits.end())
+            found = by_digits
+                        .emplace(key, formatter.integerWidth(icu::number::IntegerWidth::zeroFillTo(integer_digits))
+                                          .precision(icu::number::Precision::minMaxFraction(fraction_digits,
+                                                                                            fraction_digits)))
+                        .first;
+        return found->second;
+    }
+
     icu::number::LocalizedNumberFormatter formatter;
+    mutable std::map<std::pair<int, int>, icu::number::LocalizedNumberFormatter> by_digits;
 };
 
 namespace {
@@ -58,8 +74,7 @@ std::string DecimalFormatter::format(const Decimal& decimal) const {
     int fraction_digits = std::clamp(-decimal.lower(), 0, max_icu_digits);
     UErrorCode status = U_ZERO_ERROR;
     std::string digits = decimal.to_plain_string();
-    auto formatted = m_impl->formatter.integerWidth(icu::number::IntegerWidth::zeroFillTo(integer_digits))
-                         .precision(icu::number::Precision::minMaxFraction(fraction_digits, fraction_digits))
+    auto formatted = m_impl->for_digits(integer_digits, fraction_digits)
                          .formatDecimal(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), status);
     auto text = formatted.toString(status);
     if (U_FAILURE(status)) return digits;

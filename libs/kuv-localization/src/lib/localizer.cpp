@@ -66,7 +66,6 @@ void Localizer::init() {
     std::string locale = initial ? normalize_tag(*initial) : std::string("en");
     auto framework = build_bundles(framework_catalog());
     auto signal = create_signal(root_owner(), std::move(locale));
-    if (state.localizer) return;  // built meanwhile by a re-entrant call
     state.localizer.emplace(detail::LocalizerState{"en", {}, {}, std::move(framework), signal});
 }
 

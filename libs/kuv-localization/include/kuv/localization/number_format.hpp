@@ -20,7 +20,7 @@ namespace kuv::localization {
 enum class Grouping : bool { Never = false, Automatic = true };
 
 // A locale's decimal formatter; shows exactly the decimal's positions from
-// its upper to its lower bound.
+// its upper to its lower bound. Used on one thread (copies share state).
 class DecimalFormatter final {
 public:
     [[nodiscard]] std::string format(const Decimal& decimal) const;
