@@ -51,6 +51,7 @@ TEST_F(LocalizedTextTest, ArgumentsAndSignals) {
         EXPECT_EQ(text.resolve(), "\u20683\u2069 left");
         left.set(2);
         EXPECT_EQ(text.resolve(), "\u20682\u2069 left");
+        EXPECT_EQ(LocalizedText("count").arg("n", std::size_t{1234}).resolve(), "\u20681,234\u2069 left");
         EXPECT_EQ(LocalizedText("due").resolve(), "Due \u2068{$date}\u2069");
         EXPECT_EQ(LocalizedText("due").arg("date", std::string("a")).arg("date", std::string("b")).resolve(),
                   "Due \u2068b\u2069");

@@ -11,6 +11,7 @@
 #include <kuv/localization/catalog.hpp>
 #include <kuv/localization/lookup.hpp>
 
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
 
     // Appends an argument; a name given twice resolves to the later value.
     [[nodiscard]] LocalizedText arg(std::string name, MessageArg::Value value) &&;
+    // Counts and other integers are numbers to Fluent.
+    template <std::integral Integer>
+    [[nodiscard]] LocalizedText arg(std::string name, Integer value) && {
+        return std::move(*this).arg(std::move(name), MessageArg::Value(static_cast<double>(value)));
+    }
 
     // The text in the active locale; never fails (a missing message shows as
     // its marker).
