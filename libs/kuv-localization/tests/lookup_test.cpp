@@ -169,19 +169,19 @@ TEST(Catalogs, FrameworkLanguagesAreComplete) {
         return names;
     };
     const auto& english = bundles.at("en");
-    for (const auto& id : {key::kuv_ok, key::kuv_about_app, key::kuv_about_version, key::kuv_about_build,
-                           key::kuv_settings_done, key::kuv_check_for_updates, key::kuv_color_shade}) {
-        for (const auto& [tag, bundle] : bundles) {
-            SCOPED_TRACE(tag + " " + std::string(id));
-            const auto* message = bundle.message(id);
+    auto english_ids = fluent::parse(framework_catalog()[0].source).first.messages;
+    ASSERT_EQ(english_ids.size(), 58u);
+    for (const auto& [tag, bundle] : bundles) {
+        for (const auto& english_message : english_ids) {
+            SCOPED_TRACE(tag + " " + english_message.id);
+            const auto* message = bundle.message(english_message.id);
             ASSERT_TRUE(message && message->value);
-            EXPECT_EQ(variables(*message), variables(*english.message(id)));
+            EXPECT_EQ(variables(*message), variables(*english.message(english_message.id)));
         }
     }
-    for (const auto& entry : framework_catalog()) {
-        auto [resource, errors] = fluent::parse(entry.source);
-        EXPECT_EQ(resource.messages.size(), 58u) << entry.tag;
-    }
+    for (const auto& entry : framework_catalog())
+        EXPECT_EQ(fluent::parse(entry.source).first.messages.size(), 58u) << entry.tag;
+    EXPECT_EQ(key::kuv_settings_done, "kuv_settings_done");
 }
 
 } // namespace
