@@ -1,0 +1,21 @@
+// Reading locale tags for ICU. ICU accepts almost anything (the empty text is
+// its root locale), so the checks here decide what counts as a locale.
+#pragma once
+
+#include <unicode/locid.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kuv::localization {
+
+// A BCP 47 / Unicode locale identifier ("_" accepted as separator), read
+// whole; none for the empty text and anything that does not parse fully.
+std::optional<icu::Locale> read_locale(std::string_view tag);
+
+// A Unicode language identifier: language, optional script, region and
+// variants, no extensions; returned with "-" separators.
+std::optional<std::string> parse_language_id(std::string_view tag);
+
+} // namespace kuv::localization

@@ -1,0 +1,186 @@
+#include <kuv/part_preferences/file_store.hpp>
+
+#include <kuv/base/app_dirs.hpp>
+#include <kuv/base/env.hpp>
+#include <kuv/base/log.hpp>
+#include <kuv/base/utf8.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace kuv::preferences {
+namespace {
+
+constexpr std::string_view log_target = "kuv_part_preferences::file";
+
+std::mutex& store_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::filesystem::path temporary_path(const std::filesystem::path& store) {
+    auto temporary = store;
+    temporary += ".tmp";
+    return temporary;
+}
+
+// Closes the descriptor when the scope ends.
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    [[nodiscard]] int get() const { return m_fd; }
+    // Closes now and reports whether the close succeeded.
+    bool close() {
+        int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// The whole file; an empty text when it does not exist, none (and a warning)
+// when it exists but cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) return std::string();
+        kuv::log::warn(log_target, "kuv-part-preferences: cannot read {}: {}", path.string(), std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count == 0) return text;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            kuv::log::warn(log_target, "kuv-part-preferences: cannot read {}: {}", path.string(), std::strerror(errno));
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+PreferenceMap parse(std::string_view text) {
+    PreferenceMap pairs;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        pairs.insert_or_assign(FileStore::unescape(line.substr(0, equals)), FileStore::unescape(line.substr(equals + 1)));
+    }
+    return pairs;
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t count = ::write(fd, text.data(), text.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// The new content goes to a file created afresh (never through a link an
+// attacker placed there) and reaches the disk before it replaces the old one.
+bool write_temporary(const std::filesystem::path& temporary, std::string_view text) {
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return false;
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) return false;
+    bool ok = write_all(file.get(), text) && ::fsync(file.get()) == 0;
+    ok = file.close() && ok;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+void sync_directory(const std::filesystem::path& directory) {
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> preferences_path() {
+    auto directory = env::get("KUV_PREFS_DIR");
+    if (directory && !directory->empty()) {
+        std::filesystem::path path(*directory);
+        return path / (sanitize_app_id(raw_app_id()) + ".store");
+    }
+    auto config = config_dir();
+    if (!config) return std::nullopt;
+    return *config / "preferences.store";
+}
+
+std::optional<PreferenceMap> FileStore::load() {
+    auto path = preferences_path();
+    if (!path) return PreferenceMap{};
+    auto text = read_file(*path);
+    if (!text) return std::nullopt;
+    if (!utf8::is_valid(*text)) {
+        kuv::log::warn(log_target, "kuv-part-preferences: {} is not UTF-8 text; leaving it alone", path->string());
+        return std::nullopt;
+    }
+    return parse(*text);
+}
+
+bool FileStore::save(const PreferenceMap& pairs) {
+    auto path = preferences_path();
+    if (!path) return false;
+    auto directory = path->parent_path();
+    if (!directory.empty()) (void)create_private_dirs(directory);
+    std::string text;
+    for (const auto& [key, value] : pairs) text += escape(key) + '=' + escape(value) + '\n';
+    auto temporary = temporary_path(*path);
+    if (!write_temporary(temporary, text)) return false;
+    if (::rename(temporary.c_str(), path->c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    sync_directory(directory.empty() ? std::filesystem::path(".") : directory);
+    return true;
+}
+
+std::optional<std::string> FileStore::get(std::string_view key) {
+    std::lock_guard guard(store_lock());
+    auto pairs = load();
+    if (!pairs) return std::nullopt;
+    auto found = pairs->find(key);
+    if (found == pairs->end()) return std::nullopt;
+    return found->second;
+}
+
+bool FileStore::set(std::string_view key, std::string_view value) {
+    std::lock_guard guard(store_lock());
+    auto pairs = load();
+    if (!pairs) return false;
+    pairs->insert_or_assign(std::string(key), std::string(value));
+    return save(*pairs);
+}
+
+bool FileStore::remove(std::string_view key) {
+    std::lock_guard guard(store_lock());
+    auto pairs = load();
+    if (!pairs) return false;
+    auto found = pairs->find(key);
+    if (found == pairs->end()) return false;
+    pairs->erase(found);
+    return save(*pairs);
+}
+
+} // namespace kuv::preferences

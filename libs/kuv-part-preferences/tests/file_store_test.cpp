@@ -1,0 +1,171 @@
+#include <kuv/part_preferences/file_store.hpp>
+
+#include <kuv/testing/scoped_env.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kuv::preferences {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_bytes(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class FileStoreTest : public ::testing::Test {
+protected:
+    fs::path store_file() const { return dir.path() / "test.app.store"; }
+
+    kuv::testing::TempDir dir;
+    kuv::testing::ScopedEnv env{{"KUV_PREFS_DIR", dir.path().string()}, {"KUV_APP_ID", "test.app"}};
+};
+
+TEST_F(FileStoreTest, WritesSortedEscapedLines) {
+    ASSERT_TRUE(FileStore::set("b", "two"));
+    ASSERT_TRUE(FileStore::set("a=key", "x=y\nz\r\\"));
+    ASSERT_TRUE(FileStore::set("", ""));
+    ASSERT_TRUE(FileStore::set("ab", "3"));
+    EXPECT_EQ(read_bytes(store_file()), "=\na\\ekey=x\\ey\\nz\\r\\\\\nab=3\nb=two\n");
+    EXPECT_EQ(FileStore::get("a=key"), "x=y\nz\r\\");
+    EXPECT_EQ(FileStore::get(""), "");
+    EXPECT_EQ(FileStore::get("missing"), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir.path() / "test.app.store.tmp"));
+}
+
+TEST_F(FileStoreTest, ReadsHandWrittenFiles) {
+    write_bytes(store_file(), "a=b=c\r\nt=\\t\\q\nend=x\\\nno equals sign\n\n=empty key\nv=\ndup=1\ndup=2\nlast=cr\r");
+    struct Case { const char* key; std::optional<std::string> value; };
+    const Case cases[] = {
+        {"a", "b=c"}, {"t", "tq"}, {"end", "x"}, {"", "empty key"}, {"v", ""},
+        {"dup", "2"}, {"last", "cr\r"}, {"no equals sign", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(FileStore::get(c.key), c.value);
+    }
+    ASSERT_TRUE(FileStore::set("a", "b=c"));
+    EXPECT_EQ(read_bytes(store_file()), "=empty key\na=b\\ec\ndup=2\nend=x\nlast=cr\\r\nt=tq\nv=\n");
+}
+
+TEST_F(FileStoreTest, RemoveRewritesOnlyWhenTheKeyWasThere) {
+    ASSERT_TRUE(FileStore::set("only", "1"));
+    EXPECT_FALSE(FileStore::remove("absent"));
+    EXPECT_TRUE(FileStore::remove("only"));
+    EXPECT_TRUE(fs::exists(store_file()));
+    EXPECT_EQ(read_bytes(store_file()), "");
+    fs::remove(store_file());
+    EXPECT_FALSE(FileStore::remove("only"));
+    EXPECT_FALSE(fs::exists(store_file()));
+}
+
+TEST_F(FileStoreTest, CreatesAMissingDirectoryPrivately) {
+    auto nested = dir.path() / "deep" / "er";
+    kuv::testing::ScopedEnv here{{"KUV_PREFS_DIR", nested.string() + "/"}};
+    ASSERT_TRUE(FileStore::set("k", "v"));
+    EXPECT_EQ(read_bytes(nested / "test.app.store"), "k=v\n");
+    EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(FileStoreTest, ChoosesThePathFromTheEnvironment) {
+    {
+        kuv::testing::ScopedEnv empty_id{{"KUV_APP_ID", ""}};
+        EXPECT_EQ(preferences_path(), dir.path() / "dev.tamberly.kuv.app.store");
+    }
+    {
+        kuv::testing::ScopedEnv traversal{{"KUV_APP_ID", "../../evil"}};
+        auto path = preferences_path();
+        ASSERT_TRUE(path);
+        EXPECT_EQ(path->parent_path(), dir.path());
+    }
+    {
+        kuv::testing::ScopedEnv config{{"KUV_PREFS_DIR", ""}, {"KUV_DATA_DIR", std::nullopt},
+                                       {"XDG_CONFIG_HOME", dir.path().string()}};
+        EXPECT_EQ(preferences_path(), dir.path() / "test.app" / "preferences.store");
+        ASSERT_TRUE(FileStore::set("k", "v"));
+        EXPECT_EQ(read_bytes(dir.path() / "test.app" / "preferences.store"), "k=v\n");
+    }
+    {
+        kuv::testing::ScopedEnv nothing{{"KUV_PREFS_DIR", std::nullopt}, {"KUV_DATA_DIR", std::nullopt},
+                                        {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}};
+        EXPECT_EQ(preferences_path(), std::nullopt);
+        EXPECT_FALSE(FileStore::set("k", "v"));
+        EXPECT_EQ(FileStore::get("k"), std::nullopt);
+    }
+}
+
+TEST_F(FileStoreTest, ConcurrentSetsKeepEveryPair) {
+    constexpr int threads = 8;
+    constexpr int keys_per_thread = 10;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int k = 0; k < keys_per_thread; ++k)
+                EXPECT_TRUE(FileStore::set("t" + std::to_string(t) + "k" + std::to_string(k), std::to_string(t * k)));
+        });
+    for (auto& worker : workers) worker.join();
+    auto pairs = FileStore::load();
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(pairs->size(), static_cast<std::size_t>(threads * keys_per_thread));
+    EXPECT_EQ(FileStore::get("t7k9"), "63");
+}
+
+TEST_F(FileStoreTest, AnUnreadableFileIsKeptAndWritesFail) {
+    const std::string not_utf8 = "k=\xff\xfe\n";
+    write_bytes(store_file(), not_utf8);
+    EXPECT_EQ(FileStore::get("k"), std::nullopt);
+    EXPECT_FALSE(FileStore::set("other", "v"));
+    EXPECT_FALSE(FileStore::remove("k"));
+    EXPECT_EQ(read_bytes(store_file()), not_utf8);
+}
+
+TEST_F(FileStoreTest, AFileWithoutReadPermissionIsKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    write_bytes(store_file(), "k=v\n");
+    fs::permissions(store_file(), fs::perms::none);
+    EXPECT_FALSE(FileStore::set("other", "v"));
+    fs::permissions(store_file(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_bytes(store_file()), "k=v\n");
+}
+
+TEST_F(FileStoreTest, WritesFailWhereTheDirectoryCannotBe) {
+    write_bytes(dir.path() / "plain-file", "");
+    kuv::testing::ScopedEnv blocked{{"KUV_PREFS_DIR", (dir.path() / "plain-file" / "sub").string()}};
+    EXPECT_FALSE(FileStore::set("k", "v"));
+    EXPECT_EQ(FileStore::get("k"), std::nullopt);
+}
+
+TEST_F(FileStoreTest, AReadOnlyDirectoryRefusesWrites) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    ASSERT_TRUE(FileStore::set("k", "v"));
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(FileStore::set("k", "w"));
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(FileStore::get("k"), "v");
+}
+
+TEST_F(FileStoreTest, NeverWritesThroughAPlantedTemporaryFile) {
+    auto victim = dir.path() / "victim";
+    write_bytes(victim, "precious");
+    fs::create_symlink(victim, dir.path() / "test.app.store.tmp");
+    ASSERT_TRUE(FileStore::set("k", "v"));
+    EXPECT_EQ(read_bytes(victim), "precious");
+    EXPECT_EQ(read_bytes(store_file()), "k=v\n");
+    EXPECT_FALSE(fs::is_symlink(store_file()));
+}
+
+} // namespace
+} // namespace kuv::preferences
