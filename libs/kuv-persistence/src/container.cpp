@@ -44,7 +44,8 @@ PersistResult<std::int64_t> ModelContainer::read_data_version() {
     std::int64_t version = 0;
     auto driver = m_driver.borrow();
     auto read = (*driver)->query("PRAGMA data_version", {}, [&](const SqlRow& row) {
-        if (auto value = row.get(0).as_int()) version = *value;
+        const SqlValue cell = row.get(0);
+        if (auto value = cell.as_int()) version = *value;
     });
     if (!read) return std::unexpected(read.error());
     return version;

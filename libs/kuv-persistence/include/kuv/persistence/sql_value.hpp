@@ -26,10 +26,16 @@ public:
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(m_value.index()); }
     [[nodiscard]] bool is_null() const { return kind() == Kind::Null; }
-    [[nodiscard]] const std::int64_t* as_int() const { return std::get_if<1>(&m_value); }
-    [[nodiscard]] const double* as_real() const { return std::get_if<2>(&m_value); }
-    [[nodiscard]] const std::string* text_if() const { return std::get_if<3>(&m_value); }
-    [[nodiscard]] const Blob* as_blob() const { return std::get_if<4>(&m_value); }
+    // Pointers into the value, or null for another kind; only on a value that
+    // outlives the pointer (a temporary's would dangle).
+    [[nodiscard]] const std::int64_t* as_int() const& { return std::get_if<1>(&m_value); }
+    [[nodiscard]] const double* as_real() const& { return std::get_if<2>(&m_value); }
+    [[nodiscard]] const std::string* text_if() const& { return std::get_if<3>(&m_value); }
+    [[nodiscard]] const Blob* as_blob() const& { return std::get_if<4>(&m_value); }
+    const std::int64_t* as_int() const&& = delete;
+    const double* as_real() const&& = delete;
+    const std::string* text_if() const&& = delete;
+    const Blob* as_blob() const&& = delete;
 
     // The text, or a Decode error "expected TEXT, found {debug form}".
     [[nodiscard]] PersistResult<std::string> as_text() const;
