@@ -1,0 +1,62 @@
+// Effects and the effect drain.
+//
+// An effect's body runs once inside create_effect and again in the drain
+// whenever something it read has changed. Writes never run effects; they
+// queue them, and drain_effects runs the queue in rounds: effects ordered by
+// (priority, owner depth, creation), each at most `rerun_cap` times a round,
+// then the turn-end callbacks, then the turn hooks; at most `round_limit`
+// rounds. Both limits end in a warning of target "kuv_reactive", not a hang.
+//
+//   kuv::create_effect([=] { untracked([&] { tree::set_text(node, title.get()); }); }, 0);
+#pragma once
+
+#include <kuv/base/once_fn.hpp>
+#include <kuv/reactive/key.hpp>
+
+#include <cstdint>
+#include <functional>
+
+namespace kuv {
+
+inline constexpr std::uint32_t rerun_cap = 100;
+inline constexpr std::uint32_t round_limit = 8;
+
+using EffectBody = std::function<void()>;
+using TurnHook = std::function<void()>;
+
+class Effect {
+public:
+    constexpr Effect() noexcept = default;
+    constexpr explicit Effect(ReactiveKey key) noexcept : m_key(key) {}
+    constexpr ReactiveKey key() const noexcept { return m_key; }
+    friend constexpr bool operator==(Effect, Effect) noexcept = default;
+
+private:
+    ReactiveKey m_key;
+};
+
+// Creates the effect under the current owner and runs its body at once (even
+// inside a batch or a drain), unless that owner is gone. Lower priorities run
+// first in the drain; 1 is the usual value.
+Effect create_effect(EffectBody body, std::uint8_t priority = 1, CreationSite site = {});
+
+// Runs the calling thread's pending effects, turn-end callbacks and turn
+// hooks (see above). Returns at once when a drain's effect phase is already
+// running on this thread (an effect body calling it). A panic from an effect
+// or cleanup leaves the drain; the code that contains it calls
+// reset_transient_state.
+void drain_effects();
+
+// drain_effects with the batch depth set to 0 for its duration; the depth is
+// restored afterwards, also on a throw.
+void drain_effects_unbatched();
+
+// During a drain or a batch, queues `work` to run once at the end of the
+// current drain round (before the turn hooks) and answers true; otherwise
+// runs it at once and answers false.
+bool defer_to_turn_end(OnceFn<void()> work);
+
+// Appends a hook that runs after every drain round, for the runtime's life.
+void add_turn_hook(TurnHook hook);
+
+} // namespace kuv

@@ -1,0 +1,40 @@
+// Keys and creation sites shared by every reactive handle.
+//
+// A ReactiveKey names a node (signal, memo, effect) or an owner in one of the
+// runtime's generational arenas. A key whose slot was freed stays stale for
+// good, even after the slot is reused, so handles may outlive what they name.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace kuv {
+
+struct ReactiveKey {
+    std::uint32_t version = 1;
+    std::uint32_t index = 0xFFFF'FFFFu;
+
+    // Version 1 at the largest index: never names a live entry.
+    static constexpr ReactiveKey null() noexcept { return {}; }
+    constexpr bool is_null() const noexcept { return *this == null(); }
+    friend constexpr bool operator==(ReactiveKey, ReactiveKey) noexcept = default;
+};
+
+// The source position of the code that created a node; panics and warnings
+// show it as "file:line:column". Taken from the caller through a defaulted
+// parameter: `void f(CreationSite site = {})`.
+struct CreationSite {
+    const char* file = "";
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+
+    constexpr CreationSite(std::source_location location = std::source_location::current()) noexcept
+        : file(location.file_name()), line(location.line()), column(location.column()) {}
+    constexpr CreationSite(const char* file_name, std::uint32_t line_number, std::uint32_t column_number) noexcept
+        : file(file_name), line(line_number), column(column_number) {}
+
+    std::string display() const;
+};
+
+} // namespace kuv

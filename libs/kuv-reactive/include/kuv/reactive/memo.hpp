@@ -1,0 +1,66 @@
+// A derived value computed from other reactive values and cached. Readers
+// depend on it; it recomputes only when something it read has changed, and
+// when the new value equals the old one (for types with ==) its dependents
+// are not re-run.
+//
+//   kuv::Memo<std::size_t> open_count{[=] { return count_open(items.get()); }};
+#pragma once
+
+#include <kuv/reactive/key.hpp>
+#include <kuv/reactive/value_cell.hpp>
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace kuv {
+
+namespace detail {
+using MemoCompute = std::function<CellRef()>;
+using MemoEquals = bool (*)(const ValueCell& old_value, const ValueCell& new_value);
+// Creates a memo node under the current owner and computes its first value.
+ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, const CreationSite& site);
+// Brings the memo up to date.
+void refresh_memo(ReactiveKey memo);
+} // namespace detail
+
+template <class T>
+class Memo {
+public:
+    explicit Memo(std::function<T()> compute, CreationSite site = {})
+        : m_key(detail::create_memo_node(
+              std::make_shared<const detail::MemoCompute>(
+                  [compute = std::move(compute)] { return detail::make_cell<T>(compute()); }),
+              equals(), site)),
+          m_site(site) {}
+
+    ReactiveKey key() const noexcept { return m_key; }
+
+    // Tracked read of the up-to-date value; the disposed-read panic once gone.
+    template <class F>
+    auto with(F&& reader) const {
+        detail::refresh_memo(m_key);
+        return detail::read<T>(m_key, m_site, std::forward<F>(reader));
+    }
+    T get() const {
+        return with([](const T& value) { return value; });
+    }
+
+private:
+    static detail::MemoEquals equals() {
+        if constexpr (std::equality_comparable<T>) {
+            return [](const detail::ValueCell& a, const detail::ValueCell& b) {
+                return static_cast<const detail::TypedCell<T>&>(a).value ==
+                       static_cast<const detail::TypedCell<T>&>(b).value;
+            };
+        } else {
+            return nullptr;
+        }
+    }
+
+    ReactiveKey m_key;
+    CreationSite m_site;
+};
+
+} // namespace kuv

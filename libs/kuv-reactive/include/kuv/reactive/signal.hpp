@@ -1,0 +1,179 @@
+// Signals: reactive values of a fixed type.
+//
+//   kuv::Signal<int> count{0};                 // under the current owner
+//   kuv::create_effect([=] { show(count.get()); });
+//   count.set(1);                              // the effect re-runs in the next drain
+//
+// A tracked read (with, get, try_with) inside a running effect or memo makes
+// it depend on the signal. A notifying write stamps the signal, marks its
+// dependents and, outside batches and drains, calls the flush scheduler once
+// per drain. Once the signal's owner is disposed, reads throw the
+// disposed-read panic (try_with answers nothing) and writes are ignored.
+// Writing a signal while a with() or try_with() read of it runs throws the
+// write-guard panic. Update closures and the release of replaced values run
+// while the runtime is taken: they must not use reactive operations.
+#pragma once
+
+#include <kuv/reactive/key.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/runtime.hpp>
+#include <kuv/reactive/tracking.hpp>
+#include <kuv/reactive/value_cell.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kuv {
+
+namespace detail {
+// Creates a signal node holding `cell` under `owner`, or the current owner when null.
+ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationSite& site);
+
+// A change applied to a cell in place; answers whether to notify.
+struct ChangeRef {
+    void* context;
+    bool (*apply)(void* context, ValueCell& cell);
+};
+// The write step: applies the change when the node is live and holds a value
+// of `type`, notifies when the change says so, and answers the flush
+// scheduler to call once everything is released (or null).
+std::shared_ptr<FlushScheduler> write_value(ReactiveKey node, const std::type_info& type, ChangeRef change);
+
+void enter_batch();
+// Leaves a batch normally: at depth 0 drains what is pending.
+void leave_batch();
+// Leaves a batch that is unwinding: lowers the depth only.
+void leave_batch_unwinding() noexcept;
+} // namespace detail
+
+template <class T>
+class Signal {
+public:
+    using value_type = T;
+
+    // A new signal under the current owner.
+    explicit Signal(T initial, CreationSite site = {})
+        : m_key(detail::create_signal_node(nullptr, detail::make_cell<T>(std::move(initial)), site)), m_site(site) {}
+
+    // A handle for a node made by create_signal, with the same site.
+    static Signal from_key(ReactiveKey key, CreationSite site) { return Signal(key, site); }
+
+    ReactiveKey key() const noexcept { return m_key; }
+    const CreationSite& site() const noexcept { return m_site; }
+    friend bool operator==(const Signal& a, const Signal& b) noexcept { return a.m_key == b.m_key; }
+
+    // Tracked read through `reader`, which gets a const view and may read and
+    // write other signals.
+    template <class F>
+    auto with(F&& reader) const {
+        return detail::read<T>(m_key, m_site, std::forward<F>(reader));
+    }
+    T get() const {
+        return with([](const T& value) { return value; });
+    }
+    // Tracked read that answers nothing (records nothing) once the signal is
+    // gone: an optional of the reader's result, or a bool for a void reader.
+    template <class F>
+    auto try_with(F&& reader) const {
+        return detail::try_read<T>(m_key, std::forward<F>(reader));
+    }
+    template <class F>
+    auto with_untracked(F&& reader) const {
+        return untracked([&] { return with(std::forward<F>(reader)); });
+    }
+    T get_untracked() const {
+        return untracked([&] { return get(); });
+    }
+
+    // Reads the held object (a shared accessor or callback) untracked, then
+    // calls `entry` with it outside the untracked section, so what the entry
+    // reads is tracked by the caller's observer.
+    template <class F>
+    decltype(auto) emit(F&& entry) const {
+        T object = get_untracked();
+        return std::invoke(std::forward<F>(entry), object);
+    }
+
+    // Stores the value and always notifies.
+    void set(T value) const {
+        call(write([&value](T& stored) {
+            stored = std::move(value);
+            return true;
+        }));
+    }
+    // Stores and notifies only when the value differs from the stored one.
+    void set_if_changed(T value) const
+        requires std::equality_comparable<T>
+    {
+        call(write([&value](T& stored) {
+            if (stored == value) return false;
+            stored = std::move(value);
+            return true;
+        }));
+    }
+    // Changes the value in place and always notifies.
+    template <class F>
+    void update(F&& change) const {
+        call(write([&change](T& stored) {
+            std::forward<F>(change)(stored);
+            return true;
+        }));
+    }
+    // The write step: `change(T&)` answers whether to notify. Answers the
+    // flush scheduler that the caller must call (or null).
+    template <class F>
+    [[nodiscard]] std::shared_ptr<FlushScheduler> write(F&& change) const {
+        using Change = std::remove_reference_t<F>;
+        detail::ChangeRef ref{const_cast<void*>(static_cast<const void*>(std::addressof(change))),
+                              [](void* context, detail::ValueCell& cell) -> bool {
+                                  auto& typed = static_cast<detail::TypedCell<T>&>(cell);
+                                  return (*static_cast<Change*>(context))(typed.value);
+                              }};
+        return detail::write_value(m_key, typeid(T), ref);
+    }
+
+private:
+    Signal(ReactiveKey key, CreationSite site) noexcept : m_key(key), m_site(site) {}
+    static void call(const std::shared_ptr<FlushScheduler>& scheduler) {
+        if (scheduler && *scheduler) (*scheduler)();
+    }
+
+    ReactiveKey m_key;
+    CreationSite m_site;
+};
+
+// A signal under the given owner (alive or not: under a gone owner it belongs
+// to no owner and is never disposed).
+template <class T>
+Signal<std::remove_cvref_t<T>> create_signal(Owner owner, T&& initial, CreationSite site = {}) {
+    using V = std::remove_cvref_t<T>;
+    return Signal<V>::from_key(detail::create_signal_node(&owner, detail::make_cell<V>(std::forward<T>(initial)), site),
+                               site);
+}
+
+// Runs `work` with the drain deferred: writes inside mark and queue but
+// schedule nothing; when the outermost batch ends without a throw and work is
+// pending, the drain runs before batch returns.
+template <class F>
+decltype(auto) batch(F&& work) {
+    detail::enter_batch();
+    struct Leave {
+        bool done = false;
+        ~Leave() { if (!done) detail::leave_batch_unwinding(); }
+    } leave;
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+        std::forward<F>(work)();
+        leave.done = true;
+        detail::leave_batch();
+    } else {
+        auto result = std::forward<F>(work)();
+        leave.done = true;
+        detail::leave_batch();
+        return result;
+    }
+}
+
+} // namespace kuv

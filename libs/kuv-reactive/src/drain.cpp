@@ -1,0 +1,204 @@
+// The effect drain: rounds of ordered effect passes, then turn-end callbacks
+// and turn hooks, with a per-round re-run cap and a round limit.
+#include "effect_private.hpp"
+
+#include <kuv/base/log.hpp>
+#include <kuv/reactive/memo.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <limits>
+#include <tuple>
+
+namespace kuv {
+namespace {
+
+constexpr std::string_view log_target = "kuv_reactive";
+
+struct OrderKey {
+    std::uint8_t priority;
+    std::uint32_t depth;
+    std::uint64_t sequence;
+    ReactiveKey key;
+
+    friend bool operator<(const OrderKey& a, const OrderKey& b) {
+        return std::tie(a.priority, a.depth, a.sequence) < std::tie(b.priority, b.depth, b.sequence);
+    }
+};
+
+// Takes the pending list into `taken`, sorted by (priority, depth, creation);
+// gone effects sort last.
+void take_pending(std::vector<ReactiveKey>& taken, std::vector<OrderKey>& order) {
+    HeldRuntime runtime;
+    taken.clear();
+    std::swap(taken, runtime->pending);
+    if (taken.size() < 2) return;
+    order.clear();
+    for (ReactiveKey key : taken) {
+        const NodeSlot* node = runtime->nodes.get(key);
+        order.push_back(node ? OrderKey{node->priority, node->depth, node->sequence, key}
+                             : OrderKey{255, std::numeric_limits<std::uint32_t>::max(),
+                                        std::numeric_limits<std::uint64_t>::max(), key});
+    }
+    if (std::is_sorted(order.begin(), order.end())) return;
+    std::stable_sort(order.begin(), order.end());
+    std::ranges::transform(order, taken.begin(), &OrderKey::key);
+}
+
+enum class Take { Skip, Run, Check };
+
+struct Taken {
+    Take action = Take::Skip;
+    std::uint64_t ran_at = 0;
+    std::vector<ReactiveKey> sources;
+};
+
+Taken take_effect(ReactiveKey key, std::uint64_t round) {
+    Taken taken;
+    std::optional<CreationSite> capped;
+    {
+        HeldRuntime runtime;
+        NodeSlot* node = runtime->nodes.get(key);
+        if (!node) return taken;
+        if (node->counted_round != round) {
+            node->counted_round = round;
+            node->round_takes = 0;
+        }
+        ++node->round_takes;
+        node->queued = false;
+        if (node->round_takes > rerun_cap) {
+            node->state = NodeState::Clean;
+            if (node->round_takes == rerun_cap + 1) capped = node->site;
+        } else if (node->state == NodeState::Dirty) {
+            taken.action = Take::Run;
+        } else if (node->state == NodeState::Check) {
+            taken.action = Take::Check;
+            taken.ran_at = node->ran_at;
+            for (const Edge& edge : node->sources) taken.sources.push_back(edge.node);
+        }
+    }
+    if (capped)
+        log::warn(log_target,
+                  "kuv-reactive: effect created at {} exceeded the re-run cap; skipping it for the rest of this "
+                  "drain (the next source write re-arms it)",
+                  capped->display());
+    return taken;
+}
+
+// A checked effect runs only when a source changed after its last run.
+bool source_changed(const Taken& taken) {
+    for (ReactiveKey source : taken.sources) {
+        detail::refresh_memo(source);
+        HeldRuntime runtime;
+        const NodeSlot* node = runtime->nodes.get(source);
+        if (node && node->changed_at > taken.ran_at) return true;
+    }
+    return false;
+}
+
+void process(ReactiveKey key, std::uint64_t round) {
+    const Taken taken = take_effect(key, round);
+    if (taken.action == Take::Run || (taken.action == Take::Check && source_changed(taken))) {
+        run_effect(key);
+    } else if (taken.action == Take::Check) {
+        HeldRuntime runtime;
+        if (NodeSlot* node = runtime->nodes.get(key)) node->state = NodeState::Clean;
+    }
+}
+
+void run_effect_phase(std::uint64_t round) {
+    std::vector<ReactiveKey> taken;
+    std::vector<OrderKey> order;
+    for (;;) {
+        take_pending(taken, order);
+        if (taken.empty()) return;
+        std::size_t next = 0;
+        struct Unwind {
+            std::vector<ReactiveKey>& taken;
+            std::size_t& next;
+            ~Unwind() {
+                ReactiveRuntime* runtime = runtime_if_free();
+                if (runtime && next < taken.size()) runtime->release_dropped_effects(std::span(taken).subspan(next));
+            }
+        } unwind{taken, next};
+        while (next < taken.size()) process(taken[next++], round);
+    }
+}
+
+// Ends a round: clears the flags and runs the turn-end callbacks, then the hooks.
+void run_turn_end_work() {
+    std::vector<Cleanup> callbacks;
+    std::vector<std::shared_ptr<const TurnHook>> hooks;
+    {
+        HeldRuntime runtime;
+        runtime->draining = false;
+        runtime->flush_scheduled = false;
+        callbacks = std::exchange(runtime->turn_end_callbacks, {});
+        hooks = runtime->turn_hooks;
+    }
+    run_cleanups(callbacks);
+    for (auto& hook : hooks) {
+        (*hook)();
+        hook.reset();
+    }
+}
+
+} // namespace
+
+void drain_effects() {
+    std::uint64_t round;
+    {
+        HeldRuntime runtime;
+        if (runtime->draining) return;
+        runtime->draining = true;
+        round = ++runtime->round_serial;
+    }
+    for (std::uint32_t round_number = 1;; ++round_number) {
+        run_effect_phase(round);
+        run_turn_end_work();
+        {
+            HeldRuntime runtime;
+            if (runtime->pending.empty()) return;
+            if (round_number < round_limit) {
+                runtime->draining = true;
+                round = ++runtime->round_serial;
+                continue;
+            }
+        }
+        log::warn(log_target,
+                  "kuv-reactive: turn-end callbacks still scheduling work after {} rounds; deferring the rest to "
+                  "the next turn",
+                  round_limit);
+        return;
+    }
+}
+
+void drain_effects_unbatched() {
+    std::uint32_t saved;
+    {
+        HeldRuntime runtime;
+        saved = std::exchange(runtime->batch_depth, 0);
+    }
+    struct Restore {
+        std::uint32_t saved;
+        ~Restore() {
+            if (ReactiveRuntime* runtime = runtime_if_free()) runtime->batch_depth = saved;
+        }
+    } restore{saved};
+    drain_effects();
+}
+
+bool defer_to_turn_end(OnceFn<void()> work) {
+    {
+        HeldRuntime runtime;
+        if (runtime->draining || runtime->batch_depth > 0) {
+            runtime->turn_end_callbacks.push_back(std::move(work));
+            return true;
+        }
+    }
+    std::move(work)();
+    return false;
+}
+
+} // namespace kuv

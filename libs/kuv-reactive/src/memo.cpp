@@ -1,0 +1,88 @@
+// Memo refresh: a memo recomputes only when a source changed after its last
+// run, and keeps its old value (and change stamp) when the new one is equal.
+#include "observed_run.hpp"
+
+#include <kuv/reactive/memo.hpp>
+
+namespace kuv {
+
+void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
+    NodeSlot* memo = nodes.get(key);
+    if (!memo) return;
+    const std::uint64_t now = clock;
+    memo->ran_at = now;
+    memo->state = NodeState::Clean;
+    if (memo->value && memo->equals) {
+        detail::ReadBorrow borrow(*memo->value.get());
+        if (memo->equals(*memo->value.get(), *value.get())) return;
+    }
+    memo->value = std::move(value);
+    memo->changed_at = now;
+    ++clock;
+}
+
+namespace detail {
+
+void refresh_memo(ReactiveKey key) {
+    std::vector<ReactiveKey> sources;
+    std::uint64_t ran_at = 0;
+    NodeState state;
+    {
+        HeldRuntime runtime;
+        const NodeSlot* memo = runtime->nodes.get(key);
+        if (!memo || memo->kind != NodeKind::Memo || memo->state == NodeState::Clean) return;
+        state = memo->state;
+        ran_at = memo->ran_at;
+        if (state == NodeState::Check) {
+            for (const Edge& edge : memo->sources) sources.push_back(edge.node);
+        }
+    }
+    if (state == NodeState::Check) {
+        bool changed = false;
+        for (ReactiveKey source : sources) {
+            refresh_memo(source);
+            HeldRuntime runtime;
+            const NodeSlot* node = runtime->nodes.get(source);
+            if (node && node->changed_at > ran_at) changed = true;
+        }
+        if (!changed) {
+            HeldRuntime runtime;
+            if (NodeSlot* memo = runtime->nodes.get(key)) memo->state = NodeState::Clean;
+            return;
+        }
+    }
+    std::shared_ptr<const MemoCompute> compute;
+    std::vector<Cleanup> cleanups;
+    ReactiveKey owner;
+    {
+        HeldRuntime runtime;
+        NodeSlot* memo = runtime->nodes.get(key);
+        if (!memo || !memo->compute) return;
+        compute = memo->compute;
+        owner = memo->owner;
+        cleanups = runtime->clear_sources(key);
+    }
+    run_cleanups(cleanups);
+    CellRef value;
+    run_observed(key, owner, [&] { value = (*compute)(); });
+    if (!value) return;
+    HeldRuntime runtime;
+    runtime->store_memo_value(key, std::move(value));
+}
+
+ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, const CreationSite& site) {
+    ReactiveKey key;
+    {
+        HeldRuntime runtime;
+        key = runtime->create_node(NodeKind::Memo, runtime->current_owner, site);
+        NodeSlot& memo = runtime->nodes.at(key);
+        memo.compute = std::move(compute);
+        memo.equals = equals;
+        memo.state = NodeState::Dirty;
+    }
+    refresh_memo(key);
+    return key;
+}
+
+} // namespace detail
+} // namespace kuv

@@ -1,0 +1,33 @@
+// Runs a node's body as the current observer, under the node's owner.
+#pragma once
+
+#include "runtime_private.hpp"
+
+namespace kuv {
+
+// When `owner` is live: makes it current, pushes `node` as observer, runs
+// `body` with the runtime free, then pops and restores (also on a throw) and
+// answers true. Answers false without running `body` when `owner` is gone.
+template <class F>
+bool run_observed(ReactiveKey node, ReactiveKey owner, F&& body) {
+    ReactiveKey saved;
+    {
+        HeldRuntime runtime;
+        if (!runtime->owners.contains(owner)) return false;
+        saved = std::exchange(runtime->current_owner, owner);
+        runtime->push_observer(node);
+    }
+    struct Restore {
+        ReactiveKey saved;
+        ~Restore() {
+            if (ReactiveRuntime* runtime = runtime_if_free()) {
+                if (!runtime->observers.empty()) runtime->observers.pop_back();
+                runtime->current_owner = saved;
+            }
+        }
+    } restore{saved};
+    std::forward<F>(body)();
+    return true;
+}
+
+} // namespace kuv

@@ -1,0 +1,141 @@
+#include "runtime_private.hpp"
+
+#include <kuv/base/panic.hpp>
+
+namespace kuv {
+namespace {
+
+enum class Lifecycle : std::uint8_t { NotCreated, Alive, TornDown };
+
+// Trivially destructible, so it stays readable while thread-exit destructors
+// run; the runtime itself is released by ThreadTeardown.
+struct ThreadCell {
+    ReactiveRuntime* runtime;
+    Lifecycle lifecycle;
+    bool taken;
+};
+thread_local ThreadCell t_cell{nullptr, Lifecycle::NotCreated, false};
+
+struct ThreadTeardown {
+    ~ThreadTeardown() {
+        ReactiveRuntime* runtime = t_cell.runtime;
+        t_cell.lifecycle = Lifecycle::TornDown;
+        t_cell.runtime = nullptr;
+        delete runtime;
+    }
+};
+
+ReactiveRuntime& live_runtime() {
+    if (t_cell.lifecycle == Lifecycle::Alive) [[likely]]
+        return *t_cell.runtime;
+    if (t_cell.lifecycle == Lifecycle::TornDown)
+        throw Panic("kuv-reactive: reactive runtime used after its thread was torn down");
+    lazy_init_runtime();
+    return *t_cell.runtime;
+}
+
+} // namespace
+
+void panic_invalid_key() { throw Panic("kuv-reactive: invalid arena key"); }
+
+void lazy_init_runtime() {
+    if (t_cell.lifecycle != Lifecycle::NotCreated) return;
+    thread_local ThreadTeardown teardown;
+    (void)teardown;
+    t_cell.runtime = new ReactiveRuntime();
+    t_cell.taken = false;
+    t_cell.lifecycle = Lifecycle::Alive;
+}
+
+HeldRuntime::HeldRuntime() : m_runtime(&live_runtime()) {
+    if (t_cell.taken) throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
+    t_cell.taken = true;
+}
+
+HeldRuntime::~HeldRuntime() { t_cell.taken = false; }
+
+ReactiveRuntime* runtime_if_free() noexcept {
+    if (t_cell.lifecycle != Lifecycle::Alive || t_cell.taken) return nullptr;
+    return t_cell.runtime;
+}
+
+ReactiveRuntime::ReactiveRuntime() {
+    root_owner = owners.insert(OwnerEntry{});
+    current_owner = root_owner;
+}
+
+ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site) {
+    OwnerEntry* owner_entry = owners.get(owner);
+    NodeSlot slot;
+    slot.owner = owner;
+    slot.site = site;
+    slot.depth = owner_entry ? owner_entry->depth : 0;
+    slot.sequence = next_sequence++;
+    slot.kind = kind;
+    const ReactiveKey key = nodes.insert(std::move(slot));
+    if (owner_entry) owner_entry->nodes.push_back(key);
+    return key;
+}
+
+void ReactiveRuntime::clear_transient_state() noexcept {
+    draining = false;
+    flush_scheduled = false;
+    batch_depth = 0;
+    turn_end_callbacks.clear();
+    observers.clear();
+    release_dropped_effects(pending);
+    pending.clear();
+    current_owner = root_owner;
+}
+
+void reset_transient_state() noexcept {
+    if (ReactiveRuntime* runtime = runtime_if_free()) runtime->clear_transient_state();
+}
+
+void install_flush_scheduler(FlushScheduler scheduler) {
+    auto shared = std::make_shared<FlushScheduler>(std::move(scheduler));
+    std::shared_ptr<FlushScheduler> earlier;
+    {
+        HeldRuntime runtime;
+        earlier = std::exchange(runtime->flush_scheduler, std::move(shared));
+    }
+}
+
+void add_turn_hook(TurnHook hook) {
+    auto shared = std::make_shared<const TurnHook>(std::move(hook));
+    HeldRuntime runtime;
+    runtime->turn_hooks.push_back(std::move(shared));
+}
+
+void ReactiveRuntime::release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept {
+    // Left queued or dirty, a dropped effect would never be queued again:
+    // propagation stops at nodes already marked.
+    for (ReactiveKey key : dropped) {
+        if (NodeSlot* node = nodes.get(key)) {
+            node->queued = false;
+            node->state = NodeState::Clean;
+        }
+    }
+}
+
+void run_cleanups(std::vector<Cleanup>& cleanups) {
+    for (Cleanup& cleanup : cleanups) std::move(cleanup)();
+}
+
+namespace detail {
+
+void install_task_spawner(std::type_index type, std::shared_ptr<void> spawner) {
+    std::shared_ptr<void> earlier;
+    HeldRuntime runtime;
+    earlier = std::exchange(runtime->task_spawner, std::move(spawner));
+    runtime->task_spawner_type = type;
+}
+
+std::shared_ptr<void> task_spawner(std::type_index type) {
+    HeldRuntime runtime;
+    if (runtime->task_spawner_type != type) return nullptr;
+    return runtime->task_spawner;
+}
+
+} // namespace detail
+} // namespace kuv

@@ -1,0 +1,152 @@
+// The per-thread runtime record and the exclusive access to it. Shared by the
+// library's sources and its tests; not part of the public interface.
+#pragma once
+
+#include "slot_arena.hpp"
+
+#include <kuv/base/once_fn.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/memo.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/runtime.hpp>
+#include <kuv/reactive/value_cell.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+enum class NodeKind : std::uint8_t { Signal = 0, Memo = 1, Effect = 2 };
+enum class NodeState : std::uint8_t { Clean = 0, Check = 1, Dirty = 2 };
+
+using Cleanup = OnceFn<void()>;
+
+// One dependency edge as seen from one end. `position` is where the other end
+// keeps its edge back to this node, so removing an edge needs no search: the
+// last edge of the list fills the hole and its partner is told its new place.
+struct Edge {
+    ReactiveKey node;
+    std::uint32_t position;
+};
+
+struct NodeSlot {
+    std::vector<Edge> sources;      // nodes read during the last run, no duplicates
+    std::vector<Cleanup> cleanups;
+    std::vector<Edge> subscribers;  // nodes that read this one
+    ReactiveKey owner = ReactiveKey::null();
+    CreationSite site{"", 0, 0};
+    detail::CellRef value;
+    std::shared_ptr<const detail::MemoCompute> compute;
+    detail::MemoEquals equals = nullptr;
+    std::shared_ptr<const EffectBody> effect;
+    std::uint64_t sequence = 0;
+    std::uint64_t changed_at = 0;
+    std::uint64_t ran_at = 0;
+    // The observer run that last recorded a read of this node; lets a repeated
+    // read be recognised without scanning the observer's sources.
+    std::uint64_t tracked_in_run = 0;
+    // The drain round this effect was last taken in, and how often then.
+    std::uint64_t counted_round = 0;
+    std::uint32_t round_takes = 0;
+    std::uint32_t depth = 0;
+    bool queued = false;
+    NodeKind kind = NodeKind::Signal;
+    NodeState state = NodeState::Clean;
+    std::uint8_t priority = 1;
+};
+
+struct ContextEntry {
+    std::type_index type;
+    std::shared_ptr<void> value;
+};
+
+struct OwnerEntry {
+    std::vector<ReactiveKey> children;
+    std::vector<ReactiveKey> nodes;
+    std::vector<Cleanup> cleanups;
+    ReactiveKey parent = ReactiveKey::null();
+    std::vector<ContextEntry> context;
+    std::uint32_t depth = 0;
+};
+
+// An observer-stack entry: the node running now, or the untracked marker
+// (version 0), with the serial of that run.
+struct ObserverFrame {
+    ReactiveKey node;
+    std::uint64_t run;
+};
+
+inline constexpr ReactiveKey untracked_marker{0, 0};
+
+class ReactiveRuntime {
+public:
+    ReactiveRuntime();
+
+    SlotArena<NodeSlot> nodes;
+    SlotArena<OwnerEntry> owners;
+    std::vector<ObserverFrame> observers;
+    std::vector<ReactiveKey> pending;
+    std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
+    std::vector<Cleanup> turn_end_callbacks;
+    ReactiveKey root_owner;
+    ReactiveKey current_owner;
+    std::uint64_t clock = 1;
+    std::uint64_t next_sequence = 0;
+    std::shared_ptr<FlushScheduler> flush_scheduler;
+    std::shared_ptr<void> task_spawner;
+    std::type_index task_spawner_type = typeid(void);
+    std::uint32_t batch_depth = 0;
+    bool draining = false;
+    bool flush_scheduled = false;
+
+    // Serial of the next observer run (0 is never used) and of drain rounds.
+    std::uint64_t next_run = 1;
+    std::uint64_t round_serial = 0;
+    // Reused by mark_dirty so a write allocates nothing.
+    std::vector<std::pair<ReactiveKey, NodeState>> work_list;
+
+    ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
+    void push_observer(ReactiveKey node) { observers.push_back({node, next_run++}); }
+    void track(ReactiveKey source);
+    void mark_dirty(ReactiveKey node, NodeState level);
+    // Unlinks the node from its sources and hands back its cleanups, unrun.
+    std::vector<Cleanup> clear_sources(ReactiveKey node);
+    // Unlinks the node from its subscribers without marking them.
+    void clear_subscribers(NodeSlot& node);
+    void store_memo_value(ReactiveKey memo, detail::CellRef value);
+    // Stamps the next clock value and answers it.
+    std::uint64_t stamp() { return clock++; }
+    void clear_transient_state() noexcept;
+    // Makes effects dropped from the queue (by a reset or a throw in the
+    // drain) schedulable again by the next write to one of their sources.
+    void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
+};
+
+// Exclusive use of the calling thread's runtime for one bookkeeping step.
+class HeldRuntime {
+public:
+    HeldRuntime();
+    HeldRuntime(const HeldRuntime&) = delete;
+    HeldRuntime& operator=(const HeldRuntime&) = delete;
+    ~HeldRuntime();
+
+    ReactiveRuntime* operator->() const noexcept { return m_runtime; }
+    ReactiveRuntime& operator*() const noexcept { return *m_runtime; }
+
+private:
+    ReactiveRuntime* m_runtime;
+};
+
+// The runtime without taking it, for steps that must not fail (restoring an
+// owner, popping an observer while unwinding); null when it is taken or the
+// thread has none.
+ReactiveRuntime* runtime_if_free() noexcept;
+
+// Runs cleanups in order, each once.
+void run_cleanups(std::vector<Cleanup>& cleanups);
+
+} // namespace kuv

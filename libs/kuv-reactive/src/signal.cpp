@@ -1,0 +1,89 @@
+// Signal nodes: creation, tracked cell lookup, the write step and batches.
+#include "runtime_private.hpp"
+
+#include <kuv/base/panic.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <fmt/format.h>
+
+namespace kuv::detail {
+
+void panic_disposed_read(const CreationSite& site) {
+    throw Panic(fmt::format(
+        "kuv-reactive: read of disposed Signal created at {} (use try_with in closures that can outlive their scope)",
+        site.display()));
+}
+
+void panic_cell_being_written() { throw Panic("kuv-reactive: read of a Signal while it is being written"); }
+
+ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationSite& site) {
+    HeldRuntime runtime;
+    const ReactiveKey key =
+        runtime->create_node(NodeKind::Signal, owner ? owner->key() : runtime->current_owner, site);
+    runtime->nodes.at(key).value = std::move(cell);
+    return key;
+}
+
+CellRef tracked_value_cell(ReactiveKey key) {
+    HeldRuntime runtime;
+    const NodeSlot* node = runtime->nodes.get(key);
+    if (!node || !node->value) return {};
+    runtime->track(key);
+    return node->value;
+}
+
+std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
+    std::shared_ptr<FlushScheduler> scheduler;
+    CellRef cell;  // released after the runtime
+    HeldRuntime runtime;
+    NodeSlot* node = runtime->nodes.get(key);
+    if (!node || !node->value) return scheduler;
+    cell = node->value;
+    ValueCell& value = *cell.get();
+    if (!value.is_free())
+        throw Panic(
+            "kuv-reactive: wrote to a Signal while a with()/try_with() read of it is still in flight \xE2\x80\x94 "
+            "the write would be lost. Finish the read closure first (copy the value out with get()) and write after "
+            "it returns.");
+    bool notify = false;
+    if (value.holds(type)) {
+        value.begin_write();
+        struct EndWrite {
+            ValueCell& value;
+            ~EndWrite() { value.end_write(); }
+        } end_write{value};
+        notify = change.apply(change.context, value);
+    }
+    node = runtime->nodes.get(key);
+    if (!notify || !node) return scheduler;
+    node->changed_at = runtime->stamp();
+    runtime->mark_dirty(key, NodeState::Dirty);
+    if (runtime->batch_depth == 0 && !runtime->draining && !runtime->flush_scheduled) {
+        runtime->flush_scheduled = true;
+        scheduler = runtime->flush_scheduler;
+    }
+    return scheduler;
+}
+
+void enter_batch() {
+    HeldRuntime runtime;
+    ++runtime->batch_depth;
+}
+
+void leave_batch() {
+    bool drain = false;
+    {
+        HeldRuntime runtime;
+        if (runtime->batch_depth > 0) --runtime->batch_depth;
+        drain = runtime->batch_depth == 0 && !runtime->draining &&
+                (!runtime->pending.empty() || !runtime->turn_end_callbacks.empty());
+    }
+    if (drain) drain_effects();
+}
+
+void leave_batch_unwinding() noexcept {
+    ReactiveRuntime* runtime = runtime_if_free();
+    if (runtime && runtime->batch_depth > 0) --runtime->batch_depth;
+}
+
+} // namespace kuv::detail

@@ -1,0 +1,85 @@
+// A generational slot arena: entries named by (version, index) keys. A slot's
+// version is odd while occupied and even while vacant; removing an entry bumps
+// it, so every key of the removed entry stays stale even after reuse. Freed
+// slots are reused last in, first out. Slot 0 is a sentinel, never occupied.
+#pragma once
+
+#include <kuv/base/panic.hpp>
+#include <kuv/reactive/key.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+[[noreturn]] void panic_invalid_key();
+
+template <class Entry>
+class SlotArena {
+public:
+    SlotArena() { m_slots.push_back(Slot{Entry{}, 0, 0}); }
+
+    ReactiveKey insert(Entry entry) {
+        const auto count = static_cast<std::uint32_t>(m_slots.size());
+        std::uint32_t index;
+        if (m_free_head < count) {
+            index = m_free_head;
+            Slot& slot = m_slots[index];
+            m_free_head = slot.next_free;
+            slot.version += 1;
+            slot.entry = std::move(entry);
+        } else {
+            if (count == 0xFFFF'FFFFu) throw Panic("kuv-reactive: arena full");
+            index = count;
+            m_slots.push_back(Slot{std::move(entry), 1, 0});
+            m_free_head = index + 1;
+        }
+        ++m_live_count;
+        return ReactiveKey{m_slots[index].version, index};
+    }
+
+    bool contains(ReactiveKey key) const noexcept {
+        return key.index < m_slots.size() && m_slots[key.index].version == key.version && (key.version & 1u);
+    }
+
+    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.index].entry : nullptr; }
+    const Entry* get(ReactiveKey key) const noexcept {
+        return contains(key) ? &m_slots[key.index].entry : nullptr;
+    }
+
+    // The live entry, or the invalid-key panic.
+    Entry& at(ReactiveKey key) {
+        if (!contains(key)) panic_invalid_key();
+        return m_slots[key.index].entry;
+    }
+
+    std::optional<Entry> remove(ReactiveKey key) {
+        if (!contains(key)) return std::nullopt;
+        Slot& slot = m_slots[key.index];
+        std::optional<Entry> removed(std::move(slot.entry));
+        slot.entry = Entry{};
+        slot.next_free = m_free_head;
+        slot.version += 1;
+        m_free_head = key.index;
+        --m_live_count;
+        return removed;
+    }
+
+    std::uint32_t slot_count() const noexcept { return static_cast<std::uint32_t>(m_slots.size()); }
+    std::uint32_t live_count() const noexcept { return m_live_count; }
+    std::uint32_t free_head() const noexcept { return m_free_head; }
+
+private:
+    struct Slot {
+        Entry entry;
+        std::uint32_t version;
+        std::uint32_t next_free;
+    };
+    std::vector<Slot> m_slots;
+    std::uint32_t m_free_head = 1;
+    std::uint32_t m_live_count = 0;
+};
+
+} // namespace kuv
