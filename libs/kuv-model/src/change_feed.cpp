@@ -2,6 +2,8 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/trigger.hpp>
 
 #include <unordered_map>
 
@@ -32,7 +34,7 @@ struct FeedState {
     std::optional<std::string> origin;
     std::vector<PathNode> nodes{PathNode{}}; // the root is node (0, 0)
     std::unordered_map<NodeKey, std::uint32_t, NodeKeyHash> children;
-    std::unordered_map<NodeKey, std::vector<std::function<void()>>, NodeKeyHash> triggers;
+    std::unordered_map<NodeKey, Trigger, NodeKeyHash> triggers;
     std::uint64_t next_observer_id = 1;
     std::uint32_t capture_counter = 0;
     std::uint8_t capture_flag = 0;
@@ -138,15 +140,14 @@ void notify_path(const NodeKey& key) {
         node = current.parent_index;
         generation = current.parent_generation;
     }
-    std::vector<std::function<void()>> woken;
+    std::vector<Trigger> woken;
     for (const NodeKey& wake_key : keys) {
-        auto found = state.triggers.find(wake_key);
-        if (found != state.triggers.end()) woken.insert(woken.end(), found->second.begin(), found->second.end());
+        if (auto found = state.triggers.find(wake_key); found != state.triggers.end()) woken.push_back(found->second);
     }
-    for (auto& wake : woken) wake();
+    for (const Trigger& trigger : woken) trigger.notify();
 }
 
-void attach_trigger(const std::vector<KeyHandle>& path, std::function<void()> wake) {
+void track_path(const std::vector<KeyHandle>& path) {
     if (path.empty()) throw Panic("kuv-model: a trigger path needs at least one element");
     FeedState& state = feed();
     std::uint32_t node = 0;
@@ -160,7 +161,14 @@ void attach_trigger(const std::vector<KeyHandle>& path, std::function<void()> wa
         state.children.emplace(NodeKey{node, state.nodes[node].generation, path[i]}, index);
         node = index;
     }
-    state.triggers[NodeKey{node, state.nodes[node].generation, path.back()}].push_back(std::move(wake));
+    const NodeKey key{node, state.nodes[node].generation, path.back()};
+    auto found = state.triggers.find(key);
+    if (found == state.triggers.end()) {
+        // The feed's triggers live as long as the thread, not as the first reader.
+        Trigger trigger = with_owner(root_owner(), [] { return Trigger(); });
+        found = state.triggers.emplace(key, trigger).first;
+    }
+    found->second.track();
 }
 
 } // namespace kuv::model

@@ -1,5 +1,6 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/model/change_feed.hpp>
+#include <kuv/reactive/effect.hpp>
 
 #include <gtest/gtest.h>
 
@@ -64,21 +65,35 @@ TEST(ChangeFeed, ObserverAddedDuringEmitMissesThatChange) {
     });
 }
 
-TEST(ChangeFeed, TriggersWakeForThePathAndItsPrefixes) {
+TEST(ChangeFeed, ReadersOfAPathRunAgainForChangesAtOrBelowIt) {
     on_fresh_thread([] {
-        int model_wakes = 0, row_wakes = 0, other_wakes = 0;
-        attach_trigger({1}, [&] { ++model_wakes; });
-        attach_trigger({1, 2}, [&] { ++row_wakes; });
-        attach_trigger({1, 3}, [&] { ++other_wakes; });
+        int model_runs = 0, row_runs = 0, other_runs = 0;
+        auto reader = [](std::vector<KeyHandle> path, int& runs) {
+            create_effect([path, &runs] {
+                track_path(path);
+                ++runs;
+            });
+        };
+        reader({1}, model_runs);
+        reader({1, 2}, row_runs);
+        reader({1, 3}, other_runs);
+        drain_effects();
+        ASSERT_EQ(model_runs + row_runs + other_runs, 3);
+
         emit_change({1, 2, 99}, "title");
-        EXPECT_EQ(row_wakes, 1);
-        EXPECT_EQ(model_wakes, 1);
-        EXPECT_EQ(other_wakes, 0);
+        drain_effects();
+        EXPECT_EQ(row_runs, 2);
+        EXPECT_EQ(model_runs, 2);
+        EXPECT_EQ(other_runs, 1);
+
         emit_change({1}, "all");
-        EXPECT_EQ(model_wakes, 2);
-        EXPECT_EQ(row_wakes, 1);
+        drain_effects();
+        EXPECT_EQ(model_runs, 3);
+        EXPECT_EQ(row_runs, 2);
+
         emit_change({5, 2}, "unrelated");
-        EXPECT_EQ(model_wakes + row_wakes + other_wakes, 3);
+        drain_effects();
+        EXPECT_EQ(model_runs + row_runs + other_runs, 6);
     });
 }
 

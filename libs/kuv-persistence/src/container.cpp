@@ -1,15 +1,28 @@
 #include <kuv/persistence/connection.hpp>
 #include <kuv/persistence/container.hpp>
 
+#include <kuv/base/log.hpp>
+#include <kuv/reactive/effect.hpp>
+
 #include <algorithm>
 
 namespace kuv::persistence {
 
-ModelContainer::ModelContainer(std::unique_ptr<Driver> driver, bool has_file)
-    : m_driver(std::move(driver), "kuv-persistence: the driver is already borrowed"), m_has_file(has_file) {}
+ModelContainer::ModelContainer(std::unique_ptr<Driver> driver, bool has_file, Owner owner)
+    : m_driver(std::move(driver), "kuv-persistence: the driver is already borrowed"),
+      m_owner(owner),
+      m_error(with_owner(owner, [] { return create_signal(current_owner(), std::optional<std::string>()); })),
+      m_has_file(has_file) {}
 
 ModelContainer::~ModelContainer() {
-    if (m_observer_id != 0) model::unsubscribe(m_observer_id);
+    // A container released during thread teardown finds the feed or the
+    // runtime gone; there is nothing left to unregister from then.
+    try {
+        if (m_observer_id != 0) model::unsubscribe(m_observer_id);
+        dispose_owner(m_owner);
+    } catch (const std::exception& error) {
+        kuv::log::debug("kuv_persistence", "container released during teardown: {}", error.what());
+    }
 }
 
 PersistResult<std::shared_ptr<ModelContainer>>
@@ -17,7 +30,7 @@ ModelContainer::open(ContainerOptions options, ModelDeclarations declarations, s
     const bool has_file = options.path.has_value();
     auto driver = open_connection(std::move(options));
     if (!driver) return std::unexpected(driver.error());
-    std::shared_ptr<ModelContainer> container(new ModelContainer(std::move(*driver), has_file));
+    std::shared_ptr<ModelContainer> container(new ModelContainer(std::move(*driver), has_file, create_detached_owner()));
 
     if (auto created = container->ensure_schema_table(); !created) return std::unexpected(created.error());
     if (auto migrated = container->migrate(std::move(stages)); !migrated) return std::unexpected(migrated.error());
@@ -31,6 +44,7 @@ ModelContainer::open(ContainerOptions options, ModelDeclarations declarations, s
     register_container(container);
     std::weak_ptr<ModelContainer> weak = container;
     container->m_observer_id = model::subscribe([weak](const model::ModelChange& change) { on_model_change(weak, change); });
+    add_turn_hook([weak] { save_at_turn(weak); });
 
     if (has_file) {
         auto version = container->read_data_version();
@@ -56,7 +70,7 @@ PersistResult<void> ModelContainer::save() {
     // Statements for pending edits come from the declared models' SQL
     // descriptions; a declaration without one has nothing to write.
     m_pending.clear();
-    m_last_error.reset();
+    m_error.set_if_changed(std::nullopt);
     return {};
 }
 

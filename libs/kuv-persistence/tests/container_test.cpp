@@ -1,6 +1,7 @@
 #include "test_driver.hpp"
 
 #include <kuv/persistence/container.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <fmt/format.h>
@@ -212,15 +213,23 @@ TEST_F(ContainerChanges, DatabaseOriginIsNotRecorded) {
 TEST_F(ContainerChanges, TurnHookSavesOnlyWithAutosaveAndPendingEdits) {
     model::emit({declared, 1}, "", model::ChangeKind::Insert);
     container->set_autosave(false);
-    ModelContainer::save_at_turn(container);
+    drain_effects();
     EXPECT_TRUE(container->has_pending_edits());
     container->set_autosave(true);
-    ModelContainer::save_at_turn(container);
+    drain_effects();
     EXPECT_FALSE(container->has_pending_edits());
     std::weak_ptr<ModelContainer> weak = container;
     container.reset();
     ModelContainer::save_at_turn(weak); // gone: nothing happens
     model::emit({declared, 1}, "", model::ChangeKind::Insert);
+    drain_effects();
+}
+
+TEST_F(ContainerChanges, ErrorSignalLivesAsLongAsTheContainer) {
+    auto error = container->error_signal();
+    EXPECT_EQ(error.get_untracked(), std::nullopt);
+    container.reset();
+    EXPECT_FALSE(error.try_with([](const auto&) {})) << "disposed with the container's owner";
 }
 
 TEST_F(ContainerChanges, SaveWithNothingPendingRunsNoSql) {

@@ -66,8 +66,9 @@ std::optional<std::string> current_origin();
 // Wakes the triggers of the node key and of each of its ancestors.
 void notify_path(const NodeKey& key);
 
-// Makes `wake` run whenever a change is emitted for `path` or below it: the
-// reading side for reactive readers of model data. Creates the path's nodes.
-void attach_trigger(const std::vector<KeyHandle>& path, std::function<void()> wake);
+// Subscribes the running effect to changes emitted for `path` or below it:
+// the reading side for reactive readers of model data. Creates the path's
+// nodes and its trigger on first use.
+void track_path(const std::vector<KeyHandle>& path);
 
 } // namespace kuv::model

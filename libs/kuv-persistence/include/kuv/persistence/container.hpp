@@ -15,6 +15,8 @@
 #include <kuv/model/change_feed.hpp>
 #include <kuv/persistence/driver.hpp>
 #include <kuv/persistence/options.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/signal.hpp>
 
 #include <map>
 #include <memory>
@@ -77,8 +79,9 @@ public:
     [[nodiscard]] bool autosave() const { return m_autosave; }
     void set_autosave(bool on) { m_autosave = on; }
 
-    // The text of the last failure of a background step, or none.
-    [[nodiscard]] const std::optional<std::string>& last_error() const { return m_last_error; }
+    // The text of the last failure of a background step, or none; a reactive
+    // signal owned by the container, so views can show it.
+    [[nodiscard]] Signal<std::optional<std::string>> error_signal() const { return m_error; }
 
     void record_pending_edit(const model::ModelChange& change);
     [[nodiscard]] bool has_pending_edits() const;
@@ -90,19 +93,21 @@ public:
     PersistResult<void> migrate(std::vector<MigrationStage> stages);
 
     // The change-feed observer and the end-of-turn hook that opening
-    // registers; both do nothing once the container is gone.
+    // registers; both do nothing once the container is gone. The hook runs
+    // after every pass of the reactive runtime over its pending effects.
     static void on_model_change(const std::weak_ptr<ModelContainer>& weak, const model::ModelChange& change);
     static void save_at_turn(const std::weak_ptr<ModelContainer>& weak);
 
 private:
-    ModelContainer(std::unique_ptr<Driver> driver, bool has_file);
+    ModelContainer(std::unique_ptr<Driver> driver, bool has_file, Owner owner);
     PersistResult<void> run_stage(std::uint32_t version, OnceFn<PersistResult<void>(Driver&)>* migration);
     PersistResult<std::int64_t> read_data_version();
 
     BorrowCell<std::unique_ptr<Driver>> m_driver;
     std::vector<model::KeyHandle> m_models;
     std::map<model::KeyHandle, std::map<model::KeyHandle, PendingState>> m_pending;
-    std::optional<std::string> m_last_error;
+    Owner m_owner; // detached: lives as long as the container
+    Signal<std::optional<std::string>> m_error;
     bool m_has_file;
     bool m_autosave = true;
     std::optional<std::int64_t> m_last_data_version;
