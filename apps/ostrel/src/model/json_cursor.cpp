@@ -112,7 +112,7 @@ std::expected<std::uint64_t, std::string> JsonCursor::read_unsigned(std::uint64_
 }
 
 std::expected<void, std::string>
-JsonCursor::read_object(const std::function<std::expected<void, std::string>(std::string name)>& member) {
+JsonCursor::read_object(const std::function<std::expected<void, std::string>(std::string_view name)>& member) {
     if (auto opened = expect('{'); !opened) return opened;
     skip_white_space();
     if (m_offset < m_text.size() && m_text[m_offset] == '}') {
@@ -123,7 +123,7 @@ JsonCursor::read_object(const std::function<std::expected<void, std::string>(std
         auto name = read_string();
         if (!name) return std::unexpected(name.error());
         if (auto colon = expect(':'); !colon) return colon;
-        if (auto value = member(std::move(*name)); !value) return value;
+        if (auto value = member(*name); !value) return value;
         skip_white_space();
         if (m_offset >= m_text.size()) return error("unterminated object");
         const char next = m_text[m_offset++];

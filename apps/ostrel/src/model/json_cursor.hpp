@@ -27,7 +27,7 @@ public:
     // Walks an object, calling `member` with each name while the cursor stands
     // at the member's value.
     [[nodiscard]] std::expected<void, std::string>
-    read_object(const std::function<std::expected<void, std::string>(std::string name)>& member);
+    read_object(const std::function<std::expected<void, std::string>(std::string_view name)>& member);
 
     [[nodiscard]] Error error(std::string_view what) const;
 

@@ -22,10 +22,10 @@ Status mark_once(bool& seen, JsonCursor& cursor, std::string_view name) {
 
 template <class Value, class ReadValue>
 Status read_map(JsonCursor& cursor, std::map<std::string, Value, std::less<>>& out, ReadValue read_value) {
-    return cursor.read_object([&](std::string actor) -> Status {
+    return cursor.read_object([&](std::string_view actor) -> Status {
         auto value = read_value();
         if (!value) return std::unexpected(value.error());
-        out.insert_or_assign(std::move(actor), std::move(*value));
+        out.insert_or_assign(std::string(actor), std::move(*value));
         return {};
     });
 }
@@ -33,7 +33,7 @@ Status read_map(JsonCursor& cursor, std::map<std::string, Value, std::less<>>& o
 std::expected<Register, std::string> read_register(JsonCursor& cursor) {
     Register reg;
     bool has_seen = false, has_tips = false;
-    auto status = cursor.read_object([&](std::string name) -> Status {
+    auto status = cursor.read_object([&](std::string_view name) -> Status {
         if (name == "seen") {
             if (auto once = mark_once(has_seen, cursor, name); !once) return once;
             return read_map(cursor, reg.seen,
@@ -56,7 +56,7 @@ std::expected<Document, std::string> Document::parse(std::string_view text) {
     JsonCursor cursor(text);
     Document document;
     bool has_version = false, has_id = false, has_kind = false, has_fields = false;
-    auto status = cursor.read_object([&](std::string name) -> Status {
+    auto status = cursor.read_object([&](std::string_view name) -> Status {
         if (name == "version") {
             if (auto once = mark_once(has_version, cursor, name); !once) return once;
             auto version = cursor.read_unsigned(255);
