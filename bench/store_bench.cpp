@@ -38,71 +38,93 @@ ostrel::Store open_file_store(const std::filesystem::path& file) {
 
 std::string edit_title(int n) { return fmt::format("edit {}", n); }
 
-void BM_StoreEdits(benchmark::State& state) {
+// Raw SQLite: the store's statements with the same bytes, prepared once and
+// bound directly, on a connection of its own.
+class RawWriter {
+public:
+    explicit RawWriter(const std::filesystem::path& file) {
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+        m_begin = prepare("BEGIN IMMEDIATE");
+        m_receipts = prepare("DELETE FROM planner_receipt WHERE id=?");
+        m_upsert = prepare("INSERT INTO planner_document(id,json) VALUES(?,?) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
+        m_commit = prepare("COMMIT");
+    }
+    ~RawWriter() {
+        for (sqlite3_stmt* statement : {m_begin, m_receipts, m_upsert, m_commit}) sqlite3_finalize(statement);
+        sqlite3_close_v2(m_db);
+    }
+
+    void write(const std::string& id, const std::string& json) {
+        run(m_begin);
+        sqlite3_bind_text(m_receipts, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        run(m_receipts);
+        sqlite3_bind_text(m_upsert, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_upsert, 2, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+        run(m_upsert);
+        run(m_commit);
+    }
+
+private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        return statement;
+    }
+    static void run(sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) != SQLITE_DONE) throw std::runtime_error("raw statement failed");
+        sqlite3_reset(statement);
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_receipts = nullptr;
+    sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// 10,000 edits, each its own immediate transaction, through the store and
+// raw, in alternating slices so both meet the same disk and machine load.
+void BM_StoreAgainstRawEdits(benchmark::State& state) {
+    constexpr int slice = 500;
     for (auto _ : state) {
-        ScratchDir dir;
-        ostrel::Store store = open_file_store(dir.file());
+        ScratchDir store_dir, raw_dir;
+        ostrel::Store store = open_file_store(store_dir.file());
+        (void)open_file_store(raw_dir.file()); // the raw file gets the same tables
         auto driver = store.container->driver();
-        auto doc = ostrel::create_document(**driver, ostrel::DocumentKind::Task, {{"title", "start"}}, store.actor);
-        if (!doc) throw std::runtime_error(doc.error().to_string());
-        const auto started = std::chrono::steady_clock::now();
-        for (int n = 0; n < edit_count; ++n) {
-            auto updated = ostrel::update_item(**driver, doc->id, {{"title", edit_title(n)}}, store.actor);
-            if (!updated) throw std::runtime_error(updated.error().to_string());
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    }
-    state.counters["edits"] = edit_count;
-}
-BENCHMARK(BM_StoreEdits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The same statements with the same bytes, prepared once and bound directly.
-void BM_RawSqliteEdits(benchmark::State& state) {
-    for (auto _ : state) {
-        ScratchDir dir;
-        ostrel::Store store = open_file_store(dir.file());
-        ostrel::Document doc{.version = 1, .id = std::string(32, 'a'), .kind = ostrel::DocumentKind::Task, .fields = {}};
-        (void)doc.set(store.actor, "title", "start");
+        auto created = ostrel::create_document(**driver, ostrel::DocumentKind::Task, {{"title", "start"}}, store.actor);
+        if (!created) throw std::runtime_error(created.error().to_string());
+        // The bytes that the store will write, computed ahead for the raw side.
         std::vector<std::string> texts;
+        ostrel::Document copy = *created;
         for (int n = 0; n < edit_count; ++n) {
-            (void)doc.set(store.actor, "title", edit_title(n));
-            texts.push_back(*doc.to_json());
+            (void)copy.set(store.actor, "title", edit_title(n));
+            texts.push_back(*copy.to_json());
         }
-        store = {};
+        RawWriter raw(raw_dir.file());
 
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(dir.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
-        auto prepare = [&](const char* sql) {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-            return statement;
-        };
-        sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
-        sqlite3_stmt* receipts = prepare("DELETE FROM planner_receipt WHERE id=?");
-        sqlite3_stmt* upsert = prepare("INSERT INTO planner_document(id,json) VALUES(?,?) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
-        sqlite3_stmt* commit = prepare("COMMIT");
-        auto run = [](sqlite3_stmt* statement) {
-            if (sqlite3_step(statement) != SQLITE_DONE) throw std::runtime_error("raw statement failed");
-            sqlite3_reset(statement);
-        };
-        const auto started = std::chrono::steady_clock::now();
-        for (const std::string& text : texts) {
-            run(begin);
-            sqlite3_bind_text(receipts, 1, doc.id.data(), static_cast<int>(doc.id.size()), SQLITE_TRANSIENT);
-            run(receipts);
-            sqlite3_bind_text(upsert, 1, doc.id.data(), static_cast<int>(doc.id.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            run(upsert);
-            run(commit);
+        Clock::duration store_time{}, raw_time{};
+        for (int first = 0; first < edit_count; first += slice) {
+            auto started = Clock::now();
+            for (int n = first; n < first + slice; ++n) {
+                auto updated = ostrel::update_item(**driver, created->id, {{"title", edit_title(n)}}, store.actor);
+                if (!updated) throw std::runtime_error(updated.error().to_string());
+            }
+            store_time += Clock::now() - started;
+            started = Clock::now();
+            for (int n = first; n < first + slice; ++n) raw.write(created->id, texts[static_cast<std::size_t>(n)]);
+            raw_time += Clock::now() - started;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        for (sqlite3_stmt* statement : {begin, receipts, upsert, commit}) sqlite3_finalize(statement);
-        sqlite3_close_v2(db);
+        using Ms = std::chrono::duration<double, std::milli>;
+        state.SetIterationTime(std::chrono::duration<double>(store_time + raw_time).count());
+        state.counters["store_ms"] = Ms(store_time).count();
+        state.counters["raw_ms"] = Ms(raw_time).count();
+        state.counters["store_per_raw"] = Ms(store_time).count() / Ms(raw_time).count();
     }
-    state.counters["edits"] = edit_count;
 }
-BENCHMARK(BM_RawSqliteEdits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreAgainstRawEdits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDocuments(benchmark::State& state) {
     ScratchDir dir;
