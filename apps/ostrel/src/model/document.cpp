@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <tuple>
 
 namespace ostrel {
 
@@ -27,21 +28,20 @@ std::optional<DocumentKind> kind_from_name(std::string_view name) {
 std::optional<std::pair<std::string_view, std::string_view>>
 Register::pick_tip(std::string_view field_name) const {
     const bool prefer_one = one_wins(field_name);
-    // (value is "1", counter + 1 with 0 for an actor missing from seen, actor)
+    // Compared key by key: a "1" where one wins, then the actor's counter (an
+    // actor missing from seen below any counter), then the actor id.
     auto rank = [&](const std::string& actor, const std::string& value) {
         auto counter = seen.find(actor);
-        std::uint64_t order = counter == seen.end() ? 0 : counter->second;
-        bool is_one = prefer_one && value == "1";
-        return std::tuple<bool, bool, std::uint64_t, std::string_view>(
-            is_one, counter != seen.end(), order, actor);
+        const bool known = counter != seen.end();
+        return std::tuple(prefer_one && value == "1", known, known ? counter->second : 0, std::string_view(actor));
     };
     std::optional<std::pair<std::string_view, std::string_view>> best;
-    std::optional<decltype(rank(std::string(), std::string()))> best_rank;
+    std::optional<decltype(rank({}, {}))> best_rank;
     for (const auto& [actor, value] : tips) {
         auto candidate = rank(actor, value);
         if (!best_rank || candidate > *best_rank) {
             best_rank = candidate;
-            best = std::pair<std::string_view, std::string_view>(actor, value);
+            best.emplace(actor, value);
         }
     }
     return best;

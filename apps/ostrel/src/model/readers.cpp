@@ -10,7 +10,7 @@ constexpr std::string_view tag_prefix = "tag:";
 
 bool is_set(const Document& document, std::string_view field_name) { return document.get(field_name) == "1"; }
 
-bool in_inbox(const Document& item, const std::map<std::string, Document, std::less<>>& documents) {
+bool in_inbox(const Document& item, const Documents& documents) {
     auto parent = documents.find(item.get("parent"));
     if (parent == documents.end() || parent->second.kind != DocumentKind::List) return true;
     // Items of a trashed list fall back to the inbox.
@@ -40,7 +40,7 @@ std::uint64_t created_order(const Document& step) {
 } // namespace
 
 bool Document::in_destination(std::string_view destination,
-                              const std::map<std::string, Document, std::less<>>& documents,
+                              const Documents& documents,
                               std::string_view today) const {
     if (kind != DocumentKind::Task && kind != DocumentKind::Note) return false;
     const bool trashed = is_set(*this, "trash");

@@ -84,8 +84,7 @@ struct Document {
     // Whether the item is shown in a sidebar destination (a smart list, a
     // "tag:" view, or a list or group id), given all loaded documents by id
     // and today's date as YYYY-MM-DD.
-    [[nodiscard]] bool in_destination(std::string_view destination,
-                                      const std::map<std::string, Document, std::less<>>& documents,
+    [[nodiscard]] bool in_destination(std::string_view destination, const std::map<std::string, Document, std::less<>>& documents,
                                       std::string_view today) const;
 
     // The names of the tags set on the document, in field-name order.
@@ -93,6 +92,9 @@ struct Document {
 
     friend bool operator==(const Document&, const Document&) = default;
 };
+
+// Documents by id, in byte order of the ids.
+using Documents = std::map<std::string, Document, std::less<>>;
 
 // Whether the field rules accept this name and value for the document's kind
 // (and, for "parent", its id).

@@ -65,7 +65,6 @@ PersistResult<void> save_document(kuv::persistence::Driver& driver, const Docume
 PersistResult<std::optional<Document>> load_document(kuv::persistence::Driver& driver, std::string_view id);
 
 // Reads: each saves the container first, then borrows its driver.
-using Documents = std::map<std::string, Document, std::less<>>;
 PersistResult<Documents> load_documents(kuv::persistence::ModelContainer& container);
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(kuv::persistence::ModelContainer& container);
 PersistResult<std::map<std::string, std::optional<std::string>, std::less<>>>
