@@ -42,9 +42,10 @@ std::string edit_title(int n) { return fmt::format("edit {}", n); }
 // bound directly, on a connection of its own.
 class RawWriter {
 public:
-    explicit RawWriter(const std::filesystem::path& file) {
+    RawWriter(const std::filesystem::path& file, const std::string& synchronous) {
         sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, synchronous.c_str(), nullptr, nullptr, nullptr);
         m_begin = prepare("BEGIN IMMEDIATE");
         m_receipts = prepare("DELETE FROM planner_receipt WHERE id=?");
         m_upsert = prepare("INSERT INTO planner_document(id,json) VALUES(?,?) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
@@ -87,13 +88,17 @@ using Clock = std::chrono::steady_clock;
 
 // 10,000 edits, each its own immediate transaction, through the store and
 // raw, in alternating slices so both meet the same disk and machine load.
+// Argument 1 keeps SQLite's default durable commits (a sync per commit, which
+// dominates); 0 turns syncing off on both sides to show the store's own cost.
 void BM_StoreAgainstRawEdits(benchmark::State& state) {
     constexpr int slice = 500;
+    const std::string synchronous = state.range(0) ? "PRAGMA synchronous = FULL;" : "PRAGMA synchronous = OFF;";
     for (auto _ : state) {
         ScratchDir store_dir, raw_dir;
         ostrel::Store store = open_file_store(store_dir.file());
         (void)open_file_store(raw_dir.file()); // the raw file gets the same tables
         auto driver = store.container->driver();
+        if (!(*driver)->execute_batch(synchronous)) throw std::runtime_error("cannot set synchronous");
         auto created = ostrel::create_document(**driver, ostrel::DocumentKind::Task, {{"title", "start"}}, store.actor);
         if (!created) throw std::runtime_error(created.error().to_string());
         // The bytes that the store will write, computed ahead for the raw side.
@@ -103,7 +108,7 @@ void BM_StoreAgainstRawEdits(benchmark::State& state) {
             (void)copy.set(store.actor, "title", edit_title(n));
             texts.push_back(*copy.to_json());
         }
-        RawWriter raw(raw_dir.file());
+        RawWriter raw(raw_dir.file(), synchronous);
 
         Clock::duration store_time{}, raw_time{};
         for (int first = 0; first < edit_count; first += slice) {
@@ -124,7 +129,7 @@ void BM_StoreAgainstRawEdits(benchmark::State& state) {
         state.counters["store_per_raw"] = Ms(store_time).count() / Ms(raw_time).count();
     }
 }
-BENCHMARK(BM_StoreAgainstRawEdits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreAgainstRawEdits)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDocuments(benchmark::State& state) {
     ScratchDir dir;
