@@ -42,7 +42,13 @@ void take_pending(std::vector<ReactiveKey>& taken, std::vector<OrderKey>& order)
                                         std::numeric_limits<std::uint64_t>::max(), key});
     }
     if (std::is_sorted(order.begin(), order.end())) return;
-    std::stable_sort(order.begin(), order.end());
+    // Propagation queues a signal's readers last first, so the list often
+    // arrives in exactly the reverse order.
+    if (std::is_sorted(order.rbegin(), order.rend())) {
+        std::ranges::reverse(order);
+    } else {
+        std::stable_sort(order.begin(), order.end());
+    }
     std::ranges::transform(order, taken.begin(), &OrderKey::key);
 }
 
@@ -187,6 +193,11 @@ void drain_effects_unbatched() {
         }
     } restore{saved};
     drain_effects();
+}
+
+bool turn_is_running() {
+    HeldRuntime runtime;
+    return runtime->draining || runtime->batch_depth > 0;
 }
 
 bool defer_to_turn_end(OnceFn<void()> work) {

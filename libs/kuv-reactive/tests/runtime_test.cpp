@@ -1,5 +1,6 @@
 #include "reactive_test_support.hpp"
 
+#include <kuv/base/app_dirs.hpp>
 #include <kuv/reactive/reactive.hpp>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,18 @@ TEST(ReactiveRuntime, ResetDropsTransientStateAndReArmsDroppedEffects) {
         source.set(2);
         drain_effects();
         EXPECT_EQ(runs, 2);
+    });
+}
+
+TEST(ReactiveRuntime, ResetIsTheRecoveryHookThatStartUpInstalls) {
+    static_assert(std::is_convertible_v<decltype(&reset_transient_state), RecoveryHook>);
+    run_fresh([] {
+        set_recovery_hook(&reset_transient_state);
+        ASSERT_NE(recovery_hook(), nullptr);
+        batch([] {
+            recovery_hook()();
+            EXPECT_EQ(inspect([](ReactiveRuntime& runtime) { return runtime.batch_depth; }), 0u);
+        });
     });
 }
 
