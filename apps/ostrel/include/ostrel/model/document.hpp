@@ -1,0 +1,113 @@
+// The planner's replicated document. Every task, note, list, group and step
+// is one Document whose fields are multi-value registers keyed by device, so
+// copies edited on several devices merge without loss and without a server.
+//
+//   Document doc{.id = id, .kind = DocumentKind::Task};
+//   if (doc.set(actor, "title", "Buy milk")) { /* refused */ }
+//   std::string title = doc.get("title");
+//
+// Everything here is plain data: no storage, no I/O, no messages.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+enum class DocumentKind : std::uint8_t { Task = 0, Note = 1, List = 2, Group = 3, Step = 4 };
+
+// The text name of a kind ("task", "note", "list", "group", "step").
+std::string_view kind_name(DocumentKind kind);
+std::optional<DocumentKind> kind_from_name(std::string_view name);
+
+// The value of one field: the highest write counter of every device that
+// wrote it, and its concurrent values keyed by the device that wrote them.
+struct Register {
+    std::map<std::string, std::uint64_t, std::less<>> seen;
+    std::map<std::string, std::string, std::less<>> tips;
+
+    // The winning tip's (actor, value); none for a register without tips.
+    // The field name matters only for "done" and "trash", where a concurrent
+    // "1" wins over its undoing.
+    [[nodiscard]] std::optional<std::pair<std::string_view, std::string_view>>
+    pick_tip(std::string_view field_name) const;
+
+    friend bool operator==(const Register&, const Register&) = default;
+};
+
+// One change of a document field, applied by the store with Document::set.
+struct FieldEdit {
+    std::string name;
+    std::string value;
+};
+
+struct Document {
+    std::uint8_t version = 1;
+    std::string id;
+    DocumentKind kind = DocumentKind::Task;
+    // Ordered by byte comparison of the names, as every walk over them is.
+    std::map<std::string, Register, std::less<>> fields;
+
+    // The field's winning value; the empty text when absent.
+    [[nodiscard]] std::string get(std::string_view field_name) const;
+
+    // A local write by the device `actor`. Returns true when the write was
+    // refused; a refused write leaves the document unchanged.
+    [[nodiscard]] bool set(std::string_view actor, std::string_view field_name, std::string_view value);
+
+    // Every distinct value among the field's tips, in byte order.
+    [[nodiscard]] std::vector<std::string> versions(std::string_view field_name) const;
+
+    // The merge of two copies of one document; none when they cannot be
+    // merged (other id, kind or version, inconsistent or malformed copies).
+    [[nodiscard]] static std::optional<Document> merge(const Document& local, const Document& remote);
+
+    // True when the document breaks an invariant (it is broken).
+    [[nodiscard]] bool validate(std::string_view expected_id) const;
+
+    // The canonical JSON text, or none when the document is broken.
+    [[nodiscard]] std::optional<std::string> to_json() const;
+
+    // The document that the text holds, when it is no longer than 2 MiB,
+    // parses, validates and carries the expected id; else none.
+    [[nodiscard]] static std::optional<Document> from_json(std::string_view expected_id, std::string_view text);
+
+    // The parsing step of from_json alone: no size limit, no rule check.
+    // The error says where the text went wrong.
+    [[nodiscard]] static std::expected<Document, std::string> parse(std::string_view text);
+
+    // Whether the item is shown in a sidebar destination (a smart list, a
+    // "tag:" view, or a list or group id), given all loaded documents by id
+    // and today's date as YYYY-MM-DD.
+    [[nodiscard]] bool in_destination(std::string_view destination, const std::map<std::string, Document, std::less<>>& documents,
+                                      std::string_view today) const;
+
+    // The names of the tags set on the document, in field-name order.
+    [[nodiscard]] std::vector<std::string> tags() const;
+
+    friend bool operator==(const Document&, const Document&) = default;
+};
+
+// Documents by id, in byte order of the ids.
+using Documents = std::map<std::string, Document, std::less<>>;
+
+// Whether the field rules accept this name and value for the document's kind
+// (and, for "parent", its id).
+[[nodiscard]] bool validate_field(const Document& document, std::string_view field_name, std::string_view value);
+
+// The normalised form of a tag name typed by the user: trimmed, leading "#"
+// removed, trimmed again, lower-cased.
+[[nodiscard]] std::string normalize_tag(std::string_view name);
+
+// 32 bytes of 0-9 and a-f: the form of document ids and device actors.
+[[nodiscard]] bool is_well_formed_id(std::string_view text);
+
+// Whether step a comes before step b: by "created" as a number, then by id.
+[[nodiscard]] bool compare_steps(const Document& a, const Document& b);
+
+} // namespace ostrel

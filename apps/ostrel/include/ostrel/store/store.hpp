@@ -1,0 +1,73 @@
+// The planner's database: documents, this device's actor, sync receipts and
+// servers in four tables, changed only in immediate transactions.
+//
+//   auto store = open_store(kuv::persistence::in_memory_options());
+//   (void)store->container->save();
+//   auto driver = store->container->driver();
+//   auto doc = create_document(**driver, DocumentKind::Task, {{"title", "Milk"}}, store->actor);
+//
+// Failures are PersistenceErrors of kind Driver with a "planner." code
+// ("planner.identity", "planner.collision", "planner.item_missing",
+// "planner.invalid_document", "planner.encoding") or the driver's own text.
+#pragma once
+
+#include <ostrel/model/document.hpp>
+
+#include <kuv/persistence/container.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+using kuv::persistence::PersistResult;
+
+struct Store {
+    std::string actor; // this device's actor id
+    std::shared_ptr<kuv::persistence::ModelContainer> container;
+};
+
+inline constexpr std::string_view planner_file_name = "ostrel-v1.sqlite";
+
+// Creates the planner's tables when missing and returns the device actor.
+PersistResult<std::string> install_schema(kuv::persistence::Driver& driver);
+
+PersistResult<Store> open_store(kuv::persistence::ContainerOptions options);
+
+// The options the running application opens its store with: in memory when
+// OSTREL_WALKTHROUGH is exactly "1", else "ostrel-v1.sqlite" in the data
+// directory (created when missing).
+PersistResult<kuv::persistence::ContainerOptions> planner_store_options();
+
+// open_store with planner_store_options.
+PersistResult<Store> open_planner_store();
+
+// Transactions: each runs in one "BEGIN IMMEDIATE" ... "COMMIT", rolled back
+// on the first failure. Callers save the container and borrow its driver.
+PersistResult<Document> create_document(kuv::persistence::Driver& driver, DocumentKind kind,
+                                        const std::vector<FieldEdit>& edits, std::string_view actor);
+PersistResult<Document> update_item(kuv::persistence::Driver& driver, std::string_view id,
+                                    const std::vector<FieldEdit>& edits, std::string_view actor);
+// Merges a server's copy into the local document and records a receipt when
+// both sides then agree; returns the resulting local document.
+PersistResult<Document> record_receipts(kuv::persistence::Driver& driver, const Document& server_copy,
+                                        std::string_view server, std::string_view validator);
+// Adds or changes a server (with a user name) or removes it (without one);
+// the server's receipts are removed either way.
+PersistResult<void> set_server(kuv::persistence::Driver& driver, std::string_view url,
+                               const std::optional<std::string>& username);
+
+// Parts of the transactions above, with no transaction of their own.
+PersistResult<void> save_document(kuv::persistence::Driver& driver, const Document& document);
+PersistResult<std::optional<Document>> load_document(kuv::persistence::Driver& driver, std::string_view id);
+
+// Reads: each saves the container first, then borrows its driver.
+PersistResult<Documents> load_documents(kuv::persistence::ModelContainer& container);
+PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(kuv::persistence::ModelContainer& container);
+PersistResult<std::map<std::string, std::optional<std::string>, std::less<>>>
+load_validators(kuv::persistence::ModelContainer& container, std::string_view server);
+
+} // namespace ostrel

@@ -1,0 +1,89 @@
+#include <ostrel/model/document.hpp>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <tuple>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kind_names = {"task", "note", "list", "group", "step"};
+
+// A concurrent completion or trashing wins over its undoing.
+bool one_wins(std::string_view field_name) { return field_name == "done" || field_name == "trash"; }
+
+} // namespace
+
+std::string_view kind_name(DocumentKind kind) { return kind_names.at(static_cast<std::size_t>(kind)); }
+
+std::optional<DocumentKind> kind_from_name(std::string_view name) {
+    for (std::size_t i = 0; i < kind_names.size(); ++i) {
+        if (kind_names[i] == name) return static_cast<DocumentKind>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>>
+Register::pick_tip(std::string_view field_name) const {
+    const bool prefer_one = one_wins(field_name);
+    // Compared key by key: a "1" where one wins, then the actor's counter (an
+    // actor missing from seen below any counter), then the actor id.
+    auto rank = [&](const std::string& actor, const std::string& value) {
+        auto counter = seen.find(actor);
+        const bool known = counter != seen.end();
+        return std::tuple(prefer_one && value == "1", known, known ? counter->second : 0, std::string_view(actor));
+    };
+    std::optional<std::pair<std::string_view, std::string_view>> best;
+    std::optional<decltype(rank({}, {}))> best_rank;
+    for (const auto& [actor, value] : tips) {
+        auto candidate = rank(actor, value);
+        if (!best_rank || candidate > *best_rank) {
+            best_rank = candidate;
+            best.emplace(actor, value);
+        }
+    }
+    return best;
+}
+
+std::string Document::get(std::string_view field_name) const {
+    auto field = fields.find(field_name);
+    if (field == fields.end()) return {};
+    auto tip = field->second.pick_tip(field_name);
+    return tip ? std::string(tip->second) : std::string();
+}
+
+bool Document::set(std::string_view actor, std::string_view field_name, std::string_view value) {
+    if (!is_well_formed_id(actor)) return true;
+    if (!validate_field(*this, field_name, value)) return true;
+
+    auto existing = fields.find(field_name);
+    if (existing != fields.end()) {
+        const Register& reg = existing->second;
+        if (reg.tips.size() == 1 && reg.tips.begin()->second == value) return false;
+    }
+    std::uint64_t highest = 0;
+    if (existing != fields.end()) {
+        for (const auto& [_, counter] : existing->second.seen) highest = std::max(highest, counter);
+    }
+    if (highest == std::numeric_limits<std::uint64_t>::max()) return true;
+
+    Register& reg = fields[std::string(field_name)];
+    reg.seen[std::string(actor)] = highest + 1;
+    reg.tips.clear();
+    reg.tips.emplace(std::string(actor), std::string(value));
+    return false;
+}
+
+std::vector<std::string> Document::versions(std::string_view field_name) const {
+    std::vector<std::string> values;
+    auto field = fields.find(field_name);
+    if (field == fields.end()) return values;
+    for (const auto& [_, value] : field->second.tips) values.push_back(value);
+    std::ranges::sort(values);
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+} // namespace ostrel

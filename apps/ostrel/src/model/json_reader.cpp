@@ -1,0 +1,103 @@
+#include "json_cursor.hpp"
+
+#include <ostrel/model/document.hpp>
+
+#include <limits>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::size_t max_text_bytes = 2097152; // 2 MiB
+
+using detail::JsonCursor;
+using Status = std::expected<void, std::string>;
+
+// Refuses a second occurrence of a member that must occur once.
+Status mark_once(bool& seen, JsonCursor& cursor, std::string_view name) {
+    if (seen) return cursor.error(std::string("repeated member ") + std::string(name));
+    seen = true;
+    return {};
+}
+
+template <class Value, class ReadValue>
+Status read_map(JsonCursor& cursor, std::map<std::string, Value, std::less<>>& out, ReadValue read_value) {
+    return cursor.read_object([&](std::string_view actor) -> Status {
+        auto value = read_value();
+        if (!value) return std::unexpected(value.error());
+        out.insert_or_assign(std::string(actor), std::move(*value));
+        return {};
+    });
+}
+
+std::expected<Register, std::string> read_register(JsonCursor& cursor) {
+    Register reg;
+    bool has_seen = false, has_tips = false;
+    auto status = cursor.read_object([&](std::string_view name) -> Status {
+        if (name == "seen") {
+            if (auto once = mark_once(has_seen, cursor, name); !once) return once;
+            return read_map(cursor, reg.seen,
+                            [&] { return cursor.read_unsigned(std::numeric_limits<std::uint64_t>::max()); });
+        }
+        if (name == "tips") {
+            if (auto once = mark_once(has_tips, cursor, name); !once) return once;
+            return read_map(cursor, reg.tips, [&] { return cursor.read_string(); });
+        }
+        return cursor.error("unknown register member");
+    });
+    if (!status) return std::unexpected(status.error());
+    if (!has_seen || !has_tips) return cursor.error("register without seen or tips");
+    return reg;
+}
+
+} // namespace
+
+std::expected<Document, std::string> Document::parse(std::string_view text) {
+    JsonCursor cursor(text);
+    Document document;
+    bool has_version = false, has_id = false, has_kind = false, has_fields = false;
+    auto status = cursor.read_object([&](std::string_view name) -> Status {
+        if (name == "version") {
+            if (auto once = mark_once(has_version, cursor, name); !once) return once;
+            auto version = cursor.read_unsigned(255);
+            if (!version) return std::unexpected(version.error());
+            document.version = static_cast<std::uint8_t>(*version);
+            return {};
+        }
+        if (name == "id") {
+            if (auto once = mark_once(has_id, cursor, name); !once) return once;
+            auto id = cursor.read_string();
+            if (!id) return std::unexpected(id.error());
+            document.id = std::move(*id);
+            return {};
+        }
+        if (name == "kind") {
+            if (auto once = mark_once(has_kind, cursor, name); !once) return once;
+            auto kind_text = cursor.read_string();
+            if (!kind_text) return std::unexpected(kind_text.error());
+            auto kind = kind_from_name(*kind_text);
+            if (!kind) return cursor.error("unknown kind");
+            document.kind = *kind;
+            return {};
+        }
+        if (name == "fields") {
+            if (auto once = mark_once(has_fields, cursor, name); !once) return once;
+            return read_map(cursor, document.fields, [&] { return read_register(cursor); });
+        }
+        return cursor.error("unknown document member");
+    });
+    if (!status) return std::unexpected(status.error());
+    if (!has_version || !has_id || !has_kind || !has_fields) return cursor.error("missing document member");
+    cursor.skip_white_space();
+    if (!cursor.at_end()) return cursor.error("text after the document");
+    return document;
+}
+
+std::optional<Document> Document::from_json(std::string_view expected_id, std::string_view text) {
+    if (text.size() > max_text_bytes) return std::nullopt;
+    auto document = parse(text);
+    if (!document || document->validate(expected_id)) return std::nullopt;
+    return std::move(*document);
+}
+
+} // namespace ostrel

@@ -1,0 +1,27 @@
+// Helpers shared by the store's transactions, reads and opening.
+#pragma once
+
+#include <ostrel/store/store.hpp>
+
+namespace ostrel::detail {
+
+std::unexpected<kuv::persistence::PersistenceError> store_error(std::string code);
+
+// The first cell of the last row as text; none without a row.
+PersistResult<std::optional<std::string>> query_one_text(kuv::persistence::Driver& driver, std::string_view sql,
+                                                         const kuv::persistence::SqlParams& params);
+
+// "BEGIN IMMEDIATE", the body, then "COMMIT"; "ROLLBACK" when the body or the
+// commit fails, with the first error returned.
+template <class T, class Body>
+PersistResult<T> immediate_transaction(kuv::persistence::Driver& driver, Body&& body) {
+    if (auto begun = driver.execute_batch("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
+    PersistResult<T> result = body();
+    if (result) {
+        if (auto committed = driver.commit(); !committed) result = std::unexpected(committed.error());
+    }
+    if (!result) (void)driver.rollback();
+    return result;
+}
+
+} // namespace ostrel::detail

@@ -1,0 +1,120 @@
+#include "store_private.hpp"
+
+#include <kuv/base/utf8.hpp>
+
+namespace ostrel {
+
+namespace {
+
+using namespace kuv::persistence;
+using detail::store_error;
+
+constexpr std::string_view upsert_document_sql =
+    "INSERT INTO planner_document(id,json) VALUES(?,?)\n"
+    "         ON CONFLICT(id) DO UPDATE SET json=excluded.json";
+constexpr std::string_view upsert_server_sql =
+    "INSERT INTO planner_server VALUES(?,?)\n"
+    "                         ON CONFLICT(url) DO UPDATE SET username=excluded.username";
+
+PersistResult<void> apply_edits(Document& document, const std::vector<FieldEdit>& edits, std::string_view actor) {
+    for (const auto& edit : edits) {
+        if (document.set(actor, edit.name, edit.value)) return store_error("planner.invalid_document");
+    }
+    return {};
+}
+
+PersistResult<void> run(Driver& driver, std::string_view sql, SqlParams params) {
+    auto changed = driver.execute(sql, params);
+    if (!changed) return std::unexpected(changed.error());
+    return {};
+}
+
+SqlValue text(std::string_view value) { return SqlValue::text(std::string(value)); }
+
+} // namespace
+
+PersistResult<void> save_document(Driver& driver, const Document& document) {
+    auto json = document.to_json();
+    if (!json) return store_error("planner.invalid_document");
+    if (!kuv::utf8::is_valid(*json)) return store_error("planner.encoding");
+    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", {text(document.id)}); !removed) {
+        return removed;
+    }
+    return run(driver, upsert_document_sql, {text(document.id), SqlValue::text(std::move(*json))});
+}
+
+PersistResult<std::optional<Document>> load_document(Driver& driver, std::string_view id) {
+    auto json = detail::query_one_text(driver, "SELECT json FROM planner_document WHERE id=?", {text(id)});
+    if (!json) return std::unexpected(json.error());
+    if (!*json) return std::optional<Document>();
+    auto document = Document::from_json(id, **json);
+    if (!document) return store_error("planner.invalid_document");
+    return document;
+}
+
+PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const std::vector<FieldEdit>& edits,
+                                        std::string_view actor) {
+    return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
+        auto id = detail::query_one_text(driver, "SELECT lower(hex(randomblob(16)))", {});
+        if (!id) return std::unexpected(id.error());
+        if (!*id) return store_error("planner.identity");
+        auto existing = load_document(driver, **id);
+        if (!existing) return std::unexpected(existing.error());
+        if (*existing) return store_error("planner.collision");
+        Document document{.version = 1, .id = std::move(**id), .kind = kind, .fields = {}};
+        if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
+        if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
+        return document;
+    });
+}
+
+PersistResult<Document> update_item(Driver& driver, std::string_view id, const std::vector<FieldEdit>& edits,
+                                    std::string_view actor) {
+    return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
+        auto loaded = load_document(driver, id);
+        if (!loaded) return std::unexpected(loaded.error());
+        if (!*loaded) return store_error("planner.item_missing");
+        Document document = std::move(**loaded);
+        if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
+        if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
+        return document;
+    });
+}
+
+PersistResult<Document> record_receipts(Driver& driver, const Document& server_copy, std::string_view server,
+                                        std::string_view validator) {
+    return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
+        auto loaded = load_document(driver, server_copy.id);
+        if (!loaded) return std::unexpected(loaded.error());
+        Document local;
+        if (!*loaded) {
+            local = server_copy;
+            if (auto saved = save_document(driver, local); !saved) return std::unexpected(saved.error());
+        } else {
+            auto merged = Document::merge(**loaded, server_copy);
+            if (!merged) return store_error("planner.invalid_document");
+            if (*merged != **loaded) {
+                if (auto saved = save_document(driver, *merged); !saved) return std::unexpected(saved.error());
+            }
+            local = std::move(*merged);
+        }
+        if (local == server_copy) {
+            auto recorded = run(driver, "INSERT OR REPLACE INTO planner_receipt VALUES(?,?,?)",
+                                {text(local.id), text(server), text(validator)});
+            if (!recorded) return std::unexpected(recorded.error());
+        }
+        return local;
+    });
+}
+
+PersistResult<void> set_server(Driver& driver, std::string_view url, const std::optional<std::string>& username) {
+    return detail::immediate_transaction<void>(driver, [&]() -> PersistResult<void> {
+        if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE server=?", {text(url)}); !removed) {
+            return removed;
+        }
+        if (username) return run(driver, upsert_server_sql, {text(url), text(*username)});
+        return run(driver, "DELETE FROM planner_server WHERE url=?", {text(url)});
+    });
+}
+
+} // namespace ostrel

@@ -1,0 +1,200 @@
+#include "test_ids.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+using ::testing::ElementsAre;
+
+TEST(DocumentSet, FirstAndSecondWritesCountUp) {
+    Document doc{.version = 1, .id = doc_id, .kind = DocumentKind::Task, .fields = {}};
+    EXPECT_FALSE(doc.set(actor_a, "title", "one"));
+    EXPECT_EQ(doc.fields["title"].seen, (decltype(Register::seen){{actor_a, 1}}));
+    EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_a, "one"}}));
+    EXPECT_FALSE(doc.set(actor_a, "title", "two"));
+    EXPECT_EQ(doc.fields["title"].seen.at(actor_a), 2u);
+    EXPECT_EQ(doc.get("title"), "two");
+}
+
+TEST(DocumentSet, SameSingleValueChangesNothingEvenFromAnotherDevice) {
+    Document doc = titled(DocumentKind::Task, "same");
+    const Document before = doc;
+    EXPECT_FALSE(doc.set(actor_b, "title", "same"));
+    EXPECT_EQ(doc, before);
+}
+
+TEST(DocumentSet, AnotherDeviceContinuesTheHighestCounter) {
+    Document doc = titled(DocumentKind::Task, "a");
+    doc.fields["title"].seen[actor_a] = 5;
+    EXPECT_FALSE(doc.set(actor_b, "title", "b"));
+    EXPECT_EQ(doc.fields["title"].seen, (decltype(Register::seen){{actor_a, 5}, {actor_b, 6}}));
+    EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_b, "b"}}));
+}
+
+TEST(DocumentSet, ConflictIsResolvedByTheNextWriteEvenOfAnExistingValue) {
+    Document doc = titled(DocumentKind::Task, "a");
+    doc.fields["title"].seen[actor_b] = 1;
+    doc.fields["title"].tips[actor_b] = "b";
+    EXPECT_FALSE(doc.set(actor_c, "title", "b"));
+    EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_c, "b"}}));
+    EXPECT_EQ(doc.fields["title"].seen.at(actor_c), 2u);
+}
+
+TEST(DocumentSet, RefusedWritesLeaveTheDocumentUnchanged) {
+    struct Case {
+        DocumentKind kind;
+        std::string actor, field, value;
+    };
+    const std::vector<Case> cases = {
+        {DocumentKind::Task, "A" + std::string(31, 'a'), "title", "x"}, // upper-case actor
+        {DocumentKind::Task, std::string(31, 'a'), "title", "x"},
+        {DocumentKind::Task, actor_a, "nonsense", "x"},
+        {DocumentKind::Task, actor_a, "color", "Iris"},
+        {DocumentKind::Task, actor_a, "color", ""},
+        {DocumentKind::Task, actor_a, "tag:Work", "1"},
+        {DocumentKind::List, actor_a, "tag:work", "1"},
+        {DocumentKind::Step, actor_a, "star", "1"},
+        {DocumentKind::Group, actor_a, "parent", ""},
+        {DocumentKind::Task, actor_a, "parent", doc_id}, // its own id
+        {DocumentKind::Task, actor_a, "parent", std::string(32, 'A')},
+        {DocumentKind::Task, actor_a, "created", "5"},   // steps only
+        {DocumentKind::Task, actor_a, "title", std::string(4097, 'x')},
+        {DocumentKind::Task, actor_a, "body", std::string(262145, 'x')},
+        {DocumentKind::List, actor_a, "body", "x"},
+        {DocumentKind::Note, actor_a, "done", "1"},
+        {DocumentKind::Task, actor_a, "star", "yes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field + "=" + c.value.substr(0, 20) + " by " + c.actor);
+        Document doc = titled(c.kind, "t");
+        const Document before = doc;
+        EXPECT_TRUE(doc.set(c.actor, c.field, c.value));
+        EXPECT_EQ(doc, before);
+    }
+}
+
+TEST(DocumentSet, HighestCounterAtTheMaximumIsRefused) {
+    Document doc = titled(DocumentKind::Task, "a");
+    doc.fields["title"].seen[actor_a] = UINT64_MAX;
+    EXPECT_TRUE(doc.set(actor_a, "title", "b"));
+    doc.fields["title"].seen[actor_a] = 9223372036854775806ULL;
+    EXPECT_FALSE(doc.set(actor_a, "title", "b"));
+    EXPECT_TRUE(doc.validate(doc_id)) << "a counter past 2^63 - 2 is accepted by set but breaks the document";
+    EXPECT_FALSE(doc.to_json().has_value());
+}
+
+TEST(FieldRules, AcceptedAndRefusedValues) {
+    struct Case {
+        DocumentKind kind;
+        std::string field, value;
+        bool accepted;
+    };
+    const std::string limit_tag = "tag:" + std::string(80, 'x');
+    const std::vector<Case> cases = {
+        {DocumentKind::Step, "done", "1", true},       {DocumentKind::Step, "created", "5", true},
+        {DocumentKind::Step, "created", "0", true},    {DocumentKind::Step, "created", "05", false},
+        {DocumentKind::Step, "created", "+5", false},  {DocumentKind::Step, "created", "-5", false},
+        {DocumentKind::Step, "created", "", false},    {DocumentKind::Step, "created", "18446744073709551615", true},
+        {DocumentKind::Step, "created", "18446744073709551616", false},
+        {DocumentKind::List, "parent", other_id, true}, {DocumentKind::Task, "parent", "", true},
+        {DocumentKind::Task, "due", "2024-02-29", true}, {DocumentKind::Task, "due", "2023-02-29", false},
+        {DocumentKind::Task, "due", "2024-2-29", false}, {DocumentKind::Task, "due", "2024-13-01", false},
+        {DocumentKind::Task, "due", "", true},          {DocumentKind::Note, "day", "0000-02-29", true},
+        {DocumentKind::Task, "day", "1900-02-29", false}, {DocumentKind::Task, "due", "2024-04-31", false},
+        {DocumentKind::Task, "title", std::string(4096, 'x'), true}, {DocumentKind::Task, "title", "", true},
+        {DocumentKind::Group, "color", "slate", true}, {DocumentKind::Task, "tag:work", "1", true},
+        {DocumentKind::Task, "tag:work", "0", true},   {DocumentKind::Note, limit_tag, "1", true},
+        {DocumentKind::Note, limit_tag + "x", "1", false}, {DocumentKind::Task, "tag:", "1", false},
+        {DocumentKind::Task, "tag:a,b", "1", false},   {DocumentKind::Task, "tag:a\x7f", "1", false},
+        {DocumentKind::Task, "tag: work", "1", false}, {DocumentKind::Task, "tag:\xc3\xa9t\xc3\xa9", "1", true},
+        {DocumentKind::Task, "tag:\xc3\x89T\xc3\x89", "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field + "=" + c.value.substr(0, 24));
+        Document doc = titled(c.kind, "t");
+        EXPECT_EQ(validate_field(doc, c.field, c.value), c.accepted);
+    }
+}
+
+TEST(DocumentValidate, BrokenForms) {
+    auto valid = titled(DocumentKind::Task, "t");
+    ASSERT_FALSE(valid.validate(doc_id));
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> breaks;
+        std::string expected_id = doc_id;
+    };
+    const std::vector<Case> cases = {
+        {"version 2", [](Document& d) { d.version = 2; }},
+        {"other expected id", [](Document&) {}, other_id},
+        {"expected id not well formed", [](Document& d) { d.id = "x"; }, "x"},
+        {"no title", [](Document& d) { d.fields.erase("title"); (void)d.set(actor_a, "star", "1"); }},
+        {"no fields", [](Document& d) { d.fields.clear(); }},
+        {"register without tips", [](Document& d) { d.fields["title"].tips.clear(); }},
+        {"seen actor malformed", [](Document& d) { d.fields["title"].seen["bad"] = 1; }},
+        {"seen counter 0", [](Document& d) { d.fields["title"].seen[actor_a] = 0; }},
+        {"tip without counter", [](Document& d) { d.fields["title"].tips[actor_b] = "b"; }},
+        {"tip value refused", [](Document& d) { d.fields["star"] = Register{{{actor_a, 1}}, {{actor_a, "2"}}}; }},
+        {"1025 fields", [](Document& d) {
+             for (int i = 0; d.fields.size() < 1025; ++i) (void)d.set(actor_a, "tag:t" + std::to_string(i), "1");
+         }},
+        {"1025 actors", [](Document& d) {
+             for (int i = 0; d.fields["title"].seen.size() < 1025; ++i) {
+                 std::string actor = fmt::format("{:032x}", i + 1000);
+                 d.fields["title"].seen[actor] = 1;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc = valid;
+        c.breaks(doc);
+        EXPECT_TRUE(doc.validate(c.expected_id));
+    }
+}
+
+TEST(DocumentValidate, LimitsThemselvesAreValid) {
+    Document doc = titled(DocumentKind::Task, "t");
+    for (int i = 0; doc.fields.size() < 1024; ++i) ASSERT_FALSE(doc.set(actor_a, "tag:t" + std::to_string(i), "1"));
+    EXPECT_FALSE(doc.validate(doc_id));
+}
+
+TEST(DocumentGet, WinnerAndVersions) {
+    Document doc = titled(DocumentKind::Task, "x");
+    EXPECT_EQ(doc.get("body"), "");
+    EXPECT_THAT(doc.versions("body"), ::testing::IsEmpty());
+    doc.fields["title"] = Register{{{actor_a, 2}, {actor_b, 2}, {actor_c, 1}}, {{actor_a, "z"}, {actor_b, "y"}, {actor_c, "z"}}};
+    EXPECT_EQ(doc.get("title"), "y") << "equal counters: the greater actor id wins";
+    EXPECT_THAT(doc.versions("title"), ElementsAre("y", "z"));
+}
+
+TEST(DocumentGet, DoneAndTrashPreferOne) {
+    for (const std::string field : {"done", "trash", "star"}) {
+        SCOPED_TRACE(field);
+        Register reg{{{actor_a, 9}, {actor_b, 1}}, {{actor_a, "0"}, {actor_b, "1"}}};
+        auto tip = reg.pick_tip(field);
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->second, field == "star" ? "0" : "1");
+    }
+}
+
+TEST(NormalizeTag, TrimsHashesAndLowerCases) {
+    EXPECT_EQ(normalize_tag("  ##Work "), "work");
+    EXPECT_EQ(normalize_tag("\xe2\x80\x83# \xc3\x89t\xc3\xa9\xe2\x80\x83"), "\xc3\xa9t\xc3\xa9"); // em spaces, Été
+    EXPECT_EQ(normalize_tag("#"), "");
+    EXPECT_EQ(normalize_tag("a#b"), "a#b");
+}
+
+TEST(IsWellFormedId, OnlyLowerCaseHexOf32) {
+    EXPECT_TRUE(is_well_formed_id(doc_id));
+    EXPECT_FALSE(is_well_formed_id(std::string(32, 'A')));
+    EXPECT_FALSE(is_well_formed_id(std::string(33, 'a')));
+    EXPECT_FALSE(is_well_formed_id(std::string(31, 'a') + "g"));
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,136 @@
+#include "test_ids.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+
+std::string register_json(const std::string& actor, const std::string& counter, const std::string& value) {
+    return fmt::format(R"({{"seen":{{"{0}":{1}}},"tips":{{"{0}":{2}}}}})", actor, counter, value);
+}
+
+std::string title_json(const std::string& title_literal = R"("t")") {
+    return fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{}}}}})", doc_id,
+                       register_json(actor_a, "1", title_literal));
+}
+
+TEST(DocumentJson, CanonicalBytes) {
+    Document doc = titled(DocumentKind::Task, "t");
+    EXPECT_EQ(doc.to_json(), title_json());
+
+    ASSERT_FALSE(doc.set(actor_b, "body", "b"));
+    ASSERT_FALSE(doc.set(actor_a, "due", "2025-01-02"));
+    EXPECT_EQ(doc.to_json(),
+              fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"body":{},"due":{},"title":{}}}}})",
+                          doc_id, register_json(actor_b, "1", R"("b")"), register_json(actor_a, "1", R"("2025-01-02")"),
+                          register_json(actor_a, "1", R"("t")")));
+}
+
+TEST(DocumentJson, EscapesOnlyWhatItMust) {
+    const std::string title = "q\"b\\t\t\xc3\xa9/\x01\x1b\x7f\b\f\n\r";
+    Document doc = titled(DocumentKind::Note, title);
+    const std::string expected = R"("q\"b\\t\té/\u0001\u001b)" "\x7f" R"(\b\f\n\r")";
+    EXPECT_EQ(doc.to_json(),
+              fmt::format(R"({{"version":1,"id":"{}","kind":"note","fields":{{"title":{}}}}})", doc_id,
+                          register_json(actor_a, "1", expected)));
+}
+
+TEST(DocumentJson, RoundTripGivesEqualDocumentAndSameBytes) {
+    Document doc = titled(DocumentKind::Step, "step \"one\" \xf0\x9f\x98\x80");
+    ASSERT_FALSE(doc.set(actor_b, "created", "18446744073709551615"));
+    ASSERT_FALSE(doc.set(actor_c, "done", "1"));
+    doc.fields["title"].seen[actor_b] = 9223372036854775806ULL;
+    auto text = doc.to_json();
+    ASSERT_TRUE(text);
+    auto read = Document::from_json(doc_id, *text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, doc);
+    EXPECT_EQ(read->to_json(), text);
+}
+
+TEST(DocumentJson, ReaderAcceptsAnyMemberOrderWhiteSpaceAndEscapes) {
+    const std::string text = fmt::format(
+        " {{ \"fields\" : {{ \"title\" : {{ \"tips\" : {{ \"{0}\" : \"\\u00e9\\/\\ud83d\\ude00\" }} ,\n"
+        "\"seen\" : {{ \"{0}\" : 1 }} }} }} , \"kind\" : \"task\", \"id\":\"{1}\",\r\n\t\"version\" : 1 }}\n",
+        actor_a, doc_id);
+    auto doc = Document::from_json(doc_id, text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->get("title"), "\xc3\xa9/\xf0\x9f\x98\x80");
+}
+
+TEST(DocumentJson, RepeatedFieldNamesAndActorsKeepTheLastMember) {
+    const std::string text = fmt::format(
+        R"({{"version":1,"id":"{0}","kind":"task","fields":{{"title":{1},"title":{2}}}}})", doc_id,
+        register_json(actor_a, "1", R"("old")"),
+        fmt::format(R"({{"seen":{{"{0}":1,"{0}":2}},"tips":{{"{0}":"x","{0}":"new"}}}})", actor_a));
+    auto doc = Document::from_json(doc_id, text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->get("title"), "new");
+    EXPECT_EQ(doc->fields["title"].seen.at(actor_a), 2u);
+}
+
+TEST(DocumentJson, Refusals) {
+    const std::string fields = fmt::format(R"({{"title":{}}})", register_json(actor_a, "1", R"("t")"));
+    auto document = [&](std::string members) { return "{" + members + "}"; };
+    auto base_members = [&](std::string version, std::string kind, std::string extra) {
+        return fmt::format(R"("version":{},"id":"{}","kind":{},"fields":{}{})", version, doc_id, kind, fields, extra);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"extra top-level member", document(base_members("1", R"("task")", R"(,"x":1)"))},
+        {"repeated id", document(base_members("1", R"("task")", fmt::format(R"(,"id":"{}")", doc_id)))},
+        {"missing fields", fmt::format(R"({{"version":1,"id":"{}","kind":"task"}})", doc_id)},
+        {"kind with capital", document(base_members("1", R"("Task")", ""))},
+        {"kind not a string", document(base_members("1", "0", ""))},
+        {"version 1.0", document(base_members("1.0", R"("task")", ""))},
+        {"version 1e0", document(base_members("1e0", R"("task")", ""))},
+        {"version as string", document(base_members(R"("1")", R"("task")", ""))},
+        {"version 256", document(base_members("256", R"("task")", ""))},
+        {"version 2 fails the check", document(base_members("2", R"("task")", ""))},
+        {"version with leading zero", document(base_members("01", R"("task")", ""))},
+        {"register without tips", fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{{"seen":{{"{}":1}}}}}}}})", doc_id, actor_a)},
+        {"register with extra member", fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{{"seen":{{"{}":1}},"tips":{{"{}":"t"}},"x":{{}}}}}}}})", doc_id, actor_a, actor_a)},
+        {"negative counter", fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{}}}}})", doc_id, register_json(actor_a, "1", R"("t")").replace(37, 1, "-1"))},
+        {"counter 0", fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{}}}}})", doc_id, register_json(actor_a, "0", R"("t")"))},
+        {"counter above 2^64", fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{}}}}})", doc_id, register_json(actor_a, "18446744073709551616", R"("t")"))},
+        {"second object after", title_json() + "{}"},
+        {"comma after", title_json() + ","},
+        {"unescaped control character", title_json("\"a\x01\"")},
+        {"invalid UTF-8", title_json("\"a\xff\"")},
+        {"lone surrogate", title_json(R"("\ud800")")},
+        {"top level array", "[" + title_json() + "]"},
+        {"empty text", ""},
+        {"unknown field", title_json().replace(title_json().find("title"), 5, "nonsense")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+        EXPECT_FALSE(Document::from_json(doc_id, c.text));
+    }
+    EXPECT_TRUE(Document::from_json(doc_id, title_json()));
+    EXPECT_FALSE(Document::from_json(other_id, title_json())) << "another expected id";
+}
+
+TEST(DocumentJson, TwoMebibyteCap) {
+    const std::size_t cap = 2097152;
+    const std::string base = title_json();
+    std::string exact = base + std::string(cap - base.size(), ' ');
+    ASSERT_EQ(exact.size(), cap);
+    EXPECT_TRUE(Document::from_json(doc_id, exact));
+    EXPECT_FALSE(Document::from_json(doc_id, exact + " "));
+    EXPECT_TRUE(Document::parse(exact + " ")) << "the cap belongs to from_json, not to parse";
+}
+
+TEST(DocumentJson, WriterRefusesBrokenDocuments) {
+    Document doc = titled(DocumentKind::Task, "t");
+    doc.fields["title"].seen[actor_a] = 0;
+    EXPECT_FALSE(doc.to_json());
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,229 @@
+#include "store_fixture.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+using kuv::persistence::PersistenceError;
+using kuv::persistence::PersistenceErrorKind;
+using Rows = std::vector<std::vector<std::string>>;
+
+PersistenceError code(std::string message) { return PersistenceError{PersistenceErrorKind::Driver, std::move(message)}; }
+
+const std::string server_one = "https://one.example/dav";
+const std::string server_two = "https://two.example/dav";
+
+class StoreOps : public StoreTest {
+protected:
+    Document update(const std::string& id, std::vector<FieldEdit> edits) {
+        auto updated = with_driver([&](auto& driver) { return update_item(driver, id, edits, store.actor); });
+        EXPECT_TRUE(updated) << updated.error().to_string();
+        return updated.value_or(Document{});
+    }
+    PersistResult<Document> receipt(const Document& server_copy, const std::string& server, const std::string& validator) {
+        return with_driver([&](auto& driver) { return record_receipts(driver, server_copy, server, validator); });
+    }
+    void add_receipt(const std::string& id, const std::string& server) {
+        exec(fmt::format("INSERT INTO planner_receipt VALUES('{}','{}','etag')", id, server));
+    }
+    Rows receipts() { return rows("SELECT id, server, validator FROM planner_receipt ORDER BY id, server"); }
+    std::size_t document_rows() { return rows("SELECT id FROM planner_document").size(); }
+};
+
+TEST_F(StoreOps, CreateStoresTheFieldsWrittenByTheDevice) {
+    const std::string parent = std::string(32, '1');
+    const Document doc = create(DocumentKind::Task, {{"title", "Milk"}, {"parent", parent}});
+    EXPECT_TRUE(is_well_formed_id(doc.id));
+    EXPECT_EQ(doc.fields.at("title").tips, (decltype(Register::tips){{store.actor, "Milk"}}));
+    EXPECT_EQ(doc.get("parent"), parent);
+    EXPECT_EQ(rows("SELECT id, json FROM planner_document"), (Rows{{doc.id, *doc.to_json()}}));
+    EXPECT_TRUE(receipts().empty());
+}
+
+TEST_F(StoreOps, RefusedEditsStoreNothing) {
+    auto created = with_driver([&](auto& driver) {
+        return create_document(driver, DocumentKind::List, {{"title", "x"}, {"star", "1"}}, store.actor);
+    });
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), code("planner.invalid_document"));
+    auto untitled = with_driver([&](auto& driver) { return create_document(driver, DocumentKind::Task, {}, store.actor); });
+    ASSERT_FALSE(untitled) << "a document without a title fails validation when written";
+    EXPECT_EQ(untitled.error(), code("planner.invalid_document"));
+    const Document doc = create(DocumentKind::Task, {{"title", "x"}});
+    auto refused = with_driver([&](auto& driver) { return update_item(driver, doc.id, {{"title", "y"}, {"due", "never"}}, store.actor); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), code("planner.invalid_document"));
+    EXPECT_EQ(rows("SELECT json FROM planner_document"), (Rows{{*doc.to_json()}})) << "the first edit is rolled back too";
+}
+
+TEST_F(StoreOps, UpdateAlwaysRewritesAndDropsReceipts) {
+    auto missing = with_driver([&](auto& driver) { return update_item(driver, doc_id, {{"title", "x"}}, store.actor); });
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), code("planner.item_missing"));
+
+    const Document doc = create(DocumentKind::Task, {{"title", "same"}});
+    add_receipt(doc.id, server_one);
+    add_receipt(doc.id, server_two);
+    EXPECT_EQ(update(doc.id, {{"title", "same"}}), doc);
+    EXPECT_TRUE(receipts().empty());
+    const Document changed = update(doc.id, {{"title", "new"}, {"star", "1"}});
+    EXPECT_EQ(changed.get("title"), "new");
+    EXPECT_EQ(changed.fields.at("title").seen.at(store.actor), 2u);
+}
+
+TEST_F(StoreOps, ReceiptForADocumentNotStoredLocally) {
+    Document server_copy = titled(DocumentKind::Note, "from server");
+    auto local = receipt(server_copy, server_one, "\"e1\"");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(*local, server_copy);
+    EXPECT_EQ(receipts(), (Rows{{doc_id, server_one, "\"e1\""}}));
+    EXPECT_EQ(document_rows(), 1u);
+}
+
+TEST_F(StoreOps, ReceiptCases) {
+    const Document base = create(DocumentKind::Task, {{"title", "base"}});
+    struct Case {
+        const char* name;
+        bool server_writes, local_writes;
+        bool expect_saved, expect_receipt;
+    };
+    const std::vector<Case> cases = {
+        {"equal copies: receipt only", false, false, false, true},
+        {"server adds writes: save and receipt", true, false, true, true},
+        {"only local has writes: nothing", false, true, false, false},
+        {"both have writes: save, no receipt", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM planner_receipt");
+        // Start each case from the stored document and a server copy equal to it.
+        auto start = with_driver([&](auto& driver) { return load_document(driver, base.id); });
+        ASSERT_TRUE(start && *start);
+        Document server_copy = **start;
+        Document local = **start;
+        if (c.local_writes) local = update(base.id, {{"body", std::string("local ") + c.name}});
+        if (c.server_writes) {
+            ASSERT_FALSE(server_copy.set(actor_b, "star", server_copy.get("star") == "1" ? "0" : "1"));
+        }
+        add_receipt(base.id, server_two);
+
+        auto result = receipt(server_copy, server_one, "v1");
+        ASSERT_TRUE(result) << result.error().to_string();
+        const bool saved = *result != local;
+        EXPECT_EQ(saved, c.expect_saved);
+        Rows expected_receipts;
+        if (c.expect_receipt) expected_receipts.push_back({base.id, server_one, "v1"});
+        if (!c.expect_saved) expected_receipts.push_back({base.id, server_two, "etag"});
+        EXPECT_EQ(receipts(), expected_receipts) << "a save drops the receipts of every server";
+        EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", base.id)), (Rows{{*result->to_json()}}));
+    }
+}
+
+TEST_F(StoreOps, ReceiptReplacesAnOlderOneAndRefusesInconsistentCopies) {
+    const Document doc = create(DocumentKind::Task, {{"title", "x"}});
+    ASSERT_TRUE(receipt(doc, server_one, "old"));
+    ASSERT_TRUE(receipt(doc, server_one, "new"));
+    EXPECT_EQ(receipts(), (Rows{{doc.id, server_one, "new"}}));
+    Document inconsistent = doc;
+    inconsistent.fields["title"].tips.begin()->second = "other value of the same write";
+    auto refused = receipt(inconsistent, server_one, "x");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), code("planner.invalid_document"));
+    EXPECT_EQ(receipts(), (Rows{{doc.id, server_one, "new"}}));
+}
+
+TEST_F(StoreOps, ServersAndValidators) {
+    const Document a = create(DocumentKind::Task, {{"title", "a"}});
+    const Document b = create(DocumentKind::Note, {{"title", "b"}});
+    auto set = [&](const std::string& url, std::optional<std::string> user) {
+        auto done = with_driver([&](auto& driver) { return set_server(driver, url, user); });
+        ASSERT_TRUE(done) << done.error().to_string();
+    };
+    set(server_two, "bob");
+    set(server_one, "ann");
+    EXPECT_EQ(load_servers(*store.container), (std::vector<std::pair<std::string, std::string>>{{server_one, "ann"}, {server_two, "bob"}}));
+
+    ASSERT_TRUE(receipt(a, server_one, "va"));
+    ASSERT_TRUE(receipt(b, server_two, "vb"));
+    auto validators = load_validators(*store.container, server_one);
+    ASSERT_TRUE(validators);
+    EXPECT_EQ(*validators, (std::map<std::string, std::optional<std::string>, std::less<>>{{a.id, "va"}, {b.id, std::nullopt}}));
+
+    set(server_one, "ann2");
+    validators = load_validators(*store.container, server_one);
+    ASSERT_TRUE(validators);
+    EXPECT_EQ(validators->at(a.id), std::nullopt) << "a changed user name drops the server's receipts";
+    EXPECT_EQ(load_servers(*store.container)->at(0).second, "ann2");
+
+    set(server_two, std::nullopt);
+    EXPECT_EQ(load_servers(*store.container)->size(), 1u);
+    EXPECT_TRUE(receipts().empty());
+    EXPECT_EQ(document_rows(), 2u) << "documents stay";
+}
+
+TEST_F(StoreOps, CorruptRowFailsTheWholeLoadAndIsLeftAlone) {
+    const Document good = create(DocumentKind::Task, {{"title", "good"}});
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", other_id));
+    auto loaded = load_documents(*store.container);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), code("planner.invalid_document"));
+    EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", other_id)), (Rows{{"{not json"}}));
+    auto single = with_driver([&](auto& driver) { return load_document(driver, good.id); });
+    ASSERT_TRUE(single && *single);
+
+    exec(fmt::format("UPDATE planner_document SET json=x'35' WHERE id='{}'", other_id));
+    loaded = load_documents(*store.container);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, PersistenceErrorKind::Decode);
+}
+
+TEST_F(StoreOps, LoadDocumentsIsOrderedById) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(create(DocumentKind::Task, {{"title", std::to_string(i)}}).id);
+    std::ranges::sort(ids);
+    auto loaded = load_documents(*store.container);
+    ASSERT_TRUE(loaded);
+    std::vector<std::string> keys;
+    for (const auto& [id, _] : *loaded) keys.push_back(id);
+    EXPECT_EQ(keys, ids);
+}
+
+TEST_F(StoreOps, ImmediateTransactionWaitsForAnotherConnectionThenFails) {
+    const Document doc = create(DocumentKind::Task, {{"title", "x"}});
+    auto other = kuv::persistence::ModelContainer::open(file_options(file), {}, {});
+    ASSERT_TRUE(other);
+    auto other_driver = (*other)->driver();
+    ASSERT_TRUE((*other_driver)->execute_batch("BEGIN IMMEDIATE"));
+
+    // Waits for the lock: released within the busy timeout, the write goes through.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)(*other_driver)->commit();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const Document updated = update(doc.id, {{"title", "after the lock"}});
+    releaser.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+    EXPECT_EQ(updated.get("title"), "after the lock");
+
+    ASSERT_TRUE((*other_driver)->execute_batch("BEGIN IMMEDIATE"));
+    {
+        auto driver = store.container->driver();
+        ASSERT_TRUE((*driver)->execute_batch("PRAGMA busy_timeout = 100"));
+    }
+    auto blocked = with_driver([&](auto& driver) { return update_item(driver, doc.id, {{"title", "blocked"}}, store.actor); });
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error(), code("database is locked in batch"));
+    ASSERT_TRUE((*other_driver)->rollback());
+    auto stored = with_driver([&](auto& driver) { return load_document(driver, doc.id); });
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->get("title"), "after the lock");
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,18 @@
+// Text helpers shared by the SQL layer and the code that compares texts in
+// memory the same way SQL does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kuv::persistence {
+
+// The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+// The full Unicode lower-case mapping of the text (a capital sigma that ends
+// a word becomes the final small sigma); invalid UTF-8 is repaired first.
+// The SQL function kuv_fold applies the same mapping.
+std::string fold_case(std::string_view text);
+
+} // namespace kuv::persistence

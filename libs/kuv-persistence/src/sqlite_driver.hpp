@@ -1,0 +1,51 @@
+// The Driver over one SQLite connection, used only on the thread that opened it.
+#pragma once
+
+#include "statement_cache.hpp"
+
+#include <kuv/persistence/driver.hpp>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace kuv::persistence::detail {
+
+// What the statement trace hook needs between calls.
+struct ObserverContext {
+    std::shared_ptr<std::function<void(std::string_view)>> observer;
+    sqlite3_stmt* last_statement = nullptr;
+    std::uint32_t last_steps = std::numeric_limits<std::uint32_t>::max();
+};
+
+class SqliteDriver final : public Driver {
+public:
+    // Takes the open connection; the cache and the observer context come later.
+    explicit SqliteDriver(sqlite3* db) : m_db(db) {}
+    SqliteDriver(const SqliteDriver&) = delete;
+    SqliteDriver& operator=(const SqliteDriver&) = delete;
+    ~SqliteDriver() override;
+
+    [[nodiscard]] sqlite3* connection() const { return m_db; }
+    void set_observer_context(std::unique_ptr<ObserverContext> context) { m_observer = std::move(context); }
+
+    PersistResult<std::uint64_t> execute(std::string_view sql, const SqlParams& params) override;
+    PersistResult<void> query(std::string_view sql, const SqlParams& params, const RowFn& row) override;
+    PersistResult<void> begin() override;
+    PersistResult<void> commit() override;
+    PersistResult<void> rollback() override;
+    PersistResult<void> execute_batch(std::string_view sql) override;
+    PersistResult<void> query_uncached(std::string_view sql, const SqlParams& params, const NamedRowFn& row) override;
+
+private:
+    PersistResult<sqlite3_stmt*> cached_statement(std::string_view sql);
+    PersistResult<void> bind(sqlite3_stmt* statement, std::string_view sql, const SqlParams& params);
+    PersistResult<void> step_rows(sqlite3_stmt* statement, const std::function<void(const SqlRow&)>& row);
+    PersistResult<void> run_plain(std::string_view sql);
+
+    sqlite3* m_db;
+    StatementCache m_cache{16};
+    std::unique_ptr<ObserverContext> m_observer;
+};
+
+} // namespace kuv::persistence::detail

@@ -1,0 +1,145 @@
+#include "test_driver.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+namespace kuv::persistence {
+namespace {
+
+using namespace fixtures;
+using ::testing::HasSubstr;
+
+class DriverTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Driver> driver = open_or_fail(in_memory_options());
+
+    void SetUp() override {
+        ASSERT_TRUE(driver);
+        ASSERT_TRUE(driver->execute_batch("CREATE TABLE t (k INTEGER PRIMARY KEY, v);"));
+    }
+};
+
+TEST_F(DriverTest, ExecuteBindsEveryKindAndCountsChanges) {
+    const SqlParams values = {SqlValue::null(), SqlValue::integer(-7), SqlValue::real(1.5),
+                              SqlValue::text("tëxt"), SqlValue::blob({0, 255, 7})};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto changed = driver->execute("INSERT INTO t (k, v) VALUES (?, ?)",
+                                       {SqlValue::integer(static_cast<std::int64_t>(i)), values[i]});
+        ASSERT_TRUE(changed) << changed.error().to_string();
+        EXPECT_EQ(*changed, 1u);
+    }
+    auto rows = rows_of(*driver, "SELECT v FROM t ORDER BY k");
+    ASSERT_EQ(rows.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(rows[i][0], values[i]) << values[i].debug();
+    EXPECT_EQ(driver->execute("UPDATE t SET v = 0", {}), 5u);
+}
+
+TEST_F(DriverTest, ExecuteRefusals) {
+    struct Case {
+        std::string sql;
+        SqlParams params;
+        std::string message_part;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT 1", {}, "execute returned rows in `SELECT 1`"},
+        {"INSERT INTO t (v) VALUES (?)", {SqlValue::integer(1), SqlValue::integer(2)}, "in `INSERT INTO t (v) VALUES (?)`"},
+        {"INSERT INTO t (v) VALUES (?)", {}, "wrong number of parameters"},
+        {"INSERT INTO t (v) VALUES (1); INSERT INTO t (v) VALUES (2)", {}, "multiple statements"},
+        {"INSERT INTO nowhere VALUES (1)", {}, "no such table: nowhere in `INSERT INTO nowhere VALUES (1)`"},
+        {"INSERT INTO t (k) VALUES (1)", {}, ""}, // the second run below hits the unique key
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto result = driver->execute(c.sql, c.params);
+        if (c.message_part.empty()) {
+            ASSERT_TRUE(result);
+            result = driver->execute(c.sql, c.params);
+            ASSERT_FALSE(result);
+            EXPECT_THAT(result.error().message, HasSubstr("UNIQUE constraint failed: t.k in `"));
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().kind, PersistenceErrorKind::Driver);
+            EXPECT_THAT(result.error().message, HasSubstr(c.message_part));
+        }
+    }
+    EXPECT_TRUE(driver->execute("SELECT 1 WHERE 0", {})) << "a SELECT without rows succeeds";
+    EXPECT_TRUE(driver->execute("INSERT INTO t (v) VALUES (1); -- trailing comment", {}));
+}
+
+TEST_F(DriverTest, QueryHandsRowsInOrderAndNothingForAnEmptyResult) {
+    for (int i = 3; i > 0; --i) ASSERT_TRUE(driver->execute("INSERT INTO t (k, v) VALUES (?, ?)", {SqlValue::integer(i), SqlValue::text(std::to_string(i))}));
+    auto rows = rows_of(*driver, "SELECT k, v FROM t WHERE k > ? ORDER BY k", {SqlValue::integer(1)});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<SqlValue>{SqlValue::integer(2), SqlValue::text("2")}));
+    int calls = 0;
+    EXPECT_TRUE(driver->query("SELECT * FROM t WHERE 0", {}, [&](const SqlRow&) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(DriverTest, InvalidTextIsRepairedWhenRead) {
+    ASSERT_TRUE(driver->execute("INSERT INTO t (v) VALUES (CAST(x'61ff62' AS TEXT))", {}));
+    EXPECT_EQ(single(*driver, "SELECT v FROM t"), SqlValue::text("a\xef\xbf\xbd" "b"));
+}
+
+TEST_F(DriverTest, QueryUncachedGivesColumnNames) {
+    ASSERT_TRUE(driver->execute("INSERT INTO t (k, v) VALUES (1, 'x')", {}));
+    std::vector<std::string> names;
+    std::vector<SqlValue> cells;
+    auto ran = driver->query_uncached("SELECT k AS key, v FROM t WHERE k = ?", {SqlValue::integer(1)},
+                                      [&](const std::vector<std::string>& columns, const SqlRow& row) {
+                                          names = columns;
+                                          cells = {row.get(0), row.get(1), row.get(2)};
+                                      });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(names, (std::vector<std::string>{"key", "v"}));
+    EXPECT_EQ(cells, (std::vector<SqlValue>{SqlValue::integer(1), SqlValue::text("x"), SqlValue::null()}));
+    auto twice = driver->query_uncached("SELECT 1; SELECT 2", {}, [](const auto&, const auto&) {});
+    ASSERT_FALSE(twice);
+    EXPECT_THAT(twice.error().message, HasSubstr("in `SELECT 1; SELECT 2`"));
+}
+
+TEST_F(DriverTest, BatchRunsEveryStatementAndNamesTheBatchOnFailure) {
+    EXPECT_TRUE(driver->execute_batch("INSERT INTO t (v) VALUES (1); PRAGMA user_version; INSERT INTO t (v) VALUES (2);"));
+    EXPECT_EQ(single(*driver, "SELECT count(*) FROM t"), SqlValue::integer(2));
+    auto failed = driver->execute_batch("INSERT INTO t (v) VALUES (3); INSERT INTO nowhere VALUES (1);");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "no such table: nowhere in batch");
+}
+
+TEST_F(DriverTest, TransactionsArePlainStatements) {
+    ASSERT_TRUE(driver->begin());
+    ASSERT_TRUE(driver->execute("INSERT INTO t (v) VALUES (1)", {}));
+    ASSERT_TRUE(driver->rollback());
+    EXPECT_EQ(single(*driver, "SELECT count(*) FROM t"), SqlValue::integer(0));
+    ASSERT_TRUE(driver->begin());
+    ASSERT_TRUE(driver->execute("INSERT INTO t (v) VALUES (1)", {}));
+    ASSERT_TRUE(driver->commit());
+    EXPECT_EQ(single(*driver, "SELECT count(*) FROM t"), SqlValue::integer(1));
+    EXPECT_FALSE(driver->commit()) << "no transaction is open";
+}
+
+TEST_F(DriverTest, StatementCacheKeepsWorkingPastItsCapacity) {
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_EQ(single(*driver, fmt::format("SELECT {} + ?", i), {SqlValue::integer(round)}),
+                      SqlValue::integer(i + round));
+        }
+    }
+}
+
+TEST(SqlValueTest, DebugFormsAndTextAccess) {
+    EXPECT_EQ(SqlValue::null().debug(), "Null");
+    EXPECT_EQ(SqlValue::integer(42).debug(), "Int(42)");
+    EXPECT_EQ(SqlValue::real(1.5).debug(), "Real(1.5)");
+    EXPECT_EQ(SqlValue::text("a\"b").debug(), R"(Text("a\"b"))");
+    EXPECT_EQ(SqlValue::blob({1, 2}).debug(), "Blob([1, 2])");
+    EXPECT_EQ(SqlValue::text("x").as_text(), "x");
+    auto refused = SqlValue::integer(42).as_text();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), (PersistenceError{PersistenceErrorKind::Decode, "expected TEXT, found Int(42)"}));
+    EXPECT_EQ(refused.error().to_string(), "Decode: expected TEXT, found Int(42)");
+    EXPECT_EQ(quote_ident(R"(a"b)"), R"("a""b")");
+}
+
+} // namespace
+} // namespace kuv::persistence
