@@ -6,11 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-// GCC traces floating-point comparisons too, but libFuzzer's runtime has no
-// hooks for them; they carry no coverage signal worth having here.
-extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kuv;
     std::string_view source(reinterpret_cast<const char*>(data), size);
