@@ -1,6 +1,6 @@
 #include <kuv/platform-linux/value.hpp>
 
-#include <kuv/base/utf8.hpp>
+#include "text.hpp"
 
 #include <fmt/format.h>
 
@@ -20,7 +20,7 @@ Result<void> fail(std::string text) { return std::unexpected(Error::protocol(std
 Result<void> write_string(Writer& writer, std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return fail("string contains a NUL byte");
     if (text.size() > 0xFFFFFFFFu) return fail("string too long");
-    if (!utf8::is_valid(text)) return fail("string is not UTF-8");
+    if (!detail::is_utf8(text)) return fail("string is not UTF-8");
     writer.put_u32(static_cast<std::uint32_t>(text.size()));
     writer.put_bytes(text);
     writer.put_u8(0);

@@ -1,6 +1,6 @@
 #include <kuv/platform-linux/value.hpp>
 
-#include <kuv/base/utf8.hpp>
+#include "text.hpp"
 
 #include <fmt/format.h>
 
@@ -37,7 +37,7 @@ Result<std::string> read_string(Reader& reader) {
     if (!length) return std::unexpected(length.error());
     auto text = read_terminated(reader, *length, "string is not NUL-terminated");
     if (!text) return std::unexpected(text.error());
-    if (!utf8::is_valid(*text)) return fail<std::string>("string is not UTF-8");
+    if (!detail::is_utf8(*text)) return fail<std::string>("string is not UTF-8");
     return std::string(*text);
 }
 
@@ -46,7 +46,7 @@ Result<std::string> read_signature(Reader& reader) {
     if (!length) return std::unexpected(length.error());
     auto text = read_terminated(reader, *length, "signature is not NUL-terminated");
     if (!text) return std::unexpected(text.error());
-    if (!utf8::is_valid(*text)) return fail<std::string>("signature is not ASCII");
+    if (!detail::is_utf8(*text)) return fail<std::string>("signature is not ASCII");
     if (auto valid = Signature::validate(*text); !valid) return std::unexpected(valid.error());
     return std::string(*text);
 }

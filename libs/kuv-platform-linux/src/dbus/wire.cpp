@@ -1,5 +1,7 @@
 #include <kuv/platform-linux/wire.hpp>
 
+#include <cstring>
+
 namespace kuv::dbus {
 
 void Writer::pad(std::size_t alignment) {
@@ -18,9 +20,16 @@ void Writer::put_u16(std::uint16_t value) { put_uint(value, 2); }
 void Writer::put_u32(std::uint32_t value) { put_uint(value, 4); }
 void Writer::put_u64(std::uint64_t value) { put_uint(value, 8); }
 
-void Writer::put_bytes(std::string_view bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+void Writer::put_bytes(std::string_view bytes) {
+    put_bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
 
-void Writer::put_bytes(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+void Writer::put_bytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    std::size_t start = m_bytes.size();
+    m_bytes.resize(start + bytes.size());
+    std::memcpy(m_bytes.data() + start, bytes.data(), bytes.size());
+}
 
 void Writer::patch_u32(std::size_t offset, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
