@@ -23,6 +23,8 @@ public:
     // "DBUS_SESSION_BUS_ADDRESS=..." for child processes.
     std::string env_entry() const { return "DBUS_SESSION_BUS_ADDRESS=" + m_address; }
     const std::filesystem::path& directory() const { return m_directory; }
+    // Ends the daemon now, as a crashing bus would go.
+    void stop() { m_daemon->terminate(); }
 
 private:
     std::filesystem::path m_directory;
