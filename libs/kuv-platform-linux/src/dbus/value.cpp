@@ -79,7 +79,13 @@ std::string Value::signature() const {
         for (const Value& field : structure->fields) text += field.signature();
         return text + ")";
     }
-    if (auto* entry = get_if<DictEntry>()) return "{" + entry->key->signature() + entry->value->signature() + "}";
+    if (auto* entry = get_if<DictEntry>()) {
+        // Appending rather than `"{" + ...` sidesteps a false -Wrestrict of GCC 12.
+        std::string text = "{";
+        text += entry->key->signature();
+        text += entry->value->signature();
+        return text + "}";
+    }
     return "v";
 }
 
