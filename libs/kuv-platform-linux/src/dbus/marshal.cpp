@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <concepts>
+#include <type_traits>
 #include <cstring>
 
 namespace kuv::dbus {
@@ -61,36 +63,18 @@ struct Marshaller {
     Writer& writer;
     int depth;
 
-    Result<void> operator()(std::uint8_t v) {
-        writer.put_u8(v);
+    template <std::integral T>
+    Result<void> operator()(T v) {
+        using Unsigned = std::make_unsigned_t<T>;
+        if constexpr (sizeof(T) == 1) writer.put_u8(static_cast<Unsigned>(v));
+        else if constexpr (sizeof(T) == 2) writer.put_u16(static_cast<Unsigned>(v));
+        else if constexpr (sizeof(T) == 4) writer.put_u32(static_cast<Unsigned>(v));
+        else writer.put_u64(static_cast<Unsigned>(v));
         return {};
     }
+    // Booleans travel as 32-bit 0 or 1.
     Result<void> operator()(bool v) {
         writer.put_u32(v ? 1 : 0);
-        return {};
-    }
-    Result<void> operator()(std::int16_t v) {
-        writer.put_u16(static_cast<std::uint16_t>(v));
-        return {};
-    }
-    Result<void> operator()(std::uint16_t v) {
-        writer.put_u16(v);
-        return {};
-    }
-    Result<void> operator()(std::int32_t v) {
-        writer.put_u32(static_cast<std::uint32_t>(v));
-        return {};
-    }
-    Result<void> operator()(std::uint32_t v) {
-        writer.put_u32(v);
-        return {};
-    }
-    Result<void> operator()(std::int64_t v) {
-        writer.put_u64(static_cast<std::uint64_t>(v));
-        return {};
-    }
-    Result<void> operator()(std::uint64_t v) {
-        writer.put_u64(v);
         return {};
     }
     Result<void> operator()(double v) {

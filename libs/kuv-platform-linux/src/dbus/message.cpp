@@ -126,18 +126,6 @@ std::string_view message_type_name(MessageType type) {
     return {};
 }
 
-Message Message::method_call(std::string destination, std::string path, std::string interface, std::string member,
-                             std::vector<Value> body) {
-    Message m;
-    m.type = MessageType::MethodCall;
-    m.destination = std::move(destination);
-    m.path = std::move(path);
-    m.interface = std::move(interface);
-    m.member = std::move(member);
-    m.body = std::move(body);
-    return m;
-}
-
 Message Message::signal(std::string path, std::string interface, std::string member, std::vector<Value> body) {
     Message m;
     m.type = MessageType::Signal;
@@ -148,14 +136,28 @@ Message Message::signal(std::string path, std::string interface, std::string mem
     return m;
 }
 
-Message Message::error_reply(const Message& call, std::string error_name, std::string text) {
+Message Message::method_call(std::string destination, std::string path, std::string interface, std::string member,
+                             std::vector<Value> body) {
+    Message m = signal(std::move(path), std::move(interface), std::move(member), std::move(body));
+    m.type = MessageType::MethodCall;
+    m.destination = std::move(destination);
+    return m;
+}
+
+Message Message::method_return(const Message& call, std::vector<Value> body) {
     Message m;
-    m.type = MessageType::Error;
+    m.type = MessageType::MethodReturn;
     m.flags = no_reply_expected;
     m.reply_serial = call.serial;
     m.destination = call.sender;
+    m.body = std::move(body);
+    return m;
+}
+
+Message Message::error_reply(const Message& call, std::string error_name, std::string text) {
+    Message m = method_return(call, {Value::string(std::move(text))});
+    m.type = MessageType::Error;
     m.error_name = std::move(error_name);
-    m.body.push_back(Value::string(std::move(text)));
     return m;
 }
 

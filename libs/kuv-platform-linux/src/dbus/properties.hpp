@@ -14,6 +14,14 @@ namespace kuv::dbus::detail {
 inline constexpr std::string_view properties_interface = "org.freedesktop.DBus.Properties";
 inline constexpr std::string_view introspectable_interface = "org.freedesktop.DBus.Introspectable";
 
+// The read-only Properties interface as both tray objects declare it.
+inline constexpr std::string_view properties_interface_xml =
+    " <interface name=\"org.freedesktop.DBus.Properties\">\n"
+    "  <method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"v\" "
+    "direction=\"out\"/></method>\n"
+    "  <method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"out\"/></method>\n"
+    " </interface>\n";
+
 // Answers Get, GetAll and Set for an object whose only interface with
 // properties is `interface`.
 MethodResult answer_properties(const IncomingCall& call, std::string_view interface,

@@ -75,16 +75,6 @@ MethodResult answer_object(const Connection& connection, const Message& call) {
     return std::unexpected(MethodError{"org.freedesktop.DBus.Error.UnknownObject", fmt::format("no object at {}", path)});
 }
 
-Message method_return(const Message& call, std::vector<Value> body) {
-    Message reply;
-    reply.type = MessageType::MethodReturn;
-    reply.flags = no_reply_expected;
-    reply.reply_serial = call.serial;
-    reply.destination = call.sender;
-    reply.body = std::move(body);
-    return reply;
-}
-
 void deliver_reply(const Connection& connection, Message reply) {
     if (!reply.reply_serial) return;
     auto& shared = ConnectionAccess::shared(connection);
@@ -133,7 +123,7 @@ std::optional<Message> answer_method_call(const Connection& connection, const Me
     MethodResult result = call.interface == peer_interface ? answer_peer(call.member.value_or(""))
                                                             : answer_object(connection, call);
     if (call.flags & no_reply_expected) return std::nullopt;
-    Message answer = result ? method_return(call, std::move(*result))
+    Message answer = result ? Message::method_return(call, std::move(*result))
                             : Message::error_reply(call, result.error().name, result.error().message);
     if (auto encoded = answer.encode(); !encoded)
         answer = Message::error_reply(call, "org.freedesktop.DBus.Error.Failed",

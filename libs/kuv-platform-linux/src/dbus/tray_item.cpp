@@ -10,7 +10,7 @@ namespace kuv::dbus {
 
 namespace {
 
-constexpr std::string_view item_xml =
+constexpr std::string_view item_interface_xml =
     " <interface name=\"org.kde.StatusNotifierItem\">\n"
     "  <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
     "  <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
@@ -42,12 +42,10 @@ constexpr std::string_view item_xml =
     "  <signal name=\"NewOverlayIcon\"/>\n"
     "  <signal name=\"NewToolTip\"/>\n"
     "  <signal name=\"NewStatus\"><arg name=\"status\" type=\"s\"/></signal>\n"
-    " </interface>\n"
-    " <interface name=\"org.freedesktop.DBus.Properties\">\n"
-    "  <method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"v\" "
-    "direction=\"out\"/></method>\n"
-    "  <method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"out\"/></method>\n"
     " </interface>\n";
+
+// This object's interfaces, then the Properties interface.
+const std::string item_xml = std::string(item_interface_xml) + std::string(detail::properties_interface_xml);
 
 constexpr std::string_view pixmap_list_signature = "(iiay)";
 

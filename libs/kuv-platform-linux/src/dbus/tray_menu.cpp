@@ -12,7 +12,7 @@ namespace kuv::dbus {
 
 namespace {
 
-constexpr std::string_view menu_xml =
+constexpr std::string_view dbusmenu_interface_xml =
     " <interface name=\"com.canonical.dbusmenu\">\n"
     "  <property name=\"Version\" type=\"u\" access=\"read\"/>\n"
     "  <property name=\"TextDirection\" type=\"s\" access=\"read\"/>\n"
@@ -41,12 +41,10 @@ constexpr std::string_view menu_xml =
     "  <signal name=\"LayoutUpdated\"><arg type=\"u\" name=\"revision\"/><arg type=\"i\" name=\"parent\"/></signal>\n"
     "  <signal name=\"ItemActivationRequested\"><arg type=\"i\" name=\"id\"/><arg type=\"u\" "
     "name=\"timestamp\"/></signal>\n"
-    " </interface>\n"
-    " <interface name=\"org.freedesktop.DBus.Properties\">\n"
-    "  <method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"v\" "
-    "direction=\"out\"/></method>\n"
-    "  <method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"out\"/></method>\n"
     " </interface>\n";
+
+// This object's interfaces, then the Properties interface.
+const std::string menu_xml = std::string(dbusmenu_interface_xml) + std::string(detail::properties_interface_xml);
 
 MethodError no_entry(std::int32_t id) { return invalid_args_error(fmt::format("no menu entry {}", id)); }
 

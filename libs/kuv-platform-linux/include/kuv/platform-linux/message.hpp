@@ -43,7 +43,9 @@ struct Message {
     static Message method_call(std::string destination, std::string path, std::string interface, std::string member,
                                std::vector<Value> body);
     static Message signal(std::string path, std::string interface, std::string member, std::vector<Value> body);
-    // An error answering `call`: no reply expected, addressed to its sender.
+    // A reply to `call`: no reply expected, addressed to its sender.
+    static Message method_return(const Message& call, std::vector<Value> body);
+    // An error answering `call`, addressed like method_return.
     static Message error_reply(const Message& call, std::string error_name, std::string text);
 
     Result<Bytes> encode() const;
