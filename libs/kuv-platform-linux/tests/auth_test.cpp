@@ -103,6 +103,63 @@ TEST_F(AuthExchange, PeerHangingUpIsClosed) {
     EXPECT_EQ(read_auth_line(client()).error(), Error::closed());
 }
 
+// A socket pair whose far end answers Hello with the given messages.
+class HelloExchange : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, m_fds), 0); }
+    void TearDown() override {
+        if (m_bus.joinable()) m_bus.join();
+        for (int fd : m_fds) ::close(fd);
+    }
+    Result<std::string> hello_answered_by(std::vector<Message> answers) {
+        m_bus = std::thread([this, answers = std::move(answers)] {
+            auto call = read_message(m_fds[1]);
+            if (!call) return;
+            m_call_bytes = *call;
+            for (const Message& answer : answers) {
+                Bytes bytes = *answer.encode();
+                if (::write(m_fds[1], bytes.data(), bytes.size()) < 0) return;
+            }
+        });
+        return Connection::hello(m_fds[0], m_fds[0]);
+    }
+    static Message reply(std::uint32_t serial, std::vector<Value> body) {
+        Message m;
+        m.type = MessageType::MethodReturn;
+        m.reply_serial = serial;
+        m.body = std::move(body);
+        return m;
+    }
+
+    Bytes m_call_bytes;
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::thread m_bus;
+};
+
+TEST_F(HelloExchange, SkipsWhatArrivesBeforeTheReply) {
+    auto name = hello_answered_by({Message::signal("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameAcquired",
+                                                   {Value::string(":1.7")}),
+                                   reply(2, {Value::string(":1.8")}), reply(1, {Value::string(":1.7")})});
+    ASSERT_TRUE(name.has_value()) << name.error().display();
+    EXPECT_EQ(*name, ":1.7");
+    EXPECT_EQ(m_call_bytes.size(), 128u);
+    EXPECT_EQ(Message::parse(m_call_bytes)->member, "Hello");
+}
+
+TEST_F(HelloExchange, ReportsRefusalsAndNamelessReplies) {
+    Message hello;
+    hello.serial = 1;
+    Message refusal = Message::error_reply(hello, "org.freedesktop.DBus.Error.AccessDenied", "go away");
+    EXPECT_EQ(hello_answered_by({refusal}).error(), Error::remote("org.freedesktop.DBus.Error.AccessDenied", ""));
+}
+
+TEST_F(HelloExchange, NeedsAPlainStringName) {
+    EXPECT_EQ(hello_answered_by({reply(1, {Value::variant(Value::string(":1.7"))})}).error(),
+              Error::protocol("Hello returned no name"));
+}
+
 TEST(Session, ReportsMissingOrNonTextAddresses) {
     {
         testing::ScopedEnv env{{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", ""}};

@@ -133,6 +133,25 @@ TEST_F(TrayPeer, ATakenNameFailsTheStartAndUndoesIt) {
     EXPECT_EQ((*next)->service_name(), own_name(counter + 2));
 }
 
+TEST_F(TrayPeer, ARefusingWatcherFailsTheStartAndUndoesIt) {
+    Connection watcher = second_connection();
+    ASSERT_TRUE(watcher.export_object("/StatusNotifierWatcher", [](const IncomingCall&) -> MethodResult {
+        return std::unexpected(MethodError{"org.kde.StatusNotifierWatcher.Error.Full", "no room"});
+    }));
+    ASSERT_EQ(watcher.request_name("org.kde.StatusNotifierWatcher", 4), 1u);
+    auto failed = start_tray();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().display(), "org.kde.StatusNotifierWatcher.Error.Full: no room");
+    EXPECT_FALSE(has_tray_objects());
+    // ReleaseName went out without waiting; a round trip on the same
+    // connection makes sure the bus handled it.
+    ASSERT_TRUE(bus().call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.Peer", "Ping", {}).has_value());
+    auto names = watcher.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", {});
+    ASSERT_TRUE(names.has_value());
+    for (const Value& name : *names->at(0).as_array())
+        EXPECT_FALSE(name.as_str()->starts_with("org.kde.StatusNotifierItem-")) << *name.as_str();
+}
+
 TEST_F(TrayPeer, ObjectsAreIntrospectedAsWritten) {
     auto tray = start_tray();
     ASSERT_TRUE(tray.has_value());
