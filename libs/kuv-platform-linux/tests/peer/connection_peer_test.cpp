@@ -33,8 +33,7 @@ TEST_F(BusConnection, OwnsAndReleasesNames) {
     EXPECT_TRUE(second_connection().name_has_owner("dev.tamberly.Test"));
     EXPECT_EQ(second_connection().request_name("dev.tamberly.Test", 4), 3u);
     ASSERT_TRUE(bus().release_name("dev.tamberly.Test").has_value());
-    // The release was sent without waiting; a round trip orders it.
-    ASSERT_TRUE(bus().call(bus_name, bus_path, "org.freedesktop.DBus.Peer", "Ping", {}).has_value());
+    sync_with_bus();
     EXPECT_FALSE(bus().name_has_owner("dev.tamberly.Test"));
 }
 

@@ -24,6 +24,13 @@ protected:
     const Connection& bus() const { return *m_connection; }
     void stop_bus() { m_bus.stop(); }
 
+    // Messages sent without waiting have been handled by the bus once a
+    // round trip on the same connection returns.
+    void sync_with_bus() const {
+        auto pong = bus().call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.Peer", "Ping", {});
+        ASSERT_TRUE(pong.has_value()) << pong.error().display();
+    }
+
     Connection second_connection() const {
         auto connection = Connection::connect(m_bus.address());
         EXPECT_TRUE(connection.has_value());

@@ -83,6 +83,7 @@ TEST_F(TrayPeer, RegistersWithAPresentWatcherUnderAWellKnownName) {
 
     tray->reset();
     EXPECT_FALSE(has_tray_objects());
+    sync_with_bus();
     EXPECT_FALSE(second_connection().name_has_owner(name));
 }
 
@@ -143,9 +144,7 @@ TEST_F(TrayPeer, ARefusingWatcherFailsTheStartAndUndoesIt) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().display(), "org.kde.StatusNotifierWatcher.Error.Full: no room");
     EXPECT_FALSE(has_tray_objects());
-    // ReleaseName went out without waiting; a round trip on the same
-    // connection makes sure the bus handled it.
-    ASSERT_TRUE(bus().call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.Peer", "Ping", {}).has_value());
+    sync_with_bus();
     auto names = watcher.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", {});
     ASSERT_TRUE(names.has_value());
     for (const Value& name : *names->at(0).as_array())
