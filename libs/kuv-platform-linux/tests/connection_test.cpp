@@ -3,6 +3,7 @@
 
 #include <kuv/platform-linux/object.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -235,6 +236,17 @@ TEST_F(ConnectionLoopback, HandlersMayNotBlockButMaySendWithoutReply) {
     EXPECT_EQ(later.member, "Later");
     EXPECT_EQ(later.flags, no_reply_expected);
     EXPECT_EQ(m_loopback.next_sent().body, std::vector<Value>{Value::string("done")});
+}
+
+TEST_F(ConnectionLoopback, ReadsOnANamedThread) {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.push_back(name);
+    }
+    // Linux keeps 15 bytes of "kuv-platform-linux".
+    EXPECT_NE(std::find(names.begin(), names.end(), "kuv-platform-li"), names.end());
 }
 
 TEST_F(ConnectionLoopback, DroppingTheLastHandleShutsTheSocket) {
