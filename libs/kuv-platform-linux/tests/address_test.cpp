@@ -56,11 +56,11 @@ void expect_connects(std::string_view address, Listener& listener) {
 }
 
 TEST(Address, LooksUpAndUnescapesKeys) {
-    EXPECT_EQ(address_value("path=/tmp/x%20y,guid=1", "path"), "/tmp/x y");
+    EXPECT_EQ(address_value("path=/run/x%20y,guid=1", "path"), "/run/x y");
     EXPECT_EQ(address_value("a=1,path=%41%4a%zz%4", "path"), "AJ%zz%4");
     EXPECT_EQ(address_value("novalue,path=p", "path"), "p");
     EXPECT_EQ(address_value("path=first,path=second", "path"), "first");
-    EXPECT_FALSE(address_value("tmpdir=/tmp", "path").has_value());
+    EXPECT_FALSE(address_value("tmpdir=/var", "path").has_value());
     EXPECT_EQ(address_value("path=%ff", "path"), "\xff");
 }
 
@@ -90,9 +90,9 @@ TEST(Address, ConnectsToAbstractSockets) {
 }
 
 TEST(Address, ReportsWhyNothingConnected) {
-    auto no_unix = parse_address("unix:tmpdir=/tmp;tcp:host=x;;nocolon");
+    auto no_unix = parse_address("unix:tmpdir=/var;tcp:host=x;;nocolon");
     ASSERT_FALSE(no_unix.has_value());
-    EXPECT_EQ(no_unix.error(), Error::no_session_bus("no unix transport in unix:tmpdir=/tmp;tcp:host=x;;nocolon"));
+    EXPECT_EQ(no_unix.error(), Error::no_session_bus("no unix transport in unix:tmpdir=/var;tcp:host=x;;nocolon"));
 
     testing::TempDir dir;
     auto refused = parse_address("unix:path=" + (dir.path() / "none").string());
