@@ -38,7 +38,7 @@ TestBus::TestBus() : m_directory(make_temp_directory()) {
     auto config = m_directory / "session.conf";
     write_config(config, m_directory / "bus");
     m_daemon = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address", "--config-file=" + config.string()});
+        std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address", "--syslog-only", "--config-file=" + config.string()});
     auto address = m_daemon->read_line();
     if (!address || address->empty()) throw std::runtime_error("dbus-daemon printed no address");
     m_address = *address;

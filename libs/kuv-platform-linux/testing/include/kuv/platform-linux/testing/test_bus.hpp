@@ -1,4 +1,5 @@
-// A private dbus-daemon for one test or benchmark: session-like
+// A private dbus-daemon for one test or benchmark (its own log kept off the
+// test output): session-like
 // configuration, listening on a socket in its own temporary directory,
 // stopped and removed when destroyed.
 #pragma once
