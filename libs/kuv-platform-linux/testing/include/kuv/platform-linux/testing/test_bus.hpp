@@ -1,7 +1,6 @@
-// A private dbus-daemon for one test or benchmark (its own log kept off the
-// test output): session-like
-// configuration, listening on a socket in its own temporary directory,
-// stopped and removed when destroyed.
+// A private dbus-daemon for one test or benchmark: session-like
+// configuration, listening on a socket in its own temporary directory, its
+// log kept out of the test output, stopped and removed when destroyed.
 #pragma once
 
 #include <kuv/platform-linux/testing/child_process.hpp>
