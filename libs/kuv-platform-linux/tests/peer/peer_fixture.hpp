@@ -1,0 +1,66 @@
+// A private bus with one connection of ours on it, and the independent
+// peers (gdbus, busctl, dbus-send, dbus-monitor, the GDBus test peer).
+#pragma once
+
+#include <kuv/platform-linux/connection.hpp>
+#include <kuv/platform-linux/testing/test_bus.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kuv::dbus::testing {
+
+class PeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto connection = Connection::connect(m_bus.address());
+        ASSERT_TRUE(connection.has_value()) << connection.error().display();
+        m_connection.emplace(std::move(*connection));
+    }
+
+    const Connection& bus() const { return *m_connection; }
+    void stop_bus() { m_bus.stop(); }
+
+    // Messages sent without waiting have been handled by the bus once a
+    // round trip on the same connection returns.
+    void sync_with_bus() const {
+        auto pong = bus().call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.Peer", "Ping", {});
+        ASSERT_TRUE(pong.has_value()) << pong.error().display();
+    }
+
+    Connection second_connection() const {
+        auto connection = Connection::connect(m_bus.address());
+        EXPECT_TRUE(connection.has_value());
+        return std::move(*connection);
+    }
+
+    // Runs a peer tool to its end; "{address}" in an argument becomes the
+    // bus address.
+    CommandResult run(std::vector<std::string> argv) const { return run_command(expand(std::move(argv)), {m_bus.env_entry()}); }
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> argv) const {
+        return std::make_unique<ChildProcess>(expand(std::move(argv)), std::vector<std::string>{m_bus.env_entry()});
+    }
+    // The GDBus test peer in one of its roles, once it printed "ready".
+    std::unique_ptr<ChildProcess> start_gdbus_peer(const std::string& role, std::vector<std::string> extra = {}) const {
+        std::vector<std::string> argv = {KUV_GDBUS_PEER, role, m_bus.address()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto peer = std::make_unique<ChildProcess>(argv);
+        EXPECT_EQ(peer->read_line(), "ready");
+        return peer;
+    }
+
+private:
+    std::vector<std::string> expand(std::vector<std::string> argv) const {
+        for (std::string& arg : argv)
+            if (auto at = arg.find("{address}"); at != std::string::npos) arg.replace(at, 9, m_bus.address());
+        return argv;
+    }
+
+    TestBus m_bus;
+    std::optional<Connection> m_connection;
+};
+
+} // namespace kuv::dbus::testing
