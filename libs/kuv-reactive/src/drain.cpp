@@ -42,20 +42,14 @@ void take_pending(std::vector<ReactiveKey>& taken, std::vector<OrderKey>& order)
                                         std::numeric_limits<std::uint64_t>::max(), key});
     }
     if (std::is_sorted(order.begin(), order.end())) return;
-    std::stable_sort(order.begin(), order.end());
-    std::ranges::transform(order, taken.begin(), &OrderKey::key);
-}
-
-// Makes effects that a throw left unprocessed schedulable again.
-void release_unprocessed(std::span<const ReactiveKey> keys) noexcept {
-    ReactiveRuntime* runtime = runtime_if_free();
-    if (!runtime) return;
-    for (ReactiveKey key : keys) {
-        if (NodeSlot* node = runtime->nodes.get(key)) {
-            node->queued = false;
-            node->state = NodeState::Clean;
-        }
+    // Propagation queues a signal's readers last first, so the list often
+    // arrives in exactly the reverse order.
+    if (std::is_sorted(order.rbegin(), order.rend())) {
+        std::ranges::reverse(order);
+    } else {
+        std::stable_sort(order.begin(), order.end());
     }
+    std::ranges::transform(order, taken.begin(), &OrderKey::key);
 }
 
 enum class Take { Skip, Run, Check };
@@ -130,7 +124,8 @@ void run_effect_phase(std::uint64_t round) {
             std::vector<ReactiveKey>& taken;
             std::size_t& next;
             ~Unwind() {
-                if (next < taken.size()) release_unprocessed(std::span(taken).subspan(next));
+                ReactiveRuntime* runtime = runtime_if_free();
+                if (runtime && next < taken.size()) runtime->release_dropped_effects(std::span(taken).subspan(next));
             }
         } unwind{taken, next};
         while (next < taken.size()) process(taken[next++], round);

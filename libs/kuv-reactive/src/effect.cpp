@@ -25,20 +25,16 @@ Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) 
 
 void run_effect(ReactiveKey key) {
     std::shared_ptr<const EffectBody> body;
-    {
-        HeldRuntime runtime;
-        const NodeSlot* node = runtime->nodes.get(key);
-        if (!node || !node->effect) return;
-        body = node->effect;
-    }
     std::vector<Cleanup> cleanups;
     ReactiveKey owner;
     {
         HeldRuntime runtime;
+        NodeSlot* node = runtime->nodes.get(key);
+        if (!node || !node->effect) return;
+        body = node->effect;
         cleanups = runtime->clear_sources(key);
-        NodeSlot& node = runtime->nodes.at(key);
-        node.state = NodeState::Clean;
-        owner = node.owner;
+        node->state = NodeState::Clean;
+        owner = node->owner;
     }
     run_cleanups(cleanups);
     run_observed(key, owner, *body);

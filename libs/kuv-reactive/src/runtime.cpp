@@ -3,35 +3,28 @@
 #include <kuv/base/panic.hpp>
 
 namespace kuv {
+
+constinit thread_local ThreadCell t_runtime_cell{nullptr, Lifecycle::NotCreated, false};
+
 namespace {
 
-enum class Lifecycle : std::uint8_t { NotCreated, Alive, TornDown };
-
-// Trivially destructible, so it stays readable while thread-exit destructors
-// run; the runtime itself is released by ThreadTeardown.
-struct ThreadCell {
-    ReactiveRuntime* runtime;
-    Lifecycle lifecycle;
-    bool taken;
-};
-thread_local ThreadCell t_cell{nullptr, Lifecycle::NotCreated, false};
 
 struct ThreadTeardown {
     ~ThreadTeardown() {
-        ReactiveRuntime* runtime = t_cell.runtime;
-        t_cell.lifecycle = Lifecycle::TornDown;
-        t_cell.runtime = nullptr;
+        ReactiveRuntime* runtime = t_runtime_cell.runtime;
+        t_runtime_cell.lifecycle = Lifecycle::TornDown;
+        t_runtime_cell.runtime = nullptr;
         delete runtime;
     }
 };
 
 ReactiveRuntime& live_runtime() {
-    if (t_cell.lifecycle == Lifecycle::Alive) [[likely]]
-        return *t_cell.runtime;
-    if (t_cell.lifecycle == Lifecycle::TornDown)
+    if (t_runtime_cell.lifecycle == Lifecycle::Alive) [[likely]]
+        return *t_runtime_cell.runtime;
+    if (t_runtime_cell.lifecycle == Lifecycle::TornDown)
         throw Panic("kuv-reactive: reactive runtime used after its thread was torn down");
     lazy_init_runtime();
-    return *t_cell.runtime;
+    return *t_runtime_cell.runtime;
 }
 
 } // namespace
@@ -39,24 +32,25 @@ ReactiveRuntime& live_runtime() {
 void panic_invalid_key() { throw Panic("kuv-reactive: invalid arena key"); }
 
 void lazy_init_runtime() {
-    if (t_cell.lifecycle != Lifecycle::NotCreated) return;
+    if (t_runtime_cell.lifecycle != Lifecycle::NotCreated) return;
     thread_local ThreadTeardown teardown;
     (void)teardown;
-    t_cell.runtime = new ReactiveRuntime();
-    t_cell.taken = false;
-    t_cell.lifecycle = Lifecycle::Alive;
+    t_runtime_cell.runtime = new ReactiveRuntime();
+    t_runtime_cell.taken = false;
+    t_runtime_cell.lifecycle = Lifecycle::Alive;
 }
 
-HeldRuntime::HeldRuntime() : m_runtime(&live_runtime()) {
-    if (t_cell.taken) throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
-    t_cell.taken = true;
+ReactiveRuntime& take_runtime_slow() {
+    ReactiveRuntime& runtime = live_runtime();
+    if (t_runtime_cell.taken)
+        throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
+    t_runtime_cell.taken = true;
+    return runtime;
 }
-
-HeldRuntime::~HeldRuntime() { t_cell.taken = false; }
 
 ReactiveRuntime* runtime_if_free() noexcept {
-    if (t_cell.lifecycle != Lifecycle::Alive || t_cell.taken) return nullptr;
-    return t_cell.runtime;
+    if (t_runtime_cell.lifecycle != Lifecycle::Alive || t_runtime_cell.taken) return nullptr;
+    return t_runtime_cell.runtime;
 }
 
 ReactiveRuntime::ReactiveRuntime() {
@@ -83,11 +77,7 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     batch_depth = 0;
     turn_end_callbacks.clear();
     observers.clear();
-    // Dropped effects must be schedulable again, or the next write to one of
-    // their sources would find them still marked queued and never run them.
-    for (ReactiveKey key : pending) {
-        if (NodeSlot* node = nodes.get(key)) node->queued = false;
-    }
+    release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;
 }
@@ -109,6 +99,17 @@ void add_turn_hook(TurnHook hook) {
     auto shared = std::make_shared<const TurnHook>(std::move(hook));
     HeldRuntime runtime;
     runtime->turn_hooks.push_back(std::move(shared));
+}
+
+void ReactiveRuntime::release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept {
+    // Left queued or dirty, a dropped effect would never be queued again:
+    // propagation stops at nodes already marked.
+    for (ReactiveKey key : dropped) {
+        if (NodeSlot* node = nodes.get(key)) {
+            node->queued = false;
+            node->state = NodeState::Clean;
+        }
+    }
 }
 
 void run_cleanups(std::vector<Cleanup>& cleanups) {

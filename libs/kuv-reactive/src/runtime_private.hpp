@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -32,16 +33,13 @@ struct Edge {
     std::uint32_t position;
 };
 
+// Fields used on every propagation and drain step come first.
 struct NodeSlot {
-    std::vector<Edge> sources;      // nodes read during the last run, no duplicates
-    std::vector<Cleanup> cleanups;
-    std::vector<Edge> subscribers;  // nodes that read this one
-    ReactiveKey owner = ReactiveKey::null();
-    CreationSite site{"", 0, 0};
-    detail::CellRef value;
-    std::shared_ptr<const detail::MemoCompute> compute;
-    detail::MemoEquals equals = nullptr;
-    std::shared_ptr<const EffectBody> effect;
+    NodeState state = NodeState::Clean;
+    NodeKind kind = NodeKind::Signal;
+    bool queued = false;
+    std::uint8_t priority = 1;
+    std::uint32_t depth = 0;
     std::uint64_t sequence = 0;
     std::uint64_t changed_at = 0;
     std::uint64_t ran_at = 0;
@@ -51,11 +49,15 @@ struct NodeSlot {
     // The drain round this effect was last taken in, and how often then.
     std::uint64_t counted_round = 0;
     std::uint32_t round_takes = 0;
-    std::uint32_t depth = 0;
-    bool queued = false;
-    NodeKind kind = NodeKind::Signal;
-    NodeState state = NodeState::Clean;
-    std::uint8_t priority = 1;
+    std::vector<Edge> sources;      // nodes read during the last run, no duplicates
+    std::vector<Edge> subscribers;  // nodes that read this one
+    detail::CellRef value;
+    std::shared_ptr<const EffectBody> effect;
+    std::vector<Cleanup> cleanups;
+    ReactiveKey owner = ReactiveKey::null();
+    CreationSite site{"", 0, 0};
+    std::shared_ptr<const detail::MemoCompute> compute;
+    detail::MemoEquals equals = nullptr;
 };
 
 struct ContextEntry {
@@ -120,15 +122,42 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
+    // Makes effects dropped from the queue (by a reset or a throw in the
+    // drain) schedulable again by the next write to one of their sources.
+    void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
 };
+
+enum class Lifecycle : std::uint8_t { NotCreated, Alive, TornDown };
+
+// The thread's runtime cell. Trivially destructible, so it stays readable
+// while thread-exit destructors run; the runtime itself is released by a
+// teardown object registered on first use.
+struct ThreadCell {
+    ReactiveRuntime* runtime;
+    Lifecycle lifecycle;
+    bool taken;
+};
+extern constinit thread_local ThreadCell t_runtime_cell;
+
+// Creates the runtime on first use; panics once the thread tore it down or
+// when it is already taken.
+ReactiveRuntime& take_runtime_slow();
 
 // Exclusive use of the calling thread's runtime for one bookkeeping step.
 class HeldRuntime {
 public:
-    HeldRuntime();
+    HeldRuntime() {
+        ThreadCell& cell = t_runtime_cell;
+        if (cell.lifecycle == Lifecycle::Alive && !cell.taken) [[likely]] {
+            cell.taken = true;
+            m_runtime = cell.runtime;
+        } else {
+            m_runtime = &take_runtime_slow();
+        }
+    }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    ~HeldRuntime();
+    ~HeldRuntime() { t_runtime_cell.taken = false; }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }

@@ -19,7 +19,7 @@ namespace kuv {
 template <class Entry>
 class SlotArena {
 public:
-    SlotArena() { m_slots.push_back(Slot{Entry{}, 0, 0}); }
+    SlotArena() { m_slots.push_back(Slot{0, 0, Entry{}}); }
 
     ReactiveKey insert(Entry entry) {
         const auto count = static_cast<std::uint32_t>(m_slots.size());
@@ -33,7 +33,7 @@ public:
         } else {
             if (count == 0xFFFF'FFFFu) throw Panic("kuv-reactive: arena full");
             index = count;
-            m_slots.push_back(Slot{std::move(entry), 1, 0});
+            m_slots.push_back(Slot{1, 0, std::move(entry)});
             m_free_head = index + 1;
         }
         ++m_live_count;
@@ -72,10 +72,12 @@ public:
     std::uint32_t free_head() const noexcept { return m_free_head; }
 
 private:
+    // The version leads, so checking a key and reading the entry's first
+    // fields touch one cache line.
     struct Slot {
-        Entry entry;
         std::uint32_t version;
         std::uint32_t next_free;
+        Entry entry;
     };
     std::vector<Slot> m_slots;
     std::uint32_t m_free_head = 1;

@@ -1,0 +1,221 @@
+#include "reactive_test_support.hpp"
+
+#include <kuv/reactive/reactive.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using testing::inspect;
+using testing::run_fresh;
+
+std::vector<ReactiveKey> sources_of(ReactiveKey key) {
+    return inspect([&](ReactiveRuntime& runtime) {
+        std::vector<ReactiveKey> keys;
+        for (const Edge& edge : runtime.nodes.at(key).sources) keys.push_back(edge.node);
+        return keys;
+    });
+}
+std::vector<ReactiveKey> subscribers_of(ReactiveKey key) {
+    return inspect([&](ReactiveRuntime& runtime) {
+        std::vector<ReactiveKey> keys;
+        for (const Edge& edge : runtime.nodes.at(key).subscribers) keys.push_back(edge.node);
+        return keys;
+    });
+}
+NodeState state_of(ReactiveKey key) {
+    return inspect([&](ReactiveRuntime& runtime) { return runtime.nodes.at(key).state; });
+}
+
+TEST(Tracking, ReadsRecordOneEdgeOnlyInsideATrackingObserver) {
+    run_fresh([] {
+        Signal<int> read_twice{0};
+        Signal<int> read_untracked{0};
+        Signal<int> read_outside{0};
+        read_outside.get();  // no observer: nothing recorded
+        Effect effect = create_effect([&] {
+            read_twice.get();
+            read_twice.with([](const int&) {});
+            read_untracked.get_untracked();
+            untracked([&] { read_untracked.get(); });
+        });
+        EXPECT_EQ(sources_of(effect.key()), std::vector{read_twice.key()});
+        EXPECT_EQ(subscribers_of(read_twice.key()), std::vector{effect.key()});
+        EXPECT_TRUE(subscribers_of(read_untracked.key()).empty());
+        EXPECT_TRUE(subscribers_of(read_outside.key()).empty());
+    });
+}
+
+TEST(Tracking, RepeatedReadAfterANestedObserverReadItIsStillOneEdge) {
+    run_fresh([] {
+        Signal<int> shared{0};
+        Effect inner;
+        Effect outer = create_effect([&] {
+            shared.get();
+            inner = create_effect([&] { shared.get(); });
+            shared.get();
+        });
+        EXPECT_EQ(sources_of(outer.key()), std::vector{shared.key()});
+        EXPECT_EQ(sources_of(inner.key()), std::vector{shared.key()});
+        EXPECT_EQ(subscribers_of(shared.key()).size(), 2u);
+    });
+}
+
+TEST(Tracking, NodeReadingItselfRecordsNothing) {
+    run_fresh([] {
+        Signal<int> signal{0};
+        inspect([&](ReactiveRuntime& runtime) {
+            runtime.push_observer(signal.key());
+            runtime.track(signal.key());
+            runtime.observers.pop_back();
+            EXPECT_TRUE(runtime.nodes.at(signal.key()).sources.empty());
+        });
+    });
+}
+
+TEST(Tracking, ReRunRebuildsTheEdgesAndKeepsBothSidesConsistent) {
+    run_fresh([] {
+        Signal<bool> which{true};
+        std::vector<Signal<int>> values;
+        for (int i = 0; i < 5; ++i) values.emplace_back(i);
+        std::vector<Effect> effects;
+        for (int e = 0; e < 4; ++e) {
+            effects.push_back(create_effect([&, e] {
+                for (int i = 0; i < 5; ++i) {
+                    if ((i + e) % 2 == (which.get() ? 0 : 1)) values[static_cast<std::size_t>(i)].get();
+                }
+            }));
+        }
+        which.set(false);
+        drain_effects();
+        inspect([&](ReactiveRuntime& runtime) {
+            for (const Effect& effect : effects) {
+                const auto& sources = runtime.nodes.at(effect.key()).sources;
+                for (std::size_t i = 0; i < sources.size(); ++i) {
+                    const Edge back = runtime.nodes.at(sources[i].node).subscribers.at(sources[i].position);
+                    EXPECT_EQ(back.node, effect.key());
+                    EXPECT_EQ(back.position, i);
+                }
+            }
+            for (const Signal<int>& value : values) {
+                EXPECT_EQ(runtime.nodes.at(value.key()).subscribers.size(), 2u);
+            }
+        });
+    });
+}
+
+TEST(Tracking, ClearSourcesUnlinksAndHandsBackTheCleanups) {
+    run_fresh([] {
+        Signal<int> a{0};
+        Signal<int> b{0};
+        Effect first = create_effect([&] { a.get(); });
+        Effect second = create_effect([&] {
+            a.get();
+            b.get();
+        });
+        Effect third = create_effect([&] { a.get(); });
+        int cleaned = 0;
+        std::vector<Cleanup> cleanups = inspect([&](ReactiveRuntime& runtime) {
+            runtime.nodes.at(second.key()).cleanups.push_back([&] { ++cleaned; });
+            return runtime.clear_sources(second.key());
+        });
+        EXPECT_EQ(cleaned, 0);
+        run_cleanups(cleanups);
+        EXPECT_EQ(cleaned, 1);
+        EXPECT_TRUE(sources_of(second.key()).empty());
+        // The last subscriber moved into the hole.
+        EXPECT_EQ(subscribers_of(a.key()), (std::vector{first.key(), third.key()}));
+        EXPECT_TRUE(subscribers_of(b.key()).empty());
+    });
+}
+
+TEST(Tracking, RepeatedWritesQueueADependentEffectOnce) {
+    run_fresh([] {
+        Signal<int> a{0};
+        int runs = 0;
+        Effect effect = create_effect([&] {
+            a.get();
+            ++runs;
+        });
+        a.set(1);
+        a.set(2);
+        a.set(3);
+        inspect([&](ReactiveRuntime& runtime) {
+            EXPECT_EQ(runtime.pending, std::vector{effect.key()});
+            EXPECT_TRUE(runtime.nodes.at(effect.key()).queued);
+        });
+        drain_effects();
+        EXPECT_EQ(runs, 2);
+    });
+}
+
+TEST(Memo, ChainMarksTheMemoDirtyAndTheEffectCheck) {
+    run_fresh([] {
+        Signal<int> source{1};
+        Memo<int> doubled{[&] { return source.get() * 2; }};
+        std::vector<int> seen;
+        Effect effect = create_effect([&] { seen.push_back(doubled.get()); });
+        source.set(2);
+        EXPECT_EQ(state_of(doubled.key()), NodeState::Dirty);
+        EXPECT_EQ(state_of(effect.key()), NodeState::Check);
+        EXPECT_EQ(inspect([](ReactiveRuntime& runtime) { return runtime.pending.size(); }), 1u);
+        drain_effects();
+        EXPECT_EQ(seen, (std::vector{2, 4}));
+    });
+}
+
+TEST(Memo, EqualValueKeepsTheCellAndLeavesTheEffectUnrun) {
+    run_fresh([] {
+        Signal<int> source{1};
+        Memo<bool> positive{[&] { return source.get() > 0; }};
+        int runs = 0;
+        Effect effect = create_effect([&] {
+            positive.get();
+            ++runs;
+        });
+        const std::uint64_t stamp =
+            inspect([&](ReactiveRuntime& runtime) { return runtime.nodes.at(positive.key()).changed_at; });
+        source.set(5);
+        drain_effects();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(state_of(effect.key()), NodeState::Clean);
+        EXPECT_EQ(inspect([&](ReactiveRuntime& runtime) { return runtime.nodes.at(positive.key()).changed_at; }),
+                  stamp);
+        source.set(-1);
+        drain_effects();
+        EXPECT_EQ(runs, 2);
+    });
+}
+
+TEST(Trigger, TenNotificationsRunTheDependentOnce) {
+    run_fresh([] {
+        Trigger changed;
+        int runs = 0;
+        create_effect([&] {
+            changed.track();
+            ++runs;
+        });
+        for (int i = 0; i < 10; ++i) changed.notify();
+        drain_effects();
+        EXPECT_EQ(runs, 2);
+    });
+}
+
+TEST(Trigger, NotifyAfterDisposalDoesNothing) {
+    run_fresh([] {
+        Owner scope = create_owner();
+        Trigger changed = with_owner(scope, [] { return Trigger(); });
+        dispose_owner(scope);
+        int scheduled = 0;
+        install_flush_scheduler([&] { ++scheduled; });
+        changed.notify();
+        EXPECT_EQ(scheduled, 0);
+    });
+}
+
+} // namespace
+} // namespace kuv
