@@ -51,6 +51,7 @@ struct CoreState {
     BorrowCell<std::shared_ptr<const ActionObserver>> observer{{}, "kuv: action observer already in use"};
     bool events_pending = false;
     bool flushing = false;
+    bool running_deferred = false;
     std::uint64_t pass_counter = 0;
 
     std::optional<NodeId> focused;

@@ -222,6 +222,14 @@ void flush_events() {
 
 void run_deferred() {
     auto& core = detail::state();
+    // A nested call (a deferred callback using the tree) leaves what it
+    // would run to this loop, so callbacks run in deferral order.
+    if (core.running_deferred) return;
+    core.running_deferred = true;
+    struct ClearRunning {
+        bool& running;
+        ~ClearRunning() { running = false; }
+    } clear{core.running_deferred};
     for (;;) {
         std::vector<OnceFn<void()>> taken;
         std::swap(taken, *core.deferred.borrow());

@@ -46,6 +46,8 @@ concept PieceProps = requires(Props props, NodeId parent) {
 
 template <PieceProps Props>
 struct Piece {
+    explicit Piece(Props piece_props) : props(std::move(piece_props)) {}
+
     Props props;
     std::vector<std::unique_ptr<Wrapper>> wrappers;
     std::vector<std::unique_ptr<NodeModifier>> node_modifiers;
