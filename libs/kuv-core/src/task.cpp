@@ -2,6 +2,7 @@
 
 #include <kuv/core/task.hpp>
 #include <kuv/reactive/poster.hpp>
+#include <kuv/reactive/runtime.hpp>
 
 #include <algorithm>
 
@@ -131,6 +132,12 @@ bool is_live(TaskId id) {
     auto* present = live_present();
     return present && has_task(*present, id);
 }
+
+OnceFn<void()> TaskSpawner::spawn(std::unique_ptr<Future> future) const {
+    return [id = task::spawn(std::move(future))] { cancel(id); };
+}
+
+void install_task_spawner() { kuv::install_task_spawner(std::make_shared<TaskSpawner>()); }
 
 } // namespace task
 } // namespace kuv

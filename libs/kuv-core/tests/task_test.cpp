@@ -2,6 +2,7 @@
 
 #include <kuv/core/sleep.hpp>
 #include <kuv/core/task.hpp>
+#include <kuv/reactive/runtime.hpp>
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -41,6 +42,20 @@ TEST(TaskIds, StartAtOneAndRiseAcrossFinishedTasks) {
         EXPECT_TRUE(task::is_live(2));
         task::cancel(2);
         EXPECT_FALSE(task::is_live(2));
+    }).join();
+}
+
+TEST(TaskSpawnerHook, SpawnsThroughTheReactiveRuntimeAndCancels) {
+    std::thread([] {
+        task::install_task_spawner();
+        auto spawner = task_spawner<task::TaskSpawner>();
+        ASSERT_TRUE(spawner);
+        int drops = 0;
+        auto cancel = spawner->spawn(make_future([guard = DropCounter(&drops)](Context&) { return Poll::Pending; }));
+        EXPECT_TRUE(task::is_live(1));
+        std::move(cancel)();
+        EXPECT_FALSE(task::is_live(1));
+        EXPECT_EQ(drops, 1);
     }).join();
 }
 

@@ -1,6 +1,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/core/renderer_services.hpp>
 #include <kuv/core/testing/headless_tree.hpp>
 
 #include <algorithm>
@@ -267,7 +268,7 @@ std::vector<std::string> HeadlessTree::element_ids() {
     note("element_ids");
     std::set<std::string> names;
     for (const Slot& slot : m_slots) {
-        if (slot.node && slot.node->element_id) names.insert(slot.node->element_id->substr(0, slot.node->element_id->find(':')));
+        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
     }
     return {names.begin(), names.end()};
 }

@@ -9,6 +9,8 @@
 //   });
 #pragma once
 
+#include <kuv/base/once_fn.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -91,6 +93,15 @@ void shutdown();
 
 // Whether the id names a task that has not finished.
 bool is_live(TaskId id);
+
+// The reactive runtime's spawn hook: spawns a task and answers the one-shot
+// that cancels it. The run step installs it with `install_task_spawner`.
+class TaskSpawner final {
+public:
+    OnceFn<void()> spawn(std::unique_ptr<Future> future) const;
+};
+
+void install_task_spawner();
 
 } // namespace task
 
