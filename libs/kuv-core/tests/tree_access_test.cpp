@@ -172,3 +172,39 @@ TEST_F(TreeAccessTest, ShieldReadInsideAnEffectReRunsItOnChange) {
 
 } // namespace
 } // namespace kuv::testing
+
+namespace kuv::testing {
+namespace {
+
+struct AfterTeardown {
+    bool* installed;
+    bool* callback_ran;
+    std::string* panic;
+    ~AfterTeardown() {
+        *installed = tree_installed();
+        run_or_defer([this] { *callback_ran = true; });
+        try {
+            focused_node();
+        } catch (const Panic& error) {
+            *panic = error.what();
+        }
+    }
+};
+
+TEST(FrameworkState, IsNotRebuiltAfterItsThreadsTeardown) {
+    bool installed = true, callback_ran = false;
+    std::string panic;
+    std::thread([&] {
+        // Constructed first, so destroyed after the framework state.
+        thread_local AfterTeardown probe{&installed, &callback_ran, &panic};
+        (void)probe;
+        install_tree(std::make_unique<HeadlessTree>());
+        EXPECT_TRUE(tree_installed());
+    }).join();
+    EXPECT_FALSE(installed);
+    EXPECT_FALSE(callback_ran);
+    EXPECT_EQ(panic, "kuv: framework state accessed during or after its thread's teardown");
+}
+
+} // namespace
+} // namespace kuv::testing
