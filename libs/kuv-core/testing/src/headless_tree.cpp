@@ -20,7 +20,7 @@ HeadlessTree::HeadlessTree(std::shared_ptr<Record> record) : m_record(std::move(
 HeadlessTree::~HeadlessTree() = default;
 
 void HeadlessTree::note(std::string_view operation) {
-    m_record->operations.emplace_back(operation);
+    if (m_record->log_operations) m_record->operations.emplace_back(operation);
     release_orphans();
     if (m_record->on_operation) m_record->on_operation(operation);
 }

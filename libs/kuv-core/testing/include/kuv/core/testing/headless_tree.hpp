@@ -48,6 +48,7 @@ public:
     // Everything a test inspects after the tree was handed to the framework.
     struct Record {
         std::vector<std::string> operations;
+        bool log_operations = true;
         std::vector<std::pair<NodeId, AnyValue>> modifiers;
         std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
         std::vector<std::uint64_t> cancelled_dialogs;
