@@ -2,6 +2,7 @@
 #include "glib_loop.hpp"
 
 #include <kuv/core/present.hpp>
+#include <kuv/reactive/poster.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gmock/gmock.h>
@@ -112,6 +113,40 @@ TEST(DialogMode, IsScriptedOnlyForTheExactWord) {
         // The mode is read once per thread.
         std::thread([&] { EXPECT_EQ(present::dialog_mode(), mode); }).join();
     }
+}
+
+} // namespace
+} // namespace kuv::testing
+
+namespace kuv::testing {
+namespace {
+
+TEST(ScriptedDialogs, AnEnvironmentChosenScriptAnswersTheAwaitingTask) {
+    install_glib_posters();
+    ScopedEnv env{{"KUV_TEST_DIALOGS", std::string("scripted")}};
+    // A fresh thread reads the variable anew and runs the default main loop
+    // itself, so the task's polls run on the thread that owns it.
+    std::thread([] {
+        auto record = std::make_shared<HeadlessTree::Record>();
+        install_tree(std::make_unique<HeadlessTree>(record));
+        std::optional<DialogResult> answer;
+        task::spawn([&, presentation = present::dialog(alert("Delete?"))](Context& cx) mutable {
+            answer = presentation.poll(cx);
+            return answer ? Poll::Ready : Poll::Pending;
+        });
+        EXPECT_EQ(present::dialog_mode(), DialogMode::Scripted);
+        const auto pending = present::latest_pending();
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(std::get<AlertRequest>(pending->second).title, "Delete?");
+        EXPECT_TRUE(record->dialogs.empty());
+        std::thread([id = pending->first] {
+            // Answered from the automation side: the request reaches the main thread first.
+            post_to_main([id] { EXPECT_TRUE(present::respond_from_script(id, dialog_result::Response{1})); });
+        }).join();
+        EXPECT_TRUE(run_loop_until([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, DialogResult(dialog_result::Response{1}));
+        install_tree(nullptr);
+    }).join();
 }
 
 } // namespace
