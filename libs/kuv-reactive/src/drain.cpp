@@ -195,6 +195,11 @@ void drain_effects_unbatched() {
     drain_effects();
 }
 
+bool turn_is_running() {
+    HeldRuntime runtime;
+    return runtime->draining || runtime->batch_depth > 0;
+}
+
 bool defer_to_turn_end(OnceFn<void()> work) {
     {
         HeldRuntime runtime;

@@ -137,8 +137,15 @@ TEST(Effect, TurnEndCallbacksRunAfterTheEffectsAndBeforeTheHooks) {
         EXPECT_EQ(order, (std::vector<std::string>{"effect", "later effect", "turn end", "hook"}));
 
         order.clear();
+        EXPECT_FALSE(turn_is_running());
         EXPECT_FALSE(defer_to_turn_end([&] { order.push_back("at once"); }));
         EXPECT_EQ(order, std::vector<std::string>{"at once"});
+        batch([&] {
+            EXPECT_TRUE(turn_is_running());
+            EXPECT_TRUE(defer_to_turn_end([&] { order.push_back("after the batch"); }));
+            EXPECT_EQ(order.size(), 1u);
+        });
+        EXPECT_EQ(order, (std::vector<std::string>{"at once", "after the batch", "hook"}));
     });
 }
 

@@ -46,8 +46,6 @@ auto inspect(F&& look) {
     return look(*runtime);
 }
 
-inline const NodeSlot& node_of(ReactiveRuntime& runtime, ReactiveKey key) { return runtime.nodes.at(key); }
-
 inline constexpr const char* already_borrowed =
     "kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)";
 

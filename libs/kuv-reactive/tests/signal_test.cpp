@@ -219,6 +219,18 @@ TEST(Signal, SignalUnderADisposedOwnerSurvivesEveryDisposal) {
     });
 }
 
+TEST(Signal, HandleOfAnotherValueTypeReadsAsDisposedAndWritesNothing) {
+    run_fresh([] {
+        Signal<int> number{1};
+        auto text = Signal<std::string>::from_key(number.key(), number.site());
+        EXPECT_EQ(panic_message([&] { text.get(); }), testing::disposed_read_message(number.site()));
+        EXPECT_FALSE(text.try_with([](const std::string&) {}));
+        text.set("ignored");
+        EXPECT_EQ(number.get(), 1);
+        EXPECT_EQ(changed_at(number.key()), 0u);
+    });
+}
+
 TEST(Signal, CreateSignalUsesTheGivenOwner) {
     run_fresh([] {
         Owner scope = create_owner();

@@ -56,6 +56,10 @@ void drain_effects_unbatched();
 // runs it at once and answers false.
 bool defer_to_turn_end(OnceFn<void()> work);
 
+// True while a batch is open or a drain runs its effects: work deferred to
+// the turn end now would run when that batch or drain round ends.
+bool turn_is_running();
+
 // Appends a hook that runs after every drain round, for the runtime's life.
 void add_turn_hook(TurnHook hook);
 

@@ -92,7 +92,7 @@ public:
     // calls `entry` with it outside the untracked section, so what the entry
     // reads is tracked by the caller's observer.
     template <class F>
-    decltype(auto) emit(F&& entry) const {
+    auto emit(F&& entry) const {
         T object = get_untracked();
         return std::invoke(std::forward<F>(entry), object);
     }
