@@ -41,6 +41,11 @@ TEST_F(TreeAccessTest, ReentrantUsePanicsAndRestoresTheMarker) {
         EXPECT_TRUE(tree_installed());
         expect_panic([&] { tree::contains(root); }, "kuv: tree already in use");
         EXPECT_EQ(tree::try_main_window(), std::nullopt);
+        EXPECT_EQ(tree::try_is_dark(), std::nullopt);
+        EXPECT_EQ(tree::toolkit_palette().has_value(), false);
+        EXPECT_EQ(tree::system_reduce_motion(), std::nullopt);
+        EXPECT_EQ(tree::scale_factor(), std::nullopt);
+        EXPECT_FALSE(tree::invalidate_all_layout());
     });
     EXPECT_TRUE(tree::contains(root));
     EXPECT_EQ(tree::try_main_window(), root);
@@ -69,6 +74,18 @@ TEST_F(TreeAccessTest, AnEventQueuedDuringATreeOperationIsDispatchedOnceBeforeTh
     EXPECT_THAT(seen, ElementsAre("root:0"));
     tree::contains(root);
     EXPECT_THAT(seen, ElementsAre("root:0"));
+}
+
+TEST_F(TreeAccessTest, OnlyAnAccessWithEventsPendingRunsAPump) {
+    const auto before = pump_pass();
+    tree::contains(root);
+    EXPECT_EQ(pump_pass(), before);
+    // Work recorded without posting (as image results are) still gets a pump.
+    mark_events_pending();
+    tree::contains(root);
+    EXPECT_EQ(pump_pass(), before + 1);
+    tree::contains(root);
+    EXPECT_EQ(pump_pass(), before + 1);
 }
 
 TEST_F(TreeAccessTest, CallbacksDeferredDuringAnOperationRunAfterItInOrder) {
