@@ -2,6 +2,8 @@
 
 #include <kuv/base/log.hpp>
 
+#include <chrono>
+
 namespace kuv::stand_in {
 
 void nav_reset() {}
@@ -21,13 +23,9 @@ std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, do
     return routed;
 }
 
-} // namespace kuv::stand_in
-
-#include <chrono>
-
-namespace kuv::stand_in {
 double monotonic_seconds() {
     static const auto start = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
 } // namespace kuv::stand_in

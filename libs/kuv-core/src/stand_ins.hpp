@@ -24,10 +24,7 @@ void set_toolbar_item_value(const ev::ToolbarItem& item);
 void lifecycle(std::uint8_t phase);
 void gesture_apply_state(NodeId node, const Event& event);
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double now);
-
-} // namespace kuv::stand_in
-
-namespace kuv::stand_in {
 // Seconds since a process-wide start instant fixed on first use.
 double monotonic_seconds();
+
 } // namespace kuv::stand_in
