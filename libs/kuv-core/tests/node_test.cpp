@@ -147,6 +147,17 @@ TEST_F(NodeTest, OwnedHandlersRunUnderTheirOwnerOnlyWhileItLives) {
     dispose_owner(second);
 }
 
+TEST_F(NodeTest, PresentedWindowsGetARootAfterTheMainWindow) {
+    const auto presented = tree::present_window(AnyValue{}, 0);
+    EXPECT_EQ(presented.outcome, WindowOutcome::Created);
+    EXPECT_EQ(tree::node_kind(presented.root), "kuv.container");
+    EXPECT_EQ(tree::main_window(), root);
+    tree::destroy_subtree(presented.root);
+    EXPECT_FALSE(tree::contains(presented.root));
+    tree::destroy_subtree(root);  // the last window stays
+    EXPECT_TRUE(tree::contains(root));
+}
+
 TEST_F(NodeTest, ElementIdsLandOnTheIdHostAndAreFound) {
     const NodeId wrapper = create_child(root, "kuv.container", {});
     const NodeId inner = create_child(wrapper, "kuv.label", {});

@@ -470,7 +470,7 @@ NodeId HeadlessTree::main_window() {
 
 WindowPresentation HeadlessTree::present_window(AnyValue, std::uint8_t) {
     note("present_window");
-    return {WindowOutcome::Unsupported, NodeId::none()};
+    return {WindowOutcome::Created, add_root_window()};
 }
 
 bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
