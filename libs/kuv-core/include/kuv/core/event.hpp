@@ -1,0 +1,248 @@
+// The one value that travels from the toolkit to the nodes of the UI tree.
+//
+// An `Event` is a closed union of 65 kinds whose position in the declaration
+// is part of the contract between the toolkit, the event pump, the pieces and
+// the automation engine: `event.kind()` is that position. The toolkit's event
+// and the pieces' dynamic event value are the same numbered union, so `Value`
+// names the same type; each kind carries every field either side asks for.
+#pragma once
+
+#include <kuv/core/dialog.hpp>
+#include <kuv/core/node_id.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kuv {
+
+namespace ev {
+
+#define KUV_EVENT_EQ(T) friend bool operator==(const T&, const T&) = default
+
+struct Point {
+    double x = 0, y = 0;
+    KUV_EVENT_EQ(Point);
+};
+
+// Phases of continuous input: 0 began (entered), 1 changed (moved), 2 ended (left).
+struct TouchPoint {
+    std::uint64_t id = 0;
+    Point position;
+    double pressure = 1.0;
+    std::uint8_t phase = 0;  // 0 began, 1 moved, 3 ended, 4 cancelled
+    std::uint8_t pointer_kind = 0;
+    KUV_EVENT_EQ(TouchPoint);
+};
+
+struct ImageDescription {
+    std::uint32_t width = 0, height = 0;
+    double scale = 1.0;
+    bool alpha = false;
+    KUV_EVENT_EQ(ImageDescription);
+};
+
+// A failure value of the image and export results: a code or a text.
+using Failure = std::variant<std::int64_t, std::string>;
+
+struct Clicked { KUV_EVENT_EQ(Clicked); };                                          // 0
+struct TextChanged { std::string text; KUV_EVENT_EQ(TextChanged); };                // 1
+struct Submitted { KUV_EVENT_EQ(Submitted); };                                      // 2
+struct SwitchChanged { bool on = false; KUV_EVENT_EQ(SwitchChanged); };             // 3
+struct ValueChanged { double value = 0; KUV_EVENT_EQ(ValueChanged); };              // 4
+struct ValueCommitted { double value = 0; KUV_EVENT_EQ(ValueCommitted); };          // 5
+struct Selected { std::int64_t index = -1; KUV_EVENT_EQ(Selected); };               // 6: -1 nothing
+struct RowActivated { std::uint64_t position = 0; KUV_EVENT_EQ(RowActivated); };    // 7
+struct Kind8 { std::uint8_t value = 0; KUV_EVENT_EQ(Kind8); };                      // 8
+struct Kind9 { std::uint8_t value = 0; KUV_EVENT_EQ(Kind9); };                      // 9
+struct SelectedMany { std::vector<std::uint64_t> positions; KUV_EVENT_EQ(SelectedMany); };  // 10
+struct FocusChanged { bool focused = false; KUV_EVENT_EQ(FocusChanged); };          // 11
+struct Tap { Point at; KUV_EVENT_EQ(Tap); };                                        // 12
+struct LinkActivated { std::string target; KUV_EVENT_EQ(LinkActivated); };          // 13
+struct TextSelectionChanged { std::uint64_t start = 0, end = 0; KUV_EVENT_EQ(TextSelectionChanged); };  // 14
+struct LongPress { Point at; KUV_EVENT_EQ(LongPress); };                            // 15
+struct DoubleTap { Point at; KUV_EVENT_EQ(DoubleTap); };                            // 16
+struct Press { Point at; std::uint8_t down = 0; KUV_EVENT_EQ(Press); };             // 17
+struct Pointer { std::vector<TouchPoint> touches; KUV_EVENT_EQ(Pointer); };         // 18
+struct Swipe { Point velocity; std::uint8_t gesture = 5; KUV_EVENT_EQ(Swipe); };    // 19
+struct PointerKind { std::uint8_t kind = 1; KUV_EVENT_EQ(PointerKind); };           // 20: 0 touch, 1 mouse, 2 pen
+struct ContextMenuRequested { Point at, origin; KUV_EVENT_EQ(ContextMenuRequested); };  // 21
+struct Pan { Point at, translation; std::uint8_t phase = 0; KUV_EVENT_EQ(Pan); };   // 22
+struct Pinch { double scale = 1.0; Point centre; std::uint8_t phase = 0; KUV_EVENT_EQ(Pinch); };   // 23
+struct Rotate { double angle = 0; Point centre; std::uint8_t phase = 0; KUV_EVENT_EQ(Rotate); };   // 24
+struct Scroll { Point delta, second; std::uint8_t phase = 0; KUV_EVENT_EQ(Scroll); };              // 25
+struct Hover { Point at; std::uint8_t phase = 0; KUV_EVENT_EQ(Hover); };            // 26: phase 2 = left
+struct ScrollOffsetChanged { Point offset; KUV_EVENT_EQ(ScrollOffsetChanged); };    // 27
+struct ScrollingChanged { std::uint8_t phase = 0; KUV_EVENT_EQ(ScrollingChanged); };  // 28: 0 idle, 1 user, 2 decelerating
+struct Kind29 { double value = 0; KUV_EVENT_EQ(Kind29); };                          // 29
+struct VisibleRangeChanged {                                                         // 30
+    std::uint64_t distance_present = 0;
+    double distance_to_end = 0;
+    std::uint64_t first = 0, end = 0;
+    KUV_EVENT_EQ(VisibleRangeChanged);
+};
+struct ListReloaded { KUV_EVENT_EQ(ListReloaded); };                                // 31
+struct Resized { double width = 0, height = 0; KUV_EVENT_EQ(Resized); };            // 32
+struct DismissRequested { std::uint8_t reason = 0; KUV_EVENT_EQ(DismissRequested); };  // 33: 0 back request, 1 already popped
+struct KeyInput {                                                                    // 35
+    std::optional<std::string> text;
+    std::uint64_t code = 0;
+    std::uint8_t phase = 0;      // 0 down, 1 repeat, 2 up
+    std::uint8_t modifiers = 0;  // 1 Shift, 2 Control, 4 Alt, 8 Primary
+    KUV_EVENT_EQ(KeyInput);
+};
+struct SidebarVisibilityChanged { bool shown = false; KUV_EVENT_EQ(SidebarVisibilityChanged); };  // 34
+struct ContentResized { double width = 0, height = 0; KUV_EVENT_EQ(ContentResized); };  // 36: window size
+struct Navigate { std::string route; KUV_EVENT_EQ(Navigate); };                     // 37
+struct DialogAnswered { std::uint64_t request = 0; DialogResult result; KUV_EVENT_EQ(DialogAnswered); };  // 38
+struct ImageDecoded {                                                                // 39
+    std::uint64_t request = 0;
+    std::uint8_t outcome = 0;
+    std::optional<ImageDescription> image;
+    KUV_EVENT_EQ(ImageDecoded);
+};
+struct ImageEncoded {                                                                // 40
+    std::uint64_t request = 0;
+    std::uint8_t outcome = 0;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<Failure> failure;
+    KUV_EVENT_EQ(ImageEncoded);
+};
+struct ImageRendered {                                                               // 41
+    std::uint64_t request = 0;
+    std::uint8_t outcome = 0;
+    std::optional<ImageDescription> image;
+    std::optional<Failure> failure;
+    KUV_EVENT_EQ(ImageRendered);
+};
+struct PdfExported {                                                                 // 42
+    std::uint64_t request = 0;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<Failure> failure;
+    KUV_EVENT_EQ(PdfExported);
+};
+struct Custom { std::string name; std::string text; double number = 0; KUV_EVENT_EQ(Custom); };  // 43
+struct Action { std::uint64_t id = 0; KUV_EVENT_EQ(Action); };                      // 44
+struct ToolbarValue {
+    std::uint8_t sub_kind = 0;  // 0 entry text, 1 entry submitted, 2 toggle, 3 option chosen
+    std::string text;
+    bool flag = false;
+    double number = 0;
+    KUV_EVENT_EQ(ToolbarValue);
+};
+struct ToolbarItem { std::uint64_t item = 0; ToolbarValue value; KUV_EVENT_EQ(ToolbarItem); };  // 45
+struct SearchChanged { std::string text; KUV_EVENT_EQ(SearchChanged); };            // 46
+struct Kind47 { std::uint64_t value = 0; KUV_EVENT_EQ(Kind47); };                  // 47
+struct Kind48 { std::uint64_t value = 0; KUV_EVENT_EQ(Kind48); };                  // 48
+struct SearchSubmitted { std::string text; KUV_EVENT_EQ(SearchSubmitted); };        // 49
+struct Lifecycle { std::uint8_t phase = 0; KUV_EVENT_EQ(Lifecycle); };              // 50
+struct WindowCloseRequested { KUV_EVENT_EQ(WindowCloseRequested); };                // 51
+struct WindowActiveChanged { bool active = false; KUV_EVENT_EQ(WindowActiveChanged); };  // 52
+struct WindowStateChanged { std::uint8_t state = 0; KUV_EVENT_EQ(WindowStateChanged); };  // 53
+struct RowMoved { std::uint64_t from = 0, to = 0; KUV_EVENT_EQ(RowMoved); };        // 54
+struct RowRegrouped { std::uint64_t a = 0, b = 0, c = 0, d = 0; KUV_EVENT_EQ(RowRegrouped); };  // 55
+struct RowDeleteRequested { std::uint64_t position = 0; KUV_EVENT_EQ(RowDeleteRequested); };  // 56
+struct ToggleRequested { KUV_EVENT_EQ(ToggleRequested); };                          // 57
+struct SwipeAction {                                                                 // 58
+    std::uint64_t position = 0, action = 0;
+    std::uint8_t edge = 0;
+    KUV_EVENT_EQ(SwipeAction);
+};
+struct PopoverClosed { KUV_EVENT_EQ(PopoverClosed); };                              // 59
+struct CoverDismissed { KUV_EVENT_EQ(CoverDismissed); };                            // 60
+struct Kind61 { std::uint8_t value = 0; KUV_EVENT_EQ(Kind61); };                    // 61
+struct TreeRowExpanded { std::uint64_t row = 0; bool expanded = false; KUV_EVENT_EQ(TreeRowExpanded); };  // 62
+struct TreeRowMoved {                                                                // 63
+    std::optional<std::uint64_t> new_parent;
+    std::uint64_t position = 0, extra = 0, row = 0;
+    KUV_EVENT_EQ(TreeRowMoved);
+};
+struct SelectionChanged { std::vector<std::uint64_t> keys; KUV_EVENT_EQ(SelectionChanged); };  // 64
+
+#undef KUV_EVENT_EQ
+
+} // namespace ev
+
+using EventPayload = std::variant<
+    ev::Clicked, ev::TextChanged, ev::Submitted, ev::SwitchChanged, ev::ValueChanged, ev::ValueCommitted,
+    ev::Selected, ev::RowActivated, ev::Kind8, ev::Kind9, ev::SelectedMany, ev::FocusChanged, ev::Tap,
+    ev::LinkActivated, ev::TextSelectionChanged, ev::LongPress, ev::DoubleTap, ev::Press, ev::Pointer, ev::Swipe,
+    ev::PointerKind, ev::ContextMenuRequested, ev::Pan, ev::Pinch, ev::Rotate, ev::Scroll, ev::Hover,
+    ev::ScrollOffsetChanged, ev::ScrollingChanged, ev::Kind29, ev::VisibleRangeChanged, ev::ListReloaded,
+    ev::Resized, ev::DismissRequested, ev::SidebarVisibilityChanged, ev::KeyInput, ev::ContentResized,
+    ev::Navigate, ev::DialogAnswered, ev::ImageDecoded, ev::ImageEncoded, ev::ImageRendered, ev::PdfExported,
+    ev::Custom, ev::Action, ev::ToolbarItem, ev::SearchChanged, ev::Kind47, ev::Kind48, ev::SearchSubmitted,
+    ev::Lifecycle, ev::WindowCloseRequested, ev::WindowActiveChanged, ev::WindowStateChanged, ev::RowMoved,
+    ev::RowRegrouped, ev::RowDeleteRequested, ev::ToggleRequested, ev::SwipeAction, ev::PopoverClosed,
+    ev::CoverDismissed, ev::Kind61, ev::TreeRowExpanded, ev::TreeRowMoved, ev::SelectionChanged>;
+
+static_assert(std::variant_size_v<EventPayload> == 65, "the event union has exactly 65 kinds");
+
+// Positions the event pump tests.
+enum class EventKind : std::uint8_t {
+    Clicked = 0,
+    FocusChanged = 11,
+    Tap = 12,
+    LongPress = 15,
+    DoubleTap = 16,
+    Press = 17,
+    Pointer = 18,
+    Swipe = 19,
+    PointerKind = 20,
+    ContextMenuRequested = 21,
+    Pan = 22,
+    Pinch = 23,
+    Rotate = 24,
+    Scroll = 25,
+    Hover = 26,
+    DismissRequested = 33,
+    KeyInput = 35,
+    DialogAnswered = 38,
+    ImageDecoded = 39,
+    ImageEncoded = 40,
+    ImageRendered = 41,
+    PdfExported = 42,
+    Custom = 43,
+    Action = 44,
+    ToolbarItem = 45,
+    Lifecycle = 50,
+};
+
+class Event final {
+public:
+    Event() = default;
+    template <class T>
+        requires std::is_constructible_v<EventPayload, T&&> && (!std::is_same_v<std::decay_t<T>, Event>)
+    Event(T&& payload) : m_payload(std::forward<T>(payload)) {}  // NOLINT: events are built from their kinds
+
+    // The kind's position in the declaration.
+    std::uint8_t kind() const noexcept { return static_cast<std::uint8_t>(m_payload.index()); }
+    bool is(EventKind kind) const noexcept { return this->kind() == static_cast<std::uint8_t>(kind); }
+
+    template <class T>
+    const T* get() const noexcept { return std::get_if<T>(&m_payload); }
+    const EventPayload& payload() const noexcept { return m_payload; }
+
+    // A named custom event carrying a text payload.
+    static Event custom(std::string name, std::string text = {}, double number = 0) {
+        return ev::Custom{std::move(name), std::move(text), number};
+    }
+
+    friend bool operator==(const Event&, const Event&) = default;
+
+private:
+    EventPayload m_payload;
+};
+
+using Value = Event;
+
+// A queued UI event: its target node (none: addressed to the application)
+// and the event.
+struct UiEvent {
+    std::optional<NodeId> target;
+    Event event;
+};
+
+} // namespace kuv

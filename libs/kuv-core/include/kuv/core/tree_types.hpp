@@ -1,0 +1,123 @@
+// Records that travel through the `Tree` interface. Records that belong to
+// subsystems built later (menus, toolbars, images, list drivers, windows)
+// travel as type-erased `AnyValue`s until those subsystems define them.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/core/event.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kuv {
+
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Insets {
+    double top = 0, leading = 0, bottom = 0, trailing = 0;
+    friend bool operator==(const Insets&, const Insets&) = default;
+};
+
+struct Rgba {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// Per-node layout traits handed back to layout delegates for each child.
+// The trailing bytes are read by the tree only; two of them start unset (255).
+struct LayoutTraits {
+    double weight = 0;  // not greater than 0 counts as 1.0
+    bool fill_width = false;
+    bool fill_height = false;
+    bool take_rest = false;
+    bool spacer = false;
+    bool group = false;
+    bool plain_row = false;
+    std::array<std::uint8_t, 6> tree_bytes{0, 0, 0, 0, 255, 255};
+    friend bool operator==(const LayoutTraits&, const LayoutTraits&) = default;
+};
+
+struct Size {
+    double width = 0, height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A node's state object, through which the tree measures and places it.
+class LayoutDelegate {
+public:
+    virtual ~LayoutDelegate() = default;
+    virtual std::optional<Size> measure(Size proposal) const = 0;
+    virtual void place(Rect bounds) const = 0;
+    virtual std::optional<double> baseline() const = 0;
+};
+
+// The delegate of leaf nodes: the node's own intrinsic size, no placement of
+// children, no baseline.
+class IntrinsicDelegate final : public LayoutDelegate {
+public:
+    std::optional<Size> measure(Size) const override { return std::nullopt; }
+    void place(Rect) const override {}
+    std::optional<double> baseline() const override { return std::nullopt; }
+};
+
+struct AccessibilityRecord {
+    std::optional<std::string> label;
+    std::optional<std::string> hint;
+    std::optional<std::string> value;
+    std::optional<bool> hidden;
+    friend bool operator==(const AccessibilityRecord&, const AccessibilityRecord&) = default;
+};
+
+// A toolkit capability, coded 0 to 103; support levels below.
+enum class Cap : std::uint16_t {
+    NavSplit = 34,
+    NavTabs = 35,
+    NavTabsAdaptive = 36,
+    NavRepresent = 37,
+    NavContentList = 38,
+    Toolbar = 57,
+};
+inline constexpr std::uint16_t cap_count = 104;
+
+enum class SupportLevel : std::uint8_t { Native = 0, Partial = 1, Unsupported = 2 };
+
+using EventHandler = std::function<void(const Event&)>;
+using SharedEventHandler = std::shared_ptr<const EventHandler>;
+
+// A reference to a node's native view; holding it keeps the view alive.
+using NativeHandle = std::shared_ptr<void>;
+
+// Dropping it ends a per-frame callback.
+using FrameCallbackHandle = std::shared_ptr<void>;
+using FrameCallback = std::function<void(double frame_time)>;
+
+using PayloadProvider = std::function<AnyValue()>;
+using MenuBuilder = std::function<AnyValue(ev::Point)>;
+
+enum class WindowOutcome : std::uint8_t { Created, BuiltLater, Unsupported };
+struct WindowPresentation {
+    WindowOutcome outcome = WindowOutcome::Unsupported;
+    NodeId root;
+};
+
+struct CellBinding {
+    std::optional<AnyValue> updater;
+    NodeId cell;
+};
+
+struct RowHeights {
+    double previous = 0, current = 0;
+};
+
+// Defined by the list and outline drivers.
+struct ListDriver;
+struct OutlineDriver;
+
+} // namespace kuv

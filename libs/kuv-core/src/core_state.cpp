@@ -1,0 +1,158 @@
+#include "core_state_private.hpp"
+#include "pump_private.hpp"
+#include "stand_ins.hpp"
+
+#include <kuv/base/panic.hpp>
+#include <kuv/reactive/owner.hpp>
+
+#include <algorithm>
+
+namespace kuv {
+namespace detail {
+namespace {
+
+enum class Lifecycle : std::uint8_t { NotCreated, Alive, Destroyed };
+
+// Trivially destructible, so it stays readable while thread-exit destructors
+// run; the record itself is released by Teardown.
+struct Slot {
+    CoreState* state;
+    Lifecycle lifecycle;
+};
+thread_local Slot t_slot{nullptr, Lifecycle::NotCreated};
+
+struct Teardown {
+    ~Teardown() {
+        CoreState* state = t_slot.state;
+        t_slot.lifecycle = Lifecycle::Destroyed;
+        t_slot.state = nullptr;
+        delete state;
+    }
+};
+
+} // namespace
+
+CoreState& state() {
+    if (t_slot.lifecycle == Lifecycle::Alive) [[likely]]
+        return *t_slot.state;
+    if (t_slot.lifecycle == Lifecycle::Destroyed)
+        throw Panic("kuv: framework state accessed during or after its thread's teardown");
+    thread_local Teardown teardown;
+    (void)teardown;
+    t_slot.state = new CoreState();
+    t_slot.lifecycle = Lifecycle::Alive;
+    return *t_slot.state;
+}
+
+CoreState* state_if_alive() {
+    if (t_slot.lifecycle == Lifecycle::Destroyed) return nullptr;
+    return &state();
+}
+
+std::optional<NodeId> exchange_window_root(std::optional<NodeId> root) {
+    return std::exchange(state().window_root, root);
+}
+
+} // namespace detail
+
+using detail::state;
+
+void install_tree(std::unique_ptr<Tree> tree) {
+    stand_in::nav_reset();
+    auto& core = state();
+    if (core.tree_in_use) throw Panic("kuv: tree already in use");
+    core.tree_in_use = true;
+    struct Release {
+        bool& in_use;
+        ~Release() { in_use = false; }
+    } release{core.tree_in_use};
+    // The old tree goes before the new one becomes visible; its teardown
+    // sees the tree in use.
+    core.tree.reset();
+    core.tree = std::move(tree);
+}
+
+bool tree_installed() {
+    auto* core = detail::state_if_alive();
+    return core && (core->tree_in_use || core->tree != nullptr);
+}
+
+std::optional<NodeId> focused_node() { return state().focused; }
+
+void note_focus_state(NodeId node, bool focused) {
+    auto& core = state();
+    if (focused) {
+        core.focused = node;
+    } else if (core.focused == node) {
+        core.focused.reset();
+    }
+}
+
+void mark_events_pending() { state().events_pending = true; }
+
+void run_or_defer(OnceFn<void()> callback) {
+    auto* core = detail::state_if_alive();
+    if (!core) return;
+    if (core->tree_in_use) {
+        core->deferred.borrow()->push_back(std::move(callback));
+        return;
+    }
+    detail::run_contained(std::move(callback));
+}
+
+void set_action_observer(std::shared_ptr<const ActionObserver> observer) {
+    auto previous = std::exchange(*state().observer.borrow(), std::move(observer));
+    // `previous` is dropped here, after the cell was released.
+}
+
+std::uint64_t pump_pass() { return state().pass_counter; }
+
+std::optional<NodeId> current_window_root() { return state().window_root; }
+
+Signal<std::uint8_t> input_kind() {
+    auto& core = state();
+    if (!core.input_kind) {
+        // The tree interface has no operation for the device assumed before
+        // the first pointer event; the toolkit's answer is a mouse.
+        core.input_kind = create_signal(root_owner(), std::uint8_t{1});
+    }
+    return *core.input_kind;
+}
+
+namespace shield {
+namespace {
+Trigger& trigger() {
+    auto& core = state();
+    if (!core.shield_trigger) {
+        core.shield_trigger = with_owner(root_owner(), [] { return Trigger(); });
+    }
+    return *core.shield_trigger;
+}
+} // namespace
+
+bool is_active() {
+    trigger().track();
+    return !state().shields.borrow()->empty();
+}
+
+std::uint64_t raise() {
+    auto& core = state();
+    const auto token = core.next_shield++;
+    core.shields.borrow()->push_back(token);
+    trigger().notify();
+    return token;
+}
+
+void lower(std::uint64_t token) {
+    {
+        auto shields = state().shields.borrow();
+        auto found = std::find(shields->begin(), shields->end(), token);
+        if (found == shields->end()) return;
+        shields->erase(found);
+    }
+    trigger().notify();
+}
+
+} // namespace shield
+
+} // namespace kuv

@@ -1,0 +1,259 @@
+#include "core_state_private.hpp"
+#include "pump_private.hpp"
+#include "stand_ins.hpp"
+
+#include <kuv/base/log.hpp>
+#include <kuv/base/panic.hpp>
+#include <kuv/core/menu_actions.hpp>
+#include <kuv/core/present.hpp>
+#include <kuv/core/pump.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/runtime.hpp>
+
+namespace kuv {
+namespace detail {
+
+std::string panic_message(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown panic";
+    }
+}
+
+void run_contained(OnceFn<void()> callback) noexcept {
+    try {
+        std::move(callback)();
+    } catch (...) {
+        log::warn("kuv_core",
+                  "a posted main-thread task panicked and was contained — the app continues, but reactive/UI state "
+                  "may be inconsistent until the next interaction. Cause: {}",
+                  panic_message(std::current_exception()));
+        reset_transient_state();
+    }
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::CoreState;
+
+std::optional<UiEvent> take_front(CoreState& core) {
+    auto queue = core.queue.borrow();
+    if (queue->empty()) return std::nullopt;
+    UiEvent front = std::move(queue->front());
+    queue->pop_front();
+    return front;
+}
+
+bool is_focus_gain_elsewhere(const UiEvent& queued, std::optional<NodeId> lost) {
+    const auto* focus = queued.event.get<ev::FocusChanged>();
+    return focus && focus->focused && queued.target != lost;
+}
+
+std::optional<UiEvent> take_focus_gain_elsewhere(CoreState& core, std::optional<NodeId> lost) {
+    auto queue = core.queue.borrow();
+    for (auto it = queue->begin(); it != queue->end(); ++it) {
+        if (!is_focus_gain_elsewhere(*it, lost)) continue;
+        UiEvent found = std::move(*it);
+        queue->erase(it);
+        return found;
+    }
+    return std::nullopt;
+}
+
+// Interaction kinds that a disabled node does not receive.
+bool is_filtered_input(const Event& event) {
+    switch (event.kind()) {
+    case 0: case 12: case 13: case 15: case 16: case 18: case 21: case 22: case 23: case 24: case 25: case 35:
+        return true;
+    case 17:
+        return event.get<ev::Press>()->down == 1;
+    case 26:
+        return event.get<ev::Hover>()->phase != 2;
+    default:
+        return false;
+    }
+}
+
+bool is_gesture_input(const Event& event) {
+    switch (event.kind()) {
+    case 12: case 17: case 22: case 25:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void tell_focus(std::optional<NodeId> target, bool focused) {
+    if (!target) return;
+    with_tree([&](Tree& tree) { tree.set_focus_state(*target, focused); });
+}
+
+void handle_focus_change(std::optional<NodeId> target, const Event& event) {
+    tell_focus(target, event.get<ev::FocusChanged>()->focused);
+}
+
+void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
+    if (const auto* focus = event.get<ev::FocusChanged>()) {
+        // A node gaining focus is told before the node that lost it.
+        if (!focus->focused) {
+            if (auto gain = take_focus_gain_elsewhere(core, target)) {
+                handle_focus_change(gain->target, gain->event);
+                dispatch_event(gain->target, gain->event);
+            }
+        }
+        handle_focus_change(target, event);
+    } else if (event.is(EventKind::Swipe)) {
+        if (target) stand_in::gesture_apply_state(*target, event);
+        return;
+    } else if (const auto* pointer = event.get<ev::PointerKind>()) {
+        input_kind().set(pointer->kind);
+        return;
+    }
+    if (target && is_filtered_input(event) &&
+        with_tree([&](Tree& tree) { return tree.is_disabled(*target); })) {
+        return;
+    }
+    if (target && is_gesture_input(event)) {
+        for (auto& [node, routed] : stand_in::gesture_route(*target, std::move(event), stand_in::monotonic_seconds())) {
+            dispatch_event(node, routed);
+        }
+        return;
+    }
+    dispatch_event(target, event);
+}
+
+void run_action(std::uint64_t action) {
+    const auto command = stand_in::toolbar_command_id(action);
+    if (auto handler = menu::action_handler(command)) {
+        batch([&] { (*handler)(); });
+        return;
+    }
+    log::warn("kuv_core::menu",
+              "menu action {} has no handler — the build that registered it was disposed and whatever is still wired "
+              "to it (an app menu, a context menu, a nav-bar action) was not updated. The native side needs the NEW "
+              "id.",
+              command);
+}
+
+void handle_event(CoreState& core, UiEvent queued) {
+    const Event& event = queued.event;
+    if (const auto* answer = event.get<ev::DialogAnswered>()) {
+        present::respond(answer->request, answer->result);
+    } else if (event.kind() >= static_cast<std::uint8_t>(EventKind::ImageDecoded) &&
+               event.kind() <= static_cast<std::uint8_t>(EventKind::PdfExported)) {
+        stand_in::image_result(event);
+    } else if (const auto* action = event.get<ev::Action>()) {
+        run_action(action->id);
+    } else if (const auto* item = event.get<ev::ToolbarItem>()) {
+        stand_in::set_toolbar_item_value(*item);
+    } else if (event.is(EventKind::DismissRequested) && !queued.target) {
+        stand_in::nav_system_back();
+    } else if (const auto* phase = event.get<ev::Lifecycle>()) {
+        stand_in::lifecycle(phase->phase);
+    } else {
+        node_event(core, queued.target, std::move(queued.event));
+    }
+}
+
+void run_passes(CoreState& core) {
+    for (;;) {
+        stand_in::image_pass_step();
+        ++core.pass_counter;
+        stand_in::nav_publish_current_route();
+        while (auto queued = take_front(core)) handle_event(core, std::move(*queued));
+        drain_effects();
+        stand_in::nav_publish_current_route();
+        stand_in::nav_refresh_native();
+        if (core.queue.borrow()->empty()) return;
+    }
+}
+
+void contain_handler_failure(CoreState& core, std::exception_ptr failure) {
+    log::warn("kuv_core::tree",
+              "a native event handler panicked and was contained — the app continues, but reactive/UI state may be "
+              "inconsistent until the next interaction. Cause: {}",
+              detail::panic_message(failure));
+    std::deque<UiEvent> dropped;
+    std::swap(dropped, *core.queue.borrow());
+    core.events_pending = false;
+    reset_transient_state();
+}
+
+} // namespace
+
+void event_sink(std::optional<NodeId> target, Event event) {
+    if (auto kept = stand_in::list_filter_event(target, std::move(event))) post_event(target, std::move(*kept));
+}
+
+void post_event(std::optional<NodeId> target, Event event) {
+    auto& core = detail::state();
+    std::shared_ptr<const ActionObserver> observer = *core.observer.borrow();
+    if (observer) (*observer)(target, event);
+    core.queue.borrow()->push_back(UiEvent{target, std::move(event)});
+    observer.reset();
+    if (core.tree_in_use) {
+        core.events_pending = true;
+        return;
+    }
+    flush_events();
+}
+
+void flush_events() {
+    auto& core = detail::state();
+    if (core.flushing) return;
+    core.flushing = true;
+    struct ClearFlushing {
+        bool& flushing;
+        ~ClearFlushing() { flushing = false; }
+    } clear{core.flushing};
+    try {
+        run_passes(core);
+    } catch (...) {
+        contain_handler_failure(core, std::current_exception());
+    }
+}
+
+void run_deferred() {
+    auto& core = detail::state();
+    // A nested call (a deferred callback using the tree) leaves what it
+    // would run to this loop, so callbacks run in deferral order.
+    if (core.running_deferred) return;
+    core.running_deferred = true;
+    struct ClearRunning {
+        bool& running;
+        ~ClearRunning() { running = false; }
+    } clear{core.running_deferred};
+    for (;;) {
+        std::vector<OnceFn<void()>> taken;
+        std::swap(taken, *core.deferred.borrow());
+        if (taken.empty()) return;
+        for (auto& callback : taken) detail::run_contained(std::move(callback));
+    }
+}
+
+void dispatch_event(std::optional<NodeId> target, const Event& event) {
+    const NodeId node = target ? *target : with_tree([](Tree& tree) { return tree.main_window(); });
+    auto handlers = with_tree([&](Tree& tree) { return tree.event_handlers(node); });
+    if (event.is(EventKind::FocusChanged) || event.is(EventKind::KeyInput)) {
+        for (auto& [wrapper, handler] : tree::handler_chain(node)) handlers.push_back(std::move(handler));
+    }
+    if (handlers.empty()) return;
+    batch([&] {
+        for (const auto& handler : handlers) (*handler)(event);
+    });
+}
+
+void pump_epilogue() {
+    auto& core = detail::state();
+    if (std::exchange(core.events_pending, false)) flush_events();
+    run_deferred();
+}
+
+} // namespace kuv

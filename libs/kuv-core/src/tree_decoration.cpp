@@ -1,0 +1,109 @@
+#include <kuv/core/pump.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+
+namespace kuv::tree {
+
+void apply_modifier(NodeId node, AnyValue modifier, bool relayout) {
+    with_tree([&](Tree& tree) { tree.apply_modifier(node, std::move(modifier), relayout); });
+}
+
+void apply_modifier_and_relayout(NodeId node, AnyValue modifier) {
+    with_tree([&](Tree& tree) {
+        tree.apply_modifier(node, std::move(modifier), false);
+        tree.request_layout();
+        tree.layout_if_needed();
+    });
+}
+
+void set_input_text(NodeId node, std::string text) {
+    with_tree([&](Tree& tree) {
+        const auto kind = tree.node_kind(node);
+        if (kind == "kuv.text_area") {
+            tree.apply_modifier(node, AnyValue::make<TextAreaText>(std::move(text)), false);
+        } else if (kind == "kuv.text_field") {
+            tree.apply_modifier(node, AnyValue::make<TextFieldText>(std::move(text), false), false);
+        } else {
+            // The tree is held: this only queues; the epilogue delivers it.
+            post_event(node, Event::custom("kuv:synthesized-text", std::move(text)));
+        }
+    });
+}
+
+void queue_redraw(NodeId node, AnyValue commands) {
+    with_tree([&](Tree& tree) { tree.queue_redraw(node, std::move(commands)); });
+}
+
+void set_accessibility(NodeId node, AccessibilityRecord record) {
+    with_tree([&](Tree& tree) { tree.set_accessibility(node, std::move(record)); });
+}
+
+void set_element_id(NodeId node, std::string element_id) {
+    with_tree([&](Tree& tree) { tree.set_element_id(tree.id_host(node), std::move(element_id)); });
+}
+
+void set_node_element_id(NodeId node, std::string element_id) {
+    with_tree([&](Tree& tree) { tree.set_element_id(node, std::move(element_id)); });
+}
+
+void link_id_host(NodeId node, NodeId host) {
+    with_tree([&](Tree& tree) { tree.link_id_host(node, host); });
+}
+
+void context_menu_fn(NodeId node, std::shared_ptr<const MenuBuilder> builder) {
+    with_tree([&](Tree& tree) { tree.context_menu_fn(node, std::move(builder)); });
+}
+
+void set_event_handler(NodeId node, SharedEventHandler handler) {
+    with_tree_unpumped([&](Tree& tree) { tree.set_event_handler(node, std::move(handler)); });
+}
+
+std::vector<std::pair<NodeId, SharedEventHandler>> handler_chain(NodeId node) {
+    return with_tree([&](Tree& tree) {
+        std::vector<std::pair<NodeId, SharedEventHandler>> chain;
+        for (NodeId wrapper : tree.wrapper_chain(node)) {
+            for (auto& handler : tree.event_handlers(wrapper)) chain.emplace_back(wrapper, std::move(handler));
+        }
+        return chain;
+    });
+}
+
+void set_input_value(NodeId node, std::string text) {
+    with_tree([&](Tree& tree) { tree.set_input_value(node, std::move(text), 0.0); });
+}
+
+void set_selected_index(NodeId node, std::optional<std::uint64_t> index) {
+    with_tree([&](Tree& tree) { tree.set_selected_index(node, index); });
+}
+
+void mark_tweaked(NodeId node) {
+    with_tree([&](Tree& tree) { tree.mark_tweaked(node); });
+}
+
+void enable_gesture(NodeId node) {
+    with_tree([&](Tree& tree) { tree.enable_gesture(node, 0); });
+}
+
+bool scroll_to(NodeId node, AnyValue target) {
+    return with_tree([&](Tree& tree) { return tree.scroll_to(node, std::move(target), true); });
+}
+
+void set_focused(NodeId node) {
+    with_tree([&](Tree& tree) { tree.set_focused(node, true); });
+}
+
+void set_secure(NodeId node, AnyValue entry_options) {
+    with_tree([&](Tree& tree) { tree.set_secure(node, std::move(entry_options)); });
+}
+
+void copy_layout_flag(NodeId target, NodeId source) {
+    with_tree([&](Tree& tree) { tree.copy_flag_from(target, source); });
+}
+
+void set_enabled(NodeId node, bool enabled) {
+    // Cancelling gestures left in flight under a newly disabled subtree
+    // belongs to the gesture recognisers, which keep no records yet.
+    with_tree([&](Tree& tree) { tree.set_enabled(node, enabled); });
+}
+
+} // namespace kuv::tree

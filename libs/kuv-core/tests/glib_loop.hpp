@@ -1,0 +1,15 @@
+// The main and delayed posters over the default GLib main context, as the
+// toolkit backend installs them, and a bounded way to run that loop.
+#pragma once
+
+#include <functional>
+
+namespace kuv::testing {
+
+void install_glib_posters();
+
+// Iterates the default main context until `done` answers true; false when
+// ten seconds pass first.
+bool run_loop_until(const std::function<bool()>& done);
+
+} // namespace kuv::testing
