@@ -47,12 +47,12 @@ void write_quoted(std::string_view text, std::string& out) {
         case U'\n': out += "\\n"; break;
         case U'\t': out += "\\t"; break;
         case U'\r': out += "\\r"; break;
-        case 0x85: out += "\\N"; break;
         case 0x2028: out += "\\L"; break;
         case 0x2029: out += "\\P"; break;
         case 0xfeff: out += "\\uFEFF"; break;
         default:
-            if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) out += fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+            if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+            else if (c >= 0x80 && c <= 0x9f) out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
             else out.append(text.substr(offset, decoded->length));
         }
         offset += decoded->length;

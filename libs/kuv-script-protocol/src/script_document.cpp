@@ -14,7 +14,8 @@ Json step_to_object(const Step& step) {
 Json ScriptStep::to_value() const {
     Json value = extra_keys.is_object() ? extra_keys : Json::object();
     if (step.get_if<op::NavBack>()) value.erase("native");
-    for (auto& [key, member] : step_to_object(step).items()) value[key] = member;
+    Json members = step_to_object(step);
+    for (auto& [key, member] : members.items()) value[key] = member;
     return value;
 }
 
