@@ -1,12 +1,11 @@
 #include <kuv/script-protocol/format.hpp>
 
-#include <kuv/base/utf8.hpp>
+#include "escaping.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace kuv::script::format {
 
@@ -32,44 +31,32 @@ bool is_plain_safe(std::string_view text) {
 
 void write_quoted(std::string_view text, std::string& out) {
     out.push_back('"');
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        auto decoded = utf8::decode(text, offset);
-        if (!decoded) {
-            out += "\\uFFFD"; // not UTF-8: YAML text cannot carry the raw byte
-            ++offset;
-            continue;
-        }
-        char32_t c = decoded->code_point;
-        switch (c) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\r': out += "\\r"; break;
-        case 0x2028: out += "\\L"; break;
-        case 0x2029: out += "\\P"; break;
-        case 0xfeff: out += "\\uFEFF"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02X}", static_cast<unsigned>(c));
-            else if (c >= 0x80 && c <= 0x9f) out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
-            else out.append(text.substr(offset, decoded->length));
-        }
-        offset += decoded->length;
-    }
+    append_escaped(
+        text, out,
+        [](char32_t c) -> std::optional<std::string> {
+            switch (c) {
+            case U'"': return "\\\"";
+            case U'\\': return "\\\\";
+            case U'\n': return "\\n";
+            case U'\t': return "\\t";
+            case U'\r': return "\\r";
+            case 0x2028: return "\\L";
+            case 0x2029: return "\\P";
+            case 0xfeff: return "\\uFEFF";
+            default:
+                if (c < 0x20 || c == 0x7f) return fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+                if (c >= 0x80 && c <= 0x9f) return fmt::format("\\u{:04X}", static_cast<unsigned>(c));
+                return std::nullopt;
+            }
+        },
+        // YAML text cannot carry a byte that is not UTF-8.
+        [](unsigned char) { return std::string("\\uFFFD"); });
     out.push_back('"');
 }
 
 void write_scalar(const Json& value, std::string& out) {
+    if (write_json_atom(value, out)) return; // JSON's flags, numbers and null read as the same in YAML
     switch (value.type()) {
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += fmt::format("{}", value.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += fmt::format("{}", value.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: {
-        double number = value.get<double>();
-        out += std::isfinite(number) ? format_double(number) : "null";
-        break;
-    }
     case Json::value_t::string: {
         const auto& text = value.get_ref<const std::string&>();
         if (is_plain_safe(text)) out += text;
@@ -77,8 +64,7 @@ void write_scalar(const Json& value, std::string& out) {
         break;
     }
     case Json::value_t::array: out += "[]"; break;
-    case Json::value_t::object: out += "{}"; break;
-    default: out += "null";
+    default: out += "{}";
     }
 }
 

@@ -1,6 +1,6 @@
 #include <kuv/script-protocol/json_text.hpp>
 
-#include <kuv/base/utf8.hpp>
+#include "escaping.hpp"
 
 #include <fmt/format.h>
 
@@ -104,18 +104,25 @@ void write_json_string(std::string_view text, std::string& out) {
     out.push_back('"');
 }
 
-void write_json(const Json& value, std::string& out) {
+bool write_json_atom(const Json& value, std::string& out) {
     switch (value.type()) {
     case Json::value_t::null:
-    case Json::value_t::discarded: out += "null"; break;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += fmt::format("{}", value.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += fmt::format("{}", value.get<std::uint64_t>()); break;
+    case Json::value_t::discarded: out += "null"; return true;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return true;
+    case Json::value_t::number_integer: out += fmt::format("{}", value.get<std::int64_t>()); return true;
+    case Json::value_t::number_unsigned: out += fmt::format("{}", value.get<std::uint64_t>()); return true;
     case Json::value_t::number_float: {
         double number = value.get<double>();
         out += std::isfinite(number) ? format_double(number) : "null";
-        break;
+        return true;
     }
+    default: return false;
+    }
+}
+
+void write_json(const Json& value, std::string& out) {
+    if (write_json_atom(value, out)) return;
+    switch (value.type()) {
     case Json::value_t::string: write_json_string(value.get_ref<const std::string&>(), out); break;
     case Json::value_t::binary: out += "[]"; break;
     case Json::value_t::array: {
@@ -142,6 +149,7 @@ void write_json(const Json& value, std::string& out) {
         out.push_back('}');
         break;
     }
+    default: break; // written by write_json_atom
     }
 }
 
@@ -153,27 +161,21 @@ std::string to_json_text(const Json& value) {
 
 std::string quoted(std::string_view text) {
     std::string out = "\"";
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        auto decoded = utf8::decode(text, offset);
-        if (!decoded) {
-            out += fmt::format("\\x{{{:02x}}}", static_cast<unsigned char>(text[offset]));
-            ++offset;
-            continue;
-        }
-        char32_t c = decoded->code_point;
-        switch (c) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\n': out += "\\n"; break;
-        default:
-            if (is_printable(c)) out.append(text.substr(offset, decoded->length));
-            else out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        }
-        offset += decoded->length;
-    }
+    append_escaped(
+        text, out,
+        [](char32_t c) -> std::optional<std::string> {
+            switch (c) {
+            case U'"': return "\\\"";
+            case U'\\': return "\\\\";
+            case U'\t': return "\\t";
+            case U'\r': return "\\r";
+            case U'\n': return "\\n";
+            default:
+                if (is_printable(c)) return std::nullopt;
+                return fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+            }
+        },
+        [](unsigned char byte) { return fmt::format("\\x{{{:02x}}}", byte); });
     out.push_back('"');
     return out;
 }

@@ -9,6 +9,9 @@ namespace kuv::script::png {
 namespace {
 
 constexpr std::size_t reserve_limit = 64 * 1024 * 1024;
+// No DEFLATE stream yields more than 258 bytes for two bits: reserving
+// beyond that would only cost time.
+constexpr std::size_t max_expansion = 1032;
 
 constexpr std::array<std::uint16_t, 29> length_base{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -97,7 +100,7 @@ std::pair<Huffman, Huffman> dynamic_codes(BitReader& input) {
 std::expected<std::vector<std::uint8_t>, std::string> inflate(std::span<const std::uint8_t> stream,
                                                               std::size_t wanted) {
     std::vector<std::uint8_t> out;
-    out.reserve(std::min(wanted, reserve_limit));
+    out.reserve(std::min({wanted, reserve_limit, stream.size() * max_expansion + 258}));
     BitReader input(stream);
     try {
         for (;;) {

@@ -27,6 +27,10 @@ std::string format_double(double value);
 void write_json(const Json& value, std::string& out);
 std::string to_json_text(const Json& value);
 
+// Appends a flag, number or null as JSON writes it (doubles that are not
+// finite as null); false, writing nothing, for strings, arrays and objects.
+bool write_json_atom(const Json& value, std::string& out);
+
 // Appends the text as a JSON string literal.
 void write_json_string(std::string_view text, std::string& out);
 

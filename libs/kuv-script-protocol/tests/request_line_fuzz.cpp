@@ -1,0 +1,30 @@
+// Any line gets a request or a positioned message, never a crash; an
+// accepted step reads back unchanged from its written form.
+#include <kuv/script-protocol/format.hpp>
+#include <kuv/script-protocol/request.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+// GCC traces floating-point comparisons too; libFuzzer's runtime has no hooks
+// for them, and integer comparisons give it signal enough.
+extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
+extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kuv::script;
+    auto request = Request::from_json(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!request) {
+        if (request.error().find(" at line ") == std::string::npos) std::abort();
+        return 0;
+    }
+    Json value = request->step.to_value();
+    auto from_value = Step::from_value(value);
+    if (!from_value || !(*from_value == request->step)) std::abort();
+    auto reread = Request::from_json(R"({"token":"t","step":)" + to_json_text(value) + "}");
+    if (!reread || !(reread->step == request->step)) std::abort();
+    (void)format::write_document(std::span(&request->step, 1));
+    (void)request->step.element_ids();
+    return 0;
+}
