@@ -18,7 +18,7 @@ Json record_value(const Record& record) {
     Json object = Json::object();
     object["op"] = std::string(Record::op);
     std::apply(
-        [&](const auto&... spec) {
+        [&](const auto&... descriptor) {
             [[maybe_unused]] auto add = [&](const auto& field) {
                 const auto& value = record.*(field.member);
                 if constexpr (codec::IsOptional<std::decay_t<decltype(value)>>::value) {
@@ -29,7 +29,7 @@ Json record_value(const Record& record) {
                 }
                 object[std::string(field.name)] = codec::write(value);
             };
-            (add(spec), ...);
+            (add(descriptor), ...);
         },
         Record::fields());
     return object;

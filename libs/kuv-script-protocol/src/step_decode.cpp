@@ -11,7 +11,7 @@ namespace kuv::script {
 
 namespace {
 
-// Calls `visit` with the field spec at run-time position `index`.
+// Calls `visit` with the field descriptor at run-time position `index`.
 template <class Fields, class Visit>
 void with_field(const Fields& fields, std::size_t index, Visit&& visit) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -31,8 +31,8 @@ std::optional<std::size_t> field_position(const Fields& fields, std::string_view
 template <class Record>
 codec::Refusal read_field(Record& record, std::size_t position, const Json& value) {
     codec::Refusal refusal;
-    with_field(Record::fields(), position, [&](const auto& spec) {
-        refusal = codec::read(value, record.*(spec.member), spec.kind);
+    with_field(Record::fields(), position, [&](const auto& descriptor) {
+        refusal = codec::read(value, record.*(descriptor.member), descriptor.kind);
     });
     return refusal;
 }
@@ -75,7 +75,7 @@ std::expected<Step, std::string> read_array(const RawStep& raw) {
             continue;
         }
         bool needed = false;
-        with_field(fields, position, [&](const auto& spec) { needed = spec.presence == detail::Presence::required; });
+        with_field(fields, position, [&](const auto& descriptor) { needed = descriptor.presence == detail::Presence::required; });
         if (needed) {
             return std::unexpected(messages::invalid_length(
                 given, fmt::format("struct variant {} with {} element{}", Step::variant_name(raw.op), count,

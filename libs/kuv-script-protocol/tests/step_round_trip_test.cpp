@@ -67,7 +67,7 @@ public:
     template <class Record>
     Record record() {
         Record record{};
-        std::apply([&](const auto&... spec) { (fill(record.*(spec.member)), ...); }, Record::fields());
+        std::apply([&](const auto&... descriptor) { (fill(record.*(descriptor.member)), ...); }, Record::fields());
         return record;
     }
 
@@ -81,11 +81,11 @@ Json array_form(const Step& step) {
     Json object = step.to_value();
     Json array = Json::array({object["op"]});
     // Members the writer leaves out are false flags or unset values.
-    auto element = [&](const auto& spec) {
-        using Value = typename std::decay_t<decltype(spec)>::value_type;
-        array.push_back(object.value(std::string(spec.name), std::is_same_v<Value, bool> ? Json(false) : Json()));
+    auto element = [&](const auto& descriptor) {
+        using Value = typename std::decay_t<decltype(descriptor)>::value_type;
+        array.push_back(object.value(std::string(descriptor.name), std::is_same_v<Value, bool> ? Json(false) : Json()));
     };
-    std::apply([&](const auto&... spec) { (element(spec), ...); }, Record::fields());
+    std::apply([&](const auto&... descriptor) { (element(descriptor), ...); }, Record::fields());
     return array;
 }
 

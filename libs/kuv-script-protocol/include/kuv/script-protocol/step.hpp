@@ -16,7 +16,7 @@
 #include <kuv/script-protocol/steps_keyboard.hpp>
 #include <kuv/script-protocol/steps_list.hpp>
 #include <kuv/script-protocol/steps_pointer.hpp>
-#include <kuv/script-protocol/steps_session.hpp>
+#include <kuv/script-protocol/steps_app.hpp>
 #include <kuv/script-protocol/steps_shared.hpp>
 
 #include <cstddef>

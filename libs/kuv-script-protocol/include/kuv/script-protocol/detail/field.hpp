@@ -17,7 +17,7 @@ enum class Omit { never, when_unset, when_false };
 enum class Kind { natural, u64, memory_size };
 
 template <class Record, class T>
-struct FieldSpec {
+struct FieldDescriptor {
     using value_type = T;
     std::string_view name;
     T Record::*member;
@@ -27,7 +27,7 @@ struct FieldSpec {
 };
 
 template <class Record, class T>
-constexpr FieldSpec<Record, T> field(std::string_view name, T Record::*member,
+constexpr FieldDescriptor<Record, T> field(std::string_view name, T Record::*member,
                                      Presence presence = Presence::optional,
                                      Omit omit = Omit::never, Kind kind = Kind::natural) {
     return {name, member, presence, omit, kind};
