@@ -3,6 +3,8 @@
 #include <kuv/script-protocol/format.hpp>
 #include <kuv/script-protocol/request.hpp>
 
+#include <kuv/base/utf8.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -14,11 +16,17 @@ extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kuv::script;
-    auto request = Request::from_json(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view line(reinterpret_cast<const char*>(data), size);
+    auto request = Request::from_json(line);
     if (!request) {
         if (request.error().find(" at line ") == std::string::npos) std::abort();
         return 0;
     }
+    // An accepted line is JSON. Ignored members are read for their syntax
+    // only, so their texts need be neither UTF-8 nor free of lone surrogates.
+    const bool checked_everywhere = kuv::utf8::is_valid(line) && line.find("\\ud") == std::string_view::npos &&
+                                    line.find("\\uD") == std::string_view::npos;
+    if (checked_everywhere && !Json::accept(line)) std::abort();
     Json value = request->step.to_value();
     auto from_value = Step::from_value(value);
     if (!from_value || !(*from_value == request->step)) std::abort();
