@@ -1,3 +1,4 @@
+#include <kuv/persistence/cells.hpp>
 #include <kuv/persistence/connection.hpp>
 #include <kuv/persistence/container.hpp>
 
@@ -58,8 +59,7 @@ PersistResult<std::int64_t> ModelContainer::read_data_version() {
     std::int64_t version = 0;
     auto driver = m_driver.borrow();
     auto read = (*driver)->query("PRAGMA data_version", {}, [&](const SqlRow& row) {
-        const SqlValue cell = row.get(0);
-        if (auto value = cell.as_int()) version = *value;
+        if (auto value = persistence::read_data_version(row)) version = *value;
     });
     if (!read) return std::unexpected(read.error());
     return version;
