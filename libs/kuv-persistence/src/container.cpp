@@ -2,8 +2,12 @@
 #include <kuv/persistence/connection.hpp>
 #include <kuv/persistence/container.hpp>
 
+#include <kuv/persistence/live_query.hpp>
+
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/effect.hpp>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -35,7 +39,11 @@ ModelContainer::open(ContainerOptions options, ModelDeclarations declarations, s
 
     if (auto created = container->ensure_schema_table(); !created) return std::unexpected(created.error());
     if (auto migrated = container->migrate(std::move(stages)); !migrated) return std::unexpected(migrated.error());
-    container->m_models = std::move(declarations.models);
+    for (auto& registration : declarations.models) {
+        container->m_registry.insert_or_assign(model_type(registration.name), std::move(registration));
+    }
+    container->m_relations = std::move(declarations.relations);
+    container->m_fold_available = container->probe_fold();
     for (auto* hooks : {&declarations.first_hooks, &declarations.second_hooks}) {
         for (auto& hook : *hooks) {
             if (auto ran = std::move(hook)(*container); !ran) return std::unexpected(ran.error());
@@ -55,6 +63,11 @@ ModelContainer::open(ContainerOptions options, ModelDeclarations declarations, s
     return container;
 }
 
+bool ModelContainer::probe_fold() {
+    auto driver = m_driver.borrow();
+    return (*driver)->query("SELECT kuv_fold('')", {}, [](const SqlRow&) {}).has_value();
+}
+
 PersistResult<std::int64_t> ModelContainer::read_data_version() {
     std::int64_t version = 0;
     auto driver = m_driver.borrow();
@@ -65,54 +78,33 @@ PersistResult<std::int64_t> ModelContainer::read_data_version() {
     return version;
 }
 
-PersistResult<void> ModelContainer::save() {
-    if (!has_pending_edits()) return {};
-    // Statements for pending edits come from the declared models' SQL
-    // descriptions; a declaration without one has nothing to write.
-    m_pending.clear();
-    m_error.set_if_changed(std::nullopt);
-    return {};
+void ModelContainer::note_change(const model::ModelChange& change) {
+    if (change.origin != "database") m_pending.record(change, m_registry);
+    std::erase_if(m_live_queries, [](const auto& weak) { return weak.expired(); });
+    for (const auto& query : live_queries()) query->mark_for_change(change, m_registry);
 }
 
-void ModelContainer::record_pending_edit(const model::ModelChange& change) {
-    if (change.path.size() < 2 || std::ranges::find(m_models, change.path[0]) == m_models.end()) return;
-    auto& rows = m_pending[change.path[0]];
-    const model::KeyHandle row = change.path[1];
-    switch (change.kind) {
-    case model::ChangeKind::Insert: rows[row] = PendingState{PendingKind::Insertion, {}}; break;
-    case model::ChangeKind::Delete: rows[row] = PendingState{PendingKind::Deletion, {}}; break;
-    case model::ChangeKind::Update: {
-        if (change.path.size() < 3) break;
-        PendingState& state = rows.try_emplace(row, PendingState{PendingKind::Update, {}}).first->second;
-        if (state.kind == PendingKind::Update && std::ranges::find(state.properties, change.property) == state.properties.end()) {
-            state.properties.push_back(change.property);
-        }
-        break;
+void ModelContainer::report(const PersistenceError& error) {
+    m_error.set(fmt::format("{}: {}", kind_name(error.kind), error.message));
+}
+
+CatalogValue ModelContainer::catalog() const {
+    std::vector<ModelTable> tables;
+    for (const auto& [type, registration] : m_registry) tables.push_back(ModelTable::from(registration));
+    return CatalogValue(std::move(tables), m_relations, m_fold_available);
+}
+
+std::vector<std::shared_ptr<LiveQuery>> ModelContainer::live_queries() {
+    std::vector<std::shared_ptr<LiveQuery>> live;
+    for (const auto& weak : m_live_queries) {
+        if (auto query = weak.lock()) live.push_back(std::move(query));
     }
-    }
-    if (rows.empty()) m_pending.erase(change.path[0]);
-}
-
-bool ModelContainer::has_pending_edits() const { return !m_pending.empty(); }
-
-std::vector<std::pair<model::KeyHandle, PendingState>> ModelContainer::pending_rows(model::KeyHandle model) const {
-    std::vector<std::pair<model::KeyHandle, PendingState>> rows;
-    if (auto found = m_pending.find(model); found != m_pending.end()) rows.assign(found->second.begin(), found->second.end());
-    return rows;
-}
-
-std::optional<PendingState> ModelContainer::pending_state(model::KeyHandle model, model::KeyHandle row) const {
-    auto found = m_pending.find(model);
-    if (found == m_pending.end()) return std::nullopt;
-    auto state = found->second.find(row);
-    if (state == found->second.end()) return std::nullopt;
-    return state->second;
+    return live;
 }
 
 void ModelContainer::on_model_change(const std::weak_ptr<ModelContainer>& weak, const model::ModelChange& change) {
     auto container = weak.lock();
-    if (!container) return;
-    if (change.origin != "database") container->record_pending_edit(change);
+    if (container) container->note_change(change);
 }
 
 void ModelContainer::save_at_turn(const std::weak_ptr<ModelContainer>& weak) {

@@ -33,9 +33,10 @@ struct SpatialDeclaration {
 
 // A value of a deferred column that the record memo keeps after a commit.
 struct DeferredValue {
-    std::string memo_key;
+    model::KeyHandle record = 0;
+    std::string column;
     SqlValue value;
-    std::size_t size = 0;
+    std::size_t size = 0; // bytes
 };
 
 struct ModelRegistration {
