@@ -83,6 +83,7 @@ PersistResult<void> ModelContainer::after_commit(const PendingEdits& written, co
             read_back_failed = true;
             break;
         }
+        drop_relation_caches(names);
         refresh_live_queries_for(names);
     }
     if (!read_back_failed) m_error.set_if_changed(std::nullopt);

@@ -3,6 +3,7 @@
 #include <kuv/persistence/container.hpp>
 
 #include <kuv/persistence/live_query.hpp>
+#include <kuv/persistence/one_to_many.hpp>
 
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -82,11 +83,26 @@ void ModelContainer::note_change(const model::ModelChange& change) {
     if (change.origin != "database") m_pending.record(change, m_registry);
     std::erase_if(m_live_queries, [](const auto& weak) { return weak.expired(); });
     for (const auto& query : live_queries()) query->mark_for_change(change, m_registry);
+    // A copy: a relation's reaction may announce further changes.
+    const auto relations = m_one_to_many;
+    for (const auto& relation : relations) relation->on_change(change);
+}
+
+void ModelContainer::drop_relation_caches(const std::optional<std::vector<std::string>>& names) {
+    for (const auto& relation : m_one_to_many) {
+        const auto& wiring = relation->wiring();
+        if (!names || std::ranges::find(*names, wiring.parent_table_name) != names->end() ||
+            std::ranges::find(*names, wiring.child_table_name) != names->end()) {
+            relation->drop_caches();
+        }
+    }
 }
 
 void ModelContainer::report(const PersistenceError& error) {
-    m_error.set(fmt::format("{}: {}", kind_name(error.kind), error.message));
+    report_text(fmt::format("{}: {}", kind_name(error.kind), error.message));
 }
+
+void ModelContainer::report_text(std::string text) { m_error.set(std::move(text)); }
 
 CatalogValue ModelContainer::catalog() const {
     std::vector<ModelTable> tables;

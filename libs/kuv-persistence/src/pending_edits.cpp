@@ -1,3 +1,4 @@
+#include <kuv/persistence/fnv1a.hpp>
 #include <kuv/persistence/pending_edits.hpp>
 
 #include <algorithm>
@@ -80,14 +81,8 @@ ChangeEntry make_change_entry(const ModelRegistration& model, model::KeyHandle k
 }
 
 std::uint64_t values_hash(std::span<const SqlValue> values) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    auto feed = [&hash](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            hash ^= bytes[i];
-            hash *= 0x100000001b3ULL;
-        }
-    };
+    Fnv1a hash;
+    auto feed = [&hash](const void* data, std::size_t size) { hash.feed(data, size); };
     auto feed_number = [&feed](std::uint64_t bits) {
         std::uint8_t bytes[8];
         for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
@@ -101,7 +96,7 @@ std::uint64_t values_hash(std::span<const SqlValue> values) {
         if (auto text = value.text_if()) feed(text->data(), text->size());
         if (auto blob = value.as_blob()) feed(blob->data(), blob->size());
     }
-    return hash;
+    return hash.value();
 }
 
 std::size_t EditGroups::GroupKeyHash::operator()(const GroupKey& key) const noexcept {

@@ -61,6 +61,7 @@ PersistResult<void> ModelContainer::refresh(const std::optional<std::vector<std:
         return fail(PersistenceErrorKind::Deny, "refresh committed state before making further model edits");
     }
     if (auto reloaded = reload(names); !reloaded) return std::unexpected(reloaded.error());
+    drop_relation_caches(names);
     if (names) {
         refresh_live_queries_for(*names);
     } else {
