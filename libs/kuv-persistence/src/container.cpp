@@ -3,6 +3,7 @@
 #include <kuv/persistence/container.hpp>
 
 #include <kuv/persistence/live_query.hpp>
+#include <kuv/persistence/many_to_many.hpp>
 #include <kuv/persistence/one_to_many.hpp>
 
 #include <kuv/base/log.hpp>
@@ -84,17 +85,25 @@ void ModelContainer::note_change(const model::ModelChange& change) {
     std::erase_if(m_live_queries, [](const auto& weak) { return weak.expired(); });
     for (const auto& query : live_queries()) query->mark_for_change(change, m_registry);
     // A copy: a relation's reaction may announce further changes.
-    const auto relations = m_one_to_many;
-    for (const auto& relation : relations) relation->on_change(change);
+    const auto one_to_many = m_one_to_many;
+    for (const auto& relation : one_to_many) relation->on_change(change);
+    const auto many_to_many = m_many_to_many;
+    for (const auto& relation : many_to_many) relation->on_change(change);
 }
 
 void ModelContainer::drop_relation_caches(const std::optional<std::vector<std::string>>& names) {
+    auto named = [&names](std::initializer_list<const std::string*> tables) {
+        return !names || std::ranges::any_of(tables, [&](const std::string* table) {
+                   return std::ranges::find(*names, *table) != names->end();
+               });
+    };
     for (const auto& relation : m_one_to_many) {
         const auto& wiring = relation->wiring();
-        if (!names || std::ranges::find(*names, wiring.parent_table_name) != names->end() ||
-            std::ranges::find(*names, wiring.child_table_name) != names->end()) {
-            relation->drop_caches();
-        }
+        if (named({&wiring.parent_table_name, &wiring.child_table_name})) relation->drop_caches();
+    }
+    for (const auto& relation : m_many_to_many) {
+        const auto& wiring = relation->wiring();
+        if (named({&wiring.link_table_name, &wiring.left_table_name, &wiring.right_table_name})) relation->drop_caches();
     }
 }
 

@@ -43,7 +43,9 @@ void PendingEdits::record(const model::ModelChange& change, const ModelRegistry&
         return;
     }
     const RecordId id{type, change.path[1]};
-    if (id.key == model::no_key) return;
+    // A relation announcement changes no stored value; noting it would make
+    // the commit rewrite the whole record.
+    if (id.key == model::no_key || change.kind == model::ChangeKind::Linked) return;
     auto [edit, inserted] = record_edits.try_emplace(id);
     if (inserted) {
         touched.push_back(id);

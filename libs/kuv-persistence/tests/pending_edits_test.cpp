@@ -64,6 +64,7 @@ TEST_F(PendingEditsTest, UnregisteredTypesAndMissingKeysAreNotNoted) {
     note({model_type("elsewhere"), 1}, ChangeKind::Insert);
     note({task.type(), model::no_key}, ChangeKind::Insert);
     note({}, ChangeKind::Insert);
+    note({task.type(), 1, 7}, ChangeKind::Linked, "items");
     EXPECT_TRUE(pending.empty());
     pending.record(model::ModelChange{{task.type(), 1}, {}, {}, {}, {}, ChangeKind::Insert}, ModelRegistry{});
     EXPECT_TRUE(pending.empty());

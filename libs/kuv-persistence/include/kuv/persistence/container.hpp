@@ -32,6 +32,7 @@ namespace kuv::persistence {
 class ModelContainer;
 class LiveQuery;
 class OneToManyRelation;
+class ManyToManyRelation;
 
 // One step of the schema's history; the migration runs inside the stage's
 // transaction with the connection itself.
@@ -117,6 +118,7 @@ public:
     // Wired relations see every model change after the live queries; their
     // caches are dropped when a model they connect is read back.
     void add_relation(std::shared_ptr<OneToManyRelation> relation) { m_one_to_many.push_back(std::move(relation)); }
+    void add_relation(std::shared_ptr<ManyToManyRelation> relation) { m_many_to_many.push_back(std::move(relation)); }
     void drop_relation_caches(const std::optional<std::vector<std::string>>& names);
 
     // Notes the change as a pending edit (unless it came from the database)
@@ -174,6 +176,7 @@ private:
     std::map<model::KeyHandle, std::uint64_t> m_trim_marks;
     std::vector<std::weak_ptr<LiveQuery>> m_live_queries;
     std::vector<std::shared_ptr<OneToManyRelation>> m_one_to_many;
+    std::vector<std::shared_ptr<ManyToManyRelation>> m_many_to_many;
     Owner m_owner; // detached: lives as long as the container
     Signal<std::optional<std::string>> m_error;
     bool m_has_file;
