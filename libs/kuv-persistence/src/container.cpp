@@ -1,8 +1,15 @@
+#include <kuv/persistence/cells.hpp>
 #include <kuv/persistence/connection.hpp>
 #include <kuv/persistence/container.hpp>
 
+#include <kuv/persistence/live_query.hpp>
+#include <kuv/persistence/many_to_many.hpp>
+#include <kuv/persistence/one_to_many.hpp>
+
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/effect.hpp>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -34,7 +41,11 @@ ModelContainer::open(ContainerOptions options, ModelDeclarations declarations, s
 
     if (auto created = container->ensure_schema_table(); !created) return std::unexpected(created.error());
     if (auto migrated = container->migrate(std::move(stages)); !migrated) return std::unexpected(migrated.error());
-    container->m_models = std::move(declarations.models);
+    for (auto& registration : declarations.models) {
+        container->m_registry.insert_or_assign(model_type(registration.name), std::move(registration));
+    }
+    container->m_relations = std::move(declarations.relations);
+    container->m_fold_available = container->probe_fold();
     for (auto* hooks : {&declarations.first_hooks, &declarations.second_hooks}) {
         for (auto& hook : *hooks) {
             if (auto ran = std::move(hook)(*container); !ran) return std::unexpected(ran.error());
@@ -54,65 +65,71 @@ ModelContainer::open(ContainerOptions options, ModelDeclarations declarations, s
     return container;
 }
 
+bool ModelContainer::probe_fold() {
+    auto driver = m_driver.borrow();
+    return (*driver)->query("SELECT kuv_fold('')", {}, [](const SqlRow&) {}).has_value();
+}
+
 PersistResult<std::int64_t> ModelContainer::read_data_version() {
     std::int64_t version = 0;
     auto driver = m_driver.borrow();
     auto read = (*driver)->query("PRAGMA data_version", {}, [&](const SqlRow& row) {
-        const SqlValue cell = row.get(0);
-        if (auto value = cell.as_int()) version = *value;
+        if (auto value = persistence::read_data_version(row)) version = *value;
     });
     if (!read) return std::unexpected(read.error());
     return version;
 }
 
-PersistResult<void> ModelContainer::save() {
-    if (!has_pending_edits()) return {};
-    // Statements for pending edits come from the declared models' SQL
-    // descriptions; a declaration without one has nothing to write.
-    m_pending.clear();
-    m_error.set_if_changed(std::nullopt);
-    return {};
+void ModelContainer::note_change(const model::ModelChange& change) {
+    if (change.origin != "database") m_pending.record(change, m_registry);
+    std::erase_if(m_live_queries, [](const auto& weak) { return weak.expired(); });
+    for (const auto& query : live_queries()) query->mark_for_change(change, m_registry);
+    // A copy: a relation's reaction may announce further changes.
+    const auto one_to_many = m_one_to_many;
+    for (const auto& relation : one_to_many) relation->on_change(change);
+    const auto many_to_many = m_many_to_many;
+    for (const auto& relation : many_to_many) relation->on_change(change);
 }
 
-void ModelContainer::record_pending_edit(const model::ModelChange& change) {
-    if (change.path.size() < 2 || std::ranges::find(m_models, change.path[0]) == m_models.end()) return;
-    auto& rows = m_pending[change.path[0]];
-    const model::KeyHandle row = change.path[1];
-    switch (change.kind) {
-    case model::ChangeKind::Insert: rows[row] = PendingState{PendingKind::Insertion, {}}; break;
-    case model::ChangeKind::Delete: rows[row] = PendingState{PendingKind::Deletion, {}}; break;
-    case model::ChangeKind::Update: {
-        if (change.path.size() < 3) break;
-        PendingState& state = rows.try_emplace(row, PendingState{PendingKind::Update, {}}).first->second;
-        if (state.kind == PendingKind::Update && std::ranges::find(state.properties, change.property) == state.properties.end()) {
-            state.properties.push_back(change.property);
-        }
-        break;
+void ModelContainer::drop_relation_caches(const std::optional<std::vector<std::string>>& names) {
+    auto named = [&names](std::initializer_list<const std::string*> tables) {
+        return !names || std::ranges::any_of(tables, [&](const std::string* table) {
+                   return std::ranges::find(*names, *table) != names->end();
+               });
+    };
+    for (const auto& relation : m_one_to_many) {
+        const auto& wiring = relation->wiring();
+        if (named({&wiring.parent_table_name, &wiring.child_table_name})) relation->drop_caches();
     }
+    for (const auto& relation : m_many_to_many) {
+        const auto& wiring = relation->wiring();
+        if (named({&wiring.link_table_name, &wiring.left_table_name, &wiring.right_table_name})) relation->drop_caches();
     }
-    if (rows.empty()) m_pending.erase(change.path[0]);
 }
 
-bool ModelContainer::has_pending_edits() const { return !m_pending.empty(); }
-
-std::vector<std::pair<model::KeyHandle, PendingState>> ModelContainer::pending_rows(model::KeyHandle model) const {
-    std::vector<std::pair<model::KeyHandle, PendingState>> rows;
-    if (auto found = m_pending.find(model); found != m_pending.end()) rows.assign(found->second.begin(), found->second.end());
-    return rows;
+void ModelContainer::report(const PersistenceError& error) {
+    report_text(fmt::format("{}: {}", kind_name(error.kind), error.message));
 }
 
-std::optional<PendingState> ModelContainer::pending_state(model::KeyHandle model, model::KeyHandle row) const {
-    auto found = m_pending.find(model);
-    if (found == m_pending.end()) return std::nullopt;
-    auto state = found->second.find(row);
-    if (state == found->second.end()) return std::nullopt;
-    return state->second;
+void ModelContainer::report_text(std::string text) { m_error.set(std::move(text)); }
+
+CatalogValue ModelContainer::catalog() const {
+    std::vector<ModelTable> tables;
+    for (const auto& [type, registration] : m_registry) tables.push_back(ModelTable::from(registration));
+    return CatalogValue(std::move(tables), m_relations, m_fold_available);
+}
+
+std::vector<std::shared_ptr<LiveQuery>> ModelContainer::live_queries() {
+    std::vector<std::shared_ptr<LiveQuery>> live;
+    for (const auto& weak : m_live_queries) {
+        if (auto query = weak.lock()) live.push_back(std::move(query));
+    }
+    return live;
 }
 
 void ModelContainer::on_model_change(const std::weak_ptr<ModelContainer>& weak, const model::ModelChange& change) {
     auto container = weak.lock();
-    if (!container) return;
-    if (change.origin != "database") container->record_pending_edit(change);
+    if (container) container->note_change(change);
 }
 
 void ModelContainer::save_at_turn(const std::weak_ptr<ModelContainer>& weak) {

@@ -1,5 +1,6 @@
 // The schema-version table and the migration stages that bring an older
 // database up to this build's version, each in a transaction of its own.
+#include <kuv/persistence/cells.hpp>
 #include <kuv/persistence/container.hpp>
 
 #include <fmt/format.h>
@@ -20,10 +21,7 @@ constexpr std::string_view record_version_sql =
 
 PersistResult<std::uint32_t> read_database_version(Driver& driver) {
     std::uint32_t version = 0;
-    auto read = driver.query(read_version_sql, {}, [&](const SqlRow& row) {
-        auto cell = row.get(0);
-        version = cell.as_int() ? static_cast<std::uint32_t>(*cell.as_int()) : 0;
-    });
+    auto read = driver.query(read_version_sql, {}, [&](const SqlRow& row) { version = read_version(row); });
     if (!read) return std::unexpected(read.error());
     return version;
 }

@@ -1,4 +1,5 @@
 #include "test_driver.hpp"
+#include "test_model.hpp"
 
 #include <kuv/persistence/container.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -175,13 +176,14 @@ TEST(ContainerRegistry, DropsGoneContainersAndKeepsOrder) {
 
 class ContainerChanges : public ::testing::Test {
 protected:
-    const model::KeyHandle declared = model::intern(model::Key::text("tasks"));
-    const model::KeyHandle undeclared = model::intern(model::Key::text("notes"));
+    MemoryModel tasks = task_model("tasks");
+    const model::KeyHandle declared = model_type("tasks");
+    const model::KeyHandle undeclared = model_type("notes");
     std::shared_ptr<ModelContainer> container;
 
     void SetUp() override {
         ModelDeclarations declarations;
-        declarations.models = {declared};
+        declarations.models = {tasks.registration()};
         auto opened = ModelContainer::open(in_memory_options(), std::move(declarations), {});
         ASSERT_TRUE(opened);
         container = *opened;
@@ -195,10 +197,15 @@ TEST_F(ContainerChanges, FeedChangesBecomePendingEdits) {
     model::emit({declared, 2}, "", model::ChangeKind::Insert);
     model::emit({declared, 3}, "", model::ChangeKind::Delete);
     model::emit({undeclared, 4}, "", model::ChangeKind::Insert);
-    EXPECT_EQ(container->pending_state(declared, 1), (PendingState{PendingKind::Update, {"title", "note"}}));
-    EXPECT_EQ(container->pending_rows(declared).size(), 3u);
-    EXPECT_EQ(container->pending_state(declared, 3), (PendingState{PendingKind::Deletion, {}}));
-    EXPECT_FALSE(container->pending_state(undeclared, 4));
+    EXPECT_EQ(container->pending_edit(declared, 1), (RecordEdit{RecordEdit::Kind::Fields, {"title", "note"}}));
+    EXPECT_EQ(container->pending_edit(declared, 3), RecordEdit::removed());
+    EXPECT_FALSE(container->pending_edit(undeclared, 4));
+    auto of_type = container->pending_edits_of_type(declared);
+    ASSERT_EQ(of_type.size(), 3u);
+    EXPECT_EQ(of_type[1], (std::pair<model::KeyHandle, RecordEdit>{2, RecordEdit::stored()}));
+    // A copy: changing it leaves the pending edit as it was.
+    of_type[0].second.fields.push_back("done");
+    EXPECT_EQ(container->pending_edit(declared, 1)->fields.size(), 2u);
 }
 
 TEST_F(ContainerChanges, DatabaseOriginIsNotRecorded) {

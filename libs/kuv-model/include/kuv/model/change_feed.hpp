@@ -21,8 +21,9 @@
 
 namespace kuv::model {
 
-// Other values pass through the feed unchanged.
-enum class ChangeKind : std::uint8_t { Update = 0, Insert = 1, Delete = 2 };
+// A field set, a record stored whole, a record removed, a relation link of
+// the record changed.
+enum class ChangeKind : std::uint8_t { Update = 0, Insert = 1, Delete = 2, Linked = 3 };
 
 struct ModelChange {
     // [model], [model, row] or [model, row, property hash, ...]; no_key in a

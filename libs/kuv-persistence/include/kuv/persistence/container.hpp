@@ -15,6 +15,9 @@
 #include <kuv/model/change_feed.hpp>
 #include <kuv/persistence/driver.hpp>
 #include <kuv/persistence/options.hpp>
+#include <kuv/persistence/pending_edits.hpp>
+#include <kuv/persistence/queries/catalog.hpp>
+#include <kuv/persistence/record_memo.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -27,6 +30,9 @@
 namespace kuv::persistence {
 
 class ModelContainer;
+class LiveQuery;
+class OneToManyRelation;
+class ManyToManyRelation;
 
 // One step of the schema's history; the migration runs inside the stage's
 // transaction with the connection itself.
@@ -39,19 +45,17 @@ struct MigrationStage {
 using OpenHook = OnceFn<PersistResult<void>(ModelContainer&)>;
 
 struct ModelDeclarations {
-    // The declared model types, by the handle of their name. Changes of other
-    // models are not recorded as pending edits.
-    std::vector<model::KeyHandle> models;
+    // The declared model types; a model's type identifier is model_type of
+    // its name. Changes of other models are not recorded as pending edits.
+    std::vector<ModelRegistration> models;
+    RelationDeclarations relations;
     std::vector<OpenHook> first_hooks;
     std::vector<OpenHook> second_hooks;
 };
 
-enum class PendingKind : std::uint8_t { Insertion, Update, Deletion };
-
-struct PendingState {
-    PendingKind kind = PendingKind::Update;
-    std::vector<std::string> properties; // changed properties of an update
-    friend bool operator==(const PendingState&, const PendingState&) = default;
+// Models whose committed state must be read again: the named ones, or all.
+struct RefreshRequest {
+    std::optional<std::vector<std::string>> names; // none: all models
 };
 
 class ModelContainer final : public std::enable_shared_from_this<ModelContainer> {
@@ -69,9 +73,33 @@ public:
     // A second borrow while one is held is a programming error.
     [[nodiscard]] DriverBorrow driver() { return m_driver.borrow(); }
 
-    // Writes the pending model edits and clears them; with nothing pending it
-    // runs no SQL.
+    // Writes the pending model edits in one transaction and brings caches
+    // and live queries up to date; with nothing pending it runs no SQL. A
+    // failed commit keeps its edits pending.
     PersistResult<void> save();
+    // The same, giving the executed statements.
+    PersistResult<std::vector<std::string>> commit_pending();
+
+    // Reads the committed state of the named models (or all) back; refused
+    // while edits are pending.
+    PersistResult<void> refresh(const std::optional<std::vector<std::string>>& names = std::nullopt);
+    // Asks for a refresh after the next commit; a failing one leaves the
+    // container stale, so the commit after refreshes first.
+    void request_refresh(RefreshRequest request) { m_refresh_request = std::move(request); }
+    [[nodiscard]] bool stale() const { return m_stale; }
+    // Reads held records of the named models (or all) back; whether any changed.
+    PersistResult<bool> reload(const std::optional<std::vector<std::string>>& names);
+    // Notes a model table that changed underneath without a model edit.
+    void queue_reload(const std::string& model_name);
+    [[nodiscard]] bool reloading() const { return m_reloading; }
+
+    [[nodiscard]] const ModelRegistry& registry() const { return m_registry; }
+    [[nodiscard]] CatalogValue catalog() const;
+    [[nodiscard]] const RecordMemo& record_memo() const { return m_memo; }
+    void set_row_cache_limit(std::uint64_t limit) { m_row_cache_limit = limit; }
+    // Lets go of records of a type that holds too many, never of records with
+    // pending edits.
+    void trim_row_cache(model::KeyHandle type);
 
     [[nodiscard]] bool has_file() const { return m_has_file; }
     [[nodiscard]] std::optional<std::int64_t> last_data_version() const { return m_last_data_version; }
@@ -83,10 +111,32 @@ public:
     // signal owned by the container, so views can show it.
     [[nodiscard]] Signal<std::optional<std::string>> error_signal() const { return m_error; }
 
-    void record_pending_edit(const model::ModelChange& change);
-    [[nodiscard]] bool has_pending_edits() const;
-    [[nodiscard]] std::vector<std::pair<model::KeyHandle, PendingState>> pending_rows(model::KeyHandle model) const;
-    [[nodiscard]] std::optional<PendingState> pending_state(model::KeyHandle model, model::KeyHandle row) const;
+    // Sets the error signal to "{kind}: {message}".
+    void report(const PersistenceError& error);
+    void report_text(std::string text);
+
+    // Wired relations see every model change after the live queries; their
+    // caches are dropped when a model they connect is read back.
+    void add_relation(std::shared_ptr<OneToManyRelation> relation) { m_one_to_many.push_back(std::move(relation)); }
+    void add_relation(std::shared_ptr<ManyToManyRelation> relation) { m_many_to_many.push_back(std::move(relation)); }
+    void drop_relation_caches(const std::optional<std::vector<std::string>>& names);
+
+    // Notes the change as a pending edit (unless it came from the database)
+    // and marks the live queries it concerns.
+    void note_change(const model::ModelChange& change);
+    [[nodiscard]] bool has_pending_edits() const { return !m_pending.empty(); }
+    [[nodiscard]] const PendingEdits& pending_edits() const { return m_pending; }
+
+    // What the relation layer reads of pending edits, and its own queries.
+    [[nodiscard]] std::optional<RecordEdit> pending_edit(model::KeyHandle type, model::KeyHandle key) const;
+    [[nodiscard]] std::vector<std::pair<model::KeyHandle, RecordEdit>> pending_edits_of_type(model::KeyHandle type) const;
+    PersistResult<std::vector<model::KeyHandle>> query_keys(std::string_view sql, const SqlParams& params);
+    // Failures go to the error signal and give an empty result.
+    std::vector<model::KeyHandle> query_keys_reporting(std::string_view sql, const SqlParams& params);
+    std::optional<double> query_position(std::string_view sql, const SqlParams& params);
+
+    // Live queries are held weakly, in registration order.
+    void register_live_query(const std::weak_ptr<LiveQuery>& query) { m_live_queries.push_back(query); }
 
     // The schema-version steps of opening, exposed for the model layer.
     PersistResult<void> ensure_schema_table();
@@ -102,10 +152,31 @@ private:
     ModelContainer(std::unique_ptr<Driver> driver, bool has_file, Owner owner);
     PersistResult<void> run_stage(std::uint32_t version, OnceFn<PersistResult<void>(Driver&)>* migration);
     PersistResult<std::int64_t> read_data_version();
+    // Whether the connection offers kuv_fold (an open hook may have removed it).
+    bool probe_fold();
+    PersistResult<void> run_in_transaction(const std::vector<SqlStatement>& statements);
+    PersistResult<void> after_commit(const PendingEdits& written, const std::vector<std::string>& executed);
+    void remember_deferred(const PendingEdits& written);
+    PersistResult<void> apply_refresh_request();
+    [[nodiscard]] std::vector<std::shared_ptr<LiveQuery>> live_queries();
+    void refresh_live_queries_for(const std::vector<std::string>& names);
 
     BorrowCell<std::unique_ptr<Driver>> m_driver;
-    std::vector<model::KeyHandle> m_models;
-    std::map<model::KeyHandle, std::map<model::KeyHandle, PendingState>> m_pending;
+    ModelRegistry m_registry;
+    RelationDeclarations m_relations;
+    bool m_fold_available = true;
+    PendingEdits m_pending;
+    bool m_committing = false;
+    bool m_stale = false;
+    bool m_reloading = false;
+    std::vector<std::string> m_reload_queue;
+    std::optional<RefreshRequest> m_refresh_request;
+    RecordMemo m_memo{33554432};
+    std::uint64_t m_row_cache_limit = 8192;
+    std::map<model::KeyHandle, std::uint64_t> m_trim_marks;
+    std::vector<std::weak_ptr<LiveQuery>> m_live_queries;
+    std::vector<std::shared_ptr<OneToManyRelation>> m_one_to_many;
+    std::vector<std::shared_ptr<ManyToManyRelation>> m_many_to_many;
     Owner m_owner; // detached: lives as long as the container
     Signal<std::optional<std::string>> m_error;
     bool m_has_file;
