@@ -182,10 +182,13 @@ bool HeadlessTree::contains(NodeId node_id) { note("contains"); return live(node
 
 // Appearance
 
-bool HeadlessTree::is_dark() { note("is_dark"); return false; }
+bool HeadlessTree::is_dark() {
+    note("is_dark");
+    return m_record->color_scheme == 2 ? m_record->system_dark : m_record->color_scheme == 1;
+}
 Rgba HeadlessTree::role_color(std::uint8_t) { note("role_color"); return {}; }
-bool HeadlessTree::system_reduce_motion() { note("system_reduce_motion"); return false; }
-void HeadlessTree::set_color_scheme(std::uint8_t) { note("set_color_scheme"); }
+bool HeadlessTree::system_reduce_motion() { note("system_reduce_motion"); return m_record->system_reduce_motion; }
+void HeadlessTree::set_color_scheme(std::uint8_t scheme) { note("set_color_scheme"); m_record->color_scheme = scheme; }
 void HeadlessTree::set_badge_count(std::optional<std::int64_t>) { note("set_badge_count"); }
 
 // Handlers, hosts and element identifiers
@@ -355,7 +358,7 @@ void HeadlessTree::set_transform(NodeId, AnyValue) { note("set_transform"); }
 void HeadlessTree::set_selectable(NodeId, bool) { note("set_selectable"); }
 void HeadlessTree::set_layout_direction(NodeId, std::uint8_t) { note("set_layout_direction"); }
 bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
-double HeadlessTree::scale_factor() { note("scale_factor"); return 1.0; }
+double HeadlessTree::scale_factor() { note("scale_factor"); return m_record->text_scale; }
 void HeadlessTree::set_secure(NodeId, AnyValue) { note("set_secure"); }
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 void HeadlessTree::window_drag_region(NodeId, bool) { note("window_drag_region"); }
