@@ -1,15 +1,20 @@
 // The framework state's records of the core services: configuration,
-// ambient window values and appearance. One member of `CoreState`.
+// ambient window values, appearance and lifecycle handlers. One member of `CoreState`.
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/core/ambient.hpp>
 #include <kuv/core/app_config.hpp>
 #include <kuv/core/appearance.hpp>
+#include <kuv/core/lifecycle.hpp>
+#include <kuv/core/windows.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/trigger.hpp>
 
+#include <map>
 #include <optional>
+#include <set>
+#include <variant>
 #include <utility>
 #include <vector>
 
@@ -31,10 +36,57 @@ struct AppearanceState {
     std::optional<Rgba> tint;
 };
 
+struct LifecycleState {
+    BorrowCell<std::map<LifecyclePhase, std::vector<LifecycleHandler>>> handlers{{}, "kuv: lifecycle registry already in use"};
+    BorrowCell<std::set<LifecyclePhase>> warned{{}, "kuv: lifecycle warnings already in use"};
+};
+
+struct NativeWindow {
+    bool closing = false;
+};
+struct DeferredWindow {
+    std::string title;
+    std::shared_ptr<ContentBuilder> content;
+};
+struct CoverWindow {
+    NodeId cover;
+    std::shared_ptr<bool> dismissed;
+};
+using WindowKind = std::variant<NativeWindow, DeferredWindow, CoverWindow>;
+
+struct WindowRecord {
+    std::optional<std::string> id;
+    std::optional<std::string> frame_key;
+    WindowKind kind;
+    NodeId window;
+    Owner owner;
+    Signal<WindowMode> mode;
+    std::shared_ptr<WindowMode> toolkit_mode;
+    bool auxiliary = false;
+    bool key = false;
+};
+
+struct PreferencesRegistration {
+    AppConfig description;
+    SharedContentBuilder content;
+};
+
+struct WindowRegistry {
+    BorrowCell<std::vector<WindowRecord>> records{{}, "kuv: window list already in use"};
+    std::optional<Signal<std::uint64_t>> changed;
+    std::optional<NodeId> main_window;
+    BorrowCell<std::optional<PreferencesRegistration>> preferences{{}, "kuv: preferences registration already in use"};
+    BorrowCell<std::shared_ptr<const std::function<void()>>> about{{}, "kuv: about opener already in use"};
+    std::optional<std::uint64_t> about_command, preferences_command, new_window_command, check_for_updates_command;
+    bool closing_all = false;
+};
+
 struct ServicesState {
     std::optional<AppConfig> app_config;
     AmbientState ambient;
     AppearanceState appearance;
+    LifecycleState lifecycle;
+    WindowRegistry windows;
 };
 
 // The calling thread's records.

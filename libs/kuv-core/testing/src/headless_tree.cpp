@@ -473,7 +473,8 @@ NodeId HeadlessTree::main_window() {
 
 WindowPresentation HeadlessTree::present_window(AnyValue, std::uint8_t) {
     note("present_window");
-    return {WindowOutcome::Created, add_root_window()};
+    if (m_record->window_outcome == WindowOutcome::Unsupported) return {WindowOutcome::Unsupported, NodeId{}};
+    return {m_record->window_outcome, add_root_window()};
 }
 
 bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
@@ -505,7 +506,10 @@ void HeadlessTree::close_dialog(NodeId) { note("close_dialog"); }
 void HeadlessTree::quit() { note("quit"); }
 void HeadlessTree::present_modal(NodeId) { note("present_modal"); }
 void HeadlessTree::set_title(NodeId, std::string) { note("set_title"); }
-void HeadlessTree::set_window_state(NodeId, AnyValue) { note("set_window_state"); }
+void HeadlessTree::set_window_state(NodeId node_id, AnyValue request) {
+    note("set_window_state");
+    m_record->window_states.emplace_back(node_id, std::move(request));
+}
 void HeadlessTree::set_menu_bar(AnyValue) { note("set_menu_bar"); }
 void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
 void HeadlessTree::set_badge_progress(std::optional<double>) { note("set_badge_progress"); }

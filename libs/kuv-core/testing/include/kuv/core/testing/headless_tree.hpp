@@ -61,6 +61,9 @@ public:
         bool system_reduce_motion = false;
         double text_scale = 1.0;
         std::uint8_t color_scheme = 2;
+        // How `present_window` answers, and the window-state requests it got.
+        WindowOutcome window_outcome = WindowOutcome::Created;
+        std::vector<std::pair<NodeId, AnyValue>> window_states;
     };
 
     // The record outlives the tree, so tests can read it after a replacement.
