@@ -6,6 +6,7 @@
 #include <kuv/core/ambient.hpp>
 #include <kuv/core/app_config.hpp>
 #include <kuv/core/appearance.hpp>
+#include <kuv/core/incoming.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/windows.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -81,12 +82,18 @@ struct WindowRegistry {
     bool closing_all = false;
 };
 
+struct IncomingState {
+    BorrowCell<std::vector<urls::UrlHandler>> url_handlers{{}, "kuv: URL handlers already in use"};
+    BorrowCell<documents::DocumentsHandler> documents_handler{{}, "kuv: documents handler already in use"};
+};
+
 struct ServicesState {
     std::optional<AppConfig> app_config;
     AmbientState ambient;
     AppearanceState appearance;
     LifecycleState lifecycle;
     WindowRegistry windows;
+    IncomingState incoming;
 };
 
 // The calling thread's records.
