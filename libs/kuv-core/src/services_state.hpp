@@ -6,12 +6,14 @@
 #include <kuv/core/ambient.hpp>
 #include <kuv/core/app_config.hpp>
 #include <kuv/core/appearance.hpp>
+#include <kuv/core/edit_commands.hpp>
 #include <kuv/core/incoming.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/windows.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/trigger.hpp>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,6 +89,14 @@ struct IncomingState {
     BorrowCell<documents::DocumentsHandler> documents_handler{{}, "kuv: documents handler already in use"};
 };
 
+struct EditState {
+    std::array<std::optional<std::uint64_t>, 4> edit_actions;
+    std::array<std::optional<std::uint64_t>, 2> history_actions;
+    BorrowCell<CommandObserver> edit_observer{{}, "kuv: edit observer already in use"};
+    BorrowCell<CommandObserver> history_observer{{}, "kuv: history observer already in use"};
+    BorrowCell<std::vector<std::pair<NodeId, NodeId>>> search_fields{{}, "kuv: search fields already in use"};
+};
+
 struct ServicesState {
     std::optional<AppConfig> app_config;
     AmbientState ambient;
@@ -94,6 +104,7 @@ struct ServicesState {
     LifecycleState lifecycle;
     WindowRegistry windows;
     IncomingState incoming;
+    EditState edit;
 };
 
 // The calling thread's records.

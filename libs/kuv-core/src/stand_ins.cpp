@@ -1,6 +1,7 @@
 #include "stand_ins.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/core_state.hpp>
 
 #include <chrono>
 
@@ -19,6 +20,8 @@ void frame_set_paused(bool) {}
 void frame_forget_node(NodeId) {}
 void toolbar_forget_window(NodeId) {}
 bool status_item_keeps_running() { return false; }
+std::optional<NodeId> scope_current_node() { return current_window_root(); }
+bool toolbar_activate_search(NodeId) { return false; }
 void gesture_apply_state(NodeId, const Event&) {}
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double) {
     std::vector<std::pair<NodeId, Event>> routed;
