@@ -15,13 +15,13 @@ namespace {
 using autodrive::Step;
 
 TEST(AutodriveParse, SplitsStepsAndFields) {
-    EXPECT_EQ(autodrive::parse("a:tap;;b:drag:0:-120; c:text:x:y;d;shot:/tmp/a:b.png"),
+    EXPECT_EQ(autodrive::parse("a:tap;;b:drag:0:-120; c:text:x:y;d;shot:shots/a:b.png"),
               (std::vector<Step>{
                   {"a", "tap", std::nullopt},
                   {"b", "drag", "0:-120"},
                   {" c", "text", "x:y"},
                   {"d", std::nullopt, std::nullopt},
-                  {"shot", "/tmp/a", "b.png"},
+                  {"shot", "shots/a", "b.png"},
               }));
     EXPECT_TRUE(autodrive::parse(";;").empty());
 }

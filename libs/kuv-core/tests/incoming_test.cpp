@@ -120,7 +120,7 @@ TEST(CommandLine, TakesUrlsExistingFilesAndEverythingAfterOpenFiles) {
 
 TEST_F(IncomingTest, PostedDocumentsSplitUrlsFromPathsAndWaitForAHandler) {
     kuv::testing::on_fresh_thread([] {
-        documents::post({"mailto:a@example.org", "file:///tmp/x", "/home/a/b.txt", "", "C:notes"});
+        documents::post({"mailto:a@example.org", "file:///home/a/x", "/home/a/b.txt", "", "C:notes"});
         urls::drain_urls();
         EXPECT_EQ(pending_link::peek(), "mailto:a@example.org");
         documents::drain();  // no handler: the batch waits
@@ -128,7 +128,7 @@ TEST_F(IncomingTest, PostedDocumentsSplitUrlsFromPathsAndWaitForAHandler) {
         documents::set_handler(std::make_shared<const std::function<void(const std::vector<std::string>&)>>(
             [&](const std::vector<std::string>& paths) { batches.push_back(paths); }));
         documents::drain();
-        EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"file:///tmp/x", "/home/a/b.txt", "C:notes"}}));
+        EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"file:///home/a/x", "/home/a/b.txt", "C:notes"}}));
     });
 }
 
