@@ -3,6 +3,7 @@
 #include "stand_ins.hpp"
 
 #include <kuv/base/panic.hpp>
+#include <kuv/core/appearance.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -57,9 +58,9 @@ std::optional<NodeId> exchange_window_root(std::optional<NodeId> root) {
 
 using detail::state;
 
-void install_tree(std::unique_ptr<Tree> tree) {
-    stand_in::nav_reset();
-    auto& core = state();
+namespace {
+
+void replace_tree(detail::CoreState& core, std::unique_ptr<Tree> tree) {
     if (core.tree_in_use) throw Panic("kuv: tree already in use");
     core.tree_in_use = true;
     struct Release {
@@ -70,6 +71,14 @@ void install_tree(std::unique_ptr<Tree> tree) {
     // sees the tree in use.
     core.tree.reset();
     core.tree = std::move(tree);
+}
+
+} // namespace
+
+void install_tree(std::unique_ptr<Tree> tree) {
+    stand_in::nav_reset();
+    replace_tree(state(), std::move(tree));
+    refresh_appearance();
 }
 
 bool tree_installed() {

@@ -4,6 +4,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/core/lifecycle.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/present.hpp>
 #include <kuv/core/pump.hpp>
@@ -156,7 +157,7 @@ void handle_event(CoreState& core, UiEvent queued) {
     } else if (event.is(EventKind::DismissRequested) && !queued.target) {
         stand_in::nav_system_back();
     } else if (const auto* phase = event.get<ev::Lifecycle>()) {
-        stand_in::lifecycle(phase->phase);
+        if (const auto known = phase_from_code(phase->phase)) lifecycle(*known);
     } else {
         node_event(core, queued.target, std::move(queued.event));
     }

@@ -1,6 +1,7 @@
 #include "stand_ins.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/core_state.hpp>
 
 #include <chrono>
 
@@ -15,7 +16,12 @@ void image_result(const Event&) {}
 std::optional<Event> list_filter_event(std::optional<NodeId>, Event event) { return event; }
 std::uint64_t toolbar_command_id(std::uint64_t action) { return action; }
 void set_toolbar_item_value(const ev::ToolbarItem&) {}
-void lifecycle(std::uint8_t phase) { log::debug("kuv_core::lifecycle", "lifecycle phase {}", phase); }
+void frame_set_paused(bool) {}
+void frame_forget_node(NodeId) {}
+void toolbar_forget_window(NodeId) {}
+bool status_item_keeps_running() { return false; }
+std::optional<NodeId> scope_current_node() { return current_window_root(); }
+bool toolbar_activate_search(NodeId) { return false; }
 void gesture_apply_state(NodeId, const Event&) {}
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double) {
     std::vector<std::pair<NodeId, Event>> routed;

@@ -182,10 +182,13 @@ bool HeadlessTree::contains(NodeId node_id) { note("contains"); return live(node
 
 // Appearance
 
-bool HeadlessTree::is_dark() { note("is_dark"); return false; }
+bool HeadlessTree::is_dark() {
+    note("is_dark");
+    return m_record->color_scheme == 2 ? m_record->system_dark : m_record->color_scheme == 1;
+}
 Rgba HeadlessTree::role_color(std::uint8_t) { note("role_color"); return {}; }
-bool HeadlessTree::system_reduce_motion() { note("system_reduce_motion"); return false; }
-void HeadlessTree::set_color_scheme(std::uint8_t) { note("set_color_scheme"); }
+bool HeadlessTree::system_reduce_motion() { note("system_reduce_motion"); return m_record->system_reduce_motion; }
+void HeadlessTree::set_color_scheme(std::uint8_t scheme) { note("set_color_scheme"); m_record->color_scheme = scheme; }
 void HeadlessTree::set_badge_count(std::optional<std::int64_t>) { note("set_badge_count"); }
 
 // Handlers, hosts and element identifiers
@@ -355,7 +358,7 @@ void HeadlessTree::set_transform(NodeId, AnyValue) { note("set_transform"); }
 void HeadlessTree::set_selectable(NodeId, bool) { note("set_selectable"); }
 void HeadlessTree::set_layout_direction(NodeId, std::uint8_t) { note("set_layout_direction"); }
 bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
-double HeadlessTree::scale_factor() { note("scale_factor"); return 1.0; }
+double HeadlessTree::scale_factor() { note("scale_factor"); return m_record->text_scale; }
 void HeadlessTree::set_secure(NodeId, AnyValue) { note("set_secure"); }
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 void HeadlessTree::window_drag_region(NodeId, bool) { note("window_drag_region"); }
@@ -470,7 +473,8 @@ NodeId HeadlessTree::main_window() {
 
 WindowPresentation HeadlessTree::present_window(AnyValue, std::uint8_t) {
     note("present_window");
-    return {WindowOutcome::Created, add_root_window()};
+    if (m_record->window_outcome == WindowOutcome::Unsupported) return {WindowOutcome::Unsupported, NodeId{}};
+    return {m_record->window_outcome, add_root_window()};
 }
 
 bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
@@ -502,7 +506,10 @@ void HeadlessTree::close_dialog(NodeId) { note("close_dialog"); }
 void HeadlessTree::quit() { note("quit"); }
 void HeadlessTree::present_modal(NodeId) { note("present_modal"); }
 void HeadlessTree::set_title(NodeId, std::string) { note("set_title"); }
-void HeadlessTree::set_window_state(NodeId, AnyValue) { note("set_window_state"); }
+void HeadlessTree::set_window_state(NodeId node_id, AnyValue request) {
+    note("set_window_state");
+    m_record->window_states.emplace_back(node_id, std::move(request));
+}
 void HeadlessTree::set_menu_bar(AnyValue) { note("set_menu_bar"); }
 void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
 void HeadlessTree::set_badge_progress(std::optional<double>) { note("set_badge_progress"); }

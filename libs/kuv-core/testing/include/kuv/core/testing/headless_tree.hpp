@@ -56,6 +56,14 @@ public:
         std::function<void(std::string_view operation)> on_operation;
         std::array<SupportLevel, cap_count> capabilities;
         std::size_t released_nodes = 0;
+        // What the system reports; the colour scheme decides what is shown.
+        bool system_dark = false;
+        bool system_reduce_motion = false;
+        double text_scale = 1.0;
+        std::uint8_t color_scheme = 2;
+        // How `present_window` answers, and the window-state requests it got.
+        WindowOutcome window_outcome = WindowOutcome::Created;
+        std::vector<std::pair<NodeId, AnyValue>> window_states;
     };
 
     // The record outlives the tree, so tests can read it after a replacement.

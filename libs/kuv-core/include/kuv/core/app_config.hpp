@@ -1,0 +1,59 @@
+// The description of the application and of a window: title and names,
+// version, window size and chrome, the frame key and the application's
+// catalogs. The application builds one at start-up; every secondary window
+// is opened with one as well.
+#pragma once
+
+#include <kuv/core/tree_types.hpp>
+#include <kuv/localization/catalog.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kuv {
+
+struct AppLocalization {
+    std::string default_locale;
+    localization::CatalogTable catalogs;
+};
+
+struct AppConfig {
+    std::string title = "Kuv";
+    std::optional<std::string> display_name;
+    std::optional<std::string> version;
+    std::optional<std::string> frame_key;
+    std::optional<std::string> window_id;
+
+    // Portrait by default: 480 wide, 640 high, in points. Nothing here clamps.
+    Size default_size{480.0, 640.0};
+    std::optional<Size> min_size;
+    bool start_hidden = false;
+    bool fit_height = false;
+    std::optional<AppLocalization> localization;
+    std::function<std::string()> title_fn;
+    // 0 header bar, 1 overlay title bar, anything else none.
+    std::uint8_t title_bar_style = 0;
+    // 4 makes the window transparent.
+    std::uint8_t background_style = 3;
+    bool decorated = true;
+    bool resizable = true;
+    // 0 a regular window; anything else is attached to the current window
+    // and never keeps the application running.
+    std::uint8_t attached = 0;
+};
+
+inline constexpr std::uint8_t kTransparentBackground = 4;
+
+} // namespace kuv
+
+namespace kuv::windows {
+
+// The configuration kept in the thread's framework state: a copy is stored
+// (replacing an earlier one) and a copy handed out; none before it is set.
+void set_app_config(const AppConfig& config);
+std::optional<AppConfig> app_config();
+
+} // namespace kuv::windows

@@ -1,0 +1,138 @@
+#include "core_state_private.hpp"
+#include "stand_ins.hpp"
+
+#include <kuv/base/log.hpp>
+#include <kuv/core/exit_report.hpp>
+#include <kuv/core/lifecycle.hpp>
+#include <kuv/core/task.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/core/windows.hpp>
+#include <kuv/reactive/runtime.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+
+namespace kuv {
+namespace {
+
+constexpr std::string_view kLogTarget = "kuv_core::lifecycle";
+
+constexpr std::array<std::string_view, 9> kPhaseNames{
+    "WillLaunch",     "DidLaunch",          "DidBecomeActive",         "WillResignActive", "WillEnterForeground",
+    "DidEnterBackground", "DidReceiveMemoryWarning", "WillTerminate", "DidExit",
+};
+
+// Both end the application; raising either twice (the last window closing
+// while quitting, the exit hook after the run step) must not repeat them.
+std::atomic<bool> g_terminated{false};
+std::atomic<bool> g_exited{false};
+
+detail::LifecycleState& registry() { return detail::state().services.lifecycle; }
+
+void run_contained(LifecyclePhase phase, const LifecycleHandler& handler, bool& failed) {
+    try {
+        (*handler)();
+    } catch (...) {
+        failed = true;
+        log::warn(kLogTarget, "an on_lifecycle({}) handler panicked and was contained — the app continues.",
+                  phase_name(phase));
+    }
+}
+
+void dispatch(LifecyclePhase phase) {
+    if (phase == LifecyclePhase::DidBecomeActive || phase == LifecyclePhase::WillEnterForeground)
+        stand_in::frame_set_paused(false);
+    if (phase == LifecyclePhase::DidEnterBackground) stand_in::frame_set_paused(true);
+
+    std::vector<LifecycleHandler> handlers;
+    {
+        auto table = registry().handlers.borrow();
+        const auto found = table->find(phase);
+        if (found == table->end() || found->second.empty()) return;
+        handlers = found->second;
+    }
+    bool failed = false;
+    batch([&] {
+        for (const auto& handler : handlers) run_contained(phase, handler, failed);
+    });
+    if (failed) reset_transient_state();
+}
+
+void warn_unsupported_lifecycle(LifecyclePhase phase) {
+    if (lifecycle_supported(phase)) return;
+    if (!registry().warned.borrow()->insert(phase).second) return;
+    log::warn(kLogTarget,
+              "an `on_lifecycle({})` handler was registered, but this backend never delivers that phase, so it will "
+              "not run. Guard it with `kuv::lifecycle_supported(..)` or a `kuv::require_lifecycle!(..)` "
+              "compile-time check (docs/lifecycle.md).",
+              phase_name(phase));
+}
+
+void enter_did_exit() {
+    if (g_exited.exchange(true)) return;
+    // During the thread's teardown its state cannot be reached any more.
+    if (detail::state_if_alive()) {
+        task::shutdown();
+        dispatch(LifecyclePhase::DidExit);
+    }
+    if (log::enabled(log::Level::Info)) log::info(kLogTarget, "{}", exit_report());
+}
+
+void exit_hook() noexcept {
+    // An exception cannot unwind through the C library's exit handling; the
+    // noexcept boundary turns it into an abort.
+    lifecycle(LifecyclePhase::DidExit);
+}
+
+} // namespace
+
+std::string_view phase_name(LifecyclePhase phase) { return kPhaseNames[static_cast<std::size_t>(phase)]; }
+
+std::optional<LifecyclePhase> phase_from_code(std::uint8_t code) {
+    if (code >= kPhaseNames.size()) return std::nullopt;
+    return static_cast<LifecyclePhase>(code);
+}
+
+void lifecycle(LifecyclePhase phase) {
+    switch (phase) {
+    case LifecyclePhase::WillTerminate:
+        if (g_terminated.exchange(true)) return;
+        windows::save_all_frames();
+        task::shutdown();
+        dispatch(phase);
+        return;
+    case LifecyclePhase::DidExit:
+        enter_did_exit();
+        return;
+    default:
+        dispatch(phase);
+    }
+}
+
+void on_lifecycle(LifecyclePhase phase, LifecycleHandler handler) {
+    registry().handlers.borrow()->operator[](phase).push_back(std::move(handler));
+    if (tree_installed()) warn_unsupported_lifecycle(phase);
+}
+
+void on_lifecycle(LifecyclePhase phase, std::function<void()> handler) {
+    on_lifecycle(phase, std::make_shared<const std::function<void()>>(std::move(handler)));
+}
+
+bool lifecycle_supported(LifecyclePhase phase) {
+    if (tree_installed()) return tree::lifecycle_supported(static_cast<std::uint8_t>(phase));
+    return phase != LifecyclePhase::WillEnterForeground && phase != LifecyclePhase::DidEnterBackground &&
+           phase != LifecyclePhase::DidReceiveMemoryWarning;
+}
+
+void check_lifecycle_handlers() {
+    std::vector<LifecyclePhase> phases;
+    for (const auto& [phase, handlers] : *registry().handlers.borrow()) phases.push_back(phase);
+    for (const auto phase : phases) warn_unsupported_lifecycle(phase);
+}
+
+void register_exit_hook() { std::atexit(exit_hook); }
+
+} // namespace kuv
