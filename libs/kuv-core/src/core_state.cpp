@@ -1,8 +1,8 @@
 #include "core_state_private.hpp"
 #include "pump_private.hpp"
-#include "stand_ins.hpp"
 
 #include <kuv/base/panic.hpp>
+#include <kuv/core/nav.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -58,7 +58,7 @@ std::optional<NodeId> exchange_window_root(std::optional<NodeId> root) {
 using detail::state;
 
 void install_tree(std::unique_ptr<Tree> tree) {
-    stand_in::nav_reset();
+    nav::reset();
     auto& core = state();
     if (core.tree_in_use) throw Panic("kuv: tree already in use");
     core.tree_in_use = true;

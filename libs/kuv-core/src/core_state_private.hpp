@@ -11,6 +11,8 @@
 #include <kuv/core/tree.hpp>
 #include <kuv/reactive/trigger.hpp>
 
+#include "nav/nav_state.hpp"
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -62,6 +64,7 @@ struct CoreState {
     std::optional<Trigger> shield_trigger;
 
     MenuState menu;
+    NavRegistry nav;
     PresentState present;
 };
 

@@ -5,6 +5,7 @@
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/core/menu_actions.hpp>
+#include <kuv/core/nav.hpp>
 #include <kuv/core/present.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
@@ -154,7 +155,7 @@ void handle_event(CoreState& core, UiEvent queued) {
     } else if (const auto* item = event.get<ev::ToolbarItem>()) {
         stand_in::set_toolbar_item_value(*item);
     } else if (event.is(EventKind::DismissRequested) && !queued.target) {
-        stand_in::nav_system_back();
+        nav::system_back();
     } else if (const auto* phase = event.get<ev::Lifecycle>()) {
         stand_in::lifecycle(phase->phase);
     } else {
@@ -166,11 +167,11 @@ void run_passes(CoreState& core) {
     for (;;) {
         stand_in::image_pass_step();
         ++core.pass_counter;
-        stand_in::nav_publish_current_route();
+        nav::publish_current_route();
         while (auto queued = take_front(core)) handle_event(core, std::move(*queued));
         drain_effects();
-        stand_in::nav_publish_current_route();
-        stand_in::nav_refresh_native();
+        nav::publish_current_route();
+        nav::refresh_native();
         if (core.queue.borrow()->empty()) return;
     }
 }

@@ -6,10 +6,6 @@
 
 namespace kuv::stand_in {
 
-void nav_reset() {}
-void nav_publish_current_route() {}
-void nav_refresh_native() {}
-void nav_system_back() { log::debug("kuv_core", "kuv: system back with no enabled handler; releasing it"); }
 void image_pass_step() {}
 void image_result(const Event&) {}
 std::optional<Event> list_filter_event(std::optional<NodeId>, Event event) { return event; }

@@ -12,10 +12,6 @@
 
 namespace kuv::stand_in {
 
-void nav_reset();
-void nav_publish_current_route();
-void nav_refresh_native();
-void nav_system_back();
 void image_pass_step();
 void image_result(const Event& event);
 std::optional<Event> list_filter_event(std::optional<NodeId> target, Event event);
