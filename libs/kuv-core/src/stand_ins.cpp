@@ -1,6 +1,7 @@
 #include "stand_ins.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/tree_ops.hpp>
 
 #include <chrono>
 
@@ -9,8 +10,7 @@ namespace kuv::stand_in {
 void image_pass_step() {}
 void image_result(const Event&) {}
 std::optional<Event> list_filter_event(std::optional<NodeId>, Event event) { return event; }
-std::uint64_t toolbar_command_id(std::uint64_t action) { return action; }
-void set_toolbar_item_value(const ev::ToolbarItem&) {}
+NodeId key_window() { return tree::main_window(); }
 void lifecycle(std::uint8_t phase) { log::debug("kuv_core::lifecycle", "lifecycle phase {}", phase); }
 void gesture_apply_state(NodeId, const Event&) {}
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double) {

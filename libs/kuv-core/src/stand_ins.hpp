@@ -15,8 +15,8 @@ namespace kuv::stand_in {
 void image_pass_step();
 void image_result(const Event& event);
 std::optional<Event> list_filter_event(std::optional<NodeId> target, Event event);
-std::uint64_t toolbar_command_id(std::uint64_t action);
-void set_toolbar_item_value(const ev::ToolbarItem& item);
+// The key window; the main window until the window registry exists.
+NodeId key_window();
 void lifecycle(std::uint8_t phase);
 void gesture_apply_state(NodeId node, const Event& event);
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double now);
