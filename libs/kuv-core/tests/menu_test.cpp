@@ -22,17 +22,9 @@ namespace {
 
 using testing::RecordingTree;
 
-// Runs the scenario on a fresh thread with a recording tree installed.
 template <class F>
 void with_menu_tree(F&& scenario) {
-    kuv::testing::on_fresh_thread([&] {
-        auto menus = std::make_shared<RecordingTree::Menus>();
-        install_tree(std::make_unique<RecordingTree>(std::make_shared<testing::HeadlessTree::Record>(), menus));
-        const Owner owner = create_owner();
-        scenario(*menus, owner);
-        dispose_owner(owner);
-        install_tree(nullptr);
-    });
+    testing::with_recording_tree([&](RecordingTree::Menus& menus, Owner owner, NodeId) { scenario(menus, owner); });
 }
 
 MenuItem command(std::string title, std::uint64_t action) {

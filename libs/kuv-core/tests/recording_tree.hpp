@@ -2,9 +2,13 @@
 // answers the toolbar operations as a shown window would.
 #pragma once
 
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/menu.hpp>
 #include <kuv/core/testing/headless_tree.hpp>
 #include <kuv/core/toolbar.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/testing/fresh_thread.hpp>
 
 #include <vector>
 
@@ -39,5 +43,20 @@ public:
 private:
     std::shared_ptr<Menus> m_menus;
 };
+
+// Runs the scenario on a fresh thread (fresh framework state) with a
+// recording tree that has one window installed.
+template <class F>
+void with_recording_tree(F&& scenario) {
+    on_fresh_thread([&] {
+        auto menus = std::make_shared<RecordingTree::Menus>();
+        install_tree(std::make_unique<RecordingTree>(std::make_shared<HeadlessTree::Record>(), menus));
+        const NodeId window = with_tree([](Tree& tree) { return static_cast<HeadlessTree&>(tree).add_root_window(); });
+        const Owner owner = create_owner();
+        scenario(*menus, owner, window);
+        dispose_owner(owner);
+        install_tree(nullptr);
+    });
+}
 
 } // namespace kuv::testing

@@ -95,6 +95,8 @@ std::uint64_t command_id(std::uint64_t action) {
 }
 
 std::optional<PublishedItem> find_item(std::uint64_t command) {
+    // Items without an action carry 0; it must not name them.
+    if (command == 0) return std::nullopt;
     for (const auto& bar : *toolbars().published.borrow()) {
         for (const auto& item : bar.items) {
             if (item.action == command) return PublishedItem{bar.window, item.id};
