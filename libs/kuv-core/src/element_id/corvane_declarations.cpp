@@ -5,13 +5,8 @@
 
 namespace {
 
-using kuv::ElementDeclaration;
-using kuv::ElementKind;
-
-constexpr ElementDeclaration declare(std::string_view name, ElementKind kind = ElementKind::Static) {
-    return {name, "kuv-piece-corvane", "0.1.2", "", 0, kind};
-}
-constexpr auto keyed = ElementKind::Keyed;
+constexpr kuv::DeclarationsOf declare{"kuv-piece-corvane", "0.1.2"};
+constexpr auto keyed = kuv::ElementKind::Keyed;
 
 constexpr std::array declarations{
     declare("corvane_news", keyed),

@@ -5,13 +5,8 @@
 
 namespace {
 
-using kuv::ElementDeclaration;
-using kuv::ElementKind;
-
-constexpr ElementDeclaration declare(std::string_view name, ElementKind kind = ElementKind::Static) {
-    return {name, "ostrel", "1.0.2", "", 0, kind};
-}
-constexpr auto keyed = ElementKind::Keyed;
+constexpr kuv::DeclarationsOf declare{"ostrel", "1.0.2"};
+constexpr auto keyed = kuv::ElementKind::Keyed;
 
 constexpr std::array declarations{
     declare("nav"),

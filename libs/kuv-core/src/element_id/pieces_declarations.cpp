@@ -5,13 +5,8 @@
 
 namespace {
 
-using kuv::ElementDeclaration;
-using kuv::ElementKind;
-
-constexpr ElementDeclaration declare(std::string_view name, ElementKind kind = ElementKind::Static) {
-    return {name, "kuv-pieces", "0.7.15", "", 0, kind};
-}
-constexpr auto keyed = ElementKind::Keyed;
+constexpr kuv::DeclarationsOf declare{"kuv-pieces", "0.7.15"};
+constexpr auto keyed = kuv::ElementKind::Keyed;
 
 constexpr std::array declarations{
     declare("kuv_menu_item", keyed),

@@ -36,6 +36,17 @@ struct ElementDeclaration {
 
 using ElementDeclarations = LinkTable<ElementDeclaration>;
 
+// Declares the names of one component at one version, without sites:
+//   constexpr kuv::DeclarationsOf declare{"ostrel", "1.0.2"};
+//   constexpr std::array declarations{declare("nav"), declare("row_done", kuv::ElementKind::Keyed)};
+struct DeclarationsOf {
+    std::string_view component;
+    std::string_view version;
+    constexpr ElementDeclaration operator()(std::string_view name, ElementKind kind = ElementKind::Static) const {
+        return {name, component, version, "", 0, kind};
+    }
+};
+
 struct ElementEntry {
     std::string name;
     std::string component;
