@@ -1,9 +1,9 @@
 #include "core_state_private.hpp"
 #include "pump_private.hpp"
-#include "stand_ins.hpp"
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/appearance.hpp>
+#include <kuv/core/nav.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -76,7 +76,7 @@ void replace_tree(detail::CoreState& core, std::unique_ptr<Tree> tree) {
 } // namespace
 
 void install_tree(std::unique_ptr<Tree> tree) {
-    stand_in::nav_reset();
+    nav::reset();
     replace_tree(state(), std::move(tree));
     refresh_appearance();
 }

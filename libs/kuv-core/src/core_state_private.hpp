@@ -13,6 +13,11 @@
 #include <kuv/core/tree.hpp>
 #include <kuv/reactive/trigger.hpp>
 
+#include "menu/menu_state.hpp"
+#include "nav/nav_piece_state.hpp"
+#include "nav/nav_state.hpp"
+#include "toolbar/toolbar_state.hpp"
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -38,12 +43,6 @@ struct PresentState {
     std::uint8_t dialog_mode = 2;  // 0 native, 1 scripted, 2 undecided
 };
 
-struct MenuState {
-    BorrowCell<std::unordered_map<std::uint64_t, std::shared_ptr<const std::function<void()>>>> handlers{
-        {}, "kuv: menu record already in use"};
-    std::uint64_t next_id = 1;
-};
-
 struct CoreState {
     std::unique_ptr<Tree> tree;
     bool tree_in_use = false;
@@ -64,6 +63,9 @@ struct CoreState {
     std::optional<Trigger> shield_trigger;
 
     MenuState menu;
+    NavRegistry nav;
+    NavPieceState nav_pieces;
+    ToolbarRegistry toolbar;
     PresentState present;
     ServicesState services;
 };

@@ -4,6 +4,7 @@
 #include <kuv/core/edit_commands.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/core/toolbar.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/core/windows.hpp>
 
@@ -69,7 +70,7 @@ std::optional<NodeId> search_field_for_current_window() {
 }
 
 void focus_search_field() {
-    if (stand_in::toolbar_activate_search(windows::active_window())) return;
+    if (toolbar::focus_search()) return;
     const auto field = search_field_for_current_window();
     if (!field) return;
     tree::set_modifier(*field, FocusRequest{});

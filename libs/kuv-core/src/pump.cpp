@@ -6,7 +6,9 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/menu_actions.hpp>
+#include <kuv/core/nav.hpp>
 #include <kuv/core/present.hpp>
+#include <kuv/core/toolbar.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -130,17 +132,18 @@ void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
     dispatch_event(target, event);
 }
 
-void run_action(std::uint64_t action) {
-    const auto command = stand_in::toolbar_command_id(action);
-    if (auto handler = menu::action_handler(command)) {
-        batch([&] { (*handler)(); });
-        return;
+// Indices from the toolkit are clamped before conversion.
+ToolbarValue toolbar_value_of(const ev::ToolbarValue& value) {
+    switch (value.sub_kind) {
+    case 0: return toolbar_value::Text{value.text};
+    case 1: return toolbar_value::Submit{value.text};
+    case 2: return toolbar_value::Flag{value.flag};
+    default: {
+        const double index = value.number >= 0 ? value.number : 0;  // NaN too
+        constexpr double limit = 18446744073709549568.0;  // the largest double below 2^64
+        return toolbar_value::Selection{index < limit ? static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(limit)};
     }
-    log::warn("kuv_core::menu",
-              "menu action {} has no handler — the build that registered it was disposed and whatever is still wired "
-              "to it (an app menu, a context menu, a nav-bar action) was not updated. The native side needs the NEW "
-              "id.",
-              command);
+    }
 }
 
 void handle_event(CoreState& core, UiEvent queued) {
@@ -151,11 +154,11 @@ void handle_event(CoreState& core, UiEvent queued) {
                event.kind() <= static_cast<std::uint8_t>(EventKind::PdfExported)) {
         stand_in::image_result(event);
     } else if (const auto* action = event.get<ev::Action>()) {
-        run_action(action->id);
+        menu::dispatch_action(action->id);
     } else if (const auto* item = event.get<ev::ToolbarItem>()) {
-        stand_in::set_toolbar_item_value(*item);
+        set_toolbar_item_value(item->item, toolbar_value_of(item->value));
     } else if (event.is(EventKind::DismissRequested) && !queued.target) {
-        stand_in::nav_system_back();
+        nav::system_back();
     } else if (const auto* phase = event.get<ev::Lifecycle>()) {
         if (const auto known = phase_from_code(phase->phase)) lifecycle(*known);
     } else {
@@ -167,11 +170,11 @@ void run_passes(CoreState& core) {
     for (;;) {
         stand_in::image_pass_step();
         ++core.pass_counter;
-        stand_in::nav_publish_current_route();
+        nav::publish_current_route();
         while (auto queued = take_front(core)) handle_event(core, std::move(*queued));
         drain_effects();
-        stand_in::nav_publish_current_route();
-        stand_in::nav_refresh_native();
+        nav::publish_current_route();
+        nav::refresh_native();
         if (core.queue.borrow()->empty()) return;
     }
 }

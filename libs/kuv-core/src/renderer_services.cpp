@@ -59,12 +59,12 @@ std::string_view element_id_base_name(std::string_view element_id) {
     return element_id;
 }
 
-void collect_menu_element_ids(const std::vector<MenuRow>& rows, std::set<std::string>& names) {
-    for (const auto& row : rows) {
-        if (const auto* submenu = std::get_if<MenuRow::Submenu>(&row.row)) {
-            collect_menu_element_ids(submenu->rows, names);
-        } else if (const auto* item = std::get_if<MenuRow::Item>(&row.row); item && item->element_id) {
-            names.emplace(element_id_base_name(*item->element_id));
+void collect_menu_element_ids(const MenuModel& entries, std::set<std::string>& names) {
+    for (const auto& entry : entries) {
+        if (const auto* submenu = entry.submenu()) {
+            collect_menu_element_ids(submenu->entries, names);
+        } else if (const auto* item = entry.item(); item && item->id) {
+            names.emplace(element_id_base_name(*item->id));
         }
     }
 }

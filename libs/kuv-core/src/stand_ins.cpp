@@ -7,21 +7,13 @@
 
 namespace kuv::stand_in {
 
-void nav_reset() {}
-void nav_publish_current_route() {}
-void nav_refresh_native() {}
-void nav_system_back() { log::debug("kuv_core", "kuv: system back with no enabled handler; releasing it"); }
 void image_pass_step() {}
 void image_result(const Event&) {}
 std::optional<Event> list_filter_event(std::optional<NodeId>, Event event) { return event; }
-std::uint64_t toolbar_command_id(std::uint64_t action) { return action; }
-void set_toolbar_item_value(const ev::ToolbarItem&) {}
 void frame_set_paused(bool) {}
 void frame_forget_node(NodeId) {}
-void toolbar_forget_window(NodeId) {}
 bool status_item_keeps_running() { return false; }
 std::optional<NodeId> scope_current_node() { return current_window_root(); }
-bool toolbar_activate_search(NodeId) { return false; }
 void gesture_apply_state(NodeId, const Event&) {}
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double) {
     std::vector<std::pair<NodeId, Event>> routed;

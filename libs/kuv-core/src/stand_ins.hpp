@@ -12,21 +12,13 @@
 
 namespace kuv::stand_in {
 
-void nav_reset();
-void nav_publish_current_route();
-void nav_refresh_native();
-void nav_system_back();
 void image_pass_step();
 void image_result(const Event& event);
 std::optional<Event> list_filter_event(std::optional<NodeId> target, Event event);
-std::uint64_t toolbar_command_id(std::uint64_t action);
-void set_toolbar_item_value(const ev::ToolbarItem& item);
 void frame_set_paused(bool paused);
 void frame_forget_node(NodeId node);
-void toolbar_forget_window(NodeId window);
 bool status_item_keeps_running();
 std::optional<NodeId> scope_current_node();
-bool toolbar_activate_search(NodeId window);
 void gesture_apply_state(NodeId node, const Event& event);
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double now);
 // Seconds since a process-wide start instant fixed on first use.

@@ -5,6 +5,7 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/toolbar.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -198,7 +199,7 @@ void close(NodeId window) {
     if (removed->frame_key && std::holds_alternative<NativeWindow>(removed->kind))
         remember_frame(window, *removed->frame_key, removed->mode.get_untracked());
     stand_in::frame_forget_node(window);
-    stand_in::toolbar_forget_window(window);
+    toolbar::forget_window(window);
     dispose_owner(removed->owner);
     ambient::forget_window(window);
     if (cover) {

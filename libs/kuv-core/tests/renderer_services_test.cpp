@@ -32,12 +32,15 @@ TEST(RendererServices, BaseNamesStopAtTheFirstSingleColon) {
 }
 
 TEST(RendererServices, MenuIdentifiersAreCollectedFromNestedSubmenus) {
-    using Row = MenuRow;
-    const std::vector<Row> rows{
-        {Row::Item{"file.open"}},
-        {Row::Other{}},
-        {Row::Submenu{{{Row::Submenu{{{Row::Submenu{{{Row::Item{"deep.item:42"}}, {Row::Item{}}}}}}}},
-                       {Row::Item{"edit.copy"}}}}},
+    auto item = [](std::optional<std::string> id) {
+        MenuItem item;
+        item.id = std::move(id);
+        return MenuEntry(item);
+    };
+    const MenuModel rows{
+        item("file.open"),
+        MenuSeparator{},
+        Submenu{"", {Submenu{"", {Submenu{"", {item("deep.item:42"), item(std::nullopt)}, {}}}, {}}, item("edit.copy")}, {}},
     };
     std::set<std::string> names{"already"};
     collect_menu_element_ids(rows, names);

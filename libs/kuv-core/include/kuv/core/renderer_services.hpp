@@ -5,13 +5,13 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/core/menu.hpp>
 #include <kuv/core/tree_types.hpp>
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace kuv {
@@ -36,21 +36,9 @@ bool is_enabling_change(const AnyValue& value);
 // single ":" (a "::" pair does not count).
 std::string_view element_id_base_name(std::string_view element_id);
 
-// A row of a menu as far as identifiers go.
-struct MenuRow {
-    struct Submenu {
-        std::vector<MenuRow> rows;
-    };
-    struct Item {
-        std::optional<std::string> element_id;
-    };
-    struct Other {};
-    std::variant<Submenu, Item, Other> row;
-};
-
 // Adds the base names of the identifiers of every item row, submenus walked
 // recursively, to the set.
-void collect_menu_element_ids(const std::vector<MenuRow>& rows, std::set<std::string>& names);
+void collect_menu_element_ids(const MenuModel& entries, std::set<std::string>& names);
 
 // The node's accessibility record, followed by the pump when there is one.
 std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node);

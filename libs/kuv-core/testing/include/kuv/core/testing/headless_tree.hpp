@@ -22,7 +22,7 @@
 
 namespace kuv::testing {
 
-class HeadlessTree final : public Tree {
+class HeadlessTree : public Tree {
 public:
     struct Node {
         std::string kind;
