@@ -1,5 +1,6 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/layout.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/renderer_services.hpp>
 #include <kuv/core/testing/headless_tree.hpp>
