@@ -3,6 +3,8 @@
 // use panics instead of corrupting them.
 #pragma once
 
+#include "list/list_state.hpp"
+
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
@@ -63,6 +65,7 @@ struct CoreState {
 
     MenuState menu;
     PresentState present;
+    ListState lists;
 };
 
 // The calling thread's record, created on first use; panics after teardown.

@@ -558,20 +558,15 @@ void HeadlessTree::noop_133() { note("noop_133"); }
 
 // Lists and outlines: recorded only until list simulation is needed.
 
-void HeadlessTree::list_configure(NodeId, std::shared_ptr<ListDriver>) { note("list_configure"); }
 CellBinding HeadlessTree::list_cell(NodeId, std::uint64_t, NativeHandle, std::uint8_t, AnyValue) { note("list_cell"); return {}; }
 void HeadlessTree::list_register_cell(NodeId, std::uint64_t, NodeId, Owner, AnyValue, std::uint8_t, AnyValue) { note("list_register_cell"); }
-RowHeights HeadlessTree::list_measure_row(NodeId, std::uint64_t) { note("list_measure_row"); return {}; }
 RowHeights HeadlessTree::list_measure_row_at_width(NodeId, std::uint64_t, double) { note("list_measure_row_at_width"); return {}; }
 double HeadlessTree::list_row_height(NodeId, std::uint64_t) { note("list_row_height"); return 0.0; }
 std::vector<std::uint64_t> HeadlessTree::list_live_row_keys(NodeId) { note("list_live_row_keys"); return {}; }
 void HeadlessTree::list_release_cell(NodeId, std::uint64_t) { note("list_release_cell"); }
 void HeadlessTree::list_remove_cell(NodeId, std::uint64_t) { note("list_remove_cell"); }
 void HeadlessTree::list_hide_cell_ids(NodeId, std::uint64_t, double, double) { note("list_hide_cell_ids"); }
-void HeadlessTree::list_reload(NodeId) { note("list_reload"); }
 void HeadlessTree::list_apply_row_changes(NodeId, AnyValue) { note("list_apply_row_changes"); }
-void HeadlessTree::list_apply_rows(NodeId, AnyValue) { note("list_apply_rows"); }
-std::vector<AnyValue> HeadlessTree::list_live_cells(NodeId) { note("list_live_cells"); return {}; }
 void HeadlessTree::noop_148() { note("noop_148"); }
 void HeadlessTree::noop_149() { note("noop_149"); }
 std::uint32_t HeadlessTree::constant_150() { note("constant_150"); return 0; }
@@ -615,7 +610,6 @@ std::optional<ev::Point> HeadlessTree::offset_to_ancestor(NodeId, NodeId) { note
 void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) { note("list_select_row"); }
 void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
-std::shared_ptr<ListDriver> HeadlessTree::list_driver(NodeId) { note("list_driver"); return nullptr; }
 
 void HeadlessTree::outline_configure(NodeId, std::shared_ptr<OutlineDriver>) { note("outline_configure"); }
 CellBinding HeadlessTree::outline_cell(NodeId, std::uint64_t, NativeHandle) { note("outline_cell"); return {}; }
