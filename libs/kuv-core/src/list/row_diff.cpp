@@ -2,18 +2,78 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
+#include <array>
+#include <bit>
 
 namespace kuv {
 
 namespace {
 
+// An open-addressing map from identity to its index in one sequence. The
+// diff runs on every key typed into a search, so the tables are kept per
+// thread and emptied by a generation stamp instead of being allocated,
+// faulted in and cleared each time.
+class IdentityIndex {
+public:
+    // Two indexes may be in use at once; each names its own table.
+    enum class Table : std::uint8_t { New, Old };
+
+    IdentityIndex(Table table, std::size_t count) : m_table(tables()[static_cast<std::size_t>(table)]) {
+        const std::size_t size = std::bit_ceil(count * 2 + 2);
+        if (m_table.slots.size() < size || ++m_table.generation == 0) {
+            m_table.slots.assign(std::max(size, m_table.slots.size()), Slot{});
+            m_table.generation = 1;
+        }
+        m_mask = size - 1;
+    }
+
+    // False when the identity is already present.
+    bool insert(std::uint64_t identity, std::size_t index) {
+        for (std::size_t slot = spread(identity) & m_mask;; slot = (slot + 1) & m_mask) {
+            Slot& entry = m_table.slots[slot];
+            if (entry.generation != m_table.generation) {
+                entry = {identity, index, m_table.generation};
+                return true;
+            }
+            if (entry.identity == identity) return false;
+        }
+    }
+    std::optional<std::size_t> find(std::uint64_t identity) const {
+        for (std::size_t slot = spread(identity) & m_mask;; slot = (slot + 1) & m_mask) {
+            const Slot& entry = m_table.slots[slot];
+            if (entry.generation != m_table.generation) return std::nullopt;
+            if (entry.identity == identity) return entry.index;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t identity = 0;
+        std::size_t index = 0;
+        std::uint64_t generation = 0;
+    };
+    struct Storage {
+        std::vector<Slot> slots;
+        std::uint64_t generation = 0;
+    };
+    static std::array<Storage, 2>& tables() {
+        thread_local std::array<Storage, 2> storage;
+        return storage;
+    }
+    static std::size_t spread(std::uint64_t identity) {
+        identity ^= identity >> 33;
+        identity *= 0xff51afd7ed558ccdull;
+        return static_cast<std::size_t>(identity ^ (identity >> 33));
+    }
+    Storage& m_table;
+    std::size_t m_mask = 0;
+};
+
 std::expected<std::vector<Splice>, Reload> append_splices(std::size_t m, std::span<const std::uint64_t> new_ids) {
     if (new_ids.size() - m > max_splices) return std::unexpected(Reload{});
-    std::unordered_set<std::uint64_t> seen(new_ids.size() * 2);
-    for (std::uint64_t id : new_ids)
-        if (!seen.insert(id).second) return std::unexpected(Reload{});
+    IdentityIndex seen(IdentityIndex::Table::New, new_ids.size());
+    for (std::size_t k = 0; k < new_ids.size(); ++k)
+        if (!seen.insert(new_ids[k], k)) return std::unexpected(Reload{});
     return std::vector<Splice>(new_ids.size() - m, Splice{SpliceKind::Insert, m, 0});
 }
 
@@ -51,19 +111,23 @@ std::expected<std::vector<Splice>, Reload> diff_rows(std::span<const std::uint64
     if (m == 0 || n == 0) return std::unexpected(Reload{});
     if (m < n && std::ranges::equal(old_ids, new_ids.first(m))) return append_splices(m, new_ids);
 
-    std::unordered_map<std::uint64_t, std::size_t> new_index(n * 2);
+    IdentityIndex new_index(IdentityIndex::Table::New, n);
     for (std::size_t k = 0; k < n; ++k)
-        if (!new_index.emplace(new_ids[k], k).second) return std::unexpected(Reload{});
+        if (!new_index.insert(new_ids[k], k)) return std::unexpected(Reload{});
 
     std::vector<Splice> splices;
     std::vector<std::size_t> survivors;
-    std::unordered_set<std::uint64_t> seen(m * 2);
+    survivors.reserve(std::min(m, n));
+    IdentityIndex seen(IdentityIndex::Table::Old, m);
     for (std::size_t i = m; i-- > 0;) {
-        if (!seen.insert(old_ids[i]).second) return std::unexpected(Reload{});
-        if (auto found = new_index.find(old_ids[i]); found != new_index.end())
-            survivors.push_back(found->second);
+        if (!seen.insert(old_ids[i], i)) return std::unexpected(Reload{});
+        if (auto found = new_index.find(old_ids[i]))
+            survivors.push_back(*found);
         else
             splices.push_back({SpliceKind::Delete, i, 0});
+        // Every delete also takes a survivor out of the longest run, so the
+        // work is at least this much: past the limit the answer is known.
+        if (n + 2 * splices.size() > m + max_splices) return std::unexpected(Reload{});
     }
     std::ranges::reverse(survivors);
 
