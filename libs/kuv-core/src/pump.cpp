@@ -4,6 +4,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/core/list_ops.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/present.hpp>
 #include <kuv/core/pump.hpp>
@@ -189,7 +190,7 @@ void contain_handler_failure(CoreState& core, std::exception_ptr failure) {
 } // namespace
 
 void event_sink(std::optional<NodeId> target, Event event) {
-    if (auto kept = stand_in::list_filter_event(target, std::move(event))) post_event(target, std::move(*kept));
+    if (auto kept = translate_list_event(target, std::move(event))) post_event(target, std::move(*kept));
 }
 
 void post_event(std::optional<NodeId> target, Event event) {

@@ -1,5 +1,6 @@
 #include "core_fixture.hpp"
 
+#include <kuv/core/list_ops.hpp>
 #include <kuv/core/list_rows.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -130,6 +131,32 @@ TEST_F(ListRowsTest, RegistryHoldsOnlyLiveIndexes) {
     auto rows = ListRows::attach(root, data.driver(false));
     rows.reset();
     EXPECT_EQ(list_registry::get(root), nullptr);
+}
+
+TEST_F(ListRowsTest, NativeValuesAreTranslatedToRows) {
+    data.keys = {1, 2, 3};
+    data.sections = {7, 7, 8};
+    // [S7], 1, 2, [S8], 3
+    const auto rows = ListRows::attach(root, data.driver(true));
+    struct Case {
+        Event native;
+        std::optional<Event> posted;
+    };
+    const std::vector<Case> cases{
+        {ev::Selected{4}, ev::Selected{2}},
+        {ev::Selected{3}, std::nullopt},
+        {ev::Selected{-1}, ev::Selected{-1}},
+        {ev::RowActivated{1}, ev::RowActivated{0}},
+        {ev::RowActivated{9}, std::nullopt},
+        {ev::SelectionChanged{{0, 2, 4, 9}}, ev::SelectionChanged{{1, 2}}},
+        {ev::Clicked{}, ev::Clicked{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native.kind());
+        EXPECT_EQ(translate_list_event(root, c.native), c.posted);
+    }
+    const NodeId other = create_child(root, "kuv.list", AnyValue{});
+    EXPECT_EQ(translate_list_event(other, ev::Selected{3}), Event(ev::Selected{3})) << "no display index";
 }
 
 } // namespace

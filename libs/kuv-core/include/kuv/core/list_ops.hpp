@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/core/event.hpp>
 #include <kuv/core/list_rows.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/row_diff.hpp>
@@ -61,6 +62,12 @@ std::expected<std::uint64_t, std::string> list_reorder_row(NodeId list, std::uin
 std::expected<std::string, std::string> list_press_swipe_action(NodeId list, std::uint64_t row, SwipeEdge edge,
                                                                 std::uint64_t action,
                                                                 std::optional<std::string_view> expected_id);
+
+// A native value of a list node in display positions, turned into row
+// indices: selections and activations of headers or decorations are
+// dropped, an index list keeps only its rows. Other values, and nodes
+// without a display index, pass unchanged.
+std::optional<Event> translate_list_event(std::optional<NodeId> node, Event value);
 
 namespace list {
 
