@@ -2,6 +2,7 @@
 
 #include <kuv/core/list_ops.hpp>
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/outline_driver.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,24 @@ TEST_F(ScriptedRowsTest, SwipeActions) {
     EXPECT_EQ(list_press_swipe_action(list, 0, SwipeEdge::Leading, 0, std::nullopt).value(), "archive");
     EXPECT_EQ(pressed, (std::vector<std::uint64_t>{1, 0}));
     EXPECT_EQ(reloads(), 0u);
+}
+
+TEST_F(ScriptedRowsTest, OutlineMovesAskTheGuard) {
+    configure(make_driver());
+    EXPECT_EQ(outline_move_row(list, 1, std::nullopt, 0, 0).error(), "no tree at this node");
+    const NodeId outline = create_child(root, "kuv.tree", AnyValue{});
+    auto driver = std::make_shared<OutlineDriver>();
+    tree::outline_configure(outline, driver);
+    EXPECT_EQ(outline_move_row(outline, 1, std::nullopt, 0, 0).error(), "tree is not movable");
+    std::vector<RowId> moved;
+    // Refuses moving a row under itself.
+    driver->move = OutlineDriver::Move{
+        [](RowId row, std::optional<RowId> parent, std::uint64_t, std::uint64_t) { return parent == row; },
+        [&](RowId row, std::optional<RowId>, std::uint64_t, std::uint64_t) { moved.push_back(row); }};
+    EXPECT_EQ(outline_move_row(outline, 5, 5, 0, 0).error(), "move denied by the guard");
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(outline_move_row(outline, 5, 6, 0, 0).has_value());
+    EXPECT_EQ(moved, std::vector<RowId>{5});
 }
 
 } // namespace

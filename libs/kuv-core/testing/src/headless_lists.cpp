@@ -89,4 +89,15 @@ RowHeights HeadlessTree::list_measure_row(NodeId list, std::uint64_t row) {
     return {};
 }
 
+void HeadlessTree::outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver) {
+    note("outline_configure");
+    m_outlines[outline] = std::move(driver);
+}
+
+std::shared_ptr<OutlineDriver> HeadlessTree::outline_driver(NodeId outline) {
+    note("outline_driver");
+    auto found = m_outlines.find(outline);
+    return found == m_outlines.end() ? nullptr : found->second;
+}
+
 } // namespace kuv::testing

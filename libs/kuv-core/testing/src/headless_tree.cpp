@@ -611,7 +611,6 @@ void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::ui
 void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
 
-void HeadlessTree::outline_configure(NodeId, std::shared_ptr<OutlineDriver>) { note("outline_configure"); }
 CellBinding HeadlessTree::outline_cell(NodeId, std::uint64_t, NativeHandle) { note("outline_cell"); return {}; }
 void HeadlessTree::outline_register_cell(NodeId, std::uint64_t, NodeId, Owner, AnyValue) { note("outline_register_cell"); }
 void HeadlessTree::outline_measure_row(NodeId, std::uint64_t) { note("outline_measure_row"); }
@@ -623,7 +622,6 @@ void HeadlessTree::outline_reload(NodeId) { note("outline_reload"); }
 void HeadlessTree::set_tree_row_expanded(NodeId, std::uint64_t, bool) { note("set_tree_row_expanded"); }
 void HeadlessTree::outline_send_rows(NodeId, AnyValue) { note("outline_send_rows"); }
 void HeadlessTree::outline_select_row(NodeId, std::uint64_t) { note("outline_select_row"); }
-std::shared_ptr<OutlineDriver> HeadlessTree::outline_driver(NodeId) { note("outline_driver"); return nullptr; }
 
 // Drag and drop, menus on nodes
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <kuv/core/list_ops.hpp>
+#include <kuv/core/outline_driver.hpp>
 #include <kuv/core/tree.hpp>
 
 #include <array>
@@ -334,6 +335,7 @@ private:
     std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
     bool m_layout_dirty = false;
     std::unordered_map<NodeId, ListSim> m_lists;
+    std::unordered_map<NodeId, std::shared_ptr<OutlineDriver>> m_outlines;
 };
 
 } // namespace kuv::testing
