@@ -3,6 +3,7 @@
 #include "stand_ins.hpp"
 
 #include <kuv/base/panic.hpp>
+#include <kuv/core/status.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ std::optional<NodeId> exchange_window_root(std::optional<NodeId> root) {
 
 using detail::state;
 
-void install_tree(std::unique_ptr<Tree> tree) {
+namespace {
+
+void replace_tree(std::unique_ptr<Tree> tree) {
     stand_in::nav_reset();
     auto& core = state();
     if (core.tree_in_use) throw Panic("kuv: tree already in use");
@@ -70,6 +73,13 @@ void install_tree(std::unique_ptr<Tree> tree) {
     // sees the tree in use.
     core.tree.reset();
     core.tree = std::move(tree);
+}
+
+} // namespace
+
+void install_tree(std::unique_ptr<Tree> tree) {
+    replace_tree(std::move(tree));
+    canvas_support();
 }
 
 bool tree_installed() {

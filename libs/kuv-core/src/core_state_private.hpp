@@ -4,6 +4,7 @@
 #pragma once
 
 #include "list/list_state.hpp"
+#include "status/status_state.hpp"
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/core/core_state.hpp>
@@ -66,6 +67,8 @@ struct CoreState {
     MenuState menu;
     PresentState present;
     ListState lists;
+    StatusState status;
+    CanvasCache canvas;
 };
 
 // The calling thread's record, created on first use; panics after teardown.

@@ -452,7 +452,7 @@ void HeadlessTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::u
 std::optional<AnyValue> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
 std::uint8_t HeadlessTree::capability_level() { note("capability_level"); return 2; }
 void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) { note("encode_image"); }
-std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return {}; }
+std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return m_record->canvas_formats; }
 void HeadlessTree::release_image(std::uint64_t) { note("release_image"); }
 void HeadlessTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) { note("render_image"); }
 void HeadlessTree::export_pdf(std::uint64_t, AnyValue, AnyValue) { note("export_pdf"); }
@@ -508,7 +508,7 @@ void HeadlessTree::set_menu_bar(AnyValue) { note("set_menu_bar"); }
 void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
 void HeadlessTree::set_badge_progress(std::optional<double>) { note("set_badge_progress"); }
 void HeadlessTree::noop_115() { note("noop_115"); }
-void HeadlessTree::set_status_item(bool) { note("set_status_item"); }
+void HeadlessTree::set_status_item(bool shown) { note("set_status_item"); m_record->status_item_requests.push_back(shown); }
 std::optional<AnyValue> HeadlessTree::window_native(NodeId) { note("window_native"); return std::nullopt; }
 std::vector<AnyValue> HeadlessTree::screens() { note("screens"); return {}; }
 void HeadlessTree::noop_119() { note("noop_119"); }

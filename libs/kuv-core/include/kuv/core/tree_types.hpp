@@ -68,6 +68,8 @@ enum class Cap : std::uint16_t {
     NavRepresent = 37,
     NavContentList = 38,
     Toolbar = 57,
+    CanvasBitmap = 68,
+    CanvasPdf = 69,
 };
 inline constexpr std::uint16_t cap_count = 104;
 

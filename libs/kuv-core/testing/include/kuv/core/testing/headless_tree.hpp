@@ -58,6 +58,8 @@ public:
         std::function<void(std::string_view operation)> on_operation;
         std::array<SupportLevel, cap_count> capabilities;
         std::size_t released_nodes = 0;
+        std::vector<std::uint8_t> canvas_formats;
+        std::vector<bool> status_item_requests;
     };
 
     // The record outlives the tree, so tests can read it after a replacement.
