@@ -3,6 +3,7 @@
 // use panics instead of corrupting them.
 #pragma once
 
+#include "conformance/conformance_state.hpp"
 #include "list/list_state.hpp"
 #include "status/status_state.hpp"
 
@@ -69,6 +70,7 @@ struct CoreState {
     ListState lists;
     StatusState status;
     CanvasCache canvas;
+    ConformanceState conformance;
 };
 
 // The calling thread's record, created on first use; panics after teardown.
