@@ -4,6 +4,7 @@
 #pragma once
 
 #include "conformance/conformance_state.hpp"
+#include "image/image_state.hpp"
 #include "list/list_state.hpp"
 #include "status/status_state.hpp"
 
@@ -71,6 +72,7 @@ struct CoreState {
     StatusState status;
     CanvasCache canvas;
     ConformanceState conformance;
+    ImageState images;
 };
 
 // The calling thread's record, created on first use; panics after teardown.

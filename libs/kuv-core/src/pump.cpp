@@ -4,6 +4,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/core/image_requests.hpp>
 #include <kuv/core/list_ops.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/present.hpp>
@@ -149,7 +150,7 @@ void handle_event(CoreState& core, UiEvent queued) {
         present::respond(answer->request, answer->result);
     } else if (event.kind() >= static_cast<std::uint8_t>(EventKind::ImageDecoded) &&
                event.kind() <= static_cast<std::uint8_t>(EventKind::PdfExported)) {
-        stand_in::image_result(event);
+        image::complete_event(event);
     } else if (const auto* action = event.get<ev::Action>()) {
         run_action(action->id);
     } else if (const auto* item = event.get<ev::ToolbarItem>()) {
@@ -165,7 +166,7 @@ void handle_event(CoreState& core, UiEvent queued) {
 
 void run_passes(CoreState& core) {
     for (;;) {
-        stand_in::image_pass_step();
+        image::retry_releases();
         ++core.pass_counter;
         stand_in::nav_publish_current_route();
         while (auto queued = take_front(core)) handle_event(core, std::move(*queued));

@@ -10,8 +10,6 @@ void nav_reset() {}
 void nav_publish_current_route() {}
 void nav_refresh_native() {}
 void nav_system_back() { log::debug("kuv_core", "kuv: system back with no enabled handler; releasing it"); }
-void image_pass_step() {}
-void image_result(const Event&) {}
 std::uint64_t toolbar_command_id(std::uint64_t action) { return action; }
 void set_toolbar_item_value(const ev::ToolbarItem&) {}
 void lifecycle(std::uint8_t phase) { log::debug("kuv_core::lifecycle", "lifecycle phase {}", phase); }

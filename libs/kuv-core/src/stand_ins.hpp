@@ -16,8 +16,6 @@ void nav_reset();
 void nav_publish_current_route();
 void nav_refresh_native();
 void nav_system_back();
-void image_pass_step();
-void image_result(const Event& event);
 std::uint64_t toolbar_command_id(std::uint64_t action);
 void set_toolbar_item_value(const ev::ToolbarItem& item);
 void lifecycle(std::uint8_t phase);

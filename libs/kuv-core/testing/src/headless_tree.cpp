@@ -453,7 +453,7 @@ std::optional<AnyValue> HeadlessTree::image_info(std::uint64_t) { note("image_in
 std::uint8_t HeadlessTree::capability_level() { note("capability_level"); return 2; }
 void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) { note("encode_image"); }
 std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return m_record->canvas_formats; }
-void HeadlessTree::release_image(std::uint64_t) { note("release_image"); }
+void HeadlessTree::release_image(std::uint64_t image) { note("release_image"); m_record->released_images.push_back(image); }
 void HeadlessTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) { note("render_image"); }
 void HeadlessTree::export_pdf(std::uint64_t, AnyValue, AnyValue) { note("export_pdf"); }
 std::uint8_t HeadlessTree::snapshot_supported() { note("snapshot_supported"); return 2; }

@@ -60,6 +60,7 @@ public:
         std::size_t released_nodes = 0;
         std::vector<std::uint8_t> canvas_formats;
         std::vector<bool> status_item_requests;
+        std::vector<std::uint64_t> released_images;
     };
 
     // The record outlives the tree, so tests can read it after a replacement.
