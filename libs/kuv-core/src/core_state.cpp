@@ -4,6 +4,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/appearance.hpp>
 #include <kuv/core/nav.hpp>
+#include <kuv/core/status.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void install_tree(std::unique_ptr<Tree> tree) {
     nav::reset();
     replace_tree(state(), std::move(tree));
     refresh_appearance();
+    canvas_support();
 }
 
 bool tree_installed() {

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "services_state.hpp"
+#include "conformance/conformance_state.hpp"
+#include "image/image_state.hpp"
+#include "list/list_state.hpp"
+#include "status/status_state.hpp"
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/core/core_state.hpp>
@@ -68,6 +72,11 @@ struct CoreState {
     ToolbarRegistry toolbar;
     PresentState present;
     ServicesState services;
+    ListState lists;
+    StatusState status;
+    CanvasCache canvas;
+    ConformanceState conformance;
+    ImageState images;
 };
 
 // The calling thread's record, created on first use; panics after teardown.

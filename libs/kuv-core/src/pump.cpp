@@ -5,6 +5,8 @@
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/core/lifecycle.hpp>
+#include <kuv/core/image_requests.hpp>
+#include <kuv/core/list_ops.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/nav.hpp>
 #include <kuv/core/present.hpp>
@@ -152,7 +154,7 @@ void handle_event(CoreState& core, UiEvent queued) {
         present::respond(answer->request, answer->result);
     } else if (event.kind() >= static_cast<std::uint8_t>(EventKind::ImageDecoded) &&
                event.kind() <= static_cast<std::uint8_t>(EventKind::PdfExported)) {
-        stand_in::image_result(event);
+        image::complete_event(event);
     } else if (const auto* action = event.get<ev::Action>()) {
         menu::dispatch_action(action->id);
     } else if (const auto* item = event.get<ev::ToolbarItem>()) {
@@ -168,7 +170,7 @@ void handle_event(CoreState& core, UiEvent queued) {
 
 void run_passes(CoreState& core) {
     for (;;) {
-        stand_in::image_pass_step();
+        image::retry_releases();
         ++core.pass_counter;
         nav::publish_current_route();
         while (auto queued = take_front(core)) handle_event(core, std::move(*queued));
@@ -193,7 +195,7 @@ void contain_handler_failure(CoreState& core, std::exception_ptr failure) {
 } // namespace
 
 void event_sink(std::optional<NodeId> target, Event event) {
-    if (auto kept = stand_in::list_filter_event(target, std::move(event))) post_event(target, std::move(*kept));
+    if (auto kept = translate_list_event(target, std::move(event))) post_event(target, std::move(*kept));
 }
 
 void post_event(std::optional<NodeId> target, Event event) {

@@ -7,12 +7,8 @@
 
 namespace kuv::stand_in {
 
-void image_pass_step() {}
-void image_result(const Event&) {}
-std::optional<Event> list_filter_event(std::optional<NodeId>, Event event) { return event; }
 void frame_set_paused(bool) {}
 void frame_forget_node(NodeId) {}
-bool status_item_keeps_running() { return false; }
 std::optional<NodeId> scope_current_node() { return current_window_root(); }
 void gesture_apply_state(NodeId, const Event&) {}
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double) {

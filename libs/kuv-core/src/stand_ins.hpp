@@ -12,12 +12,8 @@
 
 namespace kuv::stand_in {
 
-void image_pass_step();
-void image_result(const Event& event);
-std::optional<Event> list_filter_event(std::optional<NodeId> target, Event event);
 void frame_set_paused(bool paused);
 void frame_forget_node(NodeId node);
-bool status_item_keeps_running();
 std::optional<NodeId> scope_current_node();
 void gesture_apply_state(NodeId node, const Event& event);
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double now);

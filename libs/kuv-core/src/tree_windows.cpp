@@ -1,3 +1,4 @@
+#include <kuv/core/conformance.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 
@@ -164,6 +165,7 @@ void set_status_item(bool shown) {
 }
 
 void open_url(std::string url) {
+    if (conformance::capture_opened_url(url)) return;
     with_tree([&](Tree& tree) { tree.open_url(std::move(url)); });
 }
 

@@ -5,6 +5,7 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/status.hpp>
 #include <kuv/core/toolbar.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -210,7 +211,7 @@ void close(NodeId window) {
     }
     tree::relayout();
     if (removed->auxiliary || others_keep_running || registry().closing_all) return;
-    if (stand_in::status_item_keeps_running()) return;
+    if (status::wanted()) return;
     for (const auto remaining : root_nodes()) close(remaining);
     end_application();
 }

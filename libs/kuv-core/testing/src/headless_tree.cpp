@@ -1,5 +1,6 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/layout.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/renderer_services.hpp>
 #include <kuv/core/testing/headless_tree.hpp>
@@ -454,8 +455,8 @@ void HeadlessTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::u
 std::optional<AnyValue> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
 std::uint8_t HeadlessTree::capability_level() { note("capability_level"); return 2; }
 void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) { note("encode_image"); }
-std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return {}; }
-void HeadlessTree::release_image(std::uint64_t) { note("release_image"); }
+std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return m_record->canvas_formats; }
+void HeadlessTree::release_image(std::uint64_t image) { note("release_image"); m_record->released_images.push_back(image); }
 void HeadlessTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) { note("render_image"); }
 void HeadlessTree::export_pdf(std::uint64_t, AnyValue, AnyValue) { note("export_pdf"); }
 std::uint8_t HeadlessTree::snapshot_supported() { note("snapshot_supported"); return 2; }
@@ -514,7 +515,7 @@ void HeadlessTree::set_menu_bar(AnyValue) { note("set_menu_bar"); }
 void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
 void HeadlessTree::set_badge_progress(std::optional<double>) { note("set_badge_progress"); }
 void HeadlessTree::noop_115() { note("noop_115"); }
-void HeadlessTree::set_status_item(bool) { note("set_status_item"); }
+void HeadlessTree::set_status_item(bool shown) { note("set_status_item"); m_record->status_item_requests.push_back(shown); }
 std::optional<AnyValue> HeadlessTree::window_native(NodeId) { note("window_native"); return std::nullopt; }
 std::vector<AnyValue> HeadlessTree::screens() { note("screens"); return {}; }
 void HeadlessTree::noop_119() { note("noop_119"); }
@@ -564,20 +565,15 @@ void HeadlessTree::noop_133() { note("noop_133"); }
 
 // Lists and outlines: recorded only until list simulation is needed.
 
-void HeadlessTree::list_configure(NodeId, std::shared_ptr<ListDriver>) { note("list_configure"); }
 CellBinding HeadlessTree::list_cell(NodeId, std::uint64_t, NativeHandle, std::uint8_t, AnyValue) { note("list_cell"); return {}; }
 void HeadlessTree::list_register_cell(NodeId, std::uint64_t, NodeId, Owner, AnyValue, std::uint8_t, AnyValue) { note("list_register_cell"); }
-RowHeights HeadlessTree::list_measure_row(NodeId, std::uint64_t) { note("list_measure_row"); return {}; }
 RowHeights HeadlessTree::list_measure_row_at_width(NodeId, std::uint64_t, double) { note("list_measure_row_at_width"); return {}; }
 double HeadlessTree::list_row_height(NodeId, std::uint64_t) { note("list_row_height"); return 0.0; }
 std::vector<std::uint64_t> HeadlessTree::list_live_row_keys(NodeId) { note("list_live_row_keys"); return {}; }
 void HeadlessTree::list_release_cell(NodeId, std::uint64_t) { note("list_release_cell"); }
 void HeadlessTree::list_remove_cell(NodeId, std::uint64_t) { note("list_remove_cell"); }
 void HeadlessTree::list_hide_cell_ids(NodeId, std::uint64_t, double, double) { note("list_hide_cell_ids"); }
-void HeadlessTree::list_reload(NodeId) { note("list_reload"); }
 void HeadlessTree::list_apply_row_changes(NodeId, AnyValue) { note("list_apply_row_changes"); }
-void HeadlessTree::list_apply_rows(NodeId, AnyValue) { note("list_apply_rows"); }
-std::vector<AnyValue> HeadlessTree::list_live_cells(NodeId) { note("list_live_cells"); return {}; }
 void HeadlessTree::noop_148() { note("noop_148"); }
 void HeadlessTree::noop_149() { note("noop_149"); }
 std::uint32_t HeadlessTree::constant_150() { note("constant_150"); return 0; }
@@ -621,9 +617,7 @@ std::optional<ev::Point> HeadlessTree::offset_to_ancestor(NodeId, NodeId) { note
 void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) { note("list_select_row"); }
 void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
-std::shared_ptr<ListDriver> HeadlessTree::list_driver(NodeId) { note("list_driver"); return nullptr; }
 
-void HeadlessTree::outline_configure(NodeId, std::shared_ptr<OutlineDriver>) { note("outline_configure"); }
 CellBinding HeadlessTree::outline_cell(NodeId, std::uint64_t, NativeHandle) { note("outline_cell"); return {}; }
 void HeadlessTree::outline_register_cell(NodeId, std::uint64_t, NodeId, Owner, AnyValue) { note("outline_register_cell"); }
 void HeadlessTree::outline_measure_row(NodeId, std::uint64_t) { note("outline_measure_row"); }
@@ -635,7 +629,6 @@ void HeadlessTree::outline_reload(NodeId) { note("outline_reload"); }
 void HeadlessTree::set_tree_row_expanded(NodeId, std::uint64_t, bool) { note("set_tree_row_expanded"); }
 void HeadlessTree::outline_send_rows(NodeId, AnyValue) { note("outline_send_rows"); }
 void HeadlessTree::outline_select_row(NodeId, std::uint64_t) { note("outline_select_row"); }
-std::shared_ptr<OutlineDriver> HeadlessTree::outline_driver(NodeId) { note("outline_driver"); return nullptr; }
 
 // Drag and drop, menus on nodes
 

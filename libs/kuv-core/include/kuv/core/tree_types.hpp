@@ -49,23 +49,8 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// A node's state object, through which the tree measures and places it.
-class LayoutDelegate {
-public:
-    virtual ~LayoutDelegate() = default;
-    virtual std::optional<Size> measure(Size proposal) const = 0;
-    virtual void place(Rect bounds) const = 0;
-    virtual std::optional<double> baseline() const = 0;
-};
-
-// The delegate of leaf nodes: the node's own intrinsic size, no placement of
-// children, no baseline.
-class IntrinsicDelegate final : public LayoutDelegate {
-public:
-    std::optional<Size> measure(Size) const override { return std::nullopt; }
-    void place(Rect) const override {}
-    std::optional<double> baseline() const override { return std::nullopt; }
-};
+// A node's layout delegate (`kuv/core/layout.hpp`).
+class LayoutDelegate;
 
 struct AccessibilityRecord {
     std::optional<std::string> label;
@@ -83,6 +68,8 @@ enum class Cap : std::uint16_t {
     NavRepresent = 37,
     NavContentList = 38,
     Toolbar = 57,
+    CanvasBitmap = 68,
+    CanvasPdf = 69,
 };
 inline constexpr std::uint16_t cap_count = 104;
 

@@ -9,6 +9,8 @@
 // Detached nodes whose owner is disposed are released with their subtree.
 #pragma once
 
+#include <kuv/core/list_ops.hpp>
+#include <kuv/core/outline_driver.hpp>
 #include <kuv/core/tree.hpp>
 
 #include <array>
@@ -64,6 +66,9 @@ public:
         // How `present_window` answers, and the window-state requests it got.
         WindowOutcome window_outcome = WindowOutcome::Created;
         std::vector<std::pair<NodeId, AnyValue>> window_states;
+        std::vector<std::uint8_t> canvas_formats;
+        std::vector<bool> status_item_requests;
+        std::vector<std::uint64_t> released_images;
     };
 
     // The record outlives the tree, so tests can read it after a replacement.
@@ -71,6 +76,21 @@ public:
     ~HeadlessTree() override;
 
     Record& record() { return *m_record; }
+
+    // The native list of a configured list node: the display identities it
+    // shows (rebuilt from the driver on configuration and reload, changed
+    // entry by entry by splices), its reloads and splices, and the live
+    // cells a test gives it.
+    struct ListSim {
+        std::shared_ptr<ListDriver> driver;
+        std::shared_ptr<ListRows> rows;  // when the list needs a display index
+        std::vector<std::uint64_t> shown;
+        std::size_t reloads = 0;
+        std::vector<std::vector<Splice>> splices;
+        std::vector<BoundCell> cells;
+        std::vector<std::uint64_t> measured_cells;
+    };
+    ListSim* list_sim(NodeId list);
     const Node* node(NodeId id) const;
     // Creates a window root ("kuv.container") and lists it as a window.
     NodeId add_root_window(double width = 800, double height = 600);
@@ -325,6 +345,8 @@ private:
     // Filled by owner clean-ups, which must not touch the nodes themselves.
     std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
     bool m_layout_dirty = false;
+    std::unordered_map<NodeId, ListSim> m_lists;
+    std::unordered_map<NodeId, std::shared_ptr<OutlineDriver>> m_outlines;
 };
 
 } // namespace kuv::testing
