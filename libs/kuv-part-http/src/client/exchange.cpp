@@ -92,6 +92,8 @@ void Exchange::record_failure(Error error, ExchangeActions& actions) {
 void Exchange::terminate(ExchangeActions& actions) {
     add_cancel(std::exchange(handle, nullptr), actions);
     pending_grants.clear();
+    for (const auto& decision : std::exchange(decisions, {}))
+        if (decision.timer) actions.add([id = *decision.timer] { timers::cancel(id); });
     if (auto id = std::exchange(timer, std::nullopt)) actions.add([id = *id] { timers::cancel(id); });
 }
 
@@ -140,7 +142,7 @@ void handle_event(const std::shared_ptr<Exchange>& exchange, std::uint64_t gener
                 if constexpr (std::is_same_v<Kind, event::Head>) {
                     x.handle_head(std::move(happened), actions);
                 } else if constexpr (std::is_same_v<Kind, event::Chunk>) {
-                    if (x.state != ExchangeState::Streaming) return;
+                    if (x.state != ExchangeState::Streaming && x.decisions.empty()) return;
                     x.body_bytes += happened.bytes.size();
                     x.credit = x.credit > 0 ? x.credit - 1 : 0;
                     x.chunks.push_back(std::move(happened.bytes));
@@ -156,7 +158,7 @@ void handle_event(const std::shared_ptr<Exchange>& exchange, std::uint64_t gener
                     x.handle.reset();
                     if (x.state == ExchangeState::Streaming) {
                         if (auto waker = x.finish_body(BodyEnd{})) actions.add([waker = std::move(waker)] { waker.wake(); });
-                    } else {
+                    } else if (x.decisions.empty()) {
                         x.record_failure(error::Io{"the exchange ended without a response"}, actions);
                     }
                 } else if constexpr (std::is_same_v<Kind, event::Failed>) {
