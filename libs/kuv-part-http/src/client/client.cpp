@@ -40,6 +40,11 @@ ClientBuilder ClientBuilder::credentials_provider(CredentialsProvider provider) 
     return std::move(*this);
 }
 
+ClientBuilder ClientBuilder::trust_callback(TrustCallback callback) && {
+    m_trust_callback = std::make_shared<const TrustCallback>(std::move(callback));
+    return std::move(*this);
+}
+
 ClientBuilder ClientBuilder::limits(std::uint64_t memory, std::uint64_t disk) && {
     m_memory_limit = memory;
     m_disk_limit = disk;
@@ -69,7 +74,7 @@ std::shared_ptr<const Client> ClientBuilder::build() && {
                                        .request_timeout = m_request_timeout,
                                        .transport_keeps_cookies = keeps_automatic,
                                        .has_credentials_provider = m_credentials_provider != nullptr,
-                                       .has_trust_checks = !m_key_pins.empty(),
+                                       .has_trust_checks = !m_key_pins.empty() || m_trust_callback != nullptr,
                                        .extra_flag = m_extra_flag,
                                        .ca_file = std::move(m_ca_file)};
     if (m_transport) {
@@ -87,6 +92,7 @@ std::shared_ptr<const Client> ClientBuilder::build() && {
     client->m_capabilities = client->m_transport->capabilities();
     client->m_redirect_callback = std::move(m_redirect_callback);
     client->m_credentials_provider = std::move(m_credentials_provider);
+    client->m_trust_callback = std::move(m_trust_callback);
     client->m_credential_store = std::make_shared<CredentialStore>();
     return client;
 }

@@ -51,11 +51,29 @@ struct ChallengeDecision {
     ChallengeQuery query;
     Url url;
 };
+// The transport's own questions, answered through its transfer handle.
+struct TransportCredentialsDecision {
+    std::uint64_t token = 0;
+};
+struct PeerDecision {
+    std::uint64_t token = 0;
+};
+using DecisionQuestion = std::variant<RedirectDecision, ChallengeDecision, TransportCredentialsDecision, PeerDecision>;
 struct PendingDecision {
     std::uint64_t id = 0;
     std::optional<timers::TimerId> timer;
-    std::variant<RedirectDecision, ChallengeDecision> question;
+    DecisionQuestion question;
 };
+
+// A transfer-handle call made before the handle existed.
+struct PendingGrant {
+    std::uint32_t count = 0;
+};
+struct PendingReply {
+    QueryReply reply;
+    std::uint64_t token = 0;
+};
+using PendingCommand = std::variant<PendingGrant, PendingReply>;
 
 struct BodyEnd {};
 using BodyTerminal = std::variant<BodyEnd, Error>;
@@ -74,7 +92,7 @@ public:
     std::optional<timers::TimerId> timer;
     std::optional<TransferMetrics> metrics;
     Request request;
-    std::vector<std::uint32_t> pending_grants;
+    std::vector<PendingCommand> pending_commands;
     std::deque<Bytes> chunks;
     std::optional<BodyTerminal> terminal;
     bool terminal_taken = false;
@@ -111,12 +129,17 @@ public:
     // Retries with an authorization header made from the credential, or delivers the head.
     void authorize(const Challenge& challenge, const ChallengeQuery& query, const Url& url, const Credential& credential,
                    event::Head head, ExchangeActions& actions);
+    // A redirect or challenge decision holds the waiting response (its chunks and end are kept).
+    bool holds_response() const;
+    // Replies to the transport's question now, or once its handle exists.
+    void answer_query(QueryReply reply, std::uint64_t token, ExchangeActions& actions);
+    void handle_query(TransportQuery query, ExchangeActions& actions);
     // A response other than 401 or 407 accepts the credential last sent.
     void commit_credential(std::uint16_t status);
     // Opens a decision and asks the callback once the lock is released.
     template <class Callback, class Query>
     void ask(const std::shared_ptr<const Callback>& callback, Query query,
-             std::variant<RedirectDecision, ChallengeDecision> question, ExchangeActions& actions);
+             DecisionQuestion question, ExchangeActions& actions);
 };
 
 // Applies a callback's answer (or the time-out's `Credential::Default`) to an open decision.
@@ -125,7 +148,7 @@ void arm_decision_timer(const std::shared_ptr<Exchange>& exchange, std::uint64_t
 
 template <class Callback, class Query>
 void Exchange::ask(const std::shared_ptr<const Callback>& callback, Query query,
-                   std::variant<RedirectDecision, ChallengeDecision> question, ExchangeActions& actions) {
+                   DecisionQuestion question, ExchangeActions& actions) {
     const auto id = next_decision_id++;
     decisions.push_back(PendingDecision{id, std::nullopt, std::move(question)});
     actions.add([self = shared_from_this(), callback, query = std::move(query), id]() mutable {

@@ -13,7 +13,8 @@ bool lacks_capability(const Client& client) {
     if (client.redirect_callback() && !capabilities.has(TransportCapabilities::reports_redirects) &&
         client.redirect_policy().kind == RedirectPolicy::Kind::Follow)
         return true;
-    if (!client.key_pins().empty() && !capabilities.has(TransportCapabilities::reports_peer)) return true;
+    if ((!client.key_pins().empty() || client.trust_callback()) && !capabilities.has(TransportCapabilities::reports_peer))
+        return true;
     return client.transport_config().client_identity && !capabilities.has(TransportCapabilities::client_identity);
 }
 

@@ -68,6 +68,7 @@ public:
     ClientBuilder extra_flag(bool flag) &&;
     ClientBuilder redirect_callback(RedirectCallback callback) &&;
     ClientBuilder credentials_provider(CredentialsProvider provider) &&;
+    ClientBuilder trust_callback(TrustCallback callback) &&;
 
     std::shared_ptr<const Client> build() &&;
 
@@ -98,6 +99,7 @@ private:
     bool m_extra_flag = false;
     std::shared_ptr<const RedirectCallback> m_redirect_callback;
     std::shared_ptr<const CredentialsProvider> m_credentials_provider;
+    std::shared_ptr<const TrustCallback> m_trust_callback;
 };
 
 class Client final {
@@ -124,6 +126,7 @@ public:
     const TransportCapabilities& capabilities() const noexcept { return m_capabilities; }
     const std::shared_ptr<const RedirectCallback>& redirect_callback() const noexcept { return m_redirect_callback; }
     const std::shared_ptr<const CredentialsProvider>& credentials_provider() const noexcept { return m_credentials_provider; }
+    const std::shared_ptr<const TrustCallback>& trust_callback() const noexcept { return m_trust_callback; }
     // Credentials that servers accepted, shared with the per-request copies.
     CredentialStore& credential_store() const noexcept { return *m_credential_store; }
 
@@ -153,6 +156,7 @@ private:
     TransportCapabilities m_capabilities;
     std::shared_ptr<const RedirectCallback> m_redirect_callback;
     std::shared_ptr<const CredentialsProvider> m_credentials_provider;
+    std::shared_ptr<const TrustCallback> m_trust_callback;
     std::shared_ptr<CredentialStore> m_credential_store;
 };
 

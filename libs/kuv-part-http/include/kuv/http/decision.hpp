@@ -7,7 +7,9 @@
 
 #include <kuv/http/auth.hpp>
 
+#include <array>
 #include <functional>
+#include <span>
 #include <memory>
 
 namespace kuv::http {
@@ -40,5 +42,17 @@ using RedirectCallback = std::function<void(RedirectQuery, DecisionResponder)>;
 // `UserPassword` or `Bearer` retries with an authorization header,
 // `Cancel` fails the exchange, anything else keeps the 401 or 407.
 using CredentialsProvider = std::function<void(ChallengeQuery, DecisionResponder)>;
+
+// A server certificate chain that the key pins do not settle.
+struct TrustQuery {
+    std::string host;
+    std::vector<Bytes> chain;  // DER, in the order the server sent them
+    std::optional<std::string> detail;
+};
+// `Trust` accepts the chain, `Reject` or `Cancel` refuses it, anything else leaves the transport's verdict.
+using TrustCallback = std::function<void(TrustQuery, DecisionResponder)>;
+
+// SHA-256 of a DER certificate's SubjectPublicKeyInfo; none when the encoding does not walk.
+std::optional<std::array<std::uint8_t, 32>> spki_sha256(std::span<const std::uint8_t> certificate);
 
 }  // namespace kuv::http
