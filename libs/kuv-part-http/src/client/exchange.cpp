@@ -5,7 +5,7 @@
 namespace kuv::http {
 
 void ExchangeActions::run() {
-    // An action may add no further actions here; take the list so a second run is empty.
+    // Taken out first, so that running twice never repeats an action.
     auto actions = std::exchange(m_actions, {});
     for (auto& action : actions) std::move(action)();
 }
