@@ -1,14 +1,9 @@
 #include <kuv/http/transfer_registry.hpp>
+#include <kuv/http/transport_config.hpp>
 
 #include "simulation_support.hpp"
 
 #include <gtest/gtest.h>
-
-namespace kuv::http {
-struct TransportConfig {
-    std::string name;
-};
-}  // namespace kuv::http
 
 namespace {
 
@@ -26,10 +21,10 @@ public:
 class NamedFactory final : public TransportFactory {
 public:
     std::shared_ptr<Transport> make(const TransportConfig& config) override {
-        seen.push_back(config.name);
+        seen.push_back(config.transport_option);
         return std::make_shared<IdleTransport>();
     }
-    std::vector<std::string> seen;
+    std::vector<std::uint32_t> seen;
 };
 
 class TransferRegistryTest : public ::testing::Test {
@@ -43,7 +38,11 @@ protected:
 
     std::shared_ptr<TransferRegistry> registry = TransferRegistry::create();
     TransportCache cache;
-    TransportConfig config{"client-a"};
+    TransportConfig config = [] {
+        TransportConfig made;
+        made.transport_option = 7;
+        return made;
+    }();
     int defaults_made = 0;
 };
 
@@ -59,7 +58,7 @@ TEST_F(TransferRegistryTest, ReusesTheClientsTransportWithinAGeneration) {
     registry->set_factory(factory);
     const auto third = registry->choose("GET", "https://c/", client());
     EXPECT_NE(third.transport->inner(), first.transport->inner());
-    EXPECT_EQ(factory->seen, std::vector<std::string>{"client-a"});
+    EXPECT_EQ(factory->seen, std::vector<std::uint32_t>{7});
 }
 
 TEST_F(TransferRegistryTest, ASimulationTakesOnlyWhatItHandles) {

@@ -1,0 +1,164 @@
+// Loopback GETs through the libcurl transport and, for comparison, through a
+// plain libcurl easy handle, against the same in-process server. Both reuse
+// their connection.
+#include <kuv/http/curl_transport.hpp>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kuv::http;
+
+constexpr std::size_t small_size = 256;
+constexpr std::size_t large_size = 1024 * 1024;
+
+// Answers "GET /small" and "GET /large" on keep-alive connections, one thread per connection.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_listener, 16);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        std::thread([this] { accept_loop(); }).detach();
+    }
+
+    std::string url(std::string_view path) const { return fmt::format("http://127.0.0.1:{}{}", m_port, path); }
+
+private:
+    void accept_loop() {
+        for (;;) {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0) return;
+            std::thread([connection] { serve(connection); }).detach();
+        }
+    }
+
+    static void serve(int connection) {
+        static const std::string small = response(small_size);
+        static const std::string large = response(large_size);
+        std::string received;
+        char buffer[4096];
+        for (;;) {
+            const auto end = received.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                const ssize_t count = ::read(connection, buffer, sizeof buffer);
+                if (count <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(count));
+                continue;
+            }
+            const std::string& reply = received.starts_with("GET /large") ? large : small;
+            received.erase(0, end + 4);
+            if (!write_all(connection, reply)) break;
+        }
+        ::close(connection);
+    }
+
+    static std::string response(std::size_t size) {
+        return fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n{}", size, std::string(size, 'x'));
+    }
+
+    static bool write_all(int connection, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t count = ::write(connection, bytes.data(), bytes.size());
+            if (count <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        }
+        return true;
+    }
+
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+};
+
+LoopbackServer& server() {
+    static LoopbackServer instance;
+    return instance;
+}
+
+// One GET through the transport, with credit for the whole body.
+std::size_t transport_get(Transport& transport, const std::string& url) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::size_t received = 0;
+    auto sink = std::make_shared<const std::function<void(TransportEvent)>>([&](TransportEvent event) {
+        std::lock_guard lock(mutex);
+        if (const auto* chunk = std::get_if<event::Chunk>(&event)) received += chunk->bytes.size();
+        if (std::holds_alternative<event::End>(event) || std::holds_alternative<event::Failed>(event)) {
+            finished = true;
+            done.notify_one();
+        }
+    });
+    PreparedRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.connect_timeout = std::chrono::seconds(10);
+    transport.start(std::move(request), sink)->grant(1u << 20);
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return finished; });
+    return received;
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void* received) {
+    *static_cast<std::size_t*>(received) += size * count;
+    return size * count;
+}
+
+std::size_t easy_get(CURL* easy, const std::string& url) {
+    std::size_t received = 0;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
+    curl_easy_perform(easy);
+    return received;
+}
+
+void report(benchmark::State& state, std::size_t requests, std::size_t bytes) {
+    state.counters["requests/s"] =
+        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_TransportGets(benchmark::State& state, std::string_view path, std::size_t count) {
+    const auto url = server().url(path);
+    auto transport = CurlTransport::create({});
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < count; ++i) bytes += transport_get(*transport, url);
+    report(state, state.iterations() * count, bytes);
+}
+
+void BM_EasyHandleGets(benchmark::State& state, std::string_view path, std::size_t count) {
+    const auto url = server().url(path);
+    CURL* easy = curl_easy_init();
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < count; ++i) bytes += easy_get(easy, url);
+    curl_easy_cleanup(easy);
+    report(state, state.iterations() * count, bytes);
+}
+
+BENCHMARK_CAPTURE(BM_TransportGets, small_1000, "/small", 1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EasyHandleGets, small_1000, "/small", 1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransportGets, large_100, "/large", 100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EasyHandleGets, large_100, "/large", 100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

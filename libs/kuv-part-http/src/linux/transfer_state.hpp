@@ -1,0 +1,69 @@
+// The worker's record of one transfer and the source its request body is read from.
+#pragma once
+
+#include "curl_library.hpp"
+
+#include <kuv/http/transport.hpp>
+#include <kuv/http/transport_config.hpp>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace kuv::http {
+
+namespace body_source {
+struct None {};
+struct Shared {
+    SharedBytes bytes;
+    std::size_t offset = 0;
+};
+struct File {
+    int descriptor = -1;
+};
+struct Reader {
+    std::unique_ptr<ByteSource> reader;
+};
+}  // namespace body_source
+using BodySource = std::variant<body_source::None, body_source::Shared, body_source::File, body_source::Reader>;
+
+// Closes the file, drops the reader, lets the shared bytes go.
+void release_body_source(BodySource& source);
+
+// Everything a `Start` command carries.
+struct TransferSpec {
+    PreparedRequest request;
+    std::optional<ClientIdentity> client_identity;
+    std::optional<std::chrono::nanoseconds> total_timeout;
+    std::optional<std::filesystem::path> ca_file;
+    std::uint64_t id = 0;
+    EventSink sink;
+};
+
+// Owned by the worker thread; the libcurl callbacks get it as their user pointer.
+struct TransferState {
+    TransferState(const CurlLibrary& library, CURL* easy) : library(library), easy(easy) {}
+    TransferState(const TransferState&) = delete;
+    TransferState& operator=(const TransferState&) = delete;
+    // Frees the header list and the easy handle, closes the body source.
+    ~TransferState();
+
+    void deliver(TransportEvent event) const;
+
+    std::uint64_t id = 0;
+    std::string url;
+    Headers headers;
+    BodySource body;
+    const CurlLibrary& library;
+    CURL* easy;
+    curl_slist* header_list = nullptr;
+    EventSink sink;
+    std::uint64_t highest_upload = 0;
+    std::uint32_t credit = 0;
+    std::uint16_t status = 0;
+    bool added = false;
+    bool head_delivered = false;
+    bool paused = false;
+};
+
+}  // namespace kuv::http

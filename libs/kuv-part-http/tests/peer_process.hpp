@@ -1,0 +1,30 @@
+// A test peer process: started with its arguments, stopped and reaped when
+// the object goes; its first output line is taken as the port it listens on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace kuv::http::testing {
+
+class PeerProcess {
+public:
+    explicit PeerProcess(std::vector<std::string> arguments);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // 0 when the peer did not start.
+    int port() const noexcept { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// Runs a command to its end; true when it exits with 0.
+bool run_command(std::vector<std::string> arguments);
+
+}  // namespace kuv::http::testing
