@@ -1,9 +1,11 @@
 // The libcurl transport against a scripted HTTP server on loopback.
+#include <kuv/http/client.hpp>
 #include <kuv/http/curl_transport.hpp>
 #include <kuv/http/hex.hpp>
 #include <kuv/http/sha256.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
+#include "client/prepare_request.hpp"
 #include "event_recorder.hpp"
 #include "peer_process.hpp"
 
@@ -264,6 +266,25 @@ TEST_F(CurlTransportTest, TwoTransportsShareTheWorker) {
     ASSERT_TRUE(second.wait_for_end());
     EXPECT_EQ(first.body().size(), 50000u);
     EXPECT_EQ(second.body().size(), 60000u);
+}
+
+TEST_F(CurlTransportTest, PreparedRequestsCarryCookiesAndMultipartBodies) {
+    auto jar = CookieJar::create();
+    const auto client = Client::builder().cookies(cookie_choice::Jar{jar}).transport(transport).build();
+    EventRecorder first;
+    const auto events = run(*prepare_request(*client, Request(url("/cookie"))), first);
+    jar->store({"http", "127.0.0.1", "/cookie"}, std::get<event::Head>(events.front()).headers);
+
+    auto request = Request(url("/echo"), Method::Post);
+    request.body = body::Multipart{{{Bytes{'v'}, "field", std::nullopt, std::nullopt}}, "b0undary"};
+    EventRecorder second;
+    run(*prepare_request(*client, request), second);
+    const auto echo = echoed(second);
+    const std::string sent = "--b0undary\r\nContent-Disposition: form-data; name=\"field\"\r\n\r\nv\r\n--b0undary--\r\n";
+    EXPECT_EQ(echo["headers"]["cookie"], "seen=yes") << "the cookie for a public suffix was refused";
+    EXPECT_EQ(echo["headers"]["content-type"], "multipart/form-data; boundary=b0undary");
+    EXPECT_EQ(echo["chunked"], false);
+    EXPECT_EQ(echo["sha256"], to_hex(Sha256::digest(sent)));
 }
 
 TEST(CurlTransportWebSocket, IsRefusedWithoutWebSocketSupportInLibcurl) {

@@ -62,6 +62,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "chunked": chunked,
                 "headers": {k.lower(): v for k, v in self.headers.items()},
             }).encode(), [("Content-Type", "application/json")])
+        elif path == "/cookie":
+            self.reply(200, b"", [("Set-Cookie", "seen=yes; Path=/"), ("Set-Cookie", "bad=1; Domain=com")])
         elif path == "/continue":
             self.raw(b"HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n"
                      b"HTTP/1.1 201 Created\r\nX-Final: yes\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")

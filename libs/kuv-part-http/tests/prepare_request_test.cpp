@@ -1,0 +1,143 @@
+#include "client/prepare_request.hpp"
+#include "client/url.hpp"
+
+#include <kuv/testing/scoped_env.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace kuv::http;
+
+TEST(Url, ParsesAndNormalises) {
+    const struct {
+        std::string_view text;
+        std::optional<std::string> serialized;
+    } cases[] = {
+        {"HTTPS://Example.COM:443/a/./b/../c?q=1 2#top", "https://example.com/a/c?q=1%202#top"},
+        {"http://user:pw@host:8080", "http://user:pw@host:8080/"},
+        {"http://[::1]:80/x", "http://[::1]/x"},
+        {"https://h/caf\xc3\xa9", "https://h/caf%C3%A9"},
+        {"https://h/a/..", "https://h/"},
+        {"ftp://host/file", "ftp://host/file"},
+        {"https:/h", std::nullopt},
+        {"https://h:99999/", std::nullopt},
+        {"https://h:x/", std::nullopt},
+        {"https://ex ample/", std::nullopt},
+        {"https://[::zz]/", std::nullopt},
+        {"://h/", std::nullopt},
+        {"relative/path", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto url = Url::parse(c.text);
+        EXPECT_EQ(url ? std::optional(url->serialize()) : std::nullopt, c.serialized);
+    }
+}
+
+TEST(Url, KnowsLoopbackHosts) {
+    for (const char* text : {"http://LOCALHOST./", "http://127.0.0.9/", "http://[::1]/"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Url::parse(text)->is_loopback());
+    }
+    for (const char* text : {"http://example.com/", "http://128.0.0.1/", "http://[::2]/", "http://localhost.com/"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Url::parse(text)->is_loopback());
+    }
+}
+
+class FixedNetwork final : public Transport {
+public:
+    NetworkStatus network_status() override { return status; }
+    TransportCapabilities capabilities() override { return {}; }
+    std::shared_ptr<TransferHandle> start(PreparedRequest, EventSink) override { return nullptr; }
+    std::shared_ptr<WebSocketHandle> open_websocket(PreparedRequest, WebSocketSink) override { return nullptr; }
+    NetworkStatus status;
+};
+
+class PrepareRequestTest : public ::testing::Test {
+protected:
+    std::shared_ptr<const Client> client(Headers defaults = {}) {
+        return Client::builder().transport(network).cookies(cookie_choice::Jar{jar}).default_headers(defaults).build();
+    }
+
+    std::shared_ptr<FixedNetwork> network = std::make_shared<FixedNetwork>();
+    std::shared_ptr<CookieJar> jar = CookieJar::create();
+};
+
+TEST_F(PrepareRequestTest, RefusesBadUrlsWithTheTextAsGiven) {
+    for (const char* text : {" ftp://host/ ", "not a url", "https:///path", "wss://host/"}) {
+        SCOPED_TRACE(text);
+        const auto prepared = prepare_request(*client(), Request(text));
+        ASSERT_FALSE(prepared.has_value());
+        EXPECT_EQ(prepared.error(), Error(error::BadUrl{text}));
+    }
+    const auto trimmed = prepare_request(*client(), Request("  https://Host/a  "));
+    ASSERT_TRUE(trimmed.has_value());
+    EXPECT_EQ(trimmed->url, "https://host/a");
+}
+
+TEST_F(PrepareRequestTest, NetworkPermissionSparesLoopback) {
+    network->status = {TriState::Yes, TriState::Yes};
+    Request request("https://example.com/");
+    request.allow_expensive = false;
+    EXPECT_EQ(prepare_request(*client(), request).error(), Error(error::NetworkRestricted{NetworkRestriction::Expensive}));
+    request.allow_expensive = true;
+    request.allow_constrained = false;
+    EXPECT_EQ(prepare_request(*client(), request).error(),
+              Error(error::NetworkRestricted{NetworkRestriction::Constrained}));
+    request.url = "http://127.0.0.9:8080/";
+    EXPECT_TRUE(prepare_request(*client(), request).has_value());
+    network->status = {TriState::Unknown, TriState::Unknown};
+    request.url = "https://example.com/";
+    EXPECT_TRUE(prepare_request(*client(), request).has_value()) << "no answer never restricts";
+}
+
+TEST_F(PrepareRequestTest, AssemblesDefaultsOwnHeadersAndCookies) {
+    jar->store({"https", "example.com", "/"}, {{"Set-Cookie", "id=1"}});
+    const auto with_defaults = client({{"Accept", "*/*"}, {"User-Agent", "kuv"}});
+    auto request = Request("https://example.com/x").header("user-agent", "mine").header("X-A", "1");
+    EXPECT_EQ(prepare_request(*with_defaults, request)->headers,
+              (Headers{{"Accept", "*/*"}, {"user-agent", "mine"}, {"X-A", "1"}, {"Cookie", "id=1"}}));
+
+    request = Request("https://example.com/").header("COOKIE", "own=2");
+    EXPECT_EQ(prepare_request(*client(), request)->headers, (Headers{{"COOKIE", "own=2"}}));
+}
+
+TEST_F(PrepareRequestTest, RefusesHeadersThatBreakTheLine) {
+    for (const Header& bad : {Header{"X-A", "1\r\nInjected: yes"}, Header{"X\nB", "1"}, Header{"X-C", std::string("a\0b", 3)}}) {
+        SCOPED_TRACE(bad.first);
+        const auto prepared = prepare_request(*client(), Request("https://example.com/").header(bad.first, bad.second));
+        ASSERT_FALSE(prepared.has_value());
+        EXPECT_TRUE(prepared.error().is<error::Io>());
+    }
+}
+
+TEST_F(PrepareRequestTest, PreparesEachKindOfBody) {
+    kuv::testing::TempDir dir;
+    const auto file = dir.path() / "body";
+    std::ofstream(file) << "12345";
+    auto bytes = std::make_shared<const Bytes>(Bytes{1, 2});
+
+    auto request = Request("https://example.com/", Method::Put);
+    request.body = body::Shared{bytes};
+    EXPECT_EQ(std::get<prepared::SharedBytes>(prepare_request(*client(), request)->body).bytes, bytes);
+    request.body = body::File{file};
+    EXPECT_EQ(std::get<prepared::File>(prepare_request(*client(), request)->body).length, 5u);
+    request.body = body::File{dir.path() / "absent"};
+    EXPECT_TRUE(prepare_request(*client(), request).error().is<error::Io>());
+
+    request.body = body::Multipart{{}, "BOUND"};
+    const auto multipart = prepare_request(*client(), request);
+    EXPECT_EQ(std::get<prepared::Reader>(multipart->body).total, 11u);
+    EXPECT_EQ(header_value(multipart->headers, "content-type"), "multipart/form-data; boundary=BOUND");
+    request = std::move(request).header("Content-Type", "multipart/mixed; boundary=BOUND");
+    const auto explicit_type = prepare_request(*client(), request);
+    EXPECT_EQ(explicit_type->headers, (Headers{{"Content-Type", "multipart/mixed; boundary=BOUND"}}));
+    EXPECT_EQ(explicit_type->method, "PUT");
+    EXPECT_EQ(explicit_type->connect_timeout, std::chrono::seconds(30));
+}
+
+}  // namespace
