@@ -111,6 +111,8 @@ std::expected<std::string, DavError> relative_path(std::initializer_list<std::st
     return relative_path(std::span<const std::string_view>(segments.begin(), segments.size()), kind);
 }
 
+std::string percent_decode(std::string_view text) { return detail::percent_decode(text); }
+
 std::string request_url(std::string_view endpoint_text, std::string_view relative) {
     std::string url(endpoint_text);
     url += relative;

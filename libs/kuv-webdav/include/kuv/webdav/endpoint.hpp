@@ -42,6 +42,9 @@ std::expected<void, DavError> normalize_path(Url& url);
 std::expected<std::string, DavError> relative_path(std::span<const std::string_view> segments, PathKind kind);
 std::expected<std::string, DavError> relative_path(std::initializer_list<std::string_view> segments, PathKind kind);
 
+// "%" and two hex digits become that byte; any other "%" stays as it is.
+std::string percent_decode(std::string_view text);
+
 // The endpoint's text directly followed by the relative path.
 std::string request_url(std::string_view endpoint_text, std::string_view relative);
 
