@@ -15,7 +15,12 @@ using kuv::http::Response;
 using kuv::http::Validators;
 namespace error = kuv::http::error;
 
-Response response(std::uint16_t status, Headers headers) { return Response{status, std::move(headers), std::nullopt}; }
+Response response(std::uint16_t status, Headers headers) {
+    Response made;
+    made.status = status;
+    made.headers = std::move(headers);
+    return made;
+}
 
 TEST(Method, NamesFollowTheFixedNumbering) {
     EXPECT_EQ(kuv::http::method_name(Method::Get), "GET");

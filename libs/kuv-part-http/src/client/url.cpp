@@ -135,6 +135,23 @@ std::string Url::serialize() const {
     return text;
 }
 
+std::string Url::origin() const {
+    return port ? fmt::format("{}://{}:{}", scheme, host, *port) : fmt::format("{}://{}", scheme, host);
+}
+
+std::optional<Url> Url::resolve(std::string_view reference) const {
+    const std::size_t colon = reference.find(':');
+    if (colon != std::string_view::npos && colon < reference.find_first_of("/?#")) return parse(reference);
+    if (reference.starts_with("//")) return parse(fmt::format("{}:{}", scheme, reference));
+    std::string base = origin();
+    if (!user_info.empty()) base = fmt::format("{}://{}@{}", scheme, user_info, base.substr(scheme.size() + 3));
+    if (reference.starts_with('/')) return parse(base + std::string(reference));
+    if (reference.empty() || reference.starts_with('#'))
+        return parse(fmt::format("{}{}{}{}", base, path, query ? "?" : "", query.value_or("")) + std::string(reference));
+    if (reference.starts_with('?')) return parse(base + path + std::string(reference));
+    return parse(base + path.substr(0, path.rfind('/') + 1) + std::string(reference));
+}
+
 std::string_view Url::bare_host() const {
     std::string_view bare = host;
     if (bare.starts_with('[')) bare = bare.substr(1, bare.size() - 2);

@@ -24,6 +24,10 @@ struct Url {
     static std::optional<Url> parse(std::string_view text);
 
     std::string serialize() const;
+    // A reference (absolute, scheme-relative, absolute-path or relative) taken against this URL.
+    std::optional<Url> resolve(std::string_view reference) const;
+    // Scheme, "://", host and a port other than the scheme's default.
+    std::string origin() const;
     // The host without the brackets of an IPv6 address.
     std::string_view bare_host() const;
     bool is_loopback() const;

@@ -6,10 +6,12 @@
 //                     .cookies(http::cookie_choice::Disabled{})
 //                     .based_on(registry)
 //                     .build();
+//   auto future = client->send(http::Request("https://example.org/"));
 #pragma once
 
 #include <kuv/http/clock.hpp>
 #include <kuv/http/cookie_jar.hpp>
+#include <kuv/http/response_future.hpp>
 #include <kuv/http/transfer_registry.hpp>
 #include <kuv/http/transport.hpp>
 #include <kuv/http/transport_config.hpp>
@@ -115,6 +117,10 @@ public:
     // A simulation's clock in a per-request copy; none in a built client.
     const std::shared_ptr<Clock>& clock() const noexcept { return m_clock; }
     const TransportCapabilities& capabilities() const noexcept { return m_capabilities; }
+
+    // Sends the request: redirects are followed and authentication
+    // challenges answered before the head reaches the future.
+    ResponseFuture send(Request request) const;
 
     // The copy that carries one request: the transport its registry routes the
     // request to, always wrapped in a recording transport.

@@ -1,0 +1,90 @@
+// One sent request from the first transfer to the end of its body. Every
+// change happens under the exchange's mutex; whatever reaches outside it
+// (transfer handles, starting a transfer, the head callback, wakers, timers)
+// is collected as actions and run in order after the lock is released.
+#pragma once
+
+#include <kuv/async/timers.hpp>
+#include <kuv/http/client.hpp>
+#include <kuv/http/response_future.hpp>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace kuv::http {
+
+// Side effects collected under the exchange lock, run afterwards in order.
+class ExchangeActions final {
+public:
+    void add(OnceFn<void()> action) { m_actions.push_back(std::move(action)); }
+    void run();
+
+private:
+    std::vector<OnceFn<void()>> m_actions;
+};
+
+enum class ExchangeState : std::uint8_t { AwaitingHead = 0, Streaming = 1, Finished = 2 };
+
+// Receives the final head (with a new reference to the exchange for its body) or the error.
+using HeadCallback = OnceFn<void(std::expected<event::Head, Error>, std::shared_ptr<Exchange>)>;
+
+struct BodyEnd {};
+using BodyTerminal = std::variant<BodyEnd, Error>;
+
+class Exchange final : public std::enable_shared_from_this<Exchange> {
+public:
+    static constexpr std::uint32_t credit_window = 4;
+
+    Exchange(std::shared_ptr<const Client> client, Request request, HeadCallback head_callback)
+        : client(std::move(client)), request(std::move(request)), head_callback(std::move(head_callback)) {}
+
+    const std::shared_ptr<const Client> client;
+    std::mutex mutex;
+
+    // Guarded by `mutex`.
+    std::optional<timers::TimerId> timer;
+    std::optional<TransferMetrics> metrics;
+    Request request;
+    std::vector<std::uint32_t> pending_grants;
+    std::deque<Bytes> chunks;
+    std::optional<BodyTerminal> terminal;
+    bool terminal_taken = false;
+    async::Waker body_waker;
+    std::uint32_t credit = 0;
+    std::uint64_t generation = 0;
+    std::shared_ptr<TransferHandle> handle;
+    HeadCallback head_callback;
+    std::uint64_t body_bytes = 0;
+    std::uint32_t redirects = 0;
+    std::uint32_t auth_attempts = 0;
+    bool transfer_ended = false;
+    ExchangeState state = ExchangeState::AwaitingHead;
+
+    // Under the lock; each adds to `actions`.
+    void deliver_head(event::Head head, ExchangeActions& actions);
+    void restart(Request next, ExchangeActions& actions);
+    void record_failure(Error error, ExchangeActions& actions);
+    void terminate(ExchangeActions& actions);
+    void grant_credit(std::uint32_t count, ExchangeActions& actions);
+    // Hands back the body waker to wake.
+    async::Waker finish_body(BodyTerminal terminal);
+    // Tops the credit up to the window once two or fewer chunks are granted or queued.
+    void refill_credit(ExchangeActions& actions);
+    void wake_body(ExchangeActions& actions);
+    // The response-head handling of the exchange driver: cookies, redirects, authentication.
+    void handle_head(event::Head head, ExchangeActions& actions);
+};
+
+// Starts the transfer of the exchange's current request.
+void start_transfer(const std::shared_ptr<Exchange>& exchange);
+void handle_event(const std::shared_ptr<Exchange>& exchange, std::uint64_t generation, TransportEvent event);
+// Ends the exchange with an error that does not come from the transport.
+void fail_exchange(const std::shared_ptr<Exchange>& exchange, Error error);
+// Stops the exchange: the consumer gave up.
+void abandon(Exchange& exchange);
+
+}  // namespace kuv::http

@@ -1,0 +1,17 @@
+// The request of the next redirect hop, and which hops are allowed at all.
+#pragma once
+
+#include <kuv/http/request.hpp>
+
+#include "client/url.hpp"
+
+namespace kuv::http {
+
+// Never from https down to plain http, except to a loopback address.
+bool is_allowed_redirect(const Url& from, const Url& to);
+
+// 301/302 turn POST into GET, 303 turns everything but HEAD into GET (without
+// body); a change of origin drops the request's own credentials and cookies.
+Request redirect_request(const Request& request, std::uint16_t status, const Url& from, const Url& to);
+
+}  // namespace kuv::http
