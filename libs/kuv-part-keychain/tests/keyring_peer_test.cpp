@@ -1,5 +1,6 @@
 // Against a real Secret Service: gnome-keyring-daemon, unlocked with a test
 // password, on a private dbus-daemon in a temporary HOME.
+#include <kuv/async/thread_parker.hpp>
 #include <kuv/keychain/keychain.hpp>
 
 #include "secret_library.hpp"
@@ -78,21 +79,12 @@ private:
 
 KeychainResult await_lookup(std::string_view account) {
     auto lookup = Keychain::lookup_async(account, "Sync needs the password");
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool wake = false;
-    async::Waker waker([&] {
-        std::lock_guard lock(mutex);
-        wake = true;
-        woken.notify_one();
-    });
+    async::ThreadParker parker;
     while (true) {
-        auto polled = lookup.poll(waker);
+        auto polled = lookup.poll(parker.waker());
         if (auto* result = std::get_if<KeychainResult>(&polled)) return std::move(*result);
         if (std::holds_alternative<async::Closed>(polled)) throw std::runtime_error("lookup closed without a result");
-        std::unique_lock lock(mutex);
-        woken.wait(lock, [&] { return wake; });
-        wake = false;
+        parker.park();
     }
 }
 

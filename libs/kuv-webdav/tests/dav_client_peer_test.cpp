@@ -1,0 +1,122 @@
+// The WebDAV client's requests against real servers.
+#include "dav_servers.hpp"
+
+#include <kuv/async/thread_parker.hpp>
+#include <kuv/webdav/dav_client.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kuv::webdav {
+namespace {
+
+using testing::ServerKind;
+
+// Polls an operation on this thread until it completes.
+template <class T>
+T wait_for(async::Awaitable<T> op) {
+    async::ThreadParker parker;
+    for (;;) {
+        if (auto value = op->poll(parker.waker())) return std::move(*value);
+        parker.park();
+    }
+}
+
+http::Bytes bytes(std::string_view text) { return http::Bytes(text.begin(), text.end()); }
+
+class DavClientPeer : public ::testing::TestWithParam<ServerKind> {
+protected:
+    DavClientPeer()
+        : server(GetParam()),
+          client(DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url(), LoopbackHttp::Allowed)))) {}
+
+    std::string body_of(std::string path) {
+        auto got = wait_for(client.get(std::move(path)));
+        EXPECT_TRUE(got.has_value()) << got.error().debug_string();
+        return got ? std::string(got->body.begin(), got->body.end()) : std::string();
+    }
+
+    testing::DavServer server;
+    DavClient client;
+};
+
+TEST_P(DavClientPeer, PropfindDepthsListTheCollectionAndItsMembers) {
+    ASSERT_TRUE(wait_for(client.mkcol("box/")));
+    ASSERT_TRUE(wait_for(client.put("box/a.json", bytes("{}"), Precondition::if_absent())));
+
+    auto depth_zero = wait_for(client.propfind("box/", false));
+    ASSERT_TRUE(depth_zero) << depth_zero.error().debug_string();
+    ASSERT_EQ(depth_zero->resources.size(), 1u);
+    EXPECT_TRUE(depth_zero->resources[0].is_collection());
+
+    auto depth_one = wait_for(client.propfind("box/", true));
+    ASSERT_TRUE(depth_one) << depth_one.error().debug_string();
+    EXPECT_EQ(depth_one->resources.size(), 2u);
+
+    auto missing = wait_for(client.propfind("nowhere/", false));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().status(), 404);
+}
+
+TEST_P(DavClientPeer, ConditionalPutRaceLosesNothing) {
+    if (GetParam() == ServerKind::Nginx) GTEST_SKIP() << "nginx ignores If-Match";
+    ASSERT_TRUE(wait_for(client.put("race.json", bytes("0"), Precondition::if_absent())));
+    auto again = wait_for(client.put("race.json", bytes("x"), Precondition::if_absent()));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().status(), 412);
+
+    std::optional<EntityTag> tag;
+    for (int attempt = 0; attempt < 3 && !tag; ++attempt) {
+        auto got = wait_for(client.get("race.json"));
+        ASSERT_TRUE(got);
+        auto parsed = EntityTag::parse(got->header("ETag").value_or(""));
+        if (parsed && !parsed->is_weak()) tag = *parsed;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // Apache: weak within the same second
+    }
+    ASSERT_TRUE(tag);
+    auto other = DavClient::create(DavOptions::create(client.endpoint()));
+    auto first = wait_for(client.put("race.json", bytes("1"), Precondition::if_match(*tag)));
+    auto second = wait_for(other.put("race.json", bytes("2"), Precondition::if_match(*tag)));
+    EXPECT_TRUE(first) << first.error().debug_string();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().status(), 412);
+    EXPECT_EQ(body_of("race.json"), "1");
+}
+
+TEST_P(DavClientPeer, MoveNeverOverwritesAndDeleteRemoves) {
+    ASSERT_TRUE(wait_for(client.put("from", bytes("new"), Precondition::none())));
+    ASSERT_TRUE(wait_for(client.put("to", bytes("old"), Precondition::none())));
+
+    auto refused = wait_for(client.move("from", "to"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().status(), 412);
+    EXPECT_EQ(body_of("to"), "old");
+
+    ASSERT_TRUE(wait_for(client.delete_resource("to", Precondition::none())));
+    auto moved = wait_for(client.move("from", "to"));
+    EXPECT_TRUE(moved) << moved.error().debug_string();
+    EXPECT_EQ(body_of("to"), "new");
+
+    auto gone = wait_for(client.delete_resource("from", Precondition::none()));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().status(), 404);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
+                         ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
+                         [](const auto& info) { return std::string(testing::server_name(info.param)); });
+
+TEST(DavClientUnreachable, ConnectionFailureIsATransportError) {
+    auto options = DavOptions::create(*parse_endpoint_with(
+        fmt::format("http://127.0.0.1:{}/dav/", testing::free_port()), LoopbackHttp::Allowed));
+    options.policy.retry_base = std::chrono::milliseconds(10);
+    auto client = DavClient::create(std::move(options));
+    auto put = wait_for(client.put("a", bytes("x"), Precondition::none()));
+    ASSERT_FALSE(put);
+    EXPECT_EQ(put.error(), DavError(dav_error::Transport{http::error::Connect{}, DavOutcome::MayHaveApplied}));
+    auto get = wait_for(client.get("a"));
+    ASSERT_FALSE(get);
+    EXPECT_EQ(get.error(), DavError(dav_error::Transport{http::error::Connect{}, DavOutcome::NotSent}));
+}
+
+}  // namespace
+}  // namespace kuv::webdav
