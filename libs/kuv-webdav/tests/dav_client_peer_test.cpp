@@ -101,6 +101,37 @@ TEST_P(DavClientPeer, MoveNeverOverwritesAndDeleteRemoves) {
     EXPECT_EQ(gone.error().status(), 404);
 }
 
+TEST_P(DavClientPeer, ConnectionTestPassesOnlyWhereIfMatchIsHonoured) {
+    auto result = wait_for(client.check_server(false, true));
+    if (GetParam() == ServerKind::Nginx) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), DavError(dav_error::Protocol{}));
+        EXPECT_EQ(fmt::format("{}", result.error()), "dav.protocol");
+    } else {
+        EXPECT_TRUE(result) << result.error().debug_string();
+    }
+    // The test collection is gone either way.
+    auto listing = wait_for(client.propfind("", true));
+    ASSERT_TRUE(listing) << listing.error().debug_string();
+    EXPECT_EQ(listing->resources.size(), 1u);
+}
+
+TEST_P(DavClientPeer, ConnectionTestRefusesAFileOrAMissingCollection) {
+    ASSERT_TRUE(wait_for(client.put("plain", bytes("x"), Precondition::none())));
+    auto on_file = DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url() + "plain", LoopbackHttp::Allowed)));
+    auto refused = wait_for(on_file.check_server(false, false));
+    // The endpoint gains a trailing "/": servers answer 403 or 404, or a non-collection (`Protocol`).
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(body_of("plain"), "x");
+
+    auto missing = DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url() + "new/", LoopbackHttp::Allowed)));
+    EXPECT_EQ(wait_for(missing.check_server(false, false)).error().status(), 404);
+    // nginx then fails on "If-None-Match: *", but only after making the collection.
+    auto created = wait_for(missing.check_server(true, false));
+    EXPECT_EQ(created.has_value(), GetParam() != ServerKind::Nginx);
+    EXPECT_TRUE(wait_for(missing.check_collection()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
                          ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
                          [](const auto& info) { return std::string(testing::server_name(info.param)); });
@@ -116,6 +147,10 @@ TEST(DavClientUnreachable, ConnectionFailureIsATransportError) {
     auto get = wait_for(client.get("a"));
     ASSERT_FALSE(get);
     EXPECT_EQ(get.error(), DavError(dav_error::Transport{http::error::Connect{}, DavOutcome::NotSent}));
+    // A network problem, not a server without WebDAV.
+    auto check = wait_for(client.check_server(false, true));
+    ASSERT_FALSE(check);
+    EXPECT_TRUE(check.error().is<dav_error::Transport>());
 }
 
 }  // namespace

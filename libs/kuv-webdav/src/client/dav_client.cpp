@@ -1,4 +1,5 @@
 #include "dav_client_state.hpp"
+#include "dav_ops.hpp"
 
 #include <kuv/webdav/status_check.hpp>
 
@@ -9,11 +10,6 @@ namespace {
 
 constexpr std::string_view propfind_body =
     R"(<?xml version="1.0" encoding="utf-8"?><d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:getetag/><d:getcontentlength/><d:getlastmodified/><d:displayname/><d:supported-report-set/></d:prop></d:propfind>)";
-
-template <class T>
-DavOp<T> failed(DavError error) {
-    return async::ready(DavResult<T>(std::unexpected(std::move(error))));
-}
 
 // Accepts `accepted` statuses through `check_status` and hands the response on.
 DavOp<DavResponse> checked(DavOp<DavResponse> op, std::initializer_list<std::uint16_t> accepted, DavOutcome outcome) {
