@@ -132,6 +132,28 @@ TEST_P(DavClientPeer, ConnectionTestRefusesAFileOrAMissingCollection) {
     EXPECT_TRUE(wait_for(missing.check_collection()));
 }
 
+struct StringSink final : DavSink {
+    std::string written;
+    std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes) override {
+        written.append(bytes.begin(), bytes.end());
+        return {};
+    }
+};
+
+TEST_P(DavClientPeer, DownloadStreamsWithinItsLimit) {
+    ASSERT_TRUE(wait_for(client.put("ten", bytes("0123456789"), Precondition::none())));
+    StringSink whole;
+    EXPECT_TRUE(wait_for(client.download("ten", whole, 10)));
+    EXPECT_EQ(whole.written, "0123456789");
+
+    StringSink small;
+    EXPECT_EQ(wait_for(client.download("ten", small, 9)).error(), DavError(dav_error::Limit{}));
+    EXPECT_EQ(small.written, "");
+
+    StringSink missing;
+    EXPECT_EQ(wait_for(client.download("none", missing, 10)).error().status(), 404);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
                          ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
                          [](const auto& info) { return std::string(testing::server_name(info.param)); });

@@ -16,6 +16,8 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
+#include <system_error>
 #include <string>
 
 namespace kuv::webdav {
@@ -41,6 +43,13 @@ struct DavRequest {
     http::Bytes body;
     http::Headers headers;
     bool retry = false;
+};
+
+// Writes all of the given bytes or fails: the streamed download's destination.
+class DavSink {
+public:
+    virtual ~DavSink() = default;
+    virtual std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes) = 0;
 };
 
 class DavClient final {
@@ -69,6 +78,8 @@ public:
     DavOp<DavResponse> mkcol(std::string path) const;
     // MOVE with "Overwrite: F"; 201 and 204 are accepted, 412 means the destination exists.
     DavOp<DavResponse> move(std::string path, std::string destination_path) const;
+    // One GET streamed into `sink` (borrowed until the operation ends), at most `max_bytes`; never retried.
+    DavOp<void> download(std::string path, DavSink& sink, std::uint64_t max_bytes) const;
 
     // Proves that the endpoint is a collection that supports everything a sync relies on.
     DavOp<void> check_server(bool create_missing, bool check_conditional) const;
