@@ -6,11 +6,15 @@
 
 namespace kuv::sync {
 
+bool names_collection(std::string_view href, std::string_view collection_url) {
+    return webdav::without_trailing_slashes(href) == webdav::without_trailing_slashes(collection_url);
+}
+
 RemoteResult<std::vector<CollectionEntry>> collection_entries(std::span<const webdav::Resource> resources,
                                                               std::string_view collection_url) {
     std::vector<CollectionEntry> entries;
     for (const auto& resource : resources) {
-        if (resource.href == collection_url) continue;
+        if (names_collection(resource.href, collection_url)) continue;
         if (!std::string_view(resource.href).starts_with(collection_url))
             return std::unexpected(SyncError::of_class(SyncErrorClass::ProtocolFault));
         auto name = webdav::percent_decode(std::string_view(resource.href).substr(collection_url.size()));

@@ -36,7 +36,7 @@ TEST(CollectionEntries, NamesMembersAndKeepsOnlyStrongTags) {
 }
 
 TEST(CollectionEntries, ForeignOrUndecodableHrefFailsTheListing) {
-    for (std::string href : {"https://h/dav/other/x", "https://h/dav/ostrel-v1", "https://h/dav/ostrel-v1/%FF"}) {
+    for (std::string href : {"https://h/dav/other/x", "https://h/dav/ostrel-v1x/y", "https://h/dav/ostrel-v1/%FF"}) {
         SCOPED_TRACE(href);
         const webdav::Resource listing[] = {resource(href, std::nullopt)};
         auto entries = collection_entries(listing, collection);
@@ -44,6 +44,13 @@ TEST(CollectionEntries, ForeignOrUndecodableHrefFailsTheListing) {
         EXPECT_EQ(entries.error().class_, SyncErrorClass::ProtocolFault);
         EXPECT_FALSE(entries.error().source.has_value());
     }
+}
+
+TEST(CollectionEntries, CollectionWithoutTrailingSlashIsItself) {
+    const webdav::Resource listing[] = {resource("https://h/dav/ostrel-v1", std::nullopt)};
+    auto entries = collection_entries(listing, collection);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_TRUE(entries->empty());
 }
 
 }  // namespace

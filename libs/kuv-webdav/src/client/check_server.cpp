@@ -5,11 +5,6 @@
 namespace kuv::webdav {
 namespace {
 
-std::string_view without_trailing_slashes(std::string_view text) {
-    while (text.ends_with('/')) text.remove_suffix(1);
-    return text;
-}
-
 http::Bytes bytes_of(std::string_view text) { return http::Bytes(text.begin(), text.end()); }
 
 // A write the server had to refuse with 412: accepting it is a protocol failure.

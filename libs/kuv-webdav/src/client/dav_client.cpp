@@ -38,17 +38,12 @@ DavOp<DavResponse> checked_multi(DavOp<DavResponse> op, DavClient client, std::s
     });
 }
 
-std::string without_trailing_slashes(std::string_view path) {
-    while (path.ends_with('/')) path.remove_suffix(1);
-    return std::string(path);
-}
-
 // Every resource is the requested collection or, at depth 1, one of its direct members.
 std::expected<void, DavError> check_membership(const MultiStatus& multistatus, std::string_view request_url,
                                                bool depth_one) {
     auto own_url = Url::parse(request_url);
     if (!own_url) return std::unexpected(DavError(dav_error::Protocol{}));
-    auto own = without_trailing_slashes(own_url->path());
+    auto own = std::string(without_trailing_slashes(own_url->path()));
     for (const auto& resource : multistatus.resources) {
         auto url = Url::parse(resource.href);
         if (!url) return std::unexpected(DavError(dav_error::Protocol{}));

@@ -113,6 +113,8 @@ private:
         auto request = make_request(m_client->endpoint, policy, m_client->auth, m_request.method, m_request.path);
         request.deadline = m_request.retry ? std::min(policy.attempt_deadline, remaining) : policy.attempt_deadline;
         if (!m_request.body.empty()) request = std::move(request).bytes_body(m_request.body);
+        if (m_request.file_body) request = std::move(request).file_body(*m_request.file_body);
+        if (m_request.progress) request = std::move(request).progress_callback(m_request.progress);
         for (const auto& [name, value] : m_request.headers) request = std::move(request).header(name, value);
         m_head.emplace(m_client->http->send(std::move(request)));
         return std::nullopt;

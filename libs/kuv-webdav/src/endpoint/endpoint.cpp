@@ -119,4 +119,9 @@ std::string request_url(std::string_view endpoint_text, std::string_view relativ
     return url;
 }
 
+std::string_view without_trailing_slashes(std::string_view text) {
+    while (text.ends_with('/')) text.remove_suffix(1);
+    return text;
+}
+
 }  // namespace kuv::webdav

@@ -3,9 +3,11 @@
 //
 //   async::ThreadParker parker;
 //   while (!(result = op->poll(parker.waker()))) parker.park();
+//   auto value = async::block_on(std::move(op));   // the same for an awaitable
 #pragma once
 
 #include <kuv/async/oneshot_slot.hpp>
+#include <kuv/async/pollable.hpp>
 
 #include <condition_variable>
 #include <memory>
@@ -37,5 +39,15 @@ private:
         state->woken.notify_all();
     }};
 };
+
+// Polls `op` on this thread until it completes.
+template <class T>
+T block_on(Awaitable<T> op) {
+    ThreadParker parker;
+    for (;;) {
+        if (auto value = op->poll(parker.waker())) return std::move(*value);
+        parker.park();
+    }
+}
 
 }  // namespace kuv::async

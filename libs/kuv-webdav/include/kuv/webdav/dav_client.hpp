@@ -14,6 +14,7 @@
 #include <kuv/webdav/entity_tag.hpp>
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +44,9 @@ struct DavRequest {
     http::Bytes body;
     http::Headers headers;
     bool retry = false;
+    // In place of `body`: a local file read as the body is sent, and a hook told of the bytes sent.
+    std::optional<std::filesystem::path> file_body = std::nullopt;
+    http::ProgressCallback progress = nullptr;
 };
 
 // Writes all of the given bytes or fails: the streamed download's destination.

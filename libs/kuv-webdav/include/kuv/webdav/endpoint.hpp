@@ -48,4 +48,7 @@ std::string percent_decode(std::string_view text);
 // The endpoint's text directly followed by the relative path.
 std::string request_url(std::string_view endpoint_text, std::string_view relative);
 
+// The text without its trailing "/" characters: collections compare equal with or without them.
+std::string_view without_trailing_slashes(std::string_view text);
+
 }  // namespace kuv::webdav
