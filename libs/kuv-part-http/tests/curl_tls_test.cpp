@@ -1,10 +1,12 @@
 // The libcurl transport over TLS, against a server whose certificate comes
 // from a test authority made at run time.
+#include <kuv/http/client.hpp>
 #include <kuv/http/curl_transport.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include "event_recorder.hpp"
 #include "peer_process.hpp"
+#include "wait_for.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ using namespace kuv::http;
 using kuv::http::testing::EventRecorder;
 using kuv::http::testing::PeerProcess;
 using kuv::http::testing::run_command;
+using kuv::http::testing::wait_for;
 
 class CurlTlsTest : public ::testing::Test {
 protected:
@@ -82,6 +85,19 @@ TEST_F(CurlTlsTest, RefusesAServerItCannotVerify) {
     const auto events = get({});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(std::get<event::Failed>(events[0]).error.is<error::Tls>());
+}
+
+TEST_F(CurlTlsTest, RedirectsLeaveHttpsForPlainHttpOnlyOnLoopback) {
+    const PeerProcess plain({"python3", KUV_HTTP_PEER_SCRIPT});
+    ASSERT_NE(plain.port(), 0);
+    const auto client = Client::builder().ca_file(dir->path() / "ca.pem").build();
+    const auto status_after = [&](const std::string& target) -> std::uint16_t {
+        auto future = client->send(Request(fmt::format("https://127.0.0.1:{}/to?{}", server->port(), target)));
+        auto result = wait_for([&](const kuv::async::Waker& waker) { return future.poll(waker); });
+        return result && *result ? (*result)->status : 0;
+    };
+    EXPECT_EQ(status_after("http://downgrade.invalid/redirect/0"), 302);
+    EXPECT_EQ(status_after(fmt::format("http://127.0.0.1:{}/redirect/0", plain.port())), 200);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class HandTransfer final : public TransferHandle {
 public:
     HandTransfer(PreparedRequest request, EventSink sink) : request(std::move(request)), sink(std::move(sink)) {}
     void grant(std::uint32_t count) override { granted += count; }
-    void answer_prompt(QueryReply, std::uint64_t) override {}
+    void answer_prompt(QueryReply reply, std::uint64_t token) override { replies.emplace_back(std::move(reply), token); }
     // Like a real transport, the sink goes with the end of the transfer.
     void cancel() override {
         cancelled = true;
@@ -34,6 +34,7 @@ public:
     EventSink sink;
     std::uint32_t granted = 0;
     bool cancelled = false;
+    std::vector<std::pair<QueryReply, std::uint64_t>> replies;
 };
 
 // Follows redirects itself like both built-in transports report them.
@@ -43,6 +44,7 @@ public:
     TransportCapabilities capabilities() override {
         TransportCapabilities capabilities;
         for (const std::size_t flag : {0, 1, 2, 3}) capabilities.flags[flag] = 1;
+        if (reports_peer) capabilities.flags[TransportCapabilities::reports_peer] = 1;
         return capabilities;
     }
     std::shared_ptr<TransferHandle> start(PreparedRequest request, EventSink sink) override {
@@ -54,6 +56,7 @@ public:
     HandTransfer& last() { return *transfers.back(); }
 
     std::vector<std::shared_ptr<HandTransfer>> transfers;
+    bool reports_peer = false;
 };
 
 struct CountingWaker {

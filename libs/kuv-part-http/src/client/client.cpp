@@ -30,6 +30,21 @@ ClientBuilder ClientBuilder::transport(std::shared_ptr<Transport> value) && { re
 ClientBuilder ClientBuilder::based_on(std::shared_ptr<TransferRegistry> value) && { return std::move(*this).with(&ClientBuilder::m_registry, std::move(value)); }
 ClientBuilder ClientBuilder::extra_flag(bool value) && { return std::move(*this).with(&ClientBuilder::m_extra_flag, std::move(value)); }
 
+ClientBuilder ClientBuilder::redirect_callback(RedirectCallback callback) && {
+    m_redirect_callback = std::make_shared<const RedirectCallback>(std::move(callback));
+    return std::move(*this);
+}
+
+ClientBuilder ClientBuilder::credentials_provider(CredentialsProvider provider) && {
+    m_credentials_provider = std::make_shared<const CredentialsProvider>(std::move(provider));
+    return std::move(*this);
+}
+
+ClientBuilder ClientBuilder::trust_callback(TrustCallback callback) && {
+    m_trust_callback = std::make_shared<const TrustCallback>(std::move(callback));
+    return std::move(*this);
+}
+
 ClientBuilder ClientBuilder::limits(std::uint64_t memory, std::uint64_t disk) && {
     m_memory_limit = memory;
     m_disk_limit = disk;
@@ -58,8 +73,8 @@ std::shared_ptr<const Client> ClientBuilder::build() && {
                                        .connect_timeout = m_connect_timeout,
                                        .request_timeout = m_request_timeout,
                                        .transport_keeps_cookies = keeps_automatic,
-                                       .has_credentials_provider = false,
-                                       .has_trust_checks = !m_key_pins.empty(),
+                                       .has_credentials_provider = m_credentials_provider != nullptr,
+                                       .has_trust_checks = !m_key_pins.empty() || m_trust_callback != nullptr,
                                        .extra_flag = m_extra_flag,
                                        .ca_file = std::move(m_ca_file)};
     if (m_transport) {
@@ -75,6 +90,10 @@ std::shared_ptr<const Client> ClientBuilder::build() && {
     client->m_decision_timeout = m_decision_timeout;
     client->m_transport_cache = std::make_shared<TransportCache>();
     client->m_capabilities = client->m_transport->capabilities();
+    client->m_redirect_callback = std::move(m_redirect_callback);
+    client->m_credentials_provider = std::move(m_credentials_provider);
+    client->m_trust_callback = std::move(m_trust_callback);
+    client->m_credential_store = std::make_shared<CredentialStore>();
     return client;
 }
 

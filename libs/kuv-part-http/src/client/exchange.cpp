@@ -5,7 +5,7 @@
 namespace kuv::http {
 
 void ExchangeActions::run() {
-    // An action may add no further actions here; take the list so a second run is empty.
+    // Taken out first, so that running twice never repeats an action.
     auto actions = std::exchange(m_actions, {});
     for (auto& action : actions) std::move(action)();
 }
@@ -26,7 +26,7 @@ void Exchange::grant_credit(std::uint32_t count, ExchangeActions& actions) {
     if (handle) {
         actions.add([handle = handle, count] { handle->grant(count); });
     } else if (!transfer_ended) {
-        pending_grants.push_back(count);
+        pending_commands.emplace_back(PendingGrant{count});
     }
 }
 
@@ -57,7 +57,7 @@ void Exchange::restart(Request next, ExchangeActions& actions) {
     add_cancel(std::exchange(handle, nullptr), actions);
     ++generation;
     transfer_ended = false;
-    pending_grants.clear();
+    pending_commands.clear();
     chunks.clear();
     credit = 0;
     terminal.reset();
@@ -91,7 +91,9 @@ void Exchange::record_failure(Error error, ExchangeActions& actions) {
 
 void Exchange::terminate(ExchangeActions& actions) {
     add_cancel(std::exchange(handle, nullptr), actions);
-    pending_grants.clear();
+    pending_commands.clear();
+    for (const auto& decision : std::exchange(decisions, {}))
+        if (decision.timer) actions.add([id = *decision.timer] { timers::cancel(id); });
     if (auto id = std::exchange(timer, std::nullopt)) actions.add([id = *id] { timers::cancel(id); });
 }
 
@@ -120,8 +122,14 @@ void start_transfer(const std::shared_ptr<Exchange>& exchange) {
         if (exchange->generation != generation || exchange->transfer_ended || exchange->state == ExchangeState::Finished) {
             add_cancel(std::move(handle), actions);
         } else {
-            for (auto count : std::exchange(exchange->pending_grants, {}))
-                actions.add([handle, count] { handle->grant(count); });
+            for (auto& command : std::exchange(exchange->pending_commands, {})) {
+                if (const auto* grant = std::get_if<PendingGrant>(&command)) {
+                    actions.add([handle, count = grant->count] { handle->grant(count); });
+                } else {
+                    auto& reply = std::get<PendingReply>(command);
+                    actions.add([handle, reply = std::move(reply)]() mutable { handle->answer_prompt(std::move(reply.reply), reply.token); });
+                }
+            }
             exchange->handle = std::move(handle);
         }
     }
@@ -140,7 +148,7 @@ void handle_event(const std::shared_ptr<Exchange>& exchange, std::uint64_t gener
                 if constexpr (std::is_same_v<Kind, event::Head>) {
                     x.handle_head(std::move(happened), actions);
                 } else if constexpr (std::is_same_v<Kind, event::Chunk>) {
-                    if (x.state != ExchangeState::Streaming) return;
+                    if (x.state != ExchangeState::Streaming && !x.holds_response()) return;
                     x.body_bytes += happened.bytes.size();
                     x.credit = x.credit > 0 ? x.credit - 1 : 0;
                     x.chunks.push_back(std::move(happened.bytes));
@@ -156,7 +164,7 @@ void handle_event(const std::shared_ptr<Exchange>& exchange, std::uint64_t gener
                     x.handle.reset();
                     if (x.state == ExchangeState::Streaming) {
                         if (auto waker = x.finish_body(BodyEnd{})) actions.add([waker = std::move(waker)] { waker.wake(); });
-                    } else {
+                    } else if (!x.holds_response()) {
                         x.record_failure(error::Io{"the exchange ended without a response"}, actions);
                     }
                 } else if constexpr (std::is_same_v<Kind, event::Failed>) {
@@ -164,9 +172,8 @@ void handle_event(const std::shared_ptr<Exchange>& exchange, std::uint64_t gener
                     x.handle.reset();
                     x.record_failure(std::move(happened.error), actions);
                 } else {
-                    // Transport prompts are answered with the transport's own default.
                     static_assert(std::is_same_v<Kind, TransportQuery>);
-                    if (x.handle) actions.add([handle = x.handle, token = happened.token] { handle->answer_prompt(reply::Default{}, token); });
+                    x.handle_query(std::move(happened), actions);
                 }
             },
             event);

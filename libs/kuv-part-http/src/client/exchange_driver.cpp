@@ -39,10 +39,17 @@ void Exchange::handle_head(event::Head head, ExchangeActions& actions) {
         store_cookies(*client, *url, head.headers);
         if (auto to = redirect_target(*client, head, *url)) {
             if (redirects >= client->redirect_policy().limit) return record_failure(error::TooManyRedirects{}, actions);
+            auto next = redirect_request(request, head.status, *url, *to);
+            if (const auto& callback = client->redirect_callback()) {
+                RedirectQuery query{url->serialize(), to->serialize(), std::string(method_name(next.method)), head.status, redirects};
+                return ask(callback, std::move(query), RedirectDecision{std::move(head), std::move(next)}, actions);
+            }
             ++redirects;
-            return restart(redirect_request(request, head.status, *url, *to), actions);
+            return restart(std::move(next), actions);
         }
+        if (answer_challenge(head, *url, actions)) return;
     }
+    commit_credential(head.status);
     deliver_head(std::move(head), actions);
 }
 

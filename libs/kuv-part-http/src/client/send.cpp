@@ -10,7 +10,11 @@ namespace {
 // The configuration asks for something the transport cannot do.
 bool lacks_capability(const Client& client) {
     const auto& capabilities = client.capabilities();
-    if (!client.key_pins().empty() && !capabilities.has(TransportCapabilities::reports_peer)) return true;
+    if (client.redirect_callback() && !capabilities.has(TransportCapabilities::reports_redirects) &&
+        client.redirect_policy().kind == RedirectPolicy::Kind::Follow)
+        return true;
+    if ((!client.key_pins().empty() || client.trust_callback()) && !capabilities.has(TransportCapabilities::reports_peer))
+        return true;
     return client.transport_config().client_identity && !capabilities.has(TransportCapabilities::client_identity);
 }
 

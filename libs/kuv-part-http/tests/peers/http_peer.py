@@ -8,8 +8,15 @@ import hashlib
 import http.server
 import json
 import socketserver
+import re
 import ssl
 import sys
+import time
+
+DIGEST_REALM = "peer"
+DIGEST_NONCE = "5f2b0c1d9e"
+DIGEST_OPAQUE = "op4que"
+USER, PASSWORD = "u", "p"
 
 
 def read_chunked(stream):
@@ -22,6 +29,22 @@ def read_chunked(stream):
             return body
         body += stream.read(size)
         stream.readline()
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def digest_accepted(value, method):
+    """Checks an Authorization: Digest value for USER and PASSWORD (MD5, qop auth)."""
+    if not value.startswith("Digest "):
+        return False
+    fields = {k: a or b for k, a, b in re.findall(r'(\w+)=(?:"([^"]*)"|([^,\s]*))', value[7:])}
+    ha1 = md5(f"{USER}:{DIGEST_REALM}:{PASSWORD}")
+    ha2 = md5(f"{method}:{fields.get('uri')}")
+    expected = md5(f"{ha1}:{DIGEST_NONCE}:{fields.get('nc')}:{fields.get('cnonce')}:auth:{ha2}")
+    return (fields.get("username") == USER and fields.get("nonce") == DIGEST_NONCE and
+            fields.get("opaque") == DIGEST_OPAQUE and fields.get("qop") == "auth" and fields.get("response") == expected)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -49,9 +72,55 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return read_chunked(self.rfile), True
         return self.rfile.read(int(self.headers.get("Content-Length", "0"))), False
 
+    def chunked(self, pieces, pause):
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        try:
+            for piece in pieces:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+                time.sleep(pause)
+            self.wfile.write(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True  # the client stopped reading
+
+    def challenge(self, header_value, accepted):
+        if accepted:
+            self.reply(200, b"welcome")
+        else:
+            self.reply(401, b"who are you", [("WWW-Authenticate", header_value)])
+
     def dispatch(self):
         path = self.path
-        if path.startswith("/bytes/"):
+        authorization = self.headers.get("Authorization", "")
+        if path.startswith("/redirect/"):
+            hops = int(path.split("/")[2])
+            if hops == 0:
+                self.reply(200, b"arrived")
+            else:
+                self.reply(302, b"moving", [("Location", f"/redirect/{hops - 1}")])
+        elif path.startswith("/to?"):
+            self.reply(302, b"", [("Location", path[4:])])
+        elif path == "/set-and-redirect":
+            self.reply(302, b"", [("Set-Cookie", "trip=1; Path=/"), ("Location", "/cookie-echo")])
+        elif path == "/cookie-echo":
+            self.reply(200, self.headers.get("Cookie", "").encode())
+        elif path == "/basic":
+            self.challenge('Basic realm="peer"', authorization == "Basic dTpw")
+        elif path == "/bearer":
+            self.challenge('Bearer realm="peer"', authorization == "Bearer tok")
+        elif path == "/digest":
+            self.challenge(f'Digest realm="{DIGEST_REALM}", nonce="{DIGEST_NONCE}", opaque="{DIGEST_OPAQUE}", '
+                           'qop="auth,auth-int", algorithm=MD5', digest_accepted(authorization, self.command))
+        elif path == "/chunked":
+            self.chunked([b"one,", b"two,", b"three"], 0)
+        elif path == "/slow":
+            self.chunked([b"s"] * 5, 0.05)
+        elif path == "/stall":
+            time.sleep(3)
+            self.reply(200, b"too late")
+        elif path.startswith("/bytes/"):
             self.reply(200, b"x" * int(path.split("/")[2]), [("Content-Type", "text/plain")])
         elif path == "/echo":
             body, chunked = self.read_body()

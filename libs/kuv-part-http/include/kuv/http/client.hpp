@@ -11,6 +11,7 @@
 
 #include <kuv/http/clock.hpp>
 #include <kuv/http/cookie_jar.hpp>
+#include <kuv/http/decision.hpp>
 #include <kuv/http/response_future.hpp>
 #include <kuv/http/transfer_registry.hpp>
 #include <kuv/http/transport.hpp>
@@ -65,6 +66,9 @@ public:
     ClientBuilder transport(std::shared_ptr<Transport> transport) &&;
     ClientBuilder based_on(std::shared_ptr<TransferRegistry> registry) &&;
     ClientBuilder extra_flag(bool flag) &&;
+    ClientBuilder redirect_callback(RedirectCallback callback) &&;
+    ClientBuilder credentials_provider(CredentialsProvider provider) &&;
+    ClientBuilder trust_callback(TrustCallback callback) &&;
 
     std::shared_ptr<const Client> build() &&;
 
@@ -93,6 +97,9 @@ private:
     std::shared_ptr<Transport> m_transport;
     std::shared_ptr<TransferRegistry> m_registry;
     bool m_extra_flag = false;
+    std::shared_ptr<const RedirectCallback> m_redirect_callback;
+    std::shared_ptr<const CredentialsProvider> m_credentials_provider;
+    std::shared_ptr<const TrustCallback> m_trust_callback;
 };
 
 class Client final {
@@ -117,6 +124,11 @@ public:
     // A simulation's clock in a per-request copy; none in a built client.
     const std::shared_ptr<Clock>& clock() const noexcept { return m_clock; }
     const TransportCapabilities& capabilities() const noexcept { return m_capabilities; }
+    const std::shared_ptr<const RedirectCallback>& redirect_callback() const noexcept { return m_redirect_callback; }
+    const std::shared_ptr<const CredentialsProvider>& credentials_provider() const noexcept { return m_credentials_provider; }
+    const std::shared_ptr<const TrustCallback>& trust_callback() const noexcept { return m_trust_callback; }
+    // Credentials that servers accepted, shared with the per-request copies.
+    CredentialStore& credential_store() const noexcept { return *m_credential_store; }
 
     // Sends the request: redirects are followed and authentication
     // challenges answered before the head reaches the future.
@@ -142,6 +154,10 @@ private:
     std::shared_ptr<TransferRegistry> m_registry;
     std::shared_ptr<Clock> m_clock;
     TransportCapabilities m_capabilities;
+    std::shared_ptr<const RedirectCallback> m_redirect_callback;
+    std::shared_ptr<const CredentialsProvider> m_credentials_provider;
+    std::shared_ptr<const TrustCallback> m_trust_callback;
+    std::shared_ptr<CredentialStore> m_credential_store;
 };
 
 }  // namespace kuv::http
