@@ -1,0 +1,14 @@
+// Strict Base64 decoding of stored passwords: the standard alphabet, length a
+// multiple of four, "=" only at the end of the last group (one or two).
+#pragma once
+
+#include <kuv/keychain/secret.hpp>
+
+#include <optional>
+#include <string_view>
+
+namespace kuv::keychain::detail {
+
+std::optional<Secret> decode_base64_secret(std::string_view text);
+
+}  // namespace kuv::keychain::detail

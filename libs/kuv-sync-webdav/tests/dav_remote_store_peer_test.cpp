@@ -1,0 +1,139 @@
+// The WebDAV remote store against real servers.
+#include "dav_servers.hpp"
+
+#include <kuv/async/thread_parker.hpp>
+#include <kuv/sync_webdav/dav_remote_store.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kuv::sync {
+namespace {
+
+using webdav::testing::ServerKind;
+
+using async::block_on;
+
+Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+struct StringSink final : ByteSink {
+    std::string written;
+    std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> chunk) override {
+        written.append(chunk.begin(), chunk.end());
+        return {};
+    }
+};
+
+class DavRemoteStorePeer : public ::testing::TestWithParam<ServerKind> {
+protected:
+    DavRemoteStorePeer()
+        : server(GetParam()),
+          store(webdav::DavClient::create(webdav::DavOptions::create(
+              *webdav::parse_endpoint_with(server.base_url(), webdav::LoopbackHttp::Allowed)))) {}
+
+    webdav::testing::DavServer server;
+    DavRemoteStore store;
+    std::vector<std::string> shard{"ostrel-v1", "a"};
+    kuv::testing::TempDir dir;
+};
+
+TEST_P(DavRemoteStorePeer, CollectionsAreEnsuredAndListed) {
+    ASSERT_TRUE(block_on(store.ensure_collection({})));
+    ASSERT_TRUE(block_on(store.ensure_collection(shard)));
+    auto again = block_on(store.ensure_collection(shard));
+    EXPECT_TRUE(again) << static_cast<int>(again.error().class_);
+    ASSERT_TRUE(block_on(store.put(shard, "a1.json", bytes("{}"))));
+
+    auto entries = block_on(store.list_entries(shard));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].name, "a1.json");
+
+    std::vector<std::string> root{"ostrel-v1"};
+    auto names = block_on(store.list(root));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, std::vector<std::string>{"a/"});
+
+    std::vector<std::string> through_file{"ostrel-v1", "a", "a1.json"};
+    auto refused = block_on(store.ensure_collection(through_file));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().class_, SyncErrorClass::Unavailable);
+}
+
+TEST_P(DavRemoteStorePeer, ReadsAndConditionalWrites) {
+    if (GetParam() == ServerKind::Nginx) GTEST_SKIP() << "nginx ignores preconditions; the connection test refuses it";
+    ASSERT_TRUE(block_on(store.ensure_collection(shard)));
+    EXPECT_EQ(*block_on(store.get(shard, "none.json")), std::nullopt);
+    EXPECT_EQ(*block_on(store.read(shard, "none.json")), std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<change_check::Missing>(*block_on(store.get_if_changed(shard, "none.json", {}))));
+    EXPECT_EQ(*block_on(store.delete_file(shard, "none.json")), false);
+
+    EXPECT_EQ(*block_on(store.put_if(shard, "d.json", bytes("1"))), false);
+    EXPECT_EQ(*block_on(store.put_if(shard, "d.json", bytes("2"))), true);
+    EXPECT_EQ(*block_on(store.write(shard, "d.json", std::nullopt, bytes("3"))), false);
+    EXPECT_EQ(*block_on(store.get(shard, "d.json")), bytes("1"));
+
+    std::optional<RemoteFile> file;
+    for (int attempt = 0; attempt < 3; ++attempt) {  // Apache: weak tags within the file's first second
+        auto read = block_on(store.read(shard, "d.json"));
+        if (read) {
+            file = std::move(*read);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->body, bytes("1"));
+    EXPECT_TRUE(std::holds_alternative<change_check::Unchanged>(*block_on(store.get_if_changed(shard, "d.json", file->etag))));
+    EXPECT_EQ(*block_on(store.write(shard, "d.json", file->etag, bytes("4"))), true);
+    EXPECT_EQ(*block_on(store.write(shard, "d.json", file->etag, bytes("5"))), false);
+    auto changed = block_on(store.get_if_changed(shard, "d.json", file->etag));
+    ASSERT_TRUE(std::holds_alternative<change_check::Changed>(*changed));
+    EXPECT_EQ(std::get<change_check::Changed>(*changed).body, bytes("4"));
+    EXPECT_EQ(*block_on(store.delete_file(shard, "d.json")), true);
+}
+
+TEST_P(DavRemoteStorePeer, UploadsAreVerifiedAndNeverReplace) {
+    ASSERT_TRUE(block_on(store.ensure_collection(shard)));
+    auto source = dir.path() / "source";
+    std::string content(20'000, 'x');
+    std::ofstream(source, std::ios::binary) << content;
+
+    std::vector<std::uint64_t> progress;
+    auto uploaded = block_on(store.upload_with_progress(shard, "big", source, 1 << 20,
+                                                        [&](std::uint64_t sent) { progress.push_back(sent); }));
+    ASSERT_TRUE(uploaded) << static_cast<int>(uploaded.error().class_);
+    ASSERT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(*uploaded));
+    EXPECT_EQ(std::get<upload_outcome::Uploaded>(*uploaded).size, content.size());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0u);
+    EXPECT_EQ(progress.back(), content.size());
+
+    StringSink sink;
+    EXPECT_EQ(*block_on(store.download(shard, "big", sink, 1 << 20)), true);
+    EXPECT_EQ(sink.written, content);
+
+    std::ofstream(source, std::ios::binary) << "other";
+    EXPECT_EQ(*block_on(store.upload(shard, "big", source, 1 << 20)), true);
+    StringSink unchanged;
+    ASSERT_TRUE(block_on(store.download(shard, "big", unchanged, 1 << 20)));
+    EXPECT_EQ(unchanged.written, content);
+    EXPECT_EQ(block_on(store.upload(shard, "small", source, 2)).error().class_, SyncErrorClass::TooLarge);
+
+    // No staging file is left behind.
+    std::vector<std::string> transfers{"kuv-transfers-v1"};
+    EXPECT_EQ(*block_on(store.list(transfers)), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DavRemoteStorePeer,
+                         ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
+                         [](const auto& info) { return std::string(webdav::testing::server_name(info.param)); });
+
+TEST(BuildRemoteStore, OnlyEncryptedEndpoints) {
+    EXPECT_EQ(build_remote_store("http://dav.example.org/", "me", "pw").error(), SyncProblem::Server);
+    auto store = build_remote_store("https://dav.example.org/me", "me", "pw");
+    ASSERT_TRUE(store);
+    EXPECT_EQ((*store)->id(), "https://dav.example.org/me/");
+}
+
+}  // namespace
+}  // namespace kuv::sync

@@ -1,0 +1,14 @@
+// The asynchronous results of remote-store operations: the pollable
+// awaitables of the asynchronous layer.
+#pragma once
+
+#include <kuv/async/pollable.hpp>
+
+namespace kuv::sync {
+
+using async::Awaitable;
+using async::Pollable;
+using async::ready;
+using async::Ready;
+
+}  // namespace kuv::sync

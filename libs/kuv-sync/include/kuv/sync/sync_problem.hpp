@@ -1,0 +1,23 @@
+// The problem shown to the user for a server, each with its message key in
+// the application's catalog.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kuv::sync {
+
+enum class SyncProblem : std::uint8_t {
+    Storage = 0,
+    Invalid = 1,
+    Access = 2,
+    Network = 3,
+    Quota = 4,
+    Server = 5,
+    Credentials = 6,
+};
+
+// "storage_failed", "sync_invalid", ... ("sync_credentials").
+std::string_view sync_problem_message_key(SyncProblem problem) noexcept;
+
+}  // namespace kuv::sync

@@ -1,0 +1,14 @@
+#include <kuv/sync/sync_error.hpp>
+
+#include <array>
+
+namespace kuv::sync {
+
+std::string_view sync_error_class_name(SyncErrorClass error_class) noexcept {
+    static constexpr std::array<std::string_view, 10> names = {
+        "Unauthorized", "Forbidden", "OutOfSpace", "Unavailable",   "TooLarge",
+        "Invalid",      "NotCollection", "NotFound", "ProtocolFault", "LocalFault"};
+    return names.at(static_cast<std::size_t>(error_class));
+}
+
+}  // namespace kuv::sync

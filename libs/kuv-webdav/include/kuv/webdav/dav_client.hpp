@@ -1,0 +1,103 @@
+// The WebDAV client of one server: every request goes out with the server's
+// headers, credentials, limits and network allowances through one exchange
+// that bounds bodies and time and retries transient failures of GET and
+// PROPFIND with jittered backoff. Clones share one client.
+//
+//   auto client = DavClient::create(std::move(options));
+//   auto op = client.propfind("ostrel-v1/", true);
+//   if (auto result = op->poll(waker)) { ... (*result)->resources ... }
+#pragma once
+
+#include <kuv/async/pollable.hpp>
+#include <kuv/http/client.hpp>
+#include <kuv/webdav/dav_options.hpp>
+#include <kuv/webdav/entity_tag.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <string>
+
+namespace kuv::webdav {
+
+template <class T>
+using DavResult = std::expected<T, DavError>;
+template <class T>
+using DavOp = async::Awaitable<DavResult<T>>;
+
+// A whole response: status and headers (the head's body stream is empty), and the body read into memory.
+struct DavResponse {
+    http::Response head;
+    http::Bytes body;
+
+    std::uint16_t status() const noexcept { return head.status; }
+    std::optional<std::string> header(std::string_view name) const { return head.header(name); }
+};
+
+// One request for `DavClient::execute`; `path` is a relative path of the endpoint.
+struct DavRequest {
+    http::Method method = http::Method::Get;
+    std::string path;
+    http::Bytes body;
+    http::Headers headers;
+    bool retry = false;
+    // In place of `body`: a local file read as the body is sent, and a hook told of the bytes sent.
+    std::optional<std::filesystem::path> file_body = std::nullopt;
+    http::ProgressCallback progress = nullptr;
+};
+
+// Writes all of the given bytes or fails: the streamed download's destination.
+class DavSink {
+public:
+    virtual ~DavSink() = default;
+    virtual std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class DavClient final {
+public:
+    static DavClient create(DavOptions options);
+
+    const Endpoint& endpoint() const noexcept;
+    const TransferPolicy& policy() const noexcept;
+    const MultiStatusLimits& limits() const noexcept;
+
+    // The request to the endpoint's text followed by `path`, with the client's headers.
+    http::Request request(http::Method method, std::string_view path) const;
+    std::expected<void, DavError> check_network() const;
+
+    // Sends the request; a response of any status is returned unchanged.
+    DavOp<DavResponse> execute(DavRequest request) const;
+
+    // GET, retried; with a tag it is conditional and 304 is accepted too.
+    DavOp<DavResponse> get(std::string path, std::optional<EntityTag> tag = std::nullopt) const;
+    DavOp<DavResponse> put(std::string path, http::Bytes body, Precondition precondition) const;
+    // DELETE; a 207 answer is `Partial`.
+    DavOp<DavResponse> delete_resource(std::string path, Precondition precondition) const;
+    // PROPFIND of depth 0 or 1; every resource must be the collection or one of its direct members.
+    DavOp<MultiStatus> propfind(std::string path, bool depth_one) const;
+    // MKCOL without a body; only 201 is accepted.
+    DavOp<DavResponse> mkcol(std::string path) const;
+    // MOVE with "Overwrite: F"; 201 and 204 are accepted, 412 means the destination exists.
+    DavOp<DavResponse> move(std::string path, std::string destination_path) const;
+    // One GET streamed into `sink` (borrowed until the operation ends), at most `max_bytes`; never retried.
+    DavOp<void> download(std::string path, DavSink& sink, std::uint64_t max_bytes) const;
+
+    // Proves that the endpoint is a collection that supports everything a sync relies on.
+    DavOp<void> check_server(bool create_missing, bool check_conditional) const;
+    DavOp<void> check_collection() const;
+
+    struct State;
+
+private:
+    explicit DavClient(std::shared_ptr<const State> state) : m_state(std::move(state)) {}
+    std::shared_ptr<const State> m_state;
+};
+
+// 207 answers fail with `Partial` (or their parse error); others go to `check_status` with `MayHaveApplied`.
+std::expected<void, DavError> check_status_multi(const DavClient& client, const DavResponse& response,
+                                                 std::string_view path, std::initializer_list<std::uint16_t> accepted);
+
+}  // namespace kuv::webdav

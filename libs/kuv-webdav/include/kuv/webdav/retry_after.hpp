@@ -1,0 +1,19 @@
+// Retry-After values: delay seconds or an HTTP-date.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace kuv::webdav {
+
+// The delay a Retry-After text asks for, seen at `now`: decimal seconds
+// (an optional "+"), or an HTTP-date (a past date gives zero); none for
+// anything else or no header.
+std::optional<std::chrono::nanoseconds> parse_retry_after(std::optional<std::string_view> header,
+                                                          std::chrono::system_clock::time_point now);
+
+// An HTTP-date in any of its three forms (IMF-fixdate, RFC 850, asctime).
+std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string_view text);
+
+}  // namespace kuv::webdav

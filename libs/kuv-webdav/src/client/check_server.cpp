@@ -1,0 +1,106 @@
+#include "dav_ops.hpp"
+
+#include <kuv/webdav/random_uuid.hpp>
+
+namespace kuv::webdav {
+namespace {
+
+http::Bytes bytes_of(std::string_view text) { return http::Bytes(text.begin(), text.end()); }
+
+// A write the server had to refuse with 412: accepting it is a protocol failure.
+DavOp<void> refused_with_412(DavOp<DavResponse> op) {
+    return async::then(std::move(op), [](DavResult<DavResponse> result) -> DavOp<void> {
+        if (result) return protocol_failure();
+        if (result.error().status() == 412) return done();
+        return failed<void>(result.error());
+    });
+}
+
+DavOp<void> body_equals(DavOp<DavResponse> op, http::Bytes expected) {
+    return and_then(std::move(op), [expected = std::move(expected)](DavResponse response) {
+        return response.body == expected ? done() : protocol_failure();
+    });
+}
+
+struct ServerTest {
+    DavClient client;
+    std::string name = "kuv-connection-test-" + random_uuid();
+    std::string collection;
+    std::string probe;
+    bool check_conditional;
+};
+
+bool lists_probe(const ServerTest& test, const MultiStatus& listing) {
+    auto probe_url = request_url(test.client.endpoint().text(), test.probe);
+    for (const auto& resource : listing.resources)
+        if (resource.href == probe_url && (!resource.status || *resource.status == 200)) return true;
+    return false;
+}
+
+DavOp<void> conditional_writes(std::shared_ptr<const ServerTest> test, const DavResponse& read) {
+    auto header = read.header("ETag");
+    auto tag = header ? EntityTag::parse(*header) : std::unexpected(DavError(dav_error::Protocol{}));
+    if (!tag || tag->is_weak()) return protocol_failure();
+    auto& client = test->client;
+    return and_then(client.put(test->probe, {0x01}, Precondition::if_match(*tag)), [test, tag = *tag](DavResponse) {
+        return and_then(refused_with_412(test->client.put(test->probe, {0x02}, Precondition::if_match(tag))),
+                        [test] { return body_equals(test->client.get(test->probe), {0x01}); });
+    });
+}
+
+// Everything between making the test collection and deleting it.
+DavOp<void> probe_steps(std::shared_ptr<const ServerTest> test) {
+    auto& client = test->client;
+    return and_then(client.put(test->probe, bytes_of(test->name), Precondition::if_absent()), [test](DavResponse) {
+        return and_then(refused_with_412(test->client.put(test->probe, {0x00}, Precondition::if_absent())), [test] {
+            return and_then(test->client.propfind(test->collection, true), [test](MultiStatus listing) -> DavOp<void> {
+                if (!lists_probe(*test, listing)) return protocol_failure();
+                return and_then(test->client.get(test->probe), [test](DavResponse read) -> DavOp<void> {
+                    if (read.body != bytes_of(test->name)) return protocol_failure();
+                    if (!test->check_conditional) return done();
+                    return conditional_writes(test, read);
+                });
+            });
+        });
+    });
+}
+
+}  // namespace
+
+DavOp<void> DavClient::check_collection() const {
+    return and_then(propfind("", false), [endpoint_text = endpoint().text()](MultiStatus listing) -> DavOp<void> {
+        if (listing.resources.size() != 1) return protocol_failure();
+        const auto& resource = listing.resources.front();
+        bool same = without_trailing_slashes(resource.href) == without_trailing_slashes(endpoint_text);
+        if (!same || !resource.is_collection() || (resource.status && *resource.status != 200))
+            return protocol_failure();
+        return done();
+    });
+}
+
+DavOp<void> DavClient::check_server(bool create_missing, bool check_conditional) const {
+    auto server_collection =
+        async::then(check_collection(), [client = *this, create_missing](DavResult<void> checked) -> DavOp<void> {
+            if (checked || !create_missing || checked.error().status() != 404) return async::ready(checked);
+            return async::then(client.mkcol(""), [client](DavResult<DavResponse> made) -> DavOp<void> {
+                if (!made && made.error().status() != 405) return failed<void>(made.error());
+                return client.check_collection();
+            });
+        });
+    return and_then(std::move(server_collection), [client = *this, check_conditional]() -> DavOp<void> {
+        auto test = std::make_shared<ServerTest>(ServerTest{.client = client, .collection = {}, .probe = {}, .check_conditional = check_conditional});
+        test->collection = *relative_path({test->name}, PathKind::Collection);
+        test->probe = *relative_path({test->name, "probe"}, PathKind::File);
+        return and_then(client.mkcol(test->collection), [test](DavResponse) {
+            return async::then(probe_steps(test), [test](DavResult<void> outcome) {
+                auto cleanup = test->client.delete_resource(test->collection, Precondition::none());
+                return async::then(std::move(cleanup), [outcome](DavResult<DavResponse> deleted) -> DavOp<void> {
+                    if (!outcome || deleted) return async::ready(outcome);
+                    return failed<void>(deleted.error());
+                });
+            });
+        });
+    });
+}
+
+}  // namespace kuv::webdav

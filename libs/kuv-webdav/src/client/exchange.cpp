@@ -1,0 +1,176 @@
+#include "dav_client_state.hpp"
+
+#include <kuv/http/buffered_body.hpp>
+#include <kuv/webdav/retry_after.hpp>
+
+#include <algorithm>
+
+namespace kuv::webdav {
+namespace {
+
+using std::chrono::nanoseconds;
+
+// Fires when the clock calls the callback or drops it uncalled, so the waiting task always wakes.
+class RetryTimer final {
+public:
+    bool poll(const async::Waker& waker) {
+        std::lock_guard lock(m_mutex);
+        if (!m_fired) m_waker = waker;
+        return m_fired;
+    }
+    void fire() {
+        async::Waker waker;
+        {
+            std::lock_guard lock(m_mutex);
+            m_fired = true;
+            waker = std::exchange(m_waker, {});
+        }
+        waker.wake();
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_fired = false;
+    async::Waker m_waker;
+};
+
+struct FireOnDrop {
+    std::shared_ptr<RetryTimer> timer;
+    ~FireOnDrop() { timer->fire(); }
+};
+
+bool is_retryable(const http::Error& error) {
+    return error.is<http::error::Timeout>() || error.is<http::error::Dns>() || error.is<http::error::Connect>() ||
+           error.is<http::error::Io>();
+}
+
+bool is_retryable(std::uint16_t status) {
+    switch (status) {
+    case 408:
+    case 423:
+    case 425:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504: return true;
+    default: return false;
+    }
+}
+
+nanoseconds saturating_sum(nanoseconds a, nanoseconds b) {
+    return a > nanoseconds::max() - b ? nanoseconds::max() : a + b;
+}
+
+using AttemptOutcome = std::expected<DavResponse, http::Error>;
+
+class Exchange final : public async::Pollable<DavResult<DavResponse>> {
+public:
+    Exchange(std::shared_ptr<const DavClient::State> client, DavRequest request)
+        : m_client(std::move(client)), m_request(std::move(request)), m_start(m_client->clock->now()),
+          m_sequence(m_client->sequence.fetch_add(1)) {}
+
+    std::optional<DavResult<DavResponse>> poll(const async::Waker& waker) override {
+        for (;;) {
+            if (m_timer) {
+                if (!m_timer->poll(waker)) return std::nullopt;
+                m_timer.reset();
+            }
+            if (m_head) {
+                auto head = m_head->poll(waker);
+                if (!head) return std::nullopt;
+                m_head.reset();
+                if (!*head) {
+                    if (auto result = settle(std::unexpected(std::move(head->error())))) return result;
+                    continue;
+                }
+                start_body(std::move(**head));
+            }
+            if (m_body) {
+                auto body = m_body->poll(waker);
+                if (!body) return std::nullopt;
+                m_body.reset();
+                auto outcome = *body ? AttemptOutcome(DavResponse{std::move(*m_response), std::move(**body)})
+                                     : AttemptOutcome(std::unexpected(std::move(body->error())));
+                m_response.reset();
+                if (auto result = settle(std::move(outcome))) return result;
+                continue;
+            }
+            if (auto failure = start_attempt()) return std::unexpected(std::move(*failure));
+        }
+    }
+
+private:
+    nanoseconds elapsed() const { return std::max(m_client->clock->now() - m_start, nanoseconds::zero()); }
+
+    std::optional<DavError> start_attempt() {
+        if (auto network = DavClient::State::check(*m_client); !network) return network.error();
+        if (m_attempt < 255) ++m_attempt;
+        const auto& policy = m_client->policy;
+        auto remaining = std::max(policy.total_deadline - elapsed(), nanoseconds::zero());
+        if (m_request.retry && remaining == nanoseconds::zero())
+            return DavError(dav_error::Transport{http::error::Timeout{}, DavOutcome::NotSent});
+        auto request = make_request(m_client->endpoint, policy, m_client->auth, m_request.method, m_request.path);
+        request.deadline = m_request.retry ? std::min(policy.attempt_deadline, remaining) : policy.attempt_deadline;
+        if (!m_request.body.empty()) request = std::move(request).bytes_body(m_request.body);
+        if (m_request.file_body) request = std::move(request).file_body(*m_request.file_body);
+        if (m_request.progress) request = std::move(request).progress_callback(m_request.progress);
+        for (const auto& [name, value] : m_request.headers) request = std::move(request).header(name, value);
+        m_head.emplace(m_client->http->send(std::move(request)));
+        return std::nullopt;
+    }
+
+    void start_body(http::Response response) {
+        bool bodiless = m_request.method == http::Method::Head || response.status == 204 || response.status == 304;
+        auto declared = bodiless ? std::nullopt : response.content_length;
+        m_body.emplace(std::move(response).into_body(), m_client->policy.max_response_bytes, declared);
+        m_response.emplace(std::move(response));
+    }
+
+    // The exchange's result, or none when a retry wait has started.
+    std::optional<DavResult<DavResponse>> settle(AttemptOutcome outcome) {
+        bool retryable = outcome ? is_retryable(outcome->status()) : is_retryable(outcome.error());
+        if (retryable && m_request.retry) {
+            std::optional<nanoseconds> retry_after;
+            if (outcome) {
+                auto header = outcome->header("retry-after");
+                retry_after = parse_retry_after(header ? std::optional<std::string_view>(*header) : std::nullopt,
+                                                std::chrono::system_clock::now());
+            }
+            auto delay = retry_delay(m_client->policy, m_attempt, retry_after, m_sequence);
+            if (delay && saturating_sum(elapsed(), *delay) < m_client->policy.total_deadline) {
+                wait(*delay);
+                return std::nullopt;
+            }
+        }
+        if (outcome) return std::move(*outcome);
+        auto sent = m_request.retry ? DavOutcome::NotSent : DavOutcome::MayHaveApplied;
+        return std::unexpected(DavError(dav_error::Transport{std::move(outcome.error()), sent}));
+    }
+
+    void wait(nanoseconds delay) {
+        m_timer = std::make_shared<RetryTimer>();
+        auto guard = std::make_shared<FireOnDrop>(FireOnDrop{m_timer});
+        m_client->clock->schedule(delay, [guard]() { guard->timer->fire(); });
+    }
+
+    std::shared_ptr<const DavClient::State> m_client;
+    DavRequest m_request;
+    nanoseconds m_start;
+    std::uint64_t m_sequence;
+    std::uint8_t m_attempt = 0;
+    std::shared_ptr<RetryTimer> m_timer;
+    std::optional<http::ResponseFuture> m_head;
+    std::optional<http::BufferedBody> m_body;
+    std::optional<http::Response> m_response;
+};
+
+}  // namespace
+
+DavOp<DavResponse> DavClient::execute(DavRequest request) const {
+    if (request.body.size() > m_state->policy.max_request_bytes)
+        return async::ready(DavResult<DavResponse>(std::unexpected(DavError(dav_error::Limit{}))));
+    return std::make_unique<Exchange>(m_state, std::move(request));
+}
+
+}  // namespace kuv::webdav
