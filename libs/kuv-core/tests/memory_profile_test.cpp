@@ -1,3 +1,4 @@
+#include <kuv/core/exit_report.hpp>
 #include <kuv/core/memory_profile.hpp>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(MemoryProfile, TheLoopEndsWhenStoppedWithoutSampling) {
     int samples = 0;
     sample_loop([&]() -> std::optional<std::uint64_t> { return ++samples; }, std::chrono::milliseconds(1));
     EXPECT_EQ(samples, 0);
-    EXPECT_TRUE(resident_memory().value_or(0) > 0);
+    EXPECT_TRUE(kuv::resident_memory().value_or(0) > 0);
 }
 
 } // namespace

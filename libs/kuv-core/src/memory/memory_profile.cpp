@@ -1,10 +1,14 @@
+#include <kuv/base/env.hpp>
+#include <kuv/base/panic.hpp>
+#include <kuv/core/exit_report.hpp>
 #include <kuv/core/memory_profile.hpp>
 
-#include <unistd.h>
+#include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cmath>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kuv::memory_profile {
@@ -45,16 +49,6 @@ std::optional<MemoryStats> stats() {
     return shared().stats;
 }
 
-std::optional<std::uint64_t> resident_memory() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    if (!(statm >> size >> resident)) return std::nullopt;
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page <= 0) return std::nullopt;
-    return resident * static_cast<std::uint64_t>(page);
-}
-
 bool take_sample(const std::function<std::optional<std::uint64_t>()>& sample) {
     std::scoped_lock guard(shared().lock);
     auto& stats = shared().stats;
@@ -75,6 +69,47 @@ void sample_loop(const std::function<std::optional<std::uint64_t>()>& sample, st
     } while (take_sample(sample));
 }
 
-void sample_loop() { sample_loop(&resident_memory, std::chrono::seconds(1)); }
+void sample_loop() { sample_loop(&kuv::resident_memory, std::chrono::seconds(1)); }
+
+namespace {
+
+std::string megabytes(std::optional<double> bytes) {
+    return bytes ? fmt::format("{:.2f}", *bytes / 1'000'000.0) : "unknown";
+}
+
+std::optional<double> as_double(std::optional<std::uint64_t> value) {
+    if (!value) return std::nullopt;
+    return static_cast<double>(*value);
+}
+
+} // namespace
+
+void start() {
+    if (env::get("KUV_MEMORY_PROFILE") != "1") return;
+    if (stats()) return;
+    init();
+    take_sample(&kuv::resident_memory);
+    try {
+        std::thread([] { sample_loop(); }).detach();
+    } catch (const std::system_error&) {
+        throw Panic("failed to spawn thread");
+    }
+}
+
+std::optional<std::string> report(std::optional<std::uint64_t> end) {
+    if (auto running = stats(); !running) {
+        return std::nullopt;
+    } else if (!running->stopped) {
+        take_sample([end] { return end; });
+        stop();
+    }
+    const MemoryStats samples = *stats();
+    const double sum = std::ldexp(static_cast<double>(samples.sum.high), 64) + static_cast<double>(samples.sum.low);
+    const auto average = samples.count == 0 ? std::nullopt
+                                            : std::optional<double>(sum / static_cast<double>(samples.count));
+    return fmt::format("Memory profile: min {} MB, max {} MB, avg {} MB, end {} MB ({} samples; 1s interval)",
+                       megabytes(as_double(samples.min)), megabytes(as_double(samples.max)), megabytes(average),
+                       megabytes(as_double(samples.last)), samples.count);
+}
 
 } // namespace kuv::memory_profile

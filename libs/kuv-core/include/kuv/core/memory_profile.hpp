@@ -33,13 +33,10 @@ void init();
 void stop();
 std::optional<MemoryStats> stats();
 
-// The resident size of this process in bytes; none when unreadable.
-std::optional<std::uint64_t> resident_memory();
-
 // Folds one sample into the statistics; false once they are stopped or absent.
 bool take_sample(const std::function<std::optional<std::uint64_t>()>& sample);
 
-// The sampler thread's body: sleeps a second, samples, until stopped.
+// The sampler thread's body: sleeps a second, samples resident memory, until stopped.
 void sample_loop();
 void sample_loop(const std::function<std::optional<std::uint64_t>()>& sample, std::chrono::milliseconds period);
 
