@@ -5,6 +5,7 @@
 
 #include <kuv/base/base64.hpp>
 #include <kuv/base/utf8.hpp>
+#include <kuv/base/utf8_lossy.hpp>
 
 #include <fmt/format.h>
 
@@ -15,24 +16,6 @@ namespace {
 
 std::unexpected<KeychainError> fail(KeychainError::Kind kind, std::string message = {}) {
     return std::unexpected(KeychainError{kind, std::move(message)});
-}
-
-std::string lossy_utf8(std::string_view text) {
-    std::string out;
-    for (std::size_t offset = 0; offset < text.size();) {
-        if (auto decoded = utf8::decode(text, offset)) {
-            out.append(text.substr(offset, decoded->length));
-            offset += decoded->length;
-        } else {
-            utf8::append(out, U'\uFFFD');
-            // One replacement per maximal invalid subsequence.
-            ++offset;
-            while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80 &&
-                   !utf8::decode(text, offset))
-                ++offset;
-        }
-    }
-    return out;
 }
 
 // The attribute table of one call. The texts it points to live on the heap
@@ -77,7 +60,7 @@ KeychainError map_secret_error(const SecretLibrary& library, GError* error) {
     if (error == nullptr) return {KeychainError::Kind::Failed, "libsecret failed without an error"};
     GQuark domain = error->domain;
     int code = error->code;
-    std::string message = error->message != nullptr ? lossy_utf8(error->message) : std::string();
+    std::string message = error->message != nullptr ? utf8::lossy(error->message) : std::string();
     library.error_free(error);
     if (domain == library.error_get_quark()) {
         if (code == SECRET_ERROR_IS_LOCKED) return {KeychainError::Kind::Locked, {}};

@@ -2,6 +2,7 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/base/utf8.hpp>
+#include <kuv/base/utf8_lossy.hpp>
 
 #include <unicode/ucasemap.h>
 #include <unicode/ustring.h>
@@ -30,25 +31,8 @@ UCaseMap& root_case_map() {
 
 } // namespace
 
-std::string lossy_utf8(std::string_view bytes) {
-    if (utf8::is_valid(bytes)) return std::string(bytes);
-    std::vector<UChar> units(bytes.size() + 1);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, bytes.data(),
-                         static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) throw Panic("kuv-persistence: cannot repair UTF-8 text");
-    std::string out(static_cast<std::size_t>(length) * 3, '\0');
-    int32_t written = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &written, units.data(), length, &status);
-    if (U_FAILURE(status)) throw Panic("kuv-persistence: cannot repair UTF-8 text");
-    out.resize(static_cast<std::size_t>(written));
-    return out;
-}
-
 std::string fold_case(std::string_view text) {
-    const std::string valid = lossy_utf8(text);
+    const std::string valid = utf8::lossy(text);
     // Lower-casing can grow a text (İ becomes i and a combining dot).
     std::string out(valid.size() * 3 + 4, '\0');
     UErrorCode status = U_ZERO_ERROR;

@@ -1,5 +1,6 @@
 #include "sqlite_driver.hpp"
 
+#include <kuv/base/utf8_lossy.hpp>
 #include <kuv/persistence/fold.hpp>
 
 #include <fmt/format.h>
@@ -71,7 +72,7 @@ SqlValue read_cell(sqlite3_stmt* statement, int column) {
     case SQLITE_TEXT: {
         auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-        return SqlValue::text(lossy_utf8(std::string_view(text, size)));
+        return SqlValue::text(utf8::lossy(std::string_view(text, size)));
     }
     case SQLITE_BLOB: {
         auto bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));

@@ -1,3 +1,4 @@
+#include <kuv/base/utf8_lossy.hpp>
 #include <kuv/persistence/fold.hpp>
 
 #include <gtest/gtest.h>
@@ -24,9 +25,9 @@ TEST(FoldCase, FullLowerCaseMapping) {
 }
 
 TEST(LossyUtf8, ReplacesEachInvalidSequence) {
-    EXPECT_EQ(lossy_utf8("ok \xc3\xa9"), "ok \xc3\xa9");
-    EXPECT_EQ(lossy_utf8("\xe2\x82"), "\xef\xbf\xbd") << "a truncated sequence is one replacement";
-    EXPECT_EQ(lossy_utf8("\x80\x80"), "\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(utf8::lossy("ok \xc3\xa9"), "ok \xc3\xa9");
+    EXPECT_EQ(utf8::lossy("\xe2\x82"), "\xef\xbf\xbd") << "a truncated sequence is one replacement";
+    EXPECT_EQ(utf8::lossy("\x80\x80"), "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
 } // namespace

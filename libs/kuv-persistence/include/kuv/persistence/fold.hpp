@@ -7,9 +7,6 @@
 
 namespace kuv::persistence {
 
-// The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 // The full Unicode lower-case mapping of the text (a capital sigma that ends
 // a word becomes the final small sigma); invalid UTF-8 is repaired first.
 // The SQL function kuv_fold applies the same mapping.
