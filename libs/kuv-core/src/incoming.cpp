@@ -1,6 +1,7 @@
 #include "services_state.hpp"
 
 #include <kuv/core/incoming.hpp>
+#include <kuv/core/nav_store.hpp>
 #include <kuv/reactive/poster.hpp>
 
 #include <algorithm>
@@ -66,18 +67,6 @@ std::string_view without_scheme(std::string_view url) {
     return separator == std::string_view::npos ? url : url.substr(separator + 3);
 }
 
-// A scheme of letters, digits, "+", "-" and "." before a ":" at position 2
-// or later; "file:" and absolute paths stay documents.
-bool is_url(std::string_view path) {
-    if (path.starts_with("file:") || path.starts_with('/')) return false;
-    const auto colon = path.find(':');
-    if (colon == std::string_view::npos || colon < 2) return false;
-    return std::ranges::all_of(path.substr(0, colon), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-               c == '.';
-    });
-}
-
 bool names_regular_file(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -139,8 +128,9 @@ void drain_urls() {
         std::vector<UrlHandler> handlers = *incoming().url_handlers.borrow();
         const bool claimed = std::ranges::any_of(std::views::reverse(handlers),
                                                  [&](const UrlHandler& handler) { return (*handler)(*url); });
-        // Navigation records its hook at mount; until then the link waits.
-        if (!claimed) pending_link::set(without_scheme(*url));
+        if (claimed) continue;
+        pending_link::set_notify_hook(&nav::url_hook);
+        pending_link::set(without_scheme(*url));
     }
 }
 
@@ -149,6 +139,16 @@ void add_handler(UrlHandler handler) { incoming().url_handlers.borrow()->push_ba
 } // namespace urls
 
 namespace documents {
+
+bool is_url(std::string_view path) {
+    if (path.starts_with("file:") || path.starts_with('/')) return false;
+    const auto colon = path.find(':');
+    if (colon == std::string_view::npos || colon < 2) return false;
+    return std::ranges::all_of(path.substr(0, colon), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+               c == '.';
+    });
+}
 
 std::vector<std::string> documents_from_arguments(std::span<const std::string> arguments) {
     std::vector<std::string> taken;

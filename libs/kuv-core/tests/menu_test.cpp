@@ -3,6 +3,7 @@
 #include "recording_tree.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/incoming.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/menu_bar.hpp>
 #include <kuv/core/nav_piece_state.hpp>
@@ -254,9 +255,11 @@ TEST(Shortcuts, EachUrlKeepsOneCommand) {
         EXPECT_NE(other, first);
         EXPECT_TRUE(shortcuts::launcher_entries().empty());
 
-        (void)urls::take_pending_url();
+        urls::drain_urls();
+        (void)pending_link::take();
         menu::dispatch_action(other);
-        EXPECT_EQ(urls::take_pending_url(), "ostrel://inbox");
+        urls::drain_urls();
+        EXPECT_EQ(pending_link::take(), "inbox");
     });
 }
 

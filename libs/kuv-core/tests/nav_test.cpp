@@ -2,6 +2,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/nav.hpp>
+#include <kuv/core/incoming.hpp>
 #include <kuv/core/nav_store.hpp>
 #include <kuv/part_preferences/file_store.hpp>
 #include <kuv/testing/scoped_env.hpp>
@@ -300,25 +301,25 @@ class NavStoreTest : public NavTest {
 protected:
     void TearDown() override {
         NavStateStore::install(nullptr);
-        (void)urls::take_pending_url();
+        (void)pending_link::take();
         NavTest::TearDown();
     }
 };
 
 TEST_F(NavStoreTest, LaunchDeepLinkPrefersTheEnvironment) {
-    (void)urls::take_pending_url();
+    (void)pending_link::take();
     {
         kuv::testing::ScopedEnv env{{"KUV_DEEPLINK", std::nullopt}};
         EXPECT_FALSE(launch_deep_link());
         EXPECT_FALSE(has_launch_deep_link());
-        urls::set_pending_url("c");
+        pending_link::set("c");
         EXPECT_EQ(launch_deep_link(), "c");
         EXPECT_EQ(launch_deep_link(), "c");
     }
     {
         kuv::testing::ScopedEnv env{{"KUV_DEEPLINK", "a/b"}};
         EXPECT_EQ(launch_deep_link(), "a/b");
-        EXPECT_EQ(urls::pending_url(), "c");
+        EXPECT_EQ(pending_link::peek(), "c");
     }
     {
         kuv::testing::ScopedEnv env{{"KUV_DEEPLINK", ""}};
@@ -344,12 +345,14 @@ TEST_F(NavStoreTest, StoreSlotLoadsAndSavesThroughTheInstalledStore) {
 }
 
 TEST_F(NavStoreTest, OpenArgumentsWithSchemesBecomeIncomingUrls) {
-    (void)urls::take_pending_url();
+    urls::drain_urls();
+    (void)pending_link::take();
     const auto paths = split_open_arguments(
         {"", "notes.txt", "file:///tmp/x", "c:/dir", "ostrel://a/b", "/abs:path", "x y:z", "ab:"});
     EXPECT_EQ(paths, (std::vector<std::string>{"notes.txt", "file:///tmp/x", "c:/dir", "/abs:path", "x y:z"}));
-    // Before any main poster exists, the last URL waits as the launch URL.
-    EXPECT_EQ(urls::take_pending_url(), "ab:");
+    // Unclaimed URLs become the launch URL without their scheme; the last one stays.
+    urls::drain_urls();
+    EXPECT_EQ(pending_link::take(), "ab:");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "nav_state.hpp"
 
 #include <kuv/base/env.hpp>
+#include <kuv/core/incoming.hpp>
 #include <kuv/core/nav.hpp>
 #include <kuv/core/nav_store.hpp>
 #include <kuv/part_preferences/file_store.hpp>
@@ -14,15 +15,6 @@ namespace {
 
 // The store is used outside the slot's borrow, so it may use navigation again.
 std::shared_ptr<NavStateStore> installed_store() { return *detail::state().nav.store.borrow(); }
-
-bool is_scheme(std::string_view text) {
-    for (const char byte : text) {
-        const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-        const bool digit = byte >= '0' && byte <= '9';
-        if (!letter && !digit && byte != '+' && byte != '-' && byte != '.') return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -52,7 +44,7 @@ void PreferencesNavStore::save(std::string_view id, std::string_view value) {
 
 std::optional<std::string> launch_deep_link() {
     if (auto link = env::get_text("KUV_DEEPLINK"); link && !link->empty()) return link;
-    if (auto url = urls::pending_url(); url && !url->empty()) return url;
+    if (auto url = pending_link::peek(); url && !url->empty()) return url;
     return std::nullopt;
 }
 
@@ -62,11 +54,8 @@ std::vector<std::string> split_open_arguments(std::vector<std::string> arguments
     std::vector<std::string> paths;
     for (auto& argument : arguments) {
         if (argument.empty()) continue;
-        const auto colon = argument.find(':');
-        const bool url = colon != std::string::npos && colon > 1 &&
-                         is_scheme(std::string_view(argument).substr(0, colon)) && !argument.starts_with("file:");
-        if (url) {
-            urls::post_url(std::move(argument));
+        if (documents::is_url(argument)) {
+            urls::post_url(argument);
         } else {
             paths.push_back(std::move(argument));
         }
@@ -76,14 +65,14 @@ std::vector<std::string> split_open_arguments(std::vector<std::string> arguments
 
 namespace nav {
 
-std::optional<std::string> take_launch_url() { return urls::take_pending_url(); }
+std::optional<std::string> take_launch_url() { return pending_link::take(); }
 
-void install_url_hook() { urls::set_url_hook(&url_hook); }
+void install_url_hook() { pending_link::set_notify_hook(&url_hook); }
 
 void url_hook() {
     if (!main_poster_installed()) return;
     post_to_main([] {
-        if (auto url = urls::take_pending_url()) navigate(*url);
+        if (auto url = pending_link::take()) navigate(*url);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "../core_state_private.hpp"
 
 #include <kuv/core/menu_actions.hpp>
-#include <kuv/core/nav_store.hpp>
+#include <kuv/core/incoming.hpp>
 #include <kuv/core/shortcuts.hpp>
 #include <kuv/localization/lookup.hpp>
 

@@ -51,6 +51,9 @@ std::vector<std::string> command_line_documents();
 // The rule applied to arguments (after the program name).
 std::vector<std::string> documents_from_arguments(std::span<const std::string> arguments);
 
+// A scheme of letters, digits, "+", "-" and "." before a ":" at position 2
+// or later; "file:" and absolute paths stay documents.
+bool is_url(std::string_view path);
 // URL-like entries go to the URL inbox; the rest are queued as one batch.
 void post(std::vector<std::string> paths);
 // Hands queued batches to the thread's handler; without one they wait.

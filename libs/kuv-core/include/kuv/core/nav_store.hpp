@@ -45,27 +45,12 @@ std::vector<std::string> split_open_arguments(std::vector<std::string> arguments
 namespace nav {
 
 std::optional<std::string> take_launch_url();
-// Installs url_hook as the process's URL hook (the first installation wins).
+// Records url_hook as the pending link's notify hook (the first one wins).
 void install_url_hook();
 // Posts a navigate task for the pending launch URL; nothing before the main
 // poster exists, so the URL stays pending for the launch.
 void url_hook();
 
 } // namespace nav
-
-// The process-wide pending launch URL, guarded by a mutex.
-namespace urls {
-
-using UrlHook = void (*)();
-
-std::optional<std::string> pending_url();
-std::optional<std::string> take_pending_url();
-// Ignores the empty string; calls the hook after releasing the lock.
-void set_pending_url(std::string url);
-void set_url_hook(UrlHook hook);
-// Queues an incoming URL for the main thread; empty texts are ignored.
-void post_url(std::string url);
-
-} // namespace urls
 
 } // namespace kuv
