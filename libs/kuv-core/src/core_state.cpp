@@ -3,6 +3,7 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/appearance.hpp>
+#include <kuv/core/gesture.hpp>
 #include <kuv/core/nav.hpp>
 #include <kuv/core/status.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -78,6 +79,7 @@ void replace_tree(detail::CoreState& core, std::unique_ptr<Tree> tree) {
 
 void install_tree(std::unique_ptr<Tree> tree) {
     nav::reset();
+    gesture::reset();
     replace_tree(state(), std::move(tree));
     refresh_appearance();
     canvas_support();

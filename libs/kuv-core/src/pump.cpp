@@ -1,4 +1,5 @@
 #include "core_state_private.hpp"
+#include "gesture/gesture_routing.hpp"
 #include "pump_private.hpp"
 #include "stand_ins.hpp"
 
@@ -114,8 +115,8 @@ void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
             }
         }
         handle_focus_change(target, event);
-    } else if (event.is(EventKind::Swipe)) {
-        if (target) stand_in::gesture_apply_state(*target, event);
+    } else if (const auto* gesture_state = event.get<ev::Swipe>()) {
+        if (target) gesture::apply_state_event(*target, *gesture_state);
         return;
     } else if (const auto* pointer = event.get<ev::PointerKind>()) {
         input_kind().set(pointer->kind);
@@ -126,7 +127,7 @@ void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
         return;
     }
     if (target && is_gesture_input(event)) {
-        for (auto& [node, routed] : stand_in::gesture_route(*target, std::move(event), stand_in::monotonic_seconds())) {
+        for (auto& [node, routed] : gesture::route(*target, std::move(event), stand_in::monotonic_seconds())) {
             dispatch_event(node, routed);
         }
         return;
@@ -245,7 +246,11 @@ void run_deferred() {
 }
 
 void dispatch_event(std::optional<NodeId> target, const Event& event) {
-    const NodeId node = target ? *target : with_tree([](Tree& tree) { return tree.main_window(); });
+    NodeId node = target ? *target : with_tree([](Tree& tree) { return tree.main_window(); });
+    if (const auto code = gesture::code_of(event)) {
+        const auto handler = with_tree([&](Tree& tree) { return tree.gesture_target(node, static_cast<std::uint8_t>(*code)); });
+        if (handler) node = *handler;
+    }
     auto handlers = with_tree([&](Tree& tree) { return tree.event_handlers(node); });
     if (event.is(EventKind::FocusChanged) || event.is(EventKind::KeyInput)) {
         for (auto& [wrapper, handler] : tree::handler_chain(node)) handlers.push_back(std::move(handler));

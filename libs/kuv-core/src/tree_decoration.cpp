@@ -1,3 +1,5 @@
+#include "gesture/gesture_routing.hpp"
+
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -101,9 +103,8 @@ void copy_layout_flag(NodeId target, NodeId source) {
 }
 
 void set_enabled(NodeId node, bool enabled) {
-    // Cancelling gestures left in flight under a newly disabled subtree
-    // belongs to the gesture recognisers, which keep no records yet.
     with_tree([&](Tree& tree) { tree.set_enabled(node, enabled); });
+    if (!enabled) gesture::cancel_in_disabled_subtrees();
 }
 
 } // namespace kuv::tree

@@ -121,7 +121,9 @@ TEST_F(PumpTest, AGainedFocusIsHandledBeforeTheLossReportedFirst) {
 TEST_F(PumpTest, DisabledNodesMissInteractionButNotReleasesOrLeaves) {
     const NodeId button = add_child(root);
     record_events(button, "b");
-    tree::set_enabled(root, false);
+    post_event(button, ev::Press{{}, 1});
+    // The tree alone: the press stays in progress, so its release has something to end.
+    with_tree([&](Tree& tree) { tree.set_enabled(root, false); });
     const struct {
         Event event;
         bool delivered;

@@ -1,5 +1,6 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/gesture.hpp>
 #include <kuv/core/layout.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/renderer_services.hpp>
@@ -61,6 +62,7 @@ void HeadlessTree::destroy(NodeId id) {
     m_id_hosts.erase(id);
     m_id_links.erase(id);
     m_menus.erase(id);
+    gesture::forget(id);
     Slot& slot = m_slots[id.index];
     auto released = std::move(slot.node);
     ++slot.version;
@@ -302,7 +304,10 @@ void HeadlessTree::announce(std::string, std::uint8_t) { note("announce"); }
 
 void HeadlessTree::enable_gesture(NodeId node_id, std::uint8_t gesture) {
     note("enable_gesture");
-    if (Node* found = live(node_id)) found->gestures.push_back(gesture);
+    if (Node* found = live(node_id)) {
+        found->gestures.push_back(gesture);
+        gesture::enable(node_id, static_cast<GestureKind>(gesture), false);
+    }
 }
 
 // Focus and input
@@ -584,7 +589,10 @@ bool HeadlessTree::constant_152() { note("constant_152"); return true; }
 
 void HeadlessTree::hit_slop(NodeId, Insets) { note("hit_slop"); }
 Insets HeadlessTree::hit_slop_of(NodeId) { note("hit_slop_of"); return {}; }
-void HeadlessTree::set_node_option(NodeId, std::uint8_t) { note("set_node_option"); }
+void HeadlessTree::set_node_option(NodeId node_id, std::uint8_t option) {
+    note("set_node_option");
+    gesture::set_pan_axis(node_id, option);
+}
 
 void HeadlessTree::set_enabled(NodeId node_id, bool enabled) {
     note("set_enabled");
@@ -613,7 +621,18 @@ std::optional<NodeId> HeadlessTree::gesture_ancestor(NodeId node_id, std::uint8_
     return std::nullopt;
 }
 
-std::optional<ev::Point> HeadlessTree::offset_to_ancestor(NodeId, NodeId) { note("offset_to_ancestor"); return std::nullopt; }
+// The frames' origins summed from the node up to the ancestor; none when a
+// node on the way has no frame or the ancestor is not one.
+std::optional<ev::Point> HeadlessTree::offset_to_ancestor(NodeId node_id, NodeId ancestor) {
+    note("offset_to_ancestor");
+    ev::Point offset;
+    for (Node* at = live(node_id); at && at->frame && at->parent; at = live(*at->parent)) {
+        offset.x += at->frame->x;
+        offset.y += at->frame->y;
+        if (*at->parent == ancestor) return offset;
+    }
+    return std::nullopt;
+}
 void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) { note("list_select_row"); }
 void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
