@@ -128,7 +128,8 @@ std::expected<void, Error> set_method(const Options& options, TransferState& sta
 // The upgrade runs in libcurl's WebSocket connect-only mode; frames are read
 // and written by the worker afterwards.
 void set_websocket(const Options& options, Headers& headers, const std::vector<std::string>& subprotocols) {
-    if (!subprotocols.empty()) headers.emplace_back("Sec-WebSocket-Protocol", fmt::format("{}", fmt::join(subprotocols, ", ")));
+    if (!subprotocols.empty())
+        headers.emplace_back("Sec-WebSocket-Protocol", fmt::to_string(fmt::join(subprotocols, ", ")));
     options.set(CURLOPT_CONNECT_ONLY, 2L);
 }
 

@@ -177,9 +177,10 @@ void TransferWorker::complete(CURL* easy, CURLcode result) {
 
 void TransferWorker::complete_upgrade(std::unique_ptr<TransferState> state, CURLcode result) {
     if (result != CURLE_OK) return end_websocket(*state, ws_event::Error{map_curl_error(*m_library, result)});
-    if (state->status != 101)
-        return end_websocket(*state,
-                             ws_event::Error{error::Io{fmt::format("the server answered {} to the upgrade", state->status)}});
+    if (state->status != 101) {
+        const auto answer = fmt::format("the server answered {} to the upgrade", state->status);
+        return end_websocket(*state, ws_event::Error{error::Io{answer}});
+    }
     auto& websocket = *state->websocket;
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (m_library->easy_getinfo(state->easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK) websocket.socket = socket;
