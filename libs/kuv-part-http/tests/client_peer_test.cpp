@@ -60,6 +60,23 @@ TEST_F(ClientPeerTest, FollowsARedirectChainWithItsCookies) {
     EXPECT_EQ(body_of(*cookies), "trip=1");
 }
 
+TEST_F(ClientPeerTest, AServerDeletesItsCookieWithMaxAgeZeroOrAPastExpiry) {
+    const auto cookies_sent = [&](const std::shared_ptr<const Client>& with) {
+        auto echo = fetch("/cookie-echo", with);
+        return echo ? body_of(*echo).value_or("(no body)") : "(no answer)";
+    };
+    for (const char* deletion : {"flavour=; Max-Age=0; Path=/",
+                                 "flavour=gone; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Path=/"}) {
+        SCOPED_TRACE(deletion);
+        const auto jar_holder = Client::builder().build();
+        ASSERT_TRUE(fetch("/set-cookie?flavour=oat; Path=/", jar_holder));
+        ASSERT_TRUE(fetch("/set-cookie?other=kept; Path=/", jar_holder));
+        EXPECT_EQ(cookies_sent(jar_holder), "flavour=oat; other=kept");
+        ASSERT_TRUE(fetch(fmt::format("/set-cookie?{}", deletion), jar_holder));
+        EXPECT_EQ(cookies_sent(jar_holder), "other=kept");
+    }
+}
+
 TEST_F(ClientPeerTest, TooManyRedirectsAndTheLimitOfThePolicy) {
     const auto short_leash = Client::builder().redirect_policy(RedirectPolicy{RedirectPolicy::Kind::Follow, 2}).build();
     EXPECT_EQ(fetch("/redirect/3", short_leash).error(), Error(error::TooManyRedirects{}));

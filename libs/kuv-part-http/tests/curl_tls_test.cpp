@@ -2,55 +2,37 @@
 // from a test authority made at run time.
 #include <kuv/http/client.hpp>
 #include <kuv/http/curl_transport.hpp>
-#include <kuv/testing/scoped_env.hpp>
 
 #include "event_recorder.hpp"
 #include "peer_process.hpp"
+#include "test_authority.hpp"
 #include "wait_for.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace {
 
 using namespace kuv::http;
 using kuv::http::testing::EventRecorder;
 using kuv::http::testing::PeerProcess;
-using kuv::http::testing::run_command;
+using kuv::http::testing::TestAuthority;
 using kuv::http::testing::wait_for;
 
 class CurlTlsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = new kuv::testing::TempDir;
-        const auto file = [](const char* name) { return (dir->path() / name).string(); };
-        std::ofstream(file("server.ext")) << "subjectAltName=IP:127.0.0.1\n";
-        const std::vector<std::string> key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-        const auto with_key = [&](std::vector<std::string> head, std::vector<std::string> tail) {
-            head.insert(head.end(), key.begin(), key.end());
-            head.insert(head.end(), tail.begin(), tail.end());
-            return head;
-        };
-        made = run_command(with_key({"openssl", "req", "-x509"},
-                                    {"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj",
-                                     "/CN=Kuv Test Authority"})) &&
-               run_command(with_key({"openssl", "req"},
-                                    {"-keyout", file("server.key"), "-out", file("server.csr"), "-subj", "/CN=127.0.0.1"})) &&
-               run_command({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey",
-                            file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days", "2", "-extfile",
-                            file("server.ext")});
-        if (made)
-            server = new PeerProcess(
-                {"python3", KUV_HTTP_PEER_SCRIPT, "--cert", file("server.pem"), "--key", file("server.key")});
+        authority = new TestAuthority;
+        if (authority->is_made())
+            server = new PeerProcess({"python3", KUV_HTTP_PEER_SCRIPT, "--cert", authority->server_certificate(),
+                                      "--key", authority->server_key()});
     }
     static void TearDownTestSuite() {
         delete std::exchange(server, nullptr);
-        delete std::exchange(dir, nullptr);
+        delete std::exchange(authority, nullptr);
     }
 
     void SetUp() override {
-        ASSERT_TRUE(made) << "openssl could not make the test certificates";
+        ASSERT_TRUE(authority->is_made()) << "openssl could not make the test certificates";
         ASSERT_NE(server->port(), 0) << "the HTTPS peer did not start";
     }
 
@@ -65,15 +47,14 @@ protected:
         return recorder.events();
     }
 
-    static inline kuv::testing::TempDir* dir = nullptr;
+    static inline TestAuthority* authority = nullptr;
     static inline PeerProcess* server = nullptr;
-    static inline bool made = false;
     EventRecorder recorder;
 };
 
 TEST_F(CurlTlsTest, TrustsTheServerThroughTheGivenAuthority) {
     TransportConfig config;
-    config.ca_file = dir->path() / "ca.pem";
+    config.ca_file = authority->ca_file();
     const auto events = get(config);
     ASSERT_TRUE(std::holds_alternative<event::End>(events.back()));
     EXPECT_EQ(std::get<event::Head>(events.front()).status, 200);
@@ -90,7 +71,7 @@ TEST_F(CurlTlsTest, RefusesAServerItCannotVerify) {
 TEST_F(CurlTlsTest, RedirectsLeaveHttpsForPlainHttpOnlyOnLoopback) {
     const PeerProcess plain({"python3", KUV_HTTP_PEER_SCRIPT});
     ASSERT_NE(plain.port(), 0);
-    const auto client = Client::builder().ca_file(dir->path() / "ca.pem").build();
+    const auto client = Client::builder().ca_file(authority->ca_file()).build();
     const auto status_after = [&](const std::string& target) -> std::uint16_t {
         auto future = client->send(Request(fmt::format("https://127.0.0.1:{}/to?{}", server->port(), target)));
         auto result = wait_for([&](const kuv::async::Waker& waker) { return future.poll(waker); });

@@ -26,6 +26,7 @@ ClientBuilder ClientBuilder::connect_timeout(std::chrono::nanoseconds value) && 
 ClientBuilder ClientBuilder::decision_timeout(std::chrono::nanoseconds value) && { return std::move(*this).with(&ClientBuilder::m_decision_timeout, std::move(value)); }
 ClientBuilder ClientBuilder::request_timeout(std::chrono::nanoseconds value) && { return std::move(*this).with(&ClientBuilder::m_request_timeout, std::move(value)); }
 ClientBuilder ClientBuilder::ca_file(std::filesystem::path value) && { return std::move(*this).with(&ClientBuilder::m_ca_file, std::move(value)); }
+ClientBuilder ClientBuilder::proxy(std::string value) && { return std::move(*this).with(&ClientBuilder::m_proxy, std::move(value)); }
 ClientBuilder ClientBuilder::transport(std::shared_ptr<Transport> value) && { return std::move(*this).with(&ClientBuilder::m_transport, std::move(value)); }
 ClientBuilder ClientBuilder::based_on(std::shared_ptr<TransferRegistry> value) && { return std::move(*this).with(&ClientBuilder::m_registry, std::move(value)); }
 ClientBuilder ClientBuilder::extra_flag(bool value) && { return std::move(*this).with(&ClientBuilder::m_extra_flag, std::move(value)); }
@@ -76,7 +77,8 @@ std::shared_ptr<const Client> ClientBuilder::build() && {
                                        .has_credentials_provider = m_credentials_provider != nullptr,
                                        .has_trust_checks = !m_key_pins.empty() || m_trust_callback != nullptr,
                                        .extra_flag = m_extra_flag,
-                                       .ca_file = std::move(m_ca_file)};
+                                       .ca_file = std::move(m_ca_file),
+                                       .proxy = std::move(m_proxy)};
     if (m_transport) {
         client->m_transport = std::move(m_transport);
     } else {

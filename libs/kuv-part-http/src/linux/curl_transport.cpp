@@ -25,48 +25,97 @@ private:
     TransferWorker* m_worker;
 };
 
-// A connection refused at once: sends fail, the rest does nothing.
-class RefusedWebSocket final : public WebSocketHandle {
+// A connection on the worker; one refused at once has no worker, so its sends
+// fail and the rest does nothing. Releasing the handle leaves the connection
+// to the peer: only a close frame or the network ends it.
+class CurlWebSocketHandle final : public WebSocketHandle {
 public:
-    void send(WebSocketMessage, SendCompletion completion) override { std::move(completion)(error::Unsupported{}); }
-    void confirm_open(SendCompletion completion) override { std::move(completion)(error::Unsupported{}); }
-    void close(std::uint16_t, std::string) override {}
-    void grant(std::uint32_t) override {}
+    CurlWebSocketHandle(std::uint64_t id, TransferWorker* worker) : m_id(id), m_worker(worker) {}
+
+    void send(WebSocketMessage message, SendCompletion completion) override {
+        if (m_worker) return m_worker->enqueue(command::Send{m_id, std::move(message), std::move(completion)});
+        if (completion) std::move(completion)(error::Unsupported{});
+    }
+    void confirm_open(SendCompletion completion) override {
+        if (completion) std::move(completion)(error::Unsupported{});
+    }
+    void close(std::uint16_t code, std::string reason) override {
+        if (m_worker) m_worker->enqueue(command::Close{m_id, code, std::move(reason)});
+    }
+    void grant(std::uint32_t count) override {
+        if (m_worker) m_worker->enqueue(command::Grant{m_id, count});
+    }
+
+private:
+    std::uint64_t m_id;
+    TransferWorker* m_worker;
 };
 
 }  // namespace
 
 std::shared_ptr<CurlTransport> CurlTransport::create(const TransportConfig& config) {
-    return std::shared_ptr<CurlTransport>(new CurlTransport(config));
+    return std::shared_ptr<CurlTransport>(new CurlTransport(config, nullptr));
 }
 
-CurlTransport::CurlTransport(const TransportConfig& config)
-    : m_client_identity(config.client_identity), m_request_timeout(config.request_timeout), m_ca_file(config.ca_file) {}
+std::shared_ptr<CurlTransport> CurlTransport::create(const TransportConfig& config, TransferWorker& worker) {
+    return std::shared_ptr<CurlTransport>(new CurlTransport(config, &worker));
+}
+
+CurlTransport::CurlTransport(const TransportConfig& config, TransferWorker* worker)
+    : m_client_identity(config.client_identity),
+      m_request_timeout(config.request_timeout),
+      m_ca_file(config.ca_file),
+      m_proxy(config.proxy),
+      m_worker(worker) {}
+
+TransferWorker& CurlTransport::worker() const {
+    if (m_worker) return *m_worker;
+    auto& shared = TransferWorker::shared();
+    if (shared.library()) shared.ensure_running();
+    return shared;
+}
+
+std::unique_ptr<TransferSpec> CurlTransport::make_spec(PreparedRequest request, std::uint64_t id) const {
+    auto spec = std::make_unique<TransferSpec>();
+    spec->request = std::move(request);
+    spec->client_identity = m_client_identity;
+    spec->ca_file = m_ca_file;
+    spec->proxy = m_proxy;
+    spec->id = id;
+    return spec;
+}
 
 TransportCapabilities CurlTransport::capabilities() {
-    const CurlLibrary* library = curl_library();
+    const CurlLibrary* library = m_worker ? m_worker->library() : curl_library();
     return library ? library->capabilities : TransportCapabilities{};
 }
 
 std::shared_ptr<TransferHandle> CurlTransport::start(PreparedRequest request, EventSink sink) {
-    auto& worker = TransferWorker::shared();
+    auto& worker = this->worker();
     if (!worker.library()) {
         if (sink) (*sink)(event::Failed{error::Unsupported{}});
         return std::make_shared<CurlTransferHandle>(0, nullptr);
     }
-    worker.ensure_running();
     const auto id = TransferWorker::next_transfer_id();
-    auto spec = std::make_unique<TransferSpec>(
-        TransferSpec{std::move(request), m_client_identity, m_request_timeout, m_ca_file, id, std::move(sink)});
+    auto spec = make_spec(std::move(request), id);
+    spec->total_timeout = m_request_timeout;
+    spec->sink = std::move(sink);
     worker.enqueue(command::Start{std::move(spec)});
     return std::make_shared<CurlTransferHandle>(id, &worker);
 }
 
-std::shared_ptr<WebSocketHandle> CurlTransport::open_websocket(PreparedRequest, WebSocketSink sink) {
-    // Frame traffic needs libcurl 8.11's WebSocket functions; without them
-    // every opening is refused.
-    if (sink) (*sink)(ws_event::Error{error::Unsupported{}});
-    return std::make_shared<RefusedWebSocket>();
+std::shared_ptr<WebSocketHandle> CurlTransport::open_websocket(PreparedRequest request, WebSocketSink sink) {
+    auto& worker = this->worker();
+    if (!worker.library() || !worker.library()->capabilities.has(TransportCapabilities::websocket)) {
+        if (sink) (*sink)(ws_event::Error{error::Unsupported{}});
+        return std::make_shared<CurlWebSocketHandle>(0, nullptr);
+    }
+    const auto id = TransferWorker::next_transfer_id();
+    auto spec = make_spec(std::move(request), id);
+    spec->websocket_sink = std::move(sink);
+    spec->kind = TransferKind::WebSocket;
+    worker.enqueue(command::Start{std::move(spec)});
+    return std::make_shared<CurlWebSocketHandle>(id, &worker);
 }
 
 }  // namespace kuv::http

@@ -27,6 +27,12 @@ void deliver_head(TransferState& state) {
     state.deliver(event::Head{state.status, std::exchange(state.headers, {}), effective_url(state), length});
 }
 
+// A WebSocket's upgrade answer makes no head; it names the subprotocol.
+void record_subprotocol(TransferState& state) {
+    auto subprotocol = header_value(state.headers, "sec-websocket-protocol");
+    if (subprotocol && !subprotocol->empty()) state.websocket->subprotocol = std::move(subprotocol);
+}
+
 std::size_t read_file(int descriptor, char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(descriptor, buffer, size);
@@ -67,7 +73,11 @@ std::size_t header_callback(char* line, std::size_t size, std::size_t count, voi
     } else if (text.empty()) {
         if (!state.head_delivered && (state.status >= 200 || state.status == 101)) {
             state.head_delivered = true;
-            deliver_head(state);
+            if (state.websocket) {
+                record_subprotocol(state);
+            } else {
+                deliver_head(state);
+            }
         }
     } else if (!state.head_delivered) {
         if (auto header = header_of_line(text)) state.headers.push_back(std::move(*header));

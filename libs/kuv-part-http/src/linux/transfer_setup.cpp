@@ -4,6 +4,7 @@
 #include "transfer_callbacks.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +78,12 @@ void set_common(const Options& options, TransferState& state, const TransferSpec
     options.set(CURLOPT_SSL_VERIFYHOST, 2L);
     options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (spec.ca_file) options.set(CURLOPT_CAINFO, spec.ca_file->c_str());
+    if (spec.proxy) {
+        options.set(CURLOPT_PROXY, spec.proxy->c_str());
+        // A proxy the client names is used for every host; the environment's
+        // exceptions are for the environment's proxy.
+        options.set(CURLOPT_NOPROXY, "");
+    }
 }
 
 void set_http(const Options& options, TransferState& state, const TransferSpec& spec) {
@@ -116,6 +123,14 @@ std::expected<void, Error> set_method(const Options& options, TransferState& sta
         options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     return {};
+}
+
+// The upgrade runs in libcurl's WebSocket connect-only mode; frames are read
+// and written by the worker afterwards.
+void set_websocket(const Options& options, Headers& headers, const std::vector<std::string>& subprotocols) {
+    if (!subprotocols.empty())
+        headers.emplace_back("Sec-WebSocket-Protocol", fmt::to_string(fmt::join(subprotocols, ", ")));
+    options.set(CURLOPT_CONNECT_ONLY, 2L);
 }
 
 void set_headers(const Options& options, TransferState& state, const Headers& headers) {
@@ -159,14 +174,20 @@ std::expected<std::unique_ptr<TransferState>, Error> configure_transfer(const Cu
     state->url = spec.request.url;
     state->body = std::move(*body);
     state->sink = spec.sink;
+    if (spec.kind == TransferKind::WebSocket) state->websocket.emplace().sink = spec.websocket_sink;
     if (holds_nul(state->url)) return std::unexpected(error::BadUrl{state->url});
 
     const Options options(library, easy);
     set_common(options, *state, spec);
-    set_http(options, *state, spec);
-    if (auto method = set_method(options, *state, spec.request); !method)
-        return std::unexpected(std::move(method.error()));
-    set_headers(options, *state, spec.request.headers);
+    Headers headers = spec.request.headers;
+    if (spec.kind == TransferKind::WebSocket) {
+        set_websocket(options, headers, spec.request.subprotocols);
+    } else {
+        set_http(options, *state, spec);
+        if (auto method = set_method(options, *state, spec.request); !method)
+            return std::unexpected(std::move(method.error()));
+    }
+    set_headers(options, *state, headers);
     if (spec.client_identity) set_identity(options, *spec.client_identity);
 
     if (const CURLMcode added = library.multi_add_handle(multi, easy); added != CURLM_OK)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "curl_library.hpp"
+#include "websocket_state.hpp"
 
 #include <kuv/http/transport.hpp>
 #include <kuv/http/transport_config.hpp>
@@ -30,14 +31,19 @@ using BodySource = std::variant<body_source::None, body_source::Shared, body_sou
 // Closes the file, drops the reader, lets the shared bytes go.
 void release_body_source(BodySource& source);
 
+enum class TransferKind : std::uint8_t { Http = 0, WebSocket = 1 };
+
 // Everything a `Start` command carries.
 struct TransferSpec {
     PreparedRequest request;
     std::optional<ClientIdentity> client_identity;
-    std::optional<std::chrono::nanoseconds> total_timeout;
+    std::optional<std::chrono::nanoseconds> total_timeout;  // never for a WebSocket
     std::optional<std::filesystem::path> ca_file;
+    std::optional<std::string> proxy;
     std::uint64_t id = 0;
     EventSink sink;
+    WebSocketSink websocket_sink;
+    TransferKind kind = TransferKind::Http;
 };
 
 // Owned by the worker thread; the libcurl callbacks get it as their user pointer.
@@ -58,6 +64,7 @@ struct TransferState {
     CURL* easy;
     curl_slist* header_list = nullptr;
     EventSink sink;
+    std::optional<WebSocketState> websocket;  // present for a WebSocket connection
     std::uint64_t highest_upload = 0;
     std::uint32_t credit = 0;
     std::uint16_t status = 0;

@@ -2,10 +2,14 @@
 
 #include "curl_results.hpp"
 #include "transfer_setup.hpp"
+#include "websocket_frames.hpp"
+
+#include <fmt/format.h>
 
 #include <kuv/async/worker_thread.hpp>
 
 #include <atomic>
+#include <limits>
 
 namespace kuv::http {
 
@@ -15,8 +19,7 @@ constexpr int poll_timeout_ms = 1000;
 
 }  // namespace
 
-TransferWorker::TransferWorker() {
-    const CurlLibrary* library = curl_library();
+TransferWorker::TransferWorker(const CurlLibrary* library) {
     if (!library) return;
     m_multi = library->multi_init();
     if (m_multi) m_library = library;
@@ -24,7 +27,7 @@ TransferWorker::TransferWorker() {
 
 TransferWorker& TransferWorker::shared() {
     // Never destroyed: the detached worker thread uses it until the process ends.
-    static auto* worker = new TransferWorker;
+    static auto* worker = new TransferWorker(curl_library());
     return *worker;
 }
 
@@ -48,12 +51,15 @@ void TransferWorker::enqueue(WorkerCommand command) {
 }
 
 void TransferWorker::run() {
-    bool first = true;
     for (;;) {
-        if (!first) m_library->multi_poll(m_multi, nullptr, 0, poll_timeout_ms, nullptr);
-        first = false;
         run_pass();
+        wait_for_work();
     }
+}
+
+void TransferWorker::wait_for_work() {
+    m_library->multi_poll(m_multi, m_wait_set.data(), static_cast<unsigned>(m_wait_set.size()), poll_timeout_ms,
+                          nullptr);
 }
 
 void TransferWorker::run_pass() {
@@ -70,6 +76,7 @@ void TransferWorker::run_pass() {
     while (CURLMsg* message = m_library->multi_info_read(m_multi, &left)) {
         if (message->msg == CURLMSG_DONE) complete(message->easy_handle, message->data.result);
     }
+    serve_websockets();
 }
 
 void TransferWorker::carry_out(WorkerCommand& command) {
@@ -79,6 +86,8 @@ void TransferWorker::carry_out(WorkerCommand& command) {
             if constexpr (std::is_same_v<Kind, command::Start>) start(*value.spec);
             if constexpr (std::is_same_v<Kind, command::Grant>) grant(value);
             if constexpr (std::is_same_v<Kind, command::Cancel>) cancel(value.id);
+            if constexpr (std::is_same_v<Kind, command::Send>) send(value);
+            if constexpr (std::is_same_v<Kind, command::Close>) close(value);
         },
         command);
 }
@@ -86,7 +95,8 @@ void TransferWorker::carry_out(WorkerCommand& command) {
 void TransferWorker::start(TransferSpec& spec) {
     auto configured = configure_transfer(*m_library, m_multi, spec);
     if (!configured) {
-        if (spec.sink) (*spec.sink)(event::Failed{std::move(configured.error())});
+        if (spec.sink) (*spec.sink)(event::Failed{configured.error()});
+        if (spec.websocket_sink) (*spec.websocket_sink)(ws_event::Error{configured.error()});
         return;
     }
     auto& state = *configured;
@@ -98,7 +108,9 @@ void TransferWorker::grant(const command::Grant& grant) {
     const auto found = m_transfers.find(grant.id);
     if (found == m_transfers.end()) return;
     auto& state = *found->second;
-    state.credit += grant.count;
+    state.credit = state.credit > std::numeric_limits<std::uint32_t>::max() - grant.count
+                       ? std::numeric_limits<std::uint32_t>::max()
+                       : state.credit + grant.count;
     if (state.paused) {
         state.paused = false;
         m_library->easy_pause(state.easy, CURLPAUSE_CONT);
@@ -119,13 +131,40 @@ std::unique_ptr<TransferState> TransferWorker::take(std::uint64_t id) {
 }
 
 void TransferWorker::cancel(std::uint64_t id) {
-    if (auto state = take(id)) state->deliver(event::Failed{error::Cancelled{}});
+    auto state = take(id);
+    if (!state) return;
+    state->deliver(event::Failed{error::Cancelled{}});
+    state->sink = nullptr;
+    if (state->websocket) end_websocket(*state, ws_event::Closed{1000, {}});
+}
+
+TransferState* TransferWorker::connection(std::uint64_t id) {
+    const auto found = m_transfers.find(id);
+    return found != m_transfers.end() && found->second->websocket ? found->second.get() : nullptr;
+}
+
+void TransferWorker::send(command::Send& send) {
+    TransferState* state = connection(send.id);
+    if (!state) {
+        if (send.completion) std::move(send.completion)(websocket_closed_error());
+        return;
+    }
+    state->websocket->sends.push_back({std::move(send.message), std::move(send.completion)});
+    if (state->websocket->established) flush_websocket_sends(*state);
+}
+
+void TransferWorker::close(command::Close& close) {
+    TransferState* state = connection(close.id);
+    if (!state) return;
+    state->websocket->sends.push_back({ws::Close{close.code, std::move(close.reason)}, {}});
+    if (state->websocket->established) flush_websocket_sends(*state);
 }
 
 void TransferWorker::complete(CURL* easy, CURLcode result) {
     const auto found = m_added.find(easy);
     if (found == m_added.end()) return;
-    const auto state = take(found->second);
+    auto state = take(found->second);
+    if (state->websocket) return complete_upgrade(std::move(state), result);
     if (result != CURLE_OK) {
         state->deliver(event::Failed{map_curl_error(*m_library, result)});
     } else if (!state->head_delivered) {
@@ -134,6 +173,43 @@ void TransferWorker::complete(CURL* easy, CURLcode result) {
         state->deliver(event::Metrics{gather_metrics(*m_library, state->easy)});
         state->deliver(event::End{});
     }
+}
+
+void TransferWorker::complete_upgrade(std::unique_ptr<TransferState> state, CURLcode result) {
+    if (result != CURLE_OK) return end_websocket(*state, ws_event::Error{map_curl_error(*m_library, result)});
+    if (state->status != 101) {
+        const auto answer = fmt::format("the server answered {} to the upgrade", state->status);
+        return end_websocket(*state, ws_event::Error{error::Io{answer}});
+    }
+    auto& websocket = *state->websocket;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (m_library->easy_getinfo(state->easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK) websocket.socket = socket;
+    websocket.established = true;
+    if (websocket.sink) (*websocket.sink)(ws_event::Open{websocket.subprotocol});
+    flush_websocket_sends(*state);
+    const auto id = state->id;
+    m_transfers.emplace(id, std::move(state));
+}
+
+void TransferWorker::serve_websockets() {
+    m_wait_set.clear();
+    std::vector<std::uint64_t> ended;
+    for (auto& [id, state] : m_transfers) {
+        if (!state->websocket || !state->websocket->established) continue;
+        flush_websocket_sends(*state);
+        if (receive_websocket_messages(*state, m_receive_buffer) == Connection::Ended) {
+            ended.push_back(id);
+            continue;
+        }
+        // Without credit the socket is not watched for reading: the frames
+        // waiting there would wake every wait at once.
+        short events = 0;
+        if (state->credit != 0) events |= CURL_WAIT_POLLIN;
+        if (!state->websocket->sends.empty()) events |= CURL_WAIT_POLLOUT;
+        if (state->websocket->socket != CURL_SOCKET_BAD && events != 0)
+            m_wait_set.push_back(curl_waitfd{state->websocket->socket, events, 0});
+    }
+    for (const auto id : ended) m_transfers.erase(id);
 }
 
 }  // namespace kuv::http

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,13 +24,29 @@ struct Grant {
 struct Cancel {
     std::uint64_t id;
 };
+struct Send {
+    std::uint64_t id;
+    WebSocketMessage message;
+    SendCompletion completion;
+};
+struct Close {
+    std::uint64_t id;
+    std::uint16_t code;
+    std::string reason;
+};
 }  // namespace command
-using WorkerCommand = std::variant<command::Start, command::Grant, command::Cancel>;
+using WorkerCommand = std::variant<command::Start, command::Grant, command::Cancel, command::Send, command::Close>;
 
 class TransferWorker final {
 public:
     // The process-wide worker, made on first use; its thread starts with the first transfer.
     static TransferWorker& shared();
+
+    // A worker over the given library (none: every transfer is refused). Only
+    // the shared one gets a thread; another is driven by its owner.
+    explicit TransferWorker(const CurlLibrary* library);
+    TransferWorker(const TransferWorker&) = delete;
+    TransferWorker& operator=(const TransferWorker&) = delete;
 
     // Null when libcurl is unusable; every transfer is then refused.
     const CurlLibrary* library() const noexcept { return m_library; }
@@ -41,15 +58,25 @@ public:
 
     static std::uint64_t next_transfer_id();
 
-private:
-    TransferWorker();
-    [[noreturn]] void run();
+    // One pass of the worker loop: queued commands, libcurl's progress,
+    // finished transfers, then the frame traffic of open WebSockets.
     void run_pass();
+    // Waits (at most a second) for libcurl, a queued command or a WebSocket
+    // that can take or give frames.
+    void wait_for_work();
+
+private:
+    [[noreturn]] void run();
     void carry_out(WorkerCommand& command);
     void start(TransferSpec& spec);
     void grant(const command::Grant& grant);
     void cancel(std::uint64_t id);
+    void send(command::Send& send);
+    void close(command::Close& close);
     void complete(CURL* easy, CURLcode result);
+    void complete_upgrade(std::unique_ptr<TransferState> state, CURLcode result);
+    void serve_websockets();
+    TransferState* connection(std::uint64_t id);
     std::unique_ptr<TransferState> take(std::uint64_t id);
 
     const CurlLibrary* m_library = nullptr;
@@ -61,6 +88,8 @@ private:
     // Worker thread only.
     std::unordered_map<std::uint64_t, std::unique_ptr<TransferState>> m_transfers;
     std::unordered_map<CURL*, std::uint64_t> m_added;
+    std::vector<curl_waitfd> m_wait_set;    // WebSocket sockets of the next wait
+    std::vector<char> m_receive_buffer = std::vector<char>(65536);
 };
 
 }  // namespace kuv::http

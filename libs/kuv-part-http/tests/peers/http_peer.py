@@ -12,6 +12,7 @@ import re
 import ssl
 import sys
 import time
+import urllib.parse
 
 DIGEST_REALM = "peer"
 DIGEST_NONCE = "5f2b0c1d9e"
@@ -104,6 +105,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(302, b"", [("Location", path[4:])])
         elif path == "/set-and-redirect":
             self.reply(302, b"", [("Set-Cookie", "trip=1; Path=/"), ("Location", "/cookie-echo")])
+        elif path.startswith("/set-cookie?"):
+            self.reply(200, b"", [("Set-Cookie", urllib.parse.unquote(path[len("/set-cookie?"):]))])
         elif path == "/cookie-echo":
             self.reply(200, self.headers.get("Cookie", "").encode())
         elif path == "/basic":

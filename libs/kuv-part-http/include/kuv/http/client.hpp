@@ -63,6 +63,9 @@ public:
     ClientBuilder decision_timeout(std::chrono::nanoseconds timeout) &&;
     ClientBuilder request_timeout(std::chrono::nanoseconds timeout) &&;
     ClientBuilder ca_file(std::filesystem::path file) &&;
+    // Every request goes through this proxy ("http://host:port"); without it
+    // libcurl follows the environment (http_proxy, https_proxy, no_proxy).
+    ClientBuilder proxy(std::string url) &&;
     ClientBuilder transport(std::shared_ptr<Transport> transport) &&;
     ClientBuilder based_on(std::shared_ptr<TransferRegistry> registry) &&;
     ClientBuilder extra_flag(bool flag) &&;
@@ -94,6 +97,7 @@ private:
     std::chrono::nanoseconds m_decision_timeout = std::chrono::seconds(120);
     std::optional<std::chrono::nanoseconds> m_request_timeout;
     std::optional<std::filesystem::path> m_ca_file;
+    std::optional<std::string> m_proxy;
     std::shared_ptr<Transport> m_transport;
     std::shared_ptr<TransferRegistry> m_registry;
     bool m_extra_flag = false;

@@ -10,9 +10,14 @@
 
 namespace kuv::http {
 
+class TransferWorker;
+struct TransferSpec;
+
 class CurlTransport final : public Transport {
 public:
     static std::shared_ptr<CurlTransport> create(const TransportConfig& config);
+    // Over a worker its owner drives instead of the process-wide one.
+    static std::shared_ptr<CurlTransport> create(const TransportConfig& config, TransferWorker& worker);
 
     NetworkStatus network_status() override { return {}; }
     TransportCapabilities capabilities() override;
@@ -21,11 +26,17 @@ public:
     std::shared_ptr<WebSocketHandle> open_websocket(PreparedRequest request, WebSocketSink sink) override;
 
 private:
-    explicit CurlTransport(const TransportConfig& config);
+    CurlTransport(const TransportConfig& config, TransferWorker* worker);
+    // The worker that takes this transport's transfers, its thread running.
+    TransferWorker& worker() const;
+    // What every transfer of this transport carries; sinks and kind are the caller's.
+    std::unique_ptr<TransferSpec> make_spec(PreparedRequest request, std::uint64_t id) const;
 
     std::optional<ClientIdentity> m_client_identity;
     std::optional<std::chrono::nanoseconds> m_request_timeout;
     std::optional<std::filesystem::path> m_ca_file;
+    std::optional<std::string> m_proxy;
+    TransferWorker* m_worker = nullptr;  // null: the process-wide worker
 };
 
 }  // namespace kuv::http

@@ -39,6 +39,8 @@ struct TransportConfig {
     // Certificate authorities (a PEM file) trusted in place of the system's;
     // server certificates are verified whatever this holds.
     std::optional<std::filesystem::path> ca_file;
+    // The proxy every transfer goes through; none: the environment's, if any.
+    std::optional<std::string> proxy;
 };
 
 }  // namespace kuv::http

@@ -1,0 +1,38 @@
+// Frame traffic of a WebSocket connection, on the worker thread: queued
+// sends written with curl_ws_send, received frames assembled into messages
+// with curl_ws_recv against the consumer's credit.
+#pragma once
+
+#include "transfer_state.hpp"
+
+#include <span>
+#include <string>
+
+namespace kuv::http {
+
+// The bytes and libcurl frame flags a message is sent as.
+struct EncodedFrame {
+    std::string bytes;
+    unsigned flags = 0;
+};
+EncodedFrame encode_frame(const WebSocketMessage& message);
+
+// A received close payload: its code (1005 when it carries none) and reason.
+ws_event::Closed decode_close(const Bytes& payload);
+
+// Sends from the front of the queue until it is empty or the socket is full.
+void flush_websocket_sends(TransferState& state);
+
+enum class Connection : std::uint8_t { Open, Ended };
+
+// Reads while credit lasts, delivering whole Text and Binary messages; a close
+// frame or a read failure ends the connection.
+Connection receive_websocket_messages(TransferState& state, std::span<char> buffer);
+
+// Detaches the sink and hands it its last event, then fails the queued sends.
+void end_websocket(TransferState& state, WebSocketEvent event);
+
+// What a send gets once its connection is gone.
+Error websocket_closed_error();
+
+}  // namespace kuv::http

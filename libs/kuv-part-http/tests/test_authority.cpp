@@ -1,0 +1,30 @@
+#include "test_authority.hpp"
+
+#include "peer_process.hpp"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kuv::http::testing {
+
+TestAuthority::TestAuthority() {
+    const auto file = [&](const char* name) { return (m_dir.path() / name).string(); };
+    std::ofstream(file("server.ext")) << "subjectAltName=IP:127.0.0.1\n";
+    const std::vector<std::string> key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    const auto with_key = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+        head.insert(head.end(), key.begin(), key.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    m_made = run_command(with_key({"openssl", "req", "-x509"},
+                                  {"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj",
+                                   "/CN=Kuv Test Authority"})) &&
+             run_command(with_key({"openssl", "req"},
+                                  {"-keyout", file("server.key"), "-out", file("server.csr"), "-subj", "/CN=127.0.0.1"})) &&
+             run_command({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey",
+                          file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days", "2", "-extfile",
+                          file("server.ext")});
+}
+
+}  // namespace kuv::http::testing
