@@ -5,6 +5,7 @@
 
 #include "services_state.hpp"
 #include "conformance/conformance_state.hpp"
+#include "frame/frame_state.hpp"
 #include "image/image_state.hpp"
 #include "list/list_state.hpp"
 #include "status/status_state.hpp"
@@ -77,6 +78,7 @@ struct CoreState {
     CanvasCache canvas;
     ConformanceState conformance;
     ImageState images;
+    FrameState frame;
 };
 
 // The calling thread's record, created on first use; panics after teardown.

@@ -7,8 +7,6 @@
 
 namespace kuv::stand_in {
 
-void frame_set_paused(bool) {}
-void frame_forget_node(NodeId) {}
 std::optional<NodeId> scope_current_node() { return current_window_root(); }
 void gesture_apply_state(NodeId, const Event&) {}
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double) {

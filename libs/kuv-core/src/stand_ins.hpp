@@ -1,5 +1,5 @@
 // The least that the event pump and tree installation need of modules built
-// later (navigation, images, lists, toolbars, gestures, lifecycle). Each is
+// later (navigation, images, lists, toolbars, gestures). Each is
 // replaced by its module's real operation; docs/ARCHITECTURE.md lists them.
 #pragma once
 
@@ -12,8 +12,6 @@
 
 namespace kuv::stand_in {
 
-void frame_set_paused(bool paused);
-void frame_forget_node(NodeId node);
 std::optional<NodeId> scope_current_node();
 void gesture_apply_state(NodeId node, const Event& event);
 std::vector<std::pair<NodeId, Event>> gesture_route(NodeId node, Event event, double now);

@@ -50,6 +50,20 @@ TEST(SearchFields, TheLatestFieldOfTheActiveWindowIsFocused) {
     });
 }
 
+TEST(SearchFields, AFieldRegisteredAgainLeavesItsEarlierScope) {
+    with_fresh_core([](FreshCore& core) {
+        windows::register_main_window(core.window, create_owner());
+        const auto kept = create_child(core.window, "kuv.search_field", {});
+        const auto moved = create_child(core.window, "kuv.search_field", {});
+        with_window_scope(core.window, [&] {
+            register_search_field(kept);
+            register_search_field(moved);
+        });
+        with_window_scope(NodeId{999, 1}, [&] { register_search_field(moved); });
+        EXPECT_EQ(search_field_for_current_window(), kept);
+    });
+}
+
 TEST(SetTextAndNotify, TypesAndReportsOneChange) {
     with_fresh_core([](FreshCore& core) {
         const auto field = create_child(core.window, "kuv.text_field", {});
