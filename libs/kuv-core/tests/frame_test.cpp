@@ -165,6 +165,9 @@ TEST(FrameTicks, TheBackgroundWithdrawsTicksAndTheForegroundRestartsTiming) {
         lifecycle(LifecyclePhase::WillEnterForeground);
         ASSERT_EQ(frames.requests(), 3u);
         frames.steps.clear();
+        frame::tick(frames.core.window, 2, {std::nullopt, 8.0});  // the withdrawn request's generation
+        EXPECT_TRUE(frames.steps.empty());
+        EXPECT_EQ(frames.requests(), 3u);
         frames.scheduler->fire_latest(9.0);
         ASSERT_EQ(frames.stepped(), (std::vector<std::uint32_t>{5, 6}));
         EXPECT_EQ(frames.steps[0].timing.delta, 0s);
@@ -207,7 +210,7 @@ TEST(FrameTicks, AThrowingHandlerIsFinishedAndTheTickStillEnds) {
         reset_transient_state();
         ASSERT_EQ(frames.requests(), 2u);
         frames.steps.clear();
-        frames.scheduler->fire_latest(2.0);
+        EXPECT_NO_THROW(frames.scheduler->fire_latest(2.0));
         EXPECT_EQ(frames.stepped(), (std::vector<std::uint32_t>{7}));
     });
 }

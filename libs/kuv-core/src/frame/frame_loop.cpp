@@ -27,6 +27,16 @@ void step(TickEntry& entry, const FrameEvent& event) {
 
 } // namespace
 
+bool FrameHandler::run(const FrameTiming& timing) {
+    if (m_running) return true;
+    m_running = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{m_running};
+    return m_body(timing);
+}
+
 void install_scheduler(std::shared_ptr<FrameScheduler> scheduler) {
     auto previous = std::exchange(detail::state().frame.records.borrow()->scheduler, std::move(scheduler));
     // `previous` goes after the record was released.

@@ -27,16 +27,6 @@ void TickHandle::cancel() noexcept {
     }
 }
 
-bool FrameHandler::run(const FrameTiming& timing) {
-    if (m_running) return true;
-    m_running = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{m_running};
-    return m_body(timing);
-}
-
 std::uint64_t register_tick_callback(TickCallback callback) {
     TickCallback replaced;
     auto callbacks = table();

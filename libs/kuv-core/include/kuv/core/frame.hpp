@@ -76,7 +76,8 @@ private:
 class FrameScheduler {
 public:
     virtual ~FrameScheduler() = default;
-    // `tick` runs at most once, and never after the returned handle is dropped.
+    // `tick` runs at most once, at a later frame (never from inside this
+    // call), and never after the returned handle is dropped.
     [[nodiscard]] virtual TickHandle schedule(NodeId window, TickCallback tick) = 0;
 };
 
