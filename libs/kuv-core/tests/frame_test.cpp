@@ -51,6 +51,12 @@ struct Frames {
         return nodes;
     }
     std::size_t requests() const { return scheduler->requests().size(); }
+    // After the first tick: these nodes stepped and no further tick is asked for.
+    void expect_silence_after_first_tick(const std::vector<std::uint32_t>& nodes) const {
+        EXPECT_EQ(stepped(), nodes);
+        EXPECT_EQ(requests(), 1u);
+        EXPECT_EQ(scheduler->pending(), 0u);
+    }
     static NodeId node(std::uint32_t index) { return NodeId{index, 1}; }
 };
 
@@ -89,9 +95,7 @@ TEST(FrameTicks, ASubscriptionFinishedOnItsFirstTickStepsOnceAndRequestsNoMore) 
     with_frames([](Frames& frames) {
         frames.subscribe(5, 1);
         frames.scheduler->fire_latest(2.0);
-        EXPECT_EQ(frames.stepped(), (std::vector<std::uint32_t>{5}));
-        EXPECT_EQ(frames.requests(), 1u);
-        EXPECT_EQ(frames.scheduler->pending(), 0u);
+        frames.expect_silence_after_first_tick({5});
     });
 }
 
@@ -179,9 +183,7 @@ TEST(FrameTicks, SuspendingDuringATickStopsItsLaterStepsAndTheNextRequest) {
         frames.subscribe(3, 1000, [] { frame::suspend(true); });
         frames.subscribe(7);
         frames.scheduler->fire_latest(1.0);
-        EXPECT_EQ(frames.stepped(), (std::vector<std::uint32_t>{3}));
-        EXPECT_EQ(frames.requests(), 1u);
-        EXPECT_EQ(frames.scheduler->pending(), 0u);
+        frames.expect_silence_after_first_tick({3});
     });
 }
 
