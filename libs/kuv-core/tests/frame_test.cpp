@@ -1,6 +1,8 @@
 #include "../src/frame/frame_state.hpp"
 #include "fresh_core.hpp"
 
+#include <kuv/base/log.hpp>
+#include <kuv/base/panic.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/testing/headless_frame_scheduler.hpp>
 #include <kuv/core/windows.hpp>
@@ -275,6 +277,23 @@ TEST(FrameHandler, AHandlerReachedWhileItRunsCountsAsFinished) {
     EXPECT_FALSE(handler->run({}));
     EXPECT_EQ(calls, 1);
     handler.reset();
+}
+
+TEST(TickHandle, DroppingCancelsOnceAndAFailedCancelIsReported) {
+    kuv::testing::on_fresh_thread([] {
+        log::Capture capture;
+        int cancelled = 0;
+        {
+            frame::TickHandle first([&] { ++cancelled; });
+            frame::TickHandle second = std::move(first);
+            frame::TickHandle third;
+            third = std::move(second);
+        }
+        EXPECT_EQ(cancelled, 1);
+        { frame::TickHandle failing([] { throw Panic("broken"); }); }
+        EXPECT_EQ(capture.messages("kuv_core::frame"),
+                  (std::vector<std::string>{"cancelling a frame tick failed: broken"}));
+    });
 }
 
 TEST(TickCallbacks, IdsCountFromOneAndEachCallbackRunsAtMostOnce) {

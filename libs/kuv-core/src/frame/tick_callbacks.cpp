@@ -1,5 +1,6 @@
 #include "../core_state_private.hpp"
 
+#include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 
 namespace kuv::frame {
@@ -21,9 +22,11 @@ void TickHandle::cancel() noexcept {
     if (!m_cancel) return;
     try {
         std::move(m_cancel)();
-    } catch (const Panic&) {
-        // The thread's framework state is gone (its teardown drops the
-        // pending handles), and with it every tick there was to cancel.
+    } catch (const Panic& failure) {
+        // Once the thread's framework state is gone (its teardown drops the
+        // pending handles) there is no tick left to cancel; anything else is
+        // reported, since a destructor cannot pass it on.
+        if (detail::state_if_alive()) log::error("kuv_core::frame", "cancelling a frame tick failed: {}", failure.what());
     }
 }
 
