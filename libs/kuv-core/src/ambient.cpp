@@ -112,4 +112,15 @@ void forget_window(NodeId window) {
     std::erase_if(*windows, [&](const auto& entry) { return entry.first == window; });
 }
 
+void add_size_adjustment(SizeAdjustment adjustment) {
+    records().size_adjustments.borrow()->push_back(adjustment);
+}
+
+std::vector<SizeAdjustment> size_adjustments() { return *records().size_adjustments.borrow(); }
+
+void forget_size_adjustments(NodeId window) {
+    std::erase_if(*records().size_adjustments.borrow(),
+                  [&](const SizeAdjustment& adjustment) { return adjustment.window == window; });
+}
+
 } // namespace kuv::ambient

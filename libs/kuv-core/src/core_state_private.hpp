@@ -6,6 +6,7 @@
 #include "services_state.hpp"
 #include "conformance/conformance_state.hpp"
 #include "gesture/gesture_state.hpp"
+#include "frame/frame_state.hpp"
 #include "image/image_state.hpp"
 #include "list/list_state.hpp"
 #include "status/status_state.hpp"
@@ -79,6 +80,7 @@ struct CoreState {
     ConformanceState conformance;
     ImageState images;
     BorrowCell<GestureTable> gestures{{}, "kuv: gesture records already in use"};
+    FrameState frame;
 };
 
 // The calling thread's record, created on first use; panics after teardown.

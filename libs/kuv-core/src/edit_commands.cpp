@@ -53,7 +53,10 @@ void set_history_observer(CommandObserver observer) {
 void register_search_field(NodeId field) {
     const auto window = stand_in::scope_current_node();
     if (!window) return;
-    edit().search_fields.borrow()->emplace_back(*window, field);
+    // A field registered again moves to its new scope and becomes the newest.
+    auto fields = edit().search_fields.borrow();
+    std::erase_if(*fields, [&](const auto& entry) { return entry.second == field; });
+    fields->emplace_back(*window, field);
 }
 
 void unregister_search_field(NodeId field) {

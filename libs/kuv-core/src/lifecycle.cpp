@@ -1,8 +1,8 @@
 #include "core_state_private.hpp"
-#include "stand_ins.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/exit_report.hpp>
+#include <kuv/core/frame.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -43,17 +43,13 @@ void run_contained(LifecyclePhase phase, const LifecycleHandler& handler, bool& 
 }
 
 void dispatch(LifecyclePhase phase) {
-    if (phase == LifecyclePhase::DidBecomeActive || phase == LifecyclePhase::WillEnterForeground)
-        stand_in::frame_set_paused(false);
-    if (phase == LifecyclePhase::DidEnterBackground) stand_in::frame_set_paused(true);
+    // Frames stop while the application is in the background.
+    if (phase == LifecyclePhase::DidBecomeActive || phase == LifecyclePhase::WillEnterForeground) frame::suspend(false);
+    if (phase == LifecyclePhase::DidEnterBackground) frame::suspend(true);
 
-    std::vector<LifecycleHandler> handlers;
-    {
-        auto table = registry().handlers.borrow();
-        const auto found = table->find(phase);
-        if (found == table->end() || found->second.empty()) return;
-        handlers = found->second;
-    }
+    // A copy: handlers may register further handlers while they run.
+    const auto handlers = lifecycle_table::handlers_for(phase);
+    if (handlers.empty()) return;
     bool failed = false;
     batch([&] {
         for (const auto& handler : handlers) run_contained(phase, handler, failed);
@@ -128,10 +124,25 @@ bool lifecycle_supported(LifecyclePhase phase) {
 }
 
 void check_lifecycle_handlers() {
+    for (const auto phase : lifecycle_table::registered_phases()) warn_unsupported_lifecycle(phase);
+}
+
+namespace lifecycle_table {
+
+std::vector<LifecycleHandler> handlers_for(LifecyclePhase phase) {
+    auto table = registry().handlers.borrow();
+    const auto found = table->find(phase);
+    if (found == table->end()) return {};
+    return found->second;
+}
+
+std::vector<LifecyclePhase> registered_phases() {
     std::vector<LifecyclePhase> phases;
     for (const auto& [phase, handlers] : *registry().handlers.borrow()) phases.push_back(phase);
-    for (const auto phase : phases) warn_unsupported_lifecycle(phase);
+    return phases;
 }
+
+} // namespace lifecycle_table
 
 void register_exit_hook() { std::atexit(exit_hook); }
 

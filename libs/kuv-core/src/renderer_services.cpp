@@ -70,9 +70,21 @@ void collect_menu_element_ids(const MenuModel& entries, std::set<std::string>& n
 }
 
 std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node) {
-    auto record = with_tree_unpumped([&](Tree& tree) { return tree.accessibility(node); });
+    auto record = tree::accessibility_snapshot(node);
     if (record) pump_epilogue();
     return record;
 }
+
+namespace tree {
+
+std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node) {
+    Tree* tree = detail::try_acquire_tree();
+    if (!tree) return std::nullopt;
+    auto record = detail::call_held(*tree, [&](Tree& held) { return held.accessibility(NodeId::unpack(node.packed())); });
+    if (!record || !record->label || record->label->empty()) return std::nullopt;
+    return record;
+}
+
+} // namespace tree
 
 } // namespace kuv

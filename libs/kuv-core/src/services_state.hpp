@@ -26,6 +26,7 @@ namespace kuv::detail {
 struct AmbientState {
     BorrowCell<std::vector<std::pair<NodeId, ambient::WindowSignals>>> windows{{}, "kuv: ambient records already in use"};
     std::optional<Insets> pending_safe_area;
+    BorrowCell<std::vector<ambient::SizeAdjustment>> size_adjustments{{}, "kuv: size adjustments already in use"};
 };
 
 struct AppearanceState {

@@ -1,14 +1,11 @@
 #include "stand_ins.hpp"
 
-#include <kuv/base/log.hpp>
 #include <kuv/core/core_state.hpp>
 
 #include <chrono>
 
 namespace kuv::stand_in {
 
-void frame_set_paused(bool) {}
-void frame_forget_node(NodeId) {}
 std::optional<NodeId> scope_current_node() { return current_window_root(); }
 
 double monotonic_seconds() {

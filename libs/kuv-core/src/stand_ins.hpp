@@ -1,6 +1,6 @@
-// The least that the event pump and tree installation need of modules built
-// later (navigation, images, lists, toolbars, lifecycle). Each is
-// replaced by its module's real operation; docs/ARCHITECTURE.md lists them.
+// The least that the core needs of modules built later (the build scopes of
+// pieces, the clock of the piece specification). Each is replaced by its
+// module's real operation; docs/ARCHITECTURE.md lists them.
 #pragma once
 
 #include <kuv/core/node_id.hpp>
@@ -9,8 +9,6 @@
 
 namespace kuv::stand_in {
 
-void frame_set_paused(bool paused);
-void frame_forget_node(NodeId node);
 std::optional<NodeId> scope_current_node();
 // Seconds since a process-wide start instant fixed on first use.
 double monotonic_seconds();

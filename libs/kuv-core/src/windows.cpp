@@ -1,4 +1,4 @@
-#include "stand_ins.hpp"
+#include "frame/frame_state.hpp"
 #include "window_registry_private.hpp"
 
 #include <kuv/core/ambient.hpp>
@@ -199,10 +199,11 @@ void close(NodeId window) {
     const bool cover = std::holds_alternative<CoverWindow>(removed->kind);
     if (removed->frame_key && std::holds_alternative<NativeWindow>(removed->kind))
         remember_frame(window, *removed->frame_key, removed->mode.get_untracked());
-    stand_in::frame_forget_node(window);
+    frame::forget_window(window);
     toolbar::forget_window(window);
     dispose_owner(removed->owner);
     ambient::forget_window(window);
+    ambient::forget_size_adjustments(window);
     if (cover) {
         tree::remove_window(window);
     } else {

@@ -1,6 +1,7 @@
 #include "fresh_core.hpp"
 
 #include <kuv/core/ambient.hpp>
+#include <kuv/core/windows.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
@@ -147,6 +148,36 @@ TEST(Ambient, AForgottenWindowStartsAfresh) {
         update_size_class(core.window, kMedium);
         forget_window(core.window);
         EXPECT_EQ(size_class_untracked(core.window), std::nullopt);
+    });
+}
+
+TEST(Ambient, AWindowsSignalsAreTheSameFourKeysEveryTime) {
+    with_fresh_core([](FreshCore& core) {
+        const auto first = signals(core.window);
+        const auto second = signals(core.window);
+        EXPECT_EQ(first.size_class, second.size_class);
+        EXPECT_EQ(first.natural_size_class, second.natural_size_class);
+        EXPECT_EQ(first.overridden, second.overridden);
+        EXPECT_EQ(first.safe_area, second.safe_area);
+    });
+}
+
+TEST(SizeAdjustments, AClosingWindowTakesOnlyItsOwn) {
+    with_fresh_core([](FreshCore& core) {
+        AppConfig config;
+        config.attached = 1;
+        const auto other = windows::open_window(config, [](NodeId) {});
+        const SizeAdjustment main_window{100, 200, std::nullopt, 10};
+        const SizeAdjustment mine{300, 400, other, 20};
+        const SizeAdjustment theirs{500, 600, core.window, 30};
+        add_size_adjustment(mine);
+        add_size_adjustment(main_window);
+        add_size_adjustment(theirs);
+        add_size_adjustment(mine);
+        windows::close(other);
+        EXPECT_EQ(size_adjustments(), (std::vector<SizeAdjustment>{main_window, theirs}));
+        forget_size_adjustments(core.window);
+        EXPECT_EQ(size_adjustments(), (std::vector<SizeAdjustment>{main_window}));
     });
 }
 

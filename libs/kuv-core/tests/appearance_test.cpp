@@ -105,6 +105,22 @@ TEST(TextDirection, FollowsKuvLocaleUntilSet) {
     kuv::testing::on_fresh_thread([] { EXPECT_FALSE(is_rtl()); });
 }
 
+TEST(TextDirection, IsDecidedOnceFromKuvLocaleAlone) {
+    const struct {
+        std::optional<std::string> locale;
+        bool rtl;
+    } cases[] = {{"ar-EG", true}, {"fr_FR", false}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.value_or("unset"));
+        ScopedEnv env{{"KUV_LOCALE", c.locale}, {"LANG", "he_IL.UTF-8"}};
+        kuv::testing::on_fresh_thread([&] {
+            EXPECT_EQ(is_rtl(), c.rtl);
+            ScopedEnv changed{{"KUV_LOCALE", c.rtl ? "en" : "ar"}};
+            EXPECT_EQ(is_rtl(), c.rtl);
+        });
+    }
+}
+
 TEST(Toolkit, TheFirstNameStays) {
     set_toolkit_name("gtk");
     set_toolkit_name("mock");

@@ -13,6 +13,18 @@ namespace {
 using kuv::testing::FreshCore;
 using kuv::testing::with_fresh_core;
 
+// Two fields of the main window, registered in order.
+std::pair<NodeId, NodeId> two_search_fields(FreshCore& core) {
+    windows::register_main_window(core.window, create_owner());
+    const auto first = create_child(core.window, "kuv.search_field", {});
+    const auto second = create_child(core.window, "kuv.search_field", {});
+    with_window_scope(core.window, [&] {
+        register_search_field(first);
+        register_search_field(second);
+    });
+    return {first, second};
+}
+
 TEST(EditCommands, HandlersAreRegisteredOnceAndReachTheObserver) {
     with_fresh_core([](FreshCore&) {
         const auto paste = standard_edit_action(2);
@@ -33,13 +45,7 @@ TEST(EditCommands, HandlersAreRegisteredOnceAndReachTheObserver) {
 
 TEST(SearchFields, TheLatestFieldOfTheActiveWindowIsFocused) {
     with_fresh_core([](FreshCore& core) {
-        windows::register_main_window(core.window, create_owner());
-        const auto first = create_child(core.window, "kuv.search_field", {});
-        const auto second = create_child(core.window, "kuv.search_field", {});
-        with_window_scope(core.window, [&] {
-            register_search_field(first);
-            register_search_field(second);
-        });
+        const auto [first, second] = two_search_fields(core);
         EXPECT_EQ(search_field_for_current_window(), second);
         unregister_search_field(second);
         EXPECT_EQ(search_field_for_current_window(), first);
@@ -47,6 +53,14 @@ TEST(SearchFields, TheLatestFieldOfTheActiveWindowIsFocused) {
         ASSERT_FALSE(core.record->modifiers.empty());
         EXPECT_EQ(core.record->modifiers.back().first, first);
         EXPECT_TRUE(core.record->modifiers.back().second.get<FocusRequest>());
+    });
+}
+
+TEST(SearchFields, AFieldRegisteredAgainLeavesItsEarlierScope) {
+    with_fresh_core([](FreshCore& core) {
+        const auto [kept, moved] = two_search_fields(core);
+        with_window_scope(NodeId{999, 1}, [&] { register_search_field(moved); });
+        EXPECT_EQ(search_field_for_current_window(), kept);
     });
 }
 

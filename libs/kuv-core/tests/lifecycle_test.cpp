@@ -5,6 +5,7 @@
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/task.hpp>
+#include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ TEST(Lifecycle, HandlersRunInOrderAndAFailureIsContained) {
                       "an on_lifecycle(WillResignActive) handler panicked and was contained — the app continues."}));
         lifecycle(LifecyclePhase::WillResignActive);
         EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 1, 2, 3, 4}));
+    });
+}
+
+TEST(LifecycleTable, HandsOutCopiesInRegistrationOrderAndListsPhasesInOrder) {
+    kuv::testing::on_fresh_thread([] {
+        EXPECT_TRUE(lifecycle_table::registered_phases().empty());
+        const auto first = std::make_shared<const std::function<void()>>([] {});
+        const auto second = std::make_shared<const std::function<void()>>([] {});
+        on_lifecycle(LifecyclePhase::DidLaunch, first);
+        on_lifecycle(LifecyclePhase::DidLaunch, second);
+        on_lifecycle(LifecyclePhase::WillLaunch, first);
+        EXPECT_EQ(lifecycle_table::handlers_for(LifecyclePhase::DidLaunch), (std::vector<LifecycleHandler>{first, second}));
+        EXPECT_TRUE(lifecycle_table::handlers_for(LifecyclePhase::DidBecomeActive).empty());
+        EXPECT_EQ(lifecycle_table::registered_phases(),
+                  (std::vector<LifecyclePhase>{LifecyclePhase::WillLaunch, LifecyclePhase::DidLaunch}));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <kuv/base/log.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/toolbar.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,29 @@ TEST(Toolbar, RequestsInsideABatchRebuildOnce) {
         ASSERT_EQ(menus.packs.size(), 1u);
         EXPECT_EQ(toolbar::published_items()[0].title, "A");
         EXPECT_EQ(toolbar::published_items()[0].tooltip, "tip");
+    });
+}
+
+// Each rebuild asks a gated toolbar's gate once, so the gate counts rebuilds.
+TEST(ToolbarSchedule, InsideATurnEveryCallQueuesOneRebuildForItsEnd) {
+    with_recording_tree([](RecordingTree::Menus&, Owner, NodeId window) {
+        int rebuilds = 0;
+        toolbar::mount(window_key(window), {button("a")},
+                       std::make_shared<const std::function<bool()>>([&] { return ++rebuilds > 0; }));
+        ASSERT_EQ(rebuilds, 1);
+
+        EXPECT_TRUE(toolbar::schedule_rebuild());
+        drain_effects();
+        EXPECT_EQ(rebuilds, 1);
+
+        batch([&] {
+            batch([&] {
+                EXPECT_FALSE(toolbar::schedule_rebuild());
+                EXPECT_FALSE(toolbar::schedule_rebuild());
+            });
+            EXPECT_EQ(rebuilds, 1);
+        });
+        EXPECT_EQ(rebuilds, 3);
     });
 }
 

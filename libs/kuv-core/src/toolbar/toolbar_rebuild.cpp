@@ -3,6 +3,7 @@
 #include <kuv/base/log.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
 
 #include <algorithm>
@@ -240,6 +241,12 @@ void rebuild() {
         registry.rebuild_pending = false;
         for (const auto window : windows_to_rebuild()) rebuild_window(window);
     } while (registry.rebuild_again);
+}
+
+bool schedule_rebuild() {
+    if (!turn_is_running()) return true;
+    defer_to_turn_end([] { rebuild(); });
+    return false;
 }
 
 std::vector<ToolbarItemSpec> published_items() {

@@ -2,7 +2,6 @@
 
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/reactive/effect.hpp>
 
 #include <set>
 
@@ -133,9 +132,9 @@ void forget_window(NodeId window) {
 
 void request_rebuild() {
     auto& registry = toolbars();
+    // The flag keeps a turn to one rebuild: `rebuild` clears it as it starts.
     if (std::exchange(registry.rebuild_pending, true)) return;
-    // Inside a turn this waits for its end, so a turn causes one rebuild.
-    defer_to_turn_end([] { rebuild(); });
+    if (schedule_rebuild()) rebuild();
 }
 
 } // namespace toolbar

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kuv {
 
@@ -57,6 +58,21 @@ void set_pending_safe_area(Insets insets);
 Insets initial_safe_area();
 
 void forget_window(NodeId window);
+
+// A size adjustment of a window; one without a window applies to the main
+// window and stays when windows close. Nothing in the framework adds one yet.
+struct SizeAdjustment {
+    double width = 0;
+    double height = 0;
+    std::optional<NodeId> window;
+    double extra_height = 0;
+    friend bool operator==(const SizeAdjustment&, const SizeAdjustment&) = default;
+};
+
+void add_size_adjustment(SizeAdjustment adjustment);
+std::vector<SizeAdjustment> size_adjustments();
+// Drops the closing window's adjustments, keeping the others in order.
+void forget_size_adjustments(NodeId window);
 // The window's record, created on first use.
 WindowSignals signals(NodeId window);
 

@@ -31,6 +31,8 @@ bool try_history_command(std::uint8_t kind);
 void set_edit_observer(CommandObserver observer);
 void set_history_observer(CommandObserver observer);
 
+// The find targets: a field is listed once, under the scope of its latest
+// registration.
 void register_search_field(NodeId field);
 void unregister_search_field(NodeId field);
 // The last field registered for the active window.

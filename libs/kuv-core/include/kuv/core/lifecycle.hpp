@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv {
 
@@ -43,6 +44,15 @@ void on_lifecycle(LifecyclePhase phase, std::function<void()> handler);
 bool lifecycle_supported(LifecyclePhase phase);
 // Warns once per phase about handlers of phases the toolkit never delivers.
 void check_lifecycle_handlers();
+
+// The handler table. (`kuv::lifecycle` names the entry into a phase, so the
+// table's accessors have a namespace of their own.)
+namespace lifecycle_table {
+// Copies of the phase's handlers in registration order.
+std::vector<LifecycleHandler> handlers_for(LifecyclePhase phase);
+// The phases that have handlers, in ascending order.
+std::vector<LifecyclePhase> registered_phases();
+} // namespace lifecycle_table
 
 // Records the name, version and start instant for the exit report, and
 // starts the memory profiler when KUV_MEMORY_PROFILE is exactly "1".

@@ -40,7 +40,14 @@ std::string_view element_id_base_name(std::string_view element_id);
 // recursively, to the set.
 void collect_menu_element_ids(const MenuModel& entries, std::set<std::string>& names);
 
-// The node's accessibility record, followed by the pump when there is one.
+// `tree::accessibility_snapshot`, followed by the pump when it answers a record.
 std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node);
+
+namespace tree {
+// The node's accessibility record when it carries a label that is not
+// empty; none when no tree is installed or the tree is in use. No pump: the
+// caller pumps.
+std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node);
+} // namespace tree
 
 } // namespace kuv

@@ -176,6 +176,10 @@ void forget_window(NodeId window);
 // After something a gate reads has changed.
 void request_rebuild();
 void rebuild();
+// Inside a reactive turn (a batch or a drain), queues one `rebuild` for the
+// turn's end and answers false; otherwise queues nothing and answers true:
+// the caller rebuilds at once. Every call queues one more rebuild.
+bool schedule_rebuild();
 // Keeps the first item of each id; warns for each dropped one.
 void warn_duplicate_toolbar_ids(std::vector<ToolbarItemSpec>& items);
 // The window-stable command id of an item path ("search", "menu/2/0").
