@@ -17,8 +17,8 @@ namespace {
 using namespace kuv::http;
 using kuv::http::testing::EventRecorder;
 using kuv::http::testing::PeerProcess;
-using kuv::http::testing::run_command;
 using kuv::http::testing::wait_for;
+using kuv::testing::ChildProcess;
 
 class CurlTlsTest : public ::testing::Test {
 protected:
@@ -32,14 +32,14 @@ protected:
             head.insert(head.end(), tail.begin(), tail.end());
             return head;
         };
-        made = run_command(with_key({"openssl", "req", "-x509"},
-                                    {"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj",
-                                     "/CN=Kuv Test Authority"})) &&
-               run_command(with_key({"openssl", "req"},
-                                    {"-keyout", file("server.key"), "-out", file("server.csr"), "-subj", "/CN=127.0.0.1"})) &&
-               run_command({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey",
-                            file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days", "2", "-extfile",
-                            file("server.ext")});
+        made = ChildProcess::run(with_key({"openssl", "req", "-x509"},
+                                          {"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj",
+                                           "/CN=Kuv Test Authority"})) &&
+               ChildProcess::run(with_key({"openssl", "req"}, {"-keyout", file("server.key"), "-out",
+                                                              file("server.csr"), "-subj", "/CN=127.0.0.1"})) &&
+               ChildProcess::run({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"),
+                                  "-CAkey", file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days",
+                                  "2", "-extfile", file("server.ext")});
         if (made)
             server = new PeerProcess(
                 {"python3", KUV_HTTP_PEER_SCRIPT, "--cert", file("server.pem"), "--key", file("server.key")});

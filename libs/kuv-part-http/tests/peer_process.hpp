@@ -1,30 +1,28 @@
-// A test peer process: started with its arguments, stopped and reaped when
-// the object goes; its first output line is taken as the port it listens on.
+// The scripted HTTP peer as a child process; its first output line is the
+// port it listens on. The process is stopped and reaped when the object goes.
 #pragma once
 
+#include <kuv/testing/child_process.hpp>
+
+#include <chrono>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace kuv::http::testing {
 
 class PeerProcess {
 public:
-    explicit PeerProcess(std::vector<std::string> arguments);
-    ~PeerProcess();
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
+    explicit PeerProcess(std::vector<std::string> arguments)
+        : m_process(kuv::testing::ChildProcess::start(std::move(arguments))) {
+        if (auto line = m_process.read_line(std::chrono::seconds(30))) m_port = std::atoi(line->c_str());
+    }
 
     // 0 when the peer did not start.
     int port() const noexcept { return m_port; }
 
 private:
-    pid_t m_pid = -1;
+    kuv::testing::ChildProcess m_process;
     int m_port = 0;
 };
-
-// Runs a command to its end; true when it exits with 0.
-bool run_command(std::vector<std::string> arguments);
 
 }  // namespace kuv::http::testing

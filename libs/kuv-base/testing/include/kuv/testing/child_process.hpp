@@ -111,6 +111,11 @@ public:
         return std::nullopt;
     }
 
+    // Runs a command to its end; true when it exits with 0 within the time.
+    static bool run(std::vector<std::string> argv, std::chrono::milliseconds within = std::chrono::minutes(2)) {
+        return start(std::move(argv)).wait(within) == 0;
+    }
+
     void stop() {
         if (m_pid > 0) {
             ::kill(-m_pid, SIGTERM);
