@@ -32,14 +32,17 @@ protected:
             head.insert(head.end(), tail.begin(), tail.end());
             return head;
         };
-        made = ChildProcess::run(with_key({"openssl", "req", "-x509"},
-                                          {"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj",
-                                           "/CN=Kuv Test Authority"})) &&
-               ChildProcess::run(with_key({"openssl", "req"}, {"-keyout", file("server.key"), "-out",
-                                                              file("server.csr"), "-subj", "/CN=127.0.0.1"})) &&
-               ChildProcess::run({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"),
-                                  "-CAkey", file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days",
-                                  "2", "-extfile", file("server.ext")});
+        const auto succeeds = [](std::vector<std::string> argv) {
+            return ChildProcess::run(std::move(argv)).status == 0;
+        };
+        made = succeeds(with_key({"openssl", "req", "-x509"},
+                                 {"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj",
+                                  "/CN=Kuv Test Authority"})) &&
+               succeeds(with_key({"openssl", "req"}, {"-keyout", file("server.key"), "-out", file("server.csr"),
+                                                      "-subj", "/CN=127.0.0.1"})) &&
+               succeeds({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey",
+                         file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days", "2", "-extfile",
+                         file("server.ext")});
         if (made)
             server = new PeerProcess(
                 {"python3", KUV_HTTP_PEER_SCRIPT, "--cert", file("server.pem"), "--key", file("server.key")});
