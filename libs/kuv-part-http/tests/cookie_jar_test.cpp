@@ -1,7 +1,6 @@
 #include <kuv/http/cookie_jar.hpp>
+#include <kuv/http/http_date.hpp>
 #include <kuv/testing/scoped_env.hpp>
-
-#include "client/http_date.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

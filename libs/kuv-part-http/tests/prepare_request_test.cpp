@@ -1,5 +1,5 @@
 #include "client/prepare_request.hpp"
-#include "client/url.hpp"
+#include <kuv/http/url.hpp>
 
 #include <kuv/testing/scoped_env.hpp>
 
@@ -10,43 +10,6 @@
 namespace {
 
 using namespace kuv::http;
-
-TEST(Url, ParsesAndNormalises) {
-    const struct {
-        std::string_view text;
-        std::optional<std::string> serialized;
-    } cases[] = {
-        {"HTTPS://Example.COM:443/a/./b/../c?q=1 2#top", "https://example.com/a/c?q=1%202#top"},
-        {"http://user:pw@host:8080", "http://user:pw@host:8080/"},
-        {"http://[::1]:80/x", "http://[::1]/x"},
-        {"https://h/caf\xc3\xa9", "https://h/caf%C3%A9"},
-        {"https://h/a/..", "https://h/"},
-        {"ftp://host/file", "ftp://host/file"},
-        {"https:/h", std::nullopt},
-        {"https://h:99999/", std::nullopt},
-        {"https://h:x/", std::nullopt},
-        {"https://ex ample/", std::nullopt},
-        {"https://[::zz]/", std::nullopt},
-        {"://h/", std::nullopt},
-        {"relative/path", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto url = Url::parse(c.text);
-        EXPECT_EQ(url ? std::optional(url->serialize()) : std::nullopt, c.serialized);
-    }
-}
-
-TEST(Url, KnowsLoopbackHosts) {
-    for (const char* text : {"http://LOCALHOST./", "http://127.0.0.9/", "http://[::1]/"}) {
-        SCOPED_TRACE(text);
-        EXPECT_TRUE(Url::parse(text)->is_loopback());
-    }
-    for (const char* text : {"http://example.com/", "http://128.0.0.1/", "http://[::2]/", "http://localhost.com/"}) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(Url::parse(text)->is_loopback());
-    }
-}
 
 class FixedNetwork final : public Transport {
 public:
@@ -77,6 +40,12 @@ TEST_F(PrepareRequestTest, RefusesBadUrlsWithTheTextAsGiven) {
     const auto trimmed = prepare_request(*client(), Request("  https://Host/a  "));
     ASSERT_TRUE(trimmed.has_value());
     EXPECT_EQ(trimmed->url, "https://host/a");
+}
+
+TEST_F(PrepareRequestTest, SendsInternationalHostNamesInTheirAsciiForm) {
+    const auto prepared = prepare_request(*client(), Request("https://B\xC3\xBC" "cher.example/caf\xC3\xA9"));
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(prepared->url, "https://xn--bcher-kva.example/caf%C3%A9");
 }
 
 TEST_F(PrepareRequestTest, NetworkPermissionSparesLoopback) {

@@ -58,24 +58,6 @@ TEST(RedirectRequest, NeverFromHttpsToPlainHttpExceptToLoopback) {
     EXPECT_TRUE(is_allowed_redirect(url("http://a.example/"), url("https://b.example/")));
 }
 
-TEST(Url, ResolvesReferencesAgainstABase) {
-    const auto base = url("https://a.example/dir/page?q=1");
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"other", "https://a.example/dir/other"},
-        {"../up", "https://a.example/up"},
-        {"/root", "https://a.example/root"},
-        {"//b.example/x", "https://b.example/x"},
-        {"?r=2", "https://a.example/dir/page?r=2"},
-        {"http://c.example:81/", "http://c.example:81/"},
-    };
-    for (const auto& [reference, expected] : cases) {
-        SCOPED_TRACE(reference);
-        const auto resolved = base.resolve(reference);
-        ASSERT_TRUE(resolved);
-        EXPECT_EQ(resolved->serialize(), expected);
-    }
-}
-
 class RedirectExchangeTest : public ::testing::Test {
 protected:
     std::shared_ptr<CookieJar> jar = CookieJar::create();

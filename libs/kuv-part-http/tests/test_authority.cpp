@@ -1,12 +1,19 @@
 #include "test_authority.hpp"
 
-#include "peer_process.hpp"
+#include <kuv/testing/child_process.hpp>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace kuv::http::testing {
+namespace {
+
+bool run_command(std::vector<std::string> arguments) {
+    return kuv::testing::ChildProcess::run(std::move(arguments)).status == 0;
+}
+
+}  // namespace
 
 TestAuthority::TestAuthority() {
     const auto file = [&](const char* name) { return (m_dir.path() / name).string(); };

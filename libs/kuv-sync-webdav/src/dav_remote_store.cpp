@@ -86,7 +86,7 @@ private:
 
 }  // namespace
 
-std::string DavRemoteStore::id() const { return m_client.endpoint().text(); }
+std::string DavRemoteStore::id() const { return m_client.endpoint().serialize(); }
 
 RemoteOp<void> DavRemoteStore::ensure_collection(RemotePath path) {
     std::vector<std::string> prefixes;
@@ -110,7 +110,7 @@ RemoteOp<std::vector<std::string>> DavRemoteStore::list(RemotePath path) {
 RemoteOp<std::vector<CollectionEntry>> DavRemoteStore::list_entries(RemotePath path) {
     auto relative = store_path(path, std::nullopt, PathKind::Collection);
     if (!relative) return fail<std::vector<CollectionEntry>>(relative.error());
-    auto url = webdav::request_url(m_client.endpoint().text(), *relative);
+    auto url = webdav::request_url(m_client.endpoint().serialize(), *relative);
     return async::then(m_client.propfind(*relative, true), [url](DavResult<webdav::MultiStatus> listing) {
         using Entries = std::vector<CollectionEntry>;
         if (!listing) return fail<Entries>(listing.error());

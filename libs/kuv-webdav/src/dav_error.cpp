@@ -1,14 +1,11 @@
 #include <kuv/webdav/dav_error.hpp>
 
+#include <kuv/base/overloaded.hpp>
+
 #include <array>
 
 namespace kuv::webdav {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 std::string optional_duration(const std::optional<std::chrono::nanoseconds>& duration) {
     if (!duration) return "None";
@@ -37,12 +34,12 @@ std::string_view DavError::code() const noexcept {
         "dav.invalid_endpoint", "dav.invalid_path", "dav.unsafe_href", "dav.invalid_etag", "dav.invalid_xml",
         "dav.limit",            "dav.local_io",     "dav.deferred",    "dav.transport",    "dav.status",
         "dav.redirect",         "dav.partial",      "dav.protocol"};
-    return codes.at(m_value.index());
+    return codes.at(tag());
 }
 
 std::string DavError::debug_string() const {
     return std::visit(
-        Overloaded{
+        kuv::Overloaded{
             [](const dav_error::InvalidEndpoint&) -> std::string { return "InvalidEndpoint"; },
             [](const dav_error::InvalidPath&) -> std::string { return "InvalidPath"; },
             [](const dav_error::UnsafeHref&) -> std::string { return "UnsafeHref"; },
@@ -70,7 +67,7 @@ std::string DavError::debug_string() const {
                 return fmt::format("Partial(MultiStatus {{ resources: {} }})", kind.multistatus.resources.size());
             },
         },
-        m_value);
+        value());
 }
 
 }  // namespace kuv::webdav

@@ -8,9 +8,6 @@
 #include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <condition_variable>
 #include <fmt/format.h>
 #include <fstream>
@@ -29,17 +26,7 @@ inline std::string_view server_name(ServerKind kind) {
     return "?";
 }
 
-inline int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using kuv::testing::free_loopback_port;
 
 struct Reply {
     std::uint16_t status = 0;
@@ -101,7 +88,7 @@ inline std::optional<Reply> exchange(http::Transport& transport, std::string met
 
 class DavServer {
 public:
-    explicit DavServer(ServerKind kind) : m_kind(kind), m_port(free_port()) {
+    explicit DavServer(ServerKind kind) : m_kind(kind), m_port(free_loopback_port()) {
         auto root = m_dir.path() / "root";
         std::filesystem::create_directories(root / "dav");
         // Apache drops its privileges to "nobody", which must be able to write.
@@ -186,19 +173,7 @@ http {{
     }
 
     void wait_until_listening() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            ::close(fd);
-            if (connected) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        throw std::runtime_error(fmt::format("{} did not start", server_name(m_kind)));
+        if (!m_process->await_port(m_port)) throw std::runtime_error(fmt::format("{} did not start", server_name(m_kind)));
     }
 
     ServerKind m_kind;

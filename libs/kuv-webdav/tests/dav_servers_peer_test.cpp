@@ -30,7 +30,7 @@ protected:
 
     std::optional<testing::Reply> send(std::string method, std::string_view path, http::Headers headers = {},
                                        std::string body = {}) {
-        return exchange(*transport, std::move(method), request_url(endpoint.text(), path), std::move(headers),
+        return exchange(*transport, std::move(method), request_url(endpoint.serialize(), path), std::move(headers),
                         std::move(body));
     }
 
@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(reply->status, 207) << reply->body;
         std::span<const std::uint8_t> body(reinterpret_cast<const std::uint8_t*>(reply->body.data()),
                                            reply->body.size());
-        return MultiStatus::parse(body, endpoint, request_url(endpoint.text(), path), MultiStatusLimits{});
+        return MultiStatus::parse(body, endpoint, request_url(endpoint.serialize(), path), MultiStatusLimits{});
     }
 
     // The strong tag of a GET. Apache gives a weak tag while the file's
@@ -75,7 +75,7 @@ TEST_P(DavServerPeer, PropfindDepthsParse) {
     auto listing = propfind("c/", "1");
     ASSERT_TRUE(listing.has_value()) << listing.error().debug_string();
     ASSERT_EQ(listing->resources.size(), 2u);
-    std::string collection_url = request_url(endpoint.text(), "c/");
+    std::string collection_url = request_url(endpoint.serialize(), "c/");
     int members = 0;
     for (const auto& resource : listing->resources) {
         SCOPED_TRACE(resource.href);
@@ -123,10 +123,10 @@ TEST_P(DavServerPeer, MoveWithoutOverwriteAndDelete) {
     ASSERT_EQ(send("MKCOL", "t/")->status, 201);
     ASSERT_EQ(send("PUT", "t/staged", {}, "new")->status / 100, 2);
     ASSERT_EQ(send("PUT", "t/existing", {}, "old")->status / 100, 2);
-    auto blocked = send("MOVE", "t/staged", {{"Destination", request_url(endpoint.text(), "t/existing")}, {"Overwrite", "F"}});
+    auto blocked = send("MOVE", "t/staged", {{"Destination", request_url(endpoint.serialize(), "t/existing")}, {"Overwrite", "F"}});
     EXPECT_EQ(blocked->status, 412);
     EXPECT_EQ(send("GET", "t/existing")->body, "old");
-    auto moved = send("MOVE", "t/staged", {{"Destination", request_url(endpoint.text(), "t/final")}, {"Overwrite", "F"}});
+    auto moved = send("MOVE", "t/staged", {{"Destination", request_url(endpoint.serialize(), "t/final")}, {"Overwrite", "F"}});
     EXPECT_TRUE(moved->status == 201 || moved->status == 204) << moved->status;  // nginx answers 204
     EXPECT_EQ(send("GET", "t/final")->body, "new");
     EXPECT_EQ(send("GET", "t/staged")->status, 404);

@@ -8,7 +8,7 @@ namespace {
 std::string endpoint_text(std::string_view address, LoopbackHttp loopback = LoopbackHttp::Refused) {
     auto endpoint = parse_endpoint_with(address, loopback);
     if (!endpoint) return std::string(endpoint.error().code());
-    return endpoint->text();
+    return endpoint->serialize();
 }
 
 TEST(ParseEndpoint, CanonicalForms) {
@@ -98,7 +98,7 @@ TEST(RelativePath, EncodesNamesAndRefusesUnsafeOnes) {
 TEST(RequestUrl, JoinsWithExactlyOneSlash) {
     auto endpoint = parse_endpoint("https://h/dav");
     ASSERT_TRUE(endpoint.has_value());
-    EXPECT_EQ(request_url(endpoint->text(), *relative_path({"c"}, PathKind::Collection)), "https://h/dav/c/");
+    EXPECT_EQ(request_url(endpoint->serialize(), *relative_path({"c"}, PathKind::Collection)), "https://h/dav/c/");
 }
 
 }  // namespace

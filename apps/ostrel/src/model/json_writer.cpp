@@ -4,37 +4,13 @@
 // escapes.
 #include <ostrel/model/document.hpp>
 
+#include <kuv/base/json_string.hpp>
+
 #include <charconv>
 
 namespace ostrel {
 
 namespace {
-
-void write_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
 
 void write_number(std::string& out, std::uint64_t value) {
     char digits[20];
@@ -46,7 +22,7 @@ void write_number(std::string& out, std::uint64_t value) {
 void write_member_name(std::string& out, std::string_view name, bool& first) {
     if (!first) out += ',';
     first = false;
-    write_string(out, name);
+    kuv::write_json_string(name, out);
     out += ':';
 }
 
@@ -59,9 +35,9 @@ std::optional<std::string> Document::to_json() const {
     out += R"({"version":)";
     write_number(out, version);
     out += R"(,"id":)";
-    write_string(out, id);
+    kuv::write_json_string(id, out);
     out += R"(,"kind":)";
-    write_string(out, kind_name(kind));
+    kuv::write_json_string(kind_name(kind), out);
     out += R"(,"fields":{)";
     bool first_field = true;
     for (const auto& [name, reg] : fields) {
@@ -76,7 +52,7 @@ std::optional<std::string> Document::to_json() const {
         first = true;
         for (const auto& [actor, value] : reg.tips) {
             write_member_name(out, actor, first);
-            write_string(out, value);
+            kuv::write_json_string(value, out);
         }
         out += "}}";
     }

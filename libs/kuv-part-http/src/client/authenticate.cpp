@@ -29,13 +29,6 @@ std::optional<Challenge> choose_challenge(std::vector<Challenge> challenges, boo
     return chosen;
 }
 
-std::uint16_t port_of(const Url& url) {
-    if (url.port) return *url.port;
-    if (url.scheme == "http" || url.scheme == "ws") return 80;
-    if (url.scheme == "https" || url.scheme == "wss") return 443;
-    return url.scheme == "ftp" ? 21 : 0;
-}
-
 // Basic sends the password in the clear: only where it was offered, and not over plain http beyond this machine.
 bool may_send_basic(const Challenge& challenge, const Url& url) {
     return challenge.scheme.kind == AuthScheme::Kind::Basic && (url.scheme == "https" || url.is_loopback());
@@ -51,7 +44,7 @@ bool Exchange::answer_challenge(event::Head& head, const Url& url, ExchangeActio
         if (header_name_equals(name, is_proxy ? "proxy-authenticate" : "www-authenticate")) parse_challenges(value, challenges);
     auto challenge = choose_challenge(std::move(challenges), client->capabilities().has(TransportCapabilities::challenge_restriction));
     if (!challenge) return false;
-    ChallengeQuery query{{url.host, challenge->param("realm"), challenge->scheme, auth_attempts, port_of(url), is_proxy}, url.serialize()};
+    ChallengeQuery query{{url.host, challenge->param("realm"), challenge->scheme, auth_attempts, url.port_or_default(), is_proxy}, url.serialize()};
     if (auth_attempts == 0) {
         if (auto stored = client->credential_store().find(url.origin(), query.realm)) {
             authorize(*challenge, query, url, *stored, std::move(head), actions);

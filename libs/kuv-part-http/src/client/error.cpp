@@ -1,6 +1,6 @@
 #include <kuv/http/error.hpp>
 
-#include "client/overloaded.hpp"
+#include <kuv/base/overloaded.hpp>
 
 namespace kuv::http {
 
@@ -15,7 +15,7 @@ std::string_view restriction_name(NetworkRestriction restriction) noexcept {
 
 std::string Error::to_string() const {
     return std::visit(
-        detail::Overloaded{
+        kuv::Overloaded{
             [](const error::BadUrl& e) { return fmt::format("bad url: {}", e.text); },
             [](const error::Timeout&) { return std::string("request timed out"); },
             [](const error::Dns&) { return std::string("host name resolution failed"); },
@@ -31,12 +31,12 @@ std::string Error::to_string() const {
             [](const error::Status& e) { return fmt::format("unexpected status {}", e.status); },
             [](const error::BodyTooLarge& e) { return fmt::format("response exceeds {} bytes", e.limit); },
         },
-        m_value);
+        value());
 }
 
 std::string Error::debug_string() const {
     return std::visit(
-        detail::Overloaded{
+        kuv::Overloaded{
             [](const error::BadUrl& e) { return fmt::format("BadUrl({:?})", e.text); },
             [](const error::Timeout&) { return std::string("Timeout"); },
             [](const error::Dns&) { return std::string("Dns"); },
@@ -52,7 +52,7 @@ std::string Error::debug_string() const {
             [](const error::Status& e) { return fmt::format("Status({})", e.status); },
             [](const error::BodyTooLarge& e) { return fmt::format("BodyTooLarge {{ limit: {} }}", e.limit); },
         },
-        m_value);
+        value());
 }
 
 }  // namespace kuv::http

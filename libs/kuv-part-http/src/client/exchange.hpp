@@ -7,8 +7,7 @@
 #include <kuv/async/timers.hpp>
 #include <kuv/http/client.hpp>
 #include <kuv/http/response_future.hpp>
-
-#include "client/url.hpp"
+#include <kuv/http/url.hpp>
 
 #include <deque>
 #include <memory>

@@ -2,7 +2,8 @@
 // store its cookies, follow a redirect, answer an authentication challenge.
 #include "client/exchange.hpp"
 #include "client/redirect.hpp"
-#include "client/url.hpp"
+
+#include <kuv/http/url.hpp>
 
 namespace kuv::http {
 

@@ -1,4 +1,4 @@
-#include "http_date.hpp"
+#include <kuv/http/http_date.hpp>
 
 #include <array>
 #include <charconv>

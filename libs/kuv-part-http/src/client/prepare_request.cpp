@@ -1,9 +1,9 @@
 #include "prepare_request.hpp"
 
 #include "multipart_stream.hpp"
-#include "url.hpp"
 
 #include <kuv/base/utf8.hpp>
+#include <kuv/http/url.hpp>
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include <kuv/http/recording_transport.hpp>
 
-#include "client/overloaded.hpp"
+#include <kuv/base/overloaded.hpp>
 
 namespace kuv::http {
 namespace {
@@ -59,7 +59,7 @@ std::shared_ptr<TransferHandle> RecordingTransport::start(PreparedRequest reques
     const std::uint64_t head_length = m_inner->capabilities().has(TransportCapabilities::reports_upload_progress) ? 0 : request.body_length();
     auto recording_sink = std::make_shared<const std::function<void(TransportEvent)>>(
         [record, head_length, sink = std::move(sink)](TransportEvent event) {
-            std::visit(detail::Overloaded{
+            std::visit(kuv::Overloaded{
                            [&](const event::Head&) { record->raise_bytes_sent(head_length); },
                            [&](const event::Chunk& chunk) { record->add_bytes(0, chunk.bytes.size()); },
                            [&](const event::UploadProgress& progress) { record->raise_bytes_sent(progress.sent); },
@@ -78,7 +78,7 @@ std::shared_ptr<WebSocketHandle> RecordingTransport::open_websocket(PreparedRequ
     auto record = m_log->register_transfer(request.method, request.url, m_simulated);
     auto recording_sink = std::make_shared<const std::function<void(WebSocketEvent)>>(
         [record, sink = std::move(sink)](WebSocketEvent event) {
-            std::visit(detail::Overloaded{
+            std::visit(kuv::Overloaded{
                            [&](const ws_event::Message& message) {
                                record->add_bytes(0, payload_length(message.message));
                            },

@@ -2,8 +2,7 @@
 #pragma once
 
 #include <kuv/http/request.hpp>
-
-#include "client/url.hpp"
+#include <kuv/http/url.hpp>
 
 namespace kuv::http {
 

@@ -1,8 +1,8 @@
 #include "ascii_case.hpp"
-#include "http_date.hpp"
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/http/cookie_jar.hpp>
+#include <kuv/http/http_date.hpp>
 #include <kuv/http/public_suffix.hpp>
 
 #include <arpa/inet.h>

@@ -2,17 +2,10 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <stdlib.h>
 
 namespace kuv::dbus::testing {
 
 namespace {
-
-std::filesystem::path make_temp_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kuv-bus-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 void write_config(const std::filesystem::path& file, const std::filesystem::path& socket) {
     std::ofstream out(file);
@@ -34,20 +27,14 @@ void write_config(const std::filesystem::path& file, const std::filesystem::path
 
 } // namespace
 
-TestBus::TestBus() : m_directory(make_temp_directory()) {
-    auto config = m_directory / "session.conf";
-    write_config(config, m_directory / "bus");
-    m_daemon = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address", "--syslog-only", "--config-file=" + config.string()});
+TestBus::TestBus() {
+    auto config = m_directory.path() / "session.conf";
+    write_config(config, m_directory.path() / "bus");
+    m_daemon.emplace(kuv::testing::ChildProcess::start(
+        {"dbus-daemon", "--nofork", "--print-address", "--syslog-only", "--config-file=" + config.string()}));
     auto address = m_daemon->read_line();
     if (!address || address->empty()) throw std::runtime_error("dbus-daemon printed no address");
     m_address = *address;
-}
-
-TestBus::~TestBus() {
-    m_daemon.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_directory, ignored);
 }
 
 } // namespace kuv::dbus::testing

@@ -107,7 +107,7 @@ TEST_F(BusConnection, BigEndianCallsAreReadAndAnswered) {
               "(byte 0x07, int16 -2, uint16 513, -70000, uint32 4000000000, int64 -5000000000, uint64 9000000000, "
               "1.25, 'grüße', objectpath '/a/b', signature 'a{sv}', {'answer': <int64 -42>, 'ratio': <0.5>}, (true, "
               "<'inner'>))");
-    EXPECT_EQ(peer->wait(), 0);
+    EXPECT_EQ(peer->wait(std::chrono::seconds(30)), 0);
 }
 
 TEST_F(BusConnection, RefusesTextThatIsNotUtf8BeforeSending) {

@@ -13,6 +13,8 @@
 
 namespace kuv::dbus::testing {
 
+using kuv::testing::ChildProcess;
+
 class PeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,20 +41,27 @@ protected:
 
     // Runs a peer tool to its end; "{address}" in an argument becomes the
     // bus address.
-    CommandResult run(std::vector<std::string> argv) const { return run_command(expand(std::move(argv)), {m_bus.env_entry()}); }
+    ChildProcess::Finished run(std::vector<std::string> argv) const {
+        return ChildProcess::run(expand(std::move(argv)), on_bus());
+    }
     std::unique_ptr<ChildProcess> start(std::vector<std::string> argv) const {
-        return std::make_unique<ChildProcess>(expand(std::move(argv)), std::vector<std::string>{m_bus.env_entry()});
+        return std::make_unique<ChildProcess>(ChildProcess::start(expand(std::move(argv)), on_bus()));
     }
     // The GDBus test peer in one of its roles, once it printed "ready".
     std::unique_ptr<ChildProcess> start_gdbus_peer(const std::string& role, std::vector<std::string> extra = {}) const {
         std::vector<std::string> argv = {KUV_GDBUS_PEER, role, m_bus.address()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        auto peer = std::make_unique<ChildProcess>(argv);
+        auto peer = std::make_unique<ChildProcess>(ChildProcess::start(std::move(argv)));
         EXPECT_EQ(peer->read_line(), "ready");
         return peer;
     }
 
 private:
+    ChildProcess::Options on_bus() const {
+        ChildProcess::Options options;
+        options.env = {m_bus.env_entry()};
+        return options;
+    }
     std::vector<std::string> expand(std::vector<std::string> argv) const {
         for (std::string& arg : argv)
             if (auto at = arg.find("{address}"); at != std::string::npos) arg.replace(at, 9, m_bus.address());

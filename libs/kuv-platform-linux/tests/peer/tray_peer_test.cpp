@@ -57,7 +57,7 @@ protected:
         return reply.has_value();
     }
     bool has_tray_objects() { return has_object("/StatusNotifierItem") || has_object("/MenuBar"); }
-    testing::CommandResult gdbus_call(const std::string& path, std::vector<std::string> method_and_args) {
+    testing::ChildProcess::Finished gdbus_call(const std::string& path, std::vector<std::string> method_and_args) {
         std::vector<std::string> argv = {"gdbus", "call", "--address", "{address}", "--dest", bus().unique_name(),
                                          "--object-path", path, "--method"};
         argv.insert(argv.end(), method_and_args.begin(), method_and_args.end());

@@ -31,7 +31,7 @@ struct ServerTest {
 };
 
 bool lists_probe(const ServerTest& test, const MultiStatus& listing) {
-    auto probe_url = request_url(test.client.endpoint().text(), test.probe);
+    auto probe_url = request_url(test.client.endpoint().serialize(), test.probe);
     for (const auto& resource : listing.resources)
         if (resource.href == probe_url && (!resource.status || *resource.status == 200)) return true;
     return false;
@@ -68,7 +68,7 @@ DavOp<void> probe_steps(std::shared_ptr<const ServerTest> test) {
 }  // namespace
 
 DavOp<void> DavClient::check_collection() const {
-    return and_then(propfind("", false), [endpoint_text = endpoint().text()](MultiStatus listing) -> DavOp<void> {
+    return and_then(propfind("", false), [endpoint_text = endpoint().serialize()](MultiStatus listing) -> DavOp<void> {
         if (listing.resources.size() != 1) return protocol_failure();
         const auto& resource = listing.resources.front();
         bool same = without_trailing_slashes(resource.href) == without_trailing_slashes(endpoint_text);

@@ -41,13 +41,13 @@ DavOp<DavResponse> checked_multi(DavOp<DavResponse> op, DavClient client, std::s
 // Every resource is the requested collection or, at depth 1, one of its direct members.
 std::expected<void, DavError> check_membership(const MultiStatus& multistatus, std::string_view request_url,
                                                bool depth_one) {
-    auto own_url = Url::parse(request_url);
+    auto own_url = http::Url::parse(request_url);
     if (!own_url) return std::unexpected(DavError(dav_error::Protocol{}));
-    auto own = std::string(without_trailing_slashes(own_url->path()));
+    auto own = std::string(without_trailing_slashes(own_url->path));
     for (const auto& resource : multistatus.resources) {
-        auto url = Url::parse(resource.href);
+        auto url = http::Url::parse(resource.href);
         if (!url) return std::unexpected(DavError(dav_error::Protocol{}));
-        auto path = without_trailing_slashes(url->path());
+        auto path = without_trailing_slashes(url->path);
         if (path == own) continue;
         auto prefix = own + "/";
         if (!depth_one || !path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos)
@@ -90,7 +90,7 @@ std::expected<void, DavError> check_status_multi(const DavClient& client, const 
                                                  std::string_view path, std::initializer_list<std::uint16_t> accepted) {
     if (response.status() == 207) {
         auto parsed = MultiStatus::parse(response.body, client.endpoint(),
-                                         request_url(client.endpoint().text(), path), client.limits());
+                                         request_url(client.endpoint().serialize(), path), client.limits());
         if (!parsed) return std::unexpected(parsed.error());
         return std::unexpected(DavError(dav_error::Partial{std::move(*parsed)}));
     }
@@ -123,7 +123,7 @@ DavOp<DavResponse> DavClient::delete_resource(std::string path, Precondition pre
 DavOp<MultiStatus> DavClient::propfind(std::string path, bool depth_one) const {
     http::Headers headers{{"Depth", depth_one ? "1" : "0"}, {"Content-Type", "application/xml; charset=utf-8"}};
     http::Bytes body(propfind_body.begin(), propfind_body.end());
-    auto url = request_url(endpoint().text(), path);
+    auto url = request_url(endpoint().serialize(), path);
     auto op = checked(execute(DavRequest{http::Method::Propfind, std::move(path), std::move(body), std::move(headers), true}),
                       {207}, DavOutcome::NotSent);
     return async::then(std::move(op), [client = *this, url, depth_one](DavResult<DavResponse> result) {
@@ -142,7 +142,7 @@ DavOp<DavResponse> DavClient::mkcol(std::string path) const {
 }
 
 DavOp<DavResponse> DavClient::move(std::string path, std::string destination_path) const {
-    http::Headers headers{{"Destination", request_url(endpoint().text(), destination_path)}, {"Overwrite", "F"}};
+    http::Headers headers{{"Destination", request_url(endpoint().serialize(), destination_path)}, {"Overwrite", "F"}};
     auto op = execute(DavRequest{http::Method::Move, path, {}, std::move(headers), false});
     return checked_multi(std::move(op), *this, std::move(path), {201, 204});
 }

@@ -16,7 +16,7 @@ DavOptions DavOptions::with_auth(DavAuth credentials) && {
 
 http::Request make_request(const Endpoint& endpoint, const TransferPolicy& policy, const DavAuth& auth,
                            http::Method method, std::string_view path) {
-    auto request = http::Request(request_url(endpoint.text(), path), method)
+    auto request = http::Request(request_url(endpoint.serialize(), path), method)
                        .header("Accept-Encoding", "identity")
                        .header("User-Agent", "kuv-webdav/0.1");
     request.timeout = policy.timeout;

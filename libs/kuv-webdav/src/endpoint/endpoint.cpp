@@ -1,7 +1,5 @@
 #include <kuv/webdav/endpoint.hpp>
 
-#include "endpoint/percent.hpp"
-
 #include <kuv/base/utf8.hpp>
 
 #include <vector>
@@ -44,50 +42,49 @@ std::expected<void, DavError> check_reference(std::string_view text) {
     if (!utf8::is_valid(text) || has_forbidden(text, false)) return std::unexpected(unsafe());
     auto before_query = text.substr(0, text.find_first_of("?#"));
     for (auto piece : split(before_query, '/')) {
-        auto decoded = detail::percent_decode(piece);
+        auto decoded = http::percent_decode(piece);
         if (!utf8::is_valid(decoded) || is_dot_segment(decoded)) return std::unexpected(unsafe());
     }
     return {};
 }
 
-std::expected<void, DavError> normalize_path(Url& url) {
-    if (!url.can_be_base()) return std::unexpected(unsafe());
-    auto pieces = split(url.path(), '/');
+std::expected<void, DavError> normalize_path(http::Url& url) {
+    if (url.opaque) return std::unexpected(unsafe());
+    auto pieces = split(url.path, '/');
     std::vector<std::string> decoded_pieces;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         auto piece = pieces[i];
         for (std::size_t at = piece.find('%'); at != std::string_view::npos; at = piece.find('%', at + 1)) {
-            if (at + 2 >= piece.size() || !detail::is_hex_digit(piece[at + 1]) || !detail::is_hex_digit(piece[at + 2]))
+            if (at + 2 >= piece.size() || !http::is_hex_digit(piece[at + 1]) || !http::is_hex_digit(piece[at + 2]))
                 return std::unexpected(unsafe());
         }
-        auto decoded = detail::percent_decode(piece);
+        auto decoded = http::percent_decode(piece);
         if (!utf8::is_valid(decoded) || is_dot_segment(decoded) || has_forbidden(decoded, true))
             return std::unexpected(unsafe());
         // The empty piece in front of the path's first "/" is not a segment.
-        if (i == 0 && url.path().starts_with('/')) continue;
+        if (i == 0 && url.path.starts_with('/')) continue;
         decoded_pieces.push_back(std::move(decoded));
     }
     std::string path = "/";
     for (const auto& piece : decoded_pieces) {
         if (path.size() > 1) path += '/';
-        detail::percent_encode(path, piece, detail::EncodeSet::Segment);
+        http::percent_encode(path, piece, http::PercentSet::Segment);
     }
-    url.set_path(std::move(path));
+    url.path = std::move(path);
     return {};
 }
 
 std::expected<Endpoint, DavError> parse_endpoint_with(std::string_view text, LoopbackHttp loopback) {
     if (auto checked = check_reference(text); !checked) return std::unexpected(checked.error());
-    auto url = Url::parse(text);
+    auto url = http::Url::parse(text);
     if (!url) return std::unexpected(DavError(dav_error::InvalidEndpoint{}));
-    bool is_loopback = url->host() == "127.0.0.1" || url->host() == "[::1]";
+    bool is_loopback = url->host == "127.0.0.1" || url->host == "[::1]";
     bool scheme_allowed =
-        url->scheme() == "https" || (url->scheme() == "http" && is_loopback && loopback == LoopbackHttp::Allowed);
-    if (!scheme_allowed || url->host().empty() || !url->username().empty() || url->password() || url->query() ||
-        url->fragment())
+        url->scheme == "https" || (url->scheme == "http" && is_loopback && loopback == LoopbackHttp::Allowed);
+    if (!scheme_allowed || url->host.empty() || !url->username.empty() || url->password || url->query || url->fragment)
         return std::unexpected(DavError(dav_error::InvalidEndpoint{}));
     if (auto normalized = normalize_path(*url); !normalized) return std::unexpected(normalized.error());
-    if (!url->path().ends_with('/')) url->set_path(url->path() + "/");
+    if (!url->path.ends_with('/')) url->path += '/';
     return *url;
 }
 
@@ -101,7 +98,7 @@ std::expected<std::string, DavError> relative_path(std::span<const std::string_v
         if (segment.empty() || is_dot_segment(segment) || !utf8::is_valid(segment) || has_forbidden(segment, true))
             return std::unexpected(DavError(dav_error::InvalidPath{}));
         if (!path.empty()) path += '/';
-        detail::percent_encode(path, segment, detail::EncodeSet::Segment);
+        http::percent_encode(path, segment, http::PercentSet::Segment);
     }
     if (kind == PathKind::Collection && !segments.empty()) path += '/';
     return path;
@@ -110,8 +107,6 @@ std::expected<std::string, DavError> relative_path(std::span<const std::string_v
 std::expected<std::string, DavError> relative_path(std::initializer_list<std::string_view> segments, PathKind kind) {
     return relative_path(std::span<const std::string_view>(segments.begin(), segments.size()), kind);
 }
-
-std::string percent_decode(std::string_view text) { return detail::percent_decode(text); }
 
 std::string request_url(std::string_view endpoint_text, std::string_view relative) {
     std::string url(endpoint_text);

@@ -109,7 +109,7 @@ Parsed<PropertyStatus> read_propstat(const XmlTree& tree, xmlNodePtr propstat) {
     return result;
 }
 
-Parsed<Resource> read_response(const XmlTree& tree, xmlNodePtr response, const Url& endpoint,
+Parsed<Resource> read_response(const XmlTree& tree, xmlNodePtr response, const http::Url& endpoint,
                                std::string_view request_url) {
     auto href_element = unique_dav_child(response, "href");
     if (!href_element) return std::unexpected(href_element.error());
@@ -163,25 +163,23 @@ Parsed<std::uint16_t> parse_status_line(std::string_view text) {
     return value;
 }
 
-Parsed<std::string> resolve_href(const Url& endpoint, std::string_view request_url, std::string_view href) {
+Parsed<std::string> resolve_href(const http::Url& endpoint, std::string_view request_url, std::string_view href) {
     auto unsafe = [] { return std::unexpected(DavError(dav_error::UnsafeHref{})); };
     if (!check_reference(href)) return unsafe();
-    auto base = Url::parse(request_url);
+    auto base = http::Url::parse(request_url);
     if (!base) return unsafe();
-    auto resolved = Url::parse_reference(href, *base);
+    auto resolved = base->resolve(href);
     if (!resolved || !normalize_path(*resolved)) return unsafe();
-    auto origin = resolved->origin();
-    if (!origin || origin != endpoint.origin()) return unsafe();
-    if (!resolved->username().empty() || resolved->password() || resolved->query() || resolved->fragment())
-        return unsafe();
-    std::string_view endpoint_path = endpoint.path();
+    if (resolved->opaque || resolved->origin() != endpoint.origin()) return unsafe();
+    if (!resolved->username.empty() || resolved->password || resolved->query || resolved->fragment) return unsafe();
+    std::string_view endpoint_path = endpoint.path;
     std::string_view trimmed = endpoint_path;
     while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
-    if (!resolved->path().starts_with(endpoint_path) && resolved->path() != trimmed) return unsafe();
-    return resolved->text();
+    if (!resolved->path.starts_with(endpoint_path) && resolved->path != trimmed) return unsafe();
+    return resolved->serialize();
 }
 
-Parsed<MultiStatus> MultiStatus::parse(std::span<const std::uint8_t> body, const Url& endpoint,
+Parsed<MultiStatus> MultiStatus::parse(std::span<const std::uint8_t> body, const http::Url& endpoint,
                                        std::string_view request_url, const MultiStatusLimits& limits) {
     if (body.size() > limits.max_bytes) return limit_error();
     std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());

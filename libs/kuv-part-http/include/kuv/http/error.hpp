@@ -5,11 +5,12 @@
 //   error.to_string();  // "unexpected status 404"
 #pragma once
 
+#include <kuv/base/one_of.hpp>
+
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <string>
-#include <variant>
 
 namespace kuv::http {
 
@@ -63,38 +64,17 @@ struct BodyTooLarge {
 };
 }  // namespace error
 
-class Error final {
+// The kind's number (`tag()`) runs from 0 (BadUrl) to 11 (BodyTooLarge).
+class Error final : public OneOf<error::BadUrl, error::Timeout, error::Dns, error::Connect, error::NetworkRestricted,
+                                 error::Tls, error::Io, error::Cancelled, error::Unsupported, error::TooManyRedirects,
+                                 error::Status, error::BodyTooLarge> {
 public:
-    using Value = std::variant<error::BadUrl, error::Timeout, error::Dns, error::Connect, error::NetworkRestricted,
-                               error::Tls, error::Io, error::Cancelled, error::Unsupported, error::TooManyRedirects,
-                               error::Status, error::BodyTooLarge>;
-
-    template <class Kind>
-        requires std::is_constructible_v<Value, Kind&&>
-    Error(Kind&& kind) : m_value(std::forward<Kind>(kind)) {}  // NOLINT: implicit from each kind
-
-    // The kind's number, 0 (BadUrl) to 11 (BodyTooLarge).
-    std::size_t tag() const noexcept { return m_value.index(); }
-
-    template <class Kind>
-    bool is() const noexcept {
-        return std::holds_alternative<Kind>(m_value);
-    }
-    template <class Kind>
-    const Kind* get_if() const noexcept {
-        return std::get_if<Kind>(&m_value);
-    }
-    const Value& value() const noexcept { return m_value; }
+    using OneOf::OneOf;
 
     // The display text ("request timed out", "unexpected status 404", ...).
     std::string to_string() const;
     // The variant name with its payload ("BodyTooLarge { limit: 5 }").
     std::string debug_string() const;
-
-    bool operator==(const Error&) const = default;
-
-private:
-    Value m_value;
 };
 
 }  // namespace kuv::http

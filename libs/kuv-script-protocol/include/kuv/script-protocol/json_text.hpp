@@ -7,6 +7,8 @@
 //   kuv::script::quoted("a\"b")                 // "a\"b" with the quotes
 #pragma once
 
+#include <kuv/base/json_string.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -30,9 +32,6 @@ std::string to_json_text(const Json& value);
 // Appends a flag, number or null as JSON writes it (doubles that are not
 // finite as null); false, writing nothing, for strings, arrays and objects.
 bool write_json_atom(const Json& value, std::string& out);
-
-// Appends the text as a JSON string literal.
-void write_json_string(std::string_view text, std::string& out);
 
 // The text between double quotes with quotes and backslashes escaped, tab,
 // carriage return and line feed as \t \r \n, other non-printable characters

@@ -5,6 +5,7 @@
 //   error.code();  // "dav.status"
 #pragma once
 
+#include <kuv/base/one_of.hpp>
 #include <kuv/http/error.hpp>
 #include <kuv/webdav/multistatus.hpp>
 
@@ -16,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <variant>
 
 namespace kuv::webdav {
 
@@ -81,28 +81,14 @@ struct Protocol {
 };
 }  // namespace dav_error
 
-class DavError final {
+// The kind's number (`tag()`) runs from 0 (InvalidEndpoint) to 12 (Protocol).
+class DavError final
+    : public OneOf<dav_error::InvalidEndpoint, dav_error::InvalidPath, dav_error::UnsafeHref,
+                   dav_error::InvalidEntityTag, dav_error::Xml, dav_error::Limit, dav_error::LocalIo,
+                   dav_error::Deferred, dav_error::Transport, dav_error::Status, dav_error::Redirect,
+                   dav_error::Partial, dav_error::Protocol> {
 public:
-    using Value = std::variant<dav_error::InvalidEndpoint, dav_error::InvalidPath, dav_error::UnsafeHref,
-                               dav_error::InvalidEntityTag, dav_error::Xml, dav_error::Limit, dav_error::LocalIo,
-                               dav_error::Deferred, dav_error::Transport, dav_error::Status, dav_error::Redirect,
-                               dav_error::Partial, dav_error::Protocol>;
-
-    template <class Kind>
-        requires std::is_constructible_v<Value, Kind&&>
-    DavError(Kind&& kind) : m_value(std::forward<Kind>(kind)) {}  // NOLINT: implicit from each kind
-
-    // The kind's number, 0 (InvalidEndpoint) to 12 (Protocol).
-    std::size_t tag() const noexcept { return m_value.index(); }
-    template <class Kind>
-    bool is() const noexcept {
-        return std::holds_alternative<Kind>(m_value);
-    }
-    template <class Kind>
-    const Kind* get_if() const noexcept {
-        return std::get_if<Kind>(&m_value);
-    }
-    const Value& value() const noexcept { return m_value; }
+    using OneOf::OneOf;
 
     // The status of a `Status` error, none for every other kind.
     std::optional<std::uint16_t> status() const noexcept;
@@ -111,11 +97,6 @@ public:
     std::string_view code() const noexcept;
     // The kind's name with its fields ("Status { status: 404, retry_after: None, outcome: NotSent }").
     std::string debug_string() const;
-
-    bool operator==(const DavError&) const = default;
-
-private:
-    Value m_value;
 };
 
 }  // namespace kuv::webdav

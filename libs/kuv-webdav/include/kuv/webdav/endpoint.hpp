@@ -5,11 +5,12 @@
 //
 //   auto endpoint = parse_endpoint("https://dav.example.org/remote.php/dav/files/me");
 //   auto path = relative_path({"ostrel-v1", "a"}, PathKind::Collection);   // "ostrel-v1/a/"
-//   request_url(endpoint->text(), *path);
+//   request_url(endpoint->serialize(), *path);
 #pragma once
 
 #include <kuv/webdav/dav_error.hpp>
-#include <kuv/webdav/url.hpp>
+#include <kuv/http/percent.hpp>
+#include <kuv/http/url.hpp>
 
 #include <expected>
 #include <initializer_list>
@@ -19,7 +20,7 @@
 
 namespace kuv::webdav {
 
-using Endpoint = Url;
+using Endpoint = http::Url;
 
 enum class LoopbackHttp { Refused, Allowed };
 enum class PathKind { File, Collection };
@@ -35,15 +36,14 @@ std::expected<void, DavError> check_reference(std::string_view text);
 
 // Rewrites the URL's path into canonical segment encoding, or refuses it
 // (`UnsafeHref`) and leaves the URL unchanged.
-std::expected<void, DavError> normalize_path(Url& url);
+std::expected<void, DavError> normalize_path(http::Url& url);
 
 // The encoded relative path of the names, ending in "/" for a collection;
 // `InvalidPath` for an empty, dot or unsafe name.
 std::expected<std::string, DavError> relative_path(std::span<const std::string_view> segments, PathKind kind);
 std::expected<std::string, DavError> relative_path(std::initializer_list<std::string_view> segments, PathKind kind);
 
-// "%" and two hex digits become that byte; any other "%" stays as it is.
-std::string percent_decode(std::string_view text);
+using http::percent_decode;
 
 // The endpoint's text directly followed by the relative path.
 std::string request_url(std::string_view endpoint_text, std::string_view relative);

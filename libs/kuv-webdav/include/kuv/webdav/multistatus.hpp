@@ -7,7 +7,7 @@
 //       if (resource.is_collection()) ...
 #pragma once
 
-#include <kuv/webdav/url.hpp>
+#include <kuv/http/url.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -67,7 +67,7 @@ struct MultiStatus {
     std::optional<std::string> sync_token;
 
     // Reads a 207 body strictly: `Limit`, `Xml` or `UnsafeHref` on failure.
-    static std::expected<MultiStatus, DavError> parse(std::span<const std::uint8_t> body, const Url& endpoint,
+    static std::expected<MultiStatus, DavError> parse(std::span<const std::uint8_t> body, const http::Url& endpoint,
                                                       std::string_view request_url, const MultiStatusLimits& limits);
 
     bool operator==(const MultiStatus&) const = default;
@@ -77,7 +77,7 @@ struct MultiStatus {
 std::expected<std::uint16_t, DavError> parse_status_line(std::string_view text);
 
 // Resolves a trimmed href against the request URL; it must stay inside the endpoint.
-std::expected<std::string, DavError> resolve_href(const Url& endpoint, std::string_view request_url,
+std::expected<std::string, DavError> resolve_href(const http::Url& endpoint, std::string_view request_url,
                                                   std::string_view href);
 
 }  // namespace kuv::webdav

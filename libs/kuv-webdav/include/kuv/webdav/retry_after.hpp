@@ -13,7 +13,4 @@ namespace kuv::webdav {
 std::optional<std::chrono::nanoseconds> parse_retry_after(std::optional<std::string_view> header,
                                                           std::chrono::system_clock::time_point now);
 
-// An HTTP-date in any of its three forms (IMF-fixdate, RFC 850, asctime).
-std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string_view text);
-
 }  // namespace kuv::webdav

@@ -5,7 +5,10 @@
 //
 //   auto bus = ChildProcess::start({"dbus-daemon", "--nofork", "--print-address=1", ...});
 //   auto address = bus.read_line(std::chrono::seconds(10));
+//   auto listed = ChildProcess::run({"busctl", "list"});  // status and output
 #pragma once
+
+#include <kuv/testing/loopback_port.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
@@ -72,11 +76,26 @@ public:
     ChildProcess& operator=(ChildProcess&&) = delete;
     ~ChildProcess() { stop(); }
 
+    // A command run to its end: its exit status (none when it did not end in
+    // time and was stopped) and all it wrote to standard output.
+    struct Finished {
+        std::optional<int> status;
+        std::string output;
+    };
+    static Finished run(std::vector<std::string> argv, Options options = {},
+                        std::chrono::milliseconds within = std::chrono::minutes(2)) {
+        auto child = start(std::move(argv), std::move(options));
+        Finished finished;
+        finished.output = child.read_all(within);
+        finished.status = child.wait(within);
+        return finished;
+    }
+
     pid_t pid() const noexcept { return m_pid; }
 
     // The next line of standard output without its line break; none at the
     // end of output or when nothing arrives within the time.
-    std::optional<std::string> read_line(std::chrono::milliseconds within) {
+    std::optional<std::string> read_line(std::chrono::milliseconds within = std::chrono::seconds(10)) {
         auto deadline = std::chrono::steady_clock::now() + within;
         while (true) {
             if (auto end = m_buffer.find('\n'); end != std::string::npos) {
@@ -84,15 +103,16 @@ public:
                 m_buffer.erase(0, end + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd entry{m_stdout, POLLIN, 0};
-            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[4096];
-            auto count = ::read(m_stdout, chunk, sizeof chunk);
-            if (count <= 0) return std::nullopt;
-            m_buffer.append(chunk, static_cast<std::size_t>(count));
+            if (!read_more(deadline)) return std::nullopt;
         }
+    }
+
+    // Standard output until the process closes it or the time passes.
+    std::string read_all(std::chrono::milliseconds within) {
+        auto deadline = std::chrono::steady_clock::now() + within;
+        while (read_more(deadline)) {
+        }
+        return std::exchange(m_buffer, {});
     }
 
     // Waits for the process to exit by itself; its exit status, or none on time-out.
@@ -111,6 +131,18 @@ public:
         return std::nullopt;
     }
 
+    // Waits until the process listens on the loopback port; false when it
+    // ended first (the port was likely taken) or the time passed.
+    bool await_port(int port, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (wait(std::chrono::milliseconds(0))) return false;
+            if (accepts_connections(port)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     void stop() {
         if (m_pid > 0) {
             ::kill(-m_pid, SIGTERM);
@@ -127,6 +159,24 @@ public:
 
 private:
     ChildProcess(pid_t pid, int out) : m_pid(pid), m_stdout(out) {}
+
+    // Appends what standard output has before the deadline; false at its end
+    // or when the deadline passed.
+    bool read_more(std::chrono::steady_clock::time_point deadline) {
+        while (true) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || m_stdout < 0) return false;
+            pollfd entry{m_stdout, POLLIN, 0};
+            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[4096];
+            auto count = ::read(m_stdout, chunk, sizeof chunk);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return false;
+            m_buffer.append(chunk, static_cast<std::size_t>(count));
+            return true;
+        }
+    }
 
     static std::vector<std::string> merged_env(const std::vector<std::string>& extra) {
         std::vector<std::string> env;

@@ -1,6 +1,8 @@
-#include "endpoint/host.hpp"
+#include "url/host.hpp"
 
-#include "endpoint/percent.hpp"
+#include "client/ascii_case.hpp"
+
+#include <kuv/http/percent.hpp>
 
 #include <kuv/base/utf8.hpp>
 
@@ -14,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace kuv::webdav::detail {
+namespace kuv::http::detail {
 namespace {
 
 std::optional<std::string> parse_ipv6(std::string_view inside) {
@@ -123,15 +125,13 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
     bool ascii = std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     std::string out;
     if (ascii) {
-        out = domain;
+        out = ascii_lowercase(domain);
     } else {
         if (!utf8::is_valid(domain)) return std::nullopt;
         std::unique_ptr<gchar, decltype(&g_free)> converted(g_hostname_to_ascii(domain.c_str()), &g_free);
         if (!converted) return std::nullopt;
-        out = converted.get();
+        out = ascii_lowercase(converted.get());
     }
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     if (out.empty() || std::any_of(out.begin(), out.end(), [](char c) {
             return is_forbidden_domain_byte(static_cast<unsigned char>(c));
         }))
@@ -153,4 +153,4 @@ std::optional<std::string> parse_host(std::string_view text) {
     return domain;
 }
 
-}  // namespace kuv::webdav::detail
+}  // namespace kuv::http::detail

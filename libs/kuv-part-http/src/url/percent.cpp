@@ -1,17 +1,17 @@
-#include "endpoint/percent.hpp"
+#include <kuv/http/percent.hpp>
 
-namespace kuv::webdav::detail {
+namespace kuv::http {
 namespace {
 
-bool in_set(unsigned char byte, EncodeSet set) {
+bool in_set(unsigned char byte, PercentSet set) {
     if (byte < 0x20 || byte >= 0x7F) return true;
     auto one_of = [byte](std::string_view chars) { return chars.find(static_cast<char>(byte)) != std::string_view::npos; };
     switch (set) {
-    case EncodeSet::Fragment: return one_of(" \"<>`");
-    case EncodeSet::Query: return one_of(" \"#<>'");
-    case EncodeSet::Path: return one_of(" \"#<>?`{}");
-    case EncodeSet::Userinfo: return one_of(" \"#<>?`{}/:;=@[\\]^|");
-    case EncodeSet::Segment: return one_of(" \"#%/<>?\\^`{}");
+    case PercentSet::Fragment: return one_of(" \"<>`");
+    case PercentSet::Query: return one_of(" \"#<>'");
+    case PercentSet::Path: return one_of(" \"#<>?`{}");
+    case PercentSet::Userinfo: return one_of(" \"#<>?`{}/:;=@[\\]^|");
+    case PercentSet::Segment: return one_of(" \"#%/<>?\\^`{}");
     }
     return true;
 }
@@ -27,7 +27,7 @@ int hex_value(char c) {
 
 bool is_hex_digit(char c) noexcept { return hex_value(c) >= 0; }
 
-void percent_encode(std::string& out, std::string_view text, EncodeSet set) {
+void percent_encode(std::string& out, std::string_view text, PercentSet set) {
     static constexpr char digits[] = "0123456789ABCDEF";
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
@@ -55,4 +55,4 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
-}  // namespace kuv::webdav::detail
+}  // namespace kuv::http

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace kuv::webdav::detail {
+namespace kuv::http::detail {
 
 // The serialised host, none when the text is no valid host (empty included).
 std::optional<std::string> parse_host(std::string_view text);
 
-}  // namespace kuv::webdav::detail
+}  // namespace kuv::http::detail
