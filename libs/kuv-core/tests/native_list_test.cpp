@@ -254,6 +254,20 @@ TEST_F(NativeListTest, ACellReleasedWhileTheTreeIsInUseGoesAfterwards) {
     EXPECT_FALSE(owner_is_alive(cell.owner));
 }
 
+TEST_F(NativeListTest, DestroyingTheListReleasesItsCells) {
+    const Owner list_owner = create_owner();
+    const NodeId doomed = with_owner(list_owner, [&] { return create_child(root, "kuv.list", AnyValue{}); });
+    tree::list_configure(doomed, driver);
+    headless->list_sim(doomed)->config.build_cell(0, widget());
+    const auto cell = headless->list_sim(doomed)->cells.at(10);
+    dispose_owner(list_owner);
+    with_tree([&](Tree& tree) { tree.detach(doomed); });
+    EXPECT_EQ(headless->list_sim(doomed), nullptr);
+    EXPECT_EQ(headless->node(cell.node), nullptr);
+    EXPECT_FALSE(owner_is_alive(cell.owner));
+    EXPECT_EQ(list_registry::get(doomed), nullptr);
+}
+
 TEST_F(NativeListTest, NoCellsWithoutAConfiguredList) {
     configure();
     const NativeListConfig entries = config();

@@ -72,7 +72,10 @@ void add_reorder_entries(NativeListConfig& config, const ListSource& source) {
     };
     config.reorder_move = [source](std::uint64_t from, std::uint64_t to) {
         const auto& reorder = present(source.driver->reorder);
-        if (!source.rows) return reorder.move(from, to);
+        if (!source.rows) {
+            reorder.move(from, to);
+            return;
+        }
         const auto range = source.rows->section_range(from);
         if (!range) return;
         reorder.move(from - range->offset, detail::clamp_into_section(to, *range) - range->offset);

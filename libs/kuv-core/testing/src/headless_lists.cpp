@@ -79,6 +79,19 @@ void HeadlessTree::remove_cell(Cell cell) {
     });
 }
 
+void HeadlessTree::forget_cells_of(NodeId id) {
+    std::vector<Cell> gone;
+    auto take = [&](auto& sims) {
+        auto found = sims.find(id);
+        if (found == sims.end()) return;
+        for (auto& entry : found->second.cells) gone.push_back(std::move(entry.second));
+        sims.erase(found);
+    };
+    take(m_lists);
+    take(m_outlines);
+    for (Cell& cell : gone) remove_cell(std::move(cell));
+}
+
 double HeadlessTree::cell_width(NodeId list, const Cell& cell) {
     if (cell.width) return *cell.width;
     if (const Node* found = live(list); found && found->frame) return found->frame->width;

@@ -61,6 +61,7 @@ void HeadlessTree::destroy(NodeId id) {
     m_id_hosts.erase(id);
     m_id_links.erase(id);
     m_menus.erase(id);
+    forget_cells_of(id);
     Slot& slot = m_slots[id.index];
     auto released = std::move(slot.node);
     ++slot.version;

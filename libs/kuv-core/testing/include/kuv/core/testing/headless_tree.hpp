@@ -377,6 +377,8 @@ private:
     bool is_window(NodeId id) const;
     NodeId create_cell_root(std::shared_ptr<LayoutDelegate> delegate);
     void remove_cell(Cell cell);
+    // A list or outline node goes with its cells.
+    void forget_cells_of(NodeId id);
     // The width a cell is measured at: its own, else its list's, else the first window's.
     double cell_width(NodeId list, const Cell& cell);
     RowHeights measure_cell(Cell& cell, double width);
