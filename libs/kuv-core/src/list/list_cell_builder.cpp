@@ -35,10 +35,10 @@ CellContent build_content(const ListDriver& driver, CellEntry entry, NodeId cell
         return builder ? builder(cell) : empty_content();
     };
     switch (entry.kind) {
-    case row_cell_kind: return driver.row_builder(entry.value, cell);
+    case row_cell_kind: return required(driver.row_builder)(entry.value, cell);
     case section_header_cell_kind:
         if (driver.sections && driver.sections->header_builder) return driver.sections->header_builder(entry.value, cell);
-        return driver.row_builder(entry.value, cell);
+        return required(driver.row_builder)(entry.value, cell);
     case static_cast<std::uint8_t>(DecorationKind::Header): return decoration(driver.header_builder);
     case static_cast<std::uint8_t>(DecorationKind::Empty): return decoration(driver.empty_builder);
     case static_cast<std::uint8_t>(DecorationKind::Footer): return decoration(driver.footer_builder);
