@@ -230,4 +230,8 @@ void outline_select_row(NodeId outline, std::uint64_t row) {
     with_tree([&](Tree& tree) { tree.outline_select_row(outline, row); });
 }
 
+void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded) {
+    with_tree([&](Tree& tree) { tree.set_tree_row_expanded(outline, row, expanded); });
+}
+
 } // namespace kuv::tree

@@ -134,7 +134,8 @@ TEST(DiffRows, AppendsUpToTheLimit) {
     EXPECT_FALSE(diff_rows(before, after).has_value());
 }
 
-// Rows kept by a test and a list node configured with them.
+// Rows kept by a test and a list node configured with them; the cells it
+// shows record the rows they are pointed at.
 class ApplyRowsTest : public CoreTest {
 protected:
     void configure(std::function<void(ListDriver&)> adjust = {}) {
@@ -142,8 +143,17 @@ protected:
         auto driver = std::make_shared<ListDriver>();
         driver->row_count = [this] { return keys.size(); };
         driver->row_key = [this](std::uint64_t row) { return keys.at(row); };
+        driver->row_builder = [this](std::uint64_t, NodeId) {
+            return CellContent{create_owner(), std::make_shared<const CellRebind>(
+                                                   [this](std::uint64_t row) { rebound.push_back(row); })};
+        };
         if (adjust) adjust(*driver);
         tree::list_configure(list, driver);
+    }
+    // The native list shows the entries at these positions.
+    void show(std::initializer_list<std::uint64_t> positions) {
+        for (std::uint64_t position : positions) sim().config.build_cell(position, std::make_shared<int>(0));
+        sim().measured_cells.clear();
     }
     RowUpdateResult change_to(std::vector<std::uint64_t> next, std::vector<std::uint64_t> next_sections = {}) {
         const auto previous = keys;
@@ -161,6 +171,7 @@ protected:
     NodeId list;
     std::vector<std::uint64_t> keys;
     std::vector<std::uint64_t> sections;
+    std::vector<std::uint64_t> rebound;
 };
 
 TEST_F(ApplyRowsTest, NotAListDoesNothing) {
@@ -171,13 +182,10 @@ TEST_F(ApplyRowsTest, NotAListDoesNothing) {
 TEST_F(ApplyRowsTest, UnchangedRowsSendNothingAndRebindInPlace) {
     keys = {1, 2};
     configure();
-    int rebound = -1;
-    sim().cells.push_back(
-        {std::make_shared<const std::function<void(std::uint64_t)>>([&](std::uint64_t row) { rebound = int(row); }),
-         40, 2, 5});
+    show({1});
     EXPECT_EQ(change_to({1, 2}).code, RowUpdate::Nothing);
-    EXPECT_EQ(rebound, 1);
-    EXPECT_EQ(sim().measured_cells, std::vector<std::uint64_t>{40});
+    EXPECT_EQ(rebound, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(sim().measured_cells, std::vector<std::uint64_t>{2});
 }
 
 TEST_F(ApplyRowsTest, FromEmptyReloads) {
@@ -189,15 +197,13 @@ TEST_F(ApplyRowsTest, FromEmptyReloads) {
 TEST_F(ApplyRowsTest, MovedRowsAreSplicedAndCellsFollowThem) {
     keys = {1, 2, 3};
     configure();
-    std::vector<std::uint64_t> rebound;
-    auto note = std::make_shared<const std::function<void(std::uint64_t)>>([&](std::uint64_t r) { rebound.push_back(r); });
-    sim().cells = {{note, 10, 1, 5}, {note, 20, 3, 5}};
+    show({0, 2});
     const auto result = change_to({2, 1});
     EXPECT_EQ(result.code, RowUpdate::Spliced);
     EXPECT_EQ(result.splices, 2u);
     EXPECT_EQ(sim().shown, keys);
     EXPECT_EQ(rebound, std::vector<std::uint64_t>{1}) << "the deleted row's cell is left alone";
-    EXPECT_EQ(sim().measured_cells, std::vector<std::uint64_t>{10});
+    EXPECT_EQ(sim().measured_cells, std::vector<std::uint64_t>{1});
 }
 
 TEST_F(ApplyRowsTest, EmptyViewAndRowsSwapAsOrdinaryEntries) {

@@ -1,4 +1,6 @@
-#include <kuv/core/list_ops.hpp>
+#include "list_private.hpp"
+
+#include <kuv/core/list_cells.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -44,16 +46,8 @@ std::unordered_map<std::uint64_t, std::uint64_t> current_values(NodeId list, con
     std::unordered_map<std::uint64_t, std::uint64_t> values;
     if (const auto rows = list_registry::get(list)) {
         const std::uint64_t count = rows->len();
-        for (std::uint64_t position = 0; position < count; ++position) {
-            const DisplayEntry entry = rows->entry_at(position);
-            switch (entry.kind) {
-            case EntryKind::Row: values[driver.row_key(entry.value)] = entry.value; break;
-            case EntryKind::SectionHeader:
-                values[rows->header_identity(position).value_or(driver.row_key(entry.value))] = entry.value;
-                break;
-            default: values[decoration_identity(static_cast<DecorationKind>(entry.sub_kind))] = 0; break;
-            }
-        }
+        for (std::uint64_t position = 0; position < count; ++position)
+            values[detail::entry_key(driver, rows.get(), position)] = rows->entry_at(position).value;
         return values;
     }
     const std::uint64_t count = driver.row_count();
@@ -76,10 +70,10 @@ void rebind_visible_cells(NodeId list) {
         const auto found = values.find(cell->identity);
         if (found == values.end()) continue;
         if ((cell->kind == 5 || cell->kind == 6) && cell->rebind) (*cell->rebind)(found->second);
-        measured.push_back(cell->handle);
+        measured.push_back(cell->identity);
     }
     drain_effects();
-    for (std::uint64_t handle : measured) with_tree([&](Tree& tree) { tree.list_measure_row(list, handle); });
+    tree::list_refresh_rows(list, std::move(measured));
 }
 
 } // namespace kuv

@@ -1,6 +1,5 @@
 #include "list_private.hpp"
 
-#include <kuv/base/panic.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 #include <algorithm>
@@ -12,12 +11,6 @@ namespace {
 
 constexpr std::string_view no_list = "no list at this node";
 constexpr std::string_view out_of_bounds = "row index out of bounds";
-
-std::uint64_t clamp_position(std::uint64_t position, const SectionRange& range) {
-    if (range.first > range.last)
-        throw Panic(fmt::format("min > max. min = {}, max = {}", range.first, range.last));
-    return std::clamp(position, range.first, range.last);
-}
 
 } // namespace
 
@@ -46,7 +39,7 @@ std::expected<std::uint64_t, std::string> list_reorder_row(NodeId list, std::uin
             range = rows->section_range(*position);
             if (range) {
                 const std::uint64_t target = rows->display_position(to).value_or(range->last);
-                to = clamp_position(target, *range) - range->offset;
+                to = detail::clamp_into_section(target, *range) - range->offset;
             }
         }
     }

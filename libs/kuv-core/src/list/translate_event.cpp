@@ -1,16 +1,8 @@
-#include <kuv/core/list_ops.hpp>
+#include "list_private.hpp"
 
 namespace kuv {
 
-namespace {
-
-std::optional<std::uint64_t> row_at(ListRows& rows, std::uint64_t position) {
-    const DisplayEntry entry = rows.entry_at(position);
-    if (entry.kind != EntryKind::Row) return std::nullopt;
-    return entry.value;
-}
-
-} // namespace
+using detail::row_at;
 
 std::optional<Event> translate_list_event(std::optional<NodeId> node, Event value) {
     const bool carries_index = value.get<ev::Selected>() || value.get<ev::RowActivated>() ||

@@ -63,6 +63,7 @@ void HeadlessTree::destroy(NodeId id) {
     m_id_links.erase(id);
     m_menus.erase(id);
     gesture::forget(id);
+    forget_cells_of(id);
     Slot& slot = m_slots[id.index];
     auto released = std::move(slot.node);
     ++slot.version;
@@ -71,7 +72,7 @@ void HeadlessTree::destroy(NodeId id) {
 }
 
 NodeId HeadlessTree::add_root_window(double width, double height) {
-    NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<IntrinsicDelegate>(), {}, true, false,
+    NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, true, false,
                               current_owner());
     add_window(root, width, height);
     set_frame(root, {0, 0, width, height});
@@ -375,7 +376,6 @@ void HeadlessTree::mark_tweaked(NodeId) { note("mark_tweaked"); }
 void HeadlessTree::mark_needs_layout(NodeId) { note("mark_needs_layout"); m_layout_dirty = true; }
 void HeadlessTree::request_layout() { note("request_layout"); m_layout_dirty = true; }
 void HeadlessTree::mark_all_needs_layout() { note("mark_all_needs_layout"); m_layout_dirty = true; }
-void HeadlessTree::layout_if_needed() { note("layout_if_needed"); m_layout_dirty = false; }
 
 void HeadlessTree::set_viewport_size(double width, double height) {
     note("set_viewport_size");
@@ -568,16 +568,8 @@ void HeadlessTree::call_with_native(AnyValue, OnceFn<void(std::optional<NativeHa
 void HeadlessTree::noop_132() { note("noop_132"); }
 void HeadlessTree::noop_133() { note("noop_133"); }
 
-// Lists and outlines: recorded only until list simulation is needed.
+// Lists (the list simulator is in headless_lists.cpp)
 
-CellBinding HeadlessTree::list_cell(NodeId, std::uint64_t, NativeHandle, std::uint8_t, AnyValue) { note("list_cell"); return {}; }
-void HeadlessTree::list_register_cell(NodeId, std::uint64_t, NodeId, Owner, AnyValue, std::uint8_t, AnyValue) { note("list_register_cell"); }
-RowHeights HeadlessTree::list_measure_row_at_width(NodeId, std::uint64_t, double) { note("list_measure_row_at_width"); return {}; }
-double HeadlessTree::list_row_height(NodeId, std::uint64_t) { note("list_row_height"); return 0.0; }
-std::vector<std::uint64_t> HeadlessTree::list_live_row_keys(NodeId) { note("list_live_row_keys"); return {}; }
-void HeadlessTree::list_release_cell(NodeId, std::uint64_t) { note("list_release_cell"); }
-void HeadlessTree::list_remove_cell(NodeId, std::uint64_t) { note("list_remove_cell"); }
-void HeadlessTree::list_hide_cell_ids(NodeId, std::uint64_t, double, double) { note("list_hide_cell_ids"); }
 void HeadlessTree::list_apply_row_changes(NodeId, AnyValue) { note("list_apply_row_changes"); }
 void HeadlessTree::noop_148() { note("noop_148"); }
 void HeadlessTree::noop_149() { note("noop_149"); }
@@ -637,16 +629,6 @@ void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::ui
 void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
 
-CellBinding HeadlessTree::outline_cell(NodeId, std::uint64_t, NativeHandle) { note("outline_cell"); return {}; }
-void HeadlessTree::outline_register_cell(NodeId, std::uint64_t, NodeId, Owner, AnyValue) { note("outline_register_cell"); }
-void HeadlessTree::outline_measure_row(NodeId, std::uint64_t) { note("outline_measure_row"); }
-void HeadlessTree::outline_measure_row_at_width(NodeId, std::uint64_t, double) { note("outline_measure_row_at_width"); }
-void HeadlessTree::outline_size_row(NodeId, std::uint64_t, double, double) { note("outline_size_row"); }
-double HeadlessTree::outline_row_height(NodeId, std::uint64_t) { note("outline_row_height"); return 0.0; }
-void HeadlessTree::outline_release_cell(NodeId, std::uint64_t) { note("outline_release_cell"); }
-void HeadlessTree::outline_reload(NodeId) { note("outline_reload"); }
-void HeadlessTree::set_tree_row_expanded(NodeId, std::uint64_t, bool) { note("set_tree_row_expanded"); }
-void HeadlessTree::outline_send_rows(NodeId, AnyValue) { note("outline_send_rows"); }
 void HeadlessTree::outline_select_row(NodeId, std::uint64_t) { note("outline_select_row"); }
 
 // Drag and drop, menus on nodes

@@ -17,11 +17,17 @@
 
 namespace kuv {
 
+class ListRows;
+struct NativeListConfig;
+
+// Points a cell's content at another row (a row index, or a section's first row).
+using CellRebind = std::function<void(std::uint64_t value)>;
+
 // What a builder made inside a cell node: the owner of its reactive parts
 // and the callback that points the content at another row.
 struct CellContent {
     Owner owner;
-    std::shared_ptr<const std::function<void(std::uint64_t value)>> rebind;
+    std::shared_ptr<const CellRebind> rebind;
 };
 
 // One action a row offers at a swipe edge; only the identifier is read here.
@@ -80,6 +86,11 @@ struct ListDriver {
 
     bool report_visible_range = false;
     bool report_refresh = false;
+
+    // The callbacks through which the native list of the node reaches this
+    // driver, in display positions (`kuv/core/native_list.hpp`).
+    static NativeListConfig native_config(NodeId list, std::shared_ptr<ListDriver> driver,
+                                          std::shared_ptr<ListRows> rows);
 };
 
 } // namespace kuv

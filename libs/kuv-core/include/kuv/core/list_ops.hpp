@@ -42,11 +42,12 @@ struct RowUpdateResult {
 RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows);
 
 // A live cell of a list as the tree reports it (`Tree::list_live_cells`).
+// The tree keys a list's cells by the identity they were built for.
 struct BoundCell {
-    std::shared_ptr<const std::function<void(std::uint64_t value)>> rebind;
-    std::uint64_t handle = 0;
+    std::shared_ptr<const CellRebind> rebind;
     std::uint64_t identity = 0;
-    std::uint8_t kind = 5;  // 0-4 decorations, 5 row, 6 section header
+    std::uint64_t value = 0;  // the row index or first row it shows
+    std::uint8_t kind = 5;    // 0-4 decorations, 5 row, 6 section header
 };
 
 // Points every live cell at the entry that now carries its identity and

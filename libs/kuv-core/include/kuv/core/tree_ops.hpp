@@ -138,5 +138,6 @@ void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);
 void outline_send_rows(NodeId outline, AnyValue rows);
 void outline_reload(NodeId outline);
 void outline_select_row(NodeId outline, std::uint64_t row);
+void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded);
 
 } // namespace kuv::tree

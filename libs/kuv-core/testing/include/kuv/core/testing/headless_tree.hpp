@@ -7,15 +7,21 @@
 // toolkit would. A hook runs inside every operation, while the framework
 // holds the tree, so tests can post events or defer callbacks from there.
 // Detached nodes whose owner is disposed are released with their subtree.
+// The layout pass measures and places every window's root through the
+// nodes' layout delegates, each node answering the natural size a test gave it.
 #pragma once
 
+#include <kuv/core/layout.hpp>
 #include <kuv/core/list_ops.hpp>
-#include <kuv/core/outline_driver.hpp>
+#include <kuv/core/native_list.hpp>
+#include <kuv/core/native_outline.hpp>
 #include <kuv/core/tree.hpp>
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +51,7 @@ public:
         std::optional<std::uint64_t> selected;
         bool disabled = false;
         bool focused = false;
+        Size natural;  // what `Subview::intrinsic_size` answers for the node
     };
 
     // Everything a test inspects after the tree was handed to the framework.
@@ -77,20 +84,53 @@ public:
 
     Record& record() { return *m_record; }
 
-    // The native list of a configured list node: the display identities it
-    // shows (rebuilt from the driver on configuration and reload, changed
-    // entry by entry by splices), its reloads and splices, and the live
-    // cells a test gives it.
+    // A cell of a list or outline: a root node without parent around the
+    // native cell, keyed by the identity (list) or row id (outline) it was
+    // built for.
+    struct Cell {
+        NodeId node;
+        Owner root_owner;
+        Owner owner;  // the content's
+        std::shared_ptr<const CellRebind> rebind;
+        std::uint64_t value = 0;
+        std::uint8_t kind = row_cell_kind;
+        bool live = true;
+        std::optional<double> width;
+        std::optional<double> height_override;
+        std::optional<double> height;
+    };
+
+    // The native list of a configured list node: the configuration it
+    // calls, the display identities it shows (rebuilt from the driver on
+    // configuration and reload, changed entry by entry by splices), its
+    // reloads and splices, and its cells.
     struct ListSim {
         std::shared_ptr<ListDriver> driver;
         std::shared_ptr<ListRows> rows;  // when the list needs a display index
+        NativeListConfig config;
         std::vector<std::uint64_t> shown;
         std::size_t reloads = 0;
         std::vector<std::vector<Splice>> splices;
-        std::vector<BoundCell> cells;
+        std::map<std::uint64_t, Cell> cells;
         std::vector<std::uint64_t> measured_cells;
+        // Cells whose measured size came back (the sized builder).
+        std::vector<std::uint64_t> sized_cells;
+    };
+    struct OutlineSim {
+        std::shared_ptr<OutlineDriver> driver;
+        NativeOutlineConfig config;
+        std::map<RowId, Cell> cells;
+        std::set<RowId> expanded;
+        std::size_t reloads = 0;
+        std::vector<RowId> refreshed;
+        AnyValue sent_rows;
     };
     ListSim* list_sim(NodeId list);
+    OutlineSim* outline_sim(NodeId outline);
+    // The rows the native outline shows, in order: the top level and, below
+    // each expanded row, its children.
+    std::vector<RowId> visible_outline_rows(NodeId outline);
+    void set_natural_size(NodeId id, Size size);
     const Node* node(NodeId id) const;
     // Creates a window root ("kuv.container") and lists it as a window.
     NodeId add_root_window(double width = 800, double height = 600);
@@ -321,6 +361,8 @@ public:
     std::shared_ptr<const MenuBuilder> menu_provider_at(NodeId node) override;
 
 private:
+    friend class HeadlessSubview;
+
     struct Slot {
         std::uint32_t version = 0;
         std::unique_ptr<Node> node;
@@ -333,6 +375,18 @@ private:
     void unlink_from_parent(NodeId id, Node& node);
     void attach(NodeId parent, NodeId child, std::size_t index);
     bool is_window(NodeId id) const;
+    NodeId create_cell_root(std::shared_ptr<LayoutDelegate> delegate);
+    void remove_cell(Cell cell);
+    // A list or outline node goes with its cells.
+    void forget_cells_of(NodeId id);
+    // The width a cell is measured at: its own, else its list's, else the first window's.
+    double cell_width(NodeId list, const Cell& cell);
+    RowHeights measure_cell(Cell& cell, double width);
+
+    // The layout pass.
+    Size measure_node(NodeId id, Proposal proposal);
+    void place_node(NodeId id, Rect frame);
+    std::optional<double> node_baseline(NodeId id, double width, double height);
 
     std::shared_ptr<Record> m_record;
     std::vector<Slot> m_slots;
@@ -346,7 +400,7 @@ private:
     std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
     bool m_layout_dirty = false;
     std::unordered_map<NodeId, ListSim> m_lists;
-    std::unordered_map<NodeId, std::shared_ptr<OutlineDriver>> m_outlines;
+    std::unordered_map<NodeId, OutlineSim> m_outlines;
 };
 
 } // namespace kuv::testing
