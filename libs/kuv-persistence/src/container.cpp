@@ -113,6 +113,19 @@ void ModelContainer::report(const PersistenceError& error) {
 
 void ModelContainer::report_text(std::string text) { m_error.set(std::move(text)); }
 
+void ModelContainer::note_schema_attached(std::string name) {
+    auto attached = m_attached_schemas.borrow();
+    if (std::ranges::find(*attached, name) == attached->end()) attached->push_back(std::move(name));
+}
+
+void ModelContainer::note_schema_detached(std::string_view name) { std::erase(*m_attached_schemas.borrow(), name); }
+
+bool ModelContainer::schema_available(const std::optional<std::string>& schema) {
+    if (!schema || *schema == "main" || *schema == "temp") return true;
+    auto attached = m_attached_schemas.borrow();
+    return std::ranges::find(*attached, *schema) != attached->end();
+}
+
 CatalogValue ModelContainer::catalog() const {
     std::vector<ModelTable> tables;
     for (const auto& [type, registration] : m_registry) tables.push_back(ModelTable::from(registration));

@@ -180,6 +180,13 @@ PersistResult<std::vector<model::KeyHandle>> LiveQuery::run(ModelContainer& cont
 }
 
 PersistResult<std::vector<model::KeyHandle>> LiveQuery::run_model(ModelContainer& container, std::uint64_t& count) {
+    // A model of a detached schema has no rows to count; its SQL would fail.
+    const auto& registry = container.registry();
+    if (const auto registered = registry.find(m_model);
+        registered != registry.end() && !container.schema_available(registered->second.schema)) {
+        count = 0;
+        return std::vector<model::KeyHandle>{};
+    }
     const CatalogValue catalog = container.catalog();
     const std::uint64_t limit = m_query.limit.value_or(std::numeric_limits<std::uint64_t>::max());
     std::vector<model::KeyHandle> keys;

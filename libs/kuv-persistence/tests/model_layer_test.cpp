@@ -58,7 +58,10 @@ protected:
         ModelRegistration place = table_like("place");
         place.columns = place.fields = {"id", "lat", "lon"};
         place.spatial = SpatialDeclaration{"lat", "lon"};
-        declarations.models = {task.registration(), ghost.registration(), table_like("list"), table_like("tag"), note, place};
+        ModelRegistration archived = table_like("archived");
+        archived.schema = "archive";
+        declarations.models = {task.registration(), ghost.registration(), table_like("list"), table_like("tag"), note, place,
+                               archived};
         declarations.relations.one_to_many.push_back({"list", "items", "id", "task", "id", "list", "list_id"});
         declarations.relations.many_to_many.push_back(
             {"task_tag", "task", "tags", "id", "tag", "id", "task_id", "tag_id", std::nullopt});
@@ -164,6 +167,27 @@ TEST_F(ModelLayer, LiveQueriesFollowCommits) {
     EXPECT_EQ(open_tasks->take_pending().changes, (std::vector<KeyChange>{{KeyChange::Kind::Remove, 1, 0, 1}}));
     ASSERT_TRUE(container->save());
     EXPECT_EQ(open_tasks->version().get_untracked(), 2u) << "an unchanged result wakes nobody";
+}
+
+TEST_F(ModelLayer, ModelsOfADetachedSchemaAnswerNothingWithoutSql) {
+    open();
+    const auto count_archived = [&] { return LiveQuery::of_model(*container, "archived", Query{}, true); };
+    auto detached = count_archived();
+    EXPECT_EQ(detached->count(), 0u);
+    EXPECT_FALSE(detached->error().get_untracked()) << "no SQL ran against the missing schema";
+
+    kuv::testing::TempDir other;
+    const auto path = (other.path() / "archive.sqlite").string();
+    sql("ATTACH DATABASE ? AS \"archive\"", {SqlValue::text(path)});
+    sql(R"(CREATE TABLE "archive"."archived" ("id" INTEGER PRIMARY KEY, "title" TEXT, "done" INTEGER, "note" TEXT))");
+    sql(R"(INSERT INTO "archive"."archived" ("id", "title") VALUES (1, 'a'), (2, 'b'))");
+    EXPECT_EQ(count_archived()->count(), 0u) << "attached but not noted";
+    container->note_schema_attached("archive");
+    EXPECT_EQ(count_archived()->count(), 2u);
+    EXPECT_EQ(LiveQuery::of_model(*container, "archived", Query{})->keys(), (Keys{1, 2}));
+    container->note_schema_detached("archive");
+    EXPECT_EQ(count_archived()->count(), 0u);
+    EXPECT_TRUE(LiveQuery::of_model(*container, "archived", Query{})->keys().empty());
 }
 
 TEST_F(ModelLayer, RawLiveQueryFollowsStatementsOnItsTables) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kuv::persistence {
@@ -101,6 +102,13 @@ public:
     // pending edits.
     void trim_row_cache(model::KeyHandle type);
 
+    // The schemas attached to the connection, as whoever attaches them notes
+    // them: a model query on a model of a schema other than "main" and "temp"
+    // runs only while its schema is listed, and answers nothing otherwise.
+    void note_schema_attached(std::string name);
+    void note_schema_detached(std::string_view name);
+    [[nodiscard]] bool schema_available(const std::optional<std::string>& schema);
+
     [[nodiscard]] bool has_file() const { return m_has_file; }
     [[nodiscard]] std::optional<std::int64_t> last_data_version() const { return m_last_data_version; }
     [[nodiscard]] std::uint64_t observer_id() const { return m_observer_id; }
@@ -162,6 +170,7 @@ private:
     void refresh_live_queries_for(const std::vector<std::string>& names);
 
     BorrowCell<std::unique_ptr<Driver>> m_driver;
+    BorrowCell<std::vector<std::string>> m_attached_schemas{{}, "kuv-persistence: the attached schemas are in use"};
     ModelRegistry m_registry;
     RelationDeclarations m_relations;
     bool m_fold_available = true;
