@@ -1,5 +1,5 @@
 // The least that the core needs of modules built later (the build scopes of
-// pieces, the clock of the piece specification). Each is replaced by its
+// pieces, the piece library's clock). Each is replaced by its
 // module's real operation; docs/ARCHITECTURE.md lists them.
 #pragma once
 

@@ -31,11 +31,9 @@ void TickHandle::cancel() noexcept {
 }
 
 std::uint64_t register_tick_callback(TickCallback callback) {
-    TickCallback replaced;
     auto callbacks = table();
-    const auto id = ++callbacks->last_id;
-    auto& stored = callbacks->callbacks[id];
-    replaced = std::exchange(stored, std::move(callback));
+    const auto id = ++callbacks->last_id;  // never reused, so nothing is replaced
+    callbacks->callbacks.emplace(id, std::move(callback));
     return id;
 }
 
