@@ -1,5 +1,5 @@
 # kuv_add_fuzz_test(<name> SECONDS <n> SOURCES <harness and library sources...> [DEPS <targets...>])
-# A libFuzzer target registered as a CTest test (label unit) that fuzzes for
+# A libFuzzer target registered as a CTest test (label fuzz) that fuzzes for
 # <n> seconds. clang cannot compile our C++23 (std::expected), so the code is
 # built by GCC with comparison tracing and linked with clang's libFuzzer
 # runtime; the fuzzer runs with value profiling, which turns those traced
@@ -32,5 +32,5 @@ function(kuv_add_fuzz_test name)
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ARG_SECONDS} -use_value_profile=1 -timeout=10 -rss_limit_mb=2048
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${corpus})
-  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
