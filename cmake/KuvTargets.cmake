@@ -3,6 +3,33 @@
 
 set(KUV_WARNINGS -Wall -Wextra -Wpedantic)
 
+# Build speed (CI may have two cores): each target is compiled in unity
+# batches, so the standard, fmt and GoogleTest headers are parsed once per
+# batch instead of once per file; batches stay small enough that two cores
+# always have work. A file that cannot share a batch says so with
+# SKIP_UNITY_BUILD_INCLUSION.
+option(KUV_UNITY_BUILD "Compile each target in unity batches" ON)
+set(KUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+
+# mold links the many sanitizer-instrumented test executables several times
+# faster than ld.bfd; lld is the fallback.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold" KUV_LINKER_MOLD)
+if(KUV_LINKER_MOLD)
+  add_link_options(-fuse-ld=mold)
+else()
+  check_linker_flag(CXX "-fuse-ld=lld" KUV_LINKER_LLD)
+  if(KUV_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+function(kuv_speed_up_build target)
+  if(KUV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KUV_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 if(KUV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -19,6 +46,7 @@ function(kuv_add_library name)
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${KUV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  kuv_speed_up_build(${name})
 endfunction()
 
 # kuv_add_test(<name> LABEL unit|gtk|peer SOURCES ... DEPS ...)
@@ -35,6 +63,7 @@ function(kuv_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KUV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  kuv_speed_up_build(${name})
   set(launcher "")
   set(env "")
   if(ARG_LABEL STREQUAL "gtk")

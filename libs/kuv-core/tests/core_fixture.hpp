@@ -14,6 +14,9 @@
 
 namespace kuv::testing {
 
+// A stand-in for a toolkit widget: only its identity matters.
+inline NativeHandle widget() { return std::make_shared<int>(0); }
+
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,8 +18,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-NativeHandle widget() { return std::make_shared<int>(0); }
-
 using Entry = std::pair<std::string, std::uint64_t>;
 using Built = std::vector<Entry>;
 

@@ -18,8 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-NativeHandle widget() { return std::make_shared<int>(0); }
-
 // Rows 1 (children 2 and 3, and 3 holds 4) and 5 at the top level; every
 // cell holds one label 18 high and records what it shows.
 class NativeOutlineTest : public CoreTest {

@@ -11,7 +11,7 @@ namespace kuv::persistence {
 namespace {
 
 // A text quoted and escaped the way a debug form shows it.
-std::string quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
@@ -67,7 +67,7 @@ std::string SqlValue::debug() const {
     case Kind::Null: return "Null";
     case Kind::Int: return fmt::format("Int({})", *as_int());
     case Kind::Real: return fmt::format("Real({})", real_text(*as_real()));
-    case Kind::Text: return fmt::format("Text({})", quoted(*text_if()));
+    case Kind::Text: return fmt::format("Text({})", debug_quoted(*text_if()));
     case Kind::Blob: return fmt::format("Blob([{}])", fmt::join(*as_blob(), ", "));
     }
     return {};

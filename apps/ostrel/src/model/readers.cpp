@@ -1,12 +1,12 @@
 #include <ostrel/model/document.hpp>
 
+#include "model/field_names.hpp"
+
 #include <charconv>
 
 namespace ostrel {
 
 namespace {
-
-constexpr std::string_view tag_prefix = "tag:";
 
 bool is_set(const Document& document, std::string_view field_name) { return document.get(field_name) == "1"; }
 

@@ -1,5 +1,7 @@
 #include <ostrel/model/document.hpp>
 
+#include "model/field_names.hpp"
+
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
@@ -17,8 +19,6 @@ constexpr std::uint64_t max_counter = 9223372036854775806ULL; // 2^63 - 2
 constexpr std::size_t max_title_bytes = 4096;
 constexpr std::size_t max_body_bytes = 262144;
 constexpr std::size_t max_tag_field_bytes = 84;
-constexpr std::string_view tag_prefix = "tag:";
-
 constexpr std::array<std::string_view, 6> colors = {"iris", "mint", "rose", "blue", "amber", "slate"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

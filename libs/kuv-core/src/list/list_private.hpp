@@ -15,7 +15,7 @@ const Callback& required(const Callback& callback) {
 }
 
 template <class Pair>
-const Pair& present(const std::optional<Pair>& pair) {
+const Pair& required(const std::optional<Pair>& pair) {
     if (!pair) throw Panic("kuv: driver entry called without its callback");
     return *pair;
 }

@@ -9,7 +9,7 @@ namespace kuv {
 namespace {
 
 using detail::ListSource;
-using detail::present;
+using detail::required;
 
 // The row at a display position that a guard or handler may see.
 std::optional<std::uint64_t> guarded_row(const ListSource& source, std::uint64_t position) {
@@ -60,7 +60,7 @@ void add_visible_range_entries(NativeListConfig& config, const ListSource& sourc
 // A drag works in display positions and keeps the row inside its section.
 void add_reorder_entries(NativeListConfig& config, const ListSource& source) {
     config.reorder_target = [source](std::uint64_t from, std::uint64_t proposed) -> std::int64_t {
-        const auto& reorder = present(source.driver->reorder);
+        const auto& reorder = required(source.driver->reorder);
         if (!source.rows) return reorder.target(from, proposed);
         const auto range = source.rows->section_range(from);
         if (!range) return -1;
@@ -71,7 +71,7 @@ void add_reorder_entries(NativeListConfig& config, const ListSource& source) {
         return landed >= range->first && landed <= range->last ? static_cast<std::int64_t>(landed) : -1;
     };
     config.reorder_move = [source](std::uint64_t from, std::uint64_t to) {
-        const auto& reorder = present(source.driver->reorder);
+        const auto& reorder = required(source.driver->reorder);
         if (!source.rows) {
             reorder.move(from, to);
             return;
@@ -86,20 +86,20 @@ void add_reorder_entries(NativeListConfig& config, const ListSource& source) {
 void add_delete_entries(NativeListConfig& config, const ListSource& source) {
     config.can_delete = [source](std::uint64_t position) {
         const auto row = guarded_row(source, position);
-        return row && present(source.driver->deletion).guard(*row);
+        return row && required(source.driver->deletion).guard(*row);
     };
     config.delete_row = [source](std::uint64_t position) {
-        if (const auto row = guarded_row(source, position)) present(source.driver->deletion).handler(*row);
+        if (const auto row = guarded_row(source, position)) required(source.driver->deletion).handler(*row);
     };
 }
 
 void add_swipe_entries(NativeListConfig& config, const ListSource& source) {
     config.swipe_offer = [source](std::uint64_t position, SwipeEdge edge) {
         const auto row = guarded_row(source, position);
-        return row ? present(source.driver->swipe).offer(*row, edge) : std::vector<SwipeAction>{};
+        return row ? required(source.driver->swipe).offer(*row, edge) : std::vector<SwipeAction>{};
     };
     config.swipe_press = [source](std::uint64_t position, SwipeEdge edge, std::uint64_t action) {
-        if (const auto row = guarded_row(source, position)) present(source.driver->swipe).press(*row, edge, action);
+        if (const auto row = guarded_row(source, position)) required(source.driver->swipe).press(*row, edge, action);
     };
 }
 

@@ -10,7 +10,6 @@ namespace kuv {
 namespace {
 
 using SharedDriver = std::shared_ptr<OutlineDriver>;
-using detail::present;
 using detail::required;
 
 void build_outline_cell(NodeId outline, const OutlineDriver& driver, RowId row, NativeHandle cell) {
@@ -68,10 +67,10 @@ NativeOutlineConfig OutlineDriver::native_config(NodeId outline, std::shared_ptr
         config.optional_record = [driver](AnyValue& out) { required(driver->optional_record)(out); };
     if (driver->move) {
         config.move_guard = [driver](RowId row, std::optional<RowId> parent, std::uint64_t index, std::uint64_t word) {
-            return present(driver->move).guard(row, parent, index, word);
+            return required(driver->move).guard(row, parent, index, word);
         };
         config.move_handler = [driver](RowId row, std::optional<RowId> parent, std::uint64_t index, std::uint64_t word) {
-            present(driver->move).handler(row, parent, index, word);
+            required(driver->move).handler(row, parent, index, word);
         };
     }
     return config;

@@ -11,12 +11,10 @@
 namespace kuv::menu {
 namespace {
 
-detail::MenuState& menu_state() { return detail::state().menu; }
-
 } // namespace
 
 std::uint64_t draw_action_id() {
-    auto& menu = menu_state();
+    auto& menu = detail::state().menu;
     const auto id = menu.next_id;
     menu.next_id = id == std::numeric_limits<std::uint64_t>::max() ? 1 : id + 1;
     return id;
@@ -26,7 +24,7 @@ std::uint64_t register_handler(ActionHandler handler) {
     const auto id = draw_action_id();
     auto shared = std::make_shared<const ActionHandler>(std::move(handler));
     std::shared_ptr<const ActionHandler> replaced;
-    auto handlers = menu_state().handlers.borrow();
+    auto handlers = detail::state().menu.handlers.borrow();
     auto& slot = (*handlers)[id];
     replaced = std::exchange(slot, std::move(shared));
     return id;
@@ -40,7 +38,7 @@ std::uint64_t register_handler_scoped(ActionHandler handler) {
 }
 
 std::shared_ptr<const ActionHandler> action_handler(std::uint64_t id) {
-    auto handlers = menu_state().handlers.borrow();
+    auto handlers = detail::state().menu.handlers.borrow();
     auto found = handlers->find(id);
     return found == handlers->end() ? nullptr : found->second;
 }
@@ -62,7 +60,7 @@ void remove_handlers(const std::vector<std::uint64_t>& ids) {
 
 void move_handler(std::uint64_t from, std::uint64_t to) {
     std::shared_ptr<const ActionHandler> replaced;
-    auto handlers = menu_state().handlers.borrow();
+    auto handlers = detail::state().menu.handlers.borrow();
     auto found = handlers->find(from);
     if (found == handlers->end()) return;
     auto moving = std::move(found->second);
@@ -84,11 +82,11 @@ void dispatch_action(std::uint64_t id) {
 }
 
 std::uint64_t standard_command(StandardCommand command) {
-    return menu_state().standard_commands[static_cast<std::size_t>(command)];
+    return detail::state().menu.standard_commands[static_cast<std::size_t>(command)];
 }
 
 void set_standard_command(StandardCommand command, std::uint64_t action) {
-    menu_state().standard_commands[static_cast<std::size_t>(command)] = action;
+    detail::state().menu.standard_commands[static_cast<std::size_t>(command)] = action;
 }
 
 } // namespace kuv::menu

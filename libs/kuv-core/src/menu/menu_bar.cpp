@@ -12,8 +12,6 @@
 namespace kuv::menu {
 namespace {
 
-detail::MenuState& menu_state() { return detail::state().menu; }
-
 MenuItem role_item(MenuRole role, std::uint64_t action = 0) {
     MenuItem item;
     item.action = action;
@@ -113,7 +111,7 @@ void keep_published_ids(MenuModel& model, const MenuModel& published) {
 }
 
 bool is_standard_command(std::uint64_t action) {
-    const auto& commands = menu_state().standard_commands;
+    const auto& commands = detail::state().menu.standard_commands;
     return std::find(commands.begin(), commands.end(), action) != commands.end();
 }
 
@@ -122,7 +120,7 @@ bool is_standard_command(std::uint64_t action) {
 void publish(MenuModel model) {
     bind_preferences(model);
     bind_help_commands(model);
-    auto& menu = menu_state();
+    auto& menu = detail::state().menu;
     const MenuModel published = *menu.published.borrow();
     if (same_shape(published, model)) {
         keep_published_ids(model, published);
@@ -142,11 +140,11 @@ void publish(MenuModel model) {
 }
 
 void republish() {
-    MenuModel copy = *menu_state().published.borrow();
+    MenuModel copy = *detail::state().menu.published.borrow();
     if (!copy.empty()) publish(std::move(copy));
 }
 
-MenuModel current_model() { return *menu_state().published.borrow(); }
+MenuModel current_model() { return *detail::state().menu.published.borrow(); }
 
 std::optional<MenuEntry> standard_menu(StandardMenu slot, std::vector<MenuOverride>& overrides,
                                        MenuModel& application, std::uint8_t layout) {
@@ -199,14 +197,14 @@ MenuModel native_menu_model(std::uint8_t layout, MenuModel model) {
     return bar;
 }
 
-void set_launcher_entries(MenuModel entries) { *menu_state().launcher_entries.borrow() = std::move(entries); }
+void set_launcher_entries(MenuModel entries) { *detail::state().menu.launcher_entries.borrow() = std::move(entries); }
 
 void install_launcher_menu() {
     MenuModel entries = shortcuts::launcher_entries();
-    const MenuModel own = *menu_state().launcher_entries.borrow();
+    const MenuModel own = *detail::state().menu.launcher_entries.borrow();
     if (!entries.empty() && !own.empty()) entries.emplace_back(MenuSeparator{});
     entries.insert(entries.end(), own.begin(), own.end());
-    auto& menu = menu_state();
+    auto& menu = detail::state().menu;
     if (entries.empty() && !menu.launcher_menu_sent) return;
     menu.launcher_menu_sent = !entries.empty();
     tree::set_menu_bar(AnyValue::make<MenuModel>(std::move(entries)));

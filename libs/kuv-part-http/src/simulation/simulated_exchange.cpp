@@ -1,5 +1,6 @@
 #include "simulation/simulated_exchange.hpp"
 
+#include "simulation/connection_failure.hpp"
 #include "simulation/durations.hpp"
 
 #include <fmt/format.h>
@@ -9,8 +10,6 @@
 
 namespace kuv::http::detail {
 namespace {
-
-Error connection_failure() { return error::Io{"simulated connection failure"}; }
 
 ScriptedResult prepare(const Simulation& simulation, const PreparedRequest& request, bool failed) {
     if (failed) return std::unexpected(connection_failure());

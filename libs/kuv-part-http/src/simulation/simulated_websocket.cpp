@@ -1,16 +1,11 @@
 #include "simulation/simulated_websocket.hpp"
 
+#include "simulation/connection_failure.hpp"
 #include "simulation/durations.hpp"
 
 #include <limits>
 
 namespace kuv::http::detail {
-namespace {
-
-Error connection_failure() { return error::Io{"simulated connection failure"}; }
-
-}  // namespace
-
 SimulatedWebSocket::SimulatedWebSocket(std::shared_ptr<Simulation> simulation, std::string url, WebSocketSink sink,
                                        std::shared_ptr<const WebSocketHandler> handler)
     : m_simulation(std::move(simulation)), m_url(std::move(url)), m_sink(std::move(sink)), m_handler(std::move(handler)) {}

@@ -1,5 +1,7 @@
 #include <kuv/platform-linux/value.hpp>
 
+#include "wire_limits.hpp"
+
 #include "text.hpp"
 
 #include <fmt/format.h>
@@ -13,16 +15,12 @@ namespace kuv::dbus {
 
 namespace {
 
-constexpr std::size_t max_array_bytes = 0x4000000;
-
-Result<void> fail(std::string text) { return std::unexpected(Error::protocol(std::move(text))); }
-
 // Strings reach the bus only as valid UTF-8: a bus daemon drops a client
 // that sends anything else.
 Result<void> write_string(Writer& writer, std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return fail("string contains a NUL byte");
-    if (text.size() > 0xFFFFFFFFu) return fail("string too long");
-    if (!detail::is_utf8(text)) return fail("string is not UTF-8");
+    if (text.find('\0') != std::string_view::npos) return protocol_failure("string contains a NUL byte");
+    if (text.size() > 0xFFFFFFFFu) return protocol_failure("string too long");
+    if (!detail::is_utf8(text)) return protocol_failure("string is not UTF-8");
     writer.put_u32(static_cast<std::uint32_t>(text.size()));
     writer.put_bytes(text);
     writer.put_u8(0);
@@ -41,7 +39,7 @@ Result<void> write_array(Writer& writer, const Value::Array& array, int depth) {
     auto length = Signature::parse_single(array.element);
     if (!length) return std::unexpected(length.error());
     if (*length != array.element.size())
-        return fail(fmt::format("array element signature {} is not a single complete type", array.element));
+        return protocol_failure(fmt::format("array element signature {} is not a single complete type", array.element));
     writer.pad(4);
     std::size_t placeholder = writer.position();
     writer.put_u32(0);
@@ -49,12 +47,12 @@ Result<void> write_array(Writer& writer, const Value::Array& array, int depth) {
     std::size_t start = writer.position();
     for (const Value& item : array.items) {
         if (!item.matches_signature(array.element))
-            return fail(fmt::format("array item {} does not match element signature {}", item.signature(),
+            return protocol_failure(fmt::format("array item {} does not match element signature {}", item.signature(),
                                     array.element));
         if (auto written = item.marshal(writer, depth + 1); !written) return written;
     }
     std::size_t count = writer.position() - start;
-    if (count > max_array_bytes) return fail("array longer than 64 MiB");
+    if (count > max_array_bytes) return protocol_failure("array longer than 64 MiB");
     writer.patch_u32(placeholder, static_cast<std::uint32_t>(count));
     return {};
 }
@@ -83,20 +81,20 @@ struct Marshaller {
     }
     Result<void> operator()(const Value::String& v) { return write_string(writer, v.text); }
     Result<void> operator()(const Value::ObjectPath& v) {
-        if (!is_valid_object_path(v.text)) return fail(fmt::format("invalid object path {}", v.text));
+        if (!is_valid_object_path(v.text)) return protocol_failure(fmt::format("invalid object path {}", v.text));
         return write_string(writer, v.text);
     }
     Result<void> operator()(const Value::Signature& v) { return write_signature(writer, v.text); }
     Result<void> operator()(const Value::Array& v) { return write_array(writer, v, depth); }
     Result<void> operator()(const Value::Struct& v) {
-        if (v.fields.empty()) return fail("a struct needs at least one field");
+        if (v.fields.empty()) return protocol_failure("a struct needs at least one field");
         writer.pad(8);
         for (const Value& field : v.fields)
             if (auto written = field.marshal(writer, depth + 1); !written) return written;
         return {};
     }
     Result<void> operator()(const Value::DictEntry& v) {
-        if (!v.key->is_basic()) return fail("dict entry key must be a basic type");
+        if (!v.key->is_basic()) return protocol_failure("dict entry key must be a basic type");
         writer.pad(8);
         if (auto written = v.key->marshal(writer, depth + 1); !written) return written;
         return v.value->marshal(writer, depth + 1);
@@ -110,7 +108,7 @@ struct Marshaller {
 } // namespace
 
 Result<void> Value::marshal(Writer& writer, int depth) const {
-    if (depth > max_nesting) return fail("value nests too deeply");
+    if (depth > max_nesting) return protocol_failure("value nests too deeply");
     return std::visit(Marshaller{writer, depth}, m_data);
 }
 

@@ -1,5 +1,7 @@
 #include <kuv/platform-linux/message.hpp>
 
+#include "wire_limits.hpp"
+
 #include <fmt/format.h>
 
 namespace kuv::dbus {
@@ -18,11 +20,6 @@ enum FieldCode : std::uint8_t {
     UnixFds = 9,
 };
 
-template <class T = Bytes>
-Result<T> fail(std::string text) {
-    return std::unexpected(Error::protocol(std::move(text)));
-}
-
 Result<void> check_required_fields(const Message& m) {
     const char* missing = nullptr;
     switch (m.type) {
@@ -40,7 +37,7 @@ Result<void> check_required_fields(const Message& m) {
         if (!m.path || !m.interface || !m.member) missing = "a path, interface and member";
         break;
     }
-    if (missing) return fail<void>(fmt::format("{} without {}", message_type_name(m.type), missing));
+    if (missing) return protocol_failure(fmt::format("{} without {}", message_type_name(m.type), missing));
     return {};
 }
 
@@ -59,7 +56,7 @@ Result<void> check_names(const Message& m) {
     };
     for (const Check& check : checks)
         if (check.field && !check.is_valid(*check.field))
-            return fail<void>(fmt::format("invalid {} {}", check.what, *check.field));
+            return protocol_failure(fmt::format("invalid {} {}", check.what, *check.field));
     return {};
 }
 
@@ -107,7 +104,7 @@ Result<void> apply_header_field(Message& m, std::optional<std::string>& signatur
     case BodySignature: signature = text(); break;
     case UnixFds:
         if (auto* count = value.get_if<std::uint32_t>(); count && *count != 0)
-            return fail<void>("unix fds were not negotiated");
+            return protocol_failure("unix fds were not negotiated");
         break;
     default: break;
     }
@@ -173,7 +170,7 @@ Result<Bytes> Message::encode() const {
     }
     if (auto ok = Signature::validate(signature); !ok) return std::unexpected(ok.error());
     Bytes body_bytes = std::move(body_writer).take();
-    if (body_bytes.size() > 0xFFFFFFFFu) return fail("body too long");
+    if (body_bytes.size() > 0xFFFFFFFFu) return protocol_failure("body too long");
 
     Writer out;
     out.put_u8('l');
@@ -186,17 +183,17 @@ Result<Bytes> Message::encode() const {
         return std::unexpected(ok.error());
     out.pad(8);
     out.put_bytes(body_bytes);
-    if (out.position() > max_message_bytes) return fail("message longer than 128 MiB");
+    if (out.position() > max_message_bytes) return protocol_failure("message longer than 128 MiB");
     return std::move(out).take();
 }
 
 Result<Message> Message::parse(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || (bytes[0] != 'l' && bytes[0] != 'B')) return fail<Message>("unknown byte order mark");
-    if (bytes.size() < 4) return fail<Message>("message truncated");
+    if (bytes.empty() || (bytes[0] != 'l' && bytes[0] != 'B')) return protocol_failure("unknown byte order mark");
+    if (bytes.size() < 4) return protocol_failure("message truncated");
     Message m;
     std::uint8_t type = bytes[1];
-    if (type < 1 || type > 4) return fail<Message>(fmt::format("unknown message type {}", type));
-    if (bytes[3] != 1) return fail<Message>(fmt::format("unsupported protocol version {}", bytes[3]));
+    if (type < 1 || type > 4) return protocol_failure(fmt::format("unknown message type {}", type));
+    if (bytes[3] != 1) return protocol_failure(fmt::format("unsupported protocol version {}", bytes[3]));
     m.type = static_cast<MessageType>(type - 1);
     m.flags = bytes[2];
 
@@ -215,7 +212,7 @@ Result<Message> Message::parse(std::span<const std::uint8_t> bytes) {
         if (auto ok = apply_header_field(m, signature, field); !ok) return std::unexpected(ok.error());
 
     if (auto aligned = reader.align(8); !aligned) return std::unexpected(aligned.error());
-    if (reader.size() - reader.position() != *body_length) return fail<Message>("body length does not match the header");
+    if (reader.size() - reader.position() != *body_length) return protocol_failure("body length does not match the header");
     std::string_view rest = signature ? std::string_view(*signature) : std::string_view();
     while (!rest.empty()) {
         auto split = Signature::split_first(rest);
@@ -225,7 +222,7 @@ Result<Message> Message::parse(std::span<const std::uint8_t> bytes) {
         m.body.push_back(std::move(*value));
         rest = split->second;
     }
-    if (!reader.at_end()) return fail<Message>("body shorter than its length");
+    if (!reader.at_end()) return protocol_failure("body shorter than its length");
     return m;
 }
 

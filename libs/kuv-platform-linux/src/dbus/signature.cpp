@@ -1,5 +1,7 @@
 #include <kuv/platform-linux/signature.hpp>
 
+#include "wire_limits.hpp"
+
 #include <kuv/base/utf8.hpp>
 
 #include <fmt/format.h>
@@ -8,28 +10,26 @@ namespace kuv::dbus {
 
 namespace {
 
-Result<std::size_t> fail(std::string text) { return std::unexpected(Error::protocol(std::move(text))); }
-
 Result<std::size_t> parse_struct(std::string_view text, int depth) {
-    if (text.size() == 1) return fail("unterminated struct in signature");
+    if (text.size() == 1) return protocol_failure("unterminated struct in signature");
     std::size_t position = 1;
     while (true) {
-        if (position >= text.size()) return fail("unterminated struct in signature");
+        if (position >= text.size()) return protocol_failure("unterminated struct in signature");
         if (text[position] == ')') break;
         auto member = Signature::parse_single(text.substr(position), depth + 1);
         if (!member) return member;
         position += *member;
     }
-    if (position == 1) return fail("empty struct in signature");
+    if (position == 1) return protocol_failure("empty struct in signature");
     return position + 1;
 }
 
 Result<std::size_t> parse_dict_entry(std::string_view text, int depth) {
-    if (text.size() < 2 || !is_basic_type_code(text[1])) return fail("dict entry key must be a basic type");
+    if (text.size() < 2 || !is_basic_type_code(text[1])) return protocol_failure("dict entry key must be a basic type");
     auto value = Signature::parse_single(text.substr(2), depth + 1);
     if (!value) return value;
     std::size_t close = 2 + *value;
-    if (close >= text.size() || text[close] != '}') return fail("dict entry must hold exactly two types");
+    if (close >= text.size() || text[close] != '}') return protocol_failure("dict entry must hold exactly two types");
     return close + 1;
 }
 
@@ -38,8 +38,8 @@ Result<std::size_t> parse_dict_entry(std::string_view text, int depth) {
 bool is_basic_type_code(char code) { return basic_type_codes.find(code) != std::string_view::npos; }
 
 Result<std::size_t> Signature::parse_single(std::string_view text, int depth) {
-    if (depth > max_nesting) return fail("signature nests too deeply");
-    if (text.empty()) return fail("empty signature");
+    if (depth > max_nesting) return protocol_failure("signature nests too deeply");
+    if (text.empty()) return protocol_failure("empty signature");
     char code = text[0];
     if (is_basic_type_code(code) || code == 'v') return 1;
     switch (code) {
@@ -55,7 +55,7 @@ Result<std::size_t> Signature::parse_single(std::string_view text, int depth) {
         // so the message stays valid UTF-8.
         std::string shown;
         utf8::append(shown, static_cast<unsigned char>(code));
-        return fail(fmt::format("unsupported type code {} in signature", shown));
+        return protocol_failure(fmt::format("unsupported type code {} in signature", shown));
     }
     }
 }

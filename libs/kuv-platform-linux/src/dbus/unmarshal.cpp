@@ -1,5 +1,7 @@
 #include <kuv/platform-linux/value.hpp>
 
+#include "wire_limits.hpp"
+
 #include "text.hpp"
 
 #include <fmt/format.h>
@@ -11,24 +13,17 @@ namespace kuv::dbus {
 
 namespace {
 
-constexpr std::size_t max_array_bytes = 0x4000000;
-
-template <class T = Value>
-Result<T> fail(std::string text) {
-    return std::unexpected(Error::protocol(std::move(text)));
-}
-
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // The bytes of a length-prefixed text and the NUL after them.
 Result<std::string_view> read_terminated(Reader& reader, std::size_t length, const char* not_terminated) {
-    if (length >= reader.size() - reader.position()) return fail<std::string_view>("message truncated");
+    if (length >= reader.size() - reader.position()) return protocol_failure("message truncated");
     auto bytes = reader.read_bytes(length + 1);
     if (!bytes) return std::unexpected(bytes.error());
     std::string_view text = as_text(bytes->first(length));
-    if (bytes->back() != 0 || text.find('\0') != std::string_view::npos) return fail<std::string_view>(not_terminated);
+    if (bytes->back() != 0 || text.find('\0') != std::string_view::npos) return protocol_failure(not_terminated);
     return text;
 }
 
@@ -37,7 +32,7 @@ Result<std::string> read_string(Reader& reader) {
     if (!length) return std::unexpected(length.error());
     auto text = read_terminated(reader, *length, "string is not NUL-terminated");
     if (!text) return std::unexpected(text.error());
-    if (!detail::is_utf8(*text)) return fail<std::string>("string is not UTF-8");
+    if (!detail::is_utf8(*text)) return protocol_failure("string is not UTF-8");
     return std::string(*text);
 }
 
@@ -46,7 +41,7 @@ Result<std::string> read_signature(Reader& reader) {
     if (!length) return std::unexpected(length.error());
     auto text = read_terminated(reader, *length, "signature is not NUL-terminated");
     if (!text) return std::unexpected(text.error());
-    if (!detail::is_utf8(*text)) return fail<std::string>("signature is not ASCII");
+    if (!detail::is_utf8(*text)) return protocol_failure("signature is not ASCII");
     if (auto valid = Signature::validate(*text); !valid) return std::unexpected(valid.error());
     return std::string(*text);
 }
@@ -54,9 +49,9 @@ Result<std::string> read_signature(Reader& reader) {
 Result<Value> read_array(Reader& reader, std::string_view element, int depth) {
     auto count = reader.read_u32();
     if (!count) return std::unexpected(count.error());
-    if (*count > max_array_bytes) return fail("array longer than 64 MiB");
+    if (*count > max_array_bytes) return protocol_failure("array longer than 64 MiB");
     if (auto aligned = reader.align(Signature::alignment(element)); !aligned) return std::unexpected(aligned.error());
-    if (*count > reader.size() - reader.position()) return fail("array runs past the message");
+    if (*count > reader.size() - reader.position()) return protocol_failure("array runs past the message");
     std::size_t end = reader.position() + *count;
     std::vector<Value> items;
     while (reader.position() < end) {
@@ -64,7 +59,7 @@ Result<Value> read_array(Reader& reader, std::string_view element, int depth) {
         if (!item) return item;
         items.push_back(std::move(*item));
     }
-    if (reader.position() > end) return fail("array items overrun the array length");
+    if (reader.position() > end) return protocol_failure("array items overrun the array length");
     return Value::array(std::string(element), std::move(items));
 }
 
@@ -98,7 +93,7 @@ Result<Value> read_variant(Reader& reader, int depth) {
     if (!signature) return std::unexpected(signature.error());
     auto split = Signature::split_first(*signature);
     if (!split) return std::unexpected(split.error());
-    if (!split->second.empty()) return fail("variant signature is not a single complete type");
+    if (!split->second.empty()) return protocol_failure("variant signature is not a single complete type");
     auto inner = Value::unmarshal(reader, split->first, depth + 1);
     if (!inner) return inner;
     return Value::variant(std::move(*inner));
@@ -114,14 +109,14 @@ Result<Value> read_number(Read read) {
 } // namespace
 
 Result<Value> Value::unmarshal(Reader& reader, std::string_view signature, int depth) {
-    if (depth > max_nesting) return fail("value nests too deeply");
-    if (signature.empty()) return fail(fmt::format("cannot read type {}", signature));
+    if (depth > max_nesting) return protocol_failure("value nests too deeply");
+    if (signature.empty()) return protocol_failure(fmt::format("cannot read type {}", signature));
     switch (signature[0]) {
     case 'y': return read_number<std::uint8_t>([&] { return reader.read_u8(); });
     case 'b': {
         auto raw = reader.read_u32();
         if (!raw) return std::unexpected(raw.error());
-        if (*raw > 1) return fail(fmt::format("boolean holds {}", *raw));
+        if (*raw > 1) return protocol_failure(fmt::format("boolean holds {}", *raw));
         return Value(*raw == 1);
     }
     case 'n': return read_number<std::int16_t>([&] { return reader.read_u16(); });
@@ -143,7 +138,7 @@ Result<Value> Value::unmarshal(Reader& reader, std::string_view signature, int d
     case 'o': {
         auto text = read_string(reader);
         if (!text) return std::unexpected(text.error());
-        if (!is_valid_object_path(*text)) return fail(fmt::format("invalid object path {}", *text));
+        if (!is_valid_object_path(*text)) return protocol_failure(fmt::format("invalid object path {}", *text));
         return Value::object_path(std::move(*text));
     }
     case 'g': {
@@ -155,7 +150,7 @@ Result<Value> Value::unmarshal(Reader& reader, std::string_view signature, int d
     case '(': return read_struct(reader, signature.substr(1, signature.size() - 2), depth);
     case '{': return read_dict_entry(reader, signature.substr(1, signature.size() - 2), depth);
     case 'v': return read_variant(reader, depth);
-    default: return fail(fmt::format("cannot read type {}", signature));
+    default: return protocol_failure(fmt::format("cannot read type {}", signature));
     }
 }
 

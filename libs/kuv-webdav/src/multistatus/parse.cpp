@@ -16,8 +16,6 @@ namespace {
 
 using detail::XmlTree;
 
-constexpr std::string_view dav_namespace = "DAV:";
-
 template <class T>
 using Parsed = std::expected<T, DavError>;
 

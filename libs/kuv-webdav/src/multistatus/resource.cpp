@@ -7,8 +7,6 @@
 namespace kuv::webdav {
 namespace {
 
-constexpr std::string_view dav_namespace = "DAV:";
-
 // The first property of that DAV: name in a propstat with a 2xx status.
 const Property* first_successful(const Resource& resource, std::string_view local) {
     for (const auto& propstat : resource.properties) {

@@ -21,6 +21,9 @@ namespace kuv::webdav {
 
 class DavError;
 
+// The namespace of every property and element WebDAV itself defines.
+inline constexpr std::string_view dav_namespace = "DAV:";
+
 struct PropertyName {
     std::string namespace_uri;  // empty when the element has none
     std::string local;
