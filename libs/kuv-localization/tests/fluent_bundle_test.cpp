@@ -1,5 +1,7 @@
 #include <kuv/localization/fluent/bundle.hpp>
 
+#include <kuv/testing/fresh_thread.hpp>
+
 #include <gtest/gtest.h>
 
 namespace kuv::fluent {
@@ -116,6 +118,50 @@ TEST_F(FluentBundleTest, StopsAfterTooManyPlaceables) {
     auto text = format(bundle, "a11");
     EXPECT_LT(text.size(), 200u);
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Too many placeables expanded"), errors.end());
+}
+
+// A chain of `length` messages, each one nesting the next `depth` levels deep
+// in placeables or in calls of F; every entry stays within what the parser
+// takes, but the chain resolves as one deep expression.
+std::string nested_chain(std::string_view shape, std::size_t length, std::size_t depth) {
+    std::string source;
+    for (std::size_t i = 0; i < length; ++i) {
+        std::string inner = i == 0 ? "$x" : "m" + std::to_string(i - 1);
+        std::string open, close;
+        for (std::size_t level = 0; level < depth; ++level) {
+            open += shape == "placeables" ? "{ " : "F(";
+            close += shape == "placeables" ? " }" : ")";
+        }
+        if (shape != "placeables") open = "{ " + open, close += " }";
+        source += "m" + std::to_string(i) + " = " + open + inner + close + "\n";
+    }
+    return source;
+}
+
+TEST_F(FluentBundleTest, DeepReferenceChainsStopWithAnErrorOnAWorkerStack) {
+    struct Case { const char* shape; std::size_t length; std::size_t depth; bool formats; };
+    const Case cases[] = {
+        {"placeables", 10, 10, true}, {"calls", 10, 10, true},
+        {"placeables", 99, 90, false}, {"calls", 99, 90, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + std::to_string(c.length) + " x " + std::to_string(c.depth));
+        auto bundle = make(nested_chain(c.shape, c.length, c.depth));
+        bundle.add_function("F", [](std::span<const Value> positional, const Args&) -> Value {
+            return positional.empty() ? Value(Error{}) : positional[0];
+        });
+        std::string last = "m" + std::to_string(c.length - 1);
+        kuv::testing::on_thread_with_stack(2 * 1024 * 1024, [&] {
+            auto text = format(bundle, last, {{"x", std::string("end")}});
+            if (c.formats) {
+                EXPECT_EQ(text, "end");
+                EXPECT_TRUE(errors.empty());
+                return;
+            }
+            auto nested = [](const std::string& error) { return error.find("nested") != std::string::npos; };
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), nested)) << ::testing::PrintToString(errors);
+        });
+    }
 }
 
 TEST_F(FluentBundleTest, FirstDefinitionWins) {

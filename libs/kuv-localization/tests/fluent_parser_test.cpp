@@ -1,5 +1,7 @@
 #include <kuv/localization/fluent/ast.hpp>
 
+#include <kuv/testing/fresh_thread.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +100,42 @@ TEST(FluentParser, ReadsSelectExpressionsAndCalls) {
     EXPECT_EQ(call.kind, Expression::Kind::Function);
     EXPECT_EQ(call.arguments->named[0].name, "minimumFractionDigits");
     EXPECT_EQ(resource.messages[1].value->elements[0].placeable->name, "\u00E9\\\"");
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+// Nested placeables, calls and selects, `depth` levels deep, in message "m".
+std::string nested_message(std::string_view shape, std::size_t depth) {
+    if (shape == "placeables") return "m = " + repeated("{ ", depth) + "$x" + repeated(" }", depth) + "\n";
+    if (shape == "calls") return "m = { " + repeated("F(", depth) + "1" + repeated(")", depth) + " }\n";
+    return "m = " + repeated("{ $x ->\n *[a] ", depth) + "end" + repeated("\n}", depth) + "\n";
+}
+
+TEST(FluentParser, NestingBeyondAnyCatalogIsJunkOnAWorkerStack) {
+    struct Case { const char* shape; std::size_t depth; bool parses; };
+    const Case cases[] = {
+        {"placeables", 20, true}, {"calls", 20, true}, {"selects", 20, true},
+        {"placeables", 10'000, false}, {"calls", 10'000, false}, {"selects", 10'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + std::to_string(c.depth));
+        std::string source = "before = x\n" + nested_message(c.shape, c.depth) + "after = y\n";
+        kuv::testing::on_thread_with_stack(2 * 1024 * 1024, [&] {
+            auto [resource, errors] = parse(source);
+            if (c.parses) {
+                EXPECT_TRUE(errors.empty());
+                EXPECT_EQ(message_ids(resource), (std::vector<std::string>{"before", "m", "after"}));
+                return;
+            }
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].message.find("nested"), std::string::npos) << errors[0].message;
+            EXPECT_EQ(message_ids(resource), (std::vector<std::string>{"before", "after"}));
+        });
+    }
 }
 
 } // namespace

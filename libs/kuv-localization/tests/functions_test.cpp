@@ -11,14 +11,24 @@ using fluent::Args;
 using fluent::Number;
 using fluent::Value;
 
+struct Formatted {
+    std::string text;
+    std::vector<std::string> errors;
+};
+
 // Formats `source` (one message "m", a single placeable so no isolation
 // marks) in an equipped bundle of `language`.
-std::string format(std::string_view source, const Args& args = {}, std::string language = "en") {
+Formatted format_with_errors(std::string_view source, const Args& args = {}, std::string language = "en") {
     fluent::Bundle bundle(std::move(language));
     equip_bundle(bundle);
     bundle.add_resource(fluent::parse(source).first);
-    std::vector<std::string> errors;
-    return bundle.format_pattern(*bundle.message("m")->value, &args, errors);
+    Formatted formatted;
+    formatted.text = bundle.format_pattern(*bundle.message("m")->value, &args, formatted.errors);
+    return formatted;
+}
+
+std::string format(std::string_view source, const Args& args = {}, std::string language = "en") {
+    return format_with_errors(source, args, std::move(language)).text;
 }
 
 Args number_arg(double value) { return {{"n", Number{value, {}}}}; }
@@ -67,6 +77,25 @@ TEST(NumberFunction, SelectsOrdinalCategories) {
     const char* source = "m = { NUMBER($n, type: \"ordinal\") ->\n [one] {$n}st\n [two] {$n}nd\n [few] {$n}rd\n *[other] {$n}th\n}";
     EXPECT_EQ(format(source, number_arg(22)), "\u206822\u2069nd");
     EXPECT_EQ(format(source, number_arg(13)), "\u206813\u2069th");
+}
+
+TEST(NumberFunction, FailedCallsAreDescribedInTheErrors) {
+    struct Case { const char* source; const char* text; std::vector<std::string> errors; };
+    const Case cases[] = {
+        {"m = { NUMBER() }", "{NUMBER()}", {"Invalid argument to NUMBER"}},
+        {"m = { NUMBER(\" 12.5\") }", "{NUMBER()}", {"Invalid argument to NUMBER"}},
+        {"m = { NUMBER(DATETIME(\"2024-03-05\")) }", "{NUMBER()}", {"Invalid argument to NUMBER"}},
+        {"m = { DATETIME() }", "{DATETIME()}", {"Invalid argument to DATETIME"}},
+        // The missing variable is the failure; the call that received it adds nothing.
+        {"m = { NUMBER($missing) }", "{NUMBER()}", {"Unknown variable: $missing"}},
+        {"m = { NUMBER($n) }", "3", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto formatted = format_with_errors(c.source, number_arg(3));
+        EXPECT_EQ(formatted.text, c.text);
+        EXPECT_EQ(formatted.errors, c.errors);
+    }
 }
 
 std::shared_ptr<const FluentDateTime> as_datetime(const Value& value) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +26,39 @@ std::string read_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Root passes every permission check, so a case about permissions runs, as
+// root, in a child process that hands the test folder (and what is in it) to
+// the user nobody and drops to that user; the permission bits the test set
+// then stop it as they stop any user. Unprivileged, the case runs here. The
+// body's answer, or none when the child could not run it.
+template <class Body>
+std::optional<bool> as_unprivileged_user(const fs::path& folder, Body body) {
+    if (::geteuid() != 0) return body();
+    constexpr uid_t nobody = 65534;
+    constexpr int could_not_drop = 10, folder_unreachable = 11;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return std::nullopt;
+    }
+    if (child == 0) {
+        bool owned = ::chown(folder.c_str(), nobody, nobody) == 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            owned = ::lchown(entry.path().c_str(), nobody, nobody) == 0 && owned;
+        if (!owned || ::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(could_not_drop);
+        if (::access(folder.c_str(), X_OK) != 0) ::_exit(folder_unreachable);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        ADD_FAILURE() << "the unprivileged child did not run the case (status " << status
+                      << "); the test folder's parents must let the user nobody through";
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
 }
 
 class FileStoreTest : public ::testing::Test {
@@ -133,10 +168,9 @@ TEST_F(FileStoreTest, AnUnreadableFileIsKeptAndWritesFail) {
 }
 
 TEST_F(FileStoreTest, AFileWithoutReadPermissionIsKept) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     write_bytes(store_file(), "k=v\n");
     fs::permissions(store_file(), fs::perms::none);
-    EXPECT_FALSE(FileStore::set("other", "v"));
+    EXPECT_EQ(as_unprivileged_user(dir.path(), [] { return FileStore::set("other", "v"); }), false);
     fs::permissions(store_file(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(read_bytes(store_file()), "k=v\n");
 }
@@ -149,10 +183,11 @@ TEST_F(FileStoreTest, WritesFailWhereTheDirectoryCannotBe) {
 }
 
 TEST_F(FileStoreTest, AReadOnlyDirectoryRefusesWrites) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     ASSERT_TRUE(FileStore::set("k", "v"));
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(FileStore::set("k", "w"));
+    EXPECT_EQ(as_unprivileged_user(dir.path(), [] { return FileStore::get("k") == "v" && !FileStore::set("k", "w"); }),
+              true)
+        << "the file reads, the write is refused";
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(FileStore::get("k"), "v");
 }

@@ -25,7 +25,10 @@ PersistResult<void> ModelContainer::save() {
 PersistResult<std::vector<std::string>> ModelContainer::commit_pending() {
     // A save from inside a running commit (a callback during its statements) waits for the next one.
     if (m_committing) return std::vector<std::string>{};
-    if (m_stale) {
+    // A stale container with edits pending writes them first and refreshes
+    // after (in after_commit): a refresh would refuse to replace records that
+    // carry unsaved edits, and the edits must never wait for it.
+    if (m_stale && !has_pending_edits()) {
         if (auto refreshed = refresh(); !refreshed) return std::unexpected(refreshed.error());
     }
     PendingEdits taken = std::exchange(m_pending, {});
@@ -88,7 +91,8 @@ PersistResult<void> ModelContainer::after_commit(const PendingEdits& written, co
     }
     if (!read_back_failed) m_error.set_if_changed(std::nullopt);
     for (const auto& query : live_queries()) query->after_commit(*this, executed);
-    return apply_refresh_request();
+    if (auto requested = apply_refresh_request(); !requested) return requested;
+    return m_stale ? refresh_after_commit(std::nullopt) : PersistResult<void>();
 }
 
 void ModelContainer::remember_deferred(const PendingEdits& written) {

@@ -81,7 +81,11 @@ PersistResult<void> ModelContainer::apply_refresh_request() {
     auto request = std::exchange(m_refresh_request, std::nullopt);
     if (!request) return {};
     m_stale = true;
-    auto refreshed = refresh(request->names);
+    return refresh_after_commit(request->names);
+}
+
+PersistResult<void> ModelContainer::refresh_after_commit(const std::optional<std::vector<std::string>>& names) {
+    auto refreshed = refresh(names);
     if (refreshed) return {};
     const std::string text = fmt::format("{}: {}", kind_name(refreshed.error().kind), refreshed.error().message);
     PersistenceError wrapped{PersistenceErrorKind::CommittedRefreshFailed, text};

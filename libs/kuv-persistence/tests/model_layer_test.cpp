@@ -323,11 +323,44 @@ TEST_F(ModelLayer, FailedRequestedRefreshLeavesTheContainerStale) {
     EXPECT_TRUE(container->stale());
     EXPECT_TRUE(container->error_signal().get_untracked()->starts_with("CommittedRefreshFailed: Driver: "));
 
+    // The edit is written first; the refresh after it fails again, so the
+    // container stays stale, but nothing waits for it.
     set_done(1, 1);
-    auto denied = container->save();
-    ASSERT_FALSE(denied);
-    EXPECT_EQ(denied.error().kind, PersistenceErrorKind::Deny) << "a stale container refreshes before it writes";
-    EXPECT_TRUE(container->has_pending_edits());
+    auto written = container->save();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind, PersistenceErrorKind::CommittedRefreshFailed);
+    EXPECT_EQ(rows(R"(SELECT "done" FROM "task")")[0][0], SqlValue::integer(1)) << "a stale container still writes";
+    EXPECT_FALSE(container->has_pending_edits());
+    EXPECT_TRUE(container->stale());
+}
+
+TEST_F(ModelLayer, StaleContainerWritesItsEditsThenReadsWhatChangedUnderneath) {
+    open();
+    ghost.records[1] = task_row(1, "no table holds me");
+    put(1, "a");
+    put(2, "b");
+    container->request_refresh(RefreshRequest{});
+    ASSERT_FALSE(container->save());
+    ASSERT_TRUE(container->stale());
+    ghost.records.clear(); // the next refresh can succeed
+
+    auto other = open_or_fail(options());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->execute(R"(UPDATE "task" SET "title" = 'theirs' WHERE "id" = 1)", {}));
+    ASSERT_TRUE(other->execute(R"(UPDATE "task" SET "title" = 'also theirs', "done" = 1 WHERE "id" = 2)", {}));
+    set_done(1, 1);
+    ASSERT_TRUE(container->save());
+
+    EXPECT_EQ(rows(R"(SELECT "id", "title", "done" FROM "task" ORDER BY "id")"),
+              (std::vector<std::vector<SqlValue>>{
+                  {SqlValue::integer(1), SqlValue::text("theirs"), SqlValue::integer(1)},
+                  {SqlValue::integer(2), SqlValue::text("also theirs"), SqlValue::integer(1)}}))
+        << "our edit and the changes underneath both stand";
+    EXPECT_EQ(task.records.at(1), task_row(1, "theirs", 1)) << "committed state was read back after the write";
+    EXPECT_EQ(task.records.at(2), task_row(2, "also theirs", 1));
+    EXPECT_FALSE(container->stale());
+    EXPECT_FALSE(container->has_pending_edits());
+    EXPECT_FALSE(container->error_signal().get_untracked());
 }
 
 TEST_F(ModelLayer, RowCacheIsTrimmedButPendingRecordsStay) {

@@ -14,6 +14,11 @@ namespace {
 using testing::inspect;
 using testing::run_fresh;
 
+// The limits the drain promises, written out rather than read from the
+// library, so that changing its constants breaks these tests.
+constexpr int runs_per_round = 100;
+constexpr int rounds_per_drain = 8;
+
 constexpr const char* rounds_warning =
     "kuv-reactive: turn-end callbacks still scheduling work after 8 rounds; deferring the rest to the next turn";
 
@@ -82,7 +87,7 @@ TEST(Effect, SelfFeedingEffectIsCappedWithOneWarningAndOthersStillRun) {
             counter.set(0);
             other.set(1);
         });
-        EXPECT_EQ(runs, static_cast<int>(rerun_cap));
+        EXPECT_EQ(runs, runs_per_round);
         EXPECT_EQ(other_runs, 2);
         EXPECT_EQ(capture.messages("kuv_reactive"), std::vector{cap_warning(site)});
 
@@ -90,7 +95,7 @@ TEST(Effect, SelfFeedingEffectIsCappedWithOneWarningAndOthersStillRun) {
         runs = 0;
         counter.set(0);
         drain_effects();
-        EXPECT_EQ(runs, static_cast<int>(rerun_cap));
+        EXPECT_EQ(runs, runs_per_round);
     });
 }
 
@@ -109,8 +114,8 @@ TEST(Effect, TurnHookThatKeepsWritingStopsAfterTheRoundLimit) {
             poked.update([](int& v) { ++v; });
         });
         drain_effects();
-        EXPECT_EQ(hook_calls, static_cast<int>(round_limit));
-        EXPECT_EQ(effect_runs, 1 + static_cast<int>(round_limit) - 1);
+        EXPECT_EQ(hook_calls, rounds_per_drain);
+        EXPECT_EQ(effect_runs, 1 + (rounds_per_drain - 1)) << "once at creation, then in every round but the first";
         EXPECT_EQ(capture.messages("kuv_reactive"), std::vector<std::string>{rounds_warning});
         EXPECT_EQ(inspect([](ReactiveRuntime& runtime) { return runtime.pending.size(); }), 1u);
         EXPECT_FALSE(inspect([](ReactiveRuntime& runtime) { return runtime.draining; }));

@@ -27,6 +27,10 @@ public:
 namespace {
 
 constexpr std::size_t max_placeables = 100;
+// A chain of references stacks entries that may each nest as deep as the
+// parser allows, so the resolver bounds its own recursion to stay well
+// within a worker thread's stack.
+constexpr std::size_t max_depth = 200;
 constexpr std::string_view first_strong_isolate = "\u2068";
 constexpr std::string_view pop_directional_isolate = "\u2069";
 
@@ -111,7 +115,22 @@ private:
         return found == args->end() ? nullptr : &found->second;
     }
 
+    // False, and the format abandoned, once resolving goes deeper than allowed.
+    bool may_descend() {
+        if (m_depth < max_depth) return true;
+        if (!m_dirty) m_errors.emplace_back("Expressions nested too deeply");
+        m_dirty = true;
+        return false;
+    }
+
     void write_expression(std::string& out, const Expression& e) {
+        if (!may_descend()) return;
+        ++m_depth;
+        write_expression_at_depth(out, e);
+        --m_depth;
+    }
+
+    void write_expression_at_depth(std::string& out, const Expression& e) {
         using Kind = Expression::Kind;
         switch (e.kind) {
         case Kind::StringLiteral:
@@ -175,10 +194,25 @@ private:
         Args named;
         for (const auto& argument : e.arguments->positional) positional.push_back(resolve(argument));
         for (const auto& argument : e.arguments->named) named[argument.name] = resolve(*argument.value);
-        return found->second(positional, named);
+        Value result = found->second(positional, named);
+        // A failed argument was described where it failed; only a call that
+        // turns down arguments that resolved needs a description of its own.
+        auto failed = [](const Value& value) { return std::holds_alternative<Error>(value); };
+        bool arguments_failed = std::any_of(positional.begin(), positional.end(), failed) ||
+                                std::any_of(named.begin(), named.end(), [&](const auto& n) { return failed(n.second); });
+        if (failed(result) && !arguments_failed) m_errors.push_back("Invalid argument to " + e.name);
+        return result;
     }
 
     Value resolve(const Expression& e) {
+        if (!may_descend()) return Error{};
+        ++m_depth;
+        Value value = resolve_at_depth(e);
+        --m_depth;
+        return value;
+    }
+
+    Value resolve_at_depth(const Expression& e) {
         using Kind = Expression::Kind;
         switch (e.kind) {
         case Kind::StringLiteral:
@@ -243,6 +277,7 @@ private:
     std::vector<std::string>& m_errors;
     std::vector<const Pattern*> m_travelled;
     std::size_t m_placeables = 0;
+    std::size_t m_depth = 0;
     bool m_dirty = false;
 };
 

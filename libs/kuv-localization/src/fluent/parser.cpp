@@ -11,6 +11,12 @@
 namespace kuv::fluent {
 namespace {
 
+// Placeables and calls nest by recursion. Real catalogs nest a few levels;
+// the limit keeps a hostile source from overflowing the stack of a worker
+// thread (2 MiB) and leaves room for the resolver, which follows the same
+// nesting.
+constexpr std::size_t max_nesting = 100;
+
 struct ParseFailure {
     std::size_t offset;
     std::string message;
@@ -53,6 +59,7 @@ public:
         skip_blank_block();
         while (!at_end()) {
             std::size_t start = m_pos;
+            m_nesting = 0;  // a failed entry leaves it raised
             try {
                 parse_entry(resource);
                 expect_line_end();
@@ -70,6 +77,11 @@ private:
     [[nodiscard]] char current() const { return at_end() ? '\0' : m_s[m_pos]; }
     [[nodiscard]] char at(std::size_t pos) const { return pos < m_s.size() ? m_s[pos] : '\0'; }
     [[noreturn]] void fail(std::string message) const { throw ParseFailure{m_pos, std::move(message)}; }
+
+    void enter_nested() {
+        if (++m_nesting > max_nesting)
+            fail("Placeables and calls nested too deeply (more than " + std::to_string(max_nesting) + " levels)");
+    }
 
     void expect(char c) {
         if (current() != c) fail(std::string("Expected token: \"") + c + "\"");
@@ -285,9 +297,11 @@ private:
 
     std::shared_ptr<const Expression> parse_placeable() {
         expect('{');
+        enter_nested();
         skip_blank();
         auto expression = std::make_shared<Expression>(parse_expression());
         expect('}');
+        --m_nesting;
         return expression;
     }
 
@@ -406,6 +420,7 @@ private:
     CallArguments parse_call_arguments() {
         CallArguments arguments;
         expect('(');
+        enter_nested();
         skip_blank();
         while (current() != ')') {
             Expression argument = parse_inline_expression();
@@ -439,6 +454,7 @@ private:
             skip_blank();
         }
         expect(')');
+        --m_nesting;
         return arguments;
     }
 
@@ -499,6 +515,7 @@ private:
 
     std::string m_s;
     std::size_t m_pos = 0;
+    std::size_t m_nesting = 0;
 };
 
 } // namespace

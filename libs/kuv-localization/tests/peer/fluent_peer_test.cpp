@@ -57,7 +57,12 @@ struct FormatCase {
     const char* attribute = nullptr;
 };
 
-std::optional<std::string> format_ours(const FormatCase& c) {
+struct Formatted {
+    std::string text;
+    std::vector<std::string> errors;
+};
+
+std::optional<Formatted> format_ours(const FormatCase& c) {
     fluent::Bundle bundle(c.locale);
     equip_bundle(bundle);
     bundle.add_resource(fluent::parse(c.source).first);
@@ -75,8 +80,9 @@ std::optional<std::string> format_ours(const FormatCase& c) {
         if (value.is_number()) args[name] = fluent::Number{value.get<double>(), {}};
         else args[name] = value.get<std::string>();
     }
-    std::vector<std::string> errors;
-    return strip_isolation_marks(bundle.format_pattern(*pattern, &args, errors));
+    Formatted formatted;
+    formatted.text = strip_isolation_marks(bundle.format_pattern(*pattern, &args, formatted.errors));
+    return formatted;
 }
 
 // No-break and narrow no-break spaces, which locale data versions swap.
@@ -87,23 +93,31 @@ std::string normalize_spaces(std::string text) {
     return text;
 }
 
-void compare_formatting(const std::vector<FormatCase>& cases, bool numbers) {
+json format_reference(const std::vector<FormatCase>& cases) {
     json requests = json::array();
     for (const auto& c : cases) {
         json request{{"kind", "format"}, {"source", c.source}, {"id", c.id}, {"args", c.args}, {"locale", c.locale}};
         if (c.attribute) request["attribute"] = c.attribute;
         requests.push_back(request);
     }
-    json results = run_reference(requests);
+    return run_reference(requests);
+}
+
+std::string case_name(const FormatCase& c) {
+    return std::string(c.source) + " args " + c.args.dump() + " in " + c.locale;
+}
+
+void compare_formatting(const std::vector<FormatCase>& cases, bool numbers) {
+    json results = format_reference(cases);
     ASSERT_EQ(results.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(std::string(cases[i].source) + " args " + cases[i].args.dump() + " in " + cases[i].locale);
+        SCOPED_TRACE(case_name(cases[i]));
         auto ours = format_ours(cases[i]);
         const auto& theirs = results[i]["text"];
         ASSERT_EQ(ours.has_value(), !theirs.is_null());
         if (!ours) continue;
-        if (numbers) EXPECT_EQ(normalize_spaces(*ours), normalize_spaces(theirs.get<std::string>()));
-        else EXPECT_EQ(*ours, theirs.get<std::string>());
+        if (numbers) EXPECT_EQ(normalize_spaces(ours->text), normalize_spaces(theirs.get<std::string>()));
+        else EXPECT_EQ(ours->text, theirs.get<std::string>());
     }
 }
 
@@ -158,6 +172,29 @@ TEST(FluentPeer, NumbersAgreeWithTheReference) {
         {"m = { $n } items\n", "m", {{"n", 1000000}}, "ar-EG"},
     };
     compare_formatting(cases, true);
+}
+
+// Only the descriptions are compared: the reference writes a failed call
+// with its arguments ("{NUMBER($x)}"), ours without ("{NUMBER()}").
+TEST(FluentPeer, ErrorsAgreeWithTheReference) {
+    std::vector<FormatCase> cases = {
+        {"m = { NUMBER() }\n", "m"},
+        {"m = { NUMBER(\"abc\") }\n", "m"},
+        {"m = { DATETIME() }\n", "m"},
+        {"m = { NUMBER($missing) }\n", "m"},
+        {"m = { DATETIME($missing) }\n", "m"},
+        {"m = { NUMBER($n) } { NOPE() } { nope } { $missing }\n", "m", {{"n", 3}}},
+        {"-t = { NUMBER($x) }\nm = { -t }\n", "m"},
+        {"a = { b }\nb = { a }\nm = { a }\n", "m"},
+    };
+    json results = format_reference(cases);
+    ASSERT_EQ(results.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(case_name(cases[i]));
+        auto ours = format_ours(cases[i]);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(ours->errors, results[i]["errors"].get<std::vector<std::string>>());
+    }
 }
 
 TEST(FluentPeer, JunkRecoveryAgreesWithTheReferenceParser) {

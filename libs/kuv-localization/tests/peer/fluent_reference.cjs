@@ -20,7 +20,8 @@ function format(testCase) {
     for (const [name, value] of Object.entries(testCase.args || {}))
         args[name] = typeof value === "number" ? new FluentNumber(value) : value;
     const errors = [];
-    return { text: bundle.formatPattern(pattern, args, errors) };
+    const text = bundle.formatPattern(pattern, args, errors);
+    return { text, errors: errors.map((error) => error.message) };
 }
 
 function parse(testCase) {

@@ -85,7 +85,8 @@ public:
     // while edits are pending.
     PersistResult<void> refresh(const std::optional<std::vector<std::string>>& names = std::nullopt);
     // Asks for a refresh after the next commit; a failing one leaves the
-    // container stale, so the commit after refreshes first.
+    // container stale, so the commit after refreshes again: before it writes
+    // when nothing is pending, after it has written its edits otherwise.
     void request_refresh(RefreshRequest request) { m_refresh_request = std::move(request); }
     [[nodiscard]] bool stale() const { return m_stale; }
     // Reads held records of the named models (or all) back; whether any changed.
@@ -166,6 +167,9 @@ private:
     PersistResult<void> after_commit(const PendingEdits& written, const std::vector<std::string>& executed);
     void remember_deferred(const PendingEdits& written);
     PersistResult<void> apply_refresh_request();
+    // A refresh once the statements have landed; a failure is reported and
+    // returned as CommittedRefreshFailed, and the container stays stale.
+    PersistResult<void> refresh_after_commit(const std::optional<std::vector<std::string>>& names);
     [[nodiscard]] std::vector<std::shared_ptr<LiveQuery>> live_queries();
     void refresh_live_queries_for(const std::vector<std::string>& names);
 

@@ -54,7 +54,8 @@ public:
 
     // Formats a pattern that belongs to this bundle. Failed parts show as
     // Fluent's placeholders ("{$name}", "{msg}", "{-term}", "{FUNC()}") and
-    // are described in `errors`.
+    // are described in `errors`. Formatting stops early, with an error, after
+    // 100 placeables or when references nest deeper than 200 levels.
     std::string format_pattern(const Pattern& pattern, const Args* args, std::vector<std::string>& errors) const;
 
     // The CLDR plural category of a number in this bundle's language.
