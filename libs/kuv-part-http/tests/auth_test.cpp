@@ -112,6 +112,10 @@ TEST_F(AuthExchangeTest, BasicOnlyWhereOfferedAndNotOverPlainHttpBeyondLoopback)
     };
     const Case cases[] = {
         {"http://127.0.0.1/", "Basic realm=\"r\"", true},
+        {"http://127.9.8.7:8080/", "Basic realm=\"r\"", true},
+        {"http://[::1]/", "Basic realm=\"r\"", true},
+        {"http://localhost/", "Basic realm=\"r\"", false},
+        {"http://localhost./", "Basic realm=\"r\"", false},
         {"https://a.example/", "Basic realm=\"r\"", true},
         {"http://a.example/", "Basic realm=\"r\"", false},
         {"https://a.example/", "Negotiate", false},
