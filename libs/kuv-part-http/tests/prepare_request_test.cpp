@@ -78,8 +78,8 @@ TEST_F(PrepareRequestTest, AssemblesDefaultsOwnHeadersAndCookies) {
 
 TEST_F(PrepareRequestTest, RefusesHeadersThatBreakTheLine) {
     for (const Header& bad : {Header{"X-A", "1\r\nInjected: yes"}, Header{"X\nB", "1"}, Header{"X-C", std::string("a\0b", 3)}}) {
-        SCOPED_TRACE(bad.first);
-        const auto prepared = prepare_request(*client(), Request("https://example.com/").header(bad.first, bad.second));
+        SCOPED_TRACE(bad.name);
+        const auto prepared = prepare_request(*client(), Request("https://example.com/").header(bad.name, bad.value));
         ASSERT_FALSE(prepared.has_value());
         EXPECT_TRUE(prepared.error().is<error::Io>());
     }
@@ -95,7 +95,7 @@ TEST_F(PrepareRequestTest, RefusesABoundaryThatBreaksTheLine) {
 
 TEST_F(PrepareRequestTest, RefusesJarCookiesThatBreakTheLine) {
     // A server can hand the jar a value that holds a bare line break or NUL.
-    for (const std::string value :
+    for (const std::string& value :
          {std::string("1\nX-Injected: yes"), std::string("1\rX: y"), std::string("a\0b", 3)}) {
         SCOPED_TRACE(value);
         auto jar_with_value = CookieJar::create();

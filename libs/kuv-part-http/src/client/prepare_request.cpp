@@ -13,8 +13,6 @@ namespace kuv::http {
 
 namespace {
 
-bool has_header(const Headers& headers, std::string_view name) { return header_value(headers, name).has_value(); }
-
 bool breaks_a_line(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -46,7 +44,7 @@ std::expected<void, Error> settle_boundary(Body& body) {
 std::expected<Headers, Error> assemble_headers(const Client& client, const Request& request, const Url& url) {
     Headers headers;
     for (const auto& header : client.default_headers())
-        if (!has_header(request.headers, header.first)) headers.push_back(header);
+        if (!has_header(request.headers, header.name)) headers.push_back(header);
     headers.insert(headers.end(), request.headers.begin(), request.headers.end());
     const auto* jar = std::get_if<cookie_choice::Jar>(&client.cookies());
     if (jar && jar->jar && !has_header(headers, "cookie")) {
