@@ -9,6 +9,7 @@
 namespace {
 
 using namespace kuv::http;
+using kuv::Secret;
 using namespace kuv::http::testing;
 
 std::vector<Challenge> parsed(std::initializer_list<std::string_view> values) {
@@ -42,27 +43,27 @@ TEST(Challenges, SplitAtTopLevelCommasOnly) {
 }
 
 TEST(Credentials, BasicAndDigestValues) {
-    EXPECT_EQ(basic_credentials("", ""), "Basic Og==");
-    EXPECT_EQ(basic_credentials("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+    EXPECT_EQ(basic_credentials("", Secret::from_text("")), "Basic Og==");
+    EXPECT_EQ(basic_credentials("Aladdin", Secret::from_text("open sesame")), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
 
     // The form without qop, on the example of RFC 2069 (its printed response is a known erratum).
     const auto challenge = parsed({R"(Digest realm="testrealm@host.com", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", opaque="5ccc069c403ebaf9f0171e9517f40e41")"});
-    const auto legacy = digest_credentials(challenge[0], "GET", "/dir/index.html", "Mufasa", "Circle Of Life");
+    const auto legacy = digest_credentials(challenge[0], "GET", "/dir/index.html", "Mufasa", Secret::from_text("Circle Of Life"));
     EXPECT_EQ(legacy,
               R"(Digest username="Mufasa", realm="testrealm@host.com", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", )"
               R"(uri="/dir/index.html", algorithm=MD5, response="670fd8c2df070c60b045671b8b24ff02", )"
               R"(opaque="5ccc069c403ebaf9f0171e9517f40e41")");
 
     const auto sha = parsed({R"(Digest realm="r", nonce="n", algorithm=sha-256, qop="auth-int, auth")"});
-    const auto first = digest_credentials(sha[0], "GET", "/", "u", "p");
-    const auto second = digest_credentials(sha[0], "GET", "/", "u", "p");
+    const auto first = digest_credentials(sha[0], "GET", "/", "u", Secret::from_text("p"));
+    const auto second = digest_credentials(sha[0], "GET", "/", "u", Secret::from_text("p"));
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);  // fresh cnonce each time
     EXPECT_NE(first->find("algorithm=sha-256, response=\""), std::string::npos);
     EXPECT_NE(first->find("qop=auth, nc=00000001, cnonce=\""), std::string::npos);
 
-    EXPECT_FALSE(digest_credentials(parsed({R"(Digest realm="r", nonce="n", algorithm=MD5-sess)"})[0], "GET", "/", "u", "p"));
-    EXPECT_FALSE(digest_credentials(parsed({R"(Digest realm="r")"})[0], "GET", "/", "u", "p"));
+    EXPECT_FALSE(digest_credentials(parsed({R"(Digest realm="r", nonce="n", algorithm=MD5-sess)"})[0], "GET", "/", "u", Secret::from_text("p")));
+    EXPECT_FALSE(digest_credentials(parsed({R"(Digest realm="r")"})[0], "GET", "/", "u", Secret::from_text("p")));
 }
 
 class AuthExchangeTest : public ::testing::Test {
@@ -85,7 +86,7 @@ protected:
 };
 
 TEST_F(AuthExchangeTest, ChoosesDigestOverBasicAndRemembersWhatWorked) {
-    const auto client = client_answering(credential::UserPassword{"u", "p"});
+    const auto client = client_answering(credential::UserPassword{"u", Secret::from_text("p")});
     auto future = client->send(Request("http://127.0.0.1:8080/dav/?x"));
     transport->last().head(401, {{"WWW-Authenticate", R"(Basic realm="r")"}, {"WWW-Authenticate", R"(Digest realm="r", nonce="n")"}});
     ASSERT_EQ(queries.size(), 1U);
@@ -112,12 +113,16 @@ TEST_F(AuthExchangeTest, BasicOnlyWhereOfferedAndNotOverPlainHttpBeyondLoopback)
     };
     const Case cases[] = {
         {"http://127.0.0.1/", "Basic realm=\"r\"", true},
+        {"http://127.9.8.7:8080/", "Basic realm=\"r\"", true},
+        {"http://[::1]/", "Basic realm=\"r\"", true},
+        {"http://localhost/", "Basic realm=\"r\"", false},
+        {"http://localhost./", "Basic realm=\"r\"", false},
         {"https://a.example/", "Basic realm=\"r\"", true},
         {"http://a.example/", "Basic realm=\"r\"", false},
         {"https://a.example/", "Negotiate", false},
         {"https://a.example/", "Bearer realm=\"r\"", false},
     };
-    const auto client = client_answering(credential::UserPassword{"u", "p"});
+    const auto client = client_answering(credential::UserPassword{"u", Secret::from_text("p")});
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.url, c.challenge));
         const auto transfers = transport->transfers.size();
@@ -167,7 +172,7 @@ TEST_F(AuthExchangeTest, AWaitingResponseKeepsItsBodyUntilTheAnswer) {
     EXPECT_FALSE(future.poll({}));
     ASSERT_TRUE(later);
     (*later)(credential::Stop{});
-    (*later)(credential::UserPassword{"ignored", "second answer"});
+    (*later)(credential::UserPassword{"ignored", Secret::from_text("second answer")});
     auto response = ready(future);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 401);

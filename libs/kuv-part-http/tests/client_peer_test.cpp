@@ -12,6 +12,7 @@
 namespace {
 
 using namespace kuv::http;
+using kuv::Secret;
 using kuv::http::testing::PeerProcess;
 using kuv::http::testing::wait_for;
 
@@ -89,9 +90,9 @@ TEST_F(ClientPeerTest, AnswersBasicBearerAndDigestChallenges) {
         Credential answer;
     };
     const Case cases[] = {
-        {"/basic", credential::UserPassword{"u", "p"}},
+        {"/basic", credential::UserPassword{"u", Secret::from_text("p")}},
         {"/bearer", credential::Bearer{"tok"}},
-        {"/digest", credential::UserPassword{"u", "p"}},
+        {"/digest", credential::UserPassword{"u", Secret::from_text("p")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -100,7 +101,7 @@ TEST_F(ClientPeerTest, AnswersBasicBearerAndDigestChallenges) {
         EXPECT_EQ(response->status, 200);
         EXPECT_EQ(body_of(*response), "welcome");
     }
-    auto refused = fetch("/digest", answering(credential::UserPassword{"u", "wrong"}));
+    auto refused = fetch("/digest", answering(credential::UserPassword{"u", Secret::from_text("wrong")}));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
 }

@@ -59,8 +59,10 @@ TEST(SetCookie, ReadsTheAttributes) {
         {"domain equal to host", url("example.com"), "k=v; domain=example.com",
          Cookie{"k", "v", "example.com", "/", {}, false, false, false, 0}},
         {"public suffix domain", url("shop.example.co.uk"), "k=v; Domain=co.uk", std::nullopt},
-        {"public suffix equal to host", url("co.uk"), "k=v; Domain=co.uk",
-         Cookie{"k", "v", "co.uk", "/", {}, false, false, false, 0}},
+        {"public suffix equal to host: host-only", url("co.uk"), "k=v; Domain=co.uk",
+         Cookie{"k", "v", "co.uk", "/", {}, false, false, true, 0}},
+        {"public suffix with a final dot equal to host", url("co.uk."), "k=v; Domain=co.uk.",
+         Cookie{"k", "v", "co.uk.", "/", {}, false, false, true, 0}},
         {"domain on an address", url("10.0.0.1"), "k=v; Domain=0.0.1", std::nullopt},
         {"domain of another site", url("example.com"), "k=v; Domain=example.org", std::nullopt},
         {"secure over http", url("h", "/", "http"), "k=v; Secure", std::nullopt},
@@ -135,6 +137,16 @@ TEST(CookieJar, ReplacesDeletesAndOrdersTheHeader) {
     EXPECT_EQ(jar->cookie_header(site, now + 11s), "root=new; z=3") << "expired cookies are skipped";
     jar->store(site, {}, now + 11s);
     EXPECT_EQ(jar->cookies().size(), 2u) << "and purged by the next store";
+}
+
+TEST(CookieJar, APublicSuffixHostKeepsItsCookiesToItself) {
+    auto jar = CookieJar::create();
+    jar->store(url("co.uk"), {{"Set-Cookie", "k=v; Domain=co.uk"}}, now);
+    EXPECT_EQ(jar->cookie_header(url("co.uk"), now), "k=v");
+    for (const char* below : {"example.co.uk", "shop.example.co.uk"}) {
+        SCOPED_TRACE(below);
+        EXPECT_EQ(jar->cookie_header(url(below), now), std::nullopt);
+    }
 }
 
 TEST(CookieJar, WritesPersistentCookiesToAPrivateFile) {

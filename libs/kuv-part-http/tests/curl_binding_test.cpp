@@ -147,7 +147,7 @@ TEST(ResponseHead, ContentLengthOnlyWithoutAContentCoding) {
         {{}, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.headers.empty() ? "none" : c.headers.back().second);
+        SCOPED_TRACE(c.headers.empty() ? "none" : c.headers.back().value);
         EXPECT_EQ(announced_length(c.headers), c.length);
     }
 }

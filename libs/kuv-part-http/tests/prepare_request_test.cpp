@@ -1,3 +1,4 @@
+#include "client/multipart_stream.hpp"
 #include "client/prepare_request.hpp"
 #include <kuv/http/url.hpp>
 
@@ -77,11 +78,99 @@ TEST_F(PrepareRequestTest, AssemblesDefaultsOwnHeadersAndCookies) {
 
 TEST_F(PrepareRequestTest, RefusesHeadersThatBreakTheLine) {
     for (const Header& bad : {Header{"X-A", "1\r\nInjected: yes"}, Header{"X\nB", "1"}, Header{"X-C", std::string("a\0b", 3)}}) {
-        SCOPED_TRACE(bad.first);
-        const auto prepared = prepare_request(*client(), Request("https://example.com/").header(bad.first, bad.second));
+        SCOPED_TRACE(bad.name);
+        const auto prepared = prepare_request(*client(), Request("https://example.com/").header(bad.name, bad.value));
         ASSERT_FALSE(prepared.has_value());
         EXPECT_TRUE(prepared.error().is<error::Io>());
     }
+}
+
+TEST_F(PrepareRequestTest, RefusesABoundaryThatBreaksTheLine) {
+    Request request("https://example.com/", Method::Post);
+    request.body = body::Multipart{{}, "b\r\nX-Injected: yes"};
+    const auto injected = prepare_request(*client(), request);
+    ASSERT_FALSE(injected.has_value()) << "the boundary would have started a header line of its own";
+    EXPECT_TRUE(injected.error().is<error::Io>());
+}
+
+TEST_F(PrepareRequestTest, RefusesJarCookiesThatBreakTheLine) {
+    // A server can hand the jar a value that holds a bare line break or NUL.
+    for (const std::string& value :
+         {std::string("1\nX-Injected: yes"), std::string("1\rX: y"), std::string("a\0b", 3)}) {
+        SCOPED_TRACE(value);
+        auto jar_with_value = CookieJar::create();
+        jar_with_value->store({"https", "example.com", "/"}, {{"Set-Cookie", "id=" + value}});
+        ASSERT_FALSE(jar_with_value->cookies().empty());
+        const auto with_cookie =
+            Client::builder().transport(network).cookies(cookie_choice::Jar{jar_with_value}).build();
+        const auto prepared = prepare_request(*with_cookie, Request("https://example.com/"));
+        ASSERT_FALSE(prepared.has_value());
+        EXPECT_TRUE(prepared.error().is<error::Io>());
+    }
+}
+
+TEST_F(PrepareRequestTest, TakesOnlyBoundariesOfTheMultipartAlphabet) {
+    const std::string longest(70, 'b');
+    const std::optional<std::string> refused;
+    // The header's parameter is quoted where the boundary is no token.
+    const struct {
+        std::string boundary;
+        std::optional<std::string> parameter;
+    } cases[] = {
+        {"simple-0_9.A+'", "simple-0_9.A+'"},
+        {"(all),/:=? of them", "\"(all),/:=? of them\""},
+        {longest, longest},
+        {longest + "b", refused},
+        {"ends in a space ", refused},
+        {"semi;colon", refused},
+        {"quote\"d", refused},
+        {"back\\slash", refused},
+        {"tab\there", refused},
+        {"b\r\nX-Injected: yes", refused},
+        {"caf\xC3\xA9", refused},
+        {std::string("nul\0", 4), refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.boundary);
+        Request request("https://example.com/", Method::Post);
+        request.body = body::Multipart{{}, c.boundary};
+        const auto prepared = prepare_request(*client(), request);
+        ASSERT_EQ(prepared.has_value(), c.parameter.has_value());
+        if (prepared) {
+            EXPECT_EQ(header_value(prepared->headers, "content-type"), "multipart/form-data; boundary=" + *c.parameter);
+        } else {
+            EXPECT_TRUE(prepared.error().is<error::Io>());
+        }
+    }
+}
+
+TEST_F(PrepareRequestTest, MakesABoundaryWhereNoneIsGiven) {
+    Request request("https://example.com/", Method::Post);
+    request.body = body::Multipart{{{Bytes{'v'}, "field", std::nullopt, std::nullopt}}, ""};
+    const auto prepared = prepare_request(*client(), request);
+    ASSERT_TRUE(prepared.has_value());
+    const auto type = header_value(prepared->headers, "content-type").value_or("");
+    const std::string_view prefix = "multipart/form-data; boundary=";
+    ASSERT_TRUE(type.starts_with(prefix)) << type;
+    const std::string boundary = type.substr(prefix.size());
+    EXPECT_GE(boundary.size(), 16u);
+    EXPECT_TRUE(is_valid_boundary(boundary)) << boundary;
+
+    const auto& reader = std::get<prepared::Reader>(prepared->body);
+    std::string text(*reader.total, '\0');
+    auto source = std::move(reader.slot->reader);
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const auto count =
+            source->read(std::span(reinterpret_cast<std::uint8_t*>(text.data()) + filled, text.size() - filled));
+        ASSERT_GT(count, 0u);
+        filled += count;
+    }
+    EXPECT_TRUE(text.starts_with("--" + boundary + "\r\n")) << text;
+    EXPECT_TRUE(text.ends_with("\r\n--" + boundary + "--\r\n")) << text;
+
+    const auto again = prepare_request(*client(), request);
+    EXPECT_NE(header_value(again->headers, "content-type"), type) << "each body gets its own";
 }
 
 TEST_F(PrepareRequestTest, PreparesEachKindOfBody) {

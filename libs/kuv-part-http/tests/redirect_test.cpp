@@ -51,11 +51,27 @@ TEST(RedirectRequest, ChangeOfOriginDropsCredentialsAndCookies) {
     EXPECT_EQ(upgraded.headers, (Headers{{"Accept", "*/*"}}));
 }
 
-TEST(RedirectRequest, NeverFromHttpsToPlainHttpExceptToLoopback) {
-    EXPECT_FALSE(is_allowed_redirect(url("https://a.example/"), url("http://a.example/")));
-    EXPECT_TRUE(is_allowed_redirect(url("https://a.example/"), url("http://127.0.0.1:8080/")));
-    EXPECT_TRUE(is_allowed_redirect(url("https://a.example/"), url("http://localhost/")));
-    EXPECT_TRUE(is_allowed_redirect(url("http://a.example/"), url("https://b.example/")));
+TEST(RedirectRequest, NeverFromHttpsToPlainHttpExceptToALoopbackAddress) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {"https://a.example/", "http://a.example/", false},
+        {"https://a.example/", "http://127.0.0.1:8080/", true},
+        {"https://a.example/", "http://127.200.3.4/", true},
+        {"https://a.example/", "http://[::1]:8080/", true},
+        // A name is only as loopback as the resolver makes it.
+        {"https://a.example/", "http://localhost/", false},
+        {"https://a.example/", "http://LOCALHOST./", false},
+        {"https://a.example/", "http://128.0.0.1/", false},
+        {"http://a.example/", "https://b.example/", true},
+        {"http://a.example/", "http://b.example/", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(is_allowed_redirect(url(c.from), url(c.to)), c.allowed);
+    }
 }
 
 class RedirectExchangeTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 namespace {
 
+using kuv::Secret;
 using kuv::http::Error;
 using kuv::http::Headers;
 using kuv::http::Method;
@@ -34,7 +35,7 @@ TEST(Request, BuildersAppendHeaders) {
     const auto request = Request("https://example.org/", Method::Put)
                              .header("X-One", "1")
                              .header("X-One", "2")
-                             .basic_auth("user", "")
+                             .basic_auth("user", Secret::from_text(""))
                              .bearer_auth("token");
     const Headers expected = {{"X-One", "1"},
                               {"X-One", "2"},

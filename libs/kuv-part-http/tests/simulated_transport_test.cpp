@@ -173,18 +173,21 @@ TEST_F(SimulatedTransportTest, FailureDecisionsAreSeededAndJournaled) {
     simulation->update_settings([](SimulationSettings& s) { s.failure_rate = std::numeric_limits<double>::quiet_NaN(); });
     EXPECT_FALSE(simulation->record_attempt("GET", "https://a/"));
 
+    // One character per attempt, "1" for a failure.
     const auto outcomes = [this](std::uint64_t seed) {
         auto sim = Simulation::create(clock);
         sim->update_settings([seed](SimulationSettings& s) {
             s.failure_rate = 0.5;
             s.seed = seed;
         });
-        std::vector<bool> result;
-        for (int i = 0; i < 64; ++i) result.push_back(sim->record_attempt("GET", "https://b/"));
+        std::string result;
+        for (int i = 0; i < 64; ++i) result += sim->record_attempt("GET", "https://b/") ? '1' : '0';
         return result;
     };
-    EXPECT_EQ(outcomes(7), outcomes(7));
-    EXPECT_NE(outcomes(7), outcomes(8));
+    // Golden values, computed outside the project from the published hash
+    // (FNV-1a of "GET https://b/", the SplitMix64 increment and output mix).
+    EXPECT_EQ(outcomes(7), "1000101100001011000111111100101100100100111010011011111101101001");
+    EXPECT_EQ(outcomes(8), "0001000110100001110101001111011110111100010010000011001000110111");
 
     for (int i = 0; i < 300; ++i) simulation->record_attempt("POST", "https://j/" + std::to_string(i));
     const auto journal = simulation->journal();

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace kuv::http;
+using kuv::Secret;
 using namespace kuv::http::testing;
 
 Bytes der(std::uint8_t tag, const Bytes& content) {
@@ -107,7 +108,7 @@ TEST_F(TransportQueryTest, AnUnansweredCallbackTimesOutToTheDefault) {
     auto result = wait_for([&](const kuv::async::Waker& waker) { return future.poll(waker); });
     ASSERT_TRUE(result && *result);
     EXPECT_EQ((*result)->status, 401);
-    kept.at(0)(credential::UserPassword{"late", "answer"});  // the decision is gone: nothing happens
+    kept.at(0)(credential::UserPassword{"late", Secret::from_text("answer")});  // the decision is gone: nothing happens
     EXPECT_EQ(transport->transfers.size(), 1U);
 }
 

@@ -103,14 +103,24 @@ TEST(Url, ParsesAndNormalises) {
     }
 }
 
-TEST(Url, KnowsLoopbackHosts) {
-    for (const char* text : {"http://LOCALHOST./", "http://127.0.0.9/", "http://[::1]/"}) {
-        SCOPED_TRACE(text);
-        EXPECT_TRUE(Url::parse(text)->is_loopback());
-    }
-    for (const char* text : {"http://example.com/", "http://128.0.0.1/", "http://[::2]/", "http://localhost.com/"}) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(Url::parse(text)->is_loopback());
+TEST(Url, KnowsLoopbackHostsAndLoopbackAddresses) {
+    const struct {
+        const char* text;
+        bool host;
+        bool address;
+    } cases[] = {
+        {"http://127.0.0.9/", true, true},          {"http://[::1]/", true, true},
+        {"http://[0:0:0:0:0:0:0:1]/", true, true},  {"http://LOCALHOST./", true, false},
+        {"http://localhost/", true, false},         {"http://example.com/", false, false},
+        {"http://128.0.0.1/", false, false},        {"http://[::2]/", false, false},
+        {"http://localhost.com/", false, false},    {"http://[::ffff:127.0.0.1]/", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto url = Url::parse(c.text);
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(url->is_loopback(), c.host);
+        EXPECT_EQ(url->is_loopback_address(), c.address);
     }
 }
 

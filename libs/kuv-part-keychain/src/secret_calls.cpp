@@ -86,8 +86,7 @@ std::expected<void, KeychainError> store(const SecretLibrary* library, std::stri
     GError* error = nullptr;
     gboolean stored = library->password_storev_sync(keychain_schema(), attributes->table(), nullptr, label.c_str(),
                                                     password.c_str(), nullptr, &error);
-    password.resize(password.capacity());
-    wipe_bytes(password.data(), password.size());
+    wipe_string(password);
     if (stored) return {};
     return std::unexpected(map_secret_error(*library, error));
 }

@@ -2,8 +2,6 @@
 
 #include "account.hpp"
 
-#include <kuv/http/hex.hpp>
-#include <kuv/http/sha256.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
@@ -12,9 +10,11 @@ namespace kuv::keychain {
 namespace {
 
 TEST(KeychainAccount, IsTheDigestOfUrlNulAndUser) {
+    // Expected digests computed outside the project: printf 'u\0n' | sha256sum.
     auto account = keychain_account("u", "n");
-    EXPECT_EQ(account, "planner-" + http::to_hex(http::Sha256::digest(std::string_view("u\0n", 3))));
-    EXPECT_EQ(account.size(), 72u);
+    EXPECT_EQ(account, "planner-a79642db566822f867e5c145267c0151aab7e61abcecd2a2c3c19f7c6b274047");
+    EXPECT_EQ(keychain_account("https://dav.example.org/me/", "anna"),
+              "planner-4f9ce2b9b398d6f79880e5e1e362871faf891fc72a01977c9cdfac1e97336d3e");
     EXPECT_NE(keychain_account("u", "m"), account);
     EXPECT_NE(keychain_account("u\0", "n"), keychain_account("u", "\0n"));
     EXPECT_TRUE(detail::is_valid_account(account));

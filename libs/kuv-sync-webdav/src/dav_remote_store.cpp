@@ -219,11 +219,11 @@ RemoteOp<bool> DavRemoteStore::upload(RemotePath path, std::string_view name, co
 
 std::expected<std::unique_ptr<DavRemoteStore>, SyncProblem> build_remote_store(std::string_view url,
                                                                               std::string_view user,
-                                                                              std::string_view password) {
+                                                                              Secret password) {
     auto endpoint = webdav::parse_endpoint(url);
     if (!endpoint) return std::unexpected(SyncProblem::Server);
     auto options = webdav::DavOptions::create(std::move(*endpoint))
-                       .with_auth(webdav::dav_auth::Basic{std::string(user), std::string(password)});
+                       .with_auth(webdav::dav_auth::Basic{std::string(user), std::move(password)});
     options.policy = webdav::TransferPolicy::with_defaults();
     options.policy.allow_constrained = true;
     options.policy.allow_expensive = true;

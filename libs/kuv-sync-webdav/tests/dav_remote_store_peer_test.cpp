@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace kuv::sync {
 namespace {
 
@@ -128,9 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Servers, DavRemoteStorePeer,
                          ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
                          [](const auto& info) { return std::string(webdav::testing::server_name(info.param)); });
 
+// The app password comes in as a secret; a plain string is no longer taken.
+static_assert(std::is_invocable_v<decltype(&build_remote_store), std::string_view, std::string_view, Secret>);
+static_assert(!std::is_invocable_v<decltype(&build_remote_store), std::string_view, std::string_view, std::string_view>);
+
 TEST(BuildRemoteStore, OnlyEncryptedEndpoints) {
-    EXPECT_EQ(build_remote_store("http://dav.example.org/", "me", "pw").error(), SyncProblem::Server);
-    auto store = build_remote_store("https://dav.example.org/me", "me", "pw");
+    EXPECT_EQ(build_remote_store("http://dav.example.org/", "me", Secret::from_text("pw")).error(), SyncProblem::Server);
+    auto store = build_remote_store("https://dav.example.org/me", "me", Secret::from_text("pw"));
     ASSERT_TRUE(store);
     EXPECT_EQ((*store)->id(), "https://dav.example.org/me/");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace kuv::webdav {
 namespace {
 
@@ -24,13 +26,14 @@ TEST(MakeRequest, UrlHeadersInOrderAndPolicy) {
     TransferPolicy policy;
     policy.timeout = 7s;
     policy.allow_expensive = true;
+    static_assert(std::is_same_v<decltype(dav_auth::Basic::password), Secret>);
     struct Case {
         DavAuth auth;
         http::Headers extra;
     };
     const Case cases[] = {
         {dav_auth::None{}, {}},
-        {dav_auth::Basic{"me", "app pw"}, {{"Authorization", "Basic bWU6YXBwIHB3"}}},
+        {dav_auth::Basic{"me", Secret::from_text("app pw")}, {{"Authorization", "Basic bWU6YXBwIHB3"}}},
         {dav_auth::Bearer{"tok"}, {{"Authorization", "Bearer tok"}}},
     };
     for (const auto& c : cases) {

@@ -124,8 +124,14 @@ void parse_challenges(std::string_view value, std::vector<Challenge>& challenges
     }
 }
 
-std::string basic_credentials(std::string_view user, std::string_view password) {
-    return fmt::format("Basic {}", base64::encode(fmt::format("{}:{}", user, password)));
+std::string basic_credentials(std::string_view user, const Secret& password) {
+    const auto joined = Secret::concat({user, ":", password.view()});
+    std::string encoded = base64::encode(joined.view());
+    std::string value;
+    value.reserve(6 + encoded.size());
+    value.append("Basic ").append(encoded);
+    wipe_string(encoded);
+    return value;
 }
 
 std::optional<std::string> digest_hex(std::string_view algorithm, std::string_view text) {
@@ -142,24 +148,29 @@ std::optional<std::string> digest_hex(std::string_view algorithm, std::string_vi
 }
 
 std::optional<std::string> digest_credentials(const Challenge& challenge, std::string_view method, std::string_view uri,
-                                              std::string_view user, std::string_view password) {
+                                              std::string_view user, const Secret& password) {
     const auto realm = challenge.param("realm");
     const auto nonce = challenge.param("nonce");
     if (!realm || !nonce) return std::nullopt;
     const auto algorithm = challenge.param("algorithm").value_or("MD5");
-    const auto ha1 = digest_hex(algorithm, fmt::format("{}:{}:{}", user, *realm, password));
     const auto ha2 = digest_hex(algorithm, fmt::format("{}:{}", method, uri));
-    if (!ha1 || !ha2) return std::nullopt;
+    if (!ha2) return std::nullopt;
+    // HA1 stands in for the password at this realm: it lives in secrets only.
+    // The algorithm gave HA2, so it gives HA1 too.
+    auto ha1 = digest_hex(algorithm, Secret::concat({user, ":", *realm, ":", password.view()}).view());
     auto value = fmt::format(R"(Digest username="{}", realm="{}", nonce="{}", uri="{}", algorithm={})", user, *realm,
                              *nonce, uri, algorithm);
     if (offers_auth_qop(challenge.param("qop"))) {
         const std::string nc = "00000001";
         const auto cnonce = next_cnonce();
-        const auto response = digest_hex(algorithm, fmt::format("{}:{}:{}:{}:auth:{}", *ha1, *nonce, nc, cnonce, *ha2));
+        const auto response =
+            digest_hex(algorithm, Secret::concat({*ha1, ":", *nonce, ":", nc, ":", cnonce, ":auth:", *ha2}).view());
         fmt::format_to(std::back_inserter(value), R"(, response="{}", qop=auth, nc={}, cnonce="{}")", *response, nc, cnonce);
     } else {
-        fmt::format_to(std::back_inserter(value), R"(, response="{}")", *digest_hex(algorithm, fmt::format("{}:{}:{}", *ha1, *nonce, *ha2)));
+        const auto response = digest_hex(algorithm, Secret::concat({*ha1, ":", *nonce, ":", *ha2}).view());
+        fmt::format_to(std::back_inserter(value), R"(, response="{}")", *response);
     }
+    wipe_string(*ha1);
     if (const auto opaque = challenge.param("opaque")) fmt::format_to(std::back_inserter(value), R"(, opaque="{}")", *opaque);
     return value;
 }

@@ -31,7 +31,7 @@ std::optional<Challenge> choose_challenge(std::vector<Challenge> challenges, boo
 
 // Basic sends the password in the clear: only where it was offered, and not over plain http beyond this machine.
 bool may_send_basic(const Challenge& challenge, const Url& url) {
-    return challenge.scheme.kind == AuthScheme::Kind::Basic && (url.scheme == "https" || url.is_loopback());
+    return challenge.scheme.kind == AuthScheme::Kind::Basic && (url.scheme == "https" || url.is_loopback_address());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <system_error>
 
 #include <fcntl.h>
@@ -106,6 +108,28 @@ std::string escape_form_value(std::string_view text) {
         escaped += c;
     }
     return escaped;
+}
+
+bool is_valid_boundary(std::string_view boundary) {
+    static constexpr std::string_view punctuation = "'()+_,-./:=? ";
+    const auto allowed = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               punctuation.find(c) != std::string_view::npos;
+    };
+    return !boundary.empty() && boundary.size() <= 70 && !boundary.ends_with(' ') &&
+           std::ranges::all_of(boundary, allowed);
+}
+
+std::string make_boundary() {
+    std::random_device random;
+    std::string boundary = "kuv-form-";
+    for (int i = 0; i < 4; ++i) fmt::format_to(std::back_inserter(boundary), "{:08x}", random());
+    return boundary;
+}
+
+std::string boundary_parameter(std::string_view boundary) {
+    const bool token = boundary.find_first_of("(),/:=? ") == std::string_view::npos;
+    return token ? std::string(boundary) : fmt::format("\"{}\"", boundary);
 }
 
 std::expected<MultipartStream, Error> open_multipart(const body::Multipart& body) {

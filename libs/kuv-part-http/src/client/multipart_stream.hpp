@@ -23,4 +23,13 @@ std::expected<MultipartStream, Error> open_multipart(const body::Multipart& body
 // Backslashes doubled, then double quotes escaped with a backslash.
 std::string escape_form_value(std::string_view text);
 
+// 1 to 70 characters of RFC 2046's boundary alphabet (letters, digits, space
+// and '()+_,-./:=?), the last not a space.
+bool is_valid_boundary(std::string_view boundary);
+// A fresh random boundary, for a body that was given none.
+std::string make_boundary();
+// The boundary as the value of the Content-Type parameter: quoted when it
+// holds characters a token may not.
+std::string boundary_parameter(std::string_view boundary);
+
 }  // namespace kuv::http

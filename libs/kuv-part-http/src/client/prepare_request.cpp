@@ -13,8 +13,6 @@ namespace kuv::http {
 
 namespace {
 
-bool has_header(const Headers& headers, std::string_view name) { return header_value(headers, name).has_value(); }
-
 bool breaks_a_line(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -29,15 +27,25 @@ std::expected<void, Error> check_network(Transport& transport, const Request& re
     return {};
 }
 
+// A multipart body without a boundary gets a fresh one; one outside the
+// boundary alphabet is refused, as it could end a header line or the body.
+std::expected<void, Error> settle_boundary(Body& body) {
+    auto* multipart = std::get_if<body::Multipart>(&body);
+    if (!multipart) return {};
+    if (multipart->boundary.empty()) {
+        multipart->boundary = make_boundary();
+    } else if (!is_valid_boundary(multipart->boundary)) {
+        return std::unexpected(
+            error::Io{fmt::format("the multipart boundary {:?} is not a valid boundary", multipart->boundary)});
+    }
+    return {};
+}
+
 std::expected<Headers, Error> assemble_headers(const Client& client, const Request& request, const Url& url) {
     Headers headers;
     for (const auto& header : client.default_headers())
-        if (!has_header(request.headers, header.first)) headers.push_back(header);
+        if (!has_header(request.headers, header.name)) headers.push_back(header);
     headers.insert(headers.end(), request.headers.begin(), request.headers.end());
-    for (const auto& [name, value] : headers)
-        if (breaks_a_line(name) || breaks_a_line(value))
-            return std::unexpected(error::Io{fmt::format("the header {:?} holds CR, LF or NUL", name)});
-
     const auto* jar = std::get_if<cookie_choice::Jar>(&client.cookies());
     if (jar && jar->jar && !has_header(headers, "cookie")) {
         if (auto cookies = jar->jar->cookie_header({url.scheme, url.host, url.path}))
@@ -45,7 +53,13 @@ std::expected<Headers, Error> assemble_headers(const Client& client, const Reque
     }
     if (const auto* multipart = std::get_if<body::Multipart>(&request.body);
         multipart && !has_header(headers, "content-type"))
-        headers.emplace_back("Content-Type", fmt::format("multipart/form-data; boundary={}", multipart->boundary));
+        headers.emplace_back("Content-Type",
+                             "multipart/form-data; boundary=" + boundary_parameter(multipart->boundary));
+
+    // Checked once every header is in: a cookie from a server is outside input too.
+    for (const auto& [name, value] : headers)
+        if (breaks_a_line(name) || breaks_a_line(value))
+            return std::unexpected(error::Io{fmt::format("the header {:?} holds CR, LF or NUL", name)});
     return headers;
 }
 
@@ -87,6 +101,7 @@ std::expected<PreparedRequest, Error> prepare_request(const Client& client, Requ
         return std::unexpected(error::BadUrl{request.url});
     if (auto allowed = check_network(*client.transport(), request, *url); !allowed)
         return std::unexpected(std::move(allowed.error()));
+    if (auto settled = settle_boundary(request.body); !settled) return std::unexpected(std::move(settled.error()));
     auto headers = assemble_headers(client, request, *url);
     if (!headers) return std::unexpected(std::move(headers.error()));
     auto body = prepare_body(request.body);

@@ -3,7 +3,7 @@
 namespace kuv::http {
 
 bool is_allowed_redirect(const Url& from, const Url& to) {
-    return !(from.scheme == "https" && to.scheme == "http") || to.is_loopback();
+    return !(from.scheme == "https" && to.scheme == "http") || to.is_loopback_address();
 }
 
 Request redirect_request(const Request& request, std::uint16_t status, const Url& from, const Url& to) {

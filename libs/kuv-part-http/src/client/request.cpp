@@ -1,6 +1,6 @@
 #include <kuv/http/request.hpp>
 
-#include <kuv/base/base64.hpp>
+#include <kuv/http/auth.hpp>
 #include <kuv/http/validators.hpp>
 
 namespace kuv::http {
@@ -10,15 +10,14 @@ Request Request::header(std::string name, std::string value) && {
     return std::move(*this);
 }
 
-Request Request::basic_auth(std::string_view user, std::string_view password) && {
-    std::string credentials;
-    credentials.reserve(user.size() + 1 + password.size());
-    credentials.append(user).append(":").append(password);
-    return std::move(*this).header("Authorization", "Basic " + base64::encode(credentials));
+Request Request::basic_auth(std::string_view user, const Secret& password) && {
+    return std::move(*this).header("Authorization", basic_credentials(user, password));
 }
 
 Request Request::bearer_auth(std::string_view token) && {
-    return std::move(*this).header("Authorization", "Bearer " + std::string(token));
+    std::string value = "Bearer ";
+    value.append(token);
+    return std::move(*this).header("Authorization", std::move(value));
 }
 
 Request Request::bytes_body(Bytes bytes) && {

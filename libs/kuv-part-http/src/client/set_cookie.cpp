@@ -120,11 +120,16 @@ std::optional<Cookie> parse_set_cookie(const CookieUrl& url, std::string_view va
 
     cookie.domain = host;
     if (const auto& domain = attributes.domain) {
+        const bool public_suffix = psl::is_public_suffix(*domain);
         if (*domain != host) {
-            if (psl::is_public_suffix(*domain) || !is_subdomain(host, *domain)) return std::nullopt;
+            if (public_suffix || !is_subdomain(host, *domain)) return std::nullopt;
         }
-        cookie.host_only = false;
-        cookie.domain = *domain;
+        // A host that is itself a public suffix keeps its cookie to itself
+        // instead of handing it to every site below it.
+        if (!public_suffix) {
+            cookie.host_only = false;
+            cookie.domain = *domain;
+        }
     }
     cookie.path = attributes.path.value_or(default_path(url.path));
     cookie.expires = expiry(attributes, now);

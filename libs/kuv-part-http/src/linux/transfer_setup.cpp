@@ -133,11 +133,14 @@ void set_websocket(const Options& options, Headers& headers, const std::vector<s
     options.set(CURLOPT_CONNECT_ONLY, 2L);
 }
 
+// libcurl keeps copies of the lines; ours are wiped, as a value may be a credential.
 void set_headers(const Options& options, TransferState& state, const Headers& headers) {
     for (const auto& [name, value] : headers) {
-        const std::string line = fmt::format("{}: {}", name, value);
-        if (holds_nul(line)) continue;
-        if (auto* list = state.library.slist_append(state.header_list, line.c_str())) state.header_list = list;
+        std::string line = fmt::format("{}: {}", name, value);
+        if (!holds_nul(line)) {
+            if (auto* list = state.library.slist_append(state.header_list, line.c_str())) state.header_list = list;
+        }
+        wipe_string(line);
     }
     if (state.header_list) options.set(CURLOPT_HTTPHEADER, static_cast<void*>(state.header_list));
 }
@@ -148,7 +151,11 @@ void set_identity(const Options& options, const ClientIdentity& identity) {
     curl_blob blob{const_cast<std::uint8_t*>(bytes.data()), bytes.size(), CURL_BLOB_COPY};
     options.set(CURLOPT_SSLCERT_BLOB, static_cast<void*>(&blob));
     options.set(CURLOPT_SSLCERTTYPE, "P12");
-    if (!holds_nul(identity.password)) options.set(CURLOPT_KEYPASSWD, identity.password.c_str());
+    if (holds_nul(identity.password.view())) return;
+    // libcurl copies the password; the terminated text it reads is wiped at once.
+    std::string password(identity.password.view());
+    options.set(CURLOPT_KEYPASSWD, password.c_str());
+    wipe_string(password);
 }
 
 }  // namespace

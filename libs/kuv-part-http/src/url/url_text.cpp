@@ -36,11 +36,16 @@ std::string_view Url::bare_host() const {
 bool Url::is_loopback() const {
     std::string_view name = bare_host();
     while (name.ends_with('.')) name.remove_suffix(1);
-    if (name == "localhost") return true;
+    return name == "localhost" || is_loopback_address();
+}
+
+bool Url::is_loopback_address() const {
+    // The parser leaves IPv4 hosts in dotted decimal and IPv6 hosts compressed.
+    const std::string address(bare_host());
     in_addr v4{};
-    if (::inet_pton(AF_INET, std::string(name).c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};
-    return ::inet_pton(AF_INET6, std::string(name).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    return ::inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 }  // namespace kuv::http

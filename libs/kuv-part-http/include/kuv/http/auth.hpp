@@ -2,6 +2,7 @@
 // credentials that answer them, and the Basic, Bearer and Digest values.
 #pragma once
 
+#include <kuv/base/secret.hpp>
 #include <kuv/http/transport.hpp>
 
 #include <memory>
@@ -36,7 +37,7 @@ struct Proceed {};
 struct Stop {};
 struct UserPassword {
     std::string user;
-    std::string password;
+    Secret password;
 };
 struct Bearer {
     std::string token;
@@ -48,12 +49,14 @@ struct Reject {};
 using Credential = std::variant<credential::Default, credential::Proceed, credential::Stop, credential::UserPassword,
                                 credential::Bearer, credential::Cancel, credential::Trust, credential::Reject>;
 
-std::string basic_credentials(std::string_view user, std::string_view password);
+// "Basic " and the Base64 form of user, ":" and password; nothing of the
+// password is left behind in memory but the returned value.
+std::string basic_credentials(std::string_view user, const Secret& password);
 // The lower-case hex digest for "MD5" or "SHA-256" (any letter case); none for other algorithms.
 std::optional<std::string> digest_hex(std::string_view algorithm, std::string_view text);
 // The Digest value for a request; none without realm or nonce or with an unsupported algorithm.
 std::optional<std::string> digest_credentials(const Challenge& challenge, std::string_view method, std::string_view uri,
-                                              std::string_view user, std::string_view password);
+                                              std::string_view user, const Secret& password);
 
 // Credentials that a server accepted, per origin and realm; shared by a client's exchanges.
 class CredentialStore final {

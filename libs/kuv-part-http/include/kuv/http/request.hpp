@@ -9,6 +9,7 @@
 // fails and none examines names or values.
 #pragma once
 
+#include <kuv/base/secret.hpp>
 #include <kuv/http/headers.hpp>
 #include <kuv/http/method.hpp>
 
@@ -86,7 +87,7 @@ struct Request {
     explicit Request(std::string url, Method method = Method::Get) : url(std::move(url)), method(method) {}
 
     Request header(std::string name, std::string value) &&;
-    Request basic_auth(std::string_view user, std::string_view password) &&;
+    Request basic_auth(std::string_view user, const Secret& password) &&;
     Request bearer_auth(std::string_view token) &&;
     // The body shares the vector; nothing is copied.
     Request bytes_body(Bytes bytes) &&;

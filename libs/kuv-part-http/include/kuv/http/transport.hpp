@@ -9,6 +9,7 @@
 #pragma once
 
 #include <kuv/base/once_fn.hpp>
+#include <kuv/base/secret.hpp>
 #include <kuv/http/error.hpp>
 #include <kuv/http/headers.hpp>
 #include <kuv/http/request.hpp>
@@ -85,7 +86,7 @@ struct Trust {};
 struct Reject {};
 struct UserPassword {
     std::string user;
-    std::string password;
+    Secret password;
 };
 }  // namespace reply
 using QueryReply = std::variant<reply::Default, reply::Cancel, reply::Trust, reply::Reject, reply::UserPassword>;

@@ -1,6 +1,7 @@
 // The settings a client hands to the transport it is made with.
 #pragma once
 
+#include <kuv/base/secret.hpp>
 #include <kuv/http/request.hpp>
 
 #include <chrono>
@@ -14,7 +15,7 @@ namespace kuv::http {
 // A client certificate: a PKCS#12 bundle and its password.
 struct ClientIdentity {
     SharedBytes pkcs12;
-    std::string password;
+    Secret password;
 };
 
 struct RedirectPolicy {

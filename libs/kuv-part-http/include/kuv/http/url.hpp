@@ -52,6 +52,9 @@ struct Url {
     std::string_view bare_host() const;
     // "localhost" (with or without a final dot), 127.0.0.0/8 or ::1.
     bool is_loopback() const;
+    // A literal address of 127.0.0.0/8 or ::1; no name counts, since a name
+    // is only as loopback as the resolver makes it.
+    bool is_loopback_address() const;
 
     bool operator==(const Url&) const = default;
 };

@@ -7,6 +7,7 @@
 //   if (store) sync_pass(**store, ...);
 #pragma once
 
+#include <kuv/base/secret.hpp>
 #include <kuv/sync/remote_store.hpp>
 #include <kuv/sync/sync_problem.hpp>
 #include <kuv/webdav/dav_client.hpp>
@@ -47,6 +48,6 @@ private:
 // `SyncProblem::Server` when the URL is no acceptable (https) endpoint.
 std::expected<std::unique_ptr<DavRemoteStore>, SyncProblem> build_remote_store(std::string_view url,
                                                                               std::string_view user,
-                                                                              std::string_view password);
+                                                                              Secret password);
 
 }  // namespace kuv::sync

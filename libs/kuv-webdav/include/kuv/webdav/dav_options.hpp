@@ -7,6 +7,7 @@
 //   auto request = make_request(options, http::Method::Propfind, "ostrel-v1/");
 #pragma once
 
+#include <kuv/base/secret.hpp>
 #include <kuv/http/clock.hpp>
 #include <kuv/http/request.hpp>
 #include <kuv/http/transfer_registry.hpp>
@@ -27,7 +28,7 @@ namespace dav_auth {
 struct None {};
 struct Basic {
     std::string username;
-    std::string password;
+    Secret password;
 };
 struct Bearer {
     std::string token;

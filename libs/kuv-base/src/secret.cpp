@@ -1,4 +1,4 @@
-#include <kuv/keychain/secret.hpp>
+#include <kuv/base/secret.hpp>
 
 #include <kuv/base/utf8.hpp>
 
@@ -7,10 +7,17 @@
 #include <algorithm>
 #include <utility>
 
-namespace kuv::keychain {
+namespace kuv {
 
 void wipe_bytes(void* data, std::size_t size) noexcept {
     if (data != nullptr && size != 0) explicit_bzero(data, size);
+}
+
+void wipe_string(std::string& text) noexcept {
+    // Growing within the capacity allocates nothing and so cannot throw.
+    text.resize(text.capacity());
+    wipe_bytes(text.data(), text.size());
+    text.clear();
 }
 
 Secret::Secret(std::span<const std::uint8_t> bytes)
@@ -20,6 +27,23 @@ Secret::Secret(std::span<const std::uint8_t> bytes)
 
 Secret Secret::from_text(std::string_view text) {
     return Secret(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Secret Secret::concat(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces) size += piece.size();
+    Secret joined;
+    if (size == 0) return joined;
+    joined.m_bytes.reset(new std::uint8_t[size]);
+    joined.m_size = size;
+    auto* out = joined.m_bytes.get();
+    for (const auto piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
+    return joined;
+}
+
+Secret& Secret::operator=(const Secret& other) {
+    if (this != &other) *this = Secret(other);
+    return *this;
 }
 
 Secret::Secret(Secret&& other) noexcept
@@ -35,7 +59,7 @@ Secret& Secret::operator=(Secret&& other) noexcept {
 }
 
 std::optional<std::string_view> Secret::as_text() const {
-    std::string_view text(reinterpret_cast<const char*>(m_bytes.get()), m_size);
+    const std::string_view text = view();
     if (!utf8::is_valid(text)) return std::nullopt;
     return text;
 }
@@ -47,4 +71,4 @@ void Secret::wipe() noexcept {
     m_size = 0;
 }
 
-}  // namespace kuv::keychain
+}  // namespace kuv

@@ -1,17 +1,20 @@
 // Secret bytes (an app password) that are wiped before their memory is freed.
+// A copy is a secret of its own: an exact-size buffer, wiped in its turn.
 //
-//   auto secret = kuv::keychain::Secret::from_text(password);
+//   auto secret = kuv::Secret::from_text(password);
 //   if (auto text = secret.as_text()) use(*text);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
-namespace kuv::keychain {
+namespace kuv {
 
 class Secret final {
 public:
@@ -19,15 +22,19 @@ public:
     // Copies the bytes into a buffer of exactly their length.
     explicit Secret(std::span<const std::uint8_t> bytes);
     static Secret from_text(std::string_view text);
+    // The pieces one after the other, assembled in the secret's own buffer.
+    static Secret concat(std::initializer_list<std::string_view> pieces);
 
+    Secret(const Secret& other) : Secret(other.bytes()) {}
+    Secret& operator=(const Secret& other);
     Secret(Secret&& other) noexcept;
     Secret& operator=(Secret&& other) noexcept;
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
     ~Secret() { wipe(); }
 
     std::span<const std::uint8_t> bytes() const noexcept { return {m_bytes.get(), m_size}; }
     std::size_t size() const noexcept { return m_size; }
+    // The bytes as characters, whatever they are.
+    std::string_view view() const noexcept { return {reinterpret_cast<const char*>(m_bytes.get()), m_size}; }
     // The bytes as text when they are valid UTF-8.
     std::optional<std::string_view> as_text() const;
 
@@ -41,5 +48,8 @@ private:
 
 // Overwrites memory with zeros in a way the optimiser may not remove.
 void wipe_bytes(void* data, std::size_t size) noexcept;
+// Overwrites the whole buffer of the string, spare capacity included, and
+// leaves it empty: for text that held a secret.
+void wipe_string(std::string& text) noexcept;
 
-}  // namespace kuv::keychain
+}  // namespace kuv
