@@ -1,5 +1,7 @@
 #include <kuv/spec/display_list.hpp>
 
+#include "canvas_geometry.hpp"
+
 #include <kuv/base/overloaded.hpp>
 
 #include <algorithm>
@@ -63,23 +65,8 @@ Rect shape_bounds(const Shape& shape) {
                           },
                           [](const Path& s) {
                               BoundsOf bounds;
-                              for (const auto& element : s.elements) {
-                                  std::visit(Overloaded{
-                                                 [&](const MoveTo& e) { bounds.add(e.to); },
-                                                 [&](const LineTo& e) { bounds.add(e.to); },
-                                                 [&](const QuadTo& e) {
-                                                     bounds.add(e.control);
-                                                     bounds.add(e.to);
-                                                 },
-                                                 [&](const CubicTo& e) {
-                                                     bounds.add(e.first_control);
-                                                     bounds.add(e.second_control);
-                                                     bounds.add(e.to);
-                                                 },
-                                                 [](const ClosePath&) {},
-                                             },
-                                             element);
-                              }
+                              for (const auto& element : s.elements)
+                                  detail::for_each_point(element, [&](Point point) { bounds.add(point); });
                               return bounds.rect();
                           },
                       },

@@ -1,6 +1,5 @@
-#include "canvas_text.hpp"
-
-#include <kuv/base/overloaded.hpp>
+#include "canvas_geometry.hpp"
+#include "fnv1a.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
 namespace kuv::canvas {
@@ -68,20 +66,9 @@ namespace detail {
 
 namespace {
 
-void append_element(std::string& out, char letter, std::initializer_list<double> values) {
-    out += letter;
-    for (double value : values) {
-        out += ' ';
-        out += geometry_number_text(value);
-    }
-}
-
 class GeometryHash {
 public:
-    void add_byte(std::uint8_t byte) {
-        m_hash ^= byte;
-        m_hash *= 0x100000001b3ULL;
-    }
+    void add_byte(std::uint8_t byte) { m_hash.add(byte); }
     void add(double value) {
         // Equal numbers hash alike: -0 is 0.
         const auto bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
@@ -92,12 +79,12 @@ public:
         add(point.y);
     }
     double key() const {
-        const std::uint64_t key = m_hash & ((std::uint64_t{1} << 53) - 1);
+        const std::uint64_t key = m_hash.value() & ((std::uint64_t{1} << 53) - 1);
         return static_cast<double>(key == 0 ? 1 : key);
     }
 
 private:
-    std::uint64_t m_hash = 0xcbf29ce484222325ULL;
+    kuv::detail::Fnv1a m_hash;
 };
 
 // Kinds hash apart, so a renderer's cache never mistakes a polygon for a path.
@@ -118,20 +105,17 @@ std::string points_text(std::span<const Point> points) {
 }
 
 std::string path_text(std::span<const PathElement> elements) {
+    static constexpr std::string_view letters = "MLQCZ";  // by element kind
     std::string text;
     for (const auto& element : elements) {
         if (!text.empty()) text += ' ';
-        std::visit(Overloaded{
-                       [&](const MoveTo& e) { append_element(text, 'M', {e.to.x, e.to.y}); },
-                       [&](const LineTo& e) { append_element(text, 'L', {e.to.x, e.to.y}); },
-                       [&](const QuadTo& e) { append_element(text, 'Q', {e.control.x, e.control.y, e.to.x, e.to.y}); },
-                       [&](const CubicTo& e) {
-                           append_element(text, 'C', {e.first_control.x, e.first_control.y, e.second_control.x,
-                                                      e.second_control.y, e.to.x, e.to.y});
-                       },
-                       [&](const ClosePath&) { append_element(text, 'Z', {}); },
-                   },
-                   element);
+        text += letters[element.index()];
+        for_each_point(element, [&](Point point) {
+            text += ' ';
+            text += geometry_number_text(point.x);
+            text += ' ';
+            text += geometry_number_text(point.y);
+        });
     }
     return text;
 }
@@ -148,21 +132,7 @@ double geometry_key(const Path& path) {
     hash.add_byte(path_geometry);
     for (const auto& element : path.elements) {
         hash.add_byte(static_cast<std::uint8_t>(element.index()));
-        std::visit(Overloaded{
-                       [&](const MoveTo& e) { hash.add(e.to); },
-                       [&](const LineTo& e) { hash.add(e.to); },
-                       [&](const QuadTo& e) {
-                           hash.add(e.control);
-                           hash.add(e.to);
-                       },
-                       [&](const CubicTo& e) {
-                           hash.add(e.first_control);
-                           hash.add(e.second_control);
-                           hash.add(e.to);
-                       },
-                       [](const ClosePath&) {},
-                   },
-                   element);
+        for_each_point(element, [&](Point point) { hash.add(point); });
     }
     hash.add_byte(path.even_odd ? 1 : 0);
     return hash.key();

@@ -1,6 +1,6 @@
 #include <kuv/spec/display_list.hpp>
 
-#include "canvas_text.hpp"
+#include "canvas_geometry.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/spec/font.hpp>

@@ -7,6 +7,8 @@
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/spec/assets.hpp>
 
+#include "fnv1a.hpp"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -38,16 +40,6 @@ private:
     int m_fd;
 };
 
-// 64-bit FNV-1a: stable across runs and builds, so a name stays valid until the drawing changes.
-std::uint64_t content_hash(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 // Opens the folder, creating it when missing, and accepts it only when it is
 // a real directory (not a link), owned by this user and closed to everyone else.
 FileDescriptor open_private_folder(const std::filesystem::path& folder) {
@@ -59,6 +51,12 @@ FileDescriptor open_private_folder(const std::filesystem::path& folder) {
     const bool ours = ::fstat(dir.get(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
                       (status.st_mode & 077) == 0;
     return ours ? std::move(dir) : FileDescriptor(-1);
+}
+
+std::uint64_t document_hash(std::string_view document) {
+    detail::Fnv1a hash;
+    hash.add(document);
+    return hash.value();
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -98,7 +96,7 @@ std::optional<std::filesystem::path> symbol_svg_file(Symbol symbol) {
     FileDescriptor dir = open_private_folder(folder);
     if (!dir.is_open()) return std::nullopt;
 
-    const std::string name = fmt::format("{}-{:016x}.svg", symbol_name(symbol), content_hash(*document));
+    const std::string name = fmt::format("{}-{:016x}.svg", symbol_name(symbol), document_hash(*document));
     struct stat status {};
     if (::fstatat(dir.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
         return folder / name;
