@@ -60,9 +60,9 @@ public:
                        [&](const DrawText& c) { text_records(c); },
                        [&](const Instances& c) { instances_records(c); },
                        [&](const DrawImage& c) {
-                           if (c.source) record(Opcode::ImageSource, {c.source->x, c.source->y, c.source->width, c.source->height});
-                           record(Opcode::Image, {c.destination.x, c.destination.y, c.destination.width,
-                                                  c.destination.height, static_cast<double>(c.image), c.opacity});
+                           if (const auto& s = c.source) record(Opcode::ImageSource, {s->x, s->y, s->width, s->height});
+                           const auto& d = c.destination;
+                           record(Opcode::Image, {d.x, d.y, d.width, d.height, static_cast<double>(c.image), c.opacity});
                        },
                        [&](const Clip& c) { clip_record(c.shape); },
                        [&](const SetShadow& c) {
@@ -114,7 +114,8 @@ private:
         std::string stops_text;
         for (const auto& stop : *stops) {
             if (!stops_text.empty()) stops_text += ' ';
-            stops_text += fmt::format("{},{:08x}", plain_number_text(stop.offset), packed(stop.color.resolve_with(m_palette)));
+            const std::uint32_t color = packed(stop.color.resolve_with(m_palette));
+            stops_text += fmt::format("{},{:08x}", plain_number_text(stop.offset), color);
         }
         text(std::move(stops_text));
     }
@@ -132,7 +133,9 @@ private:
     }
 
     void shape_record(const Shape& shape, bool stroking, double line_width, const Fill& fill) {
-        auto pick = [stroking](Opcode fill_opcode, Opcode stroke_opcode) { return stroking ? stroke_opcode : fill_opcode; };
+        auto pick = [stroking](Opcode fill_opcode, Opcode stroke_opcode) {
+            return stroking ? stroke_opcode : fill_opcode;
+        };
         auto with_paint = [&](Operands operands) {
             operands[6] = line_width;
             operands[7] = paint_operand(fill);
@@ -151,11 +154,13 @@ private:
                        },
                        [&](const Ellipse& s) {
                            const auto& r = s.rect;
-                           record(pick(Opcode::FillEllipse, Opcode::StrokeEllipse), with_paint({r.x, r.y, r.width, r.height}));
+                           record(pick(Opcode::FillEllipse, Opcode::StrokeEllipse),
+                                  with_paint({r.x, r.y, r.width, r.height}));
                        },
                        [&](const TwoValueRectangle& s) {
                            const auto& r = s.rect;
-                           record(Opcode::TwoValueRectangle, with_paint({r.x, r.y, r.width, r.height, s.first, s.second}));
+                           record(Opcode::TwoValueRectangle,
+                                  with_paint({r.x, r.y, r.width, r.height, s.first, s.second}));
                        },
                        [&](const Line& s) {
                            record(Opcode::Line, with_paint({s.from.x, s.from.y, s.to.x, s.to.y}));
