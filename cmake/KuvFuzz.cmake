@@ -1,10 +1,12 @@
-# kuv_add_fuzz_test(<name> SECONDS <n> SOURCES <harness and library sources...> [DEPS <targets...>])
+# kuv_add_fuzz_test(<name> SECONDS <n> SOURCES <harness and library sources...> [DEPS <targets...>]
+#                   [SEEDS <folder>])
 # A libFuzzer target registered as a CTest test (label fuzz) that fuzzes for
 # <n> seconds. clang cannot compile our C++23 (std::expected), so the code is
 # built by GCC with comparison tracing and linked with clang's libFuzzer
 # runtime; the fuzzer runs with value profiling, which turns those traced
 # comparisons into its coverage signal. The sources under test are compiled
-# into the fuzzer itself so that they carry the tracing.
+# into the fuzzer itself so that they carry the tracing. A SEEDS folder of the
+# source tree is read as a second corpus; new inputs go to the build folder.
 file(GLOB kuv_libfuzzer_candidates /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
 set(KUV_LIBFUZZER_RUNTIME "")
 if(kuv_libfuzzer_candidates)
@@ -22,7 +24,7 @@ function(kuv_add_fuzz_test name)
     message(WARNING "libFuzzer runtime not found (package libclang-rt-14-dev): fuzzer ${name} not built")
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS;SEEDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${KUV_FUZZ_FLOAT_HOOKS})
   target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-cmp)
   kuv_speed_up_build(${name})
@@ -32,6 +34,6 @@ function(kuv_add_fuzz_test name)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ARG_SECONDS} -use_value_profile=1 -timeout=10 -rss_limit_mb=2048
-            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${corpus})
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${corpus} ${ARG_SEEDS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()

@@ -64,10 +64,11 @@ function(kuv_add_test name)
   target_compile_options(${name} PRIVATE ${KUV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   kuv_speed_up_build(${name})
-  set(launcher "")
   set(env "")
   if(ARG_LABEL STREQUAL "gtk")
-    set(launcher xvfb-run -a)
+    # gtest_discover_tests starts the executable through this property, both
+    # to list the tests and to run each one.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
     # GTK and its libraries keep process-lifetime allocations that leak checking reports.
     set(env "ASAN_OPTIONS=detect_leaks=0")
   endif()
@@ -75,6 +76,5 @@ function(kuv_add_test name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
-    DISCOVERY_TIMEOUT 60
-    CROSSCOMPILING_EMULATOR ${launcher})
+    DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -346,5 +346,94 @@ TEST(ToolbarValues, ChangesApplyOnlyToFittingKinds) {
     EXPECT_FALSE(items[1].enabled);
 }
 
+ToolbarItemSpec search(std::string id) {
+    auto item = button(std::move(id));
+    item.kind = toolbar_kind::SearchField{"query", "Search", {"a"}};
+    return item;
+}
+
+ToolbarItemSpec segmented(std::string id) {
+    auto item = button(std::move(id));
+    item.kind = toolbar_kind::Segmented{{{"one", {}}, {"two", {}}, {"three", {}}}, 0};
+    return item;
+}
+
+TEST(ToolbarValues, EachChangeKindFitsItsItemKindsOnly) {
+    using namespace toolbar_change;
+    struct Case {
+        const char* name;
+        ToolbarItemSpec item;
+        decltype(ToolbarItemChange::change) change;
+        bool applied;
+        ToolbarItemSpec after;
+    };
+    auto with = [](ToolbarItemSpec item, auto&& edit) {
+        edit(item);
+        return item;
+    };
+    auto search_state = [](auto&& edit) {
+        return [edit](ToolbarItemSpec& item) { edit(std::get<toolbar_kind::SearchField>(item.kind)); };
+    };
+    const Case cases[] = {
+        {"focus on a search field", search("i"), Focus{}, true, search("i")},
+        {"focus on a toggle", toggle("i", 0), Focus{}, false, toggle("i", 0)},
+        {"text on a search field", search("i"), Text{"new"}, true,
+         with(search("i"), search_state([](auto& field) { field.text = "new"; }))},
+        {"text on a toggle", toggle("i", 0), Text{"new"}, false, toggle("i", 0)},
+        {"toggle on a toggle", toggle("i", 0), Flag{true}, true,
+         with(toggle("i", 0), [](auto& item) { item.kind = toolbar_kind::Toggle{true}; })},
+        {"toggle on a search field", search("i"), Flag{true}, false, search("i")},
+        {"last option selected", segmented("i"), Selection{2}, true,
+         with(segmented("i"), [](auto& item) { std::get<toolbar_kind::Segmented>(item.kind).selected = 2; })},
+        {"selection past the options", segmented("i"), Selection{3}, false, segmented("i")},
+        {"selection on a button", button("i"), Selection{0}, false, button("i")},
+        {"enabled on a button", button("i"), Enabled{false}, true, with(button("i"), [](auto& item) { item.enabled = false; })},
+        {"enabled on a search field", search("i"), Enabled{false}, true,
+         with(search("i"), [](auto& item) { item.enabled = false; })},
+        {"suggestions on a search field", search("i"), Options{{"x", "y"}}, true,
+         with(search("i"), search_state([](auto& field) { field.suggestions = {"x", "y"}; }))},
+        {"suggestions on a choice", segmented("i"), Options{{"x"}}, false, segmented("i")},
+        {"title clears an absent tooltip", with(button("i"), [](auto& item) { item.tooltip = "old"; }), Title{"New", std::nullopt},
+         true, with(button("i"), [](auto& item) { item.title = "New"; })},
+        {"title on a toggle", toggle("i", 0), Title{"New", "tip"}, true,
+         with(toggle("i", 0), [](auto& item) { item.title = "New"; item.tooltip = "tip"; })},
+        {"placeholder on a search field", search("i"), Placeholder{"Find"}, true,
+         with(search("i"), search_state([](auto& field) { field.placeholder = "Find"; }))},
+        {"placeholder on a button", button("i"), Placeholder{"Find"}, false, button("i")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items items{c.item, toggle("other", 0)};
+        EXPECT_EQ(ToolbarItemSpec::apply_change({"i", c.change}, items), c.applied);
+        EXPECT_EQ(items, (Items{c.after, toggle("other", 0)}));
+    }
+}
+
+TEST(ToolbarValues, ChangesReachOnlyTheFirstItemWithTheirId) {
+    Items none;
+    EXPECT_FALSE(ToolbarItemSpec::apply_change({"t", toolbar_change::Enabled{false}}, none));
+    Items items{button("t"), button("t")};
+    EXPECT_TRUE(ToolbarItemSpec::apply_change({"t", toolbar_change::Enabled{false}}, items));
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_TRUE(items[1].enabled);
+    EXPECT_FALSE(ToolbarItemSpec::apply_change({"missing", toolbar_change::Enabled{false}}, items));
+    EXPECT_TRUE(items[1].enabled);
+}
+
+TEST(ToolbarValues, ListsInsertAtAnIndexAndRemoveByTheFirstId) {
+    Items items{button("a"), button("b")};
+    ToolbarItemSpec::insert_at(items, 1, button("x"));
+    ToolbarItemSpec::insert_at(items, 99, button("z"));
+    ToolbarItemSpec::insert_at(items, 0, button("b"));
+    EXPECT_EQ(ids(items), (std::vector<std::string>{"b", "a", "x", "b", "z"}));
+    EXPECT_EQ(ToolbarItemSpec::remove_by_id(items, "missing"), std::nullopt);
+    EXPECT_EQ(ids(items), (std::vector<std::string>{"b", "a", "x", "b", "z"}));
+    items[0].title = "first";
+    const auto removed = ToolbarItemSpec::remove_by_id(items, "b");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->title, "first");
+    EXPECT_EQ(ids(items), (std::vector<std::string>{"a", "x", "b", "z"}));
+}
+
 } // namespace
 } // namespace kuv

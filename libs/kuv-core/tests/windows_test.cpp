@@ -55,6 +55,18 @@ TEST(AppConfigDefaults, ArePortraitAndPlain) {
     });
 }
 
+TEST(AppConfigDefaults, WithVersionAndWithIdReplaceOnlyTheirField) {
+    AppConfig config;
+    config.version = "0.9";
+    config.window_id = "old";
+    config.title = "Planner";
+    const AppConfig changed = config.with_version("1.0.2").with_id("kuv.preferences");
+    EXPECT_EQ(changed.version, "1.0.2");
+    EXPECT_EQ(changed.window_id, "kuv.preferences");
+    EXPECT_EQ(changed.title, "Planner");
+    EXPECT_EQ(config.version, "0.9");
+}
+
 TEST(Windows, OpeningAnOpenIdBringsItForwardWithoutBuilding) {
     with_fresh_core([](FreshCore& core) {
         windows::register_main_window(core.window, create_owner());

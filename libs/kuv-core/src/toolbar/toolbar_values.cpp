@@ -27,7 +27,7 @@ bool apply_to(const ToolbarItemChange& change, ToolbarItemSpec& item) {
         [&](const auto& value) -> bool {
             using Change = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Change, Focus>) {
-                return true;
+                return std::holds_alternative<SearchField>(item.kind);
             } else if constexpr (std::is_same_v<Change, Text>) {
                 return set_kind_value<SearchField>(item, [&](SearchField& search) { search.text = value.text; });
             } else if constexpr (std::is_same_v<Change, Options>) {
@@ -78,6 +78,18 @@ void apply_to_sent(NodeId window, const ToolbarItemChange& change) {
 bool ToolbarItemSpec::apply_change(const ToolbarItemChange& change, std::vector<ToolbarItemSpec>& items) {
     auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == change.id; });
     return found != items.end() && apply_to(change, *found);
+}
+
+void ToolbarItemSpec::insert_at(std::vector<ToolbarItemSpec>& items, std::size_t index, ToolbarItemSpec item) {
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(index, items.size())), std::move(item));
+}
+
+std::optional<ToolbarItemSpec> ToolbarItemSpec::remove_by_id(std::vector<ToolbarItemSpec>& items, std::string_view id) {
+    auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
+    if (found == items.end()) return std::nullopt;
+    ToolbarItemSpec removed = std::move(*found);
+    items.erase(found);
+    return removed;
 }
 
 namespace toolbar {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kuv {
 
@@ -43,6 +44,18 @@ struct AppConfig {
     // 0 a regular window; anything else is attached to the current window
     // and never keeps the application running.
     std::uint8_t attached = 0;
+
+    // A copy with the version or the window identifier replaced.
+    [[nodiscard]] AppConfig with_version(std::string value) const {
+        AppConfig copy = *this;
+        copy.version = std::move(value);
+        return copy;
+    }
+    [[nodiscard]] AppConfig with_id(std::string value) const {
+        AppConfig copy = *this;
+        copy.window_id = std::move(value);
+        return copy;
+    }
 };
 
 inline constexpr std::uint8_t kTransparentBackground = 4;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct ToolbarItemSpec {
     // Applies the change to the first item with its id when it fits the
     // item's kind; whether it applied.
     static bool apply_change(const ToolbarItemChange& change, std::vector<ToolbarItemSpec>& items);
+    // Inserts at `index`, or at the end when the index is past it.
+    static void insert_at(std::vector<ToolbarItemSpec>& items, std::size_t index, ToolbarItemSpec item);
+    // Removes and returns the first item with the id; none when no item has it.
+    static std::optional<ToolbarItemSpec> remove_by_id(std::vector<ToolbarItemSpec>& items, std::string_view id);
 };
 
 namespace toolbar_change {

@@ -1,0 +1,37 @@
+#include <kuv/spec/piece_kind.hpp>
+
+#include <array>
+
+namespace kuv {
+
+namespace {
+
+// Indexed by code.
+constexpr std::array<std::string_view, 25> built_in_kinds{
+    "kuv.container", "kuv.label",     "kuv.button",     "kuv.toggle",         "kuv.slider",
+    "kuv.text_field", "kuv.text_area", "kuv.picker",    "kuv.divider",        "kuv.scroll",
+    "kuv.image",     "kuv.progress",  "kuv.canvas",     "kuv.nav",            "kuv.nav_page",
+    "kuv.nav_menu",  "kuv.list",      "kuv.list_cell",  "kuv.tree",           "kuv.cover",
+    "kuv.inspector", "kuv.inspector_pane", "kuv.split", "kuv.split_pane",     "kuv.list_item",
+};
+
+// Bit `code` is set for the built-in kinds below 24 that report a baseline:
+// label, button, text field, text area, picker and tree.
+constexpr std::uint32_t baseline_mask = 0x400E6;
+
+} // namespace
+
+std::uint8_t PieceKind::from_kind(std::string_view kind) {
+    for (std::size_t code = 0; code < built_in_kinds.size(); ++code) {
+        if (built_in_kinds[code] == kind) return static_cast<std::uint8_t>(code);
+    }
+    return other;
+}
+
+bool PieceKind::has_baseline(std::string_view kind) {
+    const std::uint8_t code = from_kind(kind);
+    if (code >= list_item) return true;
+    return ((baseline_mask >> code) & 1U) != 0;
+}
+
+} // namespace kuv
