@@ -8,11 +8,11 @@ namespace {
 
 // Indexed by code.
 constexpr std::array<std::string_view, 25> built_in_kinds{
-    "kuv.container", "kuv.label",     "kuv.button",     "kuv.toggle",         "kuv.slider",
-    "kuv.text_field", "kuv.text_area", "kuv.picker",    "kuv.divider",        "kuv.scroll",
-    "kuv.image",     "kuv.progress",  "kuv.canvas",     "kuv.nav",            "kuv.nav_page",
-    "kuv.nav_menu",  "kuv.list",      "kuv.list_cell",  "kuv.tree",           "kuv.cover",
-    "kuv.inspector", "kuv.inspector_pane", "kuv.split", "kuv.split_pane",     "kuv.list_item",
+    "kuv.container", "kuv.label", "kuv.button", "kuv.toggle", "kuv.slider",  // 0 to 4
+    "kuv.text_field", "kuv.text_area", "kuv.picker", "kuv.divider", "kuv.scroll",  // 5 to 9
+    "kuv.image", "kuv.progress", "kuv.canvas", "kuv.nav", "kuv.nav_page",  // 10 to 14
+    "kuv.nav_menu", "kuv.list", "kuv.list_cell", "kuv.tree", "kuv.cover",  // 15 to 19
+    "kuv.inspector", "kuv.inspector_pane", "kuv.split", "kuv.split_pane", "kuv.list_item",  // 20 to 24
 };
 
 // Bit `code` is set for the built-in kinds below 24 that report a baseline:

@@ -28,7 +28,7 @@ struct TextFont {
     static constexpr std::uint8_t explicit_size = 11;
     static constexpr std::uint8_t explicit_family = 12;
 
-    std::uint8_t code = 6;
+    std::uint8_t code = 6;  // the style of plain text, 13 points in the GTK renderer
     double points = 0;   // codes 11 and 12
     std::string family;  // code 12
 
