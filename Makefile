@@ -14,7 +14,7 @@ run: setup
 test: setup
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
-	@ctest --preset sanitize -j $(JOBS)
+	@scripts/with-display ctest --preset sanitize -j $(JOBS)
 
 bench: setup
 	@cmake --preset bench >/dev/null

@@ -68,7 +68,7 @@ function(kuv_add_test name)
   if(ARG_LABEL STREQUAL "gtk")
     # gtest_discover_tests starts the executable through this property, both
     # to list the tests and to run each one.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-display)
     # GTK and its libraries keep process-lifetime allocations that leak checking reports.
     set(env "ASAN_OPTIONS=detect_leaks=0")
   endif()
