@@ -5,7 +5,7 @@
 
 #include "event_recorder.hpp"
 #include "peer_process.hpp"
-#include "test_authority.hpp"
+#include <kuv/http/testing/test_authority.hpp>
 #include "wait_for.hpp"
 
 #include <gtest/gtest.h>

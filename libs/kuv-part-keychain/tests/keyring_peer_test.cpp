@@ -1,81 +1,20 @@
-// Against a real Secret Service: gnome-keyring-daemon, unlocked with a test
-// password, on a private dbus-daemon in a temporary HOME.
+// Against a real Secret Service (gnome-keyring-daemon on a private bus).
 #include <kuv/async/thread_parker.hpp>
 #include <kuv/keychain/keychain.hpp>
 
+#include <kuv/keychain/testing/secret_service.hpp>
+
 #include "secret_library.hpp"
 
-#include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <fstream>
-#include <mutex>
-
-// GLib, GObject and libsecret keep process-lifetime allocations (type
-// system, bus connection) that leak checking would report.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libsecret-1.so\n";
-}
-
 namespace kuv::keychain {
 namespace {
 
-using testing::ChildProcess;
-using namespace std::chrono_literals;
+using testing::SecretService;
 using Kind = KeychainError::Kind;
-
-class SecretService {
-public:
-    SecretService() {
-        auto dir = m_dir.path();
-        std::filesystem::create_directories(dir / "home");
-        std::filesystem::create_directories(dir / "run");
-        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-        std::ofstream(dir / "bus.conf") << "<busconfig><type>session</type><listen>unix:dir=" << dir.string()
-                                        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                           "<allow own=\"*\"/>"
-                                           "</policy></busconfig>";
-        m_bus.emplace(ChildProcess::start(
-            {"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + (dir / "bus.conf").string()}));
-        auto address = m_bus->read_line(20s);
-        if (!address) throw std::runtime_error("dbus-daemon gave no address");
-        m_address = *address;
-        m_env.set("DBUS_SESSION_BUS_ADDRESS", m_address);
-        start_keyring();
-    }
-
-    void start_keyring() {
-        auto dir = m_dir.path();
-        m_keyring.emplace(ChildProcess::start(
-            {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-            {.env = {"HOME=" + (dir / "home").string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-                     "XDG_DATA_HOME=" + (dir / "home/data").string(), "DBUS_SESSION_BUS_ADDRESS=" + m_address},
-             .stdin_text = "keyring-test-password"}));
-        auto waited = ChildProcess::start({"gdbus", "wait", "--session", "--timeout", "20", "org.freedesktop.secrets"});
-        if (waited.wait(30s) != 0) throw std::runtime_error("the keyring did not appear on the bus");
-    }
-
-    void stop_keyring() { m_keyring.reset(); }
-
-    // Runs a gdbus method call on the keyring; true when it succeeded.
-    bool call(std::vector<std::string> arguments) {
-        std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", "org.freedesktop.secrets"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        auto call = ChildProcess::start(argv);
-        return call.wait(20s) == 0;
-    }
-
-private:
-    testing::TempDir m_dir;
-    testing::ScopedEnv m_env;
-    std::string m_address;
-    std::optional<ChildProcess> m_bus;
-    std::optional<ChildProcess> m_keyring;
-};
 
 KeychainResult await_lookup(std::string_view account) {
     auto lookup = Keychain::lookup_async(account, "Sync needs the password");
@@ -141,7 +80,7 @@ TEST_F(KeyringPeer, EntriesAreFoundBySchemaAttributesUnderTheApplication) {
     library->hash_table_unref(attributes);
     library->list_free_full(items, library->object_unref);
 
-    testing::ScopedEnv other_app{{"KUV_APP_ID", "dev.example.other"}};
+    kuv::testing::ScopedEnv other_app{{"KUV_APP_ID", "dev.example.other"}};
     EXPECT_EQ(error_kind(await_lookup(account)), Kind::NotFound);
 }
 

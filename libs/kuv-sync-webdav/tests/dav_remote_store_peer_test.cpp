@@ -1,11 +1,13 @@
 // The WebDAV remote store against real servers.
-#include "dav_servers.hpp"
+#include <kuv/webdav/testing/dav_server.hpp>
 
 #include <kuv/async/thread_parker.hpp>
 #include <kuv/sync_webdav/dav_remote_store.hpp>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <thread>
 #include <type_traits>
 
 namespace kuv::sync {

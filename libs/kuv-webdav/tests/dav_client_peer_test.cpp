@@ -1,5 +1,5 @@
 // The WebDAV client's requests against real servers.
-#include "dav_servers.hpp"
+#include <kuv/webdav/testing/dav_server.hpp>
 
 #include <kuv/async/thread_parker.hpp>
 #include <kuv/webdav/dav_client.hpp>
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
 
 TEST(DavClientUnreachable, ConnectionFailureIsATransportError) {
     auto options = DavOptions::create(*parse_endpoint_with(
-        fmt::format("http://127.0.0.1:{}/dav/", testing::free_loopback_port()), LoopbackHttp::Allowed));
+        fmt::format("http://127.0.0.1:{}/dav/", kuv::testing::free_loopback_port()), LoopbackHttp::Allowed));
     options.policy.retry_base = std::chrono::milliseconds(10);
     auto client = DavClient::create(std::move(options));
     auto put = block_on(client.put("a", bytes("x"), Precondition::none()));

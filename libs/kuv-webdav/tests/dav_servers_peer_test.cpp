@@ -3,7 +3,9 @@
 // strong, "If-Match" decides between two writers, MOVE does not overwrite.
 // nginx ignores "If-Match" and "If-None-Match" (it keeps "Overwrite: F"): it
 // is the server the connection test must refuse.
-#include "dav_servers.hpp"
+#include <kuv/webdav/testing/dav_server.hpp>
+#include <kuv/webdav/testing/exchange.hpp>
+#include <kuv/http/curl_transport.hpp>
 
 #include <kuv/webdav/endpoint.hpp>
 #include <kuv/webdav/entity_tag.hpp>

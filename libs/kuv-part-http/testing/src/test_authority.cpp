@@ -1,5 +1,7 @@
-#include "test_authority.hpp"
+#include <kuv/http/testing/test_authority.hpp>
 
+#include <kuv/http/curl_transport.hpp>
+#include <kuv/http/transport_config.hpp>
 #include <kuv/testing/child_process.hpp>
 
 #include <fstream>
@@ -12,6 +14,19 @@ namespace {
 bool run_command(std::vector<std::string> arguments) {
     return kuv::testing::ChildProcess::run(std::move(arguments)).status == 0;
 }
+
+class TrustingFactory final : public TransportFactory {
+public:
+    explicit TrustingFactory(std::filesystem::path ca_file) : m_ca_file(std::move(ca_file)) {}
+    std::shared_ptr<Transport> make(const TransportConfig& config) override {
+        auto trusting = config;
+        trusting.ca_file = m_ca_file;
+        return CurlTransport::create(trusting);
+    }
+
+private:
+    std::filesystem::path m_ca_file;
+};
 
 }  // namespace
 
@@ -32,6 +47,10 @@ TestAuthority::TestAuthority() {
              run_command({"openssl", "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey",
                           file("ca.key"), "-CAcreateserial", "-out", file("server.pem"), "-days", "2", "-extfile",
                           file("server.ext")});
+}
+
+void trust_authority(TransferRegistry& registry, const TestAuthority& authority) {
+    registry.set_factory(std::make_shared<TrustingFactory>(authority.ca_file()));
 }
 
 }  // namespace kuv::http::testing
