@@ -20,6 +20,9 @@ class DavRemoteStore final : public RemoteStore {
 public:
     explicit DavRemoteStore(webdav::DavClient client) : m_client(std::move(client)) {}
 
+    // The client the operations go through (the connection test runs on it).
+    const webdav::DavClient& client() const noexcept { return m_client; }
+
     std::string id() const override;
     RemoteOp<void> ensure_collection(RemotePath path) override;
     RemoteOp<std::vector<std::string>> list(RemotePath path) override;

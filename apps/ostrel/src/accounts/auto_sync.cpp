@@ -1,0 +1,52 @@
+#include <ostrel/accounts/accounts.hpp>
+
+#include <kuv/core/sleep.hpp>
+#include <kuv/spec/calendar.hpp>
+
+#include <optional>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::uint32_t tick_ms = 5000;
+// Ticks between the syncs that run without a local edit: about a minute.
+constexpr std::uint32_t ticks_per_sync = 12;
+
+class AutoSync final : public kuv::Future {
+public:
+    explicit AutoSync(SyncScene scene) : m_scene(std::move(scene)) {}
+
+    kuv::Poll poll(kuv::Context& cx) override {
+        if (!m_started) {
+            m_started = true;
+            start_sync(m_scene);
+        }
+        for (;;) {
+            if (!m_sleep) m_sleep.emplace(tick_ms);
+            if (m_sleep->poll(cx) == kuv::Poll::Pending) return kuv::Poll::Pending;
+            m_sleep.reset();
+            tick();
+        }
+    }
+
+private:
+    void tick() {
+        ++m_ticks;
+        m_scene.today.set(kuv::CalendarDate::today().to_string());
+        // While a sync runs, start_sync does nothing and `changed` stays set for a later tick.
+        if (m_scene.changed.get_untracked() || m_ticks == ticks_per_sync) start_sync(m_scene);
+        if (m_ticks == ticks_per_sync) m_ticks = 0;
+    }
+
+    SyncScene m_scene;
+    std::optional<kuv::Sleep> m_sleep;
+    std::uint32_t m_ticks = 0;
+    bool m_started = false;
+};
+
+} // namespace
+
+kuv::TaskId start_auto_sync(SyncScene scene) { return kuv::task::spawn(std::make_unique<AutoSync>(std::move(scene))); }
+
+} // namespace ostrel

@@ -1,0 +1,46 @@
+// Main-thread tasks made of flows, and the keychain lookup as an awaitable.
+#pragma once
+
+#include <kuv/async/flow.hpp>
+#include <kuv/core/task.hpp>
+#include <kuv/keychain/keychain.hpp>
+
+#include <memory>
+#include <string_view>
+
+namespace ostrel::detail {
+
+// Spawns the flow as a main-thread task; a wake of what it awaits, from any
+// thread, polls the task again on the main thread.
+inline kuv::TaskId spawn_flow(kuv::async::Flow<void> flow) {
+    return kuv::task::spawn([flow = std::move(flow)](kuv::Context& cx) mutable {
+        const kuv::Waker task = cx.waker();
+        const kuv::async::Waker waker([task] { task.wake(); });
+        return flow.poll(waker) ? kuv::Poll::Ready : kuv::Poll::Pending;
+    });
+}
+
+// A keychain lookup on its own thread; a lookup that ends without a result
+// fails like any other.
+class KeychainWait final : public kuv::async::Pollable<kuv::keychain::KeychainResult> {
+public:
+    explicit KeychainWait(kuv::keychain::KeychainLookup lookup) : m_lookup(std::move(lookup)) {}
+
+    std::optional<kuv::keychain::KeychainResult> poll(const kuv::async::Waker& waker) override {
+        auto polled = m_lookup.poll(waker);
+        if (auto* result = std::get_if<kuv::keychain::KeychainResult>(&polled)) return std::move(*result);
+        if (std::holds_alternative<kuv::async::Pending>(polled)) return std::nullopt;
+        return std::unexpected(kuv::keychain::KeychainError{kuv::keychain::KeychainError::Kind::Failed,
+                                                            "the lookup ended without a result"});
+    }
+
+private:
+    kuv::keychain::KeychainLookup m_lookup;
+};
+
+inline kuv::async::Awaitable<kuv::keychain::KeychainResult> look_up_password(std::string_view account,
+                                                                            std::string_view reason) {
+    return std::make_unique<KeychainWait>(kuv::keychain::Keychain::lookup_async(account, reason));
+}
+
+} // namespace ostrel::detail

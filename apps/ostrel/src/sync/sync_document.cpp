@@ -1,0 +1,59 @@
+#include <ostrel/sync/sync_pass.hpp>
+
+#include "remote_text.hpp"
+
+namespace ostrel {
+
+namespace {
+
+using kuv::sync::Bytes;
+using kuv::sync::RemoteFile;
+using kuv::sync::RemoteResult;
+using kuv::sync::SyncError;
+using kuv::sync::SyncErrorClass;
+
+// A writer that keeps changing the file between our read and our write is
+// outlasted this many times before the pass gives up for now.
+constexpr int max_attempts = 8;
+
+RemoteResult<RemoteFile> unusable() { return std::unexpected(SyncError::of_class(SyncErrorClass::Invalid)); }
+
+} // namespace
+
+kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore& remote, std::vector<std::string> path,
+                                                         std::string id, std::optional<Document> local) {
+    const std::string name = document_file_name(id);
+    for (int attempt = 0; attempt < max_attempts; ++attempt) {
+        auto read = co_await remote.read(path, name);
+        if (!read) co_return std::unexpected(std::move(read.error()));
+        std::optional<RemoteFile> copy = std::move(*read);
+        if (copy) {
+            auto parsed = Document::from_json(id, text_of(copy->body));
+            if (!parsed) co_return unusable();
+            if (local) {
+                auto merged = Document::merge(*local, *parsed);
+                if (!merged) co_return unusable();
+                local = std::move(merged);
+            } else {
+                local = std::move(parsed);
+            }
+        }
+        if (!local) co_return unusable();
+        auto encoded = local->to_json();
+        if (!encoded) co_return unusable();
+        const Bytes body(encoded->begin(), encoded->end());
+        if (copy && copy->body == body) co_return std::move(*copy);
+
+        std::optional<std::string_view> expected_etag;
+        if (copy) expected_etag = copy->etag;
+        auto written = co_await remote.write(path, name, expected_etag, body);
+        if (written && !*written) continue; // changed since our read: read and merge again
+        // A write whose answer was lost may still have landed: the read-back decides.
+        auto again = co_await remote.read(path, name);
+        if (again && *again && (*again)->body == body) co_return std::move(**again);
+        if (!written) co_return std::unexpected(std::move(written.error()));
+    }
+    co_return std::unexpected(SyncError::of_class(SyncErrorClass::Unavailable));
+}
+
+} // namespace ostrel
