@@ -1,0 +1,210 @@
+// The sync pass against real WebDAV servers over TLS: two planners (two
+// databases, two device actors) meet on one server, and servers that stop,
+// refuse writes, are unavailable or list hostile names cost nothing local.
+#include "support/hooked_store.hpp"
+#include "support/planner.hpp"
+#include "support/trusted_authority.hpp"
+
+#include <ostrel/sync/sync_pass.hpp>
+
+#include <kuv/async/thread_parker.hpp>
+#include <kuv/sync_webdav/dav_remote_store.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ostrel {
+namespace {
+
+using kuv::async::block_on;
+using kuv::sync::SyncProblem;
+using kuv::webdav::testing::DavServer;
+using kuv::webdav::testing::ServerKind;
+using testing::HookedStore;
+using testing::Planner;
+using testing::StoreCall;
+
+std::unique_ptr<kuv::sync::DavRemoteStore> connect(const DavServer& server) {
+    auto remote = kuv::sync::build_remote_store(server.base_url(), testing::planner_user.name,
+                                                kuv::Secret::from_text(testing::planner_user.password));
+    if (!remote) throw std::runtime_error("no remote store for " + server.base_url());
+    return std::move(*remote);
+}
+
+std::optional<SyncProblem> pass(Planner& planner, kuv::sync::RemoteStore& remote) {
+    return block_on(sync_pass(remote, planner.store(), planner.sink()).boxed());
+}
+
+class SyncPeer : public ::testing::TestWithParam<ServerKind> {
+protected:
+    DavServer server{GetParam(), testing::tls_server()};
+    std::unique_ptr<kuv::sync::DavRemoteStore> remote = connect(server);
+    Planner a;
+    Planner b;
+
+    std::optional<SyncProblem> pass(Planner& planner) { return ostrel::pass(planner, *remote); }
+
+    // A pass whose remote operations a hook sees first.
+    std::optional<SyncProblem> pass(Planner& planner, HookedStore::Hook hook) {
+        HookedStore hooked(*remote, std::move(hook));
+        return ostrel::pass(planner, hooked);
+    }
+
+    // The server's copy of a document, read from its files.
+    std::optional<Document> on_server(const std::string& id) {
+        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
+        if (!file) return std::nullopt;
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return Document::from_json(id, text);
+    }
+};
+
+TEST_P(SyncPeer, TwoPlannersConvergeAndKeepEveryEdit) {
+    const auto shopping = a.create("Shopping");
+    const auto letters = a.create("Letters");
+    const auto garden = b.create("Garden");
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(b), std::nullopt);
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(a.documents().size(), 3u);
+    ASSERT_EQ(a.documents(), b.documents());
+
+    // Both devices edit while apart: the same field concurrently, and fields of their own.
+    a.edit(shopping.id, "title", "Shopping (A)");
+    b.edit(shopping.id, "title", "Shopping (B)");
+    a.edit(letters.id, "body", "written on A");
+    b.edit(garden.id, "body", "written on B");
+    b.edit(letters.id, "star", "1");
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(b), std::nullopt);
+    ASSERT_EQ(pass(a), std::nullopt);
+
+    const auto on_a = a.documents();
+    EXPECT_EQ(on_a, b.documents());
+    EXPECT_EQ(on_a.at(shopping.id).versions("title"), (std::vector<std::string>{"Shopping (A)", "Shopping (B)"}));
+    EXPECT_EQ(on_a.at(letters.id).get("body"), "written on A");
+    EXPECT_EQ(on_a.at(letters.id).get("star"), "1");
+    EXPECT_EQ(on_a.at(garden.id).get("body"), "written on B");
+    for (const auto& [id, document] : on_a) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(on_server(id), document);
+        EXPECT_TRUE(a.receipts(remote->id()).contains(id));
+        EXPECT_TRUE(b.receipts(remote->id()).contains(id));
+    }
+
+    int documents_sent = 0;
+    const auto count_writes = [&](const StoreCall& call) { documents_sent += call.op == "write"; };
+    EXPECT_EQ(pass(a, count_writes), std::nullopt);
+    EXPECT_EQ(pass(b, count_writes), std::nullopt);
+    EXPECT_EQ(documents_sent, 0) << "once agreed, a pass only lists";
+}
+
+TEST_P(SyncPeer, ServerStoppedInThePassLosesNothingAndTheNextPassCompletes) {
+    for (const char* title : {"one", "two", "three"}) a.create(title);
+    const auto before = a.documents();
+    int writes = 0;
+    EXPECT_EQ(pass(a, [&](const StoreCall& call) {
+                  if (call.op == "write" && ++writes == 2) server.stop();
+              }),
+              SyncProblem::Network);
+    EXPECT_EQ(a.documents(), before);
+    EXPECT_LE(a.receipts(remote->id()).size(), 1u) << "only a document settled before the stop has a receipt";
+
+    server.start();
+    EXPECT_EQ(pass(a), std::nullopt);
+    EXPECT_EQ(a.receipts(remote->id()).size(), 3u);
+    for (const auto& [id, document] : before) EXPECT_EQ(on_server(id), document) << id;
+}
+
+TEST_P(SyncPeer, WriteRefusedBecauseAnotherPlannerWroteFirstIsMerged) {
+    const auto shared = a.create("Shared");
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(b), std::nullopt);
+    a.edit(shared.id, "body", "from A");
+    b.edit(shared.id, "title", "Renamed on B");
+
+    // B's pass runs between A's read of the document and A's write of it: A's write gets 412.
+    bool raced = false;
+    int writes = 0;
+    EXPECT_EQ(pass(a, [&](const StoreCall& call) {
+                  if (call.op != "write") return;
+                  ++writes;
+                  if (std::exchange(raced, true)) return;
+                  auto remote_b = connect(server);
+                  EXPECT_EQ(ostrel::pass(b, *remote_b), std::nullopt);
+              }),
+              std::nullopt);
+    EXPECT_EQ(writes, 2);
+    ASSERT_EQ(pass(b), std::nullopt);
+    const auto merged = a.documents().at(shared.id);
+    EXPECT_EQ(merged.get("body"), "from A");
+    EXPECT_EQ(merged.get("title"), "Renamed on B");
+    EXPECT_EQ(b.documents().at(shared.id), merged);
+    EXPECT_EQ(on_server(shared.id), merged);
+}
+
+TEST_P(SyncPeer, WritesRefusedOnEveryAttemptEndThePassUntilTheNextOne) {
+    const auto contested = a.create("Contested");
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(b), std::nullopt);
+    a.edit(contested.id, "body", "A's words");
+
+    // Before each of A's writes B changes the document on the server, so each of them gets 412.
+    int interferences = 0;
+    const auto interfere = [&](const StoreCall& call) {
+        if (call.op != "write") return;
+        b.edit(contested.id, "title", "B's title " + std::to_string(++interferences));
+        auto remote_b = connect(server);
+        EXPECT_EQ(ostrel::pass(b, *remote_b), std::nullopt);
+    };
+    EXPECT_EQ(pass(a, interfere), SyncProblem::Network);
+    EXPECT_EQ(interferences, 8);
+    EXPECT_EQ(a.documents().at(contested.id).get("body"), "A's words");
+    EXPECT_FALSE(a.receipts(remote->id()).contains(contested.id));
+
+    EXPECT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(b), std::nullopt);
+    const auto settled = b.documents().at(contested.id);
+    EXPECT_EQ(settled.get("body"), "A's words");
+    EXPECT_EQ(settled.get("title"), "B's title 8");
+    EXPECT_EQ(a.documents().at(contested.id), settled);
+}
+
+TEST_P(SyncPeer, HostileListingIsReportedAndTheNextPassCompletes) {
+    const auto kept = a.create("Kept");
+    ASSERT_EQ(pass(a), std::nullopt);
+    a.edit(kept.id, "body", "edited before the bad listing");
+    // Another client left a member whose name no planner file has, and whose href is unsafe.
+    const auto shard = server.collection_folder() / remote_collection / kept.id.substr(0, 1);
+    const auto hostile = shard / "a\\b.json";
+    std::ofstream(hostile) << "{}";
+
+    EXPECT_EQ(pass(a), SyncProblem::Invalid);
+    EXPECT_EQ(a.documents().at(kept.id).get("body"), "edited before the bad listing");
+
+    std::filesystem::remove(hostile);
+    EXPECT_EQ(pass(a), std::nullopt);
+    EXPECT_EQ(on_server(kept.id)->get("body"), "edited before the bad listing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SyncPeer, ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache),
+                         [](const auto& info) { return std::string(kuv::webdav::testing::server_name(info.param)); });
+
+TEST(SyncPeerApache, UnavailableServerIsANetworkProblemUntilItIsBack) {
+    DavServer server{ServerKind::Apache, testing::tls_server()};
+    auto remote = connect(server);
+    Planner planner;
+    const auto document = planner.create("Waiting");
+    server.set_unavailable(true);
+    EXPECT_EQ(pass(planner, *remote), SyncProblem::Network);
+    EXPECT_EQ(planner.documents().at(document.id), document);
+    EXPECT_TRUE(planner.receipts(remote->id()).empty());
+
+    server.set_unavailable(false);
+    EXPECT_EQ(pass(planner, *remote), std::nullopt);
+    EXPECT_EQ(planner.receipts(remote->id()).size(), 1u);
+}
+
+} // namespace
+} // namespace ostrel
