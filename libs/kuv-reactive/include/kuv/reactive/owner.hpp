@@ -15,6 +15,7 @@
 // dropped, lookups answer nothing, owner_is_alive answers false.
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/once_fn.hpp>
 #include <kuv/reactive/key.hpp>
 
@@ -71,10 +72,7 @@ std::shared_ptr<void> use_context(Owner owner, std::type_index type);
 // current owner afterwards, also when `work` throws.
 template <class F>
 decltype(auto) with_owner(Owner owner, F&& work) {
-    struct Restore {
-        Owner saved;
-        ~Restore() { detail::restore_current_owner(saved); }
-    } restore{set_current_owner(owner)};
+    Cleanup restore = [saved = set_current_owner(owner)] { detail::restore_current_owner(saved); };
     return std::forward<F>(work)();
 }
 

@@ -14,6 +14,7 @@
 // while the runtime is taken: they must not use reactive operations.
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/reactive/key.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -160,17 +161,14 @@ Signal<std::remove_cvref_t<T>> create_signal(Owner owner, T&& initial, CreationS
 template <class F>
 decltype(auto) batch(F&& work) {
     detail::enter_batch();
-    struct Leave {
-        bool done = false;
-        ~Leave() { if (!done) detail::leave_batch_unwinding(); }
-    } leave;
+    Cleanup leave_unwinding = [] { detail::leave_batch_unwinding(); };
     if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
         std::forward<F>(work)();
-        leave.done = true;
+        std::move(leave_unwinding).cancel();
         detail::leave_batch();
     } else {
         auto result = std::forward<F>(work)();
-        leave.done = true;
+        std::move(leave_unwinding).cancel();
         detail::leave_batch();
         return result;
     }
