@@ -3,11 +3,11 @@
 // without it still runs and refuses every transfer.
 #pragma once
 
+#include <kuv/base/library_loader.hpp>
 #include <kuv/http/transport.hpp>
 
 #include <curl/curl.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +33,6 @@ struct CurlLibrary {
     decltype(&curl_ws_recv) ws_recv = nullptr;  // optional
     decltype(&curl_ws_send) ws_send = nullptr;  // optional
     TransportCapabilities capabilities;
-};
-
-// How the library file is opened and its symbols found; the real one uses dlopen.
-struct LibraryLoader {
-    std::function<void*(const char* file_name)> open;
-    std::function<void*(void* library, const char* symbol)> resolve;
-
-    static LibraryLoader dynamic();
 };
 
 // The packed version of libcurl major.minor.patch, as `version_num` holds it.
