@@ -6,12 +6,12 @@
 //   auto driver = store->container->driver();
 //   auto doc = create_document(**driver, DocumentKind::Task, {{"title", "Milk"}}, store->actor);
 //
-// Failures are PersistenceErrors of kind Driver with a "planner." code
-// ("planner.identity", "planner.collision", "planner.item_missing",
-// "planner.invalid_document", "planner.encoding") or the driver's own text.
+// Failures are the store's own (a StoreError as the PersistenceError's code)
+// or the driver's.
 #pragma once
 
 #include <ostrel/model/document.hpp>
+#include <ostrel/store/store_error.hpp>
 
 #include <kuv/persistence/container.hpp>
 
