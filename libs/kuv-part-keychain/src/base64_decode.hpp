@@ -2,7 +2,7 @@
 // multiple of four, "=" only at the end of the last group (one or two).
 #pragma once
 
-#include <kuv/keychain/secret.hpp>
+#include <kuv/part-keychain/secret.hpp>
 
 #include <optional>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The operations over a library that failed to load, the checks that come
 // before libsecret, and the mapping of libsecret's errors.
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "secret_calls.hpp"
 #include "secret_library.hpp"

@@ -4,7 +4,7 @@
 // blocking exchange over the libcurl transport to talk to them.
 #pragma once
 
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 #include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 

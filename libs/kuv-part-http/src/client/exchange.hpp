@@ -5,9 +5,9 @@
 #pragma once
 
 #include <kuv/async/timers.hpp>
-#include <kuv/http/client.hpp>
-#include <kuv/http/response_future.hpp>
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/response_future.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <deque>
 #include <memory>

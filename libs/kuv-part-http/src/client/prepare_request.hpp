@@ -4,7 +4,7 @@
 // from the transport's thread.
 #pragma once
 
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include <expected>
 

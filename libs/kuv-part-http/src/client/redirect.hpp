@@ -1,8 +1,8 @@
 // The request of the next redirect hop, and which hops are allowed at all.
 #pragma once
 
-#include <kuv/http/request.hpp>
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/request.hpp>
+#include <kuv/part-http/url.hpp>
 
 namespace kuv::http {
 

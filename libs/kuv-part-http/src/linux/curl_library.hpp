@@ -4,7 +4,7 @@
 #pragma once
 
 #include <kuv/base/library_loader.hpp>
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 // Reading a response head from the lines libcurl hands over.
 #pragma once
 
-#include <kuv/http/headers.hpp>
+#include <kuv/part-http/headers.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "transfer_state.hpp"
 
-#include <kuv/http/error.hpp>
+#include <kuv/part-http/error.hpp>
 
 #include <expected>
 

@@ -9,9 +9,9 @@
 #pragma once
 
 #include <kuv/base/once_fn.hpp>
-#include <kuv/http/error.hpp>
-#include <kuv/http/headers.hpp>
-#include <kuv/http/request.hpp>
+#include <kuv/part-http/error.hpp>
+#include <kuv/part-http/headers.hpp>
+#include <kuv/part-http/request.hpp>
 
 #include <array>
 #include <chrono>

@@ -9,8 +9,8 @@
 // fails and none examines names or values.
 #pragma once
 
-#include <kuv/http/headers.hpp>
-#include <kuv/http/method.hpp>
+#include <kuv/part-http/headers.hpp>
+#include <kuv/part-http/method.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -8,7 +8,7 @@
 //   if (auto value = jar->cookie_header(url)) headers.emplace_back("Cookie", *value);
 #pragma once
 
-#include <kuv/http/headers.hpp>
+#include <kuv/part-http/headers.hpp>
 
 #include <atomic>
 #include <chrono>

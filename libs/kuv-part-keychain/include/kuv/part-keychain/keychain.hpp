@@ -12,7 +12,7 @@
 
 #include <kuv/async/oneshot_slot.hpp>
 #include <kuv/base/once_fn.hpp>
-#include <kuv/keychain/secret.hpp>
+#include <kuv/part-keychain/secret.hpp>
 
 #include <cstdint>
 #include <expected>

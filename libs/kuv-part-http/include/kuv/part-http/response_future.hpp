@@ -8,8 +8,8 @@
 #pragma once
 
 #include <kuv/async/oneshot_slot.hpp>
-#include <kuv/http/error.hpp>
-#include <kuv/http/response.hpp>
+#include <kuv/part-http/error.hpp>
+#include <kuv/part-http/response.hpp>
 
 #include <expected>
 #include <memory>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <kuv/async/oneshot_slot.hpp>
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <memory>
 #include <optional>

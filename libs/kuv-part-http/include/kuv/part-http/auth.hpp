@@ -2,7 +2,7 @@
 // credentials that answer them, and the Basic, Bearer and Digest values.
 #pragma once
 
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <memory>
 #include <mutex>

@@ -10,7 +10,7 @@
 // Not thread-safe: use it from one thread.
 #pragma once
 
-#include <kuv/http/clock.hpp>
+#include <kuv/part-http/clock.hpp>
 
 #include <algorithm>
 #include <map>

@@ -5,7 +5,7 @@
 // exchange goes on as if `Credential::Default` had been answered.
 #pragma once
 
-#include <kuv/http/auth.hpp>
+#include <kuv/part-http/auth.hpp>
 
 #include <array>
 #include <functional>

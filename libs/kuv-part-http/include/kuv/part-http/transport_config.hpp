@@ -1,7 +1,7 @@
 // The settings a client hands to the transport it is made with.
 #pragma once
 
-#include <kuv/http/request.hpp>
+#include <kuv/part-http/request.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -6,7 +6,7 @@
 //   auto digest = std::move(hasher).finalize();              // streamed
 #pragma once
 
-#include <kuv/http/detail/block_hasher.hpp>
+#include <kuv/part-http/detail/block_hasher.hpp>
 
 namespace kuv::http {
 

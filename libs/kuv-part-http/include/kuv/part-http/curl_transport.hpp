@@ -3,8 +3,8 @@
 // transfer fails with "not supported on this platform".
 #pragma once
 
-#include <kuv/http/transport.hpp>
-#include <kuv/http/transport_config.hpp>
+#include <kuv/part-http/transport.hpp>
+#include <kuv/part-http/transport_config.hpp>
 
 #include <memory>
 

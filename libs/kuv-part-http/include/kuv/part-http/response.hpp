@@ -3,8 +3,8 @@
 // cancels the transfer.
 #pragma once
 
-#include <kuv/http/body_stream.hpp>
-#include <kuv/http/headers.hpp>
+#include <kuv/part-http/body_stream.hpp>
+#include <kuv/part-http/headers.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 // events, passing every call and event on unchanged.
 #pragma once
 
-#include <kuv/http/activity_log.hpp>
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/activity_log.hpp>
+#include <kuv/part-http/transport.hpp>
 
 namespace kuv::http {
 

@@ -5,10 +5,10 @@
 // Whatever it picks comes wrapped in a `RecordingTransport`.
 #pragma once
 
-#include <kuv/http/activity_log.hpp>
-#include <kuv/http/clock.hpp>
-#include <kuv/http/recording_transport.hpp>
-#include <kuv/http/simulation.hpp>
+#include <kuv/part-http/activity_log.hpp>
+#include <kuv/part-http/clock.hpp>
+#include <kuv/part-http/recording_transport.hpp>
+#include <kuv/part-http/simulation.hpp>
 
 #include <functional>
 #include <memory>

@@ -9,13 +9,13 @@
 //   auto future = client->send(http::Request("https://example.org/"));
 #pragma once
 
-#include <kuv/http/clock.hpp>
-#include <kuv/http/cookie_jar.hpp>
-#include <kuv/http/decision.hpp>
-#include <kuv/http/response_future.hpp>
-#include <kuv/http/transfer_registry.hpp>
-#include <kuv/http/transport.hpp>
-#include <kuv/http/transport_config.hpp>
+#include <kuv/part-http/clock.hpp>
+#include <kuv/part-http/cookie_jar.hpp>
+#include <kuv/part-http/decision.hpp>
+#include <kuv/part-http/response_future.hpp>
+#include <kuv/part-http/transfer_registry.hpp>
+#include <kuv/part-http/transport.hpp>
+#include <kuv/part-http/transport_config.hpp>
 
 #include <array>
 #include <memory>

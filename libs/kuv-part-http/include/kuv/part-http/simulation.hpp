@@ -11,8 +11,8 @@
 //   auto transport = std::make_shared<http::SimulatedTransport>(simulation);
 #pragma once
 
-#include <kuv/http/clock.hpp>
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/clock.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <deque>
 #include <expected>

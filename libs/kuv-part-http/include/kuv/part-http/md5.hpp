@@ -1,7 +1,7 @@
 // MD5 (RFC 1321), kept for the Digest authentication scheme only.
 #pragma once
 
-#include <kuv/http/detail/block_hasher.hpp>
+#include <kuv/part-http/detail/block_hasher.hpp>
 
 namespace kuv::http {
 

@@ -5,7 +5,7 @@
 //   if (auto result = buffered.poll(waker)) { ... }
 #pragma once
 
-#include <kuv/http/body_stream.hpp>
+#include <kuv/part-http/body_stream.hpp>
 
 #include <expected>
 #include <optional>
