@@ -1,4 +1,8 @@
 // The request of the next redirect hop, and which hops are allowed at all.
+//
+// A redirect from https to plain http is not followed (the 3xx becomes the
+// final response) unless the target is a loopback address: following it would
+// resend the request, and perhaps its credentials, in clear.
 #pragma once
 
 #include <kuv/part-http/request.hpp>

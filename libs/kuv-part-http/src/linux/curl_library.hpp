@@ -1,6 +1,10 @@
 // libcurl, opened at run time: the functions the transport calls and the
 // capabilities its version allows. The library is never linked, so a system
 // without it still runs and refuses every transfer.
+//
+// The versioned file is tried first, then the GnuTLS build and the unversioned
+// name. Files and functions are reached through kuv::LibraryLoader, so a test
+// can hide either or put a scripted libcurl in its place (tests/fake_curl.cpp).
 #pragma once
 
 #include <kuv/base/library_loader.hpp>

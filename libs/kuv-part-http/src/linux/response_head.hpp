@@ -1,4 +1,7 @@
 // Reading a response head from the lines libcurl hands over.
+//
+// Bytes from libcurl (header lines, URLs, error texts) are not trusted to be
+// UTF-8: broken sequences become U+FFFD through kuv::utf8::lossy.
 #pragma once
 
 #include <kuv/part-http/headers.hpp>

@@ -7,6 +7,10 @@
 //   std::string title = doc.get("title");
 //
 // Everything here is plain data: no storage, no I/O, no messages.
+//
+// The JSON form has its own reader and writer rather than a general JSON
+// library: the reader must refuse repeated members and non-integer numbers, and
+// the writer must produce one canonical byte sequence.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,9 @@
 //
 // Failures are the store's own (a StoreError as the PersistenceError's code)
 // or the driver's.
+//
+// A stored row that cannot be read fails the read and is left as it is, never
+// rewritten or deleted: nothing the user wrote is discarded on a guess.
 #pragma once
 
 #include <ostrel/model/document.hpp>

@@ -1,5 +1,10 @@
 // Authentication challenges (WWW-Authenticate, Proxy-Authenticate), the
 // credentials that answer them, and the Basic, Bearer and Digest values.
+//
+// A user name and password answer a challenge with Basic only when the chosen
+// challenge is Basic and the URL is https or a loopback address; otherwise the
+// 401 or 407 is delivered. Basic is never a fallback for Bearer, NTLM,
+// Negotiate or an unknown scheme: it sends the password itself.
 #pragma once
 
 #include <kuv/part-http/transport.hpp>

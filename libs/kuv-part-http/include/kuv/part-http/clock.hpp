@@ -1,5 +1,9 @@
 // The HTTP layer's time source: monotonic time since a process-wide origin,
 // and one-shot scheduling.
+//
+// Durations of the HTTP layer are nanoseconds. Sums of durations saturate and
+// a negative delay counts as zero, so a time-out built from outside numbers
+// never wraps into the past.
 #pragma once
 
 #include <kuv/base/once_fn.hpp>

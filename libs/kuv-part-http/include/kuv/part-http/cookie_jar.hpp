@@ -6,6 +6,10 @@
 //   auto jar = CookieJar::create();
 //   jar->store(url, response_headers);
 //   if (auto value = jar->cookie_header(url)) headers.emplace_back("Cookie", *value);
+//
+// The jar file is written through a ".partial" file opened with
+// O_EXCL|O_NOFOLLOW after a stale one is removed, so a planted link cannot
+// redirect the write.
 #pragma once
 
 #include <kuv/part-http/headers.hpp>

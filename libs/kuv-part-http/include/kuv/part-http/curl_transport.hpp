@@ -1,6 +1,12 @@
 // The libcurl transport: every transfer of every such transport runs on one
 // process-wide worker thread. libcurl is opened at run time; without it each
 // transfer fails with "not supported on this platform".
+//
+// WebSocket needs libcurl 8.11 (curl_ws_recv, curl_ws_send and the "ws"
+// protocol). With an older library, such as Debian 12's 7.88, the capability is
+// clear and open_websocket answers Unsupported at once. A transport made on a
+// worker of its own (the second `create`) lets tests drive transfers pass by
+// pass against a scripted libcurl.
 #pragma once
 
 #include <kuv/part-http/transport.hpp>

@@ -3,6 +3,12 @@
 // challenge. A callback answers through its responder, on any thread and at
 // any time; without an answer within the client's decision time-out the
 // exchange goes on as if `Credential::Default` had been answered.
+//
+// Decision time-outs run on "kuv-timers". A peer query is settled by the
+// client's key pins (SHA-256 of each certificate's SubjectPublicKeyInfo, found
+// by a minimal DER walk), then by the trust callback. Neither built-in
+// transport can ask, so both refuse the requests of a client with pins or a
+// trust callback (Unsupported) rather than send them unchecked.
 #pragma once
 
 #include <kuv/part-http/auth.hpp>

@@ -9,6 +9,14 @@
 //
 // Bytes are compared exactly: callers lower-case ASCII letters first and
 // strip a trailing dot (`is_public_suffix` does both for a cookie Domain).
+//
+// Matchers answer the length only: no caller needs to know whether the rule
+// was an ICANN or a private one. Internationalised rules are compiled in both
+// their UTF-8 and their "xn--" form, and a name is matched in the form it
+// arrives in; the two forms never mix. libpsl answers some names otherwise (it
+// takes a wildcard rule's node for a rule of its own, and keeps the dot in
+// front of an empty label); these matchers follow the list's own algorithm, and
+// the differential test names the cases where the two part.
 #pragma once
 
 #include <cstddef>

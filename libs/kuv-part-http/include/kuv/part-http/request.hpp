@@ -7,6 +7,9 @@
 //
 // Builders take the request as an rvalue and return it, so calls chain; none
 // fails and none examines names or values.
+//
+// The byte body's builder is `bytes_body`: the record has a field `body`, and
+// a C++ class cannot also have a member function of that name.
 #pragma once
 
 #include <kuv/part-http/headers.hpp>

@@ -5,6 +5,9 @@
 //
 //   auto future = client->send(http::Request(url));
 //   if (auto result = future.poll(waker)) { ... *result or result->error() ... }
+//
+// This layer has no executor: the future is polled with an async::Waker, and
+// the transport's head callback fills an async::OneshotSlot that the poll reads.
 #pragma once
 
 #include <kuv/async/oneshot_slot.hpp>

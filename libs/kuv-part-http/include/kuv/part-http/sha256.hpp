@@ -4,6 +4,10 @@
 //   auto digest = kuv::http::Sha256::digest(bytes);          // one shot
 //   kuv::http::Sha256 hasher; hasher.update(a); hasher.update(b);
 //   auto digest = std::move(hasher).finalize();              // streamed
+//
+// The path is chosen once per process (CPUID). Both paths, and MD5, unroll
+// their rounds at compile time through index sequences, so every round's
+// constants are immediates and no loop is left.
 #pragma once
 
 #include <kuv/part-http/detail/block_hasher.hpp>

@@ -9,6 +9,9 @@
 //       [](std::string_view, std::string_view url) { return url.starts_with("https://sim/"); },
 //       [](const http::PreparedRequest&) -> http::ScriptedResult { return http::ScriptedResponse{.status = 200}; });
 //   auto transport = std::make_shared<http::SimulatedTransport>(simulation);
+//
+// An exchange's overall time-out runs on this clock too for simulated
+// requests, so a test clock decides when it fires.
 #pragma once
 
 #include <kuv/part-http/clock.hpp>

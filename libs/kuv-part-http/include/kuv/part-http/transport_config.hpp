@@ -1,4 +1,9 @@
 // The settings a client hands to the transport it is made with.
+//
+// A client names no proxy by default, and libcurl then follows the
+// environment (http_proxy, https_proxy, no_proxy). A proxy given here carries
+// every transfer of the client and the environment's exceptions do not apply
+// to it (CURLOPT_NOPROXY empty), so it sees exactly the client's traffic.
 #pragma once
 
 #include <kuv/part-http/request.hpp>

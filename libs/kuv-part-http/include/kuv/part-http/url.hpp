@@ -12,6 +12,12 @@
 // Other schemes parse into an opaque URL: no host, everything after the
 // scheme's ":" in `path`, no reference resolves against it and its origin is
 // "null".
+//
+// One URL type serves the HTTP client and the WebDAV layer, so cookie rules,
+// request preparation, redirects and endpoint checks all read the same parts.
+// GLib's GUri does not parse here: it neither percent-encodes as the URL
+// Standard does nor canonicalises IPv4 and IPv6 hosts. Only international host
+// names go through GLib (g_hostname_to_ascii).
 #pragma once
 
 #include <cstdint>

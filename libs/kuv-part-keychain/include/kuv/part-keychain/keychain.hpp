@@ -8,6 +8,12 @@
 //   Keychain::store(account, Secret::from_text(password), 0);
 //   auto lookup = Keychain::lookup_async(account, reason);
 //   ... lookup.poll(waker) ...
+//
+// Lookup threads are started with kuv::async::start_worker_thread (the
+// workers' 2 MiB stack) and detached. gnome-keyring without a prompter dismisses
+// the unlock prompt of a locked collection, and libsecret then reports the
+// entry as missing; a locked keyring therefore reaches callers as NotFound, and
+// Locked comes only from an explicit "is locked" error.
 #pragma once
 
 #include <kuv/async/oneshot_slot.hpp>

@@ -10,6 +10,13 @@
 // A file that exists but cannot be read (permissions, bytes that are not
 // UTF-8) is never replaced: changes fail until it is readable again, so
 // preferences are not silently lost.
+//
+// The file's name comes from the application id made safe as a file name, in
+// a directory created 0700. A save writes "<file>.tmp", created with
+// O_CREAT|O_EXCL|O_NOFOLLOW (mode 0600) after a stale one is removed, so a
+// planted link cannot redirect it; it is synced before the rename and the
+// directory after it, so a crash leaves the old file or the new one. An
+// unreadable file is named in a warning.
 #pragma once
 
 #include <filesystem>

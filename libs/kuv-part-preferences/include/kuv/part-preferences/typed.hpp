@@ -10,6 +10,11 @@
 //   appearance.set(ColorScheme::Dark);        // stored as "kuv.appearance=dark"
 //
 // Writes the store refuses are logged and listed in refused_writes().
+//
+// The reactive runtime notifies on every write, so a preference sets its
+// signal only when the value differs, and the write-back skips a value equal to
+// the last one written: one change, one store operation. Every preference uses
+// the file store; no other store can be installed.
 #pragma once
 
 #include <kuv/reactive/effect.hpp>
