@@ -69,10 +69,4 @@ PersistResult<ContainerOptions> planner_store_options() {
     return app_data(planner_file_name);
 }
 
-PersistResult<Store> open_planner_store() {
-    auto options = planner_store_options();
-    if (!options) return std::unexpected(options.error());
-    return open_store(std::move(*options));
-}
-
 } // namespace ostrel

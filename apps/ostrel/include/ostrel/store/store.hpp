@@ -45,9 +45,6 @@ PersistResult<Store> open_store(kuv::persistence::ContainerOptions options);
 // directory (created when missing).
 PersistResult<kuv::persistence::ContainerOptions> planner_store_options();
 
-// open_store with planner_store_options.
-PersistResult<Store> open_planner_store();
-
 // Transactions: each runs in one "BEGIN IMMEDIATE" ... "COMMIT", rolled back
 // on the first failure. Callers save the container and borrow its driver.
 PersistResult<Document> create_document(kuv::persistence::Driver& driver, DocumentKind kind,
