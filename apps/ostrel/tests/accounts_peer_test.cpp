@@ -7,11 +7,11 @@
 #include "support/trusted_authority.hpp"
 
 #include <ostrel/accounts/accounts.hpp>
-#include <ostrel/app_catalog.hpp>
+#include <ostrel/planner_catalog.hpp>
 
 #include <kuv/async/thread_parker.hpp>
-#include <kuv/keychain/keychain.hpp>
-#include <kuv/keychain/testing/secret_service.hpp>
+#include <kuv/part-keychain/keychain.hpp>
+#include <kuv/part-keychain/testing/secret_service.hpp>
 #include <kuv/localization/localizer.hpp>
 #include <kuv/spec/calendar.hpp>
 #include <kuv/testing/fresh_thread.hpp>
@@ -47,11 +47,11 @@ KeychainResult look_up(const std::string& url, const std::string& user) {
 }
 
 // Waits until neither a sync nor a connection runs.
-bool settle(const SyncScene& scene) {
+bool settle(const Scene& scene) {
     return TestLoop::run_until([&] { return !scene.syncing.get_untracked(); });
 }
 
-std::string status(const SyncScene& scene) { return scene.sync_status.get_untracked(); }
+std::string status(const Scene& scene) { return scene.sync_status.get_untracked(); }
 
 class AccountsPeer : public ::testing::Test {
 protected:
@@ -62,19 +62,20 @@ protected:
     template <class F>
     void scenario(F&& body) {
         kuv::testing::on_fresh_thread([&] {
-            kuv::localization::install_app_catalogs("en", app_catalog());
+            kuv::localization::install_app_catalogs("en", planner_catalog());
             body();
         });
     }
 
-    SyncScene scene_of(Planner& planner) {
-        auto servers = load_servers(*planner.store().container);
-        EXPECT_TRUE(servers);
-        return SyncScene::create(planner.store(), servers.value_or(ServerList{}), planner.sink());
+    // A scene of the planner as the window loads it: documents and servers from the store.
+    Scene scene_of(Planner& planner) {
+        auto scene = Scene::load(planner.store());
+        if (!scene) throw std::runtime_error(scene.error().to_string());
+        return std::move(*scene);
     }
 
     // Connects through the connect action and waits for the first sync.
-    void connect(SyncScene& scene, const DavServer& to) {
+    void connect(Scene& scene, const DavServer& to) {
         ASSERT_TRUE(server_url_check(scene, " " + to.base_url() + " ", " planner ", planner_password()));
         EXPECT_EQ(status(scene), "Checking server permissions…");
         ASSERT_TRUE(TestLoop::run_until([&] { return status(scene) == up_to_date; })) << status(scene);
@@ -93,9 +94,9 @@ TEST_F(AccountsPeer, ConnectKeepsThePasswordInTheKeychainAndSyncs) {
         connect(scene, server);
 
         const auto url = server.base_url();
-        EXPECT_EQ(scene.servers.get_untracked(), (ServerList{{url, "planner"}}));
+        EXPECT_EQ(scene.servers.get_untracked(), (std::vector<ServerEntry>{{url, "planner"}}));
         EXPECT_EQ(look_up(url, "planner")->as_text(), testing::planner_user.password);
-        EXPECT_EQ(scene.passwords.get_untracked().at({url, "planner"}).as_text(), testing::planner_user.password);
+        EXPECT_EQ(scene.credentials.get_untracked().at({url, "planner"}).as_text(), testing::planner_user.password);
         EXPECT_EQ(planner.receipts(url).size(), 2u);
         EXPECT_FALSE(scene.syncing.get_untracked());
 
@@ -106,7 +107,7 @@ TEST_F(AccountsPeer, ConnectKeepsThePasswordInTheKeychainAndSyncs) {
         EXPECT_EQ(status(later), "Syncing…");
         ASSERT_TRUE(settle(later));
         EXPECT_EQ(status(later), up_to_date);
-        EXPECT_TRUE(later.passwords.get_untracked().empty()) << "a password from the keychain is not cached";
+        EXPECT_TRUE(later.credentials.get_untracked().empty()) << "a password from the keychain is not cached";
         EXPECT_EQ(planner.receipts(url).size(), 2u);
         EXPECT_TRUE(planner.receipts(url).contains(second.id));
     });
@@ -138,7 +139,7 @@ TEST_F(AccountsPeer, RefusedConnectionsStoreNothing) {
             ASSERT_TRUE(settle(scene));
             EXPECT_EQ(status(scene), refused.status);
             EXPECT_TRUE(scene.servers.get_untracked().empty());
-            EXPECT_TRUE(scene.passwords.get_untracked().empty());
+            EXPECT_TRUE(scene.credentials.get_untracked().empty());
             EXPECT_TRUE(load_servers(*planner.store().container)->empty());
             EXPECT_EQ(look_up(refused.url, "planner").error().kind, KeychainError::Kind::NotFound);
         }
@@ -157,7 +158,7 @@ TEST_F(AccountsPeer, DisconnectForgetsReceiptsRowAndPasswordButKeepsTheDocuments
         remove_server(scene, url, "planner");
         EXPECT_EQ(status(scene), "Disconnected. Your planner is still on this device.");
         EXPECT_TRUE(scene.servers.get_untracked().empty());
-        EXPECT_TRUE(scene.passwords.get_untracked().empty());
+        EXPECT_TRUE(scene.credentials.get_untracked().empty());
         EXPECT_TRUE(load_servers(*planner.store().container)->empty());
         EXPECT_TRUE(planner.receipts(url).empty());
         EXPECT_EQ(look_up(url, "planner").error().kind, KeychainError::Kind::NotFound);

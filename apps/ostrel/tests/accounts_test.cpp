@@ -3,7 +3,7 @@
 #include "support/planner.hpp"
 
 #include <ostrel/accounts/accounts.hpp>
-#include <ostrel/app_catalog.hpp>
+#include <ostrel/planner_catalog.hpp>
 
 #include <kuv/localization/localizer.hpp>
 #include <kuv/testing/fresh_thread.hpp>
@@ -22,15 +22,16 @@ const std::string url = "https://dav.example.org/me/";
 template <class F>
 void scenario(F&& body) {
     kuv::testing::on_fresh_thread([&] {
-        kuv::localization::install_app_catalogs("en", app_catalog());
+        kuv::localization::install_app_catalogs("en", planner_catalog());
         Planner planner;
-        auto scene = SyncScene::create(planner.store(), {}, planner.sink());
-        body(planner, scene);
+        auto scene = Scene::load(planner.store());
+        ASSERT_TRUE(scene);
+        body(planner, *scene);
     });
 }
 
 TEST(ServerUrlCheck, RefusesMissingCredentialsAndUnacceptableAddresses) {
-    scenario([](Planner&, SyncScene& scene) {
+    scenario([](Planner&, Scene& scene) {
         const std::string credentials = "Enter a username and app password to connect this server.";
         const std::string hint = "Enter a valid HTTPS WebDAV collection URL.";
         struct Case {
@@ -57,13 +58,13 @@ TEST(ServerUrlCheck, RefusesMissingCredentialsAndUnacceptableAddresses) {
 }
 
 TEST(ServerAccounts, NothingStartsWhileASyncRunsOrWithoutServers) {
-    scenario([](Planner& planner, SyncScene& scene) {
+    scenario([](Planner& planner, Scene& scene) {
         start_sync(scene);
         EXPECT_EQ(scene.sync_status.get_untracked(), "") << "no server: no sync";
         EXPECT_FALSE(scene.syncing.get_untracked());
 
         scene.servers.set({{url, "me"}});
-        scene.passwords.set({{{url, "me"}, kuv::Secret::from_text("pw")}});
+        scene.credentials.set({{{url, "me"}, kuv::Secret::from_text("pw")}});
         scene.syncing.set(true);
         scene.changed.set(true);
         scene.sync_status.set("busy");
@@ -73,23 +74,23 @@ TEST(ServerAccounts, NothingStartsWhileASyncRunsOrWithoutServers) {
         EXPECT_EQ(scene.sync_status.get_untracked(), "busy");
         EXPECT_TRUE(scene.changed.get_untracked()) << "stays set for a later sync";
         EXPECT_EQ(scene.servers.get_untracked().size(), 1u);
-        EXPECT_EQ(scene.passwords.get_untracked().size(), 1u);
+        EXPECT_EQ(scene.credentials.get_untracked().size(), 1u);
         EXPECT_TRUE(planner.receipts(url).empty());
     });
 }
 
 TEST(ServerAccounts, RemovalThatCannotUpdateTheStoreChangesNothing) {
-    scenario([](Planner& planner, SyncScene& scene) {
+    scenario([](Planner& planner, Scene& scene) {
         scene.servers.set({{url, "me"}});
-        scene.passwords.set({{{url, "me"}, kuv::Secret::from_text("pw")}});
+        scene.credentials.set({{{url, "me"}, kuv::Secret::from_text("pw")}});
         {
             auto driver = planner.store().container->driver();
             ASSERT_TRUE((*driver)->execute_batch("DROP TABLE planner_server"));
         }
         remove_server(scene, url, "me");
         EXPECT_EQ(scene.sync_status.get_untracked(), "Couldn’t open or update the planner database.");
-        EXPECT_EQ(scene.servers.get_untracked(), (ServerList{{url, "me"}}));
-        EXPECT_EQ(scene.passwords.get_untracked().size(), 1u);
+        EXPECT_EQ(scene.servers.get_untracked(), (std::vector<ServerEntry>{{url, "me"}}));
+        EXPECT_EQ(scene.credentials.get_untracked().size(), 1u);
     });
 }
 

@@ -35,7 +35,8 @@ TEST_F(StoreTest, TamperedActorIsRefused) {
         ASSERT_TRUE((*driver)->execute("UPDATE planner_device SET actor=?", {kuv::persistence::SqlValue::text(actor)}));
         auto again = install_schema(**driver);
         ASSERT_FALSE(again);
-        EXPECT_EQ(again.error(), (kuv::persistence::PersistenceError{kuv::persistence::PersistenceErrorKind::Driver, "planner.identity"}));
+        EXPECT_EQ(again.error(), (kuv::persistence::PersistenceError{kuv::persistence::PersistenceErrorKind::Driver,
+                                                                      "planner.identity", StoreError::Identity}));
     }
     {
         auto driver = store.container->driver();
@@ -48,11 +49,17 @@ TEST_F(StoreTest, TamperedActorIsRefused) {
     EXPECT_FALSE(open_store(file_options(file)));
 }
 
+PersistResult<Store> open_with_planner_options() {
+    auto options = planner_store_options();
+    if (!options) return std::unexpected(options.error());
+    return open_store(std::move(*options));
+}
+
 TEST(PlannerStoreOptions, WalkthroughOpensInMemoryWithAFreshActor) {
     kuv::testing::TempDir dir;
     kuv::testing::ScopedEnv env{{"KUV_DATA_DIR", (dir.path() / "data").string()}, {"OSTREL_WALKTHROUGH", "1"}};
-    auto first = open_planner_store();
-    auto second = open_planner_store();
+    auto first = open_with_planner_options();
+    auto second = open_with_planner_options();
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->container->has_file());
     EXPECT_NE(first->actor, second->actor);
@@ -65,7 +72,7 @@ TEST(PlannerStoreOptions, OtherValuesUseTheFileInThePrivateDataDirectory) {
         SCOPED_TRACE(value.value_or("unset"));
         kuv::testing::TempDir dir;
         kuv::testing::ScopedEnv env{{"KUV_DATA_DIR", (dir.path() / "data").string()}, {"OSTREL_WALKTHROUGH", value}};
-        auto store = open_planner_store();
+        auto store = open_with_planner_options();
         ASSERT_TRUE(store) << store.error().to_string();
         EXPECT_TRUE(store->container->has_file());
         EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "ostrel-v1.sqlite"));

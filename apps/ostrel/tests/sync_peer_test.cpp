@@ -8,7 +8,7 @@
 #include <ostrel/sync/sync_pass.hpp>
 
 #include <kuv/async/thread_parker.hpp>
-#include <kuv/sync_webdav/dav_remote_store.hpp>
+#include <kuv/sync-webdav/dav_remote_store.hpp>
 
 #include <gtest/gtest.h>
 

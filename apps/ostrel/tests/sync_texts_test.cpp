@@ -1,5 +1,5 @@
 // The sync texts, resolved from the planner's catalog.
-#include <ostrel/app_catalog.hpp>
+#include <ostrel/planner_catalog.hpp>
 #include <ostrel/sync/sync_texts.hpp>
 
 #include <kuv/localization/localizer.hpp>
@@ -16,7 +16,7 @@ using kuv::sync::SyncProblem;
 
 TEST(SyncTexts, EveryProblemHasItsEnglishMessage) {
     kuv::testing::on_fresh_thread([] {
-        kuv::localization::install_app_catalogs("en", app_catalog());
+        kuv::localization::install_app_catalogs("en", planner_catalog());
         const std::vector<std::pair<SyncProblem, std::string>> cases = {
             {SyncProblem::Storage, "Couldn’t open or update the planner database."},
             {SyncProblem::Invalid, "A document could not be verified. Your local copy is safe."},
@@ -39,7 +39,7 @@ TEST(SyncTexts, EveryProblemHasItsEnglishMessage) {
 
 TEST(SyncTexts, ServerProblemNamesTheServerBeforeTheReason) {
     kuv::testing::on_fresh_thread([] {
-        kuv::localization::install_app_catalogs("en", app_catalog());
+        kuv::localization::install_app_catalogs("en", planner_catalog());
         auto request = server_problem_text(sync_problem_key(SyncProblem::Network), "https://dav.example.org/me/");
         ASSERT_EQ(request.args().size(), 2u);
         EXPECT_EQ(request.args()[0].name, "reason");

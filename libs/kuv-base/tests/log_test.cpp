@@ -1,3 +1,4 @@
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
@@ -14,10 +15,9 @@ namespace {
 using kuv::log::Level;
 
 // Restores the process threshold after a test changes it.
-struct ThresholdGuard {
-    Level saved = kuv::log::threshold();
-    ~ThresholdGuard() { kuv::log::set_threshold(saved); }
-};
+auto restore_threshold_at_exit() {
+    return kuv::Cleanup([saved = kuv::log::threshold()] { kuv::log::set_threshold(saved); });
+}
 
 TEST(LogFormat, LevelFieldIsFiveCharactersWide) {
     EXPECT_EQ(kuv::log::format_line(Level::Info, "kuv_core::lifecycle", "hello"), "INFO  kuv_core::lifecycle: hello");
@@ -28,7 +28,7 @@ TEST(LogFormat, LevelFieldIsFiveCharactersWide) {
 }
 
 TEST(LogThreshold, KuvLogChoosesTheLevel) {
-    ThresholdGuard guard;
+    auto restore_threshold = restore_threshold_at_exit();
     struct Case { std::optional<std::string> value; Level expected; };
     const Case cases[] = {
         {"DEBUG", Level::Debug}, {"debug", Level::Debug}, {"TrAcE", Level::Trace},
@@ -47,7 +47,7 @@ TEST(LogThreshold, KuvLogChoosesTheLevel) {
 }
 
 TEST(LogThreshold, InvalidValueKeepsAnEarlierChoice) {
-    ThresholdGuard guard;
+    auto restore_threshold = restore_threshold_at_exit();
     kuv::log::set_threshold(Level::Trace);
     kuv::testing::ScopedEnv env{{"KUV_LOG", "verbose"}};
     kuv::log::init_logger();
@@ -55,7 +55,7 @@ TEST(LogThreshold, InvalidValueKeepsAnEarlierChoice) {
 }
 
 TEST(LogThreshold, RecordsAboveTheThresholdAreDropped) {
-    ThresholdGuard guard;
+    auto restore_threshold = restore_threshold_at_exit();
     kuv::log::set_threshold(Level::Warn);
     kuv::log::Capture capture;
     kuv::log::error("t", "e");
@@ -86,7 +86,7 @@ struct fmt::formatter<CountsFormatting> : fmt::formatter<std::string_view> {
 namespace {
 
 TEST(LogThreshold, MessageIsNotBuiltWhenItsLevelIsOff) {
-    ThresholdGuard guard;
+    auto restore_threshold = restore_threshold_at_exit();
     kuv::log::set_threshold(Level::Info);
     kuv::log::Capture capture;
     int count = 0;
@@ -146,7 +146,7 @@ std::string stderr_of(F body) {
 }
 
 TEST(LogOutput, WritesPlainOrColouredLinesToStandardError) {
-    ThresholdGuard guard;
+    auto restore_threshold = restore_threshold_at_exit();
     kuv::testing::ScopedEnv env{{"KUV_LOG", "info"}, {"NO_COLOR", std::nullopt}, {"CLICOLOR_FORCE", std::nullopt},
                                 {"CLICOLOR", std::nullopt}, {"CI", std::nullopt}};
     kuv::log::init_logger();

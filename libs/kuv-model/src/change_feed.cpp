@@ -2,6 +2,7 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/trigger.hpp>
 
@@ -49,22 +50,9 @@ struct FeedState {
     }
 };
 
-enum class Lifetime : std::uint8_t { Unborn, Alive, Destroyed };
+constinit thread_local ThreadSlot<FeedState> t_feed{"kuv-model: change feed used during thread teardown"};
 
-// Trivially destructible, so it can be read after the state's destructor ran.
-thread_local Lifetime feed_lifetime = Lifetime::Unborn;
-
-struct FeedHolder {
-    FeedState state;
-    FeedHolder() { feed_lifetime = Lifetime::Alive; }
-    ~FeedHolder() { feed_lifetime = Lifetime::Destroyed; }
-};
-
-FeedState& feed() {
-    if (feed_lifetime == Lifetime::Destroyed) throw Panic("kuv-model: change feed used during thread teardown");
-    thread_local FeedHolder holder;
-    return holder.state;
-}
+FeedState& feed() { return t_feed.get(); }
 
 // The node of the longest known prefix of the path, paired with the element after it.
 NodeKey node_key_of(const FeedState& state, const std::vector<KeyHandle>& path) {
@@ -89,8 +77,9 @@ std::uint64_t subscribe(ChangeObserver observer) {
 }
 
 void unsubscribe(std::uint64_t id) {
-    if (feed_lifetime == Lifetime::Destroyed) return;
-    auto observers = feed().observers.borrow();
+    FeedState* state = t_feed.if_alive();
+    if (!state) return;
+    auto observers = state->observers.borrow();
     std::erase_if(*observers, [&](const auto& entry) { return entry.first == id; });
 }
 

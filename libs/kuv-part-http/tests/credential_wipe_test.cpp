@@ -7,8 +7,8 @@
 // that outlive the test, stack memory, and memory libcurl or the C library
 // free on their own.
 #include <kuv/base/base64.hpp>
-#include <kuv/http/auth.hpp>
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/auth.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include "exchange_support.hpp"
 

@@ -1,11 +1,11 @@
 // The libcurl transport over TLS, against a server whose certificate comes
 // from a test authority made at run time.
-#include <kuv/http/client.hpp>
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include "event_recorder.hpp"
 #include "peer_process.hpp"
-#include <kuv/http/testing/test_authority.hpp>
+#include <kuv/part-http/testing/test_authority.hpp>
 #include "wait_for.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "client/multipart_stream.hpp"
 #include "client/prepare_request.hpp"
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <kuv/testing/scoped_env.hpp>
 

@@ -1,8 +1,8 @@
 // Against a real Secret Service (gnome-keyring-daemon on a private bus).
 #include <kuv/async/thread_parker.hpp>
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
-#include <kuv/keychain/testing/secret_service.hpp>
+#include <kuv/part-keychain/testing/secret_service.hpp>
 
 #include "secret_library.hpp"
 

@@ -1,5 +1,6 @@
 #include "sqlite_driver.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/utf8_lossy.hpp>
 #include <kuv/persistence/fold.hpp>
 
@@ -16,18 +17,6 @@ std::unexpected<PersistenceError> driver_error(std::string message) {
 std::unexpected<PersistenceError> statement_error(std::string_view what, std::string_view sql) {
     return driver_error(fmt::format("{} in `{}`", what, sql));
 }
-
-// Resets the statement when the call using it ends, however it ends.
-class ResetOnExit final {
-public:
-    explicit ResetOnExit(sqlite3_stmt* statement) : m_statement(statement) {}
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
-    ~ResetOnExit() { sqlite3_reset(m_statement); }
-
-private:
-    sqlite3_stmt* m_statement;
-};
 
 struct Finalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -164,7 +153,8 @@ PersistResult<std::uint64_t> SqliteDriver::execute(std::string_view sql, const S
 PersistResult<void> SqliteDriver::query(std::string_view sql, const SqlParams& params, const RowFn& row) {
     auto statement = cached_statement(sql);
     if (!statement) return std::unexpected(statement.error());
-    ResetOnExit reset(*statement);
+    // A cached statement is reset when the call ends, however it ends.
+    Cleanup reset = [cached = *statement] { sqlite3_reset(cached); };
     if (auto bound = bind(*statement, sql, params); !bound) return bound;
     return step_rows(*statement, row);
 }

@@ -2,6 +2,7 @@
 // and turn hooks, with a per-round re-run cap and a round limit.
 #include "effect_private.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/memo.hpp>
 
@@ -120,21 +121,17 @@ void run_effect_phase(std::uint64_t round) {
         take_pending(taken, order);
         if (taken.empty()) return;
         std::size_t next = 0;
-        struct Unwind {
-            std::vector<ReactiveKey>& taken;
-            std::size_t& next;
-            ~Unwind() {
-                ReactiveRuntime* runtime = runtime_if_free();
-                if (runtime && next < taken.size()) runtime->release_dropped_effects(std::span(taken).subspan(next));
-            }
-        } unwind{taken, next};
+        Cleanup unwind = [&taken, &next] {
+            ReactiveRuntime* runtime = runtime_if_free();
+            if (runtime && next < taken.size()) runtime->release_dropped_effects(std::span(taken).subspan(next));
+        };
         while (next < taken.size()) process(taken[next++], round);
     }
 }
 
 // Ends a round: clears the flags and runs the turn-end callbacks, then the hooks.
 void run_turn_end_work() {
-    std::vector<Cleanup> callbacks;
+    std::vector<CleanupCallback> callbacks;
     std::vector<std::shared_ptr<const TurnHook>> hooks;
     {
         HeldRuntime runtime;
@@ -186,12 +183,9 @@ void drain_effects_unbatched() {
         HeldRuntime runtime;
         saved = std::exchange(runtime->batch_depth, 0);
     }
-    struct Restore {
-        std::uint32_t saved;
-        ~Restore() {
-            if (ReactiveRuntime* runtime = runtime_if_free()) runtime->batch_depth = saved;
-        }
-    } restore{saved};
+    Cleanup restore = [saved] {
+        if (ReactiveRuntime* runtime = runtime_if_free()) runtime->batch_depth = saved;
+    };
     drain_effects();
 }
 

@@ -25,7 +25,7 @@ Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) 
 
 void run_effect(ReactiveKey key) {
     std::shared_ptr<const EffectBody> body;
-    std::vector<Cleanup> cleanups;
+    std::vector<CleanupCallback> cleanups;
     ReactiveKey owner;
     {
         HeldRuntime runtime;

@@ -52,7 +52,7 @@ void refresh_memo(ReactiveKey key) {
         }
     }
     std::shared_ptr<const MemoCompute> compute;
-    std::vector<Cleanup> cleanups;
+    std::vector<CleanupCallback> cleanups;
     ReactiveKey owner;
     {
         HeldRuntime runtime;

@@ -3,6 +3,7 @@
 
 #include "runtime_private.hpp"
 
+#include <kuv/base/cleanup.hpp>
 namespace kuv {
 
 // When `owner` is live: makes it current, pushes `node` as observer, runs
@@ -17,15 +18,12 @@ bool run_observed(ReactiveKey node, ReactiveKey owner, F&& body) {
         saved = std::exchange(runtime->current_owner, owner);
         runtime->push_observer(node);
     }
-    struct Restore {
-        ReactiveKey saved;
-        ~Restore() {
-            if (ReactiveRuntime* runtime = runtime_if_free()) {
-                if (!runtime->observers.empty()) runtime->observers.pop_back();
-                runtime->current_owner = saved;
-            }
+    Cleanup restore = [saved] {
+        if (ReactiveRuntime* runtime = runtime_if_free()) {
+            if (!runtime->observers.empty()) runtime->observers.pop_back();
+            runtime->current_owner = saved;
         }
-    } restore{saved};
+    };
     std::forward<F>(body)();
     return true;
 }

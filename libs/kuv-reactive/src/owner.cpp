@@ -78,14 +78,14 @@ void dispose_owner(Owner owner) {
     }
     if (!removed) return;  // a child's cleanup disposed this owner already
 
-    std::vector<Cleanup> node_cleanups;
+    std::vector<CleanupCallback> node_cleanups;
     {
         HeldRuntime runtime;
         if (OwnerEntry* parent = runtime->owners.get(removed->parent)) swap_remove(parent->children, key);
         for (ReactiveKey node_key : removed->nodes) {
             NodeSlot* node = runtime->nodes.get(node_key);
             if (!node) continue;
-            std::vector<Cleanup> cleanups = runtime->clear_sources(node_key);
+            std::vector<CleanupCallback> cleanups = runtime->clear_sources(node_key);
             std::ranges::move(cleanups, std::back_inserter(node_cleanups));
             runtime->clear_subscribers(*node);
             runtime->nodes.remove(node_key);

@@ -4,54 +4,23 @@
 
 namespace kuv {
 
-constinit thread_local ThreadCell t_runtime_cell{nullptr, Lifecycle::NotCreated, false};
-
-namespace {
-
-
-struct ThreadTeardown {
-    ~ThreadTeardown() {
-        ReactiveRuntime* runtime = t_runtime_cell.runtime;
-        t_runtime_cell.lifecycle = Lifecycle::TornDown;
-        t_runtime_cell.runtime = nullptr;
-        delete runtime;
-    }
-};
-
-ReactiveRuntime& live_runtime() {
-    if (t_runtime_cell.lifecycle == Lifecycle::Alive) [[likely]]
-        return *t_runtime_cell.runtime;
-    if (t_runtime_cell.lifecycle == Lifecycle::TornDown)
-        throw Panic("kuv-reactive: reactive runtime used after its thread was torn down");
-    lazy_init_runtime();
-    return *t_runtime_cell.runtime;
-}
-
-} // namespace
+constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime{
+    "kuv-reactive: reactive runtime used after its thread was torn down"};
+constinit thread_local bool t_runtime_taken = false;
 
 void panic_invalid_key() { throw Panic("kuv-reactive: invalid arena key"); }
 
-void lazy_init_runtime() {
-    if (t_runtime_cell.lifecycle != Lifecycle::NotCreated) return;
-    thread_local ThreadTeardown teardown;
-    (void)teardown;
-    t_runtime_cell.runtime = new ReactiveRuntime();
-    t_runtime_cell.taken = false;
-    t_runtime_cell.lifecycle = Lifecycle::Alive;
-}
+void lazy_init_runtime() { (void)t_runtime.if_alive(); }
 
 ReactiveRuntime& take_runtime_slow() {
-    ReactiveRuntime& runtime = live_runtime();
-    if (t_runtime_cell.taken)
+    ReactiveRuntime& runtime = t_runtime.get();
+    if (t_runtime_taken)
         throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
-    t_runtime_cell.taken = true;
+    t_runtime_taken = true;
     return runtime;
 }
 
-ReactiveRuntime* runtime_if_free() noexcept {
-    if (t_runtime_cell.lifecycle != Lifecycle::Alive || t_runtime_cell.taken) return nullptr;
-    return t_runtime_cell.runtime;
-}
+ReactiveRuntime* runtime_if_free() noexcept { return t_runtime_taken ? nullptr : t_runtime.if_created(); }
 
 ReactiveRuntime::ReactiveRuntime() {
     root_owner = owners.insert(OwnerEntry{});
@@ -112,8 +81,8 @@ void ReactiveRuntime::release_dropped_effects(std::span<const ReactiveKey> dropp
     }
 }
 
-void run_cleanups(std::vector<Cleanup>& cleanups) {
-    for (Cleanup& cleanup : cleanups) std::move(cleanup)();
+void run_cleanups(std::vector<CleanupCallback>& cleanups) {
+    for (CleanupCallback& cleanup : cleanups) std::move(cleanup)();
 }
 
 namespace detail {

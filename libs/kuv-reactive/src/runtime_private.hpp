@@ -1,10 +1,16 @@
 // The per-thread runtime record and the exclusive access to it. Shared by the
 // library's sources and its tests; not part of the public interface.
+//
+// Edges remember their place in the other node's list and nodes stamp the run
+// that last read them, so unlinking and repeated reads need no search; the
+// drain's per-round run counts live on the nodes too. Orders and visible
+// behaviour are those of plain linear scans: these only make them cheaper.
 #pragma once
 
 #include "slot_arena.hpp"
 
 #include <kuv/base/once_fn.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/memo.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -23,7 +29,7 @@ namespace kuv {
 enum class NodeKind : std::uint8_t { Signal = 0, Memo = 1, Effect = 2 };
 enum class NodeState : std::uint8_t { Clean = 0, Check = 1, Dirty = 2 };
 
-using Cleanup = OnceFn<void()>;
+using CleanupCallback = OnceFn<void()>;
 
 // One dependency edge as seen from one end. `position` is where the other end
 // keeps its edge back to this node, so removing an edge needs no search: the
@@ -53,7 +59,7 @@ struct NodeSlot {
     std::vector<Edge> subscribers;  // nodes that read this one
     detail::CellRef value;
     std::shared_ptr<const EffectBody> effect;
-    std::vector<Cleanup> cleanups;
+    std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
     CreationSite site{"", 0, 0};
     std::shared_ptr<const detail::MemoCompute> compute;
@@ -68,7 +74,7 @@ struct ContextEntry {
 struct OwnerEntry {
     std::vector<ReactiveKey> children;
     std::vector<ReactiveKey> nodes;
-    std::vector<Cleanup> cleanups;
+    std::vector<CleanupCallback> cleanups;
     ReactiveKey parent = ReactiveKey::null();
     std::vector<ContextEntry> context;
     std::uint32_t depth = 0;
@@ -92,7 +98,7 @@ public:
     std::vector<ObserverFrame> observers;
     std::vector<ReactiveKey> pending;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
-    std::vector<Cleanup> turn_end_callbacks;
+    std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
     ReactiveKey current_owner;
     std::uint64_t clock = 1;
@@ -115,7 +121,7 @@ public:
     void track(ReactiveKey source);
     void mark_dirty(ReactiveKey node, NodeState level);
     // Unlinks the node from its sources and hands back its cleanups, unrun.
-    std::vector<Cleanup> clear_sources(ReactiveKey node);
+    std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
     void clear_subscribers(NodeSlot& node);
     void store_memo_value(ReactiveKey memo, detail::CellRef value);
@@ -127,17 +133,10 @@ public:
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
 };
 
-enum class Lifecycle : std::uint8_t { NotCreated, Alive, TornDown };
-
-// The thread's runtime cell. Trivially destructible, so it stays readable
-// while thread-exit destructors run; the runtime itself is released by a
-// teardown object registered on first use.
-struct ThreadCell {
-    ReactiveRuntime* runtime;
-    Lifecycle lifecycle;
-    bool taken;
-};
-extern constinit thread_local ThreadCell t_runtime_cell;
+// The thread's runtime, and whether a bookkeeping step has it now. Both are
+// constinit, so the inline fast path below reads them with plain loads.
+extern constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime;
+extern constinit thread_local bool t_runtime_taken;
 
 // Creates the runtime on first use; panics once the thread tore it down or
 // when it is already taken.
@@ -147,17 +146,17 @@ ReactiveRuntime& take_runtime_slow();
 class HeldRuntime {
 public:
     HeldRuntime() {
-        ThreadCell& cell = t_runtime_cell;
-        if (cell.lifecycle == Lifecycle::Alive && !cell.taken) [[likely]] {
-            cell.taken = true;
-            m_runtime = cell.runtime;
+        ReactiveRuntime* runtime = t_runtime.if_created();
+        if (runtime && !t_runtime_taken) [[likely]] {
+            t_runtime_taken = true;
+            m_runtime = runtime;
         } else {
             m_runtime = &take_runtime_slow();
         }
     }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    ~HeldRuntime() { t_runtime_cell.taken = false; }
+    ~HeldRuntime() { t_runtime_taken = false; }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }
@@ -172,6 +171,6 @@ private:
 ReactiveRuntime* runtime_if_free() noexcept;
 
 // Runs cleanups in order, each once.
-void run_cleanups(std::vector<Cleanup>& cleanups);
+void run_cleanups(std::vector<CleanupCallback>& cleanups);
 
 } // namespace kuv

@@ -1,6 +1,7 @@
 // Signal nodes: creation, tracked cell lookup, the write step and batches.
 #include "runtime_private.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -48,10 +49,7 @@ std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_inf
     bool notify = false;
     if (value.holds(type)) {
         value.begin_write();
-        struct EndWrite {
-            ValueCell& value;
-            ~EndWrite() { value.end_write(); }
-        } end_write{value};
+        Cleanup end_write = [&value] { value.end_write(); };
         notify = change.apply(change.context, value);
     }
     node = runtime->nodes.get(key);

@@ -66,7 +66,7 @@ void ReactiveRuntime::mark_dirty(ReactiveKey changed, NodeState level) {
     }
 }
 
-std::vector<Cleanup> ReactiveRuntime::clear_sources(ReactiveKey key) {
+std::vector<CleanupCallback> ReactiveRuntime::clear_sources(ReactiveKey key) {
     NodeSlot& node = nodes.at(key);
     for (const Edge& edge : node.sources) {
         if (NodeSlot* source = nodes.get(edge.node))

@@ -119,7 +119,7 @@ TEST(Tracking, ClearSourcesUnlinksAndHandsBackTheCleanups) {
         });
         Effect third = create_effect([&] { a.get(); });
         int cleaned = 0;
-        std::vector<Cleanup> cleanups = inspect([&](ReactiveRuntime& runtime) {
+        std::vector<CleanupCallback> cleanups = inspect([&](ReactiveRuntime& runtime) {
             runtime.nodes.at(second.key()).cleanups.push_back([&] { ++cleaned; });
             return runtime.clear_sources(second.key());
         });

@@ -5,7 +5,7 @@
 // is the server the connection test must refuse.
 #include <kuv/webdav/testing/dav_server.hpp>
 #include <kuv/webdav/testing/exchange.hpp>
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include <kuv/webdav/endpoint.hpp>
 #include <kuv/webdav/entity_tag.hpp>

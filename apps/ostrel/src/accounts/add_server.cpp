@@ -1,11 +1,11 @@
 #include <ostrel/accounts/accounts.hpp>
 #include <ostrel/sync/sync_texts.hpp>
 
-#include "flow_task.hpp"
+#include "accounts/flow_task.hpp"
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/localization/lookup.hpp>
-#include <kuv/sync_webdav/dav_error_class.hpp>
+#include <kuv/sync-webdav/dav_error_class.hpp>
 
 namespace ostrel {
 
@@ -23,7 +23,9 @@ SyncProblem connection_problem(const kuv::webdav::DavError& error) {
     return SyncProblem::Server;
 }
 
-PersistResult<void> store_server(const Store& store, std::string_view url, const std::string& username) {
+// The server's row (with a user name) or its removal (without one), after
+// pending model edits; the server's receipts go either way.
+PersistResult<void> write_server(const Store& store, std::string_view url, const std::optional<std::string>& username) {
     if (auto saved = store.container->save(); !saved) return saved;
     auto driver = store.container->driver();
     return set_server(**driver, url, username);
@@ -31,13 +33,16 @@ PersistResult<void> store_server(const Store& store, std::string_view url, const
 
 // The connection's outcome: every step after the connection test keeps what
 // the earlier ones stored.
-std::optional<SyncProblem> connect(const SyncScene& scene, const std::string& url, const std::string& username,
+std::optional<SyncProblem> connect(const Scene& scene, const std::string& url, const std::string& username,
                                    const kuv::Secret& password) {
     const auto account = kuv::keychain::keychain_account(url, username);
     if (!kuv::keychain::Keychain::store(account, password, 0)) return SyncProblem::Credentials;
-    if (!store_server(scene.store, url, username)) return SyncProblem::Storage;
-    scene.passwords.update([&](PasswordCache& cache) { cache.insert_or_assign(ServerKey{url, username}, password); });
-    auto servers = load_servers(*scene.store.container);
+    const auto store = scene.store.get_untracked();
+    if (!write_server(*store, url, username)) return SyncProblem::Storage;
+    scene.credentials.update([&](Credentials& credentials) {
+        credentials.insert_or_assign(ServerEntry{url, username}, password);
+    });
+    auto servers = load_servers(*store->container);
     if (!servers) return SyncProblem::Storage;
     scene.servers.set(std::move(*servers));
     return std::nullopt;
@@ -46,8 +51,9 @@ std::optional<SyncProblem> connect(const SyncScene& scene, const std::string& ur
 } // namespace
 
 kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Secret password,
-                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, SyncScene scene) {
+                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene) {
     auto checked = co_await remote->client().check_server(false, true);
+    if (!detail::scene_alive(scene)) co_return;
     std::optional<SyncProblem> problem;
     if (!checked) problem = connection_problem(checked.error());
     else problem = connect(scene, url, username, password);
@@ -57,7 +63,7 @@ kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Se
     else start_sync(scene);
 }
 
-bool server_url_check(const SyncScene& scene, std::string_view url, std::string_view username,
+bool server_url_check(const Scene& scene, std::string_view url, std::string_view username,
                       const kuv::Secret& password) {
     if (scene.syncing.get_untracked()) return false;
     const auto user = kuv::utf8::trim(username);
@@ -77,15 +83,12 @@ bool server_url_check(const SyncScene& scene, std::string_view url, std::string_
     return true;
 }
 
-void remove_server(const SyncScene& scene, const std::string& url, const std::string& username) {
+void remove_server(const Scene& scene, const std::string& url, const std::string& username) {
     if (scene.syncing.get_untracked()) return;
-    auto removed = [&]() -> PersistResult<ServerList> {
-        if (auto saved = scene.store.container->save(); !saved) return std::unexpected(saved.error());
-        {
-            auto driver = scene.store.container->driver();
-            if (auto cleared = set_server(**driver, url, std::nullopt); !cleared) return std::unexpected(cleared.error());
-        }
-        return load_servers(*scene.store.container);
+    const auto store = scene.store.get_untracked();
+    auto removed = [&]() -> PersistResult<std::vector<ServerEntry>> {
+        if (auto cleared = write_server(*store, url, std::nullopt); !cleared) return std::unexpected(cleared.error());
+        return load_servers(*store->container);
     }();
     if (!removed) {
         scene.sync_status.set(sync_problem_key(SyncProblem::Storage));
@@ -94,7 +97,7 @@ void remove_server(const SyncScene& scene, const std::string& url, const std::st
     scene.servers.set(std::move(*removed));
     // An entry already gone, or a keychain that cannot be reached, does not stop a removal.
     (void)kuv::keychain::Keychain::delete_entry(kuv::keychain::keychain_account(url, username));
-    scene.passwords.update([&](PasswordCache& cache) { cache.erase(ServerKey{url, username}); });
+    scene.credentials.update([&](Credentials& credentials) { credentials.erase(ServerEntry{url, username}); });
     scene.sync_status.set(kuv::localization::localize("disconnected"));
 }
 

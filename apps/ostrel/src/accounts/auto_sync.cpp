@@ -1,5 +1,7 @@
 #include <ostrel/accounts/accounts.hpp>
 
+#include "accounts/flow_task.hpp"
+
 #include <kuv/core/sleep.hpp>
 #include <kuv/spec/calendar.hpp>
 
@@ -15,9 +17,10 @@ constexpr std::uint32_t ticks_per_sync = 12;
 
 class AutoSync final : public kuv::Future {
 public:
-    explicit AutoSync(SyncScene scene) : m_scene(std::move(scene)) {}
+    explicit AutoSync(Scene scene) : m_scene(std::move(scene)) {}
 
     kuv::Poll poll(kuv::Context& cx) override {
+        if (!detail::scene_alive(m_scene)) return kuv::Poll::Ready;
         if (!m_started) {
             m_started = true;
             start_sync(m_scene);
@@ -26,6 +29,7 @@ public:
             if (!m_sleep) m_sleep.emplace(tick_ms);
             if (m_sleep->poll(cx) == kuv::Poll::Pending) return kuv::Poll::Pending;
             m_sleep.reset();
+            if (!detail::scene_alive(m_scene)) return kuv::Poll::Ready;
             tick();
         }
     }
@@ -33,13 +37,14 @@ public:
 private:
     void tick() {
         ++m_ticks;
-        m_scene.today.set(kuv::CalendarDate::today().to_string());
+        // Only a new date is written, so only a new date re-derives the views.
+        m_scene.today.set_if_changed(kuv::CalendarDate::today().to_string());
         // While a sync runs, start_sync does nothing and `changed` stays set for a later tick.
         if (m_scene.changed.get_untracked() || m_ticks == ticks_per_sync) start_sync(m_scene);
         if (m_ticks == ticks_per_sync) m_ticks = 0;
     }
 
-    SyncScene m_scene;
+    Scene m_scene;
     std::optional<kuv::Sleep> m_sleep;
     std::uint32_t m_ticks = 0;
     bool m_started = false;
@@ -47,6 +52,6 @@ private:
 
 } // namespace
 
-kuv::TaskId start_auto_sync(SyncScene scene) { return kuv::task::spawn(std::make_unique<AutoSync>(std::move(scene))); }
+kuv::TaskId start_auto_sync(Scene scene) { return kuv::task::spawn(std::make_unique<AutoSync>(std::move(scene))); }
 
 } // namespace ostrel

@@ -1,9 +1,12 @@
 // Main-thread tasks made of flows, and the keychain lookup as an awaitable.
 #pragma once
 
+#include <ostrel/scene/scene.hpp>
+
 #include <kuv/async/flow.hpp>
 #include <kuv/core/task.hpp>
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
+#include <kuv/reactive/owner.hpp>
 
 #include <memory>
 #include <string_view>
@@ -19,6 +22,10 @@ inline kuv::TaskId spawn_flow(kuv::async::Flow<void> flow) {
         return flow.poll(waker) ? kuv::Poll::Ready : kuv::Poll::Pending;
     });
 }
+
+// Whether the scene still lives: a task resumed after its window closed
+// reads nothing of it (its signals are gone) and ends.
+inline bool scene_alive(const Scene& scene) { return kuv::owner_is_alive(scene.owner); }
 
 // A keychain lookup on its own thread; a lookup that ends without a result
 // fails like any other.

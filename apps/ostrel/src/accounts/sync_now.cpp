@@ -1,7 +1,8 @@
 #include <ostrel/accounts/accounts.hpp>
+#include <ostrel/sync/sync_pass.hpp>
 #include <ostrel/sync/sync_texts.hpp>
 
-#include "flow_task.hpp"
+#include "accounts/flow_task.hpp"
 
 #include <kuv/localization/lookup.hpp>
 
@@ -30,35 +31,40 @@ struct ServerStore {
 
 namespace {
 
-std::optional<kuv::Secret> cached_password(const SyncScene& scene, const ServerKey& server) {
-    return scene.passwords.with_untracked([&](const PasswordCache& cache) -> std::optional<kuv::Secret> {
-        const auto found = cache.find(server);
-        if (found == cache.end()) return std::nullopt;
+std::optional<kuv::Secret> remembered_password(const Scene& scene, const ServerEntry& server) {
+    return scene.credentials.with_untracked([&](const Credentials& credentials) -> std::optional<kuv::Secret> {
+        const auto found = credentials.find(server);
+        if (found == credentials.end()) return std::nullopt;
         return found->second;
     });
 }
 
 } // namespace
 
-void start_sync(const SyncScene& scene) {
+void start_sync(const Scene& scene) {
     if (scene.syncing.get_untracked()) return;
-    if (scene.servers.with_untracked([](const ServerList& servers) { return servers.empty(); })) return;
+    if (scene.servers.with_untracked([](const std::vector<ServerEntry>& servers) { return servers.empty(); })) return;
     scene.syncing.set(true);
     scene.changed.set(false);
     scene.sync_status.set(kuv::localization::localize("syncing"));
     detail::spawn_flow(sync_now(scene));
 }
 
-kuv::async::Flow<void> sync_now(SyncScene scene) {
-    const ServerList servers = scene.servers.get_untracked();
+kuv::async::Flow<void> sync_now(Scene scene) {
+    const std::vector<ServerEntry> servers = scene.servers.get_untracked();
+    const Store store = *scene.store.get_untracked();
+    const DocumentSink put_document = [scene](Document document) {
+        if (detail::scene_alive(scene)) scene.put_document(std::move(document));
+    };
     std::optional<detail::ServerProblem> last_problem;
     std::vector<detail::ServerStore> stores;
     for (const auto& server : servers) {
-        auto password = cached_password(scene, server);
+        auto password = remembered_password(scene, server);
         if (!password) {
-            // A password found here is not cached: the keychain stays the one place that keeps it.
+            // A password found here is not remembered: the keychain stays the one place that keeps it.
             auto found = co_await detail::look_up_password(kuv::keychain::keychain_account(server.first, server.second),
                                                            kuv::localization::localize("credential_reason"));
+            if (!detail::scene_alive(scene)) co_return;
             if (!found || !found->as_text()) {
                 last_problem = detail::ServerProblem{server.first, SyncProblem::Credentials};
                 continue;
@@ -77,7 +83,8 @@ kuv::async::Flow<void> sync_now(SyncScene scene) {
     const int sweeps = stores.size() >= 2 ? 2 : 1;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         for (auto& server : stores) {
-            auto problem = co_await sync_pass(*server.remote, scene.store, scene.put_document);
+            auto problem = co_await sync_pass(*server.remote, store, put_document);
+            if (!detail::scene_alive(scene)) co_return;
             if (problem) last_problem = detail::ServerProblem{server.url, *problem};
         }
     }

@@ -1,6 +1,6 @@
 #include "trusted_authority.hpp"
 
-#include <kuv/http/transfer_registry.hpp>
+#include <kuv/part-http/transfer_registry.hpp>
 
 #include <stdexcept>
 

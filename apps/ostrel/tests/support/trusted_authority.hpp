@@ -3,7 +3,7 @@
 // registry, never by turning verification off), and the user of the servers.
 #pragma once
 
-#include <kuv/http/testing/test_authority.hpp>
+#include <kuv/part-http/testing/test_authority.hpp>
 #include <kuv/webdav/testing/dav_server.hpp>
 
 namespace ostrel::testing {

@@ -4,6 +4,7 @@
 
 #include <kuv/base/env.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/base/thread_slot.hpp>
 
 #include <algorithm>
 
@@ -20,20 +21,10 @@ struct ThreadLocalization {
     std::vector<std::string> requested;
 };
 
-// Set while the thread's storage lives; trivially destructible, so it can be
-// read after the storage itself was destroyed.
-thread_local bool storage_destroyed = false;
+constinit thread_local ThreadSlot<ThreadLocalization> t_localization{
+    "kuv-localization: used while the thread's storage is destroyed"};
 
-struct ThreadStorage {
-    ThreadLocalization value;
-    ~ThreadStorage() { storage_destroyed = true; }
-};
-
-ThreadLocalization& thread_localization() {
-    if (storage_destroyed) throw Panic("kuv-localization: used while the thread's storage is destroyed");
-    thread_local ThreadStorage storage;
-    return storage.value;
-}
+ThreadLocalization& thread_localization() { return t_localization.get(); }
 
 } // namespace
 

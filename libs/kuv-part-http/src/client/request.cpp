@@ -1,7 +1,8 @@
-#include <kuv/http/request.hpp>
+#include <kuv/part-http/request.hpp>
 
-#include <kuv/http/auth.hpp>
-#include <kuv/http/validators.hpp>
+#include <kuv/base/base64.hpp>
+#include <kuv/part-http/auth.hpp>
+#include <kuv/part-http/validators.hpp>
 
 namespace kuv::http {
 

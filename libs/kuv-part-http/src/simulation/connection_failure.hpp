@@ -2,7 +2,7 @@
 // WebSockets alike.
 #pragma once
 
-#include <kuv/http/error.hpp>
+#include <kuv/part-http/error.hpp>
 
 namespace kuv::http::detail {
 

@@ -1,7 +1,7 @@
-#include <kuv/http/testing/test_authority.hpp>
+#include <kuv/part-http/testing/test_authority.hpp>
 
-#include <kuv/http/curl_transport.hpp>
-#include <kuv/http/transport_config.hpp>
+#include <kuv/part-http/curl_transport.hpp>
+#include <kuv/part-http/transport_config.hpp>
 #include <kuv/testing/child_process.hpp>
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include <kuv/keychain/testing/secret_service.hpp>
+#include <kuv/part-keychain/testing/secret_service.hpp>
 
 #include <chrono>
 #include <filesystem>

@@ -1,21 +1,21 @@
 // The planner's WebDAV servers: connecting one after a connection test (its
 // app password goes to the keychain), disconnecting one, and syncing every
 // connected server on demand, after local edits and about once a minute.
-// Everything runs on the main thread as main-thread tasks; `syncing` keeps
-// syncs, connections and removals from overlapping. Outcomes are texts in
-// `sync_status`; nothing is logged.
+// Everything runs on the scene's thread; the tasks end once the scene's
+// owner is gone. `Scene::syncing` keeps syncs, connections and removals from
+// overlapping. Outcomes are texts in `Scene::sync_status`; nothing is logged.
 //
-//   if (server_url_check(sync, url, user, password)) clear_password_field();
-//   start_sync(sync);                 // the "Sync now" button
-//   start_auto_sync(sync);            // once, when the window opens
+//   if (server_url_check(scene, url, user, password)) clear_password_field();
+//   start_sync(scene);                 // the "Sync now" button
+//   start_auto_sync(scene);            // once, when the window opens
 #pragma once
 
-#include <ostrel/accounts/sync_scene.hpp>
+#include <ostrel/scene/scene.hpp>
 
 #include <kuv/async/flow.hpp>
 #include <kuv/base/secret.hpp>
 #include <kuv/core/task.hpp>
-#include <kuv/sync_webdav/dav_remote_store.hpp>
+#include <kuv/sync-webdav/dav_remote_store.hpp>
 
 #include <memory>
 #include <string>
@@ -23,33 +23,33 @@
 
 namespace ostrel {
 
-// Starts `sync_now` unless a sync or connection runs or no server is
-// connected; clears `changed` and shows "syncing".
-void start_sync(const SyncScene& scene);
+// Starts `sync_now` as a main-thread task unless a sync or connection runs or
+// no server is connected; clears `changed` and shows "syncing".
+void start_sync(const Scene& scene);
 
 // Syncs every connected server (twice over when there are several, so that
-// what one brought in reaches the others), with passwords from memory or the
-// keychain, then shows "synced" or the last server's problem.
-kuv::async::Flow<void> sync_now(SyncScene scene);
+// what one brought in reaches the others), with passwords from the scene or
+// the keychain, then shows "synced" or the last server's problem.
+kuv::async::Flow<void> sync_now(Scene scene);
 
 // The connection task: the connection test on the server, then the password
-// into the keychain, the server into the store and the password cache; then
-// the first sync of every server, or the problem.
+// into the keychain, the server into the store and the scene's credentials;
+// then the first sync of every server, or the problem.
 kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Secret password,
-                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, SyncScene scene);
+                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene);
 
 // The connect action: checks the inputs and starts `add_server`. True when
 // the connection test started (the caller then clears its password field);
 // false with the reason in `sync_status`, or while a sync runs.
-bool server_url_check(const SyncScene& scene, std::string_view url, std::string_view username,
+bool server_url_check(const Scene& scene, std::string_view url, std::string_view username,
                       const kuv::Secret& password);
 
 // Disconnects a server: its receipts and row leave the store, its keychain
-// entry and cached password go. The documents stay on this device.
-void remove_server(const SyncScene& scene, const std::string& url, const std::string& username);
+// entry and remembered password go. The documents stay on this device.
+void remove_server(const Scene& scene, const std::string& url, const std::string& username);
 
 // Starts the periodic sync: a sync now, then every 5 s the date is refreshed
-// and a sync starts after a local edit or on every twelfth tick. Never ends.
-kuv::TaskId start_auto_sync(SyncScene scene);
+// and a sync starts after a local edit or on every twelfth tick.
+kuv::TaskId start_auto_sync(Scene scene);
 
 } // namespace ostrel

@@ -5,7 +5,7 @@
 //   // "https://dav.example.org/me/ — The server is unavailable. …"
 #pragma once
 
-#include <kuv/localization_ui/localized_text.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/sync/sync_problem.hpp>
 
 #include <string>

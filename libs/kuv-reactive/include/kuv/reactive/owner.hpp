@@ -13,8 +13,12 @@
 //
 // Operations on a disposed owner never fail: cleanups and context values are
 // dropped, lookups answer nothing, owner_is_alive answers false.
+//
+// Disposal recurses once per tree level; owner trees are as shallow as the
+// views they follow.
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/once_fn.hpp>
 #include <kuv/reactive/key.hpp>
 
@@ -71,10 +75,7 @@ std::shared_ptr<void> use_context(Owner owner, std::type_index type);
 // current owner afterwards, also when `work` throws.
 template <class F>
 decltype(auto) with_owner(Owner owner, F&& work) {
-    struct Restore {
-        Owner saved;
-        ~Restore() { detail::restore_current_owner(saved); }
-    } restore{set_current_owner(owner)};
+    Cleanup restore = [saved = set_current_owner(owner)] { detail::restore_current_owner(saved); };
     return std::forward<F>(work)();
 }
 

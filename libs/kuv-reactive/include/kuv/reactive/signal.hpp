@@ -12,8 +12,13 @@
 // Writing a signal while a with() or try_with() read of it runs throws the
 // write-guard panic. Update closures and the release of replaced values run
 // while the runtime is taken: they must not use reactive operations.
+//
+// set always notifies; set_if_changed compares first, for writers that often
+// repeat the value. A write to a disposed signal is ignored without a trace: a
+// closure that outlives its view may still write, and that is not an error.
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/reactive/key.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -160,17 +165,14 @@ Signal<std::remove_cvref_t<T>> create_signal(Owner owner, T&& initial, CreationS
 template <class F>
 decltype(auto) batch(F&& work) {
     detail::enter_batch();
-    struct Leave {
-        bool done = false;
-        ~Leave() { if (!done) detail::leave_batch_unwinding(); }
-    } leave;
+    Cleanup leave_unwinding = [] { detail::leave_batch_unwinding(); };
     if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
         std::forward<F>(work)();
-        leave.done = true;
+        std::move(leave_unwinding).cancel();
         detail::leave_batch();
     } else {
         auto result = std::forward<F>(work)();
-        leave.done = true;
+        std::move(leave_unwinding).cancel();
         detail::leave_batch();
         return result;
     }

@@ -4,6 +4,7 @@
 //   kuv::untracked([&] { tree::set_text(node, label.get()); });  // no edge
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/reactive/key.hpp>
 
 #include <utility>
@@ -25,9 +26,7 @@ void push_untracked_marker();
 template <class F>
 decltype(auto) untracked(F&& work) {
     detail::push_untracked_marker();
-    struct Pop {
-        ~Pop() { pop_observer(); }
-    } pop;
+    Cleanup pop = [] { pop_observer(); };
     return std::forward<F>(work)();
 }
 

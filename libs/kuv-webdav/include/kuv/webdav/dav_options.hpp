@@ -8,9 +8,9 @@
 #pragma once
 
 #include <kuv/base/secret.hpp>
-#include <kuv/http/clock.hpp>
-#include <kuv/http/request.hpp>
-#include <kuv/http/transfer_registry.hpp>
+#include <kuv/part-http/clock.hpp>
+#include <kuv/part-http/request.hpp>
+#include <kuv/part-http/transfer_registry.hpp>
 #include <kuv/webdav/dav_error.hpp>
 #include <kuv/webdav/endpoint.hpp>
 #include <kuv/webdav/multistatus.hpp>

@@ -10,7 +10,7 @@
 //   server.stop();  ...  server.start();   // same port, same files
 #pragma once
 
-#include <kuv/http/testing/test_authority.hpp>
+#include <kuv/part-http/testing/test_authority.hpp>
 #include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 

@@ -3,8 +3,8 @@
 // code under test.
 #pragma once
 
-#include <kuv/http/headers.hpp>
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/headers.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,131 @@
+# The planner's texts. Messages are grouped by the part of the window that shows them.
+
+## Window, sidebar and smart lists
+app_title = Ostrel
+workspace = Workspace
+inbox = Inbox
+today = My Day
+planned = Scheduled
+starred = Important
+all = All open items
+notes = Notes
+completed = Completed
+trash = Trash
+lists = Lists
+groups = Groups
+tags = Tags
+organize = Manage lists and groups
+servers = Sync servers
+tools = Tools
+
+## Placeholders for blank titles
+untitled_note = Untitled note
+untitled_task = Untitled task
+untitled_group = Untitled group
+untitled_list = Untitled list
+untitled_step = Untitled step
+
+## Item list and quick capture
+new_task = New task
+new_note = New note
+new_list = New list
+new_group = New group
+add = Add
+quick_capture = Add a task…
+search = Search this view
+choose_item = Select a task or note
+details = Details
+empty_inbox = Your inbox is clear
+empty_today = Nothing planned for today
+empty_list = No items in this view
+empty_search = No matching items
+empty_detail = Choose an item to see its notes, dates, and steps.
+empty_capture = Capture a task above or start a note.
+empty_day_hint = Add a task here, or add an existing item to My Day.
+
+## Item editor
+task = Task
+note = Note
+title = Title
+body = Notes
+body_hint = Write a note…
+done = Complete
+reopen = Reopen
+star = Mark as important
+my_day = Include in My Day
+schedule = Set a due date
+due = Due date
+due_on = Due { $date }
+overdue = Overdue · { $date }
+list = List
+group = Group
+no_group = Ungrouped
+color = Color
+iris = Iris
+mint = Mint
+rose = Rose
+amber = Amber
+blue = Blue
+slate = Slate
+move_trash = Move to Trash
+restore = Restore
+add_tag = Add tag
+tag_hint = Tag name
+remove_tag = Remove #{ $tag }
+steps = Steps
+add_step = Add step
+step_hint = Next step…
+remove_step = Remove step
+
+## Storage
+edit_failed = Couldn’t save this edit. Check its length and the storage available on this device.
+storage_failed = Couldn’t open or update the planner database.
+browser_storage_unavailable = This device’s storage isn’t available, so your planner can’t be saved.
+
+## Sort order
+sort = Sort by
+sort_focus = Importance
+sort_title = Title
+sort_due = Due date
+
+## Organise page
+organize_intro = Group related lists together. Items from a removed list are available in Inbox.
+list_name = List name
+group_name = Group name
+
+## Sync servers
+connect_server = Connect a WebDAV server
+server_intro = Enter the HTTPS address of a writable WebDAV collection. Each connected server receives your planner, including notes and items in Trash.
+server_url = Collection URL
+username = Username
+password = App password
+connect = Connect and sync
+disconnect = Disconnect
+disconnected = Disconnected. Your planner is still on this device.
+checking = Checking server permissions…
+syncing = Syncing…
+synced = Up to date
+sync_now = Sync now
+server_problem = { $server } — { $reason }
+sync_invalid = A document could not be verified. Your local copy is safe.
+sync_access = The server refused access. Check the username, app password, and collection permissions.
+sync_network = The server is unavailable. Local changes are saved and sync will retry.
+sync_quota = The server has run out of storage.
+sync_server = The server must support WebDAV, strong ETags, and conditional writes.
+sync_credentials = Enter a username and app password to connect this server.
+url_hint = Enter a valid HTTPS WebDAV collection URL.
+credential_reason = Read the app password for your planner server.
+alternate_versions = Versions from other devices
+use_version = Keep this version
+
+## Menus and the storage error view
+menu_file = File
+menu_edit = Edit
+find = Find
+retry = Retry
+permission_biometrics = Confirm it’s you to use the app passwords saved for your planner.
+item_count =
+    { $count ->
+        [one] One item
+       *[other] { $count } items
+    }

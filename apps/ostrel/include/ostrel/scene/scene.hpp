@@ -1,0 +1,131 @@
+// The planner's whole reactive state: one owner key and thirteen signals that
+// every view reads and writes, and the operations through which views change
+// stored items. Views never run SQL: each change is one store transaction,
+// and the document the store returns replaces the held copy in `documents`,
+// from which every list, badge and editor re-derives itself.
+//
+//   auto scene = ostrel::open_planner_store();      // or Scene::load(std::move(store))
+//   if (!scene) show_storage_error();
+//   scene->create_item(DocumentKind::Task, "Buy milk");
+//   for (const Document& row : scene->visible_items()) ...   // tracked
+//
+// A Scene is a small record of handles, copied freely into closures; copies
+// share the state, which lives as long as the owner that was current when
+// the scene was loaded. Everything runs on the thread that loaded it.
+//
+// A change is: save the container, borrow the driver, run the transaction,
+// release, then write the signals. A failure's details are dropped (nothing
+// is logged, a message could carry stored text) and `error` shows
+// "edit_failed"; the documents stay as they were. `create_item` switches to
+// the inbox whenever the destination's list would not show the new document
+// (a page, "completed", "trash", a task in "notes", a group id, a trashed
+// list), so a capture is never invisible. `today` follows the local date
+// through a `DayClock`: wake-ups at the next local midnight, at most a
+// quarter of an hour apart so a suspend or a change of clock or time zone is
+// noticed; only a new date is written, so only a new date re-derives.
+#pragma once
+
+#include <ostrel/model/document.hpp>
+#include <ostrel/scene/day_clock.hpp>
+#include <ostrel/store/store.hpp>
+
+#include <kuv/base/secret.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ostrel {
+
+// The order of the item list. Any other stored value sorts like Due.
+enum class SortMode : std::uint8_t { Focus = 0, Title = 1, Due = 2 };
+
+// A connected sync server: (URL, username).
+using ServerEntry = std::pair<std::string, std::string>;
+// App passwords obtained since the scene was loaded, by (URL, username).
+using Credentials = std::map<ServerEntry, kuv::Secret>;
+
+class Scene {
+public:
+    // Loads every stored document and server from the store and creates the
+    // signals under the current owner. `today` follows the local date of
+    // `clock`, so views that depend on it re-derive after midnight.
+    [[nodiscard]] static PersistResult<Scene> load(Store store);
+    [[nodiscard]] static PersistResult<Scene> load(Store store, std::shared_ptr<DayClock> clock);
+
+    // The scope under which sync passes are spawned; disposing it ends the scene.
+    kuv::Owner owner;
+    // Read untracked by every operation that writes; never replaced.
+    kuv::Signal<std::shared_ptr<const Store>> store;
+    // Every item, list, group and step, by id.
+    kuv::Signal<Documents> documents;
+    // What the item list shows; none when nothing is selected.
+    kuv::Signal<std::optional<std::string>> destination;
+    // The id of the selected item.
+    kuv::Signal<std::optional<std::string>> selection;
+    kuv::Signal<std::string> search;
+    // The error line; empty while the last edit succeeded.
+    kuv::Signal<std::string> error;
+    // The local date as YYYY-MM-DD, against which My Day and due dates are judged.
+    kuv::Signal<std::string> today;
+    kuv::Signal<std::vector<ServerEntry>> servers;
+    kuv::Signal<bool> syncing;
+    kuv::Signal<Credentials> credentials;
+    // A local edit succeeded since the last sync pass started.
+    kuv::Signal<bool> changed;
+    kuv::Signal<std::string> sync_status;
+    kuv::Signal<SortMode> sort;
+
+    // Inserts or replaces the document unless the held copy equals it, so an
+    // unchanged sync result re-runs nothing.
+    void put_document(Document document) const;
+
+    // Writes one field of a stored item as this device. A failure shows the
+    // localised "edit_failed" in `error` and changes nothing else.
+    void edit_field(std::string_view id, std::string_view field_name, std::string_view value) const;
+
+    // Creates a document with that title and parent (empty for none), plus
+    // the field the current destination implies for a task or note (My Day,
+    // Scheduled, Important, a tag view). Answers the new id, or none after
+    // showing "edit_failed".
+    std::optional<std::string> create(DocumentKind kind, std::string_view title, std::string_view parent) const;
+
+    // Quick capture and the New task and New note actions: creates the item
+    // under the destination's list, clears the search, switches to the inbox
+    // when the destination cannot show the new item, and selects it.
+    void create_item(DocumentKind kind, std::string_view title) const;
+
+    // Makes `destination` current, clearing the selection and the search;
+    // selecting the current destination again changes nothing.
+    void select_destination(std::optional<std::string> destination) const;
+
+    // The item list's rows: the destination's items that match the search,
+    // in the chosen order. Every signal it reads is tracked, so an effect or
+    // memo that calls it follows the destination, search, date, sort and documents.
+    [[nodiscard]] std::vector<Document> visible_items() const;
+
+private:
+    struct Loaded;
+    explicit Scene(Loaded loaded);
+};
+
+// The id of a live (not trashed) list named by the destination, else empty:
+// the parent that a new item created there gets.
+[[nodiscard]] std::string parent_for_destination(const kuv::Signal<Documents>& documents, std::string_view destination);
+
+// Completes an item, or reopens it when its "done" is exactly "1".
+void toggle_done(const Scene& scene, Document document);
+
+// Opens the store the running application uses (in memory when
+// OSTREL_WALKTHROUGH is "1", else "ostrel-v1.sqlite" in the data directory)
+// and loads the scene from it; the error of whichever step failed otherwise.
+[[nodiscard]] PersistResult<Scene> open_planner_store();
+
+} // namespace ostrel

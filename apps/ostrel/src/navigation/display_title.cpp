@@ -1,0 +1,29 @@
+#include <ostrel/navigation/destinations.hpp>
+
+#include <kuv/base/utf8.hpp>
+#include <kuv/localization/lookup.hpp>
+
+namespace ostrel {
+
+namespace {
+
+std::string_view untitled_key(DocumentKind kind) {
+    switch (kind) {
+    case DocumentKind::Task: return "untitled_task";
+    case DocumentKind::Note: return "untitled_note";
+    case DocumentKind::List: return "untitled_list";
+    case DocumentKind::Group: return "untitled_group";
+    case DocumentKind::Step: return "untitled_step";
+    }
+    return "untitled_task";
+}
+
+} // namespace
+
+std::string display_title(const Document& document) {
+    std::string title = document.get("title");
+    if (!kuv::utf8::trim(title).empty()) return title;
+    return kuv::localization::localize(untitled_key(document.kind));
+}
+
+} // namespace ostrel

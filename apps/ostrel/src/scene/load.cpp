@@ -1,0 +1,46 @@
+#include "scene/scene_private.hpp"
+
+namespace ostrel {
+
+Scene::Scene(Loaded loaded)
+    : owner(kuv::current_owner()),
+      store(kuv::create_signal(owner, std::move(loaded.store))),
+      documents(kuv::create_signal(owner, std::move(loaded.documents))),
+      destination(kuv::create_signal(owner, std::optional<std::string>("inbox"))),
+      selection(kuv::create_signal(owner, std::optional<std::string>())),
+      search(kuv::create_signal(owner, std::string())),
+      error(kuv::create_signal(owner, std::string())),
+      today(kuv::create_signal(owner, std::move(loaded.today))),
+      servers(kuv::create_signal(owner, std::move(loaded.servers))),
+      syncing(kuv::create_signal(owner, false)),
+      credentials(kuv::create_signal(owner, Credentials())),
+      changed(kuv::create_signal(owner, false)),
+      sync_status(kuv::create_signal(owner, std::string())),
+      sort(kuv::create_signal(owner, SortMode::Focus)) {}
+
+PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
+
+PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock) {
+    auto documents = load_documents(*store.container);
+    if (!documents) return std::unexpected(documents.error());
+    auto servers = load_servers(*store.container);
+    if (!servers) return std::unexpected(servers.error());
+    Scene scene(Loaded{
+        .store = std::make_shared<const Store>(std::move(store)),
+        .documents = std::move(*documents),
+        .servers = std::move(*servers),
+        .today = clock->today(),
+    });
+    detail::follow_local_date(scene.today, scene.owner, std::move(clock));
+    return scene;
+}
+
+PersistResult<Scene> open_planner_store() {
+    auto options = planner_store_options();
+    if (!options) return std::unexpected(options.error());
+    auto store = open_store(std::move(*options));
+    if (!store) return std::unexpected(store.error());
+    return Scene::load(std::move(*store));
+}
+
+} // namespace ostrel

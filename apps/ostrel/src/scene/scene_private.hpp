@@ -1,0 +1,25 @@
+// What the scene's files share: the record a scene is built from and the
+// watch that keeps `today` on the local date.
+#pragma once
+
+#include <ostrel/scene/scene.hpp>
+
+namespace ostrel {
+
+struct Scene::Loaded {
+    std::shared_ptr<const Store> store;
+    Documents documents;
+    std::vector<ServerEntry> servers;
+    std::string today;
+};
+
+namespace detail {
+
+// Wakes at the next local midnight (and at least every quarter of an hour,
+// in case the machine slept or its clock or time zone changed) and writes
+// the date into `today` when it differs. The wake-ups end once `owner` is gone.
+void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
+
+} // namespace detail
+
+} // namespace ostrel

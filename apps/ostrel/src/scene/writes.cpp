@@ -1,0 +1,117 @@
+// Every change of planner data takes one road: the scene saves pending model
+// edits (the planner keeps none, so no SQL runs), borrows the driver for one
+// store transaction and releases it, and only then writes its signals, so an
+// effect woken by those writes may start a store call of its own.
+#include "scene/scene_private.hpp"
+
+#include <kuv/localization/lookup.hpp>
+#include <kuv/reactive/tracking.hpp>
+#include <kuv/spec/calendar.hpp>
+
+#include <functional>
+
+namespace ostrel {
+
+namespace {
+
+using StoreCall = std::function<PersistResult<Document>(kuv::persistence::Driver& driver, std::string_view actor)>;
+
+PersistResult<Document> call_store(const Store& store, const StoreCall& call) {
+    if (auto saved = store.container->save(); !saved) return std::unexpected(saved.error());
+    auto driver = store.container->driver();
+    return call(**driver, store.actor);
+}
+
+// On success the stored document replaces the held copy, so the scene holds
+// exactly what the database holds; a failure shows the error line, drops its
+// details (nothing is logged) and leaves the documents as they were.
+std::optional<std::string> write_through_store(const Scene& scene, const StoreCall& call) {
+    const std::shared_ptr<const Store> store = scene.store.get_untracked();
+    auto written = call_store(*store, call);
+    if (!written) {
+        scene.error.set(kuv::untracked([] { return kuv::localization::localize("edit_failed"); }));
+        return std::nullopt;
+    }
+    std::string id = written->id;
+    scene.put_document(std::move(*written));
+    scene.changed.set(true);
+    scene.error.set(std::string());
+    return id;
+}
+
+// The field a new task or note gets from the view it is created in.
+std::optional<FieldEdit> implied_by_destination(std::string_view destination, const kuv::Signal<std::string>& today) {
+    if (destination == "today") return FieldEdit{"day", today.get_untracked()};
+    if (destination == "planned") return FieldEdit{"due", today.get_untracked()};
+    if (destination == "starred") return FieldEdit{"star", "1"};
+    if (destination.starts_with("tag:")) return FieldEdit{std::string(destination), "1"};
+    return std::nullopt;
+}
+
+// Whether the item list of `destination` shows the new document: not with
+// no destination, a page, "completed" or "trash", a group, a trashed list,
+// nor a task created in "notes".
+bool shows_new_item(const Scene& scene, std::string_view destination, std::string_view id) {
+    if (destination.empty()) return false;
+    const std::string today = scene.today.get_untracked();
+    return scene.documents.with_untracked([&](const Documents& documents) {
+        auto found = documents.find(id);
+        return found != documents.end() && found->second.in_destination(destination, documents, today);
+    });
+}
+
+} // namespace
+
+void Scene::put_document(Document document) const {
+    const bool differs = documents.with_untracked([&](const Documents& held) {
+        auto found = held.find(document.id);
+        return found == held.end() || found->second != document;
+    });
+    if (!differs) return;
+    std::string id = document.id;
+    documents.update([&](Documents& held) { held.insert_or_assign(std::move(id), std::move(document)); });
+}
+
+void Scene::edit_field(std::string_view id, std::string_view field_name, std::string_view value) const {
+    const std::vector<FieldEdit> edits{{std::string(field_name), std::string(value)}};
+    (void)write_through_store(*this, [&](kuv::persistence::Driver& driver, std::string_view actor) {
+        return update_item(driver, id, edits, actor);
+    });
+}
+
+std::optional<std::string> Scene::create(DocumentKind kind, std::string_view title, std::string_view parent) const {
+    const std::string place = destination.get_untracked().value_or(std::string());
+    std::vector<FieldEdit> edits{{"title", std::string(title)}};
+    if (kind == DocumentKind::Step) edits.push_back({"created", std::to_string(kuv::unix_now_millis())});
+    if (!parent.empty()) edits.push_back({"parent", std::string(parent)});
+    if (kind == DocumentKind::Task || kind == DocumentKind::Note) {
+        if (auto implied = implied_by_destination(place, today)) edits.push_back(std::move(*implied));
+    }
+    return write_through_store(*this, [&](kuv::persistence::Driver& driver, std::string_view actor) {
+        return create_document(driver, kind, edits, actor);
+    });
+}
+
+void Scene::create_item(DocumentKind kind, std::string_view title) const {
+    const std::string place = destination.get_untracked().value_or(std::string());
+    const auto id = create(kind, title, parent_for_destination(documents, place));
+    if (!id) return;
+    // In this order: a switch of destination must not clear the new selection.
+    search.set(std::string());
+    if (!shows_new_item(*this, place, *id)) destination.set(std::optional<std::string>("inbox"));
+    selection.set(*id);
+}
+
+std::string parent_for_destination(const kuv::Signal<Documents>& documents, std::string_view destination) {
+    const bool live_list = documents.with_untracked([&](const Documents& held) {
+        auto found = held.find(destination);
+        return found != held.end() && found->second.kind == DocumentKind::List && found->second.get("trash") != "1";
+    });
+    return live_list ? std::string(destination) : std::string();
+}
+
+void toggle_done(const Scene& scene, Document document) {
+    scene.edit_field(document.id, "done", document.get("done") == "1" ? "0" : "1");
+}
+
+} // namespace ostrel

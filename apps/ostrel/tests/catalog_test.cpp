@@ -1,0 +1,58 @@
+#include <ostrel/planner_catalog.hpp>
+
+#include <kuv/localization/fluent/ast.hpp>
+#include <kuv/localization/localizer.hpp>
+#include <kuv/localization/lookup.hpp>
+#include <kuv/testing/fresh_thread.hpp>
+
+#include <gmock/gmock.h>
+
+namespace ostrel {
+namespace {
+
+const std::vector<std::string> catalog_order = {
+    "app_title", "workspace", "inbox", "today", "planned", "starred", "all", "notes", "completed", "trash", "lists",
+    "groups", "tags", "organize", "servers", "tools", "untitled_note", "untitled_task", "untitled_group",
+    "untitled_list", "untitled_step", "new_task", "new_note", "new_list", "new_group", "add", "quick_capture",
+    "search", "choose_item", "details", "empty_inbox", "empty_today", "empty_list", "empty_search", "empty_detail",
+    "empty_capture", "empty_day_hint", "task", "note", "title", "body", "body_hint", "done", "reopen", "star",
+    "my_day", "schedule", "due", "due_on", "overdue", "list", "group", "no_group", "color", "iris", "mint", "rose",
+    "amber", "blue", "slate", "move_trash", "restore", "add_tag", "tag_hint", "remove_tag", "steps", "add_step",
+    "step_hint", "remove_step", "edit_failed", "storage_failed", "browser_storage_unavailable", "sort", "sort_focus",
+    "sort_title", "sort_due", "organize_intro", "list_name", "group_name", "connect_server", "server_intro",
+    "server_url", "username", "password", "connect", "disconnect", "disconnected", "checking", "syncing", "synced",
+    "sync_now", "server_problem", "sync_invalid", "sync_access", "sync_network", "sync_quota", "sync_server",
+    "sync_credentials", "url_hint", "credential_reason", "alternate_versions", "use_version", "menu_file",
+    "menu_edit", "find", "retry", "permission_biometrics", "item_count"};
+
+TEST(PlannerCatalog, OneEnglishSourceWithEveryMessageInOrder) {
+    const auto table = planner_catalog();
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].tag, "en");
+    auto [resource, errors] = kuv::fluent::parse(table[0].source);
+    EXPECT_TRUE(errors.empty());
+    std::vector<std::string> ids;
+    for (const auto& message : resource.messages) ids.push_back(message.id);
+    EXPECT_EQ(ids, catalog_order);
+}
+
+TEST(PlannerCatalog, InstalledItResolvesEveryMessage) {
+    kuv::testing::on_fresh_thread([] {
+        kuv::localization::install_app_catalogs("en", planner_catalog());
+        for (const std::string& id : catalog_order) {
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(kuv::localization::localize(id).starts_with("\u27E8"));
+        }
+        EXPECT_EQ(kuv::localization::localize("edit_failed"),
+                  "Couldn\u2019t save this edit. Check its length and the storage available on this device.");
+        EXPECT_EQ(kuv::localization::localize("browser_storage_unavailable"),
+                  "This device\u2019s storage isn\u2019t available, so your planner can\u2019t be saved.");
+        using Arg = kuv::localization::MessageArg;
+        const std::vector<Arg> one{{"count", 1.0}}, three{{"count", 3.0}};
+        EXPECT_EQ(kuv::localization::format_message("item_count", "en", one), "One item");
+        EXPECT_THAT(kuv::localization::format_message("item_count", "en", three), ::testing::HasSubstr("items"));
+    });
+}
+
+} // namespace
+} // namespace ostrel

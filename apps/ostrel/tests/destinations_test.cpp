@@ -1,0 +1,201 @@
+// Destinations on a real database: which items every smart list, tag, list
+// and group shows and counts, the search filter, the three sort orders and
+// the titles the views show.
+#include "scene_fixture.hpp"
+
+#include <ostrel/navigation/destinations.hpp>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAreArray;
+
+class DestinationsTest : public SceneTest {
+protected:
+    // The rows of a destination (with a search text), in order.
+    std::vector<std::string> rows_of(const std::string& destination, const std::string& search = "") {
+        scene->select_destination(destination);
+        scene->search.set(search);
+        return visible_ids();
+    }
+};
+
+TEST_F(DestinationsTest, EveryDestinationShowsAndCountsItsMembers) {
+    const std::string list = create_in("inbox", DocumentKind::List, "Errands");
+    const std::string group = create_in("inbox", DocumentKind::Group, "Home");
+    const std::string trashed_list = create_in("inbox", DocumentKind::List, "Old", {{"trash", "1"}});
+    const std::string plain = create_in("inbox", DocumentKind::Task, "Plain task");
+    const std::string for_today = create_in("inbox", DocumentKind::Task, "For today", {{"day", "2025-03-10"}});
+    const std::string overdue = create_in("inbox", DocumentKind::Note, "Overdue", {{"due", "2025-03-09"}});
+    const std::string due_today = create_in("inbox", DocumentKind::Task, "Due today", {{"due", "2025-03-10"}});
+    const std::string future = create_in("inbox", DocumentKind::Task, "Future", {{"due", "2025-03-20"}});
+    const std::string other_day = create_in("inbox", DocumentKind::Task, "Other day", {{"day", "2025-03-09"}});
+    const std::string starred = create_in("inbox", DocumentKind::Note, "Starred", {{"star", "1"}});
+    const std::string in_list = create_in("inbox", DocumentKind::Task, "In list", {{"parent", list}});
+    const std::string under_group = create_in("inbox", DocumentKind::Task, "Under group", {{"parent", group}});
+    const std::string orphan = create_in("inbox", DocumentKind::Note, "Orphan", {{"parent", trashed_list}});
+    const std::string done = create_in("inbox", DocumentKind::Task, "Done", {{"done", "1"}, {"star", "1"}});
+    const std::string trashed =
+        create_in("inbox", DocumentKind::Task, "Trashed", {{"trash", "1"}, {"done", "1"}, {"due", "2025-03-01"}});
+    const std::string tagged = create_in("inbox", DocumentKind::Task, "Tagged", {{"tag:home", "1"}, {"tag:work", "0"}});
+    (void)create_in("inbox", DocumentKind::Step, "A step", {{"parent", plain}});
+    ASSERT_EQ(scene->error.get_untracked(), "");
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"inbox", {plain, for_today, overdue, due_today, future, other_day, starred, under_group, orphan, tagged}},
+        {"today", {for_today, overdue, due_today}},
+        {"planned", {overdue, due_today, future}},
+        {"starred", {starred}},
+        {"all", {plain, for_today, overdue, due_today, future, other_day, starred, in_list, under_group, orphan, tagged}},
+        {"notes", {overdue, starred, orphan}},
+        {"completed", {done}},
+        {"trash", {trashed}},
+        {"tag:home", {tagged}},
+        {"tag:work", {}},
+        {list, {in_list}},
+        {group, {under_group}},
+        {trashed_list, {orphan}},
+        {"organize", {}},
+    };
+    for (const auto& [destination, members] : expected) {
+        SCOPED_TRACE(destination);
+        EXPECT_THAT(rows_of(destination), UnorderedElementsAreArray(members));
+        EXPECT_EQ(destination_count(*scene, destination), members.size());
+    }
+}
+
+TEST_F(DestinationsTest, SearchFindsTitlesNotesAndTagsWithinTheDestination) {
+    const std::string title = create_in("inbox", DocumentKind::Task, "Buy milk");
+    const std::string body = create_in("inbox", DocumentKind::Note, "Shopping", {{"body", "Oat MiLk and bread"}});
+    const std::string tag = create_in("inbox", DocumentKind::Task, "Errand", {{"tag:milk", "1"}});
+    const std::string bread = create_in("inbox", DocumentKind::Task, "Bread");
+    const std::string accented = create_in("inbox", DocumentKind::Note, "Réunion ÉCOLE");
+    const std::string trashed = create_in("inbox", DocumentKind::Task, "Milk gone off", {{"trash", "1"}});
+
+    const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> cases = {
+        {"all", "  MILK  ", {title, body, tag}},
+        {"all", " \t ", {title, body, tag, bread, accented}},
+        {"all", "", {title, body, tag, bread, accented}},
+        {"all", "oat milk", {body}},
+        {"all", "bread", {body, bread}},
+        {"all", "\u00A0école", {accented}},
+        {"all", "xyz", {}},
+        {"notes", "milk", {body}},
+        {"trash", "MILK", {trashed}},
+        {"completed", "milk", {}},
+    };
+    for (const auto& [destination, search, found] : cases) {
+        SCOPED_TRACE(destination + " / \"" + search + "\"");
+        EXPECT_THAT(rows_of(destination, search), UnorderedElementsAreArray(found));
+    }
+}
+
+TEST_F(DestinationsTest, TheThreeSortOrders) {
+    const std::string important_dated = create_in("inbox", DocumentKind::Task, "Pay rent", {{"star", "1"}, {"due", "2026-03-01"}});
+    const std::string important = create_in("inbox", DocumentKind::Task, "Call mom", {{"star", "1"}});
+    const std::string dated = create_in("inbox", DocumentKind::Task, "Buy stamps", {{"due", "2026-02-01"}});
+    const std::string plain = create_in("inbox", DocumentKind::Task, "answer mail");
+    const std::string untitled_task = create_in("inbox", DocumentKind::Task, "   ");
+    const std::string untitled_note = create_in("inbox", DocumentKind::Note, "");
+
+    const std::vector<std::tuple<std::string, SortMode, std::vector<std::string>>> cases = {
+        {"focus", SortMode::Focus, {important_dated, important, dated, plain, untitled_note, untitled_task}},
+        {"due", SortMode::Due, {dated, important_dated, plain, important, untitled_note, untitled_task}},
+        {"title", SortMode::Title, {plain, dated, important, important_dated, untitled_note, untitled_task}},
+        {"unknown value sorts like due", static_cast<SortMode>(7),
+         {dated, important_dated, plain, important, untitled_note, untitled_task}},
+    };
+    for (const auto& [label, mode, order] : cases) {
+        SCOPED_TRACE(label);
+        scene->sort.set(mode);
+        EXPECT_THAT(rows_of("inbox"), ElementsAreArray(order));
+    }
+}
+
+TEST_F(DestinationsTest, EqualKeysKeepTheOrderOfTheIds) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(create_in("inbox", DocumentKind::Task, "Same", {{"due", "2026-01-01"}}));
+    std::ranges::sort(ids);
+    for (SortMode mode : {SortMode::Focus, SortMode::Title, SortMode::Due}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        scene->sort.set(mode);
+        EXPECT_THAT(rows_of("inbox"), ElementsAreArray(ids));
+    }
+}
+
+TEST_F(DestinationsTest, TheRowsFollowEveryInputTheyRead) {
+    const std::string first = create_in("inbox", DocumentKind::Task, "b first", {{"star", "1"}});
+    const std::string second = create_in("inbox", DocumentKind::Task, "a second");
+    auto rows = std::make_shared<std::vector<std::string>>();
+    (void)count_runs([view = *scene, rows] {
+        rows->clear();
+        for (const Document& row : view.visible_items()) rows->push_back(row.id);
+    });
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"sort", [&] { scene->sort.set(SortMode::Title); }},
+        {"search", [&] { scene->search.set("first"); }},
+        {"destination", [&] { scene->select_destination("starred"); }},
+        {"documents", [&] { scene->edit_field(first, "star", "0"); }},
+    };
+    const std::vector<std::vector<std::string>> expected = {{second, first}, {first}, {first}, {}};
+    EXPECT_EQ(*rows, (std::vector<std::string>{first, second}));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(changes[i].first);
+        changes[i].second();
+        kuv::drain_effects();
+        EXPECT_EQ(*rows, expected[i]);
+    }
+}
+
+TEST_F(SceneTest, DisplayTitlesKeepTheStoredTitleOrNameTheKind) {
+    const std::vector<std::tuple<DocumentKind, std::string, std::string>> cases = {
+        {DocumentKind::Task, "", "Untitled task"},
+        {DocumentKind::Note, " \t\n", "Untitled note"},
+        {DocumentKind::List, "\u00A0\u3000", "Untitled list"},
+        {DocumentKind::Group, "", "Untitled group"},
+        {DocumentKind::Step, " ", "Untitled step"},
+        {DocumentKind::Task, "  padded  ", "  padded  "},
+        {DocumentKind::Note, "Notes", "Notes"},
+    };
+    for (const auto& [kind, title, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(display_title(titled(kind, title)), shown);
+    }
+}
+
+TEST_F(SceneTest, SmartListsHaveTheirPlaceLabelIconAndTint) {
+    struct Expected {
+        std::string destination, label, icon;
+        std::uint8_t red, green, blue;
+    };
+    const std::vector<Expected> table = {
+        {"inbox", "Inbox", "inbox", 121, 101, 190},        {"today", "My Day", "sun", 189, 112, 27},
+        {"planned", "Scheduled", "calendar", 196, 89, 114}, {"starred", "Important", "star", 189, 112, 27},
+        {"all", "All open items", "stack", 57, 121, 184},   {"notes", "Notes", "kind_note", 36, 135, 114},
+        {"completed", "Completed", "kind_todo", 36, 135, 114}, {"trash", "Trash", "trash_bin", 115, 131, 150},
+    };
+    for (std::size_t position = 0; position < table.size(); ++position) {
+        const Expected& row = table[position];
+        SCOPED_TRACE(row.destination);
+        EXPECT_EQ(smart_list_destination(position), row.destination);
+        const SmartListStyle style = smart_list_style(row.destination);
+        EXPECT_EQ(style.label, row.label);
+        EXPECT_EQ(style.icon, row.icon);
+        EXPECT_EQ(style.tint, kuv::Rgba::from_bytes(row.red, row.green, row.blue));
+    }
+    EXPECT_EQ(smart_list_destination(smart_list_count), "inbox");
+    for (const std::string other : {"tag:home", "organize", "Inbox", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(smart_list_style(other).icon, "inbox");
+        EXPECT_EQ(smart_list_style(other).label, "Inbox");
+    }
+}
+
+} // namespace
+} // namespace ostrel

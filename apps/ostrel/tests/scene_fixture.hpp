@@ -1,0 +1,106 @@
+// A scene loaded from a planner store on a real database file, under an
+// owner of its own that the test disposes, with a day clock moved by hand.
+#pragma once
+
+#include "manual_day_clock.hpp"
+#include "store_fixture.hpp"
+
+#include <ostrel/planner_catalog.hpp>
+#include <ostrel/scene/scene.hpp>
+
+#include <kuv/localization/localizer.hpp>
+#include <kuv/localization/lookup.hpp>
+#include <kuv/reactive/effect.hpp>
+
+#include <chrono>
+#include <ostream>
+
+namespace ostrel {
+
+// Failure messages show documents by their JSON form.
+inline void PrintTo(const Document& document, std::ostream* out) {
+    *out << document.to_json().value_or("<broken document " + document.id + ">");
+}
+
+} // namespace ostrel
+
+namespace ostrel::fixtures {
+
+using namespace std::chrono_literals;
+
+inline const std::string edit_failed_text =
+    "Couldn\u2019t save this edit. Check its length and the storage available on this device.";
+
+class SceneTest : public StoreTest {
+protected:
+    std::shared_ptr<ManualDayClock> clock =
+        std::make_shared<ManualDayClock>(local_time(std::chrono::year(2025) / 3 / 10, 9h));
+    kuv::Owner owner;
+    std::optional<Scene> scene;
+
+    void SetUp() override {
+        StoreTest::SetUp();
+        kuv::localization::install_app_catalogs("en", planner_catalog());
+        owner = kuv::create_owner();
+        load_scene();
+    }
+
+    void TearDown() override {
+        scene.reset();
+        kuv::dispose_owner(owner);
+    }
+
+    // (Re)loads the scene from the fixture's store.
+    void load_scene() {
+        auto loaded = kuv::with_owner(owner, [&] { return Scene::load(store, clock); });
+        ASSERT_TRUE(loaded) << loaded.error().to_string();
+        scene.emplace(std::move(*loaded));
+    }
+
+    // Creates a document through the scene while `destination` is shown and
+    // answers its id (empty when the scene refused).
+    std::string create_in(std::optional<std::string> destination, DocumentKind kind, std::string_view title,
+                          std::vector<FieldEdit> edits = {}) {
+        scene->destination.set(std::move(destination));
+        const auto id = scene->create(kind, title, "");
+        if (!id) return {};
+        for (const auto& edit : edits) scene->edit_field(*id, edit.name, edit.value);
+        return *id;
+    }
+
+    Document held(const std::string& id) const {
+        return scene->documents.with_untracked([&](const Documents& documents) { return documents.at(id); });
+    }
+
+    // The documents as a new connection reads them from the file.
+    Documents stored_documents() const {
+        auto reopened = open_store(file_options(file));
+        EXPECT_TRUE(reopened) << reopened.error().to_string();
+        if (!reopened) return {};
+        auto documents = load_documents(*reopened->container);
+        EXPECT_TRUE(documents) << documents.error().to_string();
+        return documents.value_or(Documents{});
+    }
+
+    // The ids of the item list's rows, in order.
+    std::vector<std::string> visible_ids() const {
+        std::vector<std::string> ids;
+        for (const Document& row : scene->visible_items()) ids.push_back(row.id);
+        return ids;
+    }
+
+    // Counts the runs of an effect that reads `read` under the scene's owner.
+    template <class F>
+    std::shared_ptr<int> count_runs(F read) {
+        auto runs = std::make_shared<int>(0);
+        kuv::with_owner(owner, [&] {
+            kuv::create_effect([runs, read] {
+                read();
+                ++*runs;
+            });
+        });
+        return runs;
+    }
+};
+
+} // namespace ostrel::fixtures
