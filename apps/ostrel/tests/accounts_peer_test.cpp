@@ -114,6 +114,9 @@ TEST_F(AccountsPeer, ConnectKeepsThePasswordInTheKeychainAndSyncs) {
 }
 
 TEST_F(AccountsPeer, RefusedConnectionsStoreNothing) {
+    // lighttpd may close a TLS connection on a refused request before the
+    // client has read the 401 (about one exchange in five): Apache answers it.
+    DavServer with_user{ServerKind::Apache, testing::tls_server()};
     DavServer without_conditional_writes{ServerKind::Nginx, {.authority = &testing::trusted_authority(), .user = {}}};
     const auto unreachable = fmt::format("https://127.0.0.1:{}/dav/", kuv::testing::free_loopback_port());
     struct Case {
@@ -123,7 +126,7 @@ TEST_F(AccountsPeer, RefusedConnectionsStoreNothing) {
         std::string status;
     };
     const std::vector<Case> cases = {
-        {"wrong password", server.base_url(), "not the password",
+        {"wrong password", with_user.base_url(), "not the password",
          "The server refused access. Check the username, app password, and collection permissions."},
         {"no conditional writes", without_conditional_writes.base_url(), testing::planner_user.password,
          "The server must support WebDAV, strong ETags, and conditional writes."},

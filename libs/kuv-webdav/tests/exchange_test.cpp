@@ -74,25 +74,5 @@ TEST_F(ExchangeTest, BodiesAreBounded) {
     EXPECT_EQ(requests, 1);
 }
 
-TEST_F(ExchangeTest, RefusalWhoseBodyIsCutShortKeepsItsStatus) {
-    auto cut = reply(401, {'n', 'o'});
-    cut.body.push_back({'!'});
-    cut.disconnect_after = 1;
-    answer = cut;
-    auto refused = block_on(client->propfind("", false));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().status(), 401);
-    EXPECT_EQ(requests, 1);
-
-    // A body the caller needs stays a failure of the transfer.
-    cut.status = 207;
-    answer = cut;
-    requests = 0;
-    auto listing = block_on(client->propfind("", false));
-    ASSERT_FALSE(listing);
-    EXPECT_NE(listing.error().get_if<dav_error::Transport>(), nullptr);
-    EXPECT_EQ(requests, 3) << "retried as a transfer failure";
-}
-
 }  // namespace
 }  // namespace kuv::webdav

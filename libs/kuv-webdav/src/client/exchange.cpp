@@ -91,7 +91,7 @@ public:
                 if (!body) return std::nullopt;
                 m_body.reset();
                 auto outcome = *body ? AttemptOutcome(DavResponse{std::move(*m_response), std::move(**body)})
-                                     : body_failed(std::move(body->error()));
+                                     : AttemptOutcome(std::unexpected(std::move(body->error())));
                 m_response.reset();
                 if (auto result = settle(std::move(outcome))) return result;
                 continue;
@@ -125,14 +125,6 @@ private:
         auto declared = bodiless ? std::nullopt : response.content_length;
         m_body.emplace(std::move(response).into_body(), m_client->policy.max_response_bytes, declared);
         m_response.emplace(std::move(response));
-    }
-
-    // A refusal's status is its whole answer: a server that closes the
-    // connection before it read the request (a 401 before the body) may cut
-    // the refusal's body short, which must not turn it into a network failure.
-    AttemptOutcome body_failed(http::Error error) {
-        if (m_response->status >= 400) return DavResponse{std::move(*m_response), {}};
-        return std::unexpected(std::move(error));
     }
 
     // The exchange's result, or none when a retry wait has started.
