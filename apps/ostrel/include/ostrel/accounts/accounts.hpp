@@ -8,6 +8,20 @@
 //   if (server_url_check(scene, url, user, password)) clear_password_field();
 //   start_sync(scene);                 // the "Sync now" button
 //   start_auto_sync(scene);            // once, when the window opens
+//
+// Decisions:
+// - App passwords stay `Secret`s all the way: the scene's credentials, the
+//   connect task's password, the keychain's answer (never copied into text).
+//   A password found in the keychain is not remembered in the scene.
+// - A connection test refused with 401 or 403 is an access problem; one that
+//   could not reach the server (a transfer failure, a restricted network, 5xx,
+//   423 or 429: the class `Unavailable`) a network problem; any other failure
+//   means the server lacks what a sync needs.
+// - The tasks end at their next step once the scene's owner is gone, instead
+//   of reading signals that went with it; the periodic sync writes the date
+//   only when it changed, so views re-derive only on a new day.
+// - The connect and disconnect actions live here, so the servers page only
+//   binds them to its fields and buttons.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>

@@ -10,6 +10,13 @@
 // Remote layout, relative to the server's endpoint: the collection
 // "ostrel-v1", in it one shard collection per first character of the ids
 // ("0" to "f"), in a shard the file "{id}.json" holding the document's JSON.
+//
+// Decisions: a stored row whose id is no planner id has no shard and is left
+// out (it cannot be loaded as a document either); any member of "ostrel-v1"
+// named by one hexadecimal digit counts as a shard, so a file of that name
+// ends the pass with the problem of its listing. The pass is a `Flow`: each
+// remote operation is awaited in turn, and the driver's borrow never spans an
+// await.
 #pragma once
 
 #include <ostrel/model/document.hpp>
