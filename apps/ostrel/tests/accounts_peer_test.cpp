@@ -13,6 +13,7 @@
 #include <kuv/part-keychain/keychain.hpp>
 #include <kuv/part-keychain/testing/secret_service.hpp>
 #include <kuv/localization/localizer.hpp>
+#include <kuv/reactive/owner.hpp>
 #include <kuv/spec/calendar.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/loopback_port.hpp>
@@ -228,6 +229,28 @@ TEST_F(AccountsPeer, SeveralServersAreSweptTwiceAndTheLastProblemIsShown) {
                                      "\u2069 — \u2068The server is unavailable. Local changes are saved and sync will retry.\u2069");
         EXPECT_TRUE(planner.receipts(servers[1].first).contains(edited.id));
         EXPECT_FALSE(planner.receipts(servers[0].first).contains(edited.id));
+    });
+}
+
+TEST_F(AccountsPeer, ClosingTheWindowDuringASyncEndsItQuietly) {
+    scenario([&] {
+        Planner planner;
+        auto connected = scene_of(planner);
+        connect(connected, server);
+        const auto url = server.base_url();
+        const auto written = planner.create("Written after the window closed");
+
+        const auto window = kuv::create_owner();
+        auto scene = kuv::with_owner(window, [&] { return scene_of(planner); });
+        scene.credentials.set(connected.credentials.get_untracked());
+        start_sync(scene);
+        const auto periodic = start_auto_sync(scene);
+        kuv::dispose_owner(window);
+
+        // The pass that was under way finishes its document; nothing reads the scene that went.
+        ASSERT_TRUE(TestLoop::run_until([&] { return planner.receipts(url).contains(written.id); }));
+        TestLoop::advance(5000);
+        EXPECT_FALSE(kuv::task::is_live(periodic));
     });
 }
 
