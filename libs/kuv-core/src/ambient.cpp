@@ -1,7 +1,8 @@
 #include "decimal_number.hpp"
-#include "services_state.hpp"
 
+#include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/env.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/ambient.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -9,11 +10,22 @@
 #include <kuv/reactive/tracking.hpp>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kuv::ambient {
 namespace {
 
-detail::AmbientState& records() { return detail::services().ambient; }
+struct AmbientState {
+    BorrowCell<std::vector<std::pair<NodeId, WindowSignals>>> windows{{}, "kuv: ambient records already in use"};
+    std::optional<Insets> pending_safe_area;
+    BorrowCell<std::vector<SizeAdjustment>> size_adjustments{{}, "kuv: size adjustments already in use"};
+};
+
+constinit thread_local ThreadSlot<AmbientState> t_ambient{
+    "kuv: ambient values used during or after their thread's teardown"};
+
+AmbientState& records() { return t_ambient.get(); }
 
 WidthClass width_class(double width) {
     if (width >= 1600) return WidthClass::ExtraLarge;

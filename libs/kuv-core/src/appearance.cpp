@@ -1,10 +1,12 @@
-#include "services_state.hpp"
-
 #include <kuv/base/env.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/appearance.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/signal.hpp>
+#include <kuv/reactive/trigger.hpp>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +16,21 @@
 namespace kuv {
 namespace {
 
-detail::AppearanceState& appearance() { return detail::services().appearance; }
+struct AppearanceState {
+    std::optional<Owner> owner;
+    std::optional<Signal<bool>> dark;
+    std::optional<Signal<ThemePalette>> palette;
+    std::optional<Trigger> text_scale;
+    std::optional<ThemePalette> current_palette;
+    bool system_reduce_motion = false;
+    std::optional<bool> rtl;
+    std::optional<Rgba> tint;
+};
+
+constinit thread_local ThreadSlot<AppearanceState> t_appearance{
+    "kuv: appearance used during or after its thread's teardown"};
+
+AppearanceState& appearance() { return t_appearance.get(); }
 
 // The signals live as long as the thread: no scope disposal may take them.
 Owner appearance_owner() {

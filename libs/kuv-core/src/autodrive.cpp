@@ -2,7 +2,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/autodrive.hpp>
-#include <kuv/core/edit_commands.hpp>
+#include <kuv/core/capture_ops.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -78,7 +78,7 @@ void perform(NodeId node, const Step& step) {
     } else if (!value) {
         return;
     } else if (verb == "text") {
-        set_text_and_notify(node, *value);
+        tree::set_text_and_notify(node, *value);
     } else if (verb == "value") {
         post_event(node, ev::ValueChanged{detail::parse_decimal(*value).value_or(0.0)});
     } else if (verb == "toggle") {

@@ -1,6 +1,7 @@
-#include "services_state.hpp"
 #include "stand_ins.hpp"
 
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/edit_commands.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/pump.hpp>
@@ -9,11 +10,25 @@
 #include <kuv/core/windows.hpp>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace kuv {
 namespace {
 
-detail::EditState& edit() { return detail::services().edit; }
+struct EditState {
+    std::array<std::optional<std::uint64_t>, 4> edit_actions;
+    std::array<std::optional<std::uint64_t>, 2> history_actions;
+    BorrowCell<CommandObserver> edit_observer{{}, "kuv: edit observer already in use"};
+    BorrowCell<CommandObserver> history_observer{{}, "kuv: history observer already in use"};
+    // (window, field), newest last.
+    BorrowCell<std::vector<std::pair<NodeId, NodeId>>> search_fields{{}, "kuv: search fields already in use"};
+};
+
+constinit thread_local ThreadSlot<EditState> t_edit{"kuv: edit commands used during or after their thread's teardown"};
+
+EditState& edit() { return t_edit.get(); }
 
 std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(std::uint8_t), std::uint8_t kind) {
     if (!slot) slot = menu::register_handler([perform, kind] { perform(kind); });
@@ -73,17 +88,11 @@ std::optional<NodeId> search_field_for_current_window() {
 }
 
 void focus_search_field() {
-    if (toolbar::focus_search()) return;
+    if (toolbar::focus_search(windows::active_window())) return;
     const auto field = search_field_for_current_window();
     if (!field) return;
     tree::set_modifier(*field, FocusRequest{});
     pump_epilogue();
-}
-
-void set_text_and_notify(NodeId node, std::string text) {
-    tree::set_input_text(node, text);
-    pump_epilogue();
-    post_event(node, ev::TextChanged{std::move(text)});
 }
 
 } // namespace kuv

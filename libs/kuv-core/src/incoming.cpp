@@ -1,5 +1,5 @@
-#include "services_state.hpp"
-
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/incoming.hpp>
 #include <kuv/core/nav_store.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -56,7 +56,16 @@ LinkSlot& link_slot() {
     return *slot;
 }
 
-detail::IncomingState& incoming() { return detail::services().incoming; }
+// The main thread's handlers; the inboxes above are process-wide.
+struct IncomingState {
+    BorrowCell<std::vector<urls::UrlHandler>> url_handlers{{}, "kuv: URL handlers already in use"};
+    BorrowCell<documents::DocumentsHandler> documents_handler{{}, "kuv: documents handler already in use"};
+};
+
+constinit thread_local ThreadSlot<IncomingState> t_incoming{
+    "kuv: incoming URL handlers used during or after their thread's teardown"};
+
+IncomingState& incoming() { return t_incoming.get(); }
 
 void post_if_possible(void (*drain)()) {
     if (main_poster_installed()) post_to_main([drain] { drain(); });

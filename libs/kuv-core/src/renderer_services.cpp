@@ -1,6 +1,4 @@
-#include <kuv/core/pump.hpp>
 #include <kuv/core/renderer_services.hpp>
-#include <kuv/core/tree_access.hpp>
 
 #include <array>
 #include <utility>
@@ -52,39 +50,6 @@ bool is_enabling_change(const AnyValue& value) {
     return false;
 }
 
-std::string_view element_id_base_name(std::string_view element_id) {
-    for (std::size_t at = element_id.find(':'); at != std::string_view::npos; at = element_id.find(':', at + 2)) {
-        if (at + 1 >= element_id.size() || element_id[at + 1] != ':') return element_id.substr(0, at);
-    }
-    return element_id;
-}
 
-void collect_menu_element_ids(const MenuModel& entries, std::set<std::string>& names) {
-    for (const auto& entry : entries) {
-        if (const auto* submenu = entry.submenu()) {
-            collect_menu_element_ids(submenu->entries, names);
-        } else if (const auto* item = entry.item(); item && item->id) {
-            names.emplace(element_id_base_name(*item->id));
-        }
-    }
-}
-
-std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node) {
-    auto record = tree::accessibility_snapshot(node);
-    if (record) pump_epilogue();
-    return record;
-}
-
-namespace tree {
-
-std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node) {
-    Tree* tree = detail::try_acquire_tree();
-    if (!tree) return std::nullopt;
-    auto record = detail::call_held(*tree, [&](Tree& held) { return held.accessibility(NodeId::unpack(node.packed())); });
-    if (!record || !record->label || record->label->empty()) return std::nullopt;
-    return record;
-}
-
-} // namespace tree
 
 } // namespace kuv

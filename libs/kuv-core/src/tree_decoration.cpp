@@ -1,6 +1,5 @@
-#include "gesture/gesture_routing.hpp"
-
 #include <kuv/core/pump.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 
@@ -30,6 +29,12 @@ void set_input_text(NodeId node, std::string text) {
             post_event(node, Event::custom("kuv:synthesized-text", std::move(text)));
         }
     });
+}
+
+void set_text_and_notify(NodeId node, std::string text) {
+    tree::set_input_text(node, text);
+    pump_epilogue();
+    post_event(node, ev::TextChanged{std::move(text)});
 }
 
 void queue_redraw(NodeId node, AnyValue commands) {
@@ -104,7 +109,8 @@ void copy_layout_flag(NodeId target, NodeId source) {
 
 void set_enabled(NodeId node, bool enabled) {
     with_tree([&](Tree& tree) { tree.set_enabled(node, enabled); });
-    if (!enabled) gesture::cancel_in_disabled_subtrees();
+    if (enabled) return;
+    if (const auto* recogniser = pump::detail::recogniser()) recogniser->cancel_disabled();
 }
 
 } // namespace kuv::tree

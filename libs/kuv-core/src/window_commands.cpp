@@ -16,7 +16,7 @@ constexpr std::string_view kPreferencesId = "kuv.preferences";
 namespace windows {
 
 void register_preferences(AppConfig description, SharedContentBuilder content) {
-    *registry().preferences.borrow() = kuv::detail::PreferencesRegistration{std::move(description), std::move(content)};
+    *registry().preferences.borrow() = windows::detail::PreferencesRegistration{std::move(description), std::move(content)};
     if (!registry().preferences_command) registry().preferences_command = menu::register_handler([] { open_preferences(); });
 }
 
@@ -29,7 +29,7 @@ void register_about(std::shared_ptr<const std::function<void()>> opener) {
 } // namespace windows
 
 bool open_preferences() {
-    std::optional<kuv::detail::PreferencesRegistration> registration = *registry().preferences.borrow();
+    std::optional<windows::detail::PreferencesRegistration> registration = *registry().preferences.borrow();
     if (!registration) {
         log::warn(kLogTarget, "open_preferences without register_preferences — ignored");
         return false;

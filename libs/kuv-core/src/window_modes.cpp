@@ -22,7 +22,7 @@ std::pair<Signal<WindowMode>, std::shared_ptr<WindowMode>> new_mode_signal(NodeI
                 // the signal, so it is never sent back.
                 bool native = false;
                 with_record(window, [&](WindowRecord& record) {
-                    native = std::holds_alternative<kuv::detail::NativeWindow>(record.kind);
+                    native = std::holds_alternative<detail::NativeWindow>(record.kind);
                 });
                 if (wanted != *toolkit_mode && native)
                     tree::set_window_state(window, AnyValue::make<WindowStateRequest>(wanted));
@@ -52,7 +52,7 @@ void restore_frame(NodeId window, std::string_view frame_key) {
     bool native = false;
     detail::with_record(window, [&](detail::WindowRecord& record) {
         record.frame_key = std::string(frame_key);
-        native = std::holds_alternative<kuv::detail::NativeWindow>(record.kind);
+        native = std::holds_alternative<detail::NativeWindow>(record.kind);
     });
     const auto remembered = frames::restore(frame_key);
     if (!remembered) return;
@@ -74,7 +74,7 @@ void remember_frame(NodeId window, std::string_view frame_key, WindowMode mode) 
 void save_all_frames() {
     std::vector<std::pair<NodeId, std::string>> keyed;
     for (const auto& record : *detail::registry().records.borrow()) {
-        if (record.frame_key && std::holds_alternative<kuv::detail::NativeWindow>(record.kind))
+        if (record.frame_key && std::holds_alternative<detail::NativeWindow>(record.kind))
             keyed.emplace_back(record.window, *record.frame_key);
     }
     for (const auto& [window, key] : keyed) remember_frame(window, key, mode(window).value_or(WindowMode::Normal));

@@ -1,14 +1,32 @@
 #include "window_registry_private.hpp"
 
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/ambient.hpp>
+#include <kuv/core/lifecycle.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/poster.hpp>
 
 namespace kuv::windows {
 namespace detail {
+namespace {
 
-kuv::detail::WindowRegistry& registry() { return kuv::detail::services().windows; }
+constinit thread_local ThreadSlot<WindowRegistry> t_windows{
+    "kuv: windows used during or after their thread's teardown"};
+
+// Window sizes are remembered before the application terminates.
+void save_frames_before_terminating(LifecyclePhase phase) {
+    if (phase == LifecyclePhase::WillTerminate) save_all_frames();
+}
+
+[[maybe_unused]] const bool registered = [] {
+    add_framework_work(&save_frames_before_terminating);
+    return true;
+}();
+
+} // namespace
+
+WindowRegistry& registry() { return t_windows.get(); }
 
 void bump_changed() { changed_signal().update([](std::uint64_t& count) { ++count; }); }
 
@@ -87,7 +105,7 @@ std::optional<NodeId> find(std::string_view id) {
     auto records = registry().records.borrow();
     for (const auto& record : *records) {
         if (record.id != id) continue;
-        if (const auto* native = std::get_if<kuv::detail::NativeWindow>(&record.kind); native && native->closing) continue;
+        if (const auto* native = std::get_if<detail::NativeWindow>(&record.kind); native && native->closing) continue;
         return record.window;
     }
     return std::nullopt;
@@ -98,7 +116,7 @@ std::optional<NodeId> host_window(std::string_view id) {
     if (!window) return std::nullopt;
     bool cover = false;
     detail::with_record(*window, [&](detail::WindowRecord& record) {
-        cover = std::holds_alternative<kuv::detail::CoverWindow>(record.kind);
+        cover = std::holds_alternative<detail::CoverWindow>(record.kind);
     });
     return cover ? tree::main_window() : *window;
 }
@@ -107,8 +125,8 @@ std::optional<NodeId> key_window() {
     auto records = registry().records.borrow();
     for (const auto& record : *records) {
         if (!record.key) continue;
-        if (const auto* native = std::get_if<kuv::detail::NativeWindow>(&record.kind); native && native->closing) continue;
-        if (const auto* cover = std::get_if<kuv::detail::CoverWindow>(&record.kind); cover && *cover->dismissed) continue;
+        if (const auto* native = std::get_if<detail::NativeWindow>(&record.kind); native && native->closing) continue;
+        if (const auto* cover = std::get_if<detail::CoverWindow>(&record.kind); cover && *cover->dismissed) continue;
         return record.window;
     }
     return std::nullopt;
@@ -136,7 +154,7 @@ std::vector<NodeId> root_nodes() {
 }
 
 void register_main_window(NodeId window, Owner owner) {
-    detail::register_window(window, std::nullopt, false, owner, kuv::detail::NativeWindow{});
+    detail::register_window(window, std::nullopt, false, owner, detail::NativeWindow{});
     detail::attach_event_handler(window);
     registry().main_window = window;
     const auto config = app_config();

@@ -1,8 +1,8 @@
-#include "frame/frame_state.hpp"
 #include "window_registry_private.hpp"
 
 #include <kuv/core/ambient.hpp>
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/frame.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/status.hpp>
@@ -17,9 +17,9 @@ namespace kuv::windows {
 namespace {
 
 using detail::registry;
-using kuv::detail::CoverWindow;
-using kuv::detail::DeferredWindow;
-using kuv::detail::NativeWindow;
+using detail::CoverWindow;
+using detail::DeferredWindow;
+using detail::NativeWindow;
 
 void build_content(NodeId root, Owner owner, ContentBuilder content) {
     with_owner(owner, [&] { with_window_scope(root, [&] { std::move(content)(root); }); });
@@ -88,7 +88,7 @@ NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, Con
     return cover;
 }
 
-bool keeps_running(const std::vector<kuv::detail::WindowRecord>& records) {
+bool keeps_running(const std::vector<detail::WindowRecord>& records) {
     return std::ranges::any_of(records, [](const auto& record) { return !record.auxiliary; });
 }
 

@@ -3,6 +3,7 @@
 #include <kuv/core/edit_commands.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/core/windows.hpp>
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(SetTextAndNotify, TypesAndReportsOneChange) {
         with_tree([&](Tree& tree) {
             tree.set_event_handler(field, std::make_shared<const EventHandler>([&](const Event& event) { events.push_back(event); }));
         });
-        set_text_and_notify(field, "Buy milk");
+        tree::set_text_and_notify(field, "Buy milk");
         EXPECT_EQ(events, (std::vector<Event>{ev::TextChanged{"Buy milk"}}));
     });
 }

@@ -1,5 +1,5 @@
 #include <kuv/core/element_id.hpp>
-#include <kuv/core/renderer_services.hpp>
+#include <kuv/core/element_id.hpp>
 
 #include <gtest/gtest.h>
 

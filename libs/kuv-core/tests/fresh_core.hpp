@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/tree_install.hpp>
 #include <kuv/core/testing/headless_tree.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/reactive/effect.hpp>

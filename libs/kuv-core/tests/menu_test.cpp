@@ -1,4 +1,4 @@
-#include "../src/core_state_private.hpp"
+#include "../src/menu/menu_state.hpp"
 #include "core_fixture.hpp"
 #include "recording_tree.hpp"
 
@@ -57,7 +57,7 @@ TEST(MenuActions, IdsComeFromOneCounterThatSkipsZero) {
         EXPECT_EQ(menu::register_handler([] {}), 1u);
         EXPECT_EQ(toolbar::register_handler([](const ToolbarValue&) {}), 2u);
         EXPECT_EQ(menu::register_handler([] {}), 3u);
-        detail::state().menu.next_id = std::numeric_limits<std::uint64_t>::max();
+        detail::menu_state().next_id = std::numeric_limits<std::uint64_t>::max();
         EXPECT_EQ(menu::draw_action_id(), std::numeric_limits<std::uint64_t>::max());
         EXPECT_EQ(menu::draw_action_id(), 1u);
     });
@@ -233,15 +233,15 @@ TEST(MenuBar, TitlesMatchWithoutAmpersandsBlanksOrCase) {
 
 TEST(MenuBar, LauncherMenuIsSentWhenItHasEntriesAndOnceWhenEmptied) {
     with_menu_tree([](RecordingTree::Menus& menus, Owner) {
-        menu::install_launcher_menu();
+        shortcuts::install_launcher_menu();
         EXPECT_TRUE(menus.menu_bars.empty());
-        menu::set_launcher_entries({command("New task", 4)});
-        menu::install_launcher_menu();
+        shortcuts::set_launcher_entries({command("New task", 4)});
+        shortcuts::install_launcher_menu();
         ASSERT_EQ(menus.menu_bars.size(), 1u);
         EXPECT_EQ(titles(menus.menu_bars[0]), (std::vector<std::string>{"item:New task"}));
-        menu::set_launcher_entries({});
-        menu::install_launcher_menu();
-        menu::install_launcher_menu();
+        shortcuts::set_launcher_entries({});
+        shortcuts::install_launcher_menu();
+        shortcuts::install_launcher_menu();
         ASSERT_EQ(menus.menu_bars.size(), 2u);
         EXPECT_TRUE(menus.menu_bars[1].empty());
     });

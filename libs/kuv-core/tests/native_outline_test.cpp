@@ -3,6 +3,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/native_outline.hpp>
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/list_cells.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 #include <gmock/gmock.h>

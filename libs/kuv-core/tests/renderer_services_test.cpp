@@ -1,6 +1,9 @@
 #include "fresh_core.hpp"
 
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/accessibility_snapshot.hpp>
+#include <kuv/core/element_id.hpp>
+#include <kuv/core/menu.hpp>
 #include <kuv/core/renderer_services.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/testing/fresh_thread.hpp>

@@ -3,6 +3,7 @@
 #include <kuv/core/list_ops.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/outline_driver.hpp>
+#include <kuv/core/list_cells.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 #include <gtest/gtest.h>

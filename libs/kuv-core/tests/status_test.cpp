@@ -1,5 +1,6 @@
 #include "core_fixture.hpp"
 
+#include <kuv/core/canvas_support.hpp>
 #include <kuv/core/status.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 

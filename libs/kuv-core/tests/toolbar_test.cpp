@@ -309,14 +309,14 @@ TEST(ToolbarValues, TypedTextShowsNativelyBeforeTheHandlerRuns) {
         EXPECT_EQ(menus.changes[0], (ToolbarItemChange{"kuv::search", toolbar_change::Text{"milk"}}));
         EXPECT_EQ(order, (std::vector<std::string>{"handler:milk:1"}));
 
-        EXPECT_TRUE(toolbar::focus_search());
+        EXPECT_TRUE(toolbar::focus_search(window));
         EXPECT_EQ(menus.changes.back(), (ToolbarItemChange{"kuv::search", toolbar_change::Focus{}}));
     });
 }
 
 TEST(ToolbarValues, UpdatesBeforeTheFirstRebuildReachTheMountedList) {
     with_recording_tree([](RecordingTree::Menus& menus, Owner, NodeId window) {
-        EXPECT_FALSE(toolbar::focus_search());
+        EXPECT_FALSE(toolbar::focus_search(window));
         EXPECT_TRUE(menus.changes.empty());
         batch([&] {
             toolbar::mount(window_key(window), {button("a")});

@@ -1,12 +1,24 @@
-#include "../core_state_private.hpp"
-
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/conformance.hpp>
 
 namespace kuv::conformance {
 
 namespace {
 
-detail::ConformanceState& conformance_state() { return detail::state().conformance; }
+// The running test and what it captures.
+struct ConformanceState {
+    BorrowCell<std::optional<std::string>> note{{}, "kuv: conformance note already in use"};
+    BorrowCell<std::optional<std::vector<std::string>>> opened_urls{{}, "kuv: opened-URL capture already in use"};
+    BorrowCell<std::optional<std::vector<std::string>>> announcements{{}, "kuv: announcement capture already in use"};
+    BorrowCell<std::optional<TestRecord>> current{{}, "kuv: current conformance test already in use"};
+    BorrowCell<std::shared_ptr<const std::function<void()>>> reset{{}, "kuv: conformance reset already in use"};
+};
+
+constinit thread_local ThreadSlot<ConformanceState> t_conformance{
+    "kuv: conformance state used during or after its thread's teardown"};
+
+ConformanceState& conformance_state() { return t_conformance.get(); }
 
 // Runs the reset callback through a reference of its own, so it may use
 // the conformance state.

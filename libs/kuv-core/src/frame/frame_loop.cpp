@@ -1,4 +1,4 @@
-#include "../core_state_private.hpp"
+#include "frame_state.hpp"
 
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -38,14 +38,14 @@ bool FrameHandler::run(const FrameTiming& timing) {
 }
 
 void install_scheduler(std::shared_ptr<FrameScheduler> scheduler) {
-    auto previous = std::exchange(detail::state().frame.records.borrow()->scheduler, std::move(scheduler));
+    auto previous = std::exchange(detail::frame_state().records.borrow()->scheduler, std::move(scheduler));
     // `previous` goes after the record was released.
 }
 
 void subscribe(NodeId node, NodeId window, std::shared_ptr<FrameHandler> handler) {
     std::optional<detail::FrameSubscription> replaced;
     {
-        auto state = detail::state().frame.records.borrow();
+        auto state = detail::frame_state().records.borrow();
         auto& subscription = state->subscriptions[node];
         replaced = std::exchange(subscription, detail::FrameSubscription{window, std::move(handler)});
         subscription.generation = replaced->generation + 1;

@@ -1,15 +1,44 @@
-#include "../core_state_private.hpp"
+#include "frame_state.hpp"
+
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/lifecycle.hpp>
 
 #include <algorithm>
 #include <cmath>
 
-namespace kuv::frame {
+namespace kuv {
+namespace detail {
+namespace {
+
+constinit thread_local ThreadSlot<FrameState> t_frames{
+    "kuv: frame ticks used during or after their thread's teardown"};
+
+// Frames stop while the application is in the background.
+void follow_phase(LifecyclePhase phase) {
+    if (phase == LifecyclePhase::DidBecomeActive || phase == LifecyclePhase::WillEnterForeground) frame::suspend(false);
+    if (phase == LifecyclePhase::DidEnterBackground) frame::suspend(true);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    add_framework_work(&follow_phase);
+    return true;
+}();
+
+} // namespace
+
+FrameState& frame_state() { return t_frames.get(); }
+
+FrameState* frame_state_if_alive() { return t_frames.if_alive(); }
+
+} // namespace detail
+
+namespace frame {
 namespace {
 
 using detail::FrameRecords;
 using detail::WindowFrameSlot;
 
-auto records() { return detail::state().frame.records.borrow(); }
+auto records() { return detail::frame_state().records.borrow(); }
 
 // Frame times become whole nanoseconds in a signed 64-bit count (about 292
 // years), so a time must be a finite, non-negative number below that.
@@ -130,7 +159,7 @@ std::vector<NodeId> set_suspended(bool suspended) {
     return windows;
 }
 
-ForgottenWindow forget_window(NodeId window) {
+ForgottenWindow take_window(NodeId window) {
     ForgottenWindow forgotten;
     auto state = records();
     for (auto it = state->subscriptions.begin(); it != state->subscriptions.end();) {
@@ -148,4 +177,10 @@ ForgottenWindow forget_window(NodeId window) {
     return forgotten;
 }
 
-} // namespace kuv::frame
+void forget_window(NodeId window) {
+    // Dropped after the record was released: a dropped handle cancels its tick.
+    auto forgotten = take_window(window);
+}
+
+} // namespace frame
+} // namespace kuv

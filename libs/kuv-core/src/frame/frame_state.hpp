@@ -51,6 +51,11 @@ struct FrameState {
     BorrowCell<TickCallbacks> tick_callbacks{{}, "kuv: tick callbacks already in use"};
 };
 
+// The calling thread's record, created on first use; panics after teardown.
+FrameState& frame_state();
+// Null once the thread's record is torn down.
+FrameState* frame_state_if_alive();
+
 } // namespace kuv::detail
 
 namespace kuv::frame {
@@ -91,7 +96,7 @@ void end_tick(NodeId window);
 TickHandle release_if_idle(NodeId window);
 // The windows that have subscriptions, when the flag changed.
 std::vector<NodeId> set_suspended(bool suspended);
-ForgottenWindow forget_window(NodeId window);
+ForgottenWindow take_window(NodeId window);
 
 // The loop over them.
 

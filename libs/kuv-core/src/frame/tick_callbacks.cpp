@@ -1,4 +1,4 @@
-#include "../core_state_private.hpp"
+#include "frame_state.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
@@ -6,7 +6,7 @@
 namespace kuv::frame {
 namespace {
 
-auto table() { return detail::state().frame.tick_callbacks.borrow(); }
+auto table() { return detail::frame_state().tick_callbacks.borrow(); }
 
 } // namespace
 
@@ -26,7 +26,7 @@ void TickHandle::cancel() noexcept {
         // Once the thread's framework state is gone (its teardown drops the
         // pending handles) there is no tick left to cancel; anything else is
         // reported, since a destructor cannot pass it on.
-        if (detail::state_if_alive()) log::error("kuv_core::frame", "cancelling a frame tick failed: {}", failure.what());
+        if (detail::frame_state_if_alive()) log::error("kuv_core::frame", "cancelling a frame tick failed: {}", failure.what());
     }
 }
 

@@ -108,24 +108,8 @@ Routed bubble(NodeId node, GestureKind code, Routed routed, double now) {
 
 } // namespace
 
-std::optional<GestureKind> code_of(const Event& event) {
-    switch (static_cast<EventKind>(event.kind())) {
-    case EventKind::Tap: return GestureKind::Tap;
-    case EventKind::LongPress: return GestureKind::LongPress;
-    case EventKind::DoubleTap: return GestureKind::DoubleTap;
-    case EventKind::Press: return GestureKind::Press;
-    case EventKind::Pointer: return GestureKind::Touches;
-    case EventKind::Pan: return GestureKind::Pan;
-    case EventKind::Pinch: return GestureKind::Pinch;
-    case EventKind::Rotate: return GestureKind::Rotate;
-    case EventKind::Scroll: return GestureKind::Scroll;
-    case EventKind::Hover: return GestureKind::Hover;
-    default: return std::nullopt;
-    }
-}
-
 Routed route(NodeId target, Event event, double now) {
-    const auto code = code_of(event);
+    const auto code = gesture_kind_of(event);
     const NodeId node = code ? handling_node(target, *code) : target;
     if (const auto* pan = event.get<ev::Pan>()) {
         update_pan(node, *pan, now);
@@ -142,6 +126,8 @@ Routed route(NodeId target, Event event, double now) {
     routed.emplace_back(node, std::move(event));
     return routed;
 }
+
+Routed route_now(NodeId target, Event event) { return route(target, std::move(event), stand_in::monotonic_seconds()); }
 
 void apply_state_event(NodeId target, const ev::Swipe& state) {
     const auto code = static_cast<GestureKind>(state.gesture);

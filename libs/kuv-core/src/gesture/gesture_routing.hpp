@@ -17,11 +17,10 @@ namespace kuv::gesture {
 
 using Routed = std::vector<std::pair<NodeId, Event>>;
 
-// The gesture code of the event kinds that carry one.
-std::optional<GestureKind> code_of(const Event& event);
-
 // The events to dispatch for a click, press, pan or scroll input, in order.
 Routed route(NodeId target, Event event, double now);
+// The same at the current time: what the pump calls.
+Routed route_now(NodeId target, Event event);
 
 // Stores the velocity that a gesture-state event carries for the node that
 // handles its gesture.

@@ -1,24 +1,44 @@
-#include "../core_state_private.hpp"
+#include "gesture_routing.hpp"
 
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/gesture.hpp>
+#include <kuv/core/pump_hooks.hpp>
+
+#include <unordered_map>
 
 namespace kuv::gesture {
 namespace {
 
-GestureRecord* find(detail::GestureTable& table, NodeId node) {
+using GestureTable = std::unordered_map<NodeId, GestureRecord>;
+
+struct GestureState {
+    BorrowCell<GestureTable> table{{}, "kuv: gesture records already in use"};
+};
+
+constinit thread_local ThreadSlot<GestureState> t_gestures{
+    "kuv: gesture records used during or after their thread's teardown"};
+
+// Raw pointer input reaches the recognisers through the pump.
+[[maybe_unused]] const bool registered = [] {
+    pump::recognise_with({&apply_state_event, &route_now, &cancel_in_disabled_subtrees});
+    return true;
+}();
+
+GestureRecord* find(GestureTable& table, NodeId node) {
     const auto found = table.find(node);
     return found == table.end() ? nullptr : &found->second;
 }
 
 template <class F>
 decltype(auto) with_table(F&& use) {
-    auto table = detail::state().gestures.borrow();
+    auto table = t_gestures.get().table.borrow();
     return use(*table);
 }
 
 template <class F>
 void write(NodeId node, F&& change) {
-    with_table([&](detail::GestureTable& table) { change(table[node]); });
+    with_table([&](GestureTable& table) { change(table[node]); });
 }
 
 bool handles_tap(const GestureRecord& record) { return record.tap || record.double_tap; }
@@ -57,26 +77,26 @@ void set_pan_axis(NodeId node, std::uint8_t axis) {
 }
 
 void forget(NodeId node) {
-    with_table([&](detail::GestureTable& table) { table.erase(node); });
+    with_table([&](GestureTable& table) { table.erase(node); });
 }
 
 void reset() {
-    with_table([](detail::GestureTable& table) { table.clear(); });
+    with_table([](GestureTable& table) { table.clear(); });
 }
 
 bool handles(NodeId node, GestureKind kind) {
-    return with_table([&](detail::GestureTable& table) {
+    return with_table([&](GestureTable& table) {
         const GestureRecord* record = find(table, node);
         return !record || decides_to_handle(*record, kind);
     });
 }
 
 bool has_record(NodeId node) {
-    return with_table([&](detail::GestureTable& table) { return find(table, node) != nullptr; });
+    return with_table([&](GestureTable& table) { return find(table, node) != nullptr; });
 }
 
 std::vector<NodeId> tracked_nodes() {
-    return with_table([](detail::GestureTable& table) {
+    return with_table([](GestureTable& table) {
         std::vector<NodeId> nodes;
         nodes.reserve(table.size());
         for (const auto& entry : table) nodes.push_back(entry.first);
@@ -113,7 +133,7 @@ void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocit
 }
 
 ev::Point velocity(NodeId node, GestureKind kind) {
-    return with_table([&](detail::GestureTable& table) {
+    return with_table([&](GestureTable& table) {
         const GestureRecord* record = find(table, node);
         if (!record) return ev::Point{};
         return (kind == GestureKind::Scroll ? record->scroll_tracker : record->pan_tracker).velocity();

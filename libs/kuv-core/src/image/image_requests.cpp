@@ -1,18 +1,52 @@
-#include "../core_state_private.hpp"
-
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/image_requests.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
+
+#include <unordered_map>
+#include <vector>
 
 namespace kuv::image {
 
 namespace {
 
-detail::ImageRequests<ev::ImageDecoded>& requests_of(const ev::ImageDecoded&) { return detail::state().images.decoded; }
-detail::ImageRequests<ev::ImageEncoded>& requests_of(const ev::ImageEncoded&) { return detail::state().images.encoded; }
-detail::ImageRequests<ev::ImageRendered>& requests_of(const ev::ImageRendered&) {
-    return detail::state().images.rendered;
+template <class Result>
+using ImageRequests = BorrowCell<std::unordered_map<std::uint64_t, ImageRequest<Result>>>;
+
+// Requests waiting for their results, and native images waiting to be released.
+struct ImageState {
+    BorrowCell<std::vector<std::uint64_t>> releases{{}, "kuv: image release queue already in use"};
+    ImageRequests<ev::ImageDecoded> decoded{{}, "kuv: image requests already in use"};
+    ImageRequests<ev::ImageEncoded> encoded{{}, "kuv: image requests already in use"};
+    ImageRequests<ev::ImageRendered> rendered{{}, "kuv: image requests already in use"};
+    ImageRequests<ev::PdfExported> exported{{}, "kuv: image requests already in use"};
+};
+
+constinit thread_local ThreadSlot<ImageState> t_images{
+    "kuv: image requests used during or after their thread's teardown"};
+
+ImageState& images() { return t_images.get(); }
+
+bool complete_result_event(std::optional<NodeId>, const Event& event) {
+    complete_event(event);
+    return true;
 }
-detail::ImageRequests<ev::PdfExported>& requests_of(const ev::PdfExported&) { return detail::state().images.exported; }
+
+// The results come back as events; releases the tree refused wait for the next pass.
+[[maybe_unused]] const bool registered = [] {
+    for (const auto kind : {EventKind::ImageDecoded, EventKind::ImageEncoded, EventKind::ImageRendered,
+                            EventKind::PdfExported})
+        pump::route(kind, &complete_result_event);
+    pump::at_pass(pump::PassPoint::BeforeCount, &retry_releases);
+    return true;
+}();
+
+ImageRequests<ev::ImageDecoded>& requests_of(const ev::ImageDecoded&) { return images().decoded; }
+ImageRequests<ev::ImageEncoded>& requests_of(const ev::ImageEncoded&) { return images().encoded; }
+ImageRequests<ev::ImageRendered>& requests_of(const ev::ImageRendered&) { return images().rendered; }
+ImageRequests<ev::PdfExported>& requests_of(const ev::PdfExported&) { return images().exported; }
 
 template <class Result>
 std::optional<ImageRequest<Result>> take_request(const Result& result) {
@@ -74,14 +108,14 @@ void complete_event(const Event& event) {
     if (const auto* exported = event.get<ev::PdfExported>()) complete_data(*exported);
 }
 
-void queue_release(std::uint64_t native_image) { detail::state().images.releases.borrow()->push_back(native_image); }
+void queue_release(std::uint64_t native_image) { images().releases.borrow()->push_back(native_image); }
 
 void retry_releases() {
-    std::vector<std::uint64_t> queued = std::exchange(*detail::state().images.releases.borrow(), {});
+    std::vector<std::uint64_t> queued = std::exchange(*images().releases.borrow(), {});
     for (std::uint64_t native_image : queued)
         if (!try_with_tree([&](Tree& tree) { tree.release_image(native_image); })) queue_release(native_image);
 }
 
-std::size_t queued_releases() { return detail::state().images.releases.borrow()->size(); }
+std::size_t queued_releases() { return images().releases.borrow()->size(); }
 
 } // namespace kuv::image

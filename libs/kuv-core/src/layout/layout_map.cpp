@@ -1,5 +1,5 @@
 #include <kuv/base/borrow_cell.hpp>
-#include <kuv/base/panic.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/layout.hpp>
 
 #include <unordered_map>
@@ -10,26 +10,19 @@ namespace {
 
 using Map = std::unordered_map<NodeId, std::shared_ptr<const SizeCallback>>;
 
-// Trivially destructible, so it stays readable while the map is torn down
-// (a dropped callback may forget its own node).
-thread_local bool t_torn_down = false;
-
-struct Holder {
+struct LayoutMap {
     BorrowCell<Map> map{{}, "kuv: layout map already in use"};
-    ~Holder() { t_torn_down = true; }
 };
 
+// A callback dropped while the map is torn down may forget its own node.
+constinit thread_local ThreadSlot<LayoutMap> t_layout_map{"kuv: layout map used after its thread's teardown"};
+
 BorrowCell<Map>* layout_map() {
-    if (t_torn_down) return nullptr;
-    thread_local Holder holder;
-    return &holder.map;
+    auto* record = t_layout_map.if_alive();
+    return record ? &record->map : nullptr;
 }
 
-BorrowCell<Map>& live_map() {
-    auto* map = layout_map();
-    if (!map) throw Panic("kuv: layout map used after its thread's teardown");
-    return *map;
-}
+BorrowCell<Map>& live_map() { return t_layout_map.get().map; }
 
 } // namespace
 

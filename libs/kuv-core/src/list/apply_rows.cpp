@@ -2,7 +2,6 @@
 
 #include <kuv/core/list_cells.hpp>
 #include <kuv/core/tree_access.hpp>
-#include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <unordered_map>

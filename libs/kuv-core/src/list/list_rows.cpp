@@ -1,4 +1,4 @@
-#include "../core_state_private.hpp"
+#include "list_state.hpp"
 
 #include <kuv/core/list_rows.hpp>
 
@@ -161,13 +161,13 @@ std::uint64_t ListRows::rows_before(std::uint64_t position) {
 namespace list_registry {
 
 std::shared_ptr<ListRows> get(NodeId list) {
-    auto registry = detail::state().lists.registry.borrow();
+    auto registry = detail::list_state().registry.borrow();
     auto found = registry->find(list);
     return found == registry->end() ? nullptr : found->second.lock();
 }
 
 void insert(NodeId list, const std::shared_ptr<ListRows>& rows) {
-    auto registry = detail::state().lists.registry.borrow();
+    auto registry = detail::list_state().registry.borrow();
     std::erase_if(*registry, [](const auto& entry) { return entry.second.expired(); });
     (*registry)[list] = rows;
 }

@@ -1,6 +1,6 @@
-// The framework state's record for lists: the registry of display indexes
-// and the per-node map of row guards (reorder hooks of lists and the
-// regroup guards of navigation pieces).
+// The list library's per-thread record: the registry of display indexes and
+// the per-node map of row guards (reorder hooks of lists and the regroup
+// guards of navigation pieces).
 #pragma once
 
 #include <kuv/base/any_value.hpp>
@@ -9,10 +9,6 @@
 
 #include <memory>
 #include <unordered_map>
-
-namespace kuv {
-class ListRows;
-}
 
 namespace kuv::detail {
 
@@ -25,5 +21,8 @@ struct ListState {
     BorrowCell<std::unordered_map<NodeId, std::weak_ptr<ListRows>>> registry{{}, "kuv: list registry already in use"};
     BorrowCell<std::unordered_map<NodeId, RowGuards>> guards{{}, "kuv: row guard map already in use"};
 };
+
+// The calling thread's record, created on first use; panics after teardown.
+ListState& list_state();
 
 } // namespace kuv::detail

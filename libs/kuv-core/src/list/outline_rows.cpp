@@ -1,5 +1,5 @@
 #include <kuv/core/outline_driver.hpp>
-#include <kuv/core/tree_ops.hpp>
+#include <kuv/core/list_cells.hpp>
 
 namespace kuv {
 

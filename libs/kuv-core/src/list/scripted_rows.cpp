@@ -1,6 +1,6 @@
 #include "list_private.hpp"
 
-#include <kuv/core/tree_ops.hpp>
+#include <kuv/core/list_cells.hpp>
 
 #include <algorithm>
 #include <fmt/format.h>

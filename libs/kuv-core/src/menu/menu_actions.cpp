@@ -1,19 +1,42 @@
-#include "../core_state_private.hpp"
+#include "menu_state.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/menu_actions.hpp>
-#include <kuv/core/toolbar.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <limits>
 
-namespace kuv::menu {
+namespace kuv {
+namespace detail {
 namespace {
 
-detail::MenuState& menu_state() { return detail::state().menu; }
+constinit thread_local ThreadSlot<MenuState> t_menu{"kuv: menus used during or after their thread's teardown"};
+
+bool dispatch_action_event(std::optional<NodeId>, const Event& event) {
+    menu::dispatch_action(event.get<ev::Action>()->id);
+    return true;
+}
+
+// The toolkit reports chosen menu rows and toolbar buttons as action events.
+[[maybe_unused]] const bool registered = [] {
+    pump::route(EventKind::Action, &dispatch_action_event);
+    return true;
+}();
 
 } // namespace
+
+MenuState& menu_state() { return t_menu.get(); }
+
+MenuState* menu_state_if_alive() { return t_menu.if_alive(); }
+
+} // namespace detail
+
+namespace menu {
+
+using detail::menu_state;
 
 std::uint64_t draw_action_id() {
     auto& menu = menu_state();
@@ -46,10 +69,10 @@ std::shared_ptr<const ActionHandler> action_handler(std::uint64_t id) {
 }
 
 void remove_handler(std::uint64_t id) {
-    auto* core = detail::state_if_alive();
-    if (!core) return;
+    auto* menus = detail::menu_state_if_alive();
+    if (!menus) return;
     std::shared_ptr<const ActionHandler> removed;  // dropped after the map is released
-    auto handlers = core->menu.handlers.borrow();
+    auto handlers = menus->handlers.borrow();
     auto found = handlers->find(id);
     if (found == handlers->end()) return;
     removed = std::move(found->second);
@@ -70,8 +93,21 @@ void move_handler(std::uint64_t from, std::uint64_t to) {
     replaced = std::exchange((*handlers)[to], std::move(moving));
 }
 
+void set_alias(std::uint64_t command, std::uint64_t handler) { (*menu_state().aliases.borrow())[command] = handler; }
+
+void remove_aliases(const std::vector<std::uint64_t>& commands) {
+    auto aliases = menu_state().aliases.borrow();
+    for (const auto command : commands) aliases->erase(command);
+}
+
+std::uint64_t resolve_alias(std::uint64_t id) {
+    auto aliases = menu_state().aliases.borrow();
+    auto found = aliases->find(id);
+    return found == aliases->end() ? id : found->second;
+}
+
 void dispatch_action(std::uint64_t id) {
-    const auto resolved = toolbar::command_id(id);
+    const auto resolved = resolve_alias(id);
     if (auto handler = action_handler(resolved)) {
         batch([&] { (*handler)(); });
         return;
@@ -91,4 +127,5 @@ void set_standard_command(StandardCommand command, std::uint64_t action) {
     menu_state().standard_commands[static_cast<std::size_t>(command)] = action;
 }
 
-} // namespace kuv::menu
+} // namespace menu
+} // namespace kuv

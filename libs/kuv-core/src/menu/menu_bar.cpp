@@ -1,8 +1,8 @@
-#include "../core_state_private.hpp"
+#include "menu_state.hpp"
 
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/menu_bar.hpp>
-#include <kuv/core/shortcuts.hpp>
+#include <kuv/core/menu_tree_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/localization/lookup.hpp>
 
@@ -12,7 +12,7 @@
 namespace kuv::menu {
 namespace {
 
-detail::MenuState& menu_state() { return detail::state().menu; }
+using detail::menu_state;
 
 MenuItem role_item(MenuRole role, std::uint64_t action = 0) {
     MenuItem item;
@@ -197,19 +197,6 @@ MenuModel native_menu_model(std::uint8_t layout, MenuModel model) {
     for (auto& entry : trailing) bar.push_back(std::move(entry));
     for (auto& [slot, entry] : overrides) bar.push_back(std::move(entry));
     return bar;
-}
-
-void set_launcher_entries(MenuModel entries) { *menu_state().launcher_entries.borrow() = std::move(entries); }
-
-void install_launcher_menu() {
-    MenuModel entries = shortcuts::launcher_entries();
-    const MenuModel own = *menu_state().launcher_entries.borrow();
-    if (!entries.empty() && !own.empty()) entries.emplace_back(MenuSeparator{});
-    entries.insert(entries.end(), own.begin(), own.end());
-    auto& menu = menu_state();
-    if (entries.empty() && !menu.launcher_menu_sent) return;
-    menu.launcher_menu_sent = !entries.empty();
-    tree::set_menu_bar(AnyValue::make<MenuModel>(std::move(entries)));
 }
 
 } // namespace kuv::menu

@@ -1,4 +1,6 @@
-// The menu record inside the framework state.
+// The menu library's per-thread record: action handlers by id with the
+// shared id counter and the aliases of toolbar commands, the standard
+// commands, and the published application menu.
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
@@ -6,8 +8,6 @@
 #include <kuv/core/menu_actions.hpp>
 
 #include <array>
-#include <string>
-#include <utility>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -18,13 +18,16 @@ struct MenuState {
     BorrowCell<std::unordered_map<std::uint64_t, std::shared_ptr<const menu::ActionHandler>>> handlers{
         {}, "kuv: menu record already in use"};
     std::uint64_t next_id = 1;
+    // Command ids the toolkit shows, each standing for a handler id.
+    BorrowCell<std::unordered_map<std::uint64_t, std::uint64_t>> aliases{{}, "kuv: toolbar aliases already in use"};
     BorrowCell<MenuModel> published{{}, "kuv: published menu already in use"};
     BorrowCell<std::vector<std::uint64_t>> published_actions{{}, "kuv: published menu actions already in use"};
-    BorrowCell<MenuModel> launcher_entries{{}, "kuv: launcher entries already in use"};
-    bool launcher_menu_sent = false;
     std::array<std::uint64_t, menu::standard_command_count> standard_commands{};
-    // Launcher shortcut URLs with their action ids, in first-seen order.
-    BorrowCell<std::vector<std::pair<std::string, std::uint64_t>>> url_commands{{}, "kuv: URL commands already in use"};
 };
+
+// The calling thread's record, created on first use; panics after teardown.
+MenuState& menu_state();
+// Null once the thread's record is torn down.
+MenuState* menu_state_if_alive();
 
 } // namespace kuv::detail

@@ -1,4 +1,3 @@
-#include "../core_state_private.hpp"
 #include "nav_state.hpp"
 
 #include <kuv/base/env.hpp>
@@ -14,12 +13,12 @@ namespace kuv {
 namespace {
 
 // The store is used outside the slot's borrow, so it may use navigation again.
-std::shared_ptr<NavStateStore> installed_store() { return *detail::state().nav.store.borrow(); }
+std::shared_ptr<NavStateStore> installed_store() { return *detail::nav_registry().store.borrow(); }
 
 } // namespace
 
 void NavStateStore::install(std::shared_ptr<NavStateStore> store) {
-    auto previous = std::exchange(*detail::state().nav.store.borrow(), std::move(store));
+    auto previous = std::exchange(*detail::nav_registry().store.borrow(), std::move(store));
     previous.reset();
 }
 

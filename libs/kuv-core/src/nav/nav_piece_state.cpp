@@ -1,20 +1,29 @@
-#include "../core_state_private.hpp"
-
-#include <kuv/base/panic.hpp>
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/menu_bar.hpp>
 #include <kuv/core/nav_piece_state.hpp>
 #include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
+
+#include <optional>
+#include <vector>
 
 namespace kuv {
 namespace {
 
+struct NavPieceState {
+    BorrowCell<std::vector<NavScope>> scopes{{}, "kuv: navigation scopes already in use"};
+    BorrowCell<std::vector<NavGate>> gates{{}, "kuv: navigation gates already in use"};
+    std::uint64_t next_serial = 1;
+    std::optional<Owner> menu_owner;
+};
+
+constinit thread_local ThreadSlot<NavPieceState> t_pieces{
+    "kuv: framework state accessed during or after its thread's teardown"};
+
 // The record; what was handed in is released by the caller's unwinding when
 // the thread's state is gone.
-detail::NavPieceState& pieces() {
-    auto* core = detail::state_if_alive();
-    if (!core) throw Panic("kuv: framework state accessed during or after its thread's teardown");
-    return core->nav_pieces;
-}
+NavPieceState& pieces() { return t_pieces.get(); }
 
 } // namespace
 

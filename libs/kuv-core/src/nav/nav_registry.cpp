@@ -1,19 +1,53 @@
-#include "../core_state_private.hpp"
 #include "nav_state.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/route.hpp>
 
 #include <algorithm>
 
-namespace kuv::nav {
+namespace kuv {
+namespace detail {
+namespace {
+
+constinit thread_local ThreadSlot<NavRegistry> t_nav{"kuv: navigation used during or after its thread's teardown"};
+
+void publish_and_refresh() {
+    nav::publish_current_route();
+    nav::refresh_native();
+}
+
+// A back request without a node is the system's.
+bool take_system_back(std::optional<NodeId> target, const Event&) {
+    if (target) return false;
+    nav::system_back();
+    return true;
+}
+
+// Each pass publishes the route before and after its events, and tells the
+// tree whether a system back would be handled.
+[[maybe_unused]] const bool registered = [] {
+    pump::at_pass(pump::PassPoint::Counted, &nav::publish_current_route);
+    pump::at_pass(pump::PassPoint::Drained, &publish_and_refresh);
+    pump::route(EventKind::DismissRequested, &take_system_back);
+    return true;
+}();
+
+} // namespace
+
+NavRegistry& nav_registry() { return t_nav.get(); }
+
+} // namespace detail
+
+namespace nav {
 namespace {
 
 using detail::NavEntries;
 using detail::NavRegistry;
 using Hosts = std::vector<std::shared_ptr<const NavHost>>;
 
-NavRegistry& registry() { return detail::state().nav; }
+NavRegistry& registry() { return detail::nav_registry(); }
 
 Hosts snapshot(BorrowCell<NavEntries>& cell) {
     Hosts hosts;
@@ -258,4 +292,5 @@ bool back() {
     return handled;
 }
 
-} // namespace kuv::nav
+} // namespace nav
+} // namespace kuv

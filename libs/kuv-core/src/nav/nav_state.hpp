@@ -1,4 +1,6 @@
-// The navigation registry's record inside the framework state.
+// The navigation library's per-thread record: hosts and back handlers,
+// pending segments, the published route and its observer, the last answer
+// given to the tree about system back, and the navigation-state store.
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
@@ -25,5 +27,8 @@ struct NavRegistry {
     bool reported_back = false;
     BorrowCell<std::shared_ptr<NavStateStore>> store{{}, "kuv: navigation-state store already in use"};
 };
+
+// The calling thread's record, created on first use; panics after teardown.
+NavRegistry& nav_registry();
 
 } // namespace kuv::detail

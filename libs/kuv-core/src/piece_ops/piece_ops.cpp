@@ -1,5 +1,5 @@
 #include <kuv/base/borrow_cell.hpp>
-#include <kuv/base/panic.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/piece_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
 
@@ -12,20 +12,14 @@ namespace {
 using Key = std::pair<std::string, std::string>;
 using Registry = std::map<Key, std::shared_ptr<const Operation>>;
 
-// Trivially destructible, so it stays readable while the registry is torn
-// down with the thread.
-thread_local bool t_torn_down = false;
-
-struct Holder {
+struct PieceOperations {
     BorrowCell<Registry> registry{{}, "kuv: piece operations already in use"};
-    ~Holder() { t_torn_down = true; }
 };
 
-BorrowCell<Registry>& registry() {
-    if (t_torn_down) throw Panic("kuv: piece operations used after their thread's teardown");
-    thread_local Holder holder;
-    return holder.registry;
-}
+constinit thread_local ThreadSlot<PieceOperations> t_operations{
+    "kuv: piece operations used after their thread's teardown"};
+
+BorrowCell<Registry>& registry() { return t_operations.get().registry; }
 
 } // namespace
 

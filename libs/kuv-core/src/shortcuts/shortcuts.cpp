@@ -1,16 +1,34 @@
-#include "../core_state_private.hpp"
-
-#include <kuv/core/menu_actions.hpp>
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/incoming.hpp>
+#include <kuv/core/menu_actions.hpp>
 #include <kuv/core/shortcuts.hpp>
+#include <kuv/core/menu_tree_ops.hpp>
 #include <kuv/localization/lookup.hpp>
 
 #include <fmt/format.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kuv::shortcuts {
+namespace {
+
+struct LauncherState {
+    // Launcher shortcut URLs with their action ids, in first-seen order.
+    BorrowCell<std::vector<std::pair<std::string, std::uint64_t>>> url_commands{{}, "kuv: URL commands already in use"};
+    BorrowCell<MenuModel> own_entries{{}, "kuv: launcher entries already in use"};
+    bool menu_sent = false;
+};
+
+constinit thread_local ThreadSlot<LauncherState> t_launcher{
+    "kuv: launcher menu used during or after its thread's teardown"};
+
+} // namespace
 
 std::uint64_t url_command(std::string_view url) {
-    auto& commands = detail::state().menu.url_commands;
+    auto& commands = t_launcher.get().url_commands;
     {
         auto known = commands.borrow();
         for (const auto& [seen, id] : *known) {
@@ -34,6 +52,19 @@ MenuModel launcher_entries() {
         }
     }
     return entries;
+}
+
+void set_launcher_entries(MenuModel entries) { *t_launcher.get().own_entries.borrow() = std::move(entries); }
+
+void install_launcher_menu() {
+    MenuModel entries = launcher_entries();
+    auto& launcher = t_launcher.get();
+    const MenuModel own = *launcher.own_entries.borrow();
+    if (!entries.empty() && !own.empty()) entries.emplace_back(MenuSeparator{});
+    entries.insert(entries.end(), own.begin(), own.end());
+    if (entries.empty() && !launcher.menu_sent) return;
+    launcher.menu_sent = !entries.empty();
+    tree::set_menu_bar(AnyValue::make<MenuModel>(std::move(entries)));
 }
 
 } // namespace kuv::shortcuts

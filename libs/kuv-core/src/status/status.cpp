@@ -1,16 +1,24 @@
-#include "../core_state_private.hpp"
-
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/status.hpp>
 #include <kuv/core/tree_access.hpp>
 
-#include <algorithm>
+namespace kuv::status {
+namespace {
 
-namespace kuv {
+struct StatusState {
+    BorrowCell<std::vector<AnyValue>> menu{{}, "kuv: status menu already in use"};
+    StatusMode mode = StatusMode::Auto;
+};
 
-namespace status {
+constinit thread_local ThreadSlot<StatusState> t_status{
+    "kuv: status item used during or after its thread's teardown"};
+
+} // namespace
 
 bool wanted() {
-    auto& status = detail::state().status;
+    auto& status = t_status.get();
     switch (status.mode) {
     case StatusMode::On: return true;
     case StatusMode::Off: return false;
@@ -20,40 +28,16 @@ bool wanted() {
 }
 
 void refresh() {
-    auto& status = detail::state().status;
-    status.shown = 2;
     if (!wanted()) return;
-    status.shown = 1;
     if (tree_installed()) with_tree([](Tree& tree) { tree.set_status_item(true); });
 }
 
-void set_mode(StatusMode mode) { detail::state().status.mode = mode; }
+void set_mode(StatusMode mode) { t_status.get().mode = mode; }
 
 void set_menu(std::vector<AnyValue> entries) {
     std::vector<AnyValue> replaced;
-    auto menu = detail::state().status.menu.borrow();
+    auto menu = t_status.get().menu.borrow();
     replaced = std::exchange(*menu, std::move(entries));
 }
 
-} // namespace status
-
-std::uint32_t canvas_support() {
-    auto& cache = detail::state().canvas.flags;
-    const auto pack = [&] { return std::uint32_t{cache[0]} | std::uint32_t{cache[1]} << 8 | std::uint32_t{cache[2]} << 16; };
-    if (cache[0] != 2) return pack();
-    const auto asked = try_with_tree([](Tree& tree) {
-        const bool bitmap = tree.capability(Cap::CanvasBitmap) != SupportLevel::Unsupported;
-        const bool pdf = tree.capability(Cap::CanvasPdf) != SupportLevel::Unsupported;
-        bool formats = false;
-        if (bitmap) {
-            const auto listed = tree.encode_formats();
-            formats = std::ranges::find(listed, std::uint8_t{0}) != listed.end();
-        }
-        return std::array<std::uint8_t, 3>{bitmap, pdf, formats};
-    });
-    if (!asked) return 0;
-    cache = *asked;
-    return pack();
-}
-
-} // namespace kuv
+} // namespace kuv::status

@@ -1,7 +1,10 @@
-#include "../core_state_private.hpp"
+#include "toolbar_state.hpp"
+
+#include <kuv/core/core_state.hpp>
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/menu_actions.hpp>
+#include <kuv/core/menu_tree_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
@@ -48,7 +51,7 @@ Items active_items(NodeId window) {
 std::uint64_t bind_command(NodeId window, const std::string& path, std::uint64_t action,
                            std::set<std::uint64_t>& noted) {
     const auto command = command_for(window, path);
-    (*toolbars().aliases.borrow())[command] = action;
+    menu::set_alias(command, action);
     noted.insert(command);
     return command;
 }
@@ -78,8 +81,7 @@ void drop_stale_aliases(NodeId window, const std::set<std::uint64_t>& noted) {
     for (const auto& [path, command] : *toolbars().command_ids.borrow()) {
         if (path.first == window.packed() && !noted.contains(command)) stale.push_back(command);
     }
-    auto aliases = toolbars().aliases.borrow();
-    for (const auto command : stale) aliases->erase(command);
+    menu::remove_aliases(stale);
 }
 
 void publish_bar(NodeId window, const Items& items) {

@@ -1,14 +1,49 @@
-#include "../core_state_private.hpp"
+#include "toolbar_state.hpp"
 
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/menu_actions.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 #include <set>
 
 namespace kuv {
 namespace detail {
+namespace {
 
-ToolbarRegistry& toolbars() { return state().toolbar; }
+constinit thread_local ThreadSlot<ToolbarRegistry> t_toolbars{
+    "kuv: toolbars used during or after their thread's teardown"};
+
+// Indices from the toolkit are clamped before conversion.
+ToolbarValue toolbar_value_of(const ev::ToolbarValue& value) {
+    switch (value.sub_kind) {
+    case 0: return toolbar_value::Text{value.text};
+    case 1: return toolbar_value::Submit{value.text};
+    case 2: return toolbar_value::Flag{value.flag};
+    default: {
+        const double index = value.number >= 0 ? value.number : 0;  // NaN too
+        constexpr double limit = 18446744073709549568.0;  // the largest double below 2^64
+        return toolbar_value::Selection{index < limit ? static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(limit)};
+    }
+    }
+}
+
+bool take_item_value(std::optional<NodeId>, const Event& event) {
+    const auto* item = event.get<ev::ToolbarItem>();
+    set_toolbar_item_value(item->item, toolbar_value_of(item->value));
+    return true;
+}
+
+// Value-carrying items report through the pump.
+[[maybe_unused]] const bool registered = [] {
+    pump::route(EventKind::ToolbarItem, &take_item_value);
+    return true;
+}();
+
+} // namespace
+
+ToolbarRegistry& toolbars() { return t_toolbars.get(); }
 
 } // namespace detail
 
@@ -126,8 +161,7 @@ void forget_window(NodeId window) {
             }
         }
     }
-    auto aliases = registry.aliases.borrow();
-    for (const auto command : commands) aliases->erase(command);
+    menu::remove_aliases(commands);
 }
 
 void request_rebuild() {

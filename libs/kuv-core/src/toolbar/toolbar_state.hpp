@@ -1,4 +1,5 @@
-// The toolbar registry inside the framework state.
+// The toolbar library's per-thread record: build scopes, mounted toolbars,
+// the bars published and sent per window, command ids and value handlers.
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
@@ -43,7 +44,6 @@ struct ToolbarRegistry {
     // Ordered by id, which is also the mount order.
     BorrowCell<std::map<std::uint64_t, MountedToolbar>> mounted{{}, "kuv: mounted toolbars already in use"};
     BorrowCell<std::map<ItemPath, std::uint64_t>> command_ids{{}, "kuv: toolbar command ids already in use"};
-    BorrowCell<std::unordered_map<std::uint64_t, std::uint64_t>> aliases{{}, "kuv: toolbar aliases already in use"};
     BorrowCell<std::map<std::uint64_t, std::vector<ToolbarItemSpec>>> sent{{}, "kuv: sent toolbars already in use"};
     std::uint64_t next_toolbar = 1;
     bool rebuild_pending = false;
@@ -51,6 +51,7 @@ struct ToolbarRegistry {
     bool rebuild_again = false;
 };
 
+// The calling thread's record, created on first use; panics after teardown.
 ToolbarRegistry& toolbars();
 
 } // namespace kuv::detail

@@ -1,8 +1,8 @@
-#include "../core_state_private.hpp"
+#include "toolbar_state.hpp"
 
 #include <kuv/core/menu_actions.hpp>
+#include <kuv/core/menu_tree_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/core/windows.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <algorithm>
@@ -88,11 +88,7 @@ std::uint64_t register_handler(ToolbarHandler handler) {
     return id;
 }
 
-std::uint64_t command_id(std::uint64_t action) {
-    auto aliases = toolbars().aliases.borrow();
-    auto found = aliases->find(action);
-    return found == aliases->end() ? action : found->second;
-}
+std::uint64_t command_id(std::uint64_t action) { return menu::resolve_alias(action); }
 
 std::optional<PublishedItem> find_item(std::uint64_t command) {
     // Items without an action carry 0; it must not name them.
@@ -116,8 +112,7 @@ void input_text(std::uint64_t command, const ToolbarValue& value) {
     set_toolbar_item_value(command, value);
 }
 
-bool focus_search() {
-    const NodeId window = windows::active_window();
+bool focus_search(NodeId window) {
     bool has_search = false;
     for (const auto& bar : *toolbars().published.borrow()) {
         if (bar.window != window) continue;

@@ -3,7 +3,7 @@
 #include <kuv/core/gesture.hpp>
 #include <kuv/core/layout.hpp>
 #include <kuv/core/pump.hpp>
-#include <kuv/core/renderer_services.hpp>
+#include <kuv/core/element_id.hpp>
 #include <kuv/core/testing/headless_tree.hpp>
 
 #include <algorithm>

@@ -88,4 +88,10 @@ std::unique_ptr<Future> run_after_hook(const TestRecord& record, StatusSink& sin
 // The text of a caught failure; "a panic with no message" when it carries none.
 std::string panic_message(std::exception_ptr failure);
 
+namespace tree {
+// Opens the URL with the system's default handler; while a conformance test
+// captures, records it instead.
+void open_url(std::string url);
+} // namespace tree
+
 } // namespace kuv

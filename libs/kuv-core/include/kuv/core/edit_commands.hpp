@@ -1,6 +1,6 @@
 // The standard Edit menu commands (cut, copy, paste, select all, undo, redo),
-// forwarded to observers the application may install; the search fields of
-// each window for the find command; typing text into an input node.
+// forwarded to observers the application may install, and the search fields
+// of each window for the find command.
 #pragma once
 
 #include <kuv/core/node_id.hpp>
@@ -38,8 +38,5 @@ void unregister_search_field(NodeId field);
 // The last field registered for the active window.
 std::optional<NodeId> search_field_for_current_window();
 void focus_search_field();
-
-// Types the text into the node, then reports it as a text change.
-void set_text_and_notify(NodeId node, std::string text);
 
 } // namespace kuv

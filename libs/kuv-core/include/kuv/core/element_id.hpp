@@ -5,8 +5,6 @@
 // version and kind is the same entry; any other repeat makes the registry a
 // conflict message, which only the automation protocol reads.
 //
-// The declared name within an identifier found on a node is
-// `element_id_base_name` (renderer_services.hpp).
 #pragma once
 
 #include <kuv/core/link_table.hpp>
@@ -68,5 +66,9 @@ Registry build_registry(std::span<const ElementDeclaration> declarations);
 std::vector<ElementDeclaration> declarations();
 
 } // namespace element_id
+
+// The declared name of an element identifier: the text before the first
+// single ":" (a "::" pair does not count).
+std::string_view element_id_base_name(std::string_view element_id);
 
 } // namespace kuv

@@ -106,6 +106,9 @@ void install_scheduler(std::shared_ptr<FrameScheduler> scheduler);
 // still listed by a running tick is skipped there.
 void subscribe(NodeId node, NodeId window, std::shared_ptr<FrameHandler> handler);
 
+// A closing window's subscriptions and pending tick go; the tick is cancelled.
+void forget_window(NodeId window);
+
 // While suspended no tick is requested and pending ticks are cancelled;
 // resuming restarts every subscription's timing and asks for frames again.
 void suspend(bool suspended);

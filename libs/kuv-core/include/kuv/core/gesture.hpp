@@ -12,6 +12,7 @@
 #pragma once
 
 #include <kuv/core/event.hpp>
+#include <kuv/core/gesture_kind.hpp>
 #include <kuv/core/node_id.hpp>
 
 #include <cstdint>
@@ -21,20 +22,6 @@
 #include <vector>
 
 namespace kuv {
-
-// Gesture kinds as the tree numbers them; any other byte names no gesture.
-enum class GestureKind : std::uint8_t {
-    Tap = 0,
-    LongPress = 1,
-    DoubleTap = 2,
-    Press = 3,
-    Touches = 4,
-    Pan = 5,
-    Hover = 6,
-    Pinch = 7,
-    Rotate = 8,
-    Scroll = 9,
-};
 
 // 0 horizontal, 1 vertical, 2 free.
 inline constexpr std::uint8_t free_pan_axis = 2;

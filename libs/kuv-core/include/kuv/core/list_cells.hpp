@@ -1,4 +1,6 @@
-// The tree's side of list and outline cells, as the cell builders reach it.
+// The tree's list and outline operations, each one guarded access followed
+// by the pump epilogue, and the tree's side of their cells as the cell
+// builders reach it.
 //
 // A native list or outline hands the framework a cell widget to fill; the
 // tree keeps one cell per identity (a list entry's identity, an outline's
@@ -8,6 +10,7 @@
 #pragma once
 
 #include <kuv/core/list_driver.hpp>
+#include <kuv/core/outline_driver.hpp>
 #include <kuv/core/tree_types.hpp>
 
 #include <cstdint>
@@ -29,6 +32,21 @@ struct CellRequest {
 };
 
 namespace tree {
+
+std::shared_ptr<ListDriver> list_driver(NodeId list);
+void list_configure(NodeId list, std::shared_ptr<ListDriver> driver);
+void list_apply_rows(NodeId list, AnyValue splices);
+void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
+void list_reload(NodeId list);
+void list_set_option(NodeId list, std::uint8_t option);
+void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint8_t first_option = 0,
+                     std::uint8_t second_option = 0);
+std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);
+void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);
+void outline_send_rows(NodeId outline, AnyValue rows);
+void outline_reload(NodeId outline);
+void outline_select_row(NodeId outline, std::uint64_t row);
+void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded);
 
 CellRequest list_cell(NodeId list, NativeHandle widget, std::uint8_t kind, std::uint64_t identity,
                       std::uint64_t value);

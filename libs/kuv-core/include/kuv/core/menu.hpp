@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -101,5 +102,9 @@ bool same_shape(const MenuModel& a, const MenuModel& b);
 bool titles_match(std::string_view a, std::string_view b);
 
 } // namespace menu
+
+// Adds the base names of the identifiers of every item row, submenus walked
+// recursively, to the set.
+void collect_menu_element_ids(const MenuModel& entries, std::set<std::string>& names);
 
 } // namespace kuv

@@ -25,8 +25,16 @@ void remove_handler(std::uint64_t id);
 void remove_handlers(const std::vector<std::uint64_t>& ids);
 // Moves the handler of `from` to `to`, replacing what `to` held.
 void move_handler(std::uint64_t from, std::uint64_t to);
-// Resolves toolbar command aliases, then runs the handler inside one batch;
-// warns when there is none.
+// Aliases: a command id the toolkit shows (a toolbar item's) that stands for
+// a handler id, so the handler behind a shown command can change without the
+// toolkit hearing of it. Setting replaces the command's earlier alias.
+void set_alias(std::uint64_t command, std::uint64_t handler);
+void remove_aliases(const std::vector<std::uint64_t>& commands);
+// The handler id behind a command id, or the id itself.
+std::uint64_t resolve_alias(std::uint64_t id);
+
+// Resolves aliases, then runs the handler inside one batch; warns when there
+// is none.
 void dispatch_action(std::uint64_t id);
 
 // The framework's standard commands, registered by the modules that own

@@ -24,8 +24,4 @@ MenuModel native_menu_model(std::uint8_t layout, MenuModel model);
 std::optional<MenuEntry> standard_menu(StandardMenu slot, std::vector<MenuOverride>& overrides,
                                        MenuModel& application, std::uint8_t layout);
 
-// The application's own launcher entries, shown after the shortcuts.
-void set_launcher_entries(MenuModel entries);
-void install_launcher_menu();
-
 } // namespace kuv::menu

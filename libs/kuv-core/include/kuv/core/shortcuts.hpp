@@ -1,5 +1,6 @@
-// Launcher (dock) menu shortcuts: each opens a URL inside the running
-// application by posting it as an incoming URL.
+// The launcher (dock) menu: the shortcuts that components declare, each
+// opening a URL inside the running application by posting it as an incoming
+// URL, followed by the application's own launcher entries.
 #pragma once
 
 #include <kuv/core/link_table.hpp>
@@ -23,6 +24,12 @@ namespace shortcuts {
 std::uint64_t url_command(std::string_view url);
 // The entries of the table, in its order.
 MenuModel launcher_entries();
+
+// The application's own launcher entries, shown after the shortcuts.
+void set_launcher_entries(MenuModel entries);
+// Hands the launcher menu to the tree; an empty one only once something was
+// shown, to take it away.
+void install_launcher_menu();
 
 } // namespace shortcuts
 

@@ -28,9 +28,4 @@ void set_menu(std::vector<AnyValue> entries);
 
 } // namespace status
 
-// The canvas outputs the installed tree supports, asked once and cached:
-// bitmaps in the lowest byte, PDF in the next, the format-list flag in the
-// third. All clear, and nothing cached, while no tree is free to ask.
-std::uint32_t canvas_support();
-
 } // namespace kuv

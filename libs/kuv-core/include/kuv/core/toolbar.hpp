@@ -199,8 +199,8 @@ std::uint64_t command_id(std::uint64_t action);
 std::optional<PublishedItem> find_item(std::uint64_t command);
 // Shows a typed text in the native item first, then records it.
 void input_text(std::uint64_t command, const ToolbarValue& value);
-// Focuses the key window's "kuv::search" item; whether it has one.
-bool focus_search();
+// Focuses the window's "kuv::search" item; whether it has one.
+bool focus_search(NodeId window);
 
 } // namespace toolbar
 

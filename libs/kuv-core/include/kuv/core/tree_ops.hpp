@@ -60,6 +60,8 @@ void apply_modifier_and_relayout(NodeId node, AnyValue modifier);
 // Types into a node: text fields and areas take the text as a value change;
 // any other node gets a "kuv:synthesized-text" custom event.
 void set_input_text(NodeId node, std::string text);
+// Types the text into the node, then reports it as a text change.
+void set_text_and_notify(NodeId node, std::string text);
 void queue_redraw(NodeId node, AnyValue commands);
 void set_accessibility(NodeId node, AccessibilityRecord record);
 void set_element_id(NodeId node, std::string element_id);  // on the node's id host
@@ -116,28 +118,6 @@ void quit();
 std::vector<AnyValue> monitors();
 void present_dialog(std::uint64_t id, DialogRequest request);
 void dismiss_dialog(std::uint64_t id);
-void set_menu_bar(AnyValue menu_bar);
-void set_app_menu(AnyValue menu);
 void set_status_item(bool shown);
-void open_url(std::string url);
-std::expected<Png, std::string> capture_window();
-bool set_toolbar(NodeId window, AnyValue change);
-bool pack_header_items(NodeId window, AnyValue steps);
-
-// Lists and outlines
-std::shared_ptr<ListDriver> list_driver(NodeId list);
-void list_configure(NodeId list, std::shared_ptr<ListDriver> driver);
-void list_apply_rows(NodeId list, AnyValue splices);
-void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
-void list_reload(NodeId list);
-void list_set_option(NodeId list, std::uint8_t option);
-void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint8_t first_option = 0,
-                     std::uint8_t second_option = 0);
-std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);
-void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);
-void outline_send_rows(NodeId outline, AnyValue rows);
-void outline_reload(NodeId outline);
-void outline_select_row(NodeId outline, std::uint64_t row);
-void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded);
 
 } // namespace kuv::tree
