@@ -1,5 +1,4 @@
-#include "decimal_number.hpp"
-
+#include <kuv/base/decimal.hpp>
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/thread_slot.hpp>
@@ -114,7 +113,7 @@ Insets initial_safe_area() {
     if (auto pending = std::exchange(records().pending_safe_area, std::nullopt)) return *pending;
     const auto text = env::get_text("KUV_SAFE_AREA_TOP");
     if (!text) return {};
-    const auto top = detail::parse_decimal(*text);
+    const auto top = parse_decimal(*text);
     if (!top) return {};
     return Insets{*top, 0, 0, 0};
 }

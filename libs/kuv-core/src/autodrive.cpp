@@ -1,5 +1,4 @@
-#include "decimal_number.hpp"
-
+#include <kuv/base/decimal.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/core/autodrive.hpp>
 #include <kuv/core/capture_ops.hpp>
@@ -28,8 +27,8 @@ ev::Point drag_offset(const std::optional<std::string>& value) {
     if (!value) return {};
     const auto colon = value->find(':');
     if (colon == std::string::npos) return {};
-    const auto dx = detail::parse_decimal(std::string_view(*value).substr(0, colon));
-    const auto dy = detail::parse_decimal(std::string_view(*value).substr(colon + 1));
+    const auto dx = parse_decimal(std::string_view(*value).substr(0, colon));
+    const auto dy = parse_decimal(std::string_view(*value).substr(colon + 1));
     if (!dx || !dy) return {};
     return {*dx, *dy};
 }
@@ -80,7 +79,7 @@ void perform(NodeId node, const Step& step) {
     } else if (verb == "text") {
         tree::set_text_and_notify(node, *value);
     } else if (verb == "value") {
-        post_event(node, ev::ValueChanged{detail::parse_decimal(*value).value_or(0.0)});
+        post_event(node, ev::ValueChanged{parse_decimal(*value).value_or(0.0)});
     } else if (verb == "toggle") {
         post_event(node, ev::SwitchChanged{*value == "true"});
     } else if (verb == "select") {

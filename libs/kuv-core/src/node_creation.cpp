@@ -1,4 +1,4 @@
-#include <kuv/core/layout.hpp>
+#include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>

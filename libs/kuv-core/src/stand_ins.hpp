@@ -1,6 +1,5 @@
-// The least that the core needs of modules built later (the build scopes of
-// pieces, the piece library's clock). Each is replaced by its
-// module's real operation; docs/ARCHITECTURE.md lists them.
+// The least that the window library needs of modules built later (the build
+// scopes of pieces); replaced by the pieces' own operation.
 #pragma once
 
 #include <kuv/core/node_id.hpp>
@@ -10,7 +9,5 @@
 namespace kuv::stand_in {
 
 std::optional<NodeId> scope_current_node();
-// Seconds since a process-wide start instant fixed on first use.
-double monotonic_seconds();
 
 } // namespace kuv::stand_in

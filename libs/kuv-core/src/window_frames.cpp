@@ -1,5 +1,4 @@
-#include "decimal_number.hpp"
-
+#include <kuv/base/decimal.hpp>
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/base/utf8.hpp>
@@ -113,7 +112,7 @@ std::optional<std::pair<std::string, RememberedFrame>> parse_line(std::string_vi
     if (fields.size() < 6) return std::nullopt;
     std::array<double, 4> numbers{};
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const auto number = detail::parse_decimal(fields[i + 1]);
+        const auto number = parse_decimal(fields[i + 1]);
         if (!number) return std::nullopt;
         numbers[i] = *number;
     }

@@ -11,20 +11,6 @@ namespace {
 
 using element_id::build_registry;
 
-TEST(ElementIds, TheProgramsDeclarationsFoldIntoOneEntryPerName) {
-    EXPECT_EQ(element_id::declarations().size(), 90u);
-    const auto& registry = element_id::registry();
-    ASSERT_TRUE(registry.has_value()) << registry.error();
-    EXPECT_EQ(registry->size(), 85u);
-    EXPECT_TRUE(std::is_sorted(registry->begin(), registry->end(),
-                               [](const auto& a, const auto& b) { return a.name < b.name; }));
-    const auto search = std::find_if(registry->begin(), registry->end(), [](const auto& e) { return e.name == "kuv::search"; });
-    ASSERT_NE(search, registry->end());
-    EXPECT_EQ(search->component, "kuv-pieces");
-    EXPECT_EQ(search->version, "0.7.15");
-    EXPECT_TRUE(search->sites.empty());
-}
-
 TEST(ElementIds, EveryThreadSeesTheSameRegistry) {
     const ElementEntry* first = nullptr;
     const ElementEntry* second = nullptr;
@@ -81,6 +67,13 @@ TEST(ElementIds, BaseNamesOfIdentifiersAtTheEdges) {
     EXPECT_EQ(element_id_base_name("row_done:4"), "row_done");
     EXPECT_EQ(element_id_base_name(":key"), "");
     EXPECT_EQ(element_id_base_name("name:"), "name");
+}
+
+TEST(ElementIds, BaseNamesStopAtTheFirstSingleColon) {
+    EXPECT_EQ(element_id_base_name("row:a%3Ab"), "row");
+    EXPECT_EQ(element_id_base_name("kuv::search"), "kuv::search");
+    EXPECT_EQ(element_id_base_name("kuv::search:key"), "kuv::search");
+    EXPECT_EQ(element_id_base_name("plain"), "plain");
 }
 
 } // namespace

@@ -2,30 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace kuv::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 // One raw input at a time.
 struct Input {
     enum class Kind { Click, Press, Release, Pan, Timer, Cancel } kind;
-    double now = 0;
+    std::chrono::milliseconds since_start{0};
     ev::Point at{};
     ev::Point translation{};
     std::uint8_t phase = 0;
     TimerRequest timer{};
 };
 
-Input click(double now, ev::Point at) { return {Input::Kind::Click, now, at}; }
-Input press(double now, ev::Point at) { return {Input::Kind::Press, now, at}; }
-Input release(double now, ev::Point at) { return {Input::Kind::Release, now, at}; }
-Input pan(double now, std::uint8_t phase, ev::Point at, ev::Point translation) {
+using std::chrono::milliseconds;
+
+Input click(milliseconds now, ev::Point at) { return {Input::Kind::Click, now, at}; }
+Input press(milliseconds now, ev::Point at) { return {Input::Kind::Press, now, at}; }
+Input release(milliseconds now, ev::Point at) { return {Input::Kind::Release, now, at}; }
+Input pan(milliseconds now, std::uint8_t phase, ev::Point at, ev::Point translation) {
     return {Input::Kind::Pan, now, at, translation, phase};
 }
-Input timer(TimerKind kind, std::uint64_t token) { return {Input::Kind::Timer, 0, {}, {}, 0, {kind, token}}; }
-Input cancel(double now) { return {Input::Kind::Cancel, now}; }
+Input timer(TimerKind kind, std::uint64_t token) { return {Input::Kind::Timer, {}, {}, {}, 0, {kind, token}}; }
+Input cancel(milliseconds now) { return {Input::Kind::Cancel, now}; }
 
 // Outputs in a compact form: "tap 1,2", "double 1,2", "long 1,2",
 // "press 1,2 down|up", "touch 1,2 <phase>", "pan 1,2 +3,4 <phase>",
@@ -57,15 +62,16 @@ std::string describe(const GestureOutput& output) {
 
 std::vector<std::string> feed(GestureRecord& record, const Input& input) {
     GestureOutputs outputs;
+    const GestureTime now = GestureTime{} + input.since_start;
     switch (input.kind) {
-    case Input::Kind::Click: gesture::recognise(record, Event(ev::Tap{input.at}), input.now, outputs); break;
-    case Input::Kind::Press: gesture::recognise(record, Event(ev::Press{input.at, 1}), input.now, outputs); break;
-    case Input::Kind::Release: gesture::recognise(record, Event(ev::Press{input.at, 0}), input.now, outputs); break;
+    case Input::Kind::Click: gesture::recognise(record, Event(ev::Tap{input.at}), now, outputs); break;
+    case Input::Kind::Press: gesture::recognise(record, Event(ev::Press{input.at, 1}), now, outputs); break;
+    case Input::Kind::Release: gesture::recognise(record, Event(ev::Press{input.at, 0}), now, outputs); break;
     case Input::Kind::Pan:
-        gesture::recognise(record, Event(ev::Pan{input.at, input.translation, input.phase}), input.now, outputs);
+        gesture::recognise(record, Event(ev::Pan{input.at, input.translation, input.phase}), now, outputs);
         break;
     case Input::Kind::Timer: gesture::on_timer(record, input.timer, outputs); break;
-    case Input::Kind::Cancel: gesture::on_cancel(record, input.now, outputs); break;
+    case Input::Kind::Cancel: gesture::on_cancel(record, now, outputs); break;
     }
     std::vector<std::string> described;
     for (const auto& output : outputs) described.push_back(describe(output));
@@ -116,138 +122,138 @@ const Settings taps{.tap = true, .double_tap = true};
 
 TEST(GestureRecognisers, PressAndRelease) {
     run({
-        {"press then release", {}, {{press(1, {5, 6}), {"press 5,6 down"}}, {release(1.1, {7, 8}), {"press 7,8 up"}}}},
-        {"a release without a press gives nothing", {}, {{release(1, {5, 6}), {}}}},
+        {"press then release", {}, {{press(1000ms, {5, 6}), {"press 5,6 down"}}, {release(1100ms, {7, 8}), {"press 7,8 up"}}}},
+        {"a release without a press gives nothing", {}, {{release(1000ms, {5, 6}), {}}}},
         {"a press arms a long press with the next token",
          {.long_press = true},
-         {{press(1, {5, 6}), {"timer long 1", "press 5,6 down"}},
-          {release(1.1, {5, 6}), {"press 5,6 up"}},
-          {press(2, {5, 6}), {"timer long 2", "press 5,6 down"}}}},
+         {{press(1000ms, {5, 6}), {"timer long 1", "press 5,6 down"}},
+          {release(1100ms, {5, 6}), {"press 5,6 up"}},
+          {press(2000ms, {5, 6}), {"timer long 2", "press 5,6 down"}}}},
     });
 }
 
 TEST(GestureRecognisers, Clicks) {
     run({
-        {"a plain click is a tap", {}, {{click(1, {3, 4}), {"tap 3,4"}}}},
+        {"a plain click is a tap", {}, {{click(1000ms, {3, 4}), {"tap 3,4"}}}},
         {"double tap within 0.3 s and 40", taps,
-         {{click(1, {0, 0}), {"timer tap 1"}},
-          {click(1.25, {30, 0}), {"double 30,0"}},
+         {{click(1000ms, {0, 0}), {"timer tap 1"}},
+          {click(1250ms, {30, 0}), {"double 30,0"}},
           {timer(TimerKind::Tap, 1), {}}}},
         {"exactly 0.3 s and exactly 40 still count", taps,
-         {{click(0, {0, 0}), {"timer tap 1"}}, {click(0.3, {24, 32}), {"double 24,32"}}}},
+         {{click(0ms, {0, 0}), {"timer tap 1"}}, {click(300ms, {24, 32}), {"double 24,32"}}}},
         {"too far: the first becomes a tap, the second waits", taps,
-         {{click(1, {0, 0}), {"timer tap 1"}},
-          {click(1.2, {50, 0}), {"tap 0,0", "timer tap 2"}},
+         {{click(1000ms, {0, 0}), {"timer tap 1"}},
+          {click(1200ms, {50, 0}), {"tap 0,0", "timer tap 2"}},
           {timer(TimerKind::Tap, 1), {}},
           {timer(TimerKind::Tap, 2), {"tap 50,0"}},
           {timer(TimerKind::Tap, 2), {}}}},
         {"too late: the first becomes a tap", taps,
-         {{click(1, {0, 0}), {"timer tap 1"}}, {click(1.5, {0, 0}), {"tap 0,0", "timer tap 2"}}}},
+         {{click(1000ms, {0, 0}), {"timer tap 1"}}, {click(1500ms, {0, 0}), {"tap 0,0", "timer tap 2"}}}},
         {"double tap without tap: taps at once", {.double_tap = true},
-         {{click(1, {0, 0}), {"tap 0,0"}},
-          {click(1.1, {1, 1}), {"double 1,1", "tap 1,1"}},
-          {click(1.2, {2, 2}), {"tap 2,2"}}}},
+         {{click(1000ms, {0, 0}), {"tap 0,0"}},
+          {click(1100ms, {1, 1}), {"double 1,1", "tap 1,1"}},
+          {click(1200ms, {2, 2}), {"tap 2,2"}}}},
         {"double tap needs its option", {.tap = true},
-         {{click(1, {0, 0}), {"tap 0,0"}}, {click(1.1, {0, 0}), {"tap 0,0"}}}},
+         {{click(1000ms, {0, 0}), {"tap 0,0"}}, {click(1100ms, {0, 0}), {"tap 0,0"}}}},
         {"a click without its own press gets a pair", {.press = true},
-         {{click(1, {2, 2}), {"press 2,2 down", "press 2,2 up", "tap 2,2"}},
-          {click(1.2, {2, 2}), {"tap 2,2"}},
-          {click(1.6, {2, 2}), {"press 2,2 down", "press 2,2 up", "tap 2,2"}}}},
+         {{click(1000ms, {2, 2}), {"press 2,2 down", "press 2,2 up", "tap 2,2"}},
+          {click(1200ms, {2, 2}), {"tap 2,2"}},
+          {click(1600ms, {2, 2}), {"press 2,2 down", "press 2,2 up", "tap 2,2"}}}},
         {"a click right after a real release gets no pair", {.press = true},
-         {{press(1, {2, 2}), {"press 2,2 down"}},
-          {release(1.1, {2, 2}), {"press 2,2 up"}},
-          {click(1.15, {2, 2}), {"tap 2,2"}}}},
+         {{press(1000ms, {2, 2}), {"press 2,2 down"}},
+          {release(1100ms, {2, 2}), {"press 2,2 up"}},
+          {click(1150ms, {2, 2}), {"tap 2,2"}}}},
     });
 }
 
 TEST(GestureRecognisers, LongPress) {
     run({
         {"held long enough: one long press, then the click is swallowed", {.long_press = true, .tap = true},
-         {{press(1, {4, 4}), {"timer long 1", "press 4,4 down"}},
+         {{press(1000ms, {4, 4}), {"timer long 1", "press 4,4 down"}},
           {timer(TimerKind::LongPress, 1), {"long 4,4"}},
           {timer(TimerKind::LongPress, 1), {}},
-          {release(1.6, {4, 4}), {"press 4,4 up"}},
-          {click(1.65, {4, 4}), {}},
-          {click(1.7, {4, 4}), {"tap 4,4"}}}},
+          {release(1600ms, {4, 4}), {"press 4,4 up"}},
+          {click(1650ms, {4, 4}), {}},
+          {click(1700ms, {4, 4}), {"tap 4,4"}}}},
         {"the swallowing ends 0.3 s after the release", {.long_press = true, .tap = true},
-         {{press(1, {4, 4}), {"timer long 1", "press 4,4 down"}},
+         {{press(1000ms, {4, 4}), {"timer long 1", "press 4,4 down"}},
           {timer(TimerKind::LongPress, 1), {"long 4,4"}},
-          {release(1.6, {4, 4}), {"press 4,4 up"}},
-          {click(2.0, {4, 4}), {"tap 4,4"}}}},
+          {release(1600ms, {4, 4}), {"press 4,4 up"}},
+          {click(2000ms, {4, 4}), {"tap 4,4"}}}},
         {"released in time: the timer's token is stale", {.long_press = true},
-         {{press(1, {4, 4}), {"timer long 1", "press 4,4 down"}},
-          {release(1.2, {4, 4}), {"press 4,4 up"}},
+         {{press(1000ms, {4, 4}), {"timer long 1", "press 4,4 down"}},
+          {release(1200ms, {4, 4}), {"press 4,4 up"}},
           {timer(TimerKind::LongPress, 1), {}}}},
         {"a newer press outdates the older timer", {.long_press = true},
-         {{press(1, {4, 4}), {"timer long 1", "press 4,4 down"}},
-          {release(1.1, {4, 4}), {"press 4,4 up"}},
-          {press(1.2, {4, 4}), {"timer long 2", "press 4,4 down"}},
+         {{press(1000ms, {4, 4}), {"timer long 1", "press 4,4 down"}},
+          {release(1100ms, {4, 4}), {"press 4,4 up"}},
+          {press(1200ms, {4, 4}), {"timer long 2", "press 4,4 down"}},
           {timer(TimerKind::LongPress, 1), {}},
           {timer(TimerKind::LongPress, 2), {"long 4,4"}}}},
-        {"token 0 never fires", {}, {{press(1, {4, 4}), {"press 4,4 down"}}, {timer(TimerKind::LongPress, 0), {}}}},
+        {"token 0 never fires", {}, {{press(1000ms, {4, 4}), {"press 4,4 down"}}, {timer(TimerKind::LongPress, 0), {}}}},
     });
 }
 
 TEST(GestureRecognisers, PanThresholds) {
     run({
         {"free axis: every update is a pan", {},
-         {{pan(1, 0, {10, 10}, {0, 0}), {"pan 10,10 +0,0 0"}},
-          {pan(1.1, 1, {11, 10}, {1, 0}), {"pan 11,10 +1,0 1"}},
-          {pan(1.2, 2, {11, 10}, {1, 0}), {"pan 11,10 +1,0 2"}}}},
+         {{pan(1000ms, 0, {10, 10}, {0, 0}), {"pan 10,10 +0,0 0"}},
+          {pan(1100ms, 1, {11, 10}, {1, 0}), {"pan 11,10 +1,0 1"}},
+          {pan(1200ms, 2, {11, 10}, {1, 0}), {"pan 11,10 +1,0 2"}}}},
         {"a short begin waits; reaching 3 on the axis replays it", {.axis = 0},
-         {{pan(1, 0, {12, 10}, {2, 0}), {}},
-          {pan(1.1, 1, {14, 11}, {4, 1}), {"pan 12,10 +2,0 0", "pan 14,11 +4,1 1"}},
-          {pan(1.2, 1, {20, 11}, {10, 1}), {"pan 20,11 +10,1 1"}},
-          {pan(1.3, 2, {20, 11}, {10, 1}), {"pan 20,11 +10,1 2"}}}},
+         {{pan(1000ms, 0, {12, 10}, {2, 0}), {}},
+          {pan(1100ms, 1, {14, 11}, {4, 1}), {"pan 12,10 +2,0 0", "pan 14,11 +4,1 1"}},
+          {pan(1200ms, 1, {20, 11}, {10, 1}), {"pan 20,11 +10,1 1"}},
+          {pan(1300ms, 2, {20, 11}, {10, 1}), {"pan 20,11 +10,1 2"}}}},
         {"a long begin on the axis starts at once", {.axis = 1},
-         {{pan(1, 0, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
+         {{pan(1000ms, 0, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
         {"the wrong axis rejects the pan", {.axis = 1},
-         {{pan(1, 0, {12, 10}, {2, 0}), {}},
-          {pan(1.1, 1, {16, 10}, {6, 0}), {}},
-          {pan(1.2, 1, {16, 20}, {6, 10}), {}},
-          {pan(1.3, 2, {16, 20}, {6, 10}), {}},
-          {pan(2, 0, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
+         {{pan(1000ms, 0, {12, 10}, {2, 0}), {}},
+          {pan(1100ms, 1, {16, 10}, {6, 0}), {}},
+          {pan(1200ms, 1, {16, 20}, {6, 10}), {}},
+          {pan(1300ms, 2, {16, 20}, {6, 10}), {}},
+          {pan(2000ms, 0, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
         {"a pending pan that ends far enough still starts", {.axis = 0},
-         {{pan(1, 0, {11, 10}, {1, 0}), {}},
-          {pan(1.1, 2, {15, 10}, {5, 0}), {"pan 11,10 +1,0 0", "pan 15,10 +5,0 2"}}}},
+         {{pan(1000ms, 0, {11, 10}, {1, 0}), {}},
+          {pan(1100ms, 2, {15, 10}, {5, 0}), {"pan 11,10 +1,0 0", "pan 15,10 +5,0 2"}}}},
         {"a pending pan that ends short gives nothing", {.axis = 0},
-         {{pan(1, 0, {11, 10}, {1, 0}), {}}, {pan(1.1, 2, {12, 10}, {2, 0}), {}}}},
+         {{pan(1000ms, 0, {11, 10}, {1, 0}), {}}, {pan(1100ms, 2, {12, 10}, {2, 0}), {}}}},
     });
 }
 
 TEST(GestureRecognisers, PansPressAndTouch) {
     run({
         {"a pan carries its press and its touches", {.press = true, .touches = true},
-         {{pan(1, 0, {12, 10}, {2, 0}), {"press 10,10 down", "touch 12,10 0", "pan 12,10 +2,0 0"}},
-          {pan(1.1, 1, {13, 10}, {3, 0}), {"touch 13,10 1", "pan 13,10 +3,0 1"}},
-          {pan(1.2, 2, {13, 10}, {3, 0}), {"press 13,10 up", "touch 13,10 3", "pan 13,10 +3,0 2"}}}},
+         {{pan(1000ms, 0, {12, 10}, {2, 0}), {"press 10,10 down", "touch 12,10 0", "pan 12,10 +2,0 0"}},
+          {pan(1100ms, 1, {13, 10}, {3, 0}), {"touch 13,10 1", "pan 13,10 +3,0 1"}},
+          {pan(1200ms, 2, {13, 10}, {3, 0}), {"press 13,10 up", "touch 13,10 3", "pan 13,10 +3,0 2"}}}},
         {"a begin within 5 arms the long press; moving beyond 10 disarms it", {.long_press = true},
-         {{pan(1, 0, {14, 10}, {4, 0}), {"timer long 1", "pan 14,10 +4,0 0"}},
-          {pan(1.1, 1, {21, 10}, {11, 0}), {"pan 21,10 +11,0 1"}},
+         {{pan(1000ms, 0, {14, 10}, {4, 0}), {"timer long 1", "pan 14,10 +4,0 0"}},
+          {pan(1100ms, 1, {21, 10}, {11, 0}), {"pan 21,10 +11,0 1"}},
           {timer(TimerKind::LongPress, 1), {}}}},
         {"a begin beyond 5 arms nothing", {.long_press = true},
-         {{pan(1, 0, {16, 10}, {6, 0}), {"pan 16,10 +6,0 0"}}, {timer(TimerKind::LongPress, 0), {}}}},
+         {{pan(1000ms, 0, {16, 10}, {6, 0}), {"pan 16,10 +6,0 0"}}, {timer(TimerKind::LongPress, 0), {}}}},
         {"a long press during a still pan swallows the next click", {.long_press = true},
-         {{pan(1, 0, {10, 10}, {0, 0}), {"timer long 1", "pan 10,10 +0,0 0"}},
+         {{pan(1000ms, 0, {10, 10}, {0, 0}), {"timer long 1", "pan 10,10 +0,0 0"}},
           {timer(TimerKind::LongPress, 1), {"long 10,10"}},
-          {pan(1.6, 2, {10, 10}, {0, 0}), {"pan 10,10 +0,0 2"}},
-          {click(1.7, {10, 10}), {}}}},
+          {pan(1600ms, 2, {10, 10}, {0, 0}), {"pan 10,10 +0,0 2"}},
+          {click(1700ms, {10, 10}), {}}}},
     });
 }
 
 TEST(GestureRecognisers, Cancel) {
     run({
         {"a press in progress is released where it began", {},
-         {{press(1, {4, 5}), {"press 4,5 down"}}, {cancel(1.1), {"press 4,5 up"}}, {release(1.2, {4, 5}), {}}}},
+         {{press(1000ms, {4, 5}), {"press 4,5 down"}}, {cancel(1100ms), {"press 4,5 up"}}, {release(1200ms, {4, 5}), {}}}},
         {"a pending tap is dropped", taps,
-         {{click(1, {0, 0}), {"timer tap 1"}}, {cancel(1.1), {}}, {timer(TimerKind::Tap, 1), {}}}},
+         {{click(1000ms, {0, 0}), {"timer tap 1"}}, {cancel(1100ms), {}}, {timer(TimerKind::Tap, 1), {}}}},
         {"a pending pan is dropped", {.axis = 0},
-         {{pan(1, 0, {11, 10}, {1, 0}), {}}, {cancel(1.1), {}}, {pan(1.2, 1, {20, 10}, {10, 0}), {}}}},
+         {{pan(1000ms, 0, {11, 10}, {1, 0}), {}}, {cancel(1100ms), {}}, {pan(1200ms, 1, {20, 10}, {10, 0}), {}}}},
         {"an armed long press is disarmed", {.long_press = true},
-         {{press(1, {4, 5}), {"timer long 1", "press 4,5 down"}},
-          {cancel(1.1), {"press 4,5 up"}},
+         {{press(1000ms, {4, 5}), {"timer long 1", "press 4,5 down"}},
+          {cancel(1100ms), {"press 4,5 up"}},
           {timer(TimerKind::LongPress, 1), {}}}},
-        {"nothing in flight gives nothing", {}, {{cancel(1), {}}}},
+        {"nothing in flight gives nothing", {}, {{cancel(1000ms), {}}}},
     });
 }
 

@@ -77,7 +77,7 @@ protected:
     // before it has completed; GLib fires timeouts in deadline order.
     void let_timers_run() {
         bool done = false;
-        task::spawn([pause = sleep(gesture::long_press_delay_ms + 100), &done](Context& cx) mutable {
+        task::spawn([pause = sleep(gesture::long_press_delay + std::chrono::milliseconds(100)), &done](Context& cx) mutable {
             if (pause.poll(cx) == Poll::Pending) return Poll::Pending;
             done = true;
             return Poll::Ready;

@@ -3,11 +3,8 @@
 #include "recording_tree.hpp"
 
 #include <kuv/base/log.hpp>
-#include <kuv/core/incoming.hpp>
 #include <kuv/core/menu_actions.hpp>
 #include <kuv/core/menu_bar.hpp>
-#include <kuv/core/nav_piece_state.hpp>
-#include <kuv/core/shortcuts.hpp>
 #include <kuv/localization/lookup.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -21,19 +18,11 @@
 namespace kuv {
 namespace {
 
+using testing::command;
 using testing::RecordingTree;
+using testing::titles;
+using testing::with_menu_tree;
 
-template <class F>
-void with_menu_tree(F&& scenario) {
-    testing::with_recording_tree([&](RecordingTree::Menus& menus, Owner owner, NodeId) { scenario(menus, owner); });
-}
-
-MenuItem command(std::string title, std::uint64_t action) {
-    MenuItem item;
-    item.title = std::move(title);
-    item.action = action;
-    return item;
-}
 
 MenuItem role(MenuRole role, std::uint64_t action = 0) {
     MenuItem item;
@@ -42,15 +31,6 @@ MenuItem role(MenuRole role, std::uint64_t action = 0) {
     return item;
 }
 
-std::vector<std::string> titles(const MenuModel& model) {
-    std::vector<std::string> out;
-    for (const auto& entry : model) {
-        if (const auto* submenu = entry.submenu()) out.push_back(submenu->title);
-        else if (const auto* item = entry.item()) out.push_back("item:" + item->title);
-        else out.push_back("-");
-    }
-    return out;
-}
 
 TEST(MenuActions, IdsComeFromOneCounterThatSkipsZero) {
     kuv::testing::on_fresh_thread([] {
@@ -229,73 +209,6 @@ TEST(MenuBar, TitlesMatchWithoutAmpersandsBlanksOrCase) {
     EXPECT_TRUE(menu::titles_match("&Edit ", "edit"));
     EXPECT_TRUE(menu::titles_match(" ÄNDERN", "ändern"));
     EXPECT_FALSE(menu::titles_match("Edit", "Edits"));
-}
-
-TEST(MenuBar, LauncherMenuIsSentWhenItHasEntriesAndOnceWhenEmptied) {
-    with_menu_tree([](RecordingTree::Menus& menus, Owner) {
-        shortcuts::install_launcher_menu();
-        EXPECT_TRUE(menus.menu_bars.empty());
-        shortcuts::set_launcher_entries({command("New task", 4)});
-        shortcuts::install_launcher_menu();
-        ASSERT_EQ(menus.menu_bars.size(), 1u);
-        EXPECT_EQ(titles(menus.menu_bars[0]), (std::vector<std::string>{"item:New task"}));
-        shortcuts::set_launcher_entries({});
-        shortcuts::install_launcher_menu();
-        shortcuts::install_launcher_menu();
-        ASSERT_EQ(menus.menu_bars.size(), 2u);
-        EXPECT_TRUE(menus.menu_bars[1].empty());
-    });
-}
-
-TEST(Shortcuts, EachUrlKeepsOneCommand) {
-    kuv::testing::on_fresh_thread([] {
-        const auto first = shortcuts::url_command("ostrel://today");
-        EXPECT_EQ(shortcuts::url_command("ostrel://today"), first);
-        const auto other = shortcuts::url_command("ostrel://inbox");
-        EXPECT_NE(other, first);
-        EXPECT_TRUE(shortcuts::launcher_entries().empty());
-
-        urls::drain_urls();
-        (void)pending_link::take();
-        menu::dispatch_action(other);
-        urls::drain_urls();
-        EXPECT_EQ(pending_link::take(), "inbox");
-    });
-}
-
-TEST(NavPieceState, ScopesAndGatesNest) {
-    kuv::testing::on_fresh_thread([] {
-        nav_scopes::push(NavScope{});
-        nav_scopes::push(NavScope{});
-        nav_scopes::pop();
-        EXPECT_EQ(nav_scopes::depth(), 1u);
-        nav_scopes::pop();
-        nav_scopes::pop();
-        EXPECT_EQ(nav_scopes::depth(), 0u);
-
-        EXPECT_TRUE(nav_watchers::snapshot().empty());
-        auto outer = std::make_shared<const std::function<bool()>>([] { return true; });
-        auto inner = std::make_shared<const std::function<bool()>>([] { return false; });
-        nav_watchers::register_gate(outer);
-        nav_watchers::register_gate(inner);
-        {
-            const auto gates = nav_watchers::snapshot();
-            EXPECT_EQ(gates, (std::vector<NavGate>{outer, inner}));
-        }
-        EXPECT_EQ(nav_watchers::snapshot().size(), 2u);
-        EXPECT_EQ(next_nav_serial(), 1u);
-        EXPECT_EQ(next_nav_serial(), 2u);
-    });
-}
-
-TEST(NavPieceState, InstallingMenusAgainDisposesTheFirstEffect) {
-    with_menu_tree([](RecordingTree::Menus& menus, Owner) {
-        install_app_menus({command("One", 0)});
-        EXPECT_EQ(menus.app_menus.size(), 1u);
-        install_app_menus({command("Two", 0)});
-        EXPECT_EQ(menus.app_menus.size(), 2u);
-        EXPECT_EQ(titles(menu::current_model()), (std::vector<std::string>{"item:Two"}));
-    });
 }
 
 } // namespace

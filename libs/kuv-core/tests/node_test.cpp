@@ -1,7 +1,7 @@
 #include "core_fixture.hpp"
 
 #include <kuv/base/panic.hpp>
-#include <kuv/core/layout.hpp>
+#include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/pump.hpp>

@@ -11,6 +11,7 @@
 #include <kuv/reactive/owner.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 
+#include <string>
 #include <vector>
 
 namespace kuv::testing {
@@ -58,6 +59,30 @@ void with_recording_tree(F&& scenario) {
         dispose_owner(owner);
         install_tree(nullptr);
     });
+}
+
+template <class F>
+void with_menu_tree(F&& scenario) {
+    with_recording_tree([&](RecordingTree::Menus& menus, Owner owner, NodeId) { scenario(menus, owner); });
+}
+
+// A command row with a title and an action.
+inline MenuItem command(std::string title, std::uint64_t action) {
+    MenuItem item;
+    item.title = std::move(title);
+    item.action = action;
+    return item;
+}
+
+// Submenu titles, "item:<title>" for rows and "-" for separators.
+inline std::vector<std::string> titles(const MenuModel& model) {
+    std::vector<std::string> out;
+    for (const auto& entry : model) {
+        if (const auto* submenu = entry.submenu()) out.push_back(submenu->title);
+        else if (const auto* item = entry.item()) out.push_back("item:" + item->title);
+        else out.push_back("-");
+    }
+    return out;
 }
 
 } // namespace kuv::testing

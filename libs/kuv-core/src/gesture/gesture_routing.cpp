@@ -1,7 +1,5 @@
 #include "gesture_routing.hpp"
 
-#include "../stand_ins.hpp"
-
 #include <kuv/core/gesture.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/sleep.hpp>
@@ -56,7 +54,7 @@ void run_timer(NodeId node, TimerRequest timer) {
 }
 
 void start_timer(NodeId node, TimerRequest timer) {
-    const auto delay = timer.kind == TimerKind::LongPress ? long_press_delay_ms : tap_delay_ms;
+    const auto delay = timer.kind == TimerKind::LongPress ? long_press_delay : tap_delay;
     task::spawn([pause = sleep(delay), node, timer](Context& cx) mutable {
         if (pause.poll(cx) == Poll::Pending) return Poll::Pending;
         run_timer(node, timer);
@@ -64,13 +62,13 @@ void start_timer(NodeId node, TimerRequest timer) {
     });
 }
 
-Routed recognition(NodeId node, const Event& input, double now) {
+Routed recognition(NodeId node, const Event& input, GestureTime now) {
     GestureOutputs outputs;
     with_record(node, [&](GestureRecord& record) { recognise(record, input, now, outputs); });
     return outputs_to_events(node, std::move(outputs));
 }
 
-void update_pan(NodeId node, const ev::Pan& pan, double now) {
+void update_pan(NodeId node, const ev::Pan& pan, GestureTime now) {
     track_pan(node, pan.phase < 2 ? pan.phase : 2, std::nullopt, now, pan.at);
 }
 
@@ -80,7 +78,7 @@ void append(Routed& to, Routed more) {
     for (auto& pair : more) to.push_back(std::move(pair));
 }
 
-Routed bubble(NodeId node, GestureKind code, Routed routed, double now) {
+Routed bubble(NodeId node, GestureKind code, Routed routed, GestureTime now) {
     if (handles(node, code)) return routed;
     const auto [ancestor, offset] = tree::gesture_ancestor(node.packed(), static_cast<std::uint8_t>(code));
     if (ancestor.is_none()) return routed;
@@ -108,7 +106,7 @@ Routed bubble(NodeId node, GestureKind code, Routed routed, double now) {
 
 } // namespace
 
-Routed route(NodeId target, Event event, double now) {
+Routed route(NodeId target, Event event, GestureTime now) {
     const auto code = gesture_kind_of(event);
     const NodeId node = code ? handling_node(target, *code) : target;
     if (const auto* pan = event.get<ev::Pan>()) {
@@ -127,7 +125,7 @@ Routed route(NodeId target, Event event, double now) {
     return routed;
 }
 
-Routed route_now(NodeId target, Event event) { return route(target, std::move(event), stand_in::monotonic_seconds()); }
+Routed route_now(NodeId target, Event event) { return route(target, std::move(event), GestureClock::now()); }
 
 void apply_state_event(NodeId target, const ev::Swipe& state) {
     const auto code = static_cast<GestureKind>(state.gesture);
@@ -137,7 +135,7 @@ void apply_state_event(NodeId target, const ev::Swipe& state) {
 void cancel_in_disabled_subtrees() {
     const auto nodes = tracked_nodes();
     if (nodes.empty()) return;
-    const double now = stand_in::monotonic_seconds();
+    const auto now = GestureClock::now();
     for (const NodeId node : nodes) {
         if (!with_tree([&](Tree& tree) { return tree.is_disabled(node); })) continue;
         auto routed = step_existing(node, [&](GestureRecord& record, GestureOutputs& outputs) {

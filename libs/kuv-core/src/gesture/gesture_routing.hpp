@@ -18,7 +18,7 @@ namespace kuv::gesture {
 using Routed = std::vector<std::pair<NodeId, Event>>;
 
 // The events to dispatch for a click, press, pan or scroll input, in order.
-Routed route(NodeId target, Event event, double now);
+Routed route(NodeId target, Event event, GestureTime now);
 // The same at the current time: what the pump calls.
 Routed route_now(NodeId target, Event event);
 

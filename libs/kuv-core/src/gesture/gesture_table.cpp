@@ -112,7 +112,7 @@ void set_pending_velocity(NodeId node, GestureKind kind, ev::Point velocity) {
     });
 }
 
-void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, double now) {
+void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, GestureTime now) {
     write(node, [&](GestureRecord& record) {
         if (phase == 0) {
             record.scroll_tracker.restart();
@@ -124,7 +124,7 @@ void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, double 
     });
 }
 
-void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocity, double now, ev::Point at) {
+void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocity, GestureTime now, ev::Point at) {
     write(node, [&](GestureRecord& record) {
         if (phase == 0) record.pan_tracker.restart();
         if (velocity) record.pan_tracker.set_pending(*velocity);

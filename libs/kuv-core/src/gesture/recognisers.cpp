@@ -9,7 +9,7 @@ namespace {
 // Two clicks closer than this in time and space make a double tap; the
 // same interval swallows a click after a long press and spaces synthesised
 // press pairs.
-constexpr double tap_interval = 0.3;
+constexpr std::chrono::milliseconds tap_interval{300};
 constexpr double double_tap_distance = 40;
 constexpr double pan_start_distance = 3;
 // A pan that begins farther than this has already moved too far for a long press.
@@ -20,7 +20,7 @@ constexpr double long_press_cancel_distance = 10;
 double length(ev::Point vector) { return std::hypot(vector.x, vector.y); }
 double distance(ev::Point a, ev::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-bool follows_closely(ev::Point earlier_at, double earlier_time, ev::Point at, double now) {
+bool follows_closely(ev::Point earlier_at, GestureTime earlier_time, ev::Point at, GestureTime now) {
     return now - earlier_time <= tap_interval && distance(earlier_at, at) <= double_tap_distance;
 }
 
@@ -59,7 +59,7 @@ void begin_press(RecogniserState& state, ev::Point at, bool moved) {
     state.long_press_fired = false;
 }
 
-void end_press(RecogniserState& state, double now) {
+void end_press(RecogniserState& state, GestureTime now) {
     state.pressed = false;
     state.long_press_token = 0;
     state.last_release = now;
@@ -68,7 +68,7 @@ void end_press(RecogniserState& state, double now) {
 }
 
 // Double tap with tap on: a single tap waits for its timer.
-void click_with_pending_tap(RecogniserState& state, ev::Point at, double now, GestureOutputs& outputs) {
+void click_with_pending_tap(RecogniserState& state, ev::Point at, GestureTime now, GestureOutputs& outputs) {
     const auto pending = std::exchange(state.pending_tap, std::nullopt);
     if (pending && follows_closely(pending->at, pending->time, at, now)) {
         outputs.emplace_back(Event(ev::DoubleTap{at}));
@@ -80,7 +80,7 @@ void click_with_pending_tap(RecogniserState& state, ev::Point at, double now, Ge
 }
 
 // Double tap with tap off: every click is a tap at once.
-void click_with_previous_tap(RecogniserState& state, ev::Point at, double now, GestureOutputs& outputs) {
+void click_with_previous_tap(RecogniserState& state, ev::Point at, GestureTime now, GestureOutputs& outputs) {
     const auto previous = std::exchange(state.previous_tap, std::nullopt);
     if (previous && follows_closely(previous->at, previous->time, at, now)) {
         outputs.emplace_back(Event(ev::DoubleTap{at}));
@@ -136,7 +136,7 @@ void pan_changed(GestureRecord& record, const ev::Pan& pan, GestureOutputs& outp
     }
 }
 
-void pan_ended(GestureRecord& record, const ev::Pan& pan, double now, GestureOutputs& outputs) {
+void pan_ended(GestureRecord& record, const ev::Pan& pan, GestureTime now, GestureOutputs& outputs) {
     RecogniserState& state = record.recogniser;
     if ((record.press || record.long_press) && state.pressed) {
         end_press(state, now);
@@ -156,7 +156,7 @@ void pan_ended(GestureRecord& record, const ev::Pan& pan, double now, GestureOut
 
 } // namespace
 
-void recognise(GestureRecord& record, const Event& input, double now, GestureOutputs& outputs) {
+void recognise(GestureRecord& record, const Event& input, GestureTime now, GestureOutputs& outputs) {
     if (const auto* tap = input.get<ev::Tap>()) {
         on_click(record, tap->at, now, outputs);
     } else if (const auto* press = input.get<ev::Press>()) {
@@ -166,7 +166,7 @@ void recognise(GestureRecord& record, const Event& input, double now, GestureOut
     }
 }
 
-void on_press(GestureRecord& record, ev::Point at, bool pressed, double now, GestureOutputs& outputs) {
+void on_press(GestureRecord& record, ev::Point at, bool pressed, GestureTime now, GestureOutputs& outputs) {
     RecogniserState& state = record.recogniser;
     if (pressed) {
         begin_press(state, at, false);
@@ -178,10 +178,10 @@ void on_press(GestureRecord& record, ev::Point at, bool pressed, double now, Ges
     emit_press(outputs, at, pressed);
 }
 
-void on_click(GestureRecord& record, ev::Point at, double now, GestureOutputs& outputs) {
+void on_click(GestureRecord& record, ev::Point at, GestureTime now, GestureOutputs& outputs) {
     RecogniserState& state = record.recogniser;
     if (now < state.suppress_taps_until) {
-        state.suppress_taps_until = 0;
+        state.suppress_taps_until = {};
         return;
     }
     // A click that came without its own press and release gets a pair.
@@ -201,7 +201,7 @@ void on_click(GestureRecord& record, ev::Point at, double now, GestureOutputs& o
     outputs.emplace_back(Event(ev::Tap{at}));
 }
 
-void on_pan(GestureRecord& record, const ev::Pan& pan, double now, GestureOutputs& outputs) {
+void on_pan(GestureRecord& record, const ev::Pan& pan, GestureTime now, GestureOutputs& outputs) {
     switch (pan.phase) {
     case 0: pan_began(record, pan, outputs); break;
     case 1: pan_changed(record, pan, outputs); break;
@@ -223,7 +223,7 @@ void on_timer(GestureRecord& record, TimerRequest timer, GestureOutputs& outputs
     outputs.emplace_back(Event(ev::LongPress{state.press_position}));
 }
 
-void on_cancel(GestureRecord& record, double now, GestureOutputs& outputs) {
+void on_cancel(GestureRecord& record, GestureTime now, GestureOutputs& outputs) {
     RecogniserState& state = record.recogniser;
     if (state.pressed) {
         end_press(state, now);

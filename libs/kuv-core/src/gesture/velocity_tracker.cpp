@@ -6,11 +6,13 @@
 namespace kuv {
 namespace {
 
+using std::chrono_literals::operator""ms;
+
 // Samples older than this are dropped; the velocity looks at the newer part.
-constexpr double history_seconds = 0.2;
-constexpr double window_seconds = 0.1;
+constexpr auto history = 200ms;
+constexpr auto window = 100ms;
 // Below this span the quotient would be noise.
-constexpr double minimum_span_seconds = 0.001;
+constexpr auto minimum_span = 1ms;
 
 } // namespace
 
@@ -19,22 +21,21 @@ void VelocityTracker::restart() {
     m_pending.reset();
 }
 
-void VelocityTracker::add(double now, ev::Point position, bool ended) {
+void VelocityTracker::add(GestureTime now, ev::Point position, bool ended) {
     m_samples.push_back({now, position});
-    while (!m_samples.empty() && now - m_samples.front().time > history_seconds) m_samples.pop_front();
+    while (!m_samples.empty() && now - m_samples.front().time > history) m_samples.pop_front();
     const auto pending = std::exchange(m_pending, std::nullopt);
     m_velocity = ended && pending ? *pending : measured(now);
 }
 
-ev::Point VelocityTracker::measured(double now) const {
-    const auto oldest = std::ranges::find_if(m_samples, [&](const Sample& sample) {
-        return now - sample.time <= window_seconds;
-    });
+ev::Point VelocityTracker::measured(GestureTime now) const {
+    const auto oldest = std::ranges::find_if(m_samples, [&](const Sample& sample) { return now - sample.time <= window; });
     if (oldest == m_samples.end()) return {};
     const Sample& newest = m_samples.back();
-    const double span = newest.time - oldest->time;
-    if (span < minimum_span_seconds) return {};
-    return {(newest.position.x - oldest->position.x) / span, (newest.position.y - oldest->position.y) / span};
+    const auto span = newest.time - oldest->time;
+    if (span < minimum_span) return {};
+    const double seconds = std::chrono::duration<double>(span).count();
+    return {(newest.position.x - oldest->position.x) / seconds, (newest.position.y - oldest->position.y) / seconds};
 }
 
 } // namespace kuv

@@ -13,10 +13,6 @@ Size first_child_measure(Subview& subviews, Children children, Proposal proposal
 
 } // namespace
 
-Size IntrinsicDelegate::measure(Subview& subviews, Children, Proposal proposal) const {
-    return subviews.intrinsic_size(proposal);
-}
-
 Size PassThroughDelegate::measure(Subview& subviews, Children children, Proposal proposal) const {
     return first_child_measure(subviews, children, proposal);
 }

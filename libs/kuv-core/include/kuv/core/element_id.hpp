@@ -7,7 +7,7 @@
 //
 #pragma once
 
-#include <kuv/core/link_table.hpp>
+#include <kuv/base/link_table.hpp>
 
 #include <cstdint>
 #include <expected>

@@ -15,6 +15,7 @@
 #include <kuv/core/gesture_kind.hpp>
 #include <kuv/core/node_id.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +23,11 @@
 #include <vector>
 
 namespace kuv {
+
+// Gesture timing runs on the monotonic clock: a change of the wall clock
+// must not turn two clicks into a double tap or stretch a velocity.
+using GestureClock = std::chrono::steady_clock;
+using GestureTime = GestureClock::time_point;
 
 // 0 horizontal, 1 vertical, 2 free.
 inline constexpr std::uint8_t free_pan_axis = 2;
@@ -35,16 +41,16 @@ enum class PanState : std::uint8_t {
 
 struct PendingTap {
     ev::Point at;
-    double time = 0;
+    GestureTime time;
     std::uint64_t token = 0;
 };
 
 struct PreviousTap {
     ev::Point at;
-    double time = 0;
+    GestureTime time;
 };
 
-// The recognisers' memory between raw events; times are seconds.
+// The recognisers' memory between raw events.
 struct RecogniserState {
     bool pressed = false;
     ev::Point press_position;
@@ -53,8 +59,8 @@ struct RecogniserState {
     PanState pan_state = PanState::Idle;
     ev::Point pan_start_at;  // the first update of a pending pan
     ev::Point pan_start_translation;
-    double last_release = 0;
-    double suppress_taps_until = 0;  // a click before it is swallowed
+    GestureTime last_release;
+    GestureTime suppress_taps_until;  // a click before it is swallowed
     std::uint64_t long_press_token = 0;  // 0: no long press armed
     std::uint64_t token_counter = 0;
     bool moved = false;  // too far for a long press
@@ -70,17 +76,17 @@ public:
     void set_pending(ev::Point velocity) { m_pending = velocity; }
     // Adds a sample and recomputes the velocity: a pending velocity wins at
     // the end of the gesture and is dropped otherwise.
-    void add(double now, ev::Point position, bool ended);
+    void add(GestureTime now, ev::Point position, bool ended);
 
     ev::Point velocity() const { return m_velocity; }
     std::size_t sample_count() const { return m_samples.size(); }
 
 private:
     struct Sample {
-        double time;
+        GestureTime time;
         ev::Point position;
     };
-    ev::Point measured(double now) const;
+    ev::Point measured(GestureTime now) const;
 
     std::deque<Sample> m_samples;
     std::optional<ev::Point> m_pending;
@@ -130,10 +136,10 @@ void with_record(NodeId node, const std::function<void(GestureRecord&)>& step);
 // A velocity the toolkit reported for the pan (any kind but Scroll) or the
 // scroll tracker.
 void set_pending_velocity(NodeId node, GestureKind kind, ev::Point velocity);
-// Phase 0 began, 1 changed, 2 ended; `now` in seconds.
-void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, double now);
+// Phase 0 began, 1 changed, 2 ended.
+void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, GestureTime now);
 // `at` is the absolute position, not a delta.
-void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocity, double now, ev::Point at);
+void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocity, GestureTime now, ev::Point at);
 // Points per second of the scroll tracker for Scroll, else of the pan
 // tracker; (0, 0) without a record.
 ev::Point velocity(NodeId node, GestureKind kind);

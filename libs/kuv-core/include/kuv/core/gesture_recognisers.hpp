@@ -1,7 +1,7 @@
 // The recogniser steps: each turns one raw input of a node (a click, a press
 // or release, a pan update), a completed timer or a cancel into gesture
-// events and timer requests, appended in order to `outputs`. Times are
-// seconds; the event pump passes the current time, tests any time they like.
+// events and timer requests, appended in order to `outputs`. The event pump
+// passes the current time of the monotonic clock, tests any time they like.
 //
 //   Outputs outputs;
 //   gesture::on_click(record, {10, 20}, now, outputs);
@@ -11,6 +11,7 @@
 #include <kuv/core/event.hpp>
 #include <kuv/core/gesture.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -33,21 +34,21 @@ using GestureOutputs = std::vector<GestureOutput>;
 
 namespace gesture {
 
-inline constexpr std::uint32_t long_press_delay_ms = 500;
-inline constexpr std::uint32_t tap_delay_ms = 300;
+inline constexpr std::chrono::milliseconds long_press_delay{500};
+inline constexpr std::chrono::milliseconds tap_delay{300};
 
 // Selects the step by the input's kind: Tap (a click), Press, Pan; other
 // kinds give nothing.
-void recognise(GestureRecord& record, const Event& input, double now, GestureOutputs& outputs);
+void recognise(GestureRecord& record, const Event& input, GestureTime now, GestureOutputs& outputs);
 
-void on_click(GestureRecord& record, ev::Point at, double now, GestureOutputs& outputs);
-void on_press(GestureRecord& record, ev::Point at, bool pressed, double now, GestureOutputs& outputs);
-void on_pan(GestureRecord& record, const ev::Pan& pan, double now, GestureOutputs& outputs);
+void on_click(GestureRecord& record, ev::Point at, GestureTime now, GestureOutputs& outputs);
+void on_press(GestureRecord& record, ev::Point at, bool pressed, GestureTime now, GestureOutputs& outputs);
+void on_pan(GestureRecord& record, const ev::Pan& pan, GestureTime now, GestureOutputs& outputs);
 // A timer task of this record completed.
 void on_timer(GestureRecord& record, TimerRequest timer, GestureOutputs& outputs);
 // The node's subtree was disabled: a press in progress ends, pending taps
 // and pans are dropped.
-void on_cancel(GestureRecord& record, double now, GestureOutputs& outputs);
+void on_cancel(GestureRecord& record, GestureTime now, GestureOutputs& outputs);
 
 } // namespace gesture
 

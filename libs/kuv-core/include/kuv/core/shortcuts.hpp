@@ -3,7 +3,7 @@
 // URL, followed by the application's own launcher entries.
 #pragma once
 
-#include <kuv/core/link_table.hpp>
+#include <kuv/base/link_table.hpp>
 #include <kuv/core/menu.hpp>
 
 #include <cstdint>

@@ -49,7 +49,7 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// A node's layout delegate (`kuv/core/layout.hpp`).
+// A node's layout delegate (`kuv/core/layout_delegate.hpp`).
 class LayoutDelegate;
 
 struct AccessibilityRecord {

@@ -1,7 +1,8 @@
 // Tables filled at link time: each library that contributes records defines
 // one registrar object at namespace scope, and the table is read on first
-// use. Static libraries holding registrars must be linked whole (see
-// kuv_link_whole in cmake/KuvTargets.cmake) or the linker drops them.
+// use. Nothing refers to a registrar, so a static library holding only
+// registrars must be linked whole ($<LINK_LIBRARY:WHOLE_ARCHIVE,...>) or the
+// linker drops it.
 //
 //   const kuv::LinkTable<ElementDeclaration>::Registrar registrar{"ostrel", declarations};
 #pragma once

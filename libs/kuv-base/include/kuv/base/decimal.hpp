@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-namespace kuv::detail {
+namespace kuv {
 
 std::optional<double> parse_decimal(std::string_view text);
 
-} // namespace kuv::detail
+} // namespace kuv

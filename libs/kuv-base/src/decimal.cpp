@@ -1,9 +1,9 @@
-#include "decimal_number.hpp"
+#include <kuv/base/decimal.hpp>
 
 #include <charconv>
 #include <limits>
 
-namespace kuv::detail {
+namespace kuv {
 
 std::optional<double> parse_decimal(std::string_view text) {
     // from_chars refuses a leading plus, which the syntax allows once.
@@ -27,4 +27,4 @@ std::optional<double> parse_decimal(std::string_view text) {
     return value;
 }
 
-} // namespace kuv::detail
+} // namespace kuv
