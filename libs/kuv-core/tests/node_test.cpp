@@ -1,4 +1,4 @@
-#include "core_fixture.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/layout_delegate.hpp>

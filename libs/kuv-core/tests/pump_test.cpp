@@ -1,8 +1,8 @@
-#include "core_fixture.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
-#include <kuv/core/menu_actions.hpp>
+#include <kuv/menu/menu_actions.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>

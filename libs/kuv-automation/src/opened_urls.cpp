@@ -1,0 +1,11 @@
+#include <kuv/automation/conformance.hpp>
+#include <kuv/core/tree_access.hpp>
+
+namespace kuv::tree {
+
+void open_url(std::string url) {
+    if (conformance::capture_opened_url(url)) return;
+    with_tree([&](Tree& tree) { tree.open_url(std::move(url)); });
+}
+
+} // namespace kuv::tree
