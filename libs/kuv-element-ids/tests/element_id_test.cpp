@@ -76,5 +76,11 @@ TEST(ElementIds, BaseNamesStopAtTheFirstSingleColon) {
     EXPECT_EQ(element_id_base_name("plain"), "plain");
 }
 
+TEST(ElementIds, BaseNamesOfScriptedIdentifiers) {
+    EXPECT_EQ(element_id_base_name("row_done:a:b"), "row_done");
+    EXPECT_EQ(element_id_base_name("kuv::search"), "kuv::search");
+    EXPECT_EQ(element_id_base_name("a::b:c"), "a::b");
+}
+
 } // namespace
 } // namespace kuv
