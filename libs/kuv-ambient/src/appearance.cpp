@@ -107,7 +107,7 @@ ThemePalette theme_palette() {
 
 ThemePalette current_palette() { return appearance().current_palette.value_or(ThemePalette{}); }
 
-void set_color_scheme(std::uint8_t scheme) {
+void set_color_scheme(ColorScheme scheme) {
     tree::set_color_scheme(scheme);
     refresh_appearance();
 }

@@ -20,8 +20,8 @@ TEST(Appearance, ChangingTheSchemeRerunsDarkReaders) {
     with_fresh_core([](FreshCore&) {
         std::vector<bool> seen;
         create_effect([&] { seen.push_back(dark_appearance()); });
-        set_color_scheme(1);
-        set_color_scheme(0);
+        set_color_scheme(ColorScheme::Dark);
+        set_color_scheme(ColorScheme::Light);
         EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
     });
 }
@@ -49,7 +49,7 @@ TEST(Appearance, ARefreshBeforeAnyPaletteReadCreatesNoPaletteSignal) {
 TEST(Appearance, DarknessWithoutATreeIsAFault) {
     kuv::testing::on_fresh_thread([] {
         EXPECT_THROW((void)dark_appearance(), Panic);
-        EXPECT_THROW(set_color_scheme(1), Panic);
+        EXPECT_THROW(set_color_scheme(ColorScheme::Dark), Panic);
         refresh_appearance();  // nothing to ask: no fault
     });
 }

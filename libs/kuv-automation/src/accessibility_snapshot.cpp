@@ -13,9 +13,9 @@ std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node) {
 namespace tree {
 
 std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node) {
-    Tree* tree = detail::try_acquire_tree();
+    NodeTree* tree = detail::try_acquire_tree();
     if (!tree) return std::nullopt;
-    auto record = detail::call_held(*tree, [&](Tree& held) { return held.accessibility(NodeId::unpack(node.packed())); });
+    auto record = detail::call_held(*tree, [&](NodeTree& held) { return held.accessibility(NodeId::unpack(node.packed())); });
     if (!record || !record->label || record->label->empty()) return std::nullopt;
     return record;
 }

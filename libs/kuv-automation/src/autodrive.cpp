@@ -49,7 +49,7 @@ void snapshot(const std::string& path) {
 }
 
 std::optional<ev::Point> centre(NodeId node) {
-    const auto frame = with_tree_unpumped([&](Tree& tree) { return tree.frame(node); });
+    const auto frame = with_tree_unpumped([&](LayoutTree& tree) { return tree.frame(node); });
     pump();
     if (!frame) return std::nullopt;
     return ev::Point{frame->width / 2, frame->height / 2};

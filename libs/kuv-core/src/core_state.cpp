@@ -25,7 +25,7 @@ std::optional<NodeId> exchange_window_root(std::optional<NodeId> root) {
     return std::exchange(state().window_root, root);
 }
 
-void replace_tree(std::unique_ptr<Tree> tree) {
+void replace_tree(std::unique_ptr<NodeTree> tree) {
     auto& core = state();
     if (core.tree_in_use) throw Panic("kuv: tree already in use");
     core.tree_in_use = true;

@@ -10,7 +10,7 @@
 #include <kuv/base/once_fn.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
-#include <kuv/core/tree.hpp>
+#include <kuv/core/node_tree.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/reactive/trigger.hpp>
 
@@ -22,7 +22,7 @@
 namespace kuv::detail {
 
 struct CoreState {
-    std::unique_ptr<Tree> tree;
+    std::unique_ptr<NodeTree> tree;
     bool tree_in_use = false;
 
     BorrowCell<std::deque<UiEvent>> queue{{}, "kuv: event queue already in use"};

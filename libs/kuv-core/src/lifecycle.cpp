@@ -137,7 +137,7 @@ void on_lifecycle(LifecyclePhase phase, std::function<void()> handler) {
 }
 
 bool lifecycle_supported(LifecyclePhase phase) {
-    if (tree_installed()) return tree::lifecycle_supported(static_cast<std::uint8_t>(phase));
+    if (tree_installed()) return tree::lifecycle_supported(phase);
     return phase != LifecyclePhase::WillEnterForeground && phase != LifecyclePhase::DidEnterBackground &&
            phase != LifecyclePhase::DidReceiveMemoryWarning;
 }

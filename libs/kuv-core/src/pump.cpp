@@ -5,12 +5,14 @@
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/core/gesture_kind.hpp>
+#include <kuv/core/input_tree.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/present.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/runtime.hpp>
 
@@ -94,7 +96,7 @@ bool is_gesture_input(const Event& event) {
 
 void tell_focus(std::optional<NodeId> target, bool focused) {
     if (!target) return;
-    with_tree([&](Tree& tree) { tree.set_focus_state(*target, focused); });
+    with_tree([&](InputTree& tree) { tree.set_focus_state(*target, focused); });
 }
 
 void handle_focus_change(std::optional<NodeId> target, const Event& event) {
@@ -120,7 +122,7 @@ void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
         return;
     }
     if (target && is_filtered_input(event) &&
-        with_tree([&](Tree& tree) { return tree.is_disabled(*target); })) {
+        with_tree([&](InputTree& tree) { return tree.is_disabled(*target); })) {
         return;
     }
     if (target && recogniser && is_gesture_input(event)) {
@@ -217,12 +219,12 @@ void run_deferred() {
 }
 
 void dispatch_event(std::optional<NodeId> target, const Event& event) {
-    NodeId node = target ? *target : with_tree([](Tree& tree) { return tree.main_window(); });
-    if (const auto code = gesture_kind_of(event)) {
-        const auto handler = with_tree([&](Tree& tree) { return tree.gesture_target(node, static_cast<std::uint8_t>(*code)); });
+    NodeId node = target ? *target : with_tree([](WindowTree& tree) { return tree.main_window(); });
+    if (const auto gesture = gesture_kind_of(event)) {
+        const auto handler = with_tree([&](InputTree& tree) { return tree.gesture_target(node, *gesture); });
         if (handler) node = *handler;
     }
-    auto handlers = with_tree([&](Tree& tree) { return tree.event_handlers(node); });
+    auto handlers = with_tree([&](NodeTree& tree) { return tree.event_handlers(node); });
     if (event.is(EventKind::FocusChanged) || event.is(EventKind::KeyInput)) {
         for (auto& [wrapper, handler] : tree::handler_chain(node)) handlers.push_back(std::move(handler));
     }

@@ -149,7 +149,7 @@ TEST_F(NodeTest, OwnedHandlersRunUnderTheirOwnerOnlyWhileItLives) {
 }
 
 TEST_F(NodeTest, PresentedWindowsGetARootAfterTheMainWindow) {
-    const auto presented = tree::present_window(AnyValue{}, 0);
+    const auto presented = tree::present_window(AppConfig{}, 0);
     EXPECT_EQ(presented.outcome, WindowOutcome::Created);
     EXPECT_EQ(tree::node_kind(presented.root), "kuv.container");
     EXPECT_EQ(tree::main_window(), root);

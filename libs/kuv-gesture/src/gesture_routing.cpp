@@ -12,7 +12,7 @@ namespace kuv::gesture {
 namespace {
 
 NodeId handling_node(NodeId target, GestureKind code) {
-    return with_tree([&](Tree& tree) { return tree.gesture_target(target, static_cast<std::uint8_t>(code)); })
+    return with_tree([&](InputTree& tree) { return tree.gesture_target(target, code); })
         .value_or(target);
 }
 
@@ -80,7 +80,7 @@ void append(Routed& to, Routed more) {
 
 Routed bubble(NodeId node, GestureKind code, Routed routed, GestureTime now) {
     if (handles(node, code)) return routed;
-    const auto [ancestor, offset] = tree::gesture_ancestor(node.packed(), static_cast<std::uint8_t>(code));
+    const auto [ancestor, offset] = tree::gesture_ancestor(node.packed(), code);
     if (ancestor.is_none()) return routed;
     Routed result;
     for (auto& pair : routed) {
@@ -137,7 +137,7 @@ void cancel_in_disabled_subtrees() {
     if (nodes.empty()) return;
     const auto now = GestureClock::now();
     for (const NodeId node : nodes) {
-        if (!with_tree([&](Tree& tree) { return tree.is_disabled(node); })) continue;
+        if (!with_tree([&](InputTree& tree) { return tree.is_disabled(node); })) continue;
         auto routed = step_existing(node, [&](GestureRecord& record, GestureOutputs& outputs) {
             on_cancel(record, now, outputs);
         });

@@ -42,7 +42,7 @@ protected:
     }
 
     void enable(NodeId node, GestureKind kind) {
-        with_tree([&](Tree& tree) { tree.enable_gesture(node, static_cast<std::uint8_t>(kind)); });
+        with_tree([&](Tree& tree) { tree.enable_gesture(node, kind); });
     }
 
     // Records "<label>: <event>" for every event the node's handlers get.

@@ -1,6 +1,7 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/core_state.hpp>
+#include <kuv/image/capture_tree.hpp>
 #include <kuv/image/image_requests.hpp>
 #include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
@@ -68,7 +69,7 @@ void add(std::uint64_t id, ImageRequest<Result> request) {
 // pump retries it; without a tree the handle is dropped.
 void release_now_or_later(std::uint64_t native_image) {
     if (!tree_installed()) return;
-    if (try_with_tree([&](Tree& tree) { tree.release_image(native_image); })) return;
+    if (try_with_tree([&](CaptureTree& tree) { tree.release_image(native_image); })) return;
     queue_release(native_image);
     mark_events_pending();
 }
@@ -113,7 +114,7 @@ void queue_release(std::uint64_t native_image) { images().releases.borrow()->pus
 void retry_releases() {
     std::vector<std::uint64_t> queued = std::exchange(*images().releases.borrow(), {});
     for (std::uint64_t native_image : queued)
-        if (!try_with_tree([&](Tree& tree) { tree.release_image(native_image); })) queue_release(native_image);
+        if (!try_with_tree([&](CaptureTree& tree) { tree.release_image(native_image); })) queue_release(native_image);
 }
 
 std::size_t queued_releases() { return images().releases.borrow()->size(); }

@@ -4,7 +4,7 @@
 namespace kuv::tree {
 
 std::expected<Png, std::string> capture_window() {
-    return with_tree([](Tree& tree) { return tree.capture_window(); });
+    return with_tree([](CaptureTree& tree) { return tree.capture_window(); });
 }
 
 } // namespace kuv::tree

@@ -31,7 +31,7 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
     RowUpdateResult result;
     if (!diff->empty()) {
         result = {RowUpdate::Spliced, diff->size()};
-        tree::list_apply_rows(list, AnyValue::make<std::vector<Splice>>(std::move(*diff)));
+        tree::list_apply_rows(list, std::move(*diff));
     }
     rebind_visible_cells(list);
     return result;
@@ -59,17 +59,16 @@ std::unordered_map<std::uint64_t, std::uint64_t> current_values(NodeId list, con
 void rebind_visible_cells(NodeId list) {
     const auto driver = tree::list_driver(list);
     if (!driver) return;
-    const auto live = with_tree([&](Tree& tree) { return tree.list_live_cells(list); });
+    const auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
     if (live.empty()) return;
     const auto values = current_values(list, *driver);
     std::vector<std::uint64_t> measured;
-    for (const AnyValue& value : live) {
-        const auto* cell = value.get<BoundCell>();
-        if (!cell) continue;
-        const auto found = values.find(cell->identity);
+    for (const BoundCell& cell : live) {
+        const auto found = values.find(cell.identity);
         if (found == values.end()) continue;
-        if ((cell->kind == 5 || cell->kind == 6) && cell->rebind) (*cell->rebind)(found->second);
-        measured.push_back(cell->identity);
+        if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind)
+            (*cell.rebind)(found->second);
+        measured.push_back(cell.identity);
     }
     drain_effects();
     tree::list_refresh_rows(list, std::move(measured));

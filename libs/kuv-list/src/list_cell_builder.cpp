@@ -9,20 +9,20 @@ namespace kuv::detail {
 namespace {
 
 struct CellEntry {
-    std::uint8_t kind = row_cell_kind;
+    CellKind kind = CellKind::Row;
     std::uint64_t value = 0;  // row index, first row of a section, 0 for decorations
 };
 
 CellEntry classify(ListRows* rows, std::uint64_t position) {
-    if (!rows) return {row_cell_kind, position};
+    if (!rows) return {CellKind::Row, position};
     const DisplayEntry entry = rows->entry_at(position);
     switch (entry.kind) {
-    case EntryKind::Row: return {row_cell_kind, entry.value};
-    case EntryKind::SectionHeader: return {section_header_cell_kind, entry.value};
-    case EntryKind::Decoration: return {entry.sub_kind, 0};
+    case EntryKind::Row: return {CellKind::Row, entry.value};
+    case EntryKind::SectionHeader: return {CellKind::SectionHeader, entry.value};
+    case EntryKind::Decoration: return {static_cast<CellKind>(entry.sub_kind), 0};
     case EntryKind::PastEnd: break;
     }
-    return {row_cell_kind, position};
+    return {CellKind::Row, position};
 }
 
 CellContent empty_content() {
@@ -35,13 +35,13 @@ CellContent build_content(const ListDriver& driver, CellEntry entry, NodeId cell
         return builder ? builder(cell) : empty_content();
     };
     switch (entry.kind) {
-    case row_cell_kind: return required(driver.row_builder)(entry.value, cell);
-    case section_header_cell_kind:
+    case CellKind::Row: return required(driver.row_builder)(entry.value, cell);
+    case CellKind::SectionHeader:
         if (driver.sections && driver.sections->header_builder) return driver.sections->header_builder(entry.value, cell);
         return required(driver.row_builder)(entry.value, cell);
-    case static_cast<std::uint8_t>(DecorationKind::Header): return decoration(driver.header_builder);
-    case static_cast<std::uint8_t>(DecorationKind::Empty): return decoration(driver.empty_builder);
-    case static_cast<std::uint8_t>(DecorationKind::Footer): return decoration(driver.footer_builder);
+    case CellKind::Header: return decoration(driver.header_builder);
+    case CellKind::Empty: return decoration(driver.empty_builder);
+    case CellKind::Footer: return decoration(driver.footer_builder);
     default: return empty_content();
     }
 }
@@ -57,7 +57,7 @@ void build_list_cell(const ListSource& source, std::uint64_t position, NativeHan
     case CellRequest::Answer::Stop: return;
     case CellRequest::Answer::Rebind:
         // Decorations show the same thing wherever they stand.
-        if ((entry.kind == row_cell_kind || entry.kind == section_header_cell_kind) && request.rebind)
+        if ((entry.kind == CellKind::Row || entry.kind == CellKind::SectionHeader) && request.rebind)
             (*request.rebind)(entry.value);
         request.rebind.reset();
         break;

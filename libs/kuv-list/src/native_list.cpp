@@ -1,6 +1,7 @@
 #include "list_private.hpp"
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/list/list_tree.hpp>
 #include <kuv/list/native_list.hpp>
 #include <kuv/core/tree_access.hpp>
 
@@ -29,17 +30,17 @@ void add_cell_entries(NativeListConfig& config, const ListSource& source) {
         detail::build_list_cell(source, position, std::move(cell), true);
     };
     const NodeId list = source.list;
-    config.forget_cell_size = [list](CellKey cell) { with_tree([&](Tree& tree) { tree.list_release_cell(list, cell); }); };
+    config.forget_cell_size = [list](CellKey cell) { with_tree([&](ListTree& tree) { tree.list_release_cell(list, cell); }); };
     // The native list lets go of cells from inside its own callbacks, which
     // may run while the tree is in use.
     config.release_cell = [list](CellKey cell) {
-        run_or_defer([list, cell] { with_tree([&](Tree& tree) { tree.list_remove_cell(list, cell); }); });
+        run_or_defer([list, cell] { with_tree([&](ListTree& tree) { tree.list_remove_cell(list, cell); }); });
     };
     config.store_cell_size = [list](CellKey cell, double size) {
-        with_tree([&](Tree& tree) { tree.list_measure_row_at_width(list, cell, size); });
+        with_tree([&](ListTree& tree) { tree.list_measure_row_at_width(list, cell, size); });
     };
     config.cached_cell_size = [list](CellKey cell, double) {
-        return with_tree([&](Tree& tree) { return tree.list_row_height(list, cell); });
+        return with_tree([&](ListTree& tree) { return tree.list_row_height(list, cell); });
     };
 }
 

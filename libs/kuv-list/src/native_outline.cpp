@@ -26,7 +26,7 @@ void build_outline_cell(NodeId outline, const OutlineDriver& driver, RowId row, 
         break;
     }
     drain_effects();
-    with_tree([&](Tree& tree) { tree.outline_measure_row(outline, row); });
+    with_tree([&](ListTree& tree) { tree.outline_measure_row(outline, row); });
 }
 
 void add_cell_entries(NativeOutlineConfig& config, NodeId outline, const SharedDriver& driver) {
@@ -34,16 +34,16 @@ void add_cell_entries(NativeOutlineConfig& config, NodeId outline, const SharedD
         build_outline_cell(outline, *driver, row, std::move(cell));
     };
     config.refresh_cell = [outline](RowId cell) {
-        with_tree([&](Tree& tree) { tree.outline_release_cell(outline, cell); });
+        with_tree([&](ListTree& tree) { tree.outline_release_cell(outline, cell); });
     };
     config.store_cell_size = [outline](RowId cell, double size) {
-        with_tree([&](Tree& tree) { tree.outline_measure_row_at_width(outline, cell, size); });
+        with_tree([&](ListTree& tree) { tree.outline_measure_row_at_width(outline, cell, size); });
     };
     config.store_cell_sizes = [outline](RowId cell, double width, double height) {
-        with_tree([&](Tree& tree) { tree.outline_size_row(outline, cell, width, height); });
+        with_tree([&](ListTree& tree) { tree.outline_size_row(outline, cell, width, height); });
     };
     config.cached_cell_size = [outline](RowId cell, double) {
-        return with_tree([&](Tree& tree) { return tree.outline_row_height(outline, cell); });
+        return with_tree([&](ListTree& tree) { return tree.outline_row_height(outline, cell); });
     };
 }
 

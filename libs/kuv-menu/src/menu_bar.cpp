@@ -138,7 +138,7 @@ void publish(MenuModel model) {
     remove_handlers(stale);
     *menu.published_actions.borrow() = std::move(actions);
     *menu.published.borrow() = model;
-    tree::set_app_menu(AnyValue::make<MenuModel>(std::move(model)));
+    tree::set_app_menu(std::move(model));
 }
 
 void republish() {

@@ -179,11 +179,11 @@ void send_differences(NodeId window, const Items& items) {
     for (const auto i : stable) value_changes(items[i], old[matches[i].second], changes);
 
     if (!operations.empty()) {
-        if (!tree::pack_header_items(window, AnyValue::make<std::vector<ToolbarOp>>(std::move(operations)))) return;
+        if (!tree::pack_header_items(window, std::move(operations))) return;
     } else if (changes.empty()) {
         return;
     }
-    for (auto& change : changes) (void)tree::set_toolbar(window, AnyValue::make<ToolbarItemChange>(std::move(change)));
+    for (auto& change : changes) (void)tree::set_toolbar(window, std::move(change));
     (*toolbars().sent.borrow())[window.packed()] = items;
 }
 

@@ -105,7 +105,7 @@ void input_text(std::uint64_t command, const ToolbarValue& value) {
     if (const auto* text = std::get_if<toolbar_value::Text>(&value)) {
         if (auto found = find_item(command)) {
             ToolbarItemChange change{found->id, toolbar_change::Text{text->text}};
-            if (tree::set_toolbar(found->window, AnyValue::make<ToolbarItemChange>(change)))
+            if (tree::set_toolbar(found->window, change))
                 apply_to_sent(found->window, change);
         }
     }
@@ -119,7 +119,7 @@ bool focus_search(NodeId window) {
         has_search = std::any_of(bar.items.begin(), bar.items.end(), [](const auto& item) { return item.id == "kuv::search"; });
     }
     if (!has_search) return false;
-    (void)tree::set_toolbar(window, AnyValue::make<ToolbarItemChange>(ToolbarItemChange{"kuv::search", toolbar_change::Focus{}}));
+    (void)tree::set_toolbar(window, ToolbarItemChange{"kuv::search", toolbar_change::Focus{}});
     return true;
 }
 
@@ -153,7 +153,7 @@ void update_toolbar_item(ToolbarKey key, const ToolbarItemChange& change) {
     }
     if (!window) return;
     apply_to_published(*window, change);
-    if (tree::set_toolbar(*window, AnyValue::make<ToolbarItemChange>(change))) apply_to_sent(*window, change);
+    if (tree::set_toolbar(*window, change)) apply_to_sent(*window, change);
 }
 
 } // namespace kuv

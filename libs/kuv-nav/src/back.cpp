@@ -3,6 +3,7 @@
 #include <kuv/base/log.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/core/window_tree.hpp>
 
 namespace kuv::nav {
 
@@ -21,7 +22,7 @@ void refresh_native() {
         run_or_defer([] { refresh_native(); });
         return;
     }
-    with_tree([&](Tree& tree) { tree.refresh_native(can_go_back); });
+    with_tree([&](WindowTree& tree) { tree.refresh_native(can_go_back); });
     detail::nav_registry().reported_back = can_go_back;
 }
 

@@ -64,7 +64,7 @@ void install_launcher_menu() {
     entries.insert(entries.end(), own.begin(), own.end());
     if (entries.empty() && !launcher.menu_sent) return;
     launcher.menu_sent = !entries.empty();
-    tree::set_menu_bar(AnyValue::make<MenuModel>(std::move(entries)));
+    tree::set_menu_bar(std::move(entries));
 }
 
 } // namespace kuv::shortcuts

@@ -3,6 +3,7 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/window/status.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/core/window_tree.hpp>
 
 namespace kuv::status {
 namespace {
@@ -29,7 +30,7 @@ bool wanted() {
 
 void refresh() {
     if (!wanted()) return;
-    if (tree_installed()) with_tree([](Tree& tree) { tree.set_status_item(true); });
+    if (tree_installed()) with_tree([](WindowTree& tree) { tree.set_status_item(true); });
 }
 
 void set_mode(StatusMode mode) { t_status.get().mode = mode; }

@@ -25,7 +25,7 @@ std::pair<Signal<WindowMode>, std::shared_ptr<WindowMode>> new_mode_signal(NodeI
                     native = std::holds_alternative<detail::NativeWindow>(record.kind);
                 });
                 if (wanted != *toolkit_mode && native)
-                    tree::set_window_state(window, AnyValue::make<WindowStateRequest>(wanted));
+                    tree::set_window_state(window, wanted);
             });
             *last = wanted;
         });
@@ -57,8 +57,7 @@ void restore_frame(NodeId window, std::string_view frame_key) {
     const auto remembered = frames::restore(frame_key);
     if (!remembered) return;
     if (native) {
-        tree::set_window_state(window,
-                               AnyValue::make<WindowStateRequest>(WindowSizeRequest{remembered->width, remembered->height}));
+        tree::set_window_state(window, WindowSizeRequest{remembered->width, remembered->height});
     }
     if (remembered->maximized) set_mode(window, WindowMode::Maximized);
 }
@@ -66,7 +65,7 @@ void restore_frame(NodeId window, std::string_view frame_key) {
 void remember_frame(NodeId window, std::string_view frame_key, WindowMode mode) {
     if (mode == WindowMode::Minimized || mode == WindowMode::Fullscreen) return;
     // Without window positions the root's frame is the window's size.
-    const auto frame = with_tree([&](Tree& tree) { return tree.frame(window); });
+    const auto frame = with_tree([&](LayoutTree& tree) { return tree.frame(window); });
     if (!frame) return;
     frames::save(frame_key, {frame->width, frame->height, mode == WindowMode::Maximized});
 }

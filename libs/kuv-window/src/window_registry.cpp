@@ -88,7 +88,7 @@ void on_window_event(NodeId window, const Event& event) {
 
 void attach_event_handler(NodeId window) {
     auto handler = std::make_shared<const EventHandler>([window](const Event& event) { on_window_event(window, event); });
-    with_tree([&](Tree& tree) { tree.set_event_handler(window, std::move(handler)); });
+    with_tree([&](NodeTree& tree) { tree.set_event_handler(window, std::move(handler)); });
 }
 
 } // namespace detail

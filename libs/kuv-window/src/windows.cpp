@@ -30,10 +30,10 @@ void show_cover(NodeId cover, CoverPresentation presentation) {
 }
 
 double first_child_bottom(NodeId root) {
-    return with_tree([&](Tree& tree) -> double {
-        const auto child = tree.first_child(root);
+    return with_tree([&](NodeTree& nodes, LayoutTree& layout) -> double {
+        const auto child = nodes.first_child(root);
         if (!child) return 0;
-        const auto frame = tree.frame(*child);
+        const auto frame = layout.frame(*child);
         return frame ? frame->y + frame->height : 0;
     });
 }
@@ -66,7 +66,7 @@ void attach_cover_handler(NodeId cover, std::shared_ptr<bool> dismissed) {
             post_to_main([cover] { close(cover); });
         }
     });
-    with_tree([&](Tree& tree) { tree.set_event_handler(cover, std::move(handler)); });
+    with_tree([&](NodeTree& tree) { tree.set_event_handler(cover, std::move(handler)); });
 }
 
 NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, ContentBuilder content) {
@@ -113,7 +113,7 @@ NodeId open_window(const AppConfig& description, ContentBuilder content) {
     }
     const auto owner = create_child_owner(root_owner());
     const bool attached = description.attached != 0;
-    const auto answer = tree::present_window(AnyValue::make<AppConfig>(description), description.attached);
+    const auto answer = tree::present_window(description, description.attached);
     switch (answer.outcome) {
     case WindowOutcome::Created:
         detail::register_window(answer.root, description.window_id, attached, owner, NativeWindow{});

@@ -37,7 +37,7 @@ AppConfig window_config(std::optional<std::string> id = std::nullopt, std::uint8
 
 std::vector<WindowStateRequest> states(const FreshCore& core) {
     std::vector<WindowStateRequest> requests;
-    for (const auto& [node, request] : core.record->window_states) requests.push_back(*request.get<WindowStateRequest>());
+    for (const auto& [node, request] : core.record->window_states) requests.push_back(request);
     return requests;
 }
 

@@ -1,3 +1,4 @@
+#include <kuv/layout/layout.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 namespace kuv::testing {
@@ -77,6 +78,36 @@ void HeadlessTree::layout_if_needed() {
     for (NodeId window : std::vector<NodeId>(m_windows)) {
         if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame);
     }
+}
+
+void HeadlessTree::mark_needs_layout(NodeId) { note("mark_needs_layout"); m_layout_dirty = true; }
+
+void HeadlessTree::request_layout() { note("request_layout"); m_layout_dirty = true; }
+
+void HeadlessTree::mark_all_needs_layout() { note("mark_all_needs_layout"); m_layout_dirty = true; }
+
+void HeadlessTree::set_viewport_size(double width, double height) {
+    note("set_viewport_size");
+    if (!m_windows.empty()) set_frame(m_windows.front(), {0, 0, width, height});
+}
+
+std::optional<Rect> HeadlessTree::frame(NodeId node_id) {
+    note("frame");
+    Node* found = live(node_id);
+    return found ? found->frame : std::nullopt;
+}
+
+// The frames' origins summed from the node up to the ancestor; none when a
+// node on the way has no frame or the ancestor is not one.
+std::optional<ev::Point> HeadlessTree::offset_to_ancestor(NodeId node_id, NodeId ancestor) {
+    note("offset_to_ancestor");
+    ev::Point offset;
+    for (Node* at = live(node_id); at && at->frame && at->parent; at = live(*at->parent)) {
+        offset.x += at->frame->x;
+        offset.y += at->frame->y;
+        if (*at->parent == ancestor) return offset;
+    }
+    return std::nullopt;
 }
 
 } // namespace kuv::testing

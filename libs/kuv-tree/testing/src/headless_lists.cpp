@@ -20,16 +20,10 @@ std::vector<std::uint64_t> identities_from(const ListDriver& driver) {
 
 // Row cells of a list that owns a native widget get the platform's insets
 // and minimum height; the driver adds no insets of its own here.
-std::shared_ptr<LayoutDelegate> list_cell_layout(std::uint8_t kind) {
-    if (kind == row_cell_kind) return std::make_shared<ListCellLayout>(Insets{8, 12, 8, 12}, 44);
-    if (kind == section_header_cell_kind) return std::make_shared<ListCellLayout>(Insets{0, 12, 0, 12}, 0);
+std::shared_ptr<LayoutDelegate> list_cell_layout(CellKind kind) {
+    if (kind == CellKind::Row) return std::make_shared<ListCellLayout>(Insets{8, 12, 8, 12}, 44);
+    if (kind == CellKind::SectionHeader) return std::make_shared<ListCellLayout>(Insets{0, 12, 0, 12}, 0);
     return std::make_shared<ListCellLayout>(Insets{}, 0);
-}
-
-template <class T>
-T value_of(const AnyValue& value) {
-    const auto* held = value.get<T>();
-    return held ? *held : T{};
 }
 
 void apply_splice(std::vector<std::uint64_t>& shown, const Splice& splice, std::uint64_t inserted) {
@@ -107,16 +101,16 @@ RowHeights HeadlessTree::measure_cell(Cell& cell, double width) {
     return {previous, height};
 }
 
-CellBinding HeadlessTree::list_cell(NodeId list, std::uint64_t row, NativeHandle, std::uint8_t cell_kind,
-                                    AnyValue row_value) {
+CellBinding HeadlessTree::list_cell(NodeId list, std::uint64_t row, NativeHandle, CellKind cell_kind,
+                                    std::uint64_t value) {
     note("list_cell");
     ListSim* sim = list_sim(list);
     if (!sim) return {};
     if (auto found = sim->cells.find(row); found != sim->cells.end()) {
         if (found->second.kind == cell_kind) {
             found->second.live = true;
-            found->second.value = value_of<std::uint64_t>(row_value);
-            return {AnyValue::make<std::shared_ptr<const CellRebind>>(found->second.rebind), found->second.node};
+            found->second.value = value;
+            return {found->second.rebind, found->second.node};
         }
         Cell replaced = std::move(found->second);
         sim->cells.erase(found);
@@ -125,8 +119,8 @@ CellBinding HeadlessTree::list_cell(NodeId list, std::uint64_t row, NativeHandle
     return {std::nullopt, create_cell_root(list_cell_layout(cell_kind))};
 }
 
-void HeadlessTree::list_register_cell(NodeId list, std::uint64_t row, NodeId cell, Owner owner, AnyValue updater,
-                                      std::uint8_t cell_kind, AnyValue row_value) {
+void HeadlessTree::list_register_cell(NodeId list, std::uint64_t row, NodeId cell, Owner owner,
+                                      std::shared_ptr<const CellRebind> rebind, CellKind cell_kind, std::uint64_t value) {
     note("list_register_cell");
     ListSim* sim = list_sim(list);
     const Node* root = live(cell);
@@ -135,8 +129,8 @@ void HeadlessTree::list_register_cell(NodeId list, std::uint64_t row, NodeId cel
     entry.node = cell;
     entry.root_owner = root->owner;
     entry.owner = owner;
-    entry.rebind = value_of<std::shared_ptr<const CellRebind>>(updater);
-    entry.value = value_of<std::uint64_t>(row_value);
+    entry.rebind = std::move(rebind);
+    entry.value = value;
     entry.kind = cell_kind;
 }
 
@@ -220,24 +214,31 @@ void HeadlessTree::list_reload(NodeId list) {
 
 // Inserted entries are marked with the all-ones identity: the native list
 // builds their content on demand.
-void HeadlessTree::list_apply_rows(NodeId list, AnyValue display_splices) {
+void HeadlessTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
     note("list_apply_rows");
     ListSim* sim = list_sim(list);
-    const auto* splices = display_splices.get<std::vector<Splice>>();
-    if (!sim || !splices) return;
-    for (const Splice& splice : *splices) apply_splice(sim->shown, splice, ~std::uint64_t{0});
+    if (!sim) return;
+    for (const Splice& splice : splices) apply_splice(sim->shown, splice, ~std::uint64_t{0});
     if (sim->rows) sim->rows->set_dirty();
-    sim->splices.push_back(*splices);
+    sim->splices.push_back(std::move(splices));
 }
 
-std::vector<AnyValue> HeadlessTree::list_live_cells(NodeId list) {
+std::vector<BoundCell> HeadlessTree::list_live_cells(NodeId list) {
     note("list_live_cells");
-    std::vector<AnyValue> cells;
+    std::vector<BoundCell> cells;
     if (ListSim* sim = list_sim(list)) {
         for (const auto& [key, cell] : sim->cells)
-            if (cell.live) cells.push_back(AnyValue::make<BoundCell>(BoundCell{cell.rebind, key, cell.value, cell.kind}));
+            if (cell.live) cells.push_back(BoundCell{cell.rebind, key, cell.value, cell.kind});
     }
     return cells;
 }
+
+void HeadlessTree::list_apply_row_changes(NodeId, std::vector<Splice>) { note("list_apply_row_changes"); }
+
+void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
+
+void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
+
+void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) { note("list_select_row"); }
 
 } // namespace kuv::testing

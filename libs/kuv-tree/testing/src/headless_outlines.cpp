@@ -1,3 +1,4 @@
+#include <kuv/layout/layout.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <functional>
@@ -49,22 +50,21 @@ CellBinding HeadlessTree::outline_cell(NodeId outline, std::uint64_t row, Native
     OutlineSim* sim = outline_sim(outline);
     if (!sim) return {};
     if (auto found = sim->cells.find(row); found != sim->cells.end())
-        return {AnyValue::make<std::shared_ptr<const CellRebind>>(found->second.rebind), found->second.node};
+        return {found->second.rebind, found->second.node};
     return {std::nullopt, create_cell_root(std::make_shared<CentredDelegate>())};
 }
 
 void HeadlessTree::outline_register_cell(NodeId outline, std::uint64_t row, NodeId cell, Owner owner,
-                                         AnyValue updater) {
+                                         std::shared_ptr<const CellRebind> rebind) {
     note("outline_register_cell");
     OutlineSim* sim = outline_sim(outline);
     const Node* root = live(cell);
     if (!sim || !root) return;
-    const auto* rebind = updater.get<std::shared_ptr<const CellRebind>>();
     Cell& entry = sim->cells[row] = Cell{};
     entry.node = cell;
     entry.root_owner = root->owner;
     entry.owner = owner;
-    entry.rebind = rebind ? *rebind : nullptr;
+    entry.rebind = std::move(rebind);
     entry.value = row;
 }
 
@@ -130,5 +130,7 @@ void HeadlessTree::outline_send_rows(NodeId outline, AnyValue rows) {
     note("outline_send_rows");
     if (OutlineSim* sim = outline_sim(outline)) sim->sent_rows = std::move(rows);
 }
+
+void HeadlessTree::outline_select_row(NodeId, std::uint64_t) { note("outline_select_row"); }
 
 } // namespace kuv::testing

@@ -23,8 +23,8 @@ bool dark_appearance();
 ThemePalette theme_palette();
 // The palette renderers draw with, updated by every refresh.
 ThemePalette current_palette();
-// 0 light, 1 dark, 2 follow the system; panics without a tree.
-void set_color_scheme(std::uint8_t scheme);
+// Panics without a tree.
+void set_color_scheme(ColorScheme scheme);
 void refresh_appearance();
 
 // Tracked; 1.0 (and nothing tracked) without a tree.

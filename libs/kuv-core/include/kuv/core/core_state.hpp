@@ -18,13 +18,13 @@
 
 namespace kuv {
 
-class Tree;
+class NodeTree;
 
 namespace detail {
 // Takes ownership of a tree and installs it, dropping the previous one; resets
 // nothing else (`install_tree` also resets what belonged to the old tree).
 // Panics when the tree is in use.
-void replace_tree(std::unique_ptr<Tree> tree);
+void replace_tree(std::unique_ptr<NodeTree> tree);
 } // namespace detail
 
 // Whether a tree is installed; true while the tree is in use; false after the

@@ -2,7 +2,7 @@
 // pump epilogue.
 #pragma once
 
-#include <kuv/core/tree.hpp>
+#include <kuv/image/capture_tree.hpp>
 
 #include <expected>
 #include <string>

@@ -36,19 +36,10 @@ struct RowUpdateResult {
     std::size_t splices = 0;  // with `Spliced`
 };
 
-// Sends the tree the splices from the old rows to the new ones (a
-// `std::vector<Splice>` for `Tree::list_apply_rows`), or reloads the list
-// when they would be unsafe or too many; a node without a list does nothing.
+// Sends the tree the splices from the old rows to the new ones, or reloads
+// the list when they would be unsafe or too many; a node without a list does
+// nothing.
 RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows);
-
-// A live cell of a list as the tree reports it (`Tree::list_live_cells`).
-// The tree keys a list's cells by the identity they were built for.
-struct BoundCell {
-    std::shared_ptr<const CellRebind> rebind;
-    std::uint64_t identity = 0;
-    std::uint64_t value = 0;  // the row index or first row it shows
-    std::uint8_t kind = 5;    // 0-4 decorations, 5 row, 6 section header
-};
 
 // Points every live cell at the entry that now carries its identity and
 // measures it again; cells whose identity is gone are left alone.

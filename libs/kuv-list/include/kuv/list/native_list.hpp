@@ -56,8 +56,4 @@ struct NativeListConfig {
     std::function<void(std::uint64_t position, SwipeEdge edge, std::uint64_t action)> swipe_press;
 };
 
-// Cell kind codes: the decoration kinds 0 to 4, then these.
-inline constexpr std::uint8_t row_cell_kind = 5;
-inline constexpr std::uint8_t section_header_cell_kind = 6;
-
 } // namespace kuv

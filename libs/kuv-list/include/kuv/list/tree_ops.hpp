@@ -9,9 +9,7 @@
 // name it by that identity.
 #pragma once
 
-#include <kuv/list/list_driver.hpp>
-#include <kuv/list/outline_driver.hpp>
-#include <kuv/core/tree_types.hpp>
+#include <kuv/list/list_tree.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +33,7 @@ namespace tree {
 
 std::shared_ptr<ListDriver> list_driver(NodeId list);
 void list_configure(NodeId list, std::shared_ptr<ListDriver> driver);
-void list_apply_rows(NodeId list, AnyValue splices);
+void list_apply_rows(NodeId list, std::vector<Splice> splices);
 void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
 void list_reload(NodeId list);
 void list_set_option(NodeId list, std::uint8_t option);
@@ -48,9 +46,8 @@ void outline_reload(NodeId outline);
 void outline_select_row(NodeId outline, std::uint64_t row);
 void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded);
 
-CellRequest list_cell(NodeId list, NativeHandle widget, std::uint8_t kind, std::uint64_t identity,
-                      std::uint64_t value);
-void list_bind_cell(NodeId list, std::uint64_t identity, NodeId cell, CellContent content, std::uint8_t kind,
+CellRequest list_cell(NodeId list, NativeHandle widget, CellKind kind, std::uint64_t identity, std::uint64_t value);
+void list_bind_cell(NodeId list, std::uint64_t identity, NodeId cell, CellContent content, CellKind kind,
                     std::uint64_t value);
 // Measures and places the cell again; `sized` also hands the measured size
 // back to the tree, which marks the cell changed.

@@ -6,7 +6,7 @@
 //   kuv::install_tree(nullptr);  // drops the tree
 #pragma once
 
-#include <kuv/core/tree.hpp>
+#include <kuv/tree/tree.hpp>
 
 #include <memory>
 

@@ -7,6 +7,7 @@
 
 #include <kuv/base/once_fn.hpp>
 #include <kuv/core/app_config.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace kuv {
-
-enum class WindowMode : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2, Fullscreen = 3 };
-
-// What `Tree::set_window_state` is asked: a mode, or a size (GTK 4 gives
-// applications no window positions, so none is ever requested).
-struct WindowSizeRequest {
-    double width = 0, height = 0;
-    friend bool operator==(const WindowSizeRequest&, const WindowSizeRequest&) = default;
-};
-using WindowStateRequest = std::variant<WindowMode, WindowSizeRequest>;
 
 // The props of a "kuv.cover" node and the modifier that shows or hides it.
 struct CoverProps {

@@ -29,16 +29,16 @@ public:
     RecordingTree(std::shared_ptr<Record> record, std::shared_ptr<Menus> menus)
         : HeadlessTree(std::move(record)), m_menus(std::move(menus)) {}
 
-    void set_app_menu(AnyValue menu) override { m_menus->app_menus.push_back(*menu.get<MenuModel>()); }
-    void set_menu_bar(AnyValue menu) override { m_menus->menu_bars.push_back(*menu.get<MenuModel>()); }
-    bool pack_header_items(NodeId, AnyValue steps) override {
+    void set_app_menu(MenuModel menu) override { m_menus->app_menus.push_back(std::move(menu)); }
+    void set_menu_bar(MenuModel menu) override { m_menus->menu_bars.push_back(std::move(menu)); }
+    bool pack_header_items(NodeId, std::vector<ToolbarOp> steps) override {
         if (!m_menus->accepts) return false;
-        m_menus->packs.push_back(*steps.get<std::vector<ToolbarOp>>());
+        m_menus->packs.push_back(std::move(steps));
         return true;
     }
-    bool set_toolbar(NodeId, AnyValue change) override {
+    bool set_toolbar(NodeId, ToolbarItemChange change) override {
         if (!m_menus->accepts) return false;
-        m_menus->changes.push_back(*change.get<ToolbarItemChange>());
+        m_menus->changes.push_back(std::move(change));
         return true;
     }
 
