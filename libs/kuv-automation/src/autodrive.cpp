@@ -60,9 +60,9 @@ void drag(NodeId node, const std::optional<std::string>& value) {
     if (!at) return;
     const auto offset = drag_offset(value);
     const ev::Point moved{at->x + offset.x, at->y + offset.y};
-    post_event(node, ev::Pan{*at, {}, 0});
-    post_event(node, ev::Pan{moved, offset, 1});
-    post_event(node, ev::Pan{moved, offset, 2});
+    post_event(node, ev::Pan{*at, {}, ev::Phase::Began});
+    post_event(node, ev::Pan{moved, offset, ev::Phase::Changed});
+    post_event(node, ev::Pan{moved, offset, ev::Phase::Ended});
 }
 
 void perform(NodeId node, const Step& step) {

@@ -82,12 +82,12 @@ std::uint64_t pump_pass() { return state().pass_counter; }
 
 std::optional<NodeId> current_window_root() { return state().window_root; }
 
-Signal<std::uint8_t> input_kind() {
+Signal<PointerDevice> input_kind() {
     auto& core = state();
     if (!core.input_kind) {
         // The tree interface has no operation for the device assumed before
         // the first pointer event; the toolkit's answer is a mouse.
-        core.input_kind = create_signal(root_owner(), std::uint8_t{1});
+        core.input_kind = create_signal(root_owner(), PointerDevice::Mouse);
     }
     return *core.input_kind;
 }

@@ -35,7 +35,7 @@ struct CoreState {
 
     std::optional<NodeId> focused;
     std::optional<NodeId> window_root;
-    std::optional<Signal<std::uint8_t>> input_kind;
+    std::optional<Signal<PointerDevice>> input_kind;
     BorrowCell<std::vector<std::uint64_t>> shields{{}, "kuv: input shield already in use"};
     std::uint64_t next_shield = 1;
     std::optional<Trigger> shield_trigger;

@@ -3,7 +3,7 @@
 namespace kuv {
 
 std::optional<GestureKind> gesture_kind_of(const Event& event) {
-    switch (static_cast<EventKind>(event.kind())) {
+    switch (event.kind()) {
     case EventKind::Tap: return GestureKind::Tap;
     case EventKind::LongPress: return GestureKind::LongPress;
     case EventKind::DoubleTap: return GestureKind::DoubleTap;

@@ -71,23 +71,27 @@ std::optional<UiEvent> take_focus_gain_elsewhere(CoreState& core, std::optional<
     return std::nullopt;
 }
 
-// Interaction kinds that a disabled node does not receive.
+// Interaction kinds that a disabled node does not receive: releases and
+// leaves still arrive, so nothing stays pressed or hovered.
 bool is_filtered_input(const Event& event) {
     switch (event.kind()) {
-    case 0: case 12: case 13: case 15: case 16: case 18: case 21: case 22: case 23: case 24: case 25: case 35:
+    case EventKind::Clicked: case EventKind::Tap: case EventKind::LinkActivated: case EventKind::LongPress:
+    case EventKind::DoubleTap: case EventKind::Pointer: case EventKind::ContextMenuRequested: case EventKind::Pan:
+    case EventKind::Pinch: case EventKind::Rotate: case EventKind::Scroll: case EventKind::KeyInput:
         return true;
-    case 17:
-        return event.get<ev::Press>()->down == 1;
-    case 26:
-        return event.get<ev::Hover>()->phase != 2;
+    case EventKind::Press:
+        return event.get<ev::Press>()->down == ev::PressState::Pressed;
+    case EventKind::Hover:
+        return event.get<ev::Hover>()->phase != ev::HoverPhase::Left;
     default:
         return false;
     }
 }
 
+// Raw input the gesture recogniser turns into gestures.
 bool is_gesture_input(const Event& event) {
     switch (event.kind()) {
-    case 12: case 17: case 22: case 25:
+    case EventKind::Tap: case EventKind::Press: case EventKind::Pan: case EventKind::Scroll:
         return true;
     default:
         return false;
@@ -138,7 +142,7 @@ void handle_event(CoreState& core, UiEvent queued) {
         present::respond(answer->request, answer->result);
     } else if (const auto* phase = event.get<ev::Lifecycle>()) {
         if (const auto known = phase_from_code(phase->phase)) lifecycle(*known);
-    } else if (const auto route = pump::detail::route_of(static_cast<EventKind>(event.kind()));
+    } else if (const auto route = pump::detail::route_of(event.kind());
                !route || !route(queued.target, event)) {
         node_event(core, queued.target, std::move(queued.event));
     }

@@ -130,12 +130,12 @@ TEST_F(NodeTest, OwnedHandlersRunUnderTheirOwnerOnlyWhileItLives) {
     with_owner(first, [&] {
         attach_node_handler(root, [&](const Value& value) {
             EXPECT_EQ(current_owner(), first);
-            calls.push_back("first:" + std::to_string(value.kind()));
+            calls.push_back("first:" + std::to_string(value.code()));
         });
     });
     with_owner(second, [&] {
         attach_node_handler(root, [&](const Value& value) {
-            calls.push_back("second:" + std::to_string(value.kind()));
+            calls.push_back("second:" + std::to_string(value.code()));
             throw Panic("second");
         });
     });

@@ -69,7 +69,8 @@ Routed recognition(NodeId node, const Event& input, GestureTime now) {
 }
 
 void update_pan(NodeId node, const ev::Pan& pan, GestureTime now) {
-    track_pan(node, pan.phase < 2 ? pan.phase : 2, std::nullopt, now, pan.at);
+    // A phase byte past the known ones ends the pan.
+    track_pan(node, pan.phase < ev::Phase::Ended ? pan.phase : ev::Phase::Ended, std::nullopt, now, pan.at);
 }
 
 ev::Point shifted(ev::Point at, ev::Point offset) { return {at.x + offset.x, at.y + offset.y}; }
@@ -128,8 +129,7 @@ Routed route(NodeId target, Event event, GestureTime now) {
 Routed route_now(NodeId target, Event event) { return route(target, std::move(event), GestureClock::now()); }
 
 void apply_state_event(NodeId target, const ev::Swipe& state) {
-    const auto code = static_cast<GestureKind>(state.gesture);
-    set_pending_velocity(handling_node(target, code), code, state.velocity);
+    set_pending_velocity(handling_node(target, state.gesture), state.gesture, state.velocity);
 }
 
 void cancel_in_disabled_subtrees() {

@@ -72,7 +72,7 @@ void enable(NodeId node, GestureKind kind, bool flag) {
     });
 }
 
-void set_pan_axis(NodeId node, std::uint8_t axis) {
+void set_pan_axis(NodeId node, PanAxis axis) {
     write(node, [&](GestureRecord& record) { record.pan_axis = axis; });
 }
 
@@ -112,23 +112,23 @@ void set_pending_velocity(NodeId node, GestureKind kind, ev::Point velocity) {
     });
 }
 
-void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, GestureTime now) {
+void track_scroll(NodeId node, ev::Phase phase, double dx, double dy, GestureTime now) {
     write(node, [&](GestureRecord& record) {
-        if (phase == 0) {
+        if (phase == ev::Phase::Began) {
             record.scroll_tracker.restart();
             record.scroll_translation = {};
         }
         record.scroll_translation.x += dx;
         record.scroll_translation.y += dy;
-        record.scroll_tracker.add(now, record.scroll_translation, phase == 2);
+        record.scroll_tracker.add(now, record.scroll_translation, phase == ev::Phase::Ended);
     });
 }
 
-void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocity, GestureTime now, ev::Point at) {
+void track_pan(NodeId node, ev::Phase phase, std::optional<ev::Point> velocity, GestureTime now, ev::Point at) {
     write(node, [&](GestureRecord& record) {
-        if (phase == 0) record.pan_tracker.restart();
+        if (phase == ev::Phase::Began) record.pan_tracker.restart();
         if (velocity) record.pan_tracker.set_pending(*velocity);
-        record.pan_tracker.add(now, at, phase == 2);
+        record.pan_tracker.add(now, at, phase == ev::Phase::Ended);
     });
 }
 

@@ -24,24 +24,24 @@ bool follows_closely(ev::Point earlier_at, GestureTime earlier_time, ev::Point a
     return now - earlier_time <= tap_interval && distance(earlier_at, at) <= double_tap_distance;
 }
 
-bool is_on_axis(std::uint8_t axis, ev::Point translation) {
+bool is_on_axis(PanAxis axis, ev::Point translation) {
     const double across = std::abs(translation.y), along = std::abs(translation.x);
     switch (axis) {
-    case 0: return across <= along;
-    case 1: return across >= along;
+    case PanAxis::Horizontal: return across <= along;
+    case PanAxis::Vertical: return across >= along;
     default: return true;
     }
 }
 
 void emit_press(GestureOutputs& outputs, ev::Point at, bool pressed) {
-    outputs.emplace_back(Event(ev::Press{at, static_cast<std::uint8_t>(pressed ? 1 : 0)}));
+    outputs.emplace_back(Event(ev::Press{at, pressed ? ev::PressState::Pressed : ev::PressState::Released}));
 }
 
-void emit_touch(GestureOutputs& outputs, ev::Point at, std::uint8_t phase) {
+void emit_touch(GestureOutputs& outputs, ev::Point at, ev::TouchPhase phase) {
     outputs.emplace_back(Event(ev::Pointer{{ev::TouchPoint{.id = 0, .position = at, .pressure = 1.0, .phase = phase}}}));
 }
 
-void emit_pan(GestureOutputs& outputs, ev::Point at, ev::Point translation, std::uint8_t phase) {
+void emit_pan(GestureOutputs& outputs, ev::Point at, ev::Point translation, ev::Phase phase) {
     outputs.emplace_back(Event(ev::Pan{at, translation, phase}));
 }
 
@@ -99,8 +99,8 @@ void pan_began(GestureRecord& record, const ev::Pan& pan, GestureOutputs& output
         if (record.press) emit_press(outputs, origin, true);
         if (moved <= long_press_slop && record.long_press) arm_long_press(state, outputs);
     }
-    if (record.touches) emit_touch(outputs, pan.at, 0);
-    if (record.pan_axis == free_pan_axis) {
+    if (record.touches) emit_touch(outputs, pan.at, ev::TouchPhase::Began);
+    if (record.pan_axis == PanAxis::Free) {
         emit_pan(outputs, pan.at, pan.translation, pan.phase);
     } else if (moved >= pan_start_distance) {
         const bool on_axis = is_on_axis(record.pan_axis, pan.translation);
@@ -117,7 +117,7 @@ void pan_began(GestureRecord& record, const ev::Pan& pan, GestureOutputs& output
 bool start_pending_pan(const GestureRecord& record, const ev::Pan& pan, GestureOutputs& outputs) {
     const RecogniserState& state = record.recogniser;
     if (length(pan.translation) < pan_start_distance || !is_on_axis(record.pan_axis, pan.translation)) return false;
-    emit_pan(outputs, state.pan_start_at, state.pan_start_translation, 0);
+    emit_pan(outputs, state.pan_start_at, state.pan_start_translation, ev::Phase::Began);
     emit_pan(outputs, pan.at, pan.translation, pan.phase);
     return true;
 }
@@ -128,8 +128,8 @@ void pan_changed(GestureRecord& record, const ev::Pan& pan, GestureOutputs& outp
         state.moved = true;
         state.long_press_token = 0;
     }
-    if (record.touches) emit_touch(outputs, pan.at, 1);
-    if (record.pan_axis == free_pan_axis || state.pan_state == PanState::Active) {
+    if (record.touches) emit_touch(outputs, pan.at, ev::TouchPhase::Moved);
+    if (record.pan_axis == PanAxis::Free || state.pan_state == PanState::Active) {
         emit_pan(outputs, pan.at, pan.translation, pan.phase);
     } else if (state.pan_state == PanState::Pending && length(pan.translation) >= pan_start_distance) {
         state.pan_state = start_pending_pan(record, pan, outputs) ? PanState::Active : PanState::Rejected;
@@ -142,8 +142,8 @@ void pan_ended(GestureRecord& record, const ev::Pan& pan, GestureTime now, Gestu
         end_press(state, now);
         if (record.press) emit_press(outputs, pan.at, false);
     }
-    if (record.touches) emit_touch(outputs, pan.at, 3);
-    if (record.pan_axis == free_pan_axis) {
+    if (record.touches) emit_touch(outputs, pan.at, ev::TouchPhase::Ended);
+    if (record.pan_axis == PanAxis::Free) {
         emit_pan(outputs, pan.at, pan.translation, pan.phase);
         return;
     }
@@ -160,7 +160,7 @@ void recognise(GestureRecord& record, const Event& input, GestureTime now, Gestu
     if (const auto* tap = input.get<ev::Tap>()) {
         on_click(record, tap->at, now, outputs);
     } else if (const auto* press = input.get<ev::Press>()) {
-        on_press(record, press->at, press->down != 0, now, outputs);
+        on_press(record, press->at, press->down != ev::PressState::Released, now, outputs);
     } else if (const auto* pan = input.get<ev::Pan>()) {
         on_pan(record, *pan, now, outputs);
     }
@@ -203,8 +203,8 @@ void on_click(GestureRecord& record, ev::Point at, GestureTime now, GestureOutpu
 
 void on_pan(GestureRecord& record, const ev::Pan& pan, GestureTime now, GestureOutputs& outputs) {
     switch (pan.phase) {
-    case 0: pan_began(record, pan, outputs); break;
-    case 1: pan_changed(record, pan, outputs); break;
+    case ev::Phase::Began: pan_began(record, pan, outputs); break;
+    case ev::Phase::Changed: pan_changed(record, pan, outputs); break;
     default: pan_ended(record, pan, now, outputs); break;
     }
 }

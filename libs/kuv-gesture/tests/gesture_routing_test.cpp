@@ -25,9 +25,9 @@ std::string describe(const Event& event) {
     if (const auto* tap = event.get<ev::Tap>()) return "tap " + point(tap->at);
     if (const auto* twice = event.get<ev::DoubleTap>()) return "double " + point(twice->at);
     if (const auto* held = event.get<ev::LongPress>()) return "long " + point(held->at);
-    if (const auto* press = event.get<ev::Press>()) return "press " + point(press->at) + (press->down ? " down" : " up");
-    if (const auto* pan = event.get<ev::Pan>()) return "pan " + point(pan->at) + " " + std::to_string(pan->phase);
-    return std::to_string(event.kind());
+    if (const auto* press = event.get<ev::Press>()) return "press " + point(press->at) + (press->down == ev::PressState::Pressed ? " down" : " up");
+    if (const auto* pan = event.get<ev::Pan>()) return "pan " + point(pan->at) + " " + std::to_string(static_cast<int>(pan->phase));
+    return std::to_string(event.code());
 }
 
 class GestureRoutingTest : public CoreTest {
@@ -130,9 +130,9 @@ protected:
 
 TEST_F(BubblingTest, AnUnclaimedPanReachesTheNearestPanningAncestorShifted) {
     gesture::enable(leaf, GestureKind::Press, true);  // presses, but no pans
-    HeadlessTree::inject(leaf, ev::Pan{{5, 5}, {0, 0}, 0});
-    HeadlessTree::inject(leaf, ev::Pan{{9, 5}, {4, 0}, 1});
-    HeadlessTree::inject(leaf, ev::Pan{{9, 5}, {4, 0}, 2});
+    HeadlessTree::inject(leaf, ev::Pan{{5, 5}, {0, 0}, ev::Phase::Began});
+    HeadlessTree::inject(leaf, ev::Pan{{9, 5}, {4, 0}, ev::Phase::Changed});
+    HeadlessTree::inject(leaf, ev::Pan{{9, 5}, {4, 0}, ev::Phase::Ended});
     EXPECT_THAT(seen, ElementsAre("leaf: press 5,5 down", "top: pan 16,27 0", "top: pan 20,27 1",
                                   "leaf: press 9,5 up", "top: pan 20,27 2"));
     // The ancestor's pan record follows the shifted positions.
@@ -159,9 +159,9 @@ TEST_F(GestureRoutingTest, AGestureStateEventGivesThePanItsVelocity) {
     with_tree([&](Tree& tree) { tree.link_id_host(inner, host); });
     enable(host, GestureKind::Pan);
     watch(host, "host");
-    HeadlessTree::inject(inner, ev::Pan{{0, 0}, {0, 0}, 0});
-    HeadlessTree::inject(inner, ev::Swipe{{-300, 40}, 5});
-    HeadlessTree::inject(inner, ev::Pan{{8, 0}, {8, 0}, 2});
+    HeadlessTree::inject(inner, ev::Pan{{0, 0}, {0, 0}, ev::Phase::Began});
+    HeadlessTree::inject(inner, ev::Swipe{{-300, 40}, GestureKind::Pan});
+    HeadlessTree::inject(inner, ev::Pan{{8, 0}, {8, 0}, ev::Phase::Ended});
     EXPECT_THAT(seen, ElementsAre("host: pan 0,0 0", "host: pan 8,0 2"));
     EXPECT_EQ(gesture::velocity(host, GestureKind::Pan), (ev::Point{-300, 40}));
 }
@@ -170,8 +170,8 @@ TEST_F(GestureRoutingTest, ScrollsUpdateTheScrollRecordAndPassUnchanged) {
     const NodeId list = add_child(root);
     enable(list, GestureKind::Scroll);
     watch(list, "list");
-    HeadlessTree::inject(list, ev::Scroll{{0, 3}, {}, 0});
-    HeadlessTree::inject(list, ev::Scroll{{1, 4}, {}, 1});
+    HeadlessTree::inject(list, ev::Scroll{{0, 3}, {}, ev::Phase::Began});
+    HeadlessTree::inject(list, ev::Scroll{{1, 4}, {}, ev::Phase::Changed});
     EXPECT_THAT(seen, ElementsAre("list: 25", "list: 25"));
     gesture::with_record(list, [](GestureRecord& record) { EXPECT_EQ(record.scroll_translation, (ev::Point{1, 7})); });
 }
@@ -181,8 +181,8 @@ TEST_F(GestureRoutingTest, TheOptionByteIsThePanAxisAndRemovalForgetsTheRecord) 
     enable(node, GestureKind::Pan);
     with_tree([&](Tree& tree) { tree.set_node_option(node, 1); });
     watch(node, "node");
-    HeadlessTree::inject(node, ev::Pan{{0, 0}, {0, 0}, 0});
-    HeadlessTree::inject(node, ev::Pan{{9, 1}, {9, 1}, 1});  // horizontal: rejected
+    HeadlessTree::inject(node, ev::Pan{{0, 0}, {0, 0}, ev::Phase::Began});
+    HeadlessTree::inject(node, ev::Pan{{9, 1}, {9, 1}, ev::Phase::Changed});  // horizontal: rejected
     EXPECT_THAT(seen, IsEmpty());
     with_tree([&](Tree& tree) { tree.close_window(node); });
     EXPECT_FALSE(gesture::has_record(node));
@@ -196,13 +196,13 @@ TEST_F(GestureRoutingTest, DisablingASubtreeReleasesItsPressesInProgress) {
     enable(outside, GestureKind::Press);
     watch(inside, "inside");
     watch(outside, "outside");
-    HeadlessTree::inject(inside, ev::Press{{3, 4}, 1});
-    HeadlessTree::inject(outside, ev::Press{{5, 6}, 1});
+    HeadlessTree::inject(inside, ev::Press{{3, 4}, ev::PressState::Pressed});
+    HeadlessTree::inject(outside, ev::Press{{5, 6}, ev::PressState::Pressed});
     seen.clear();
     tree::set_enabled(panel, false);
     EXPECT_THAT(seen, ElementsAre("inside: press 3,4 up"));
-    HeadlessTree::inject(inside, ev::Press{{3, 4}, 0});  // the real release finds nothing to end
-    HeadlessTree::inject(outside, ev::Press{{5, 6}, 0});
+    HeadlessTree::inject(inside, ev::Press{{3, 4}, ev::PressState::Released});  // the real release finds nothing to end
+    HeadlessTree::inject(outside, ev::Press{{5, 6}, ev::PressState::Released});
     EXPECT_THAT(seen, ElementsAre("inside: press 3,4 up", "outside: press 5,6 up"));
 }
 
@@ -227,14 +227,14 @@ TEST_F(GestureTimerTest, ALongPressFiresOnlyWhileThePressLasts) {
     const NodeId node = add_child(root);
     gesture::enable(node, GestureKind::LongPress, true);
     watch(node, "node");
-    HeadlessTree::inject(node, ev::Press{{6, 7}, 1});
+    HeadlessTree::inject(node, ev::Press{{6, 7}, ev::PressState::Pressed});
     ASSERT_TRUE(run_loop_until([&] { return seen.size() == 2; }));
-    HeadlessTree::inject(node, ev::Press{{6, 7}, 0});
+    HeadlessTree::inject(node, ev::Press{{6, 7}, ev::PressState::Released});
     EXPECT_THAT(seen, ElementsAre("node: press 6,7 down", "node: long 6,7", "node: press 6,7 up"));
 
     seen.clear();
-    HeadlessTree::inject(node, ev::Press{{6, 7}, 1});
-    HeadlessTree::inject(node, ev::Press{{6, 7}, 0});
+    HeadlessTree::inject(node, ev::Press{{6, 7}, ev::PressState::Pressed});
+    HeadlessTree::inject(node, ev::Press{{6, 7}, ev::PressState::Released});
     let_timers_run();
     EXPECT_THAT(seen, ElementsAre("node: press 6,7 down", "node: press 6,7 up"));
 }

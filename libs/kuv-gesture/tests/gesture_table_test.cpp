@@ -76,10 +76,10 @@ TEST(GestureTable, EnablingSetsTheBitsOfItsKind) {
             EXPECT_TRUE(record.pan);
             EXPECT_FALSE(record.press);
             EXPECT_FALSE(record.touches);
-            EXPECT_EQ(record.pan_axis, free_pan_axis);
+            EXPECT_EQ(record.pan_axis, PanAxis::Free);
         });
-        gesture::set_pan_axis(node, 1);
-        gesture::with_record(node, [](GestureRecord& record) { EXPECT_EQ(record.pan_axis, 1); });
+        gesture::set_pan_axis(node, PanAxis::Vertical);
+        gesture::with_record(node, [](GestureRecord& record) { EXPECT_EQ(record.pan_axis, PanAxis::Vertical); });
     });
 }
 
@@ -96,7 +96,7 @@ TEST(GestureTable, ReadersAnswerNeutrallyAndCreateNothing) {
 
         const NodeId other{5, 1};
         gesture::enable(node, GestureKind::Rotate, false);
-        gesture::set_pan_axis(other, 0);
+        gesture::set_pan_axis(other, PanAxis::Horizontal);
         EXPECT_THAT(gesture::tracked_nodes(), UnorderedElementsAre(node, other));
         gesture::forget(node);
         EXPECT_THAT(gesture::tracked_nodes(), UnorderedElementsAre(other));
@@ -120,69 +120,69 @@ TEST(GestureTable, AStepThatReachesTheTableAgainPanics) {
 TEST(GestureTable, PanVelocityOverTheLastTenthOfASecond) {
     with_fresh_core([](FreshCore&) {
         // The first sample is 150 ms old at the end: kept, but not used.
-        gesture::track_pan(node, 0, std::nullopt, at(1000ms), {500, 0});
-        gesture::track_pan(node, 1, std::nullopt, at(1050ms), {0, 0});
-        gesture::track_pan(node, 1, std::nullopt, at(1100ms), {5, 10});
-        gesture::track_pan(node, 1, std::nullopt, at(1150ms), {10, 20});
+        gesture::track_pan(node, ev::Phase::Began, std::nullopt, at(1000ms), {500, 0});
+        gesture::track_pan(node, ev::Phase::Changed, std::nullopt, at(1050ms), {0, 0});
+        gesture::track_pan(node, ev::Phase::Changed, std::nullopt, at(1100ms), {5, 10});
+        gesture::track_pan(node, ev::Phase::Changed, std::nullopt, at(1150ms), {10, 20});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {100, 200});
         gesture::with_record(node, [](GestureRecord& record) { EXPECT_EQ(record.pan_tracker.sample_count(), 4u); });
 
         // Samples older than 0.2 s leave the history.
-        gesture::track_pan(node, 1, std::nullopt, at(1320ms), {10, 20});
+        gesture::track_pan(node, ev::Phase::Changed, std::nullopt, at(1320ms), {10, 20});
         gesture::with_record(node, [](GestureRecord& record) { EXPECT_EQ(record.pan_tracker.sample_count(), 2u); });
     });
 }
 
 TEST(GestureTable, TooShortASpanGivesNoVelocity) {
     with_fresh_core([](FreshCore&) {
-        gesture::track_pan(node, 0, std::nullopt, at(1000ms), {0, 0});
+        gesture::track_pan(node, ev::Phase::Began, std::nullopt, at(1000ms), {0, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {0, 0});
-        gesture::track_pan(node, 1, std::nullopt, at(1000500us), {50, 0});
+        gesture::track_pan(node, ev::Phase::Changed, std::nullopt, at(1000500us), {50, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {0, 0});
         // A gap wider than the window leaves one sample in it.
-        gesture::track_pan(node, 1, std::nullopt, at(1150ms), {60, 0});
+        gesture::track_pan(node, ev::Phase::Changed, std::nullopt, at(1150ms), {60, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {0, 0});
     });
 }
 
 TEST(GestureTable, SuppliedPanVelocityWinsOnlyAtTheEnd) {
     with_fresh_core([](FreshCore&) {
-        gesture::track_pan(node, 0, std::nullopt, at(1000ms), {0, 0});
-        gesture::track_pan(node, 1, ev::Point{900, 900}, at(1050ms), {5, 0});
+        gesture::track_pan(node, ev::Phase::Began, std::nullopt, at(1000ms), {0, 0});
+        gesture::track_pan(node, ev::Phase::Changed, ev::Point{900, 900}, at(1050ms), {5, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {100, 0});  // taken and dropped
-        gesture::track_pan(node, 2, std::nullopt, at(1100ms), {10, 0});
+        gesture::track_pan(node, ev::Phase::Ended, std::nullopt, at(1100ms), {10, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {100, 0});
-        gesture::track_pan(node, 2, ev::Point{-7, 3}, at(1120ms), {10, 0});
+        gesture::track_pan(node, ev::Phase::Ended, ev::Point{-7, 3}, at(1120ms), {10, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {-7, 3});
         // A begin drops a velocity stored before it.
         gesture::set_pending_velocity(node, GestureKind::Pan, {40, 40});
-        gesture::track_pan(node, 0, std::nullopt, at(2000ms), {0, 0});
-        gesture::track_pan(node, 2, std::nullopt, at(2050ms), {5, 0});
+        gesture::track_pan(node, ev::Phase::Began, std::nullopt, at(2000ms), {0, 0});
+        gesture::track_pan(node, ev::Phase::Ended, std::nullopt, at(2050ms), {5, 0});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {100, 0});
     });
 }
 
 TEST(GestureTable, ScrollSumsDeltasAndTakesAStoredVelocityAtTheEnd) {
     with_fresh_core([](FreshCore&) {
-        gesture::track_scroll(node, 0, 0, 2, at(1000ms));
-        gesture::track_scroll(node, 1, 0, 3, at(1040ms));
-        gesture::track_scroll(node, 1, 0, 5, at(1080ms));
+        gesture::track_scroll(node, ev::Phase::Began, 0, 2, at(1000ms));
+        gesture::track_scroll(node, ev::Phase::Changed, 0, 3, at(1040ms));
+        gesture::track_scroll(node, ev::Phase::Changed, 0, 5, at(1080ms));
         expect_velocity(gesture::velocity(node, GestureKind::Scroll), {0, 100});
         gesture::with_record(node, [](GestureRecord& record) { expect_velocity(record.scroll_translation, {0, 10}); });
 
         gesture::set_pending_velocity(node, GestureKind::Scroll, {0, 1000});
-        gesture::track_scroll(node, 2, 0, 0, at(1120ms));
+        gesture::track_scroll(node, ev::Phase::Ended, 0, 0, at(1120ms));
         expect_velocity(gesture::velocity(node, GestureKind::Scroll), {0, 1000});
         expect_velocity(gesture::velocity(node, GestureKind::Pan), {0, 0});
 
         // A new scroll starts from its own first delta.
-        gesture::track_scroll(node, 0, 4, 0, at(3000ms));
+        gesture::track_scroll(node, ev::Phase::Began, 4, 0, at(3000ms));
         gesture::with_record(node, [](GestureRecord& record) { expect_velocity(record.scroll_translation, {4, 0}); });
 
         // A velocity stored during a scroll is consumed by the next update.
         gesture::set_pending_velocity(node, GestureKind::Scroll, {0, 1000});
-        gesture::track_scroll(node, 1, 4, 0, at(3050ms));
-        gesture::track_scroll(node, 2, 0, 0, at(3080ms));
+        gesture::track_scroll(node, ev::Phase::Changed, 4, 0, at(3050ms));
+        gesture::track_scroll(node, ev::Phase::Ended, 0, 0, at(3080ms));
         expect_velocity(gesture::velocity(node, GestureKind::Scroll), {50, 0});
     });
 }

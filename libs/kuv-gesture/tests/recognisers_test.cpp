@@ -17,7 +17,7 @@ struct Input {
     std::chrono::milliseconds since_start{0};
     ev::Point at{};
     ev::Point translation{};
-    std::uint8_t phase = 0;
+    ev::Phase phase = ev::Phase::Began;
     TimerRequest timer{};
 };
 
@@ -26,10 +26,10 @@ using std::chrono::milliseconds;
 Input click(milliseconds now, ev::Point at) { return {Input::Kind::Click, now, at}; }
 Input press(milliseconds now, ev::Point at) { return {Input::Kind::Press, now, at}; }
 Input release(milliseconds now, ev::Point at) { return {Input::Kind::Release, now, at}; }
-Input pan(milliseconds now, std::uint8_t phase, ev::Point at, ev::Point translation) {
+Input pan(milliseconds now, ev::Phase phase, ev::Point at, ev::Point translation) {
     return {Input::Kind::Pan, now, at, translation, phase};
 }
-Input timer(TimerKind kind, std::uint64_t token) { return {Input::Kind::Timer, {}, {}, {}, 0, {kind, token}}; }
+Input timer(TimerKind kind, std::uint64_t token) { return {Input::Kind::Timer, {}, {}, {}, ev::Phase::Began, {kind, token}}; }
 Input cancel(milliseconds now) { return {Input::Kind::Cancel, now}; }
 
 // Outputs in a compact form: "tap 1,2", "double 1,2", "long 1,2",
@@ -46,18 +46,18 @@ std::string describe(const GestureOutput& output) {
     if (const auto* tap = event.get<ev::Tap>()) return "tap " + point(tap->at);
     if (const auto* twice = event.get<ev::DoubleTap>()) return "double " + point(twice->at);
     if (const auto* held = event.get<ev::LongPress>()) return "long " + point(held->at);
-    if (const auto* pressed = event.get<ev::Press>()) return "press " + point(pressed->at) + (pressed->down ? " down" : " up");
+    if (const auto* pressed = event.get<ev::Press>()) return "press " + point(pressed->at) + (pressed->down == ev::PressState::Pressed ? " down" : " up");
     if (const auto* touches = event.get<ev::Pointer>()) {
         const auto& touch = touches->touches.at(0);
         EXPECT_EQ(touches->touches.size(), 1u);
         EXPECT_EQ(touch.id, 0u);
         EXPECT_EQ(touch.pressure, 1.0);
-        return "touch " + point(touch.position) + " " + std::to_string(touch.phase);
+        return "touch " + point(touch.position) + " " + std::to_string(static_cast<int>(touch.phase));
     }
     if (const auto* moved = event.get<ev::Pan>()) {
-        return "pan " + point(moved->at) + " +" + point(moved->translation) + " " + std::to_string(moved->phase);
+        return "pan " + point(moved->at) + " +" + point(moved->translation) + " " + std::to_string(static_cast<int>(moved->phase));
     }
-    return "kind " + std::to_string(event.kind());
+    return "kind " + std::to_string(event.code());
 }
 
 std::vector<std::string> feed(GestureRecord& record, const Input& input) {
@@ -65,8 +65,8 @@ std::vector<std::string> feed(GestureRecord& record, const Input& input) {
     const GestureTime now = GestureTime{} + input.since_start;
     switch (input.kind) {
     case Input::Kind::Click: gesture::recognise(record, Event(ev::Tap{input.at}), now, outputs); break;
-    case Input::Kind::Press: gesture::recognise(record, Event(ev::Press{input.at, 1}), now, outputs); break;
-    case Input::Kind::Release: gesture::recognise(record, Event(ev::Press{input.at, 0}), now, outputs); break;
+    case Input::Kind::Press: gesture::recognise(record, Event(ev::Press{input.at, ev::PressState::Pressed}), now, outputs); break;
+    case Input::Kind::Release: gesture::recognise(record, Event(ev::Press{input.at, ev::PressState::Released}), now, outputs); break;
     case Input::Kind::Pan:
         gesture::recognise(record, Event(ev::Pan{input.at, input.translation, input.phase}), now, outputs);
         break;
@@ -80,7 +80,7 @@ std::vector<std::string> feed(GestureRecord& record, const Input& input) {
 
 struct Settings {
     bool press = false, long_press = false, tap = false, double_tap = false, touches = false;
-    std::uint8_t axis = free_pan_axis;
+    PanAxis axis = PanAxis::Free;
 };
 
 GestureRecord record_with(Settings settings) {
@@ -197,46 +197,46 @@ TEST(GestureRecognisers, LongPress) {
 TEST(GestureRecognisers, PanThresholds) {
     run({
         {"free axis: every update is a pan", {},
-         {{pan(1000ms, 0, {10, 10}, {0, 0}), {"pan 10,10 +0,0 0"}},
-          {pan(1100ms, 1, {11, 10}, {1, 0}), {"pan 11,10 +1,0 1"}},
-          {pan(1200ms, 2, {11, 10}, {1, 0}), {"pan 11,10 +1,0 2"}}}},
-        {"a short begin waits; reaching 3 on the axis replays it", {.axis = 0},
-         {{pan(1000ms, 0, {12, 10}, {2, 0}), {}},
-          {pan(1100ms, 1, {14, 11}, {4, 1}), {"pan 12,10 +2,0 0", "pan 14,11 +4,1 1"}},
-          {pan(1200ms, 1, {20, 11}, {10, 1}), {"pan 20,11 +10,1 1"}},
-          {pan(1300ms, 2, {20, 11}, {10, 1}), {"pan 20,11 +10,1 2"}}}},
-        {"a long begin on the axis starts at once", {.axis = 1},
-         {{pan(1000ms, 0, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
-        {"the wrong axis rejects the pan", {.axis = 1},
-         {{pan(1000ms, 0, {12, 10}, {2, 0}), {}},
-          {pan(1100ms, 1, {16, 10}, {6, 0}), {}},
-          {pan(1200ms, 1, {16, 20}, {6, 10}), {}},
-          {pan(1300ms, 2, {16, 20}, {6, 10}), {}},
-          {pan(2000ms, 0, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
-        {"a pending pan that ends far enough still starts", {.axis = 0},
-         {{pan(1000ms, 0, {11, 10}, {1, 0}), {}},
-          {pan(1100ms, 2, {15, 10}, {5, 0}), {"pan 11,10 +1,0 0", "pan 15,10 +5,0 2"}}}},
-        {"a pending pan that ends short gives nothing", {.axis = 0},
-         {{pan(1000ms, 0, {11, 10}, {1, 0}), {}}, {pan(1100ms, 2, {12, 10}, {2, 0}), {}}}},
+         {{pan(1000ms, ev::Phase::Began, {10, 10}, {0, 0}), {"pan 10,10 +0,0 0"}},
+          {pan(1100ms, ev::Phase::Changed, {11, 10}, {1, 0}), {"pan 11,10 +1,0 1"}},
+          {pan(1200ms, ev::Phase::Ended, {11, 10}, {1, 0}), {"pan 11,10 +1,0 2"}}}},
+        {"a short begin waits; reaching 3 on the axis replays it", {.axis = PanAxis::Horizontal},
+         {{pan(1000ms, ev::Phase::Began, {12, 10}, {2, 0}), {}},
+          {pan(1100ms, ev::Phase::Changed, {14, 11}, {4, 1}), {"pan 12,10 +2,0 0", "pan 14,11 +4,1 1"}},
+          {pan(1200ms, ev::Phase::Changed, {20, 11}, {10, 1}), {"pan 20,11 +10,1 1"}},
+          {pan(1300ms, ev::Phase::Ended, {20, 11}, {10, 1}), {"pan 20,11 +10,1 2"}}}},
+        {"a long begin on the axis starts at once", {.axis = PanAxis::Vertical},
+         {{pan(1000ms, ev::Phase::Began, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
+        {"the wrong axis rejects the pan", {.axis = PanAxis::Vertical},
+         {{pan(1000ms, ev::Phase::Began, {12, 10}, {2, 0}), {}},
+          {pan(1100ms, ev::Phase::Changed, {16, 10}, {6, 0}), {}},
+          {pan(1200ms, ev::Phase::Changed, {16, 20}, {6, 10}), {}},
+          {pan(1300ms, ev::Phase::Ended, {16, 20}, {6, 10}), {}},
+          {pan(2000ms, ev::Phase::Began, {10, 14}, {0, 4}), {"pan 10,14 +0,4 0"}}}},
+        {"a pending pan that ends far enough still starts", {.axis = PanAxis::Horizontal},
+         {{pan(1000ms, ev::Phase::Began, {11, 10}, {1, 0}), {}},
+          {pan(1100ms, ev::Phase::Ended, {15, 10}, {5, 0}), {"pan 11,10 +1,0 0", "pan 15,10 +5,0 2"}}}},
+        {"a pending pan that ends short gives nothing", {.axis = PanAxis::Horizontal},
+         {{pan(1000ms, ev::Phase::Began, {11, 10}, {1, 0}), {}}, {pan(1100ms, ev::Phase::Ended, {12, 10}, {2, 0}), {}}}},
     });
 }
 
 TEST(GestureRecognisers, PansPressAndTouch) {
     run({
         {"a pan carries its press and its touches", {.press = true, .touches = true},
-         {{pan(1000ms, 0, {12, 10}, {2, 0}), {"press 10,10 down", "touch 12,10 0", "pan 12,10 +2,0 0"}},
-          {pan(1100ms, 1, {13, 10}, {3, 0}), {"touch 13,10 1", "pan 13,10 +3,0 1"}},
-          {pan(1200ms, 2, {13, 10}, {3, 0}), {"press 13,10 up", "touch 13,10 3", "pan 13,10 +3,0 2"}}}},
+         {{pan(1000ms, ev::Phase::Began, {12, 10}, {2, 0}), {"press 10,10 down", "touch 12,10 0", "pan 12,10 +2,0 0"}},
+          {pan(1100ms, ev::Phase::Changed, {13, 10}, {3, 0}), {"touch 13,10 1", "pan 13,10 +3,0 1"}},
+          {pan(1200ms, ev::Phase::Ended, {13, 10}, {3, 0}), {"press 13,10 up", "touch 13,10 3", "pan 13,10 +3,0 2"}}}},
         {"a begin within 5 arms the long press; moving beyond 10 disarms it", {.long_press = true},
-         {{pan(1000ms, 0, {14, 10}, {4, 0}), {"timer long 1", "pan 14,10 +4,0 0"}},
-          {pan(1100ms, 1, {21, 10}, {11, 0}), {"pan 21,10 +11,0 1"}},
+         {{pan(1000ms, ev::Phase::Began, {14, 10}, {4, 0}), {"timer long 1", "pan 14,10 +4,0 0"}},
+          {pan(1100ms, ev::Phase::Changed, {21, 10}, {11, 0}), {"pan 21,10 +11,0 1"}},
           {timer(TimerKind::LongPress, 1), {}}}},
         {"a begin beyond 5 arms nothing", {.long_press = true},
-         {{pan(1000ms, 0, {16, 10}, {6, 0}), {"pan 16,10 +6,0 0"}}, {timer(TimerKind::LongPress, 0), {}}}},
+         {{pan(1000ms, ev::Phase::Began, {16, 10}, {6, 0}), {"pan 16,10 +6,0 0"}}, {timer(TimerKind::LongPress, 0), {}}}},
         {"a long press during a still pan swallows the next click", {.long_press = true},
-         {{pan(1000ms, 0, {10, 10}, {0, 0}), {"timer long 1", "pan 10,10 +0,0 0"}},
+         {{pan(1000ms, ev::Phase::Began, {10, 10}, {0, 0}), {"timer long 1", "pan 10,10 +0,0 0"}},
           {timer(TimerKind::LongPress, 1), {"long 10,10"}},
-          {pan(1600ms, 2, {10, 10}, {0, 0}), {"pan 10,10 +0,0 2"}},
+          {pan(1600ms, ev::Phase::Ended, {10, 10}, {0, 0}), {"pan 10,10 +0,0 2"}},
           {click(1700ms, {10, 10}), {}}}},
     });
 }
@@ -247,8 +247,8 @@ TEST(GestureRecognisers, Cancel) {
          {{press(1000ms, {4, 5}), {"press 4,5 down"}}, {cancel(1100ms), {"press 4,5 up"}}, {release(1200ms, {4, 5}), {}}}},
         {"a pending tap is dropped", taps,
          {{click(1000ms, {0, 0}), {"timer tap 1"}}, {cancel(1100ms), {}}, {timer(TimerKind::Tap, 1), {}}}},
-        {"a pending pan is dropped", {.axis = 0},
-         {{pan(1000ms, 0, {11, 10}, {1, 0}), {}}, {cancel(1100ms), {}}, {pan(1200ms, 1, {20, 10}, {10, 0}), {}}}},
+        {"a pending pan is dropped", {.axis = PanAxis::Horizontal},
+         {{pan(1000ms, ev::Phase::Began, {11, 10}, {1, 0}), {}}, {cancel(1100ms), {}}, {pan(1200ms, ev::Phase::Changed, {20, 10}, {10, 0}), {}}}},
         {"an armed long press is disarmed", {.long_press = true},
          {{press(1000ms, {4, 5}), {"timer long 1", "press 4,5 down"}},
           {cancel(1100ms), {"press 4,5 up"}},

@@ -45,8 +45,11 @@ struct ListSource {
 void build_list_cell(const ListSource& source, std::uint64_t position, NativeHandle cell, bool sized);
 
 // What the native list last reported as visible, shared by its report entries.
+// The report's form travels as the event's first word.
+enum class VisibleReport : std::uint8_t { SingleRow = 0, Range = 1, NothingYet = 2 };
+
 struct VisibleRange {
-    std::uint8_t mode = 2;  // 0 single row, 1 range, 2 nothing reported yet
+    VisibleReport mode = VisibleReport::NothingYet;
     double real = 0;
     std::uint64_t start = 0, end = 0, count = 0;
 };

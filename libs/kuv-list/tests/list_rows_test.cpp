@@ -152,7 +152,7 @@ TEST_F(ListRowsTest, NativeValuesAreTranslatedToRows) {
         {ev::Clicked{}, ev::Clicked{}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.native.kind());
+        SCOPED_TRACE(c.native.code());
         EXPECT_EQ(translate_list_event(root, c.native), c.posted);
     }
     const NodeId other = create_child(root, "kuv.list", AnyValue{});

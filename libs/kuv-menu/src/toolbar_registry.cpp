@@ -18,9 +18,9 @@ constinit thread_local ThreadSlot<ToolbarRegistry> t_toolbars{
 // Indices from the toolkit are clamped before conversion.
 ToolbarValue toolbar_value_of(const ev::ToolbarValue& value) {
     switch (value.sub_kind) {
-    case 0: return toolbar_value::Text{value.text};
-    case 1: return toolbar_value::Submit{value.text};
-    case 2: return toolbar_value::Flag{value.flag};
+    case ev::ToolbarValueKind::EntryText: return toolbar_value::Text{value.text};
+    case ev::ToolbarValueKind::EntrySubmitted: return toolbar_value::Submit{value.text};
+    case ev::ToolbarValueKind::Toggle: return toolbar_value::Flag{value.flag};
     default: {
         const double index = value.number >= 0 ? value.number : 0;  // NaN too
         constexpr double limit = 18446744073709549568.0;  // the largest double below 2^64

@@ -71,7 +71,7 @@ std::optional<NodeId> HeadlessTree::gesture_ancestor(NodeId node_id, GestureKind
 
 void HeadlessTree::set_node_option(NodeId node_id, std::uint8_t option) {
     note("set_node_option");
-    gesture::set_pan_axis(node_id, option);
+    gesture::set_pan_axis(node_id, static_cast<PanAxis>(option));
 }
 
 void HeadlessTree::hit_slop(NodeId, Insets) { note("hit_slop"); }

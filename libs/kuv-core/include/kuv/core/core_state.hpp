@@ -73,9 +73,9 @@ decltype(auto) with_window_scope(NodeId root, F&& work) {
     return std::forward<F>(work)();
 }
 
-// The kind of pointing device of the last pointer event (0 touch, 1 mouse,
-// 2 pen), a signal owned by the root owner.
-Signal<std::uint8_t> input_kind();
+// The kind of pointing device of the last pointer event, a signal owned by
+// the root owner.
+Signal<PointerDevice> input_kind();
 
 namespace shield {
 

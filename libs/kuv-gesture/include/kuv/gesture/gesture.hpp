@@ -29,8 +29,8 @@ namespace kuv {
 using GestureClock = std::chrono::steady_clock;
 using GestureTime = GestureClock::time_point;
 
-// 0 horizontal, 1 vertical, 2 free.
-inline constexpr std::uint8_t free_pan_axis = 2;
+// The axis a pan follows; any other byte is free.
+enum class PanAxis : std::uint8_t { Horizontal = 0, Vertical = 1, Free = 2 };
 
 enum class PanState : std::uint8_t {
     Idle = 0,
@@ -103,7 +103,7 @@ struct GestureRecord {
     bool tap = false;
     bool double_tap = false;
     bool pan = false;
-    std::uint8_t pan_axis = free_pan_axis;
+    PanAxis pan_axis = PanAxis::Free;
     VelocityTracker pan_tracker;
     VelocityTracker scroll_tracker;
     ev::Point scroll_translation;  // the deltas summed since the scroll began
@@ -115,8 +115,8 @@ namespace gesture {
 // option; LongPress, Press and Touches store `flag`; Pan marks pan on; other
 // kinds only create the record. The tree passes false.
 void enable(NodeId node, GestureKind kind, bool flag);
-// The tree's gesture option byte.
-void set_pan_axis(NodeId node, std::uint8_t axis);
+// The tree's node option byte.
+void set_pan_axis(NodeId node, PanAxis axis);
 // The node left the tree; a node without a record is no error.
 void forget(NodeId node);
 // Drops every record: the tree they belonged to was replaced.
@@ -136,10 +136,9 @@ void with_record(NodeId node, const std::function<void(GestureRecord&)>& step);
 // A velocity the toolkit reported for the pan (any kind but Scroll) or the
 // scroll tracker.
 void set_pending_velocity(NodeId node, GestureKind kind, ev::Point velocity);
-// Phase 0 began, 1 changed, 2 ended.
-void track_scroll(NodeId node, std::uint8_t phase, double dx, double dy, GestureTime now);
+void track_scroll(NodeId node, ev::Phase phase, double dx, double dy, GestureTime now);
 // `at` is the absolute position, not a delta.
-void track_pan(NodeId node, std::uint8_t phase, std::optional<ev::Point> velocity, GestureTime now, ev::Point at);
+void track_pan(NodeId node, ev::Phase phase, std::optional<ev::Point> velocity, GestureTime now, ev::Point at);
 // Points per second of the scroll tracker for Scroll, else of the pan
 // tracker; (0, 0) without a record.
 ev::Point velocity(NodeId node, GestureKind kind);

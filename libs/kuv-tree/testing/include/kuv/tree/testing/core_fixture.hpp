@@ -33,7 +33,7 @@ protected:
     void record_events(NodeId node, std::string label) {
         with_tree([&](Tree& tree) {
             tree.set_event_handler(node, std::make_shared<const EventHandler>([this, label](const Event& event) {
-                seen.push_back(label + ":" + std::to_string(event.kind()));
+                seen.push_back(label + ":" + std::to_string(event.code()));
             }));
         });
     }
