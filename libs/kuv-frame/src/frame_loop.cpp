@@ -1,5 +1,6 @@
 #include "frame_state.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -30,10 +31,7 @@ void step(TickEntry& entry, const FrameEvent& event) {
 bool FrameHandler::run(const FrameTiming& timing) {
     if (m_running) return true;
     m_running = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{m_running};
+    Cleanup done = [this] { m_running = false; };
     return m_body(timing);
 }
 

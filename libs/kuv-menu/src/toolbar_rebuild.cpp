@@ -1,5 +1,6 @@
 #include "toolbar_state.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/core/core_state.hpp>
 
 #include <kuv/base/log.hpp>
@@ -231,13 +232,10 @@ void rebuild() {
         return;
     }
     registry.rebuild_running = true;
-    struct Finish {
-        detail::ToolbarRegistry& registry;
-        ~Finish() {
-            registry.rebuild_running = false;
-            registry.rebuild_again = false;
-        }
-    } finish{registry};
+    Cleanup finish = [&registry] {
+        registry.rebuild_running = false;
+        registry.rebuild_again = false;
+    };
     do {
         registry.rebuild_again = false;
         registry.rebuild_pending = false;

@@ -18,6 +18,7 @@
 // panics ("kuv: the installed tree lacks an operation set").
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/core/node_tree.hpp>
 #include <kuv/core/pump.hpp>
 
@@ -34,13 +35,6 @@ NodeTree& acquire_tree();
 // The tree marked in use, or null (marker untouched) when it is in use or absent.
 NodeTree* try_acquire_tree();
 void release_tree() noexcept;
-
-struct TreeRelease {
-    TreeRelease() = default;
-    TreeRelease(const TreeRelease&) = delete;
-    TreeRelease& operator=(const TreeRelease&) = delete;
-    ~TreeRelease() { release_tree(); }
-};
 
 template <class... Roles>
 struct RoleList {};
@@ -76,7 +70,7 @@ decltype(auto) call_with_roles(NodeTree& tree, F&& operation, RoleList<Roles...>
 
 template <class F>
 decltype(auto) call_held(NodeTree& tree, F&& operation) {
-    TreeRelease release;
+    Cleanup release = [] { release_tree(); };
     return call_with_roles(tree, std::forward<F>(operation), typename RolesOf<F>::type{});
 }
 
