@@ -1,6 +1,7 @@
-// Records that travel through the `Tree` interface. Records that belong to
-// subsystems built later (menus, toolbars, images, list drivers, windows)
-// travel as type-erased `AnyValue`s until those subsystems define them.
+// The plain records the kernel's tree roles share: geometry, colours, layout
+// traits, accessibility, capabilities, handlers and native handles. Records
+// that belong to a library above the kernel travel as type-erased
+// `AnyValue`s until that library defines them.
 #pragma once
 
 #include <kuv/base/any_value.hpp>
@@ -49,7 +50,7 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// A node's layout delegate (`kuv/core/layout.hpp`).
+// A node's layout delegate (`kuv/core/layout_delegate.hpp`).
 class LayoutDelegate;
 
 struct AccessibilityRecord {
@@ -86,25 +87,5 @@ using FrameCallbackHandle = std::shared_ptr<void>;
 using FrameCallback = std::function<void(double frame_time)>;
 
 using PayloadProvider = std::function<AnyValue()>;
-using MenuBuilder = std::function<AnyValue(ev::Point)>;
-
-enum class WindowOutcome : std::uint8_t { Created, BuiltLater, Unsupported };
-struct WindowPresentation {
-    WindowOutcome outcome = WindowOutcome::Unsupported;
-    NodeId root;
-};
-
-struct CellBinding {
-    std::optional<AnyValue> updater;
-    NodeId cell;
-};
-
-struct RowHeights {
-    double previous = 0, current = 0;
-};
-
-// Defined by the list and outline drivers.
-struct ListDriver;
-struct OutlineDriver;
 
 } // namespace kuv
