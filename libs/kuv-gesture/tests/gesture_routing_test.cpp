@@ -1,4 +1,6 @@
 #include <kuv/tree/testing/core_fixture.hpp>
+
+#include "point_text.hpp"
 #include <kuv/tree/testing/glib_loop.hpp>
 
 #include <kuv/gesture/gesture.hpp>
@@ -17,8 +19,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::string point(ev::Point at) { return std::to_string(int(at.x)) + "," + std::to_string(int(at.y)); }
 
 // "tap 1,2", "press 1,2 down", "pan 1,2 2", or the kind's number.
 std::string describe(const Event& event) {

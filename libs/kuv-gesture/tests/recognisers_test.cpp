@@ -1,5 +1,7 @@
 #include <kuv/gesture/recognisers.hpp>
 
+#include "point_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,8 +37,6 @@ Input cancel(milliseconds now) { return {Input::Kind::Cancel, now}; }
 // Outputs in a compact form: "tap 1,2", "double 1,2", "long 1,2",
 // "press 1,2 down|up", "touch 1,2 <phase>", "pan 1,2 +3,4 <phase>",
 // "timer tap|long <token>".
-std::string point(ev::Point at) { return std::to_string(int(at.x)) + "," + std::to_string(int(at.y)); }
-
 std::string describe(const GestureOutput& output) {
     if (const auto* request = std::get_if<TimerRequest>(&output)) {
         return std::string("timer ") + (request->kind == TimerKind::Tap ? "tap " : "long ") +

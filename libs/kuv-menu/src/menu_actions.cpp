@@ -21,7 +21,7 @@ bool dispatch_action_event(std::optional<NodeId>, const Event& event) {
 }
 
 // The toolkit reports chosen menu rows and toolbar buttons as action events.
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool action_route_registered = [] {
     pump::route(EventKind::Action, &dispatch_action_event);
     return true;
 }();

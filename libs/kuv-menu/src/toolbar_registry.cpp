@@ -36,7 +36,7 @@ bool take_item_value(std::optional<NodeId>, const Event& event) {
 }
 
 // Value-carrying items report through the pump.
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool toolbar_route_registered = [] {
     pump::route(EventKind::ToolbarItem, &take_item_value);
     return true;
 }();
