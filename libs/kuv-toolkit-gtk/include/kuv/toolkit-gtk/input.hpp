@@ -1,0 +1,24 @@
+// Translation of GTK input into the framework's events.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+namespace kuv::gtk {
+
+inline constexpr std::uint8_t kPointerTouch = 0;
+inline constexpr std::uint8_t kPointerMouse = 1;
+inline constexpr std::uint8_t kPointerStylus = 2;
+// The event says nothing about the pointer.
+inline constexpr std::uint8_t kPointerUnknown = 255;
+
+// The kind of pointer behind an event: motion, button presses and proximity
+// (not emulated from touch) and touch begin and update are classified.
+std::uint8_t pointer_source_kind(GdkEvent* event);
+
+// Watches every event reaching the window and reports `PointerKind` to no
+// node whenever the kind of pointer in use changes. Never stops an event.
+void track_pointer_kind(GtkWidget* window);
+
+} // namespace kuv::gtk
