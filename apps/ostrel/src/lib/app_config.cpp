@@ -1,0 +1,15 @@
+#include <kuv/localization/lookup.hpp>
+#include <ostrel/app.hpp>
+
+namespace ostrel {
+
+kuv::AppConfig app_config() {
+    kuv::AppConfig config;
+    config.localization = kuv::AppLocalization{"en", catalog()};
+    config.title_fn = [] { return kuv::localization::localize("app_title"); };
+    config.default_size = {1220, 800};
+    config.min_size = kuv::Size{320, 400};
+    return config.with_version("1.0.2");
+}
+
+} // namespace ostrel
