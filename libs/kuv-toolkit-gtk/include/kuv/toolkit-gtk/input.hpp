@@ -21,4 +21,14 @@ std::uint8_t pointer_source_kind(GdkEvent* event);
 // node whenever the kind of pointer in use changes. Never stops an event.
 void track_pointer_kind(GtkWidget* window);
 
+// The controllers below report to the node whose packed key they were given.
+
+// `Hover` on entering (phase 0), moving (1) and leaving (2, at the last point seen).
+void attach_hover(GtkWidget* widget, std::uint64_t node_key);
+// `Scroll` with the deltas negated, a wheel step counting as 40 points; the
+// scroll is consumed.
+void attach_scroll(GtkWidget* widget, std::uint64_t node_key);
+// `FocusChanged` when the focus enters or leaves the widget or its children.
+void attach_focus_tracking(GtkWidget* widget, std::uint64_t node_key);
+
 } // namespace kuv::gtk
