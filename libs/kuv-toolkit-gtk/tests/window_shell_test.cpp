@@ -24,6 +24,12 @@ kuv::AppConfig config_of(double width, double height) {
     return config;
 }
 
+kuv::AppConfig config_with_title_bar(std::uint8_t style) {
+    auto config = config_of(500, 400);
+    config.title_bar_style = style;
+    return config;
+}
+
 int natural_height(GtkWidget* widget) {
     int natural = 0;
     gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
@@ -99,9 +105,7 @@ TEST_F(WindowShell, TheStandardWindowHasAHeaderBarAboveTheContentHost) {
 }
 
 TEST_F(WindowShell, OverlayControlsReserveTheHeaderHeightInsteadOfABar) {
-    auto config = config_of(500, 400);
-    config.title_bar_style = 1;
-    const auto built = build(config);
+    const auto built = build(config_with_title_bar(1));
     GtkWidget* overlay = adw_application_window_get_content(ADW_APPLICATION_WINDOW(built.window));
     ASSERT_TRUE(GTK_IS_OVERLAY(overlay));
     int controls = 0;
@@ -115,9 +119,7 @@ TEST_F(WindowShell, OverlayControlsReserveTheHeaderHeightInsteadOfABar) {
 }
 
 TEST_F(WindowShell, AnyOtherStyleShowsNoTitleBar) {
-    auto config = config_of(500, 400);
-    config.title_bar_style = 2;
-    const auto built = build(config);
+    const auto built = build(config_with_title_bar(2));
     GtkWidget* column = adw_application_window_get_content(ADW_APPLICATION_WINDOW(built.window));
     ASSERT_TRUE(GTK_IS_BOX(column));
     EXPECT_EQ(type_name(gtk_widget_get_first_child(column)), "AdwToastOverlay");
