@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <thread>
@@ -175,34 +176,47 @@ TEST_F(ProgramTest, ClosingTheWindowQuitsWithTheExitReport) {
     EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
 }
 
+// A virtual display of its own, so no other test's window covers the one looked at.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+        : m_server(ChildProcess::start({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"})) {
+        const auto number = m_server.read_line(20s);
+        if (!number || number->empty()) throw std::runtime_error("Xvfb printed no display number");
+        m_name = ":" + *number;
+    }
+    const std::string& name() const { return m_name; }
+
+private:
+    ChildProcess m_server;
+    std::string m_name;
+};
+
 // What a user sees: the light libadwaita window with its header bar, on a screen that is black elsewhere.
 TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveAnEmptyContentArea) {
-    Program program(bus, {"KUV_WINDOW=400x300"});
-    ASSERT_EQ(program.await_windows(display).size(), 1u);
+    PrivateDisplay screen;
+    kuv::gtk::testing::X11Display own_display(screen.name());
+    Program program(bus, {"KUV_WINDOW=400x300", "DISPLAY=" + screen.name()});
+    ASSERT_EQ(program.await_windows(own_display).size(), 1u);
     std::this_thread::sleep_for(1s);  // the first frame
     kuv::testing::TempDir directory;
     const auto png = directory.path() / "screen.png";
-    ASSERT_TRUE(display.save_screenshot(png));
+    ASSERT_TRUE(own_display.save_screenshot(png));
     GError* error = nullptr;
-    GdkPixbuf* screen = gdk_pixbuf_new_from_file(png.c_str(), &error);
-    ASSERT_NE(screen, nullptr) << (error ? error->message : "");
-    auto pixel = [&](int x, int y) {
-        const guchar* at = gdk_pixbuf_get_pixels(screen) + y * gdk_pixbuf_get_rowstride(screen) +
-                           x * gdk_pixbuf_get_n_channels(screen);
-        return std::array<int, 3>{at[0], at[1], at[2]};
-    };
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), &error);
+    ASSERT_NE(shot, nullptr) << (error ? error->message : "");
     auto brightness = [&](int x, int y) {
-        const auto rgb = pixel(x, y);
-        return (rgb[0] + rgb[1] + rgb[2]) / 3;
+        const guchar* at =
+            gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
+        return (at[0] + at[1] + at[2]) / 3;
     };
-    // The window sits at the top left corner of the screen, without a window manager.
+    // Without a window manager the window sits at the top left corner of the screen.
     EXPECT_GT(brightness(200, 200), 200) << "content area";
     EXPECT_GT(brightness(200, 20), 150) << "header bar";
     EXPECT_LT(brightness(200, 20), brightness(200, 200)) << "the header bar is darker than the content";
-    if (gdk_pixbuf_get_width(screen) > 420) {
-        EXPECT_LT(brightness(410, 150), 30) << "outside the window";
-    }
-    g_object_unref(screen);
+    EXPECT_LT(brightness(500, 150), 30) << "outside the window";
+    EXPECT_LT(brightness(200, 470), 30) << "below the window (at least the planner's minimum height)";
+    g_object_unref(shot);
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
 }

@@ -55,7 +55,7 @@ unsigned char channel(unsigned long pixel, unsigned long mask) {
 
 } // namespace
 
-X11Display::X11Display() : m_display(XOpenDisplay(nullptr)) {
+X11Display::X11Display(const std::string& name) : m_display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
     if (!m_display) throw std::runtime_error("cannot open the X display");
 }
 

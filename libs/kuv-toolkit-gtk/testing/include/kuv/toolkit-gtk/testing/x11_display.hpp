@@ -23,8 +23,9 @@ struct X11Window {
 
 class X11Display {
 public:
-    // Opens $DISPLAY; throws std::runtime_error when it cannot.
-    X11Display();
+    // Opens the display by name ($DISPLAY when empty); throws
+    // std::runtime_error when it cannot.
+    explicit X11Display(const std::string& name = {});
     ~X11Display();
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
