@@ -59,6 +59,7 @@ struct ListDriver {
     };
     std::optional<Reorder> reorder;
 
+    // (`delete` is a keyword.)
     struct Deletion {
         std::function<bool(std::uint64_t row)> guard;  // true: may delete
         std::function<void(std::uint64_t row)> handler;
