@@ -10,8 +10,8 @@
 #pragma once
 
 #include <kuv/core/event.hpp>
-#include <kuv/gesture/recognisers.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/gesture/recognisers.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
+#include <kuv/core/node_creation.hpp>
 #include <kuv/layout/card_container.hpp>
 #include <kuv/layout/container_props.hpp>
-#include <kuv/core/node_creation.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 
 namespace kuv {

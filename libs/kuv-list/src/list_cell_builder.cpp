@@ -1,7 +1,7 @@
 #include "list_private.hpp"
 
-#include <kuv/list/tree_ops.hpp>
 #include <kuv/list/native_list.hpp>
+#include <kuv/list/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 
 namespace kuv::detail {

@@ -1,7 +1,7 @@
 #include "window_registry_private.hpp"
 
-#include <kuv/base/thread_slot.hpp>
 #include <kuv/ambient/ambient.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>

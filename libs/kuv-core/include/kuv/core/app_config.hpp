@@ -53,7 +53,7 @@ inline constexpr std::uint8_t kTransparentBackground = 4;
 
 namespace kuv::windows {
 
-// The configuration kept in the thread's framework state: a copy is stored
+// The configuration kept per thread: a copy is stored
 // (replacing an earlier one) and a copy handed out; none before it is set.
 void set_app_config(const AppConfig& config);
 std::optional<AppConfig> app_config();

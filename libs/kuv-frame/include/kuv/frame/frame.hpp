@@ -14,7 +14,7 @@
 // Ticks stop while the application is in the background (`frame::suspend`,
 // which the library's lifecycle work calls) and resume with every
 // subscription's timing restarted. Everything here runs on the thread that
-// owns the framework state.
+// installed the tree.
 //
 // A tick: begin (a stale request or an unusable time lists nothing; a current
 // tick clears the window's request and drops its handle), step the listed

@@ -5,8 +5,8 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/event.hpp>
-#include <kuv/list/list_rows.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/list/list_rows.hpp>
 #include <kuv/list/row_diff.hpp>
 
 #include <cstdint>

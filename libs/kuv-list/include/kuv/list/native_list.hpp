@@ -9,9 +9,9 @@
 // list drops the old record. An empty function is an absent entry.
 #pragma once
 
+#include <kuv/core/tree_types.hpp>
 #include <kuv/list/list_driver.hpp>
 #include <kuv/list/list_rows.hpp>
-#include <kuv/core/tree_types.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -16,8 +16,8 @@
 //   kuv::toolbar::unmount(id);
 #pragma once
 
-#include <kuv/menu/menu.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/menu/menu.hpp>
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // that publishes the application's menus.
 #pragma once
 
-#include <kuv/menu/menu.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/menu/menu.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -10,8 +10,8 @@
 
 #include <kuv/base/once_fn.hpp>
 #include <kuv/core/app_config.hpp>
-#include <kuv/core/window_tree.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 
