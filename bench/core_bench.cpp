@@ -2,10 +2,10 @@
 // with its pump epilogue, and one event posted, pumped and dispatched to a
 // node handler.
 #include <kuv/core/core_state.hpp>
-#include <kuv/tree/install.hpp>
 #include <kuv/core/pump.hpp>
-#include <kuv/tree/testing/headless_tree.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
-#include <kuv/base/decimal.hpp>
+#include <kuv/ambient/ambient.hpp>
 #include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/decimal.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/ambient/ambient.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/owner.hpp>

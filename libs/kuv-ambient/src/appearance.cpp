@@ -1,7 +1,7 @@
+#include <kuv/ambient/appearance.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/ambient/appearance.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/owner.hpp>

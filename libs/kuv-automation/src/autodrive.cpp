@@ -1,10 +1,10 @@
+#include <kuv/automation/autodrive.hpp>
 #include <kuv/base/decimal.hpp>
 #include <kuv/base/log.hpp>
-#include <kuv/automation/autodrive.hpp>
-#include <kuv/image/tree_ops.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/image/tree_ops.hpp>
 
 #include <charconv>
 #include <fstream>

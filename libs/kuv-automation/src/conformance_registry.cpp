@@ -1,5 +1,5 @@
-#include <kuv/base/utf8.hpp>
 #include <kuv/automation/conformance.hpp>
+#include <kuv/base/utf8.hpp>
 
 #include <algorithm>
 #include <set>

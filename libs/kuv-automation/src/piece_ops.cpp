@@ -1,6 +1,6 @@
+#include <kuv/automation/piece_ops.hpp>
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/automation/piece_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 #include <map>

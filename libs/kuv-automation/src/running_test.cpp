@@ -1,6 +1,6 @@
+#include <kuv/automation/conformance.hpp>
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/automation/conformance.hpp>
 
 namespace kuv::conformance {
 

@@ -1,7 +1,7 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
-#include <kuv/base/log.hpp>
 #include <kuv/automation/autodrive.hpp>
+#include <kuv/base/log.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 

@@ -1,7 +1,7 @@
 #include <kuv/tree/testing/fresh_core.hpp>
 
-#include <kuv/core/node_creation.hpp>
 #include <kuv/automation/piece_ops.hpp>
+#include <kuv/core/node_creation.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
-#include <kuv/menu/menu_actions.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
 

@@ -1,5 +1,4 @@
 #include <kuv/element-ids/element_id.hpp>
-#include <kuv/element-ids/element_id.hpp>
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ void TickHandle::cancel() noexcept {
     try {
         std::move(m_cancel)();
     } catch (const Panic& failure) {
-        // Once the thread's framework state is gone (its teardown drops the
+        // Once the thread's frame state is gone (its teardown drops the
         // pending handles) there is no tick left to cancel; anything else is
         // reported, since a destructor cannot pass it on.
         if (detail::frame_state_if_alive()) log::error("kuv_core::frame", "cancelling a frame tick failed: {}", failure.what());

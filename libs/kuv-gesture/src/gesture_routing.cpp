@@ -1,11 +1,11 @@
 #include "gesture_routing.hpp"
 
-#include <kuv/gesture/gesture.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/sleep.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/gesture/gesture.hpp>
 #include <kuv/reactive/effect.hpp>
 
 namespace kuv::gesture {

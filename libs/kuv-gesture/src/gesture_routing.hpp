@@ -1,12 +1,17 @@
 // How the event pump hands raw input to the recognisers: the node that
 // handles the gesture is resolved, its recogniser runs, timer requests become
-// main-thread tasks, and what the node does not keep bubbles to the nearest
-// ancestor that handles the gesture, shifted into its coordinates.
+// main-thread tasks, and what the node does not keep (`gesture::handles`)
+// bubbles to the nearest ancestor registered for it, shifted by the node's
+// offset in it; scrolls only feed the scroll tracker. The tap (300 ms) and
+// long-press (500 ms) timers are tasks around `sleep`; a timer whose node has
+// no record any more, or whose token is stale, does nothing. A bubbled pan
+// end finishes the ancestor's pan tracker through that ended update itself,
+// which takes the pending velocity there.
 #pragma once
 
 #include <kuv/core/event.hpp>
-#include <kuv/gesture/recognisers.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/gesture/recognisers.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/gesture/gesture.hpp>
 #include <kuv/core/pump_hooks.hpp>
+#include <kuv/gesture/gesture.hpp>
 
 #include <unordered_map>
 

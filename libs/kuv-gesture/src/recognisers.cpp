@@ -70,6 +70,8 @@ void end_press(RecogniserState& state, GestureTime now) {
 // Double tap with tap on: a single tap waits for its timer.
 void click_with_pending_tap(RecogniserState& state, ev::Point at, GestureTime now, GestureOutputs& outputs) {
     const auto pending = std::exchange(state.pending_tap, std::nullopt);
+    // The double tap starts no new pending tap: its timer would deliver a
+    // stray tap after every double tap.
     if (pending && follows_closely(pending->at, pending->time, at, now)) {
         outputs.emplace_back(Event(ev::DoubleTap{at}));
         return;

@@ -3,12 +3,12 @@
 #include "point_text.hpp"
 #include <kuv/tree/testing/glib_loop.hpp>
 
-#include <kuv/gesture/gesture.hpp>
-#include <kuv/gesture/recognisers.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/sleep.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/gesture/gesture.hpp>
+#include <kuv/gesture/recognisers.hpp>
 
 #include <gmock/gmock.h>
 

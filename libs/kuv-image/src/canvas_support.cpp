@@ -1,7 +1,7 @@
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/image/canvas_support.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/window_tree.hpp>
+#include <kuv/image/canvas_support.hpp>
 #include <kuv/image/capture_tree.hpp>
 
 #include <algorithm>

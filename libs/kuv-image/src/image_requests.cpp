@@ -1,10 +1,10 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/core_state.hpp>
-#include <kuv/image/capture_tree.hpp>
-#include <kuv/image/image_requests.hpp>
 #include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/image/capture_tree.hpp>
+#include <kuv/image/image_requests.hpp>
 
 #include <unordered_map>
 #include <vector>

@@ -1,7 +1,7 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
-#include <kuv/image/image_requests.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/image/image_requests.hpp>
 
 #include <gtest/gtest.h>
 

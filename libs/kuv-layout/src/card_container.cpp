@@ -1,6 +1,6 @@
+#include <kuv/core/node_creation.hpp>
 #include <kuv/layout/card_container.hpp>
 #include <kuv/layout/container_props.hpp>
-#include <kuv/core/node_creation.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 
 namespace kuv {
@@ -23,7 +23,7 @@ NodeId mount_container(AnyPieceBox content, bool large, NodeId parent) {
                                                  std::make_shared<CardLayout>(large), filling(), true);
     ContainerProps scrim;
     scrim.fill = Rgba{0, 0, 0, 0.32};
-    scrim.surface = 2;
+    scrim.surface = 2;  // the scrim's own surface, which no named style covers
     create_child_with_state(outer, container_kind, AnyValue::make<ContainerProps>(scrim),
                             std::make_shared<FillingLayout>(), filling(), false);
     ContainerProps card;

@@ -1,10 +1,10 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/card_container.hpp>
 #include <kuv/layout/container_props.hpp>
 #include <kuv/layout/layout.hpp>
-#include <kuv/core/node_creation.hpp>
-#include <kuv/core/tree_ops.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

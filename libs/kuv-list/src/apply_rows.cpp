@@ -1,7 +1,7 @@
 #include "list_private.hpp"
 
-#include <kuv/list/tree_ops.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/list/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <unordered_map>

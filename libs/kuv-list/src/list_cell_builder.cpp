@@ -1,7 +1,7 @@
 #include "list_private.hpp"
 
-#include <kuv/list/tree_ops.hpp>
 #include <kuv/list/native_list.hpp>
+#include <kuv/list/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 
 namespace kuv::detail {
@@ -25,6 +25,9 @@ CellEntry classify(ListRows* rows, std::uint64_t position) {
     return {CellKind::Row, position};
 }
 
+// Spacers and decorations without a builder get an owner and a shared rebind
+// that does nothing, so a cell that holds them is recognised as showing
+// content when it is shown again.
 CellContent empty_content() {
     static const auto no_rebind = std::make_shared<const CellRebind>([](std::uint64_t) {});
     return {create_owner(), no_rebind};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <kuv/base/panic.hpp>
-#include <kuv/list/list_ops.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/list/list_ops.hpp>
 
 namespace kuv::detail {
 

@@ -1,9 +1,9 @@
 #include "list_private.hpp"
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/tree_access.hpp>
 #include <kuv/list/list_tree.hpp>
 #include <kuv/list/native_list.hpp>
-#include <kuv/core/tree_access.hpp>
 
 namespace kuv {
 

@@ -1,8 +1,8 @@
 #include "list_private.hpp"
 
-#include <kuv/list/tree_ops.hpp>
-#include <kuv/list/native_outline.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/list/native_outline.hpp>
+#include <kuv/list/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 
 namespace kuv {

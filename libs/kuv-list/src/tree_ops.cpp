@@ -1,5 +1,5 @@
-#include <kuv/list/tree_ops.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/list/tree_ops.hpp>
 
 namespace kuv::tree {
 

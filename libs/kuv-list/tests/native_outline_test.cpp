@@ -1,10 +1,10 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
-#include <kuv/list/native_outline.hpp>
 #include <kuv/core/node_creation.hpp>
-#include <kuv/list/tree_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/list/native_outline.hpp>
+#include <kuv/list/tree_ops.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
-#include <kuv/list/list_ops.hpp>
 #include <kuv/core/node_creation.hpp>
-#include <kuv/list/tree_ops.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/list/list_ops.hpp>
+#include <kuv/list/tree_ops.hpp>
 
 #include <gtest/gtest.h>
 

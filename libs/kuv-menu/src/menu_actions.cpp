@@ -2,8 +2,8 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/menu/menu_actions.hpp>
 #include <kuv/core/pump_hooks.hpp>
+#include <kuv/menu/menu_actions.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 

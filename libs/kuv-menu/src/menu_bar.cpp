@@ -1,10 +1,10 @@
 #include "menu_state.hpp"
 
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/localization/lookup.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/menu/menu_bar.hpp>
 #include <kuv/menu/tree_ops.hpp>
-#include <kuv/core/tree_ops.hpp>
-#include <kuv/localization/lookup.hpp>
 
 #include <algorithm>
 #include <array>

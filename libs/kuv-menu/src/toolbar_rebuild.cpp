@@ -4,9 +4,9 @@
 #include <kuv/core/core_state.hpp>
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/menu/tree_ops.hpp>
-#include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
 

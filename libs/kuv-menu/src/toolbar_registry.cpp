@@ -2,9 +2,9 @@
 
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/core_state.hpp>
-#include <kuv/menu/menu_actions.hpp>
 #include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
 
 #include <set>
 

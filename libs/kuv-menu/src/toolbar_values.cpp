@@ -1,8 +1,8 @@
 #include "toolbar_state.hpp"
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/menu/tree_ops.hpp>
-#include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include <kuv/tree/testing/recording_tree.hpp>
 
 #include <kuv/base/log.hpp>
+#include <kuv/localization/lookup.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/menu/menu_bar.hpp>
-#include <kuv/localization/lookup.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/testing/fresh_thread.hpp>

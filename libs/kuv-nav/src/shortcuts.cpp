@@ -1,10 +1,10 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/nav/incoming.hpp>
-#include <kuv/menu/menu_actions.hpp>
-#include <kuv/nav/shortcuts.hpp>
-#include <kuv/menu/tree_ops.hpp>
 #include <kuv/localization/lookup.hpp>
+#include <kuv/menu/menu_actions.hpp>
+#include <kuv/menu/tree_ops.hpp>
+#include <kuv/nav/incoming.hpp>
+#include <kuv/nav/shortcuts.hpp>
 
 #include <fmt/format.h>
 

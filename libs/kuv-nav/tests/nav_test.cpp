@@ -1,8 +1,8 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/log.hpp>
-#include <kuv/nav/nav.hpp>
 #include <kuv/nav/incoming.hpp>
+#include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/part_preferences/file_store.hpp>
 #include <kuv/testing/scoped_env.hpp>

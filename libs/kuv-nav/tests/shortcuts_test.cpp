@@ -1,7 +1,7 @@
 #include <kuv/tree/testing/recording_tree.hpp>
 
-#include <kuv/nav/incoming.hpp>
 #include <kuv/menu/menu_actions.hpp>
+#include <kuv/nav/incoming.hpp>
 #include <kuv/nav/shortcuts.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 

@@ -1,8 +1,8 @@
 #include <kuv/ambient/appearance.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
-#include <kuv/nav/nav.hpp>
 #include <kuv/image/canvas_support.hpp>
+#include <kuv/nav/nav.hpp>
 #include <kuv/tree/install.hpp>
 
 namespace kuv {

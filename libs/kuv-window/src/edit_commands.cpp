@@ -2,11 +2,11 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/window/edit_commands.hpp>
-#include <kuv/menu/menu_actions.hpp>
 #include <kuv/core/pump.hpp>
-#include <kuv/menu/toolbar.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
+#include <kuv/menu/toolbar.hpp>
+#include <kuv/window/edit_commands.hpp>
 #include <kuv/window/windows.hpp>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// The least that the window library needs of modules built later (the build
-// scopes of pieces); replaced by the pieces' own operation.
+// The least that the window library needs of modules built later: the build
+// scope of the piece being built, for which the window being built stands
+// until the pieces bring their own.
 #pragma once
 
 #include <kuv/core/node_id.hpp>

@@ -1,9 +1,9 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/core_state.hpp>
-#include <kuv/window/status.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/window_tree.hpp>
+#include <kuv/window/status.hpp>
 
 namespace kuv::status {
 namespace {

@@ -1,5 +1,5 @@
-#include <kuv/base/decimal.hpp>
 #include <kuv/base/app_dirs.hpp>
+#include <kuv/base/decimal.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/base/utf8.hpp>
 #include <kuv/window/window_frames.hpp>

@@ -2,9 +2,9 @@
 
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/window/window_frames.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
+#include <kuv/window/window_frames.hpp>
 
 namespace kuv::windows {
 namespace detail {

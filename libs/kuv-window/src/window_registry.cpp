@@ -1,7 +1,7 @@
 #include "window_registry_private.hpp"
 
-#include <kuv/base/thread_slot.hpp>
 #include <kuv/ambient/ambient.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -73,6 +73,7 @@ void on_window_event(NodeId window, const Event& event) {
         set_key(window, activation->active);
         bump_changed();
     } else if (const auto* state = event.get<ev::WindowStateChanged>()) {
+        // A mode byte the window modes do not name is ignored.
         if (state->state > static_cast<std::uint8_t>(WindowMode::Fullscreen)) return;
         const auto reported = static_cast<WindowMode>(state->state);
         std::optional<Signal<WindowMode>> signal;

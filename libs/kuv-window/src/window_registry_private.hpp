@@ -5,9 +5,9 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/core/app_config.hpp>
-#include <kuv/window/windows.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/window/windows.hpp>
 
 #include <functional>
 #include <memory>

@@ -2,14 +2,14 @@
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/core/core_state.hpp>
-#include <kuv/frame/frame.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/node_creation.hpp>
-#include <kuv/window/status.hpp>
-#include <kuv/menu/toolbar.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/frame/frame.hpp>
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/reactive/poster.hpp>
+#include <kuv/window/status.hpp>
 
 #include <algorithm>
 

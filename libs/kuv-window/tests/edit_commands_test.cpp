@@ -1,9 +1,9 @@
 #include <kuv/tree/testing/fresh_core.hpp>
 
-#include <kuv/window/edit_commands.hpp>
-#include <kuv/menu/menu_actions.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
+#include <kuv/window/edit_commands.hpp>
 #include <kuv/window/windows.hpp>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include <kuv/base/log.hpp>
-#include <kuv/window/window_frames.hpp>
 #include <kuv/testing/scoped_env.hpp>
+#include <kuv/window/window_frames.hpp>
 
 #include <gtest/gtest.h>
 

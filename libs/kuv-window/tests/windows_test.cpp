@@ -1,15 +1,15 @@
 #include <kuv/tree/testing/fresh_core.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 
-#include <kuv/base/log.hpp>
 #include <kuv/ambient/ambient.hpp>
+#include <kuv/base/log.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/frame/frame.hpp>
 #include <kuv/frame/testing/headless_frame_scheduler.hpp>
+#include <kuv/testing/scoped_env.hpp>
 #include <kuv/window/window_frames.hpp>
 #include <kuv/window/windows.hpp>
-#include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/core_state.hpp>
-#include <kuv/tree/testing/headless_tree.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 namespace kuv::testing {
 

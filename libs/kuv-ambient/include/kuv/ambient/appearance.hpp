@@ -12,6 +12,8 @@
 
 namespace kuv {
 
+// The toolkit's colours stand for the palette until the piece library brings
+// its own; without a tree it is all zero and light.
 using ThemePalette = tree::Palette;
 
 // Set once per process by the run step; the first name offered stays.
@@ -37,6 +39,7 @@ bool reduce_motion();
 void refresh_reduce_motion();
 
 // Fixed by `set_rtl` or, on first use, by KUV_LOCALE.
+// The direction is the appearance record's, cached on first use.
 bool is_rtl();
 void set_rtl(bool rtl);
 bool is_rtl_locale(std::string_view tag);

@@ -39,7 +39,7 @@ std::optional<NodeId> focused_node();
 
 // Records a focus change reported by the toolkit: a gain stores the node, a
 // loss clears it only when it names the stored node. Trees call it from
-// `Tree::set_focus_state`.
+// `InputTree::set_focus_state`.
 void note_focus_state(NodeId node, bool focused);
 
 // Makes the next tree access pump events.

@@ -5,7 +5,9 @@
 // the automation engine: `event.code()` is that position and `event.kind()`
 // names it. The toolkit's event and the pieces' dynamic event value are the
 // same numbered union, so `Value` names the same type; each kind carries
-// every field either side asks for.
+// every field either side asks for. A value of a window's root (a flag, a
+// number, a size or a text) travels as `SwitchChanged`, `ValueChanged`,
+// `ContentResized` or `Navigate`.
 #pragma once
 
 #include <kuv/core/dialog.hpp>
@@ -329,7 +331,8 @@ private:
 using Value = Event;
 
 // A queued UI event: its target node (none: addressed to the application)
-// and the event.
+// and the event. The target is an optional key rather than a packed word with
+// all ones for none; `NodeId::packed` serves where a key travels as one word.
 struct UiEvent {
     std::optional<NodeId> target;
     Event event;

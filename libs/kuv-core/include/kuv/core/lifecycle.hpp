@@ -29,7 +29,8 @@ enum class LifecyclePhase : std::uint8_t {
 };
 
 std::string_view phase_name(LifecyclePhase phase);
-// The phase with this code, none for codes above 8.
+// The phase with this code, none for codes above 8: the pump ignores a
+// lifecycle event that carries one.
 std::optional<LifecyclePhase> phase_from_code(std::uint8_t code);
 
 using LifecycleHandler = std::shared_ptr<const std::function<void()>>;

@@ -32,8 +32,12 @@ class NodeTree {
 public:
     virtual ~NodeTree() = default;
 
-    // Structure. A new node has no parent; the owner is the reactive owner
-    // whose disposal releases a detached node.
+    // Structure. A new node has no parent. A node whose owner is gone must not
+    // leak: detaching removes a node from its parent only (it can be attached
+    // again), but a detached node whose owner is disposed is released with
+    // its subtree and handlers, at once when the owner is already gone. The
+    // release waits for the tree's next operation: an owner's clean-up only
+    // notes the node, never touching the tree from inside the clean-up.
     virtual NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
                                const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) = 0;
     virtual void append_child(NodeId parent, NodeId child) = 0;

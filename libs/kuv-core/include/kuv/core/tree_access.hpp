@@ -9,12 +9,14 @@
 //       layout.request_layout();
 //   });
 //
-// `with_tree` holds the calling thread's tree exclusively for one operation,
-// releases it, then runs the pump epilogue, so handlers and deferred
+// The tree is never lent for reading: `with_tree` holds the calling thread's
+// tree exclusively for one operation, releases it, then runs the pump
+// epilogue, so handlers and deferred
 // callbacks that the pump runs may use the tree again. A required access
 // panics when the tree is in use or none is installed ("kuv: no tree
-// installed on this thread"); an optional access answers none instead and
-// does not pump. An installed tree that lacks a role an operation names
+// installed on this thread"), a re-entrant one panics with "kuv: tree already
+// in use" (the marker is restored, and no pump runs, when the operation
+// throws); an optional access answers none instead and does not pump. An installed tree that lacks a role an operation names
 // panics ("kuv: the installed tree lacks an operation set").
 #pragma once
 

@@ -20,7 +20,8 @@
 
 namespace kuv::tree {
 
-// Text changes that automation types into text inputs.
+// Text changes that automation types into text inputs, until the text field
+// and text area pieces define their own change types.
 struct TextAreaText {
     std::string text;
 };

@@ -53,6 +53,8 @@ struct Size {
 // A node's layout delegate (`kuv/core/layout_delegate.hpp`).
 class LayoutDelegate;
 
+// The least the tree needs of a node's accessibility; the accessibility
+// pieces bring the rest.
 struct AccessibilityRecord {
     std::optional<std::string> label;
     std::optional<std::string> hint;
@@ -61,7 +63,8 @@ struct AccessibilityRecord {
     friend bool operator==(const AccessibilityRecord&, const AccessibilityRecord&) = default;
 };
 
-// A toolkit capability, coded 0 to 103; support levels below.
+// A toolkit capability, coded 0 to 103; support levels below. Only the
+// capabilities the framework asks about have names so far.
 enum class Cap : std::uint16_t {
     NavSplit = 34,
     NavTabs = 35,

@@ -3,8 +3,14 @@
 // records registered at link time; the registry folds them once per process
 // into one entry per name. A name declared again with the same component,
 // version and kind is the same entry; any other repeat makes the registry a
-// conflict message, which only the automation protocol reads.
+// conflict message, which only the automation protocol reads. The protocol
+// validates identifiers against these entries too, so one type describes a
+// family everywhere.
 //
+// Each component owns its declarations: the planner's live in the program,
+// those of the pieces, the settings window and the Corvane pages in this
+// library's declarations archive until those components have libraries of
+// their own. Every program that reads the registry takes the archives whole.
 #pragma once
 
 #include <kuv/base/link_table.hpp>

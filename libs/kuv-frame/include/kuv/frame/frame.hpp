@@ -11,9 +11,21 @@
 //   frame::subscribe(node, window, std::make_shared<frame::FrameHandler>(
 //       [](const FrameTiming& timing) { return advance(timing.delta); }));
 //
-// Ticks stop while the application is in the background (`frame::suspend`)
-// and resume with every subscription's timing restarted. Everything here runs
-// on the thread that owns the framework state.
+// Ticks stop while the application is in the background (`frame::suspend`,
+// which the library's lifecycle work calls) and resume with every
+// subscription's timing restarted. Everything here runs on the thread that
+// installed the tree.
+//
+// A tick: begin (a stale request or an unusable time lists nothing; a current
+// tick clears the window's request and drops its handle), step the listed
+// subscriptions in ascending node-key order inside one batch, drain the
+// effects, end, release the window's slot when idle (dropping the pending
+// handle cancels it), and request the next frame. A replaced subscription
+// gets the next generation, so a running tick skips it. A handler that throws
+// is finished, the tick still ends (so the other subscriptions tick again),
+// and the failure goes on to the toolkit's callback boundary. The toolkit's
+// scheduler is installed here rather than asked through the tree, and tests
+// drive ticks by hand with `kuv::testing::HeadlessFrameScheduler`.
 #pragma once
 
 #include <kuv/base/once_fn.hpp>
@@ -37,7 +49,8 @@ struct FrameEvent {
 
 // What a subscription's handler receives. Times never go backwards for a
 // running subscription: a frame time earlier than its previous one counts as
-// the previous one.
+// the previous one. A frame time is usable when it is finite, not negative
+// and below 2^63 nanoseconds (about 292 years), the range of the count.
 struct FrameTiming {
     std::chrono::nanoseconds now{0};
     // Zero on the first tick after subscribing or after a suspension.
@@ -52,8 +65,9 @@ namespace frame {
 using TickCallback = OnceFn<void(const FrameEvent&)>;
 
 // The pending tick of a scheduler. Dropping it cancels the tick; an empty
-// handle cancels nothing. Cancelling after the thread's framework state is
-// gone does nothing.
+// handle cancels nothing. Cancelling after the thread's frame state is gone
+// does nothing; a cancel that fails while it lives is logged as an error
+// (target "kuv_core::frame"), since a destructor cannot pass it on.
 class TickHandle final {
 public:
     TickHandle() = default;

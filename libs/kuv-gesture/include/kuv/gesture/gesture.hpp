@@ -1,7 +1,8 @@
 // The gesture table: what the framework keeps per node so that it, not the
 // toolkit, recognises gestures. The tree records here which gesture kinds a
 // node enabled and its pan axis; the event pump feeds raw input through the
-// recognisers (gesture_recognisers.hpp) and the velocity trackers.
+// recognisers (recognisers.hpp) and the velocity trackers. Settings are
+// booleans, as the table keeps them.
 //
 //   gesture::enable(node, GestureKind::Tap, false);   // the tree, on enable
 //   if (!gesture::handles(node, GestureKind::Pan)) { /* an ancestor pans */ }
@@ -115,11 +116,12 @@ namespace gesture {
 // option; LongPress, Press and Touches store `flag`; Pan marks pan on; other
 // kinds only create the record. The tree passes false.
 void enable(NodeId node, GestureKind kind, bool flag);
-// The tree's node option byte.
+// The tree's node option byte is the pan axis.
 void set_pan_axis(NodeId node, PanAxis axis);
 // The node left the tree; a node without a record is no error.
 void forget(NodeId node);
-// Drops every record: the tree they belonged to was replaced.
+// Drops every record: the tree they belonged to was replaced (installing a
+// tree does it).
 void reset();
 
 // Whether the node keeps the gesture for itself instead of passing it to an
@@ -133,8 +135,9 @@ std::vector<NodeId> tracked_nodes();
 // not reach the table again.
 void with_record(NodeId node, const std::function<void(GestureRecord&)>& step);
 
-// A velocity the toolkit reported for the pan (any kind but Scroll) or the
-// scroll tracker.
+// A velocity the toolkit reported (a gesture-state event) for the pan (any
+// kind but Scroll) or the scroll tracker; the next sample of that tracker
+// takes it.
 void set_pending_velocity(NodeId node, GestureKind kind, ev::Point velocity);
 void track_scroll(NodeId node, ev::Phase phase, double dx, double dy, GestureTime now);
 // `at` is the absolute position, not a delta.

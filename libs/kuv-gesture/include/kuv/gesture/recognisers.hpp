@@ -47,7 +47,9 @@ void on_pan(GestureRecord& record, const ev::Pan& pan, GestureTime now, GestureO
 // A timer task of this record completed.
 void on_timer(GestureRecord& record, TimerRequest timer, GestureOutputs& outputs);
 // The node's subtree was disabled: a press in progress ends, pending taps
-// and pans are dropped.
+// and pans are dropped. Disabling runs it on every node with a record that
+// reports disabled, not only on those with a press in progress, so pending
+// taps and pans of disabled nodes end too.
 void on_cancel(GestureRecord& record, GestureTime now, GestureOutputs& outputs);
 
 } // namespace gesture

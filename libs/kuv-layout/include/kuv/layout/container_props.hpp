@@ -1,7 +1,8 @@
 // The props record of a "kuv.container" node, which the tree keeps with the
 // node and the renderer reads to style it. The default draws nothing.
 //
-// Only the fields that framework code sets so far are here; borders,
+// It lives with the layouts because card mounting (card_container.hpp) sets
+// it. Only the fields that framework code sets so far are here; borders,
 // shadows and gradient fills come with the container pieces.
 #pragma once
 

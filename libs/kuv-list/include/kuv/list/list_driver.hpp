@@ -59,6 +59,7 @@ struct ListDriver {
     };
     std::optional<Reorder> reorder;
 
+    // (`delete` is a keyword.)
     struct Deletion {
         std::function<bool(std::uint64_t row)> guard;  // true: may delete
         std::function<void(std::uint64_t row)> handler;
@@ -88,7 +89,7 @@ struct ListDriver {
     bool report_refresh = false;
 
     // The callbacks through which the native list of the node reaches this
-    // driver, in display positions (`kuv/core/native_list.hpp`).
+    // driver, in display positions (`kuv/list/native_list.hpp`).
     static NativeListConfig native_config(NodeId list, std::shared_ptr<ListDriver> driver,
                                           std::shared_ptr<ListRows> rows);
 };

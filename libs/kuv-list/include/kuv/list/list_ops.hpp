@@ -5,8 +5,8 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/event.hpp>
-#include <kuv/list/list_rows.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/list/list_rows.hpp>
 #include <kuv/list/row_diff.hpp>
 
 #include <cstdint>
@@ -66,7 +66,8 @@ namespace list {
 using ReorderHook = std::function<std::expected<std::uint64_t, std::string>(std::uint64_t from, std::uint64_t to)>;
 
 // One per-node guard map holds reorder hooks and the navigation pieces'
-// regroup guards. Registering replaces the node's earlier hook.
+// regroup guards (type-erased until those pieces define them). Registering
+// replaces the node's earlier hook.
 void register_reorder_hook(NodeId list, std::shared_ptr<const ReorderHook> hook);
 void register_regroup_guard(NodeId list, AnyValue guard);
 std::optional<AnyValue> regroup_guard(NodeId list);

@@ -9,9 +9,9 @@
 // list drops the old record. An empty function is an absent entry.
 #pragma once
 
+#include <kuv/core/tree_types.hpp>
 #include <kuv/list/list_driver.hpp>
 #include <kuv/list/list_rows.hpp>
-#include <kuv/core/tree_types.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +35,9 @@ struct NativeListConfig {
     // 0 when the tree has none.
     std::function<double(CellKey cell, double size)> cached_cell_size;
 
-    // With the driver's report-visible-range flag.
+    // With the driver's report-visible-range flag; the reports reach the List
+    // piece as `ev::VisibleRangeChanged` (the report's form in its first
+    // word), a refresh request as `ev::ListReloaded`.
     std::function<void(std::uint64_t position, std::uint64_t second, double real)> report_anchor;
     std::function<void(std::uint64_t first, std::uint64_t last, double real)> report_visible_range;
     // With the driver's report-refresh flag.

@@ -5,8 +5,8 @@
 // unchanged. An empty function is an absent entry.
 #pragma once
 
-#include <kuv/list/outline_driver.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/list/outline_driver.hpp>
 
 #include <cstdint>
 #include <functional>

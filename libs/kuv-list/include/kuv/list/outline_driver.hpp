@@ -5,8 +5,8 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
-#include <kuv/list/list_driver.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/list/list_driver.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -57,7 +57,7 @@ struct OutlineDriver {
     std::optional<Move> move;
 
     // The callbacks through which the native outline of the node reaches
-    // this driver (`kuv/core/native_outline.hpp`).
+    // this driver (`kuv/list/native_outline.hpp`).
     static NativeOutlineConfig native_config(NodeId outline, std::shared_ptr<OutlineDriver> driver);
 };
 

@@ -1,6 +1,13 @@
 // The row diff: the short list of single-entry splices that turns the old
 // display sequence of a list into the new one, or the answer to reload when
 // that is unsafe or too long.
+//
+// The diff runs on every key typed into a search, so its identity tables are
+// open-addressing tables kept per thread and emptied by a generation stamp
+// rather than allocated each time. It stops walking the old sequence as soon
+// as n + 2 x deletes exceeds m + 512: every delete also removes a survivor
+// from the longest kept run, so the work bound is already exceeded and the
+// answer is the same reload.
 #pragma once
 
 #include <cstdint>

@@ -98,7 +98,8 @@ std::vector<std::uint64_t> collect_actions(const MenuModel& model);
 void clear_actions(MenuModel& model);
 // Equal once every action id is cleared.
 bool same_shape(const MenuModel& a, const MenuModel& b);
-// Equal after removing "&", trimming white space and lower-casing.
+// Equal after removing "&", trimming white space and lower-casing with ICU's
+// root locale.
 bool titles_match(std::string_view a, std::string_view b);
 
 } // namespace menu

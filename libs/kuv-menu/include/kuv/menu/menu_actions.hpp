@@ -38,7 +38,8 @@ std::uint64_t resolve_alias(std::uint64_t id);
 void dispatch_action(std::uint64_t id);
 
 // The framework's standard commands, registered by the modules that own
-// them; 0 when none is registered.
+// them; 0 when none is registered. The edit and history commands wait for
+// start-up and the settings window to register theirs.
 enum class StandardCommand : std::uint8_t {
     Preferences, About, CheckForUpdates, NewWindow, Undo, Redo, Cut, Copy, Paste, SelectAll,
 };

@@ -3,13 +3,21 @@
 // gives every action a command id that stays stable across rebuilds, and
 // sends the native header bar only the differences.
 //
+// Command ids are keyed by the window and the item's path (a menu button's
+// entries are "<id>/<i>/<j>") and stand for the items' handler ids as
+// aliases of the action handlers (kuv/menu/menu_actions.hpp). A rebuild asked
+// for during a reactive turn waits for the turn's end, so a turn causes one
+// rebuild. The differences are the longest run of structurally equal items
+// whose old positions increase (the patience method), removals then
+// insertions, then value changes.
+//
 //   auto id = kuv::toolbar::mount(kuv::scope::current_key(), items);
 //   ...
 //   kuv::toolbar::unmount(id);
 #pragma once
 
-#include <kuv/menu/menu.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/menu/menu.hpp>
 
 #include <array>
 #include <cstdint>
@@ -201,6 +209,8 @@ std::vector<ToolbarItemSpec> published_items();
 std::uint64_t register_handler(ToolbarHandler handler);
 // The handler id behind a command id, or the id itself.
 std::uint64_t command_id(std::uint64_t action);
+// None for 0: items without an action carry 0, and a toolkit value for it
+// must not be recorded into them.
 std::optional<PublishedItem> find_item(std::uint64_t command);
 // Shows a typed text in the native item first, then records it.
 void input_text(std::uint64_t command, const ToolbarValue& value);

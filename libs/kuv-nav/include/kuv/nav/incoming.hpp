@@ -2,6 +2,13 @@
 // the desktop's open request, KUV_OPEN_URL), from any thread. Each goes into
 // a process-wide inbox drained on the main thread; a URL that no handler
 // claims becomes the pending launch link that navigation routes.
+//
+// The inboxes and the pending link are process-wide records that are never
+// destroyed, so a worker that posts during exit never reaches a destroyed
+// one; the pending link's notify hook is a plain function pointer set once by
+// compare-and-swap. The program's arguments are read from
+// "/proc/self/cmdline". Until URL handlers exist, a posted URL only waits as
+// the pending link (posted to the main thread once a poster exists).
 #pragma once
 
 #include <functional>

@@ -5,8 +5,8 @@
 // that publishes the application's menus.
 #pragma once
 
-#include <kuv/menu/menu.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/menu/menu.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +39,8 @@ std::optional<NavScope> innermost();
 } // namespace nav_scopes
 
 // The gates (visibility predicates) of enclosing navigation pieces, which
-// nested hosts take along when they are created.
+// nested hosts take along when they are created. (`register` is a keyword,
+// hence `register_gate`.)
 namespace nav_watchers {
 void register_gate(NavGate gate);
 void pop();

@@ -1,6 +1,9 @@
 // Routes: relative paths with an optional query that name a place in the
 // interface ("settings/about", "a/b?k=v"). Parsing never fails; any text
-// yields a route, and bad escapes decode to U+FFFD instead of failing.
+// yields a route, and bad escapes decode to U+FFFD instead of failing, so
+// routes from outside (KUV_DEEPLINK, KUV_OPEN_URL, deep links) always open
+// something. Ill-formed UTF-8 is repaired as ICU does, one U+FFFD per maximal
+// ill-formed subpart.
 //
 //   auto route = kuv::Route::parse("a%2Fb/c?k=v");  // segments "a/b", "c"
 //   kuv::Route::to_string(route.segments, route.query) == "a%2Fb/c?k=v"

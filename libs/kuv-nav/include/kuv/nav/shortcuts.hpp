@@ -1,6 +1,7 @@
 // The launcher (dock) menu: the shortcuts that components declare, each
 // opening a URL inside the running application by posting it as an incoming
-// URL, followed by the application's own launcher entries.
+// URL, followed by the application's own launcher entries. No component
+// declares a shortcut yet, and none is added at run time.
 #pragma once
 
 #include <kuv/base/link_table.hpp>

@@ -4,6 +4,9 @@
 //   kuv::install_tree(std::make_unique<NativeTree>(...));
 //   ...
 //   kuv::install_tree(nullptr);  // drops the tree
+//
+// No image property is primed yet: that waits for the renderer's image
+// requests.
 #pragma once
 
 #include <kuv/tree/tree.hpp>

@@ -1,6 +1,7 @@
 // Decisions that belong to the framework rather than to a toolkit, shared by
 // every `Tree` implementation: how built-in controls switch their enabled
-// state.
+// state. Each control's change has a type of its own until the control
+// pieces define their change records.
 #pragma once
 
 #include <kuv/base/any_value.hpp>

@@ -25,9 +25,11 @@ struct RememberedFrame {
 
 inline constexpr std::string_view kFileName = "kuv-windows.txt";
 
-// Replaces the key's line with a new one at the end of the file. Failures are
+// Replaces the key's line with a new one at the end of the file, written in
+// one write with mode 0600 into a directory created 0700. Failures are
 // logged at debug level, never reported. A key holding a tab or a line feed
-// cannot be written as one field and is not saved.
+// is not saved: it would read back as another key, so its line would never be
+// replaced and the file would grow on every save.
 void save(std::string_view key, const RememberedFrame& frame);
 
 // The first line that parses and carries the key, byte for byte.
@@ -38,7 +40,7 @@ std::optional<RememberedFrame> restore(std::string_view key);
 std::vector<std::string> load_lines();
 
 // The key and frame of one line. A width or height that is not a finite
-// number above zero does not parse.
+// number above zero does not parse, so no window of an invalid size is made.
 std::optional<std::pair<std::string, RememberedFrame>> parse_line(std::string_view line);
 
 // A number in the file's notation: plain decimal, the fewest digits that

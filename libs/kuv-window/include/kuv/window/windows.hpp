@@ -2,13 +2,16 @@
 // main window when the toolkit cannot open one), bringing forward,
 // dismissing and closing them, the key window, window modes and remembered
 // sizes, and the standard Preferences and About commands. Closing the last
-// regular window ends the application unless the status item keeps it.
+// regular window ends the application unless the status item keeps it. A
+// closing window's frame ticks, toolbars, ambient values and size
+// adjustments go with it; its remembered size is saved first, and every
+// native window's before the application terminates.
 #pragma once
 
 #include <kuv/base/once_fn.hpp>
 #include <kuv/core/app_config.hpp>
-#include <kuv/core/window_tree.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -24,6 +27,9 @@
 namespace kuv {
 
 // The props of a "kuv.cover" node and the modifier that shows or hides it.
+// An attached cover asks for a sheet when the main window's size class is
+// wider than compact; the fallback mark waits for a cover-sheet capability
+// in the capability table, so it stays false.
 struct CoverProps {
     bool sheet_requested = false;
 };
@@ -61,7 +67,9 @@ std::vector<NodeId> root_nodes();
 
 void set_mode(NodeId window, WindowMode mode);
 std::optional<WindowMode> mode(NodeId window);
-// Records the key and applies the size remembered under it.
+// Records the key and applies the size remembered under it: a size request
+// and, when it was maximised, the Maximized mode. The window's size is its
+// root node's frame; monitors are not consulted since no position is kept.
 void restore_frame(NodeId window, std::string_view frame_key);
 // Remembers the size of the window's root, unless minimised or fullscreen.
 void remember_frame(NodeId window, std::string_view frame_key, WindowMode mode);

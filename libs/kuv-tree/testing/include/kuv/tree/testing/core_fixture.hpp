@@ -2,10 +2,10 @@
 #pragma once
 
 #include <kuv/core/core_state.hpp>
-#include <kuv/tree/install.hpp>
-#include <kuv/tree/testing/headless_tree.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <gtest/gtest.h>
 

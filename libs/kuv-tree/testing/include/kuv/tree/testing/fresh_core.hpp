@@ -4,12 +4,12 @@
 #pragma once
 
 #include <kuv/core/core_state.hpp>
-#include <kuv/tree/install.hpp>
-#include <kuv/tree/testing/headless_tree.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/testing/fresh_thread.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <memory>
 

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <kuv/core/core_state.hpp>
-#include <kuv/tree/install.hpp>
-#include <kuv/menu/menu.hpp>
-#include <kuv/tree/testing/headless_tree.hpp>
-#include <kuv/menu/toolbar.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/menu/menu.hpp>
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/testing/fresh_thread.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <string>
 #include <vector>
