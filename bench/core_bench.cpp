@@ -3,8 +3,9 @@
 // node handler.
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/pump.hpp>
-#include <kuv/core/testing/headless_tree.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ kuv::NodeId install_headless_tree() {
 void BM_TreeAccess(benchmark::State& state) {
     const kuv::NodeId root = install_headless_tree();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kuv::with_tree([&](kuv::Tree& tree) { return tree.child_count(root); }));
+        benchmark::DoNotOptimize(kuv::with_tree([&](kuv::NodeTree& tree) { return tree.child_count(root); }));
     }
     kuv::install_tree(nullptr);
 }
@@ -31,7 +32,7 @@ BENCHMARK(BM_TreeAccess);
 void BM_PostAndDispatch(benchmark::State& state) {
     const kuv::NodeId root = install_headless_tree();
     std::uint64_t handled = 0;
-    kuv::with_tree([&](kuv::Tree& tree) {
+    kuv::with_tree([&](kuv::NodeTree& tree) {
         tree.set_event_handler(root, std::make_shared<const kuv::EventHandler>([&](const kuv::Event&) { ++handled; }));
     });
     for (auto _ : state) kuv::post_event(root, kuv::ev::Clicked{});

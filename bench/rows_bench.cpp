@@ -1,7 +1,7 @@
 // Re-deriving a list's display and the splices to the new rows, as every key
 // typed into a search field does, against sorting as many 64-bit keys.
-#include <kuv/core/list_ops.hpp>
-#include <kuv/core/row_diff.hpp>
+#include <kuv/list/list_ops.hpp>
+#include <kuv/list/row_diff.hpp>
 
 #include <benchmark/benchmark.h>
 

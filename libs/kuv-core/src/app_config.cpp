@@ -1,19 +1,20 @@
-#include "core_state_private.hpp"
-
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/app_config.hpp>
 
-namespace kuv {
-namespace detail {
+namespace kuv::windows {
+namespace {
 
-ServicesState& services() { return state().services; }
+struct ConfigState {
+    std::optional<AppConfig> config;
+};
 
-} // namespace detail
+constinit thread_local ThreadSlot<ConfigState> t_config{
+    "kuv: application configuration used during or after its thread's teardown"};
 
-namespace windows {
+} // namespace
 
-void set_app_config(const AppConfig& config) { detail::services().app_config = config; }
+void set_app_config(const AppConfig& config) { t_config.get().config = config; }
 
-std::optional<AppConfig> app_config() { return detail::services().app_config; }
+std::optional<AppConfig> app_config() { return t_config.get().config; }
 
-} // namespace windows
-} // namespace kuv
+} // namespace kuv::windows

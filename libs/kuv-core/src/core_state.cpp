@@ -1,11 +1,9 @@
 #include "core_state_private.hpp"
 #include "pump_private.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/panic.hpp>
-#include <kuv/core/appearance.hpp>
-#include <kuv/core/gesture.hpp>
-#include <kuv/core/nav.hpp>
-#include <kuv/core/status.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -14,80 +12,42 @@ namespace kuv {
 namespace detail {
 namespace {
 
-enum class Lifecycle : std::uint8_t { NotCreated, Alive, Destroyed };
-
-// Trivially destructible, so it stays readable while thread-exit destructors
-// run; the record itself is released by Teardown.
-struct Slot {
-    CoreState* state;
-    Lifecycle lifecycle;
-};
-thread_local Slot t_slot{nullptr, Lifecycle::NotCreated};
-
-struct Teardown {
-    ~Teardown() {
-        CoreState* state = t_slot.state;
-        t_slot.lifecycle = Lifecycle::Destroyed;
-        t_slot.state = nullptr;
-        delete state;
-    }
-};
+constinit thread_local ThreadSlot<CoreState> t_core{
+    "kuv: framework state accessed during or after its thread's teardown"};
 
 } // namespace
 
-CoreState& state() {
-    if (t_slot.lifecycle == Lifecycle::Alive) [[likely]]
-        return *t_slot.state;
-    if (t_slot.lifecycle == Lifecycle::Destroyed)
-        throw Panic("kuv: framework state accessed during or after its thread's teardown");
-    thread_local Teardown teardown;
-    (void)teardown;
-    t_slot.state = new CoreState();
-    t_slot.lifecycle = Lifecycle::Alive;
-    return *t_slot.state;
-}
+CoreState& state() { return t_core.get(); }
 
-CoreState* state_if_alive() {
-    if (t_slot.lifecycle == Lifecycle::Destroyed) return nullptr;
-    return &state();
-}
+CoreState* state_if_alive() { return t_core.if_alive(); }
 
 std::optional<NodeId> exchange_window_root(std::optional<NodeId> root) {
     return std::exchange(state().window_root, root);
 }
 
-} // namespace detail
-
-using detail::state;
-
-namespace {
-
-void replace_tree(detail::CoreState& core, std::unique_ptr<Tree> tree) {
+void replace_tree(std::unique_ptr<NodeTree> tree) {
+    auto& core = state();
     if (core.tree_in_use) throw Panic("kuv: tree already in use");
     core.tree_in_use = true;
-    struct Release {
-        bool& in_use;
-        ~Release() { in_use = false; }
-    } release{core.tree_in_use};
+    Cleanup release = [&core] { core.tree_in_use = false; };
     // The old tree goes before the new one becomes visible; its teardown
     // sees the tree in use.
     core.tree.reset();
     core.tree = std::move(tree);
 }
 
-} // namespace
+} // namespace detail
 
-void install_tree(std::unique_ptr<Tree> tree) {
-    nav::reset();
-    gesture::reset();
-    replace_tree(state(), std::move(tree));
-    refresh_appearance();
-    canvas_support();
-}
+using detail::state;
 
 bool tree_installed() {
     auto* core = detail::state_if_alive();
     return core && (core->tree_in_use || core->tree != nullptr);
+}
+
+bool tree_in_use() {
+    auto* core = detail::state_if_alive();
+    return core && core->tree_in_use;
 }
 
 std::optional<NodeId> focused_node() { return state().focused; }
@@ -122,12 +82,12 @@ std::uint64_t pump_pass() { return state().pass_counter; }
 
 std::optional<NodeId> current_window_root() { return state().window_root; }
 
-Signal<std::uint8_t> input_kind() {
+Signal<PointerDevice> input_kind() {
     auto& core = state();
     if (!core.input_kind) {
         // The tree interface has no operation for the device assumed before
         // the first pointer event; the toolkit's answer is a mouse.
-        core.input_kind = create_signal(root_owner(), std::uint8_t{1});
+        core.input_kind = create_signal(root_owner(), PointerDevice::Mouse);
     }
     return *core.input_kind;
 }

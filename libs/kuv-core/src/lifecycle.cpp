@@ -1,12 +1,11 @@
-#include "core_state_private.hpp"
-
+#include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/log.hpp>
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/exit_report.hpp>
-#include <kuv/core/frame.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/core/windows.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -14,6 +13,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <set>
 
 namespace kuv {
 namespace {
@@ -30,7 +31,25 @@ constexpr std::array<std::string_view, 9> kPhaseNames{
 std::atomic<bool> g_terminated{false};
 std::atomic<bool> g_exited{false};
 
-detail::LifecycleState& registry() { return detail::state().services.lifecycle; }
+struct LifecycleState {
+    BorrowCell<std::map<LifecyclePhase, std::vector<LifecycleHandler>>> handlers{{}, "kuv: lifecycle registry already in use"};
+    BorrowCell<std::set<LifecyclePhase>> warned{{}, "kuv: lifecycle warnings already in use"};
+};
+
+constinit thread_local ThreadSlot<LifecycleState> t_lifecycle{
+    "kuv: framework state accessed during or after its thread's teardown"};
+
+LifecycleState& registry() { return t_lifecycle.get(); }
+
+// Filled while the program starts, read-only afterwards.
+std::vector<PhaseWork>& framework_work() {
+    static std::vector<PhaseWork> work;
+    return work;
+}
+
+void do_framework_work(LifecyclePhase phase) {
+    for (const auto work : framework_work()) work(phase);
+}
 
 void run_contained(LifecyclePhase phase, const LifecycleHandler& handler, bool& failed) {
     try {
@@ -43,10 +62,6 @@ void run_contained(LifecyclePhase phase, const LifecycleHandler& handler, bool& 
 }
 
 void dispatch(LifecyclePhase phase) {
-    // Frames stop while the application is in the background.
-    if (phase == LifecyclePhase::DidBecomeActive || phase == LifecyclePhase::WillEnterForeground) frame::suspend(false);
-    if (phase == LifecyclePhase::DidEnterBackground) frame::suspend(true);
-
     // A copy: handlers may register further handlers while they run.
     const auto handlers = lifecycle_table::handlers_for(phase);
     if (handlers.empty()) return;
@@ -70,8 +85,9 @@ void warn_unsupported_lifecycle(LifecyclePhase phase) {
 void enter_did_exit() {
     if (g_exited.exchange(true)) return;
     // During the thread's teardown its state cannot be reached any more.
-    if (detail::state_if_alive()) {
+    if (t_lifecycle.if_alive()) {
         task::shutdown();
+        do_framework_work(LifecyclePhase::DidExit);
         dispatch(LifecyclePhase::DidExit);
     }
     if (log::enabled(log::Level::Info)) log::info(kLogTarget, "{}", exit_report());
@@ -96,7 +112,7 @@ void lifecycle(LifecyclePhase phase) {
     switch (phase) {
     case LifecyclePhase::WillTerminate:
         if (g_terminated.exchange(true)) return;
-        windows::save_all_frames();
+        do_framework_work(phase);
         task::shutdown();
         dispatch(phase);
         return;
@@ -104,9 +120,12 @@ void lifecycle(LifecyclePhase phase) {
         enter_did_exit();
         return;
     default:
+        do_framework_work(phase);
         dispatch(phase);
     }
 }
+
+void add_framework_work(PhaseWork work) { framework_work().push_back(work); }
 
 void on_lifecycle(LifecyclePhase phase, LifecycleHandler handler) {
     registry().handlers.borrow()->operator[](phase).push_back(std::move(handler));
@@ -118,7 +137,7 @@ void on_lifecycle(LifecyclePhase phase, std::function<void()> handler) {
 }
 
 bool lifecycle_supported(LifecyclePhase phase) {
-    if (tree_installed()) return tree::lifecycle_supported(static_cast<std::uint8_t>(phase));
+    if (tree_installed()) return tree::lifecycle_supported(phase);
     return phase != LifecyclePhase::WillEnterForeground && phase != LifecyclePhase::DidEnterBackground &&
            phase != LifecyclePhase::DidReceiveMemoryWarning;
 }

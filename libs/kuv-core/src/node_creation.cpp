@@ -1,4 +1,4 @@
-#include <kuv/core/layout.hpp>
+#include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -9,7 +9,7 @@ namespace {
 
 NodeId create(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
               const LayoutTraits& traits, bool create_native, bool stop_measure) {
-    return with_tree([&](Tree& tree) {
+    return with_tree([&](NodeTree& tree) {
         return tree.create_node(kind, props, std::move(delegate), traits, create_native, stop_measure,
                                 current_owner());
     });

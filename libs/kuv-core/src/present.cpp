@@ -1,19 +1,37 @@
-#include "core_state_private.hpp"
-
+#include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/present.hpp>
 #include <kuv/core/tree_ops.hpp>
+
+#include <unordered_map>
 
 namespace kuv {
 namespace {
 
-detail::PresentState& present_state() { return detail::state().present; }
+struct PendingPresentation {
+    DialogRequest request;
+    std::shared_ptr<ResponseSlot> slot;
+    bool shown_natively = false;
+};
+
+// The thread's pending presentations and the dialog mode.
+struct DialogState {
+    BorrowCell<std::unordered_map<std::uint64_t, PendingPresentation>> dialogs{{}, "kuv: dialog table already in use"};
+    std::uint64_t next_dialog = 1;
+    std::optional<DialogMode> dialog_mode;  // none until first asked
+};
+
+constinit thread_local ThreadSlot<DialogState> t_dialogs{
+    "kuv: dialogs used during or after their thread's teardown"};
+
+DialogState& present_state() { return t_dialogs.get(); }
 
 // Records the pending entry; an entry under the same id is replaced and
 // dropped after the table was released.
-void register_pending(std::uint64_t id, detail::PendingPresentation entry) {
-    std::optional<detail::PendingPresentation> replaced;
+void register_pending(std::uint64_t id, PendingPresentation entry) {
+    std::optional<PendingPresentation> replaced;
     auto dialogs = present_state().dialogs.borrow();
     auto [it, inserted] = dialogs->try_emplace(id, std::move(entry));
     if (!inserted) replaced = std::exchange(it->second, std::move(entry));
@@ -53,7 +71,7 @@ Presentation dialog(DialogRequest request) {
 }
 
 void respond(std::uint64_t id, DialogResult result) {
-    std::optional<detail::PendingPresentation> entry;
+    std::optional<PendingPresentation> entry;
     {
         auto dialogs = present_state().dialogs.borrow();
         auto found = dialogs->find(id);
@@ -81,7 +99,7 @@ bool respond_from_script(std::uint64_t id, DialogResult result) {
 
 std::optional<std::pair<std::uint64_t, DialogRequest>> latest_pending() {
     auto dialogs = present_state().dialogs.borrow();
-    const detail::PendingPresentation* newest = nullptr;
+    const PendingPresentation* newest = nullptr;
     std::uint64_t newest_id = 0;
     for (const auto& [id, entry] : *dialogs) {
         if (newest && id < newest_id) continue;
@@ -94,14 +112,15 @@ std::optional<std::pair<std::uint64_t, DialogRequest>> latest_pending() {
 
 DialogMode dialog_mode() {
     auto& present = present_state();
-    if (present.dialog_mode == 2) present.dialog_mode = env::get_text("KUV_TEST_DIALOGS") == "scripted" ? 1 : 0;
-    return static_cast<DialogMode>(present.dialog_mode);
+    if (!present.dialog_mode)
+        present.dialog_mode = env::get_text("KUV_TEST_DIALOGS") == "scripted" ? DialogMode::Scripted : DialogMode::Native;
+    return *present.dialog_mode;
 }
 
 std::expected<void, std::string> set_dialog_mode(DialogMode mode) {
     if (mode != dialog_mode() && !present_state().dialogs.borrow()->empty())
         return std::unexpected("answer pending dialogs with respond before changing dialog_mode");
-    present_state().dialog_mode = static_cast<std::uint8_t>(mode);
+    present_state().dialog_mode = mode;
     return {};
 }
 

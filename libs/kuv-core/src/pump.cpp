@@ -1,20 +1,18 @@
 #include "core_state_private.hpp"
-#include "gesture/gesture_routing.hpp"
 #include "pump_private.hpp"
-#include "stand_ins.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/core/gesture_kind.hpp>
+#include <kuv/core/input_tree.hpp>
 #include <kuv/core/lifecycle.hpp>
-#include <kuv/core/image_requests.hpp>
-#include <kuv/core/list_ops.hpp>
-#include <kuv/core/menu_actions.hpp>
-#include <kuv/core/nav.hpp>
 #include <kuv/core/present.hpp>
-#include <kuv/core/toolbar.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/runtime.hpp>
 
@@ -73,23 +71,27 @@ std::optional<UiEvent> take_focus_gain_elsewhere(CoreState& core, std::optional<
     return std::nullopt;
 }
 
-// Interaction kinds that a disabled node does not receive.
+// Interaction kinds that a disabled node does not receive: releases and
+// leaves still arrive, so nothing stays pressed or hovered.
 bool is_filtered_input(const Event& event) {
     switch (event.kind()) {
-    case 0: case 12: case 13: case 15: case 16: case 18: case 21: case 22: case 23: case 24: case 25: case 35:
+    case EventKind::Clicked: case EventKind::Tap: case EventKind::LinkActivated: case EventKind::LongPress:
+    case EventKind::DoubleTap: case EventKind::Pointer: case EventKind::ContextMenuRequested: case EventKind::Pan:
+    case EventKind::Pinch: case EventKind::Rotate: case EventKind::Scroll: case EventKind::KeyInput:
         return true;
-    case 17:
-        return event.get<ev::Press>()->down == 1;
-    case 26:
-        return event.get<ev::Hover>()->phase != 2;
+    case EventKind::Press:
+        return event.get<ev::Press>()->down == ev::PressState::Pressed;
+    case EventKind::Hover:
+        return event.get<ev::Hover>()->phase != ev::HoverPhase::Left;
     default:
         return false;
     }
 }
 
+// Raw input the gesture recogniser turns into gestures.
 bool is_gesture_input(const Event& event) {
     switch (event.kind()) {
-    case 12: case 17: case 22: case 25:
+    case EventKind::Tap: case EventKind::Press: case EventKind::Pan: case EventKind::Scroll:
         return true;
     default:
         return false;
@@ -98,7 +100,7 @@ bool is_gesture_input(const Event& event) {
 
 void tell_focus(std::optional<NodeId> target, bool focused) {
     if (!target) return;
-    with_tree([&](Tree& tree) { tree.set_focus_state(*target, focused); });
+    with_tree([&](InputTree& tree) { tree.set_focus_state(*target, focused); });
 }
 
 void handle_focus_change(std::optional<NodeId> target, const Event& event) {
@@ -106,6 +108,7 @@ void handle_focus_change(std::optional<NodeId> target, const Event& event) {
 }
 
 void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
+    const auto* recogniser = pump::detail::recogniser();
     if (const auto* focus = event.get<ev::FocusChanged>()) {
         // A node gaining focus is told before the node that lost it.
         if (!focus->focused) {
@@ -116,68 +119,43 @@ void node_event(CoreState& core, std::optional<NodeId> target, Event event) {
         }
         handle_focus_change(target, event);
     } else if (const auto* gesture_state = event.get<ev::Swipe>()) {
-        if (target) gesture::apply_state_event(*target, *gesture_state);
+        if (target && recogniser) recogniser->apply_state(*target, *gesture_state);
         return;
     } else if (const auto* pointer = event.get<ev::PointerKind>()) {
         input_kind().set(pointer->kind);
         return;
     }
     if (target && is_filtered_input(event) &&
-        with_tree([&](Tree& tree) { return tree.is_disabled(*target); })) {
+        with_tree([&](InputTree& tree) { return tree.is_disabled(*target); })) {
         return;
     }
-    if (target && is_gesture_input(event)) {
-        for (auto& [node, routed] : gesture::route(*target, std::move(event), stand_in::monotonic_seconds())) {
-            dispatch_event(node, routed);
-        }
+    if (target && recogniser && is_gesture_input(event)) {
+        for (auto& [node, routed] : recogniser->route(*target, std::move(event))) dispatch_event(node, routed);
         return;
     }
     dispatch_event(target, event);
-}
-
-// Indices from the toolkit are clamped before conversion.
-ToolbarValue toolbar_value_of(const ev::ToolbarValue& value) {
-    switch (value.sub_kind) {
-    case 0: return toolbar_value::Text{value.text};
-    case 1: return toolbar_value::Submit{value.text};
-    case 2: return toolbar_value::Flag{value.flag};
-    default: {
-        const double index = value.number >= 0 ? value.number : 0;  // NaN too
-        constexpr double limit = 18446744073709549568.0;  // the largest double below 2^64
-        return toolbar_value::Selection{index < limit ? static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(limit)};
-    }
-    }
 }
 
 void handle_event(CoreState& core, UiEvent queued) {
     const Event& event = queued.event;
     if (const auto* answer = event.get<ev::DialogAnswered>()) {
         present::respond(answer->request, answer->result);
-    } else if (event.kind() >= static_cast<std::uint8_t>(EventKind::ImageDecoded) &&
-               event.kind() <= static_cast<std::uint8_t>(EventKind::PdfExported)) {
-        image::complete_event(event);
-    } else if (const auto* action = event.get<ev::Action>()) {
-        menu::dispatch_action(action->id);
-    } else if (const auto* item = event.get<ev::ToolbarItem>()) {
-        set_toolbar_item_value(item->item, toolbar_value_of(item->value));
-    } else if (event.is(EventKind::DismissRequested) && !queued.target) {
-        nav::system_back();
     } else if (const auto* phase = event.get<ev::Lifecycle>()) {
         if (const auto known = phase_from_code(phase->phase)) lifecycle(*known);
-    } else {
+    } else if (const auto route = pump::detail::route_of(event.kind());
+               !route || !route(queued.target, event)) {
         node_event(core, queued.target, std::move(queued.event));
     }
 }
 
 void run_passes(CoreState& core) {
     for (;;) {
-        image::retry_releases();
+        pump::detail::run_pass_steps(pump::PassPoint::BeforeCount);
         ++core.pass_counter;
-        nav::publish_current_route();
+        pump::detail::run_pass_steps(pump::PassPoint::Counted);
         while (auto queued = take_front(core)) handle_event(core, std::move(*queued));
         drain_effects();
-        nav::publish_current_route();
-        nav::refresh_native();
+        pump::detail::run_pass_steps(pump::PassPoint::Drained);
         if (core.queue.borrow()->empty()) return;
     }
 }
@@ -196,7 +174,12 @@ void contain_handler_failure(CoreState& core, std::exception_ptr failure) {
 } // namespace
 
 void event_sink(std::optional<NodeId> target, Event event) {
-    if (auto kept = translate_list_event(target, std::move(event))) post_event(target, std::move(*kept));
+    const auto translation = pump::detail::translation();
+    if (!translation) {
+        post_event(target, std::move(event));
+    } else if (auto kept = translation(target, std::move(event))) {
+        post_event(target, std::move(*kept));
+    }
 }
 
 void post_event(std::optional<NodeId> target, Event event) {
@@ -216,10 +199,7 @@ void flush_events() {
     auto& core = detail::state();
     if (core.flushing) return;
     core.flushing = true;
-    struct ClearFlushing {
-        bool& flushing;
-        ~ClearFlushing() { flushing = false; }
-    } clear{core.flushing};
+    Cleanup clear = [&core] { core.flushing = false; };
     try {
         run_passes(core);
     } catch (...) {
@@ -233,10 +213,7 @@ void run_deferred() {
     // would run to this loop, so callbacks run in deferral order.
     if (core.running_deferred) return;
     core.running_deferred = true;
-    struct ClearRunning {
-        bool& running;
-        ~ClearRunning() { running = false; }
-    } clear{core.running_deferred};
+    Cleanup clear = [&core] { core.running_deferred = false; };
     for (;;) {
         std::vector<OnceFn<void()>> taken;
         std::swap(taken, *core.deferred.borrow());
@@ -246,12 +223,12 @@ void run_deferred() {
 }
 
 void dispatch_event(std::optional<NodeId> target, const Event& event) {
-    NodeId node = target ? *target : with_tree([](Tree& tree) { return tree.main_window(); });
-    if (const auto code = gesture::code_of(event)) {
-        const auto handler = with_tree([&](Tree& tree) { return tree.gesture_target(node, static_cast<std::uint8_t>(*code)); });
+    NodeId node = target ? *target : with_tree([](WindowTree& tree) { return tree.main_window(); });
+    if (const auto gesture = gesture_kind_of(event)) {
+        const auto handler = with_tree([&](InputTree& tree) { return tree.gesture_target(node, *gesture); });
         if (handler) node = *handler;
     }
-    auto handlers = with_tree([&](Tree& tree) { return tree.event_handlers(node); });
+    auto handlers = with_tree([&](NodeTree& tree) { return tree.event_handlers(node); });
     if (event.is(EventKind::FocusChanged) || event.is(EventKind::KeyInput)) {
         for (auto& [wrapper, handler] : tree::handler_chain(node)) handlers.push_back(std::move(handler));
     }

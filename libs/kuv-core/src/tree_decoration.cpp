@@ -1,25 +1,24 @@
-#include "gesture/gesture_routing.hpp"
-
 #include <kuv/core/pump.hpp>
+#include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 namespace kuv::tree {
 
 void apply_modifier(NodeId node, AnyValue modifier, bool relayout) {
-    with_tree([&](Tree& tree) { tree.apply_modifier(node, std::move(modifier), relayout); });
+    with_tree([&](NodeTree& tree) { tree.apply_modifier(node, std::move(modifier), relayout); });
 }
 
 void apply_modifier_and_relayout(NodeId node, AnyValue modifier) {
-    with_tree([&](Tree& tree) {
-        tree.apply_modifier(node, std::move(modifier), false);
-        tree.request_layout();
-        tree.layout_if_needed();
+    with_tree([&](NodeTree& nodes, LayoutTree& layout) {
+        nodes.apply_modifier(node, std::move(modifier), false);
+        layout.request_layout();
+        layout.layout_if_needed();
     });
 }
 
 void set_input_text(NodeId node, std::string text) {
-    with_tree([&](Tree& tree) {
+    with_tree([&](NodeTree& tree) {
         const auto kind = tree.node_kind(node);
         if (kind == "kuv.text_area") {
             tree.apply_modifier(node, AnyValue::make<TextAreaText>(std::move(text)), false);
@@ -32,36 +31,38 @@ void set_input_text(NodeId node, std::string text) {
     });
 }
 
+void set_text_and_notify(NodeId node, std::string text) {
+    tree::set_input_text(node, text);
+    pump_epilogue();
+    post_event(node, ev::TextChanged{std::move(text)});
+}
+
 void queue_redraw(NodeId node, AnyValue commands) {
-    with_tree([&](Tree& tree) { tree.queue_redraw(node, std::move(commands)); });
+    with_tree([&](NodeTree& tree) { tree.queue_redraw(node, std::move(commands)); });
 }
 
 void set_accessibility(NodeId node, AccessibilityRecord record) {
-    with_tree([&](Tree& tree) { tree.set_accessibility(node, std::move(record)); });
+    with_tree([&](NodeTree& tree) { tree.set_accessibility(node, std::move(record)); });
 }
 
 void set_element_id(NodeId node, std::string element_id) {
-    with_tree([&](Tree& tree) { tree.set_element_id(tree.id_host(node), std::move(element_id)); });
+    with_tree([&](NodeTree& tree) { tree.set_element_id(tree.id_host(node), std::move(element_id)); });
 }
 
 void set_node_element_id(NodeId node, std::string element_id) {
-    with_tree([&](Tree& tree) { tree.set_element_id(node, std::move(element_id)); });
+    with_tree([&](NodeTree& tree) { tree.set_element_id(node, std::move(element_id)); });
 }
 
 void link_id_host(NodeId node, NodeId host) {
-    with_tree([&](Tree& tree) { tree.link_id_host(node, host); });
-}
-
-void context_menu_fn(NodeId node, std::shared_ptr<const MenuBuilder> builder) {
-    with_tree([&](Tree& tree) { tree.context_menu_fn(node, std::move(builder)); });
+    with_tree([&](NodeTree& tree) { tree.link_id_host(node, host); });
 }
 
 void set_event_handler(NodeId node, SharedEventHandler handler) {
-    with_tree_unpumped([&](Tree& tree) { tree.set_event_handler(node, std::move(handler)); });
+    with_tree_unpumped([&](NodeTree& tree) { tree.set_event_handler(node, std::move(handler)); });
 }
 
 std::vector<std::pair<NodeId, SharedEventHandler>> handler_chain(NodeId node) {
-    return with_tree([&](Tree& tree) {
+    return with_tree([&](NodeTree& tree) {
         std::vector<std::pair<NodeId, SharedEventHandler>> chain;
         for (NodeId wrapper : tree.wrapper_chain(node)) {
             for (auto& handler : tree.event_handlers(wrapper)) chain.emplace_back(wrapper, std::move(handler));
@@ -71,40 +72,41 @@ std::vector<std::pair<NodeId, SharedEventHandler>> handler_chain(NodeId node) {
 }
 
 void set_input_value(NodeId node, std::string text) {
-    with_tree([&](Tree& tree) { tree.set_input_value(node, std::move(text), 0.0); });
+    with_tree([&](InputTree& tree) { tree.set_input_value(node, std::move(text), 0.0); });
 }
 
 void set_selected_index(NodeId node, std::optional<std::uint64_t> index) {
-    with_tree([&](Tree& tree) { tree.set_selected_index(node, index); });
+    with_tree([&](InputTree& tree) { tree.set_selected_index(node, index); });
 }
 
 void mark_tweaked(NodeId node) {
-    with_tree([&](Tree& tree) { tree.mark_tweaked(node); });
+    with_tree([&](NodeTree& tree) { tree.mark_tweaked(node); });
 }
 
 void enable_gesture(NodeId node) {
-    with_tree([&](Tree& tree) { tree.enable_gesture(node, 0); });
+    with_tree([&](InputTree& tree) { tree.enable_gesture(node, GestureKind::Tap); });
 }
 
 bool scroll_to(NodeId node, AnyValue target) {
-    return with_tree([&](Tree& tree) { return tree.scroll_to(node, std::move(target), true); });
+    return with_tree([&](NodeTree& tree) { return tree.scroll_to(node, std::move(target), true); });
 }
 
 void set_focused(NodeId node) {
-    with_tree([&](Tree& tree) { tree.set_focused(node, true); });
+    with_tree([&](InputTree& tree) { tree.set_focused(node, true); });
 }
 
 void set_secure(NodeId node, AnyValue entry_options) {
-    with_tree([&](Tree& tree) { tree.set_secure(node, std::move(entry_options)); });
+    with_tree([&](NodeTree& tree) { tree.set_secure(node, std::move(entry_options)); });
 }
 
 void copy_layout_flag(NodeId target, NodeId source) {
-    with_tree([&](Tree& tree) { tree.copy_flag_from(target, source); });
+    with_tree([&](NodeTree& tree) { tree.copy_flag_from(target, source); });
 }
 
 void set_enabled(NodeId node, bool enabled) {
-    with_tree([&](Tree& tree) { tree.set_enabled(node, enabled); });
-    if (!enabled) gesture::cancel_in_disabled_subtrees();
+    with_tree([&](InputTree& tree) { tree.set_enabled(node, enabled); });
+    if (enabled) return;
+    if (const auto* recogniser = pump::detail::recogniser()) recogniser->cancel_disabled();
 }
 
 } // namespace kuv::tree

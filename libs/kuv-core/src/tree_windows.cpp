@@ -1,237 +1,155 @@
-#include <kuv/core/conformance.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 
 namespace kuv::tree {
 
 bool is_dark() {
-    return with_tree([](Tree& tree) { return tree.is_dark(); });
+    return with_tree([](WindowTree& tree) { return tree.is_dark(); });
 }
 
 std::optional<bool> try_is_dark() {
-    return try_with_tree([](Tree& tree) { return tree.is_dark(); });
+    return try_with_tree([](WindowTree& tree) { return tree.is_dark(); });
 }
 
 std::optional<Palette> toolkit_palette() {
-    return try_with_tree([](Tree& tree) {
+    return try_with_tree([](WindowTree& tree) {
         Palette palette{tree.is_dark(), {}};
-        for (std::uint8_t role = 0; role < palette.colors.size(); ++role) palette.colors[role] = tree.role_color(role);
+        for (std::uint8_t role = 0; role < palette_role_count; ++role)
+            palette.colors[role] = tree.role_color(static_cast<PaletteRole>(role));
         return palette;
     });
 }
 
 std::optional<bool> system_reduce_motion() {
-    return try_with_tree([](Tree& tree) { return tree.system_reduce_motion(); });
+    return try_with_tree([](WindowTree& tree) { return tree.system_reduce_motion(); });
 }
 
 std::optional<double> scale_factor() {
-    return try_with_tree([](Tree& tree) { return tree.scale_factor(); });
+    return try_with_tree([](WindowTree& tree) { return tree.scale_factor(); });
 }
 
-void set_color_scheme(std::uint8_t scheme) {
-    with_tree([&](Tree& tree) { tree.set_color_scheme(scheme); });
+void set_color_scheme(ColorScheme scheme) {
+    with_tree([&](WindowTree& tree) { tree.set_color_scheme(scheme); });
 }
 
-bool lifecycle_supported(std::uint8_t phase) {
-    return with_tree([&](Tree& tree) { return tree.lifecycle_supported(phase); });
+bool lifecycle_supported(LifecyclePhase phase) {
+    return with_tree([&](WindowTree& tree) { return tree.lifecycle_supported(phase); });
 }
 
 void request_layout() {
-    with_tree([](Tree& tree) { tree.request_layout(); });
+    with_tree([](LayoutTree& tree) { tree.request_layout(); });
 }
 
 void layout_if_needed() {
-    with_tree([](Tree& tree) { tree.layout_if_needed(); });
+    with_tree([](LayoutTree& tree) { tree.layout_if_needed(); });
 }
 
 void relayout() {
-    with_tree([](Tree& tree) {
+    with_tree([](LayoutTree& tree) {
         tree.request_layout();
         tree.layout_if_needed();
     });
 }
 
 void mark_needs_layout(NodeId node) {
-    with_tree([&](Tree& tree) { tree.mark_needs_layout(node); });
+    with_tree([&](LayoutTree& tree) { tree.mark_needs_layout(node); });
 }
 
 void invalidate_layout(NodeId node) {
-    with_tree([&](Tree& tree) {
+    with_tree([&](LayoutTree& tree) {
         tree.mark_needs_layout(node);
         tree.request_layout();
     });
 }
 
 bool invalidate_all_layout() {
-    return try_with_tree([](Tree& tree) {
+    return try_with_tree([](LayoutTree& tree) {
         tree.mark_all_needs_layout();
         tree.layout_if_needed();
     });
 }
 
 void set_viewport_size(double width, double height) {
-    with_tree([&](Tree& tree) { tree.set_viewport_size(width, height); });
-}
-
-void note_current_route(std::string route) {
-    with_tree([&](Tree& tree) { tree.note_current_route(std::move(route)); });
+    with_tree([&](LayoutTree& tree) { tree.set_viewport_size(width, height); });
 }
 
 NodeId main_window() {
-    return with_tree([](Tree& tree) { return tree.main_window(); });
+    return with_tree([](WindowTree& tree) { return tree.main_window(); });
 }
 
 std::optional<NodeId> try_main_window() {
-    return try_with_tree([](Tree& tree) { return tree.main_window(); });
+    return try_with_tree([](WindowTree& tree) { return tree.main_window(); });
 }
 
-WindowPresentation present_window(AnyValue description, std::uint8_t presentation) {
-    return with_tree([&](Tree& tree) { return tree.present_window(std::move(description), presentation); });
+WindowPresentation present_window(const AppConfig& description, std::uint8_t presentation) {
+    return with_tree([&](WindowTree& tree) { return tree.present_window(description, presentation); });
 }
 
 void register_window(NodeId root) {
-    with_tree([&](Tree& tree) { tree.add_window(root, 0.0, 0.0); });
+    with_tree([&](WindowTree& tree) { tree.add_window(root, 0.0, 0.0); });
 }
 
 void note_window_size(NodeId root, double width, double height) {
-    with_tree([&](Tree& tree) { tree.note_window_size(root, width, height); });
+    with_tree([&](WindowTree& tree) { tree.note_window_size(root, width, height); });
 }
 
 void note_window_size_and_layout(NodeId root, double width, double height) {
-    with_tree([&](Tree& tree) {
-        tree.note_window_size(root, width, height);
-        tree.request_layout();
-        tree.layout_if_needed();
+    with_tree([&](WindowTree& windows, LayoutTree& layout) {
+        windows.note_window_size(root, width, height);
+        layout.request_layout();
+        layout.layout_if_needed();
     });
 }
 
 void resize_window(NodeId root, double width, double height) {
-    with_tree([&](Tree& tree) {
-        tree.resize_window(root, width, height);
-        tree.request_layout();
-        tree.layout_if_needed();
+    with_tree([&](WindowTree& windows, LayoutTree& layout) {
+        windows.resize_window(root, width, height);
+        layout.request_layout();
+        layout.layout_if_needed();
     });
 }
 
-void set_window_state(NodeId root, AnyValue request) {
-    with_tree([&](Tree& tree) { tree.set_window_state(root, std::move(request)); });
+void set_window_state(NodeId root, WindowStateRequest request) {
+    with_tree([&](WindowTree& tree) { tree.set_window_state(root, request); });
 }
 
 void present_modal(NodeId node) {
-    with_tree([&](Tree& tree) { tree.present_modal(node); });
+    with_tree([&](WindowTree& tree) { tree.present_modal(node); });
 }
 
 void close_dialog(NodeId node) {
-    with_tree([&](Tree& tree) { tree.close_dialog(node); });
+    with_tree([&](WindowTree& tree) { tree.close_dialog(node); });
 }
 
 void remove_window(NodeId root) {
-    with_tree([&](Tree& tree) {
-        tree.remove_window(root);
-        tree.detach(root);
+    with_tree([&](WindowTree& windows, NodeTree& nodes) {
+        windows.remove_window(root);
+        nodes.detach(root);
     });
 }
 
 void destroy_subtree(NodeId root) {
-    with_tree([&](Tree& tree) { tree.close_window(root); });
+    with_tree([&](WindowTree& tree) { tree.close_window(root); });
 }
 
 void quit() {
-    with_tree([](Tree& tree) { tree.quit(); });
+    with_tree([](WindowTree& tree) { tree.quit(); });
 }
 
 std::vector<AnyValue> monitors() {
-    return with_tree([](Tree& tree) { return tree.screens(); });
+    return with_tree([](WindowTree& tree) { return tree.screens(); });
 }
 
 void present_dialog(std::uint64_t id, DialogRequest request) {
-    with_tree([&](Tree& tree) { tree.present_dialog(id, std::move(request)); });
+    with_tree([&](WindowTree& tree) { tree.present_dialog(id, std::move(request)); });
 }
 
 void dismiss_dialog(std::uint64_t id) {
-    with_tree([&](Tree& tree) { tree.cancel_dialog(id); });
-}
-
-void set_menu_bar(AnyValue menu_bar) {
-    with_tree([&](Tree& tree) { tree.set_menu_bar(std::move(menu_bar)); });
-}
-
-void set_app_menu(AnyValue menu) {
-    with_tree([&](Tree& tree) { tree.set_app_menu(std::move(menu)); });
+    with_tree([&](WindowTree& tree) { tree.cancel_dialog(id); });
 }
 
 void set_status_item(bool shown) {
-    with_tree([&](Tree& tree) { tree.set_status_item(shown); });
-}
-
-void open_url(std::string url) {
-    if (conformance::capture_opened_url(url)) return;
-    with_tree([&](Tree& tree) { tree.open_url(std::move(url)); });
-}
-
-std::expected<Png, std::string> capture_window() {
-    return with_tree([](Tree& tree) { return tree.capture_window(); });
-}
-
-bool set_toolbar(NodeId window, AnyValue change) {
-    return with_tree([&](Tree& tree) { return tree.set_toolbar(window, std::move(change)); });
-}
-
-bool pack_header_items(NodeId window, AnyValue steps) {
-    return with_tree([&](Tree& tree) { return tree.pack_header_items(window, std::move(steps)); });
-}
-
-std::shared_ptr<ListDriver> list_driver(NodeId list) {
-    return with_tree([&](Tree& tree) { return tree.list_driver(list); });
-}
-
-void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
-    with_tree([&](Tree& tree) { tree.list_configure(list, std::move(driver)); });
-}
-
-void list_apply_rows(NodeId list, AnyValue splices) {
-    with_tree([&](Tree& tree) { tree.list_apply_rows(list, std::move(splices)); });
-}
-
-void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
-    with_tree([&](Tree& tree) { tree.list_update_prop(list, std::move(rows)); });
-}
-
-void list_reload(NodeId list) {
-    with_tree([&](Tree& tree) { tree.list_reload(list); });
-}
-
-void list_set_option(NodeId list, std::uint8_t option) {
-    with_tree([&](Tree& tree) { tree.list_set_option(list, option); });
-}
-
-void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint8_t first_option,
-                     std::uint8_t second_option) {
-    with_tree([&](Tree& tree) { tree.list_select_row(list, row, row.value_or(0), first_option, second_option); });
-}
-
-std::shared_ptr<OutlineDriver> outline_driver(NodeId outline) {
-    return with_tree([&](Tree& tree) { return tree.outline_driver(outline); });
-}
-
-void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver) {
-    with_tree([&](Tree& tree) { tree.outline_configure(outline, std::move(driver)); });
-}
-
-void outline_send_rows(NodeId outline, AnyValue rows) {
-    with_tree([&](Tree& tree) { tree.outline_send_rows(outline, std::move(rows)); });
-}
-
-void outline_reload(NodeId outline) {
-    with_tree([&](Tree& tree) { tree.outline_reload(outline); });
-}
-
-void outline_select_row(NodeId outline, std::uint64_t row) {
-    with_tree([&](Tree& tree) { tree.outline_select_row(outline, row); });
-}
-
-void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded) {
-    with_tree([&](Tree& tree) { tree.set_tree_row_expanded(outline, row, expanded); });
+    with_tree([&](WindowTree& tree) { tree.set_status_item(shown); });
 }
 
 } // namespace kuv::tree

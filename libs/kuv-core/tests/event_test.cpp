@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <variant>
+
 namespace kuv {
 namespace {
 
@@ -20,7 +23,7 @@ TEST(Event, KindIsThePositionOfTheVariant) {
         {ev::PointerKind{}, 20},
         {ev::Scroll{}, 25},
         {ev::Hover{}, 26},
-        {ev::Kind29{}, 29},
+        {ev::ScrollValue{}, 29},
         {ev::Resized{}, 32},
         {ev::DismissRequested{}, 33},
         {ev::SidebarVisibilityChanged{}, 34},
@@ -39,22 +42,104 @@ TEST(Event, KindIsThePositionOfTheVariant) {
         {ev::RowMoved{}, 54},
         {ev::SwipeAction{}, 58},
         {ev::CoverDismissed{}, 60},
-        {ev::Kind61{}, 61},
+        {ev::ReservedByte61{}, 61},
         {ev::TreeRowExpanded{}, 62},
         {ev::SelectionChanged{}, 64},
     };
     for (const auto& [event, kind] : cases) {
         SCOPED_TRACE(static_cast<int>(kind));
-        EXPECT_EQ(event.kind(), kind);
+        EXPECT_EQ(event.code(), kind);
     }
 }
 
-TEST(Event, CopiesAreDeepAndEqual) {
-    Event original = ev::KeyInput{std::string("a"), 65, 0, 2};
-    Event copy = original;
-    EXPECT_EQ(copy, original);
-    EXPECT_EQ(*copy.get<ev::KeyInput>()->text, "a");
-    EXPECT_EQ(copy.get<ev::TextChanged>(), nullptr);
+// The kind names are written apart from the union's order; a kind added,
+// moved or misnumbered in one place but not the other shows here.
+TEST(Event, EveryKindNameMatchesItsPayload) {
+    const struct {
+        Event event;
+        EventKind kind;
+    } cases[] = {
+        {ev::Clicked{}, EventKind::Clicked},
+        {ev::TextChanged{}, EventKind::TextChanged},
+        {ev::Submitted{}, EventKind::Submitted},
+        {ev::SwitchChanged{}, EventKind::SwitchChanged},
+        {ev::ValueChanged{}, EventKind::ValueChanged},
+        {ev::ValueCommitted{}, EventKind::ValueCommitted},
+        {ev::Selected{}, EventKind::Selected},
+        {ev::RowActivated{}, EventKind::RowActivated},
+        {ev::ReservedByte8{}, EventKind::ReservedByte8},
+        {ev::ReservedByte9{}, EventKind::ReservedByte9},
+        {ev::SelectedMany{}, EventKind::SelectedMany},
+        {ev::FocusChanged{}, EventKind::FocusChanged},
+        {ev::Tap{}, EventKind::Tap},
+        {ev::LinkActivated{}, EventKind::LinkActivated},
+        {ev::TextSelectionChanged{}, EventKind::TextSelectionChanged},
+        {ev::LongPress{}, EventKind::LongPress},
+        {ev::DoubleTap{}, EventKind::DoubleTap},
+        {ev::Press{}, EventKind::Press},
+        {ev::Pointer{}, EventKind::Pointer},
+        {ev::Swipe{}, EventKind::Swipe},
+        {ev::PointerKind{}, EventKind::PointerKind},
+        {ev::ContextMenuRequested{}, EventKind::ContextMenuRequested},
+        {ev::Pan{}, EventKind::Pan},
+        {ev::Pinch{}, EventKind::Pinch},
+        {ev::Rotate{}, EventKind::Rotate},
+        {ev::Scroll{}, EventKind::Scroll},
+        {ev::Hover{}, EventKind::Hover},
+        {ev::ScrollOffsetChanged{}, EventKind::ScrollOffsetChanged},
+        {ev::ScrollingChanged{}, EventKind::ScrollingChanged},
+        {ev::ScrollValue{}, EventKind::ScrollValue},
+        {ev::VisibleRangeChanged{}, EventKind::VisibleRangeChanged},
+        {ev::ListReloaded{}, EventKind::ListReloaded},
+        {ev::Resized{}, EventKind::Resized},
+        {ev::DismissRequested{}, EventKind::DismissRequested},
+        {ev::SidebarVisibilityChanged{}, EventKind::SidebarVisibilityChanged},
+        {ev::KeyInput{}, EventKind::KeyInput},
+        {ev::ContentResized{}, EventKind::ContentResized},
+        {ev::Navigate{}, EventKind::Navigate},
+        {ev::DialogAnswered{}, EventKind::DialogAnswered},
+        {ev::ImageDecoded{}, EventKind::ImageDecoded},
+        {ev::ImageEncoded{}, EventKind::ImageEncoded},
+        {ev::ImageRendered{}, EventKind::ImageRendered},
+        {ev::PdfExported{}, EventKind::PdfExported},
+        {ev::Custom{}, EventKind::Custom},
+        {ev::Action{}, EventKind::Action},
+        {ev::ToolbarItem{}, EventKind::ToolbarItem},
+        {ev::SearchChanged{}, EventKind::SearchChanged},
+        {ev::SearchCode{}, EventKind::SearchCode},
+        {ev::ReservedWord48{}, EventKind::ReservedWord48},
+        {ev::SearchSubmitted{}, EventKind::SearchSubmitted},
+        {ev::Lifecycle{}, EventKind::Lifecycle},
+        {ev::WindowCloseRequested{}, EventKind::WindowCloseRequested},
+        {ev::WindowActiveChanged{}, EventKind::WindowActiveChanged},
+        {ev::WindowStateChanged{}, EventKind::WindowStateChanged},
+        {ev::RowMoved{}, EventKind::RowMoved},
+        {ev::RowRegrouped{}, EventKind::RowRegrouped},
+        {ev::RowDeleteRequested{}, EventKind::RowDeleteRequested},
+        {ev::ToggleRequested{}, EventKind::ToggleRequested},
+        {ev::SwipeAction{}, EventKind::SwipeAction},
+        {ev::PopoverClosed{}, EventKind::PopoverClosed},
+        {ev::CoverDismissed{}, EventKind::CoverDismissed},
+        {ev::ReservedByte61{}, EventKind::ReservedByte61},
+        {ev::TreeRowExpanded{}, EventKind::TreeRowExpanded},
+        {ev::TreeRowMoved{}, EventKind::TreeRowMoved},
+        {ev::SelectionChanged{}, EventKind::SelectionChanged},
+    };
+    static_assert(std::size(cases) == std::variant_size_v<EventPayload>);
+    for (const auto& [event, kind] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        EXPECT_EQ(event.kind(), kind);
+        EXPECT_TRUE(event.is(kind));
+        EXPECT_EQ(event.code(), static_cast<std::uint8_t>(kind));
+    }
+    EXPECT_EQ(kind_of<ev::KeyInput>, EventKind::KeyInput);
+}
+
+TEST(Event, CustomEventsCarryNameTextAndNumber) {
+    const Event tab = Event::custom("kuv:tab-close", "notes");
+    ASSERT_TRUE(tab.is(EventKind::Custom));
+    EXPECT_EQ(*tab.get<ev::Custom>(), (ev::Custom{"kuv:tab-close", "notes", 0}));
+    EXPECT_EQ(*Event::custom("stepper:value", {}, 2.5).get<ev::Custom>(), (ev::Custom{"stepper:value", "", 2.5}));
 }
 
 TEST(NodeId, PacksVersionHighAndIndexLow) {

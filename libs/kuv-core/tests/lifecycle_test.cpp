@@ -1,4 +1,4 @@
-#include "fresh_core.hpp"
+#include <kuv/tree/testing/fresh_core.hpp>
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/exit_report.hpp>

@@ -1,7 +1,7 @@
-#include "core_fixture.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
-#include <kuv/core/layout.hpp>
+#include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/pump.hpp>
@@ -130,12 +130,12 @@ TEST_F(NodeTest, OwnedHandlersRunUnderTheirOwnerOnlyWhileItLives) {
     with_owner(first, [&] {
         attach_node_handler(root, [&](const Value& value) {
             EXPECT_EQ(current_owner(), first);
-            calls.push_back("first:" + std::to_string(value.kind()));
+            calls.push_back("first:" + std::to_string(value.code()));
         });
     });
     with_owner(second, [&] {
         attach_node_handler(root, [&](const Value& value) {
-            calls.push_back("second:" + std::to_string(value.kind()));
+            calls.push_back("second:" + std::to_string(value.code()));
             throw Panic("second");
         });
     });
@@ -149,7 +149,7 @@ TEST_F(NodeTest, OwnedHandlersRunUnderTheirOwnerOnlyWhileItLives) {
 }
 
 TEST_F(NodeTest, PresentedWindowsGetARootAfterTheMainWindow) {
-    const auto presented = tree::present_window(AnyValue{}, 0);
+    const auto presented = tree::present_window(AppConfig{}, 0);
     EXPECT_EQ(presented.outcome, WindowOutcome::Created);
     EXPECT_EQ(tree::node_kind(presented.root), "kuv.container");
     EXPECT_EQ(tree::main_window(), root);

@@ -1,4 +1,4 @@
-#include "core_fixture.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/node_creation.hpp>
@@ -90,8 +90,8 @@ TEST_F(PieceTest, TheFirstWrapperIsInnermostAndTheCoreNodeIsLinkedToTheOutermost
     EXPECT_EQ(tree::node_kind(label), "kuv.label");
     EXPECT_THAT(applied, ElementsAre("id@kuv.label", "outer@kuv.frame"));
 
-    with_tree([&](Tree& tree) { tree.enable_gesture(node, 0); });
-    EXPECT_EQ(with_tree([&](Tree& tree) { return tree.gesture_target(label, 0); }), node);
+    with_tree([&](Tree& tree) { tree.enable_gesture(node, GestureKind::Tap); });
+    EXPECT_EQ(with_tree([&](Tree& tree) { return tree.gesture_target(label, GestureKind::Tap); }), node);
 }
 
 TEST_F(PieceTest, WithoutWrappersNothingIsLinkedAndOuterModifiersFollowNodeModifiers) {

@@ -1,5 +1,5 @@
-#include "core_fixture.hpp"
-#include "glib_loop.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 
 #include <kuv/core/present.hpp>
 #include <kuv/reactive/poster.hpp>

@@ -1,10 +1,10 @@
-#include "core_fixture.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
-#include <kuv/core/menu_actions.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -54,7 +54,7 @@ TEST_F(PumpTest, AnEventPostedByAHandlerRunsAfterTheQueuedOnesInTheSamePass) {
     record_events(other, "other");
     with_tree([&](Tree& tree) {
         tree.set_event_handler(root, std::make_shared<const EventHandler>([&](const Event& event) {
-            seen.push_back("root:" + std::to_string(event.kind()));
+            seen.push_back("root:" + std::to_string(event.code()));
             if (event.is(EventKind::Clicked)) post_event(other, ev::Submitted{});
         }));
     });
@@ -121,7 +121,7 @@ TEST_F(PumpTest, AGainedFocusIsHandledBeforeTheLossReportedFirst) {
 TEST_F(PumpTest, DisabledNodesMissInteractionButNotReleasesOrLeaves) {
     const NodeId button = add_child(root);
     record_events(button, "b");
-    post_event(button, ev::Press{{}, 1});
+    post_event(button, ev::Press{{}, ev::PressState::Pressed});
     // The tree alone: the press stays in progress, so its release has something to end.
     with_tree([&](Tree& tree) { tree.set_enabled(root, false); });
     const struct {
@@ -129,15 +129,15 @@ TEST_F(PumpTest, DisabledNodesMissInteractionButNotReleasesOrLeaves) {
         bool delivered;
     } cases[] = {
         {ev::Clicked{}, false},
-        {ev::Press{{}, 1}, false},
-        {ev::Press{{}, 0}, true},
-        {ev::Hover{{}, 0}, false},
-        {ev::Hover{{}, 2}, true},
+        {ev::Press{{}, ev::PressState::Pressed}, false},
+        {ev::Press{{}, ev::PressState::Released}, true},
+        {ev::Hover{{}, ev::HoverPhase::Entered}, false},
+        {ev::Hover{{}, ev::HoverPhase::Left}, true},
         {ev::KeyInput{}, false},
         {ev::TextChanged{"t"}, true},
     };
     for (const auto& [event, delivered] : cases) {
-        SCOPED_TRACE(static_cast<int>(event.kind()));
+        SCOPED_TRACE(static_cast<int>(event.code()));
         seen.clear();
         post_event(button, event);
         EXPECT_EQ(seen.size(), delivered ? 1u : 0u);
@@ -181,7 +181,7 @@ TEST_F(PumpTest, ObserverSeesEveryEventBeforeHandlers) {
     record_events(root, "handler");
     set_action_observer(std::make_shared<const ActionObserver>(
         [&](std::optional<NodeId> target, const Event& event) {
-            seen.push_back((target ? "observer:" : "observer-none:") + std::to_string(event.kind()));
+            seen.push_back((target ? "observer:" : "observer-none:") + std::to_string(event.code()));
         }));
     with_tree([&](Tree&) {
         post_event(root, ev::Clicked{});
@@ -234,8 +234,8 @@ TEST_F(PumpTest, DeferredCallbacksThatDeferMoreRunInDeferralOrderAndFailuresAreC
 
 TEST_F(PumpTest, PointerKindEventsSetTheInputKindSignal) {
     record_events(root, "root");
-    post_event(std::nullopt, ev::PointerKind{0});
-    EXPECT_EQ(input_kind().get_untracked(), 0);
+    post_event(std::nullopt, ev::PointerKind{PointerDevice::Touch});
+    EXPECT_EQ(input_kind().get_untracked(), PointerDevice::Touch);
     EXPECT_TRUE(seen.empty());
 }
 

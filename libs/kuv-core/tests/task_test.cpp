@@ -1,4 +1,4 @@
-#include "glib_loop.hpp"
+#include <kuv/tree/testing/glib_loop.hpp>
 
 #include <kuv/core/sleep.hpp>
 #include <kuv/core/task.hpp>

@@ -1,4 +1,4 @@
-#include "core_fixture.hpp"
+#include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
@@ -132,7 +132,7 @@ TEST_F(TreeAccessTest, TwoCallAccessorsMakeBothCallsInOneUse) {
     EXPECT_EQ(tree::first_child_bottom(root), 40.0);
     EXPECT_EQ(tree::first_child_bottom(child), 0.0);
     record->operations.clear();
-    auto [ancestor, offset] = tree::gesture_ancestor(child.packed(), 0);
+    auto [ancestor, offset] = tree::gesture_ancestor(child.packed(), GestureKind::Tap);
     EXPECT_TRUE(ancestor.is_none());
     EXPECT_THAT(record->operations, ElementsAre("gesture_ancestor"));
 }

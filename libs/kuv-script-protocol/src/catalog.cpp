@@ -25,9 +25,9 @@ Json ElementIdCatalog::to_value() const {
     Json families = Json::array();
     for (const auto& family : declarations) {
         families.push_back(Json{{"family", family.name},
-                                {"keyed", family.shape == ids::ElementKind::keyed},
-                                {"locations", family.locations},
-                                {"package", family.package},
+                                {"keyed", family.kind == ElementKind::Keyed},
+                                {"locations", family.sites},
+                                {"package", family.component},
                                 {"version", family.version}});
     }
     return Json{{"declarations", std::move(families)}, {"schema_version", schema_version}};

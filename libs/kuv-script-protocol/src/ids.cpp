@@ -10,19 +10,6 @@ namespace kuv::script::ids {
 
 namespace {
 
-// The byte offset of the separator, skipping "::" pairs.
-std::optional<std::size_t> separator(std::string_view id) {
-    for (std::size_t i = 0; i < id.size(); ++i) {
-        if (id[i] != ':') continue;
-        if (i + 1 < id.size() && id[i + 1] == ':') {
-            ++i;
-            continue;
-        }
-        return i;
-    }
-    return std::nullopt;
-}
-
 bool is_unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~';
@@ -59,17 +46,13 @@ std::optional<std::string> check_key(std::string_view key) {
 
 } // namespace
 
-std::string_view base_name(std::string_view id) {
-    auto at = separator(id);
-    return at ? id.substr(0, *at) : id;
-}
-
-std::expected<const ElementFamily*, std::string> validate_element_id(std::span<const ElementFamily> families,
-                                                                      std::string_view id) {
-    auto at = separator(id);
-    std::string_view name = at ? id.substr(0, *at) : id;
-    const ElementKind shape = at ? ElementKind::keyed : ElementKind::static_id;
-    const ElementFamily* family = nullptr;
+std::expected<const ElementEntry*, std::string> validate_element_id(std::span<const ElementEntry> families,
+                                                                     std::string_view id) {
+    // The base name ends at the separator, when there is one.
+    const std::string_view name = element_id_base_name(id);
+    const bool keyed = name.size() < id.size();
+    const ElementKind shape = keyed ? ElementKind::Keyed : ElementKind::Static;
+    const ElementEntry* family = nullptr;
     for (const auto& candidate : families) {
         if (candidate.name == name) {
             family = &candidate;
@@ -77,9 +60,9 @@ std::expected<const ElementFamily*, std::string> validate_element_id(std::span<c
         }
     }
     if (!family) return std::unexpected(fmt::format("undeclared element ID {}", name));
-    if (family->shape != shape) return std::unexpected(fmt::format("element ID {} has wrong static/keyed shape", id));
-    if (at) {
-        if (auto refusal = check_key(id.substr(*at + 1))) return std::unexpected(*refusal);
+    if (family->kind != shape) return std::unexpected(fmt::format("element ID {} has wrong static/keyed shape", id));
+    if (keyed) {
+        if (auto refusal = check_key(id.substr(name.size() + 1))) return std::unexpected(*refusal);
     }
     return family;
 }

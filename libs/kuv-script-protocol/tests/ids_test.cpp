@@ -6,13 +6,13 @@
 
 namespace {
 
-using kuv::script::ids::ElementFamily;
-using kuv::script::ids::ElementKind;
+using kuv::ElementEntry;
+using kuv::ElementKind;
 
-const std::vector<ElementFamily> families{
-    {"kuv::search", ElementKind::static_id, "kuv", "0.1", {}},
-    {"quick_capture", ElementKind::static_id, "ostrel", "1.0.2", {"views.cpp:12"}},
-    {"row_done", ElementKind::keyed, "ostrel", "1.0.2", {}},
+const std::vector<ElementEntry> families{
+    {"kuv::search", "kuv", "0.1", {}, ElementKind::Static},
+    {"quick_capture", "ostrel", "1.0.2", {"views.cpp:12"}, ElementKind::Static},
+    {"row_done", "ostrel", "1.0.2", {}, ElementKind::Keyed},
 };
 
 TEST(ElementIdValidation, AnswersFamilyOrMessage) {
@@ -50,12 +50,6 @@ TEST(ElementIdValidation, AnswersFamilyOrMessage) {
     }
 }
 
-TEST(ElementIdValidation, BaseName) {
-    EXPECT_EQ(kuv::script::ids::base_name("row_done:a:b"), "row_done");
-    EXPECT_EQ(kuv::script::ids::base_name("kuv::search"), "kuv::search");
-    EXPECT_EQ(kuv::script::ids::base_name("a::b:c"), "a::b");
-}
-
 TEST(ElementIdCatalog, JsonForm) {
     auto catalog = kuv::script::ElementIdCatalog::build(families);
     ASSERT_TRUE(catalog);
@@ -63,7 +57,7 @@ TEST(ElementIdCatalog, JsonForm) {
               R"({"declarations":[{"family":"kuv::search","keyed":false,"locations":[],"package":"kuv","version":"0.1"},)"
               R"({"family":"quick_capture","keyed":false,"locations":["views.cpp:12"],"package":"ostrel","version":"1.0.2"},)"
               R"({"family":"row_done","keyed":true,"locations":[],"package":"ostrel","version":"1.0.2"}],"schema_version":1})");
-    auto empty = kuv::script::ElementIdCatalog::build(std::vector<ElementFamily>{});
+    auto empty = kuv::script::ElementIdCatalog::build(std::vector<ElementEntry>{});
     EXPECT_EQ(kuv::script::to_json_text(empty->to_value()), R"({"declarations":[],"schema_version":1})");
 }
 

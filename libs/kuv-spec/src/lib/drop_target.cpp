@@ -1,6 +1,5 @@
+#include <kuv/process/ffi_guard.hpp>
 #include <kuv/spec/drop_target.hpp>
-
-#include "contained_call.hpp"
 
 #include <algorithm>
 
@@ -11,7 +10,7 @@ DropTarget::DropTarget(DropHandler on_drop) : m_on_drop(std::move(on_drop)) {}
 std::uint8_t DropTarget::accepted_operation(const DragOffer& offer) const {
     std::uint8_t candidate = drop_none;
     if (predicate) {
-        candidate = detail::call_contained(drop_none, [&] { return predicate(offer); });
+        candidate = process::ffi_guard(drop_none, [&] { return predicate(offer); });
     } else {
         const bool matches = std::any_of(accepted_types.begin(), accepted_types.end(), [&](const std::string& type) {
             return std::find(offer.types.begin(), offer.types.end(), type) != offer.types.end();
@@ -25,7 +24,7 @@ std::uint8_t DropTarget::accepted_operation(const DragOffer& offer) const {
 
 void DropTarget::end_hover() {
     const bool was_hovered = std::exchange(*m_hovered, false);
-    if (was_hovered && on_leave) detail::call_contained([&] { on_leave(); });
+    if (was_hovered && on_leave) process::ffi_guard([&] { on_leave(); });
 }
 
 std::uint8_t DropTarget::hover(const DragOffer& offer) {
@@ -35,7 +34,7 @@ std::uint8_t DropTarget::hover(const DragOffer& offer) {
         return drop_none;
     }
     const bool was_hovered = std::exchange(*m_hovered, true);
-    if (!was_hovered && on_enter) detail::call_contained([&] { on_enter(offer); });
+    if (!was_hovered && on_enter) process::ffi_guard([&] { on_enter(offer); });
     return operation;
 }
 
@@ -47,7 +46,7 @@ std::uint8_t DropTarget::drop(DragOffer offer, std::vector<TransferItem> items) 
     }
     DropEvent event{std::move(items), offer.x, offer.y, offer.from_this_app, operation};
     const std::uint8_t performed =
-        detail::call_contained(drop_none, [&] { return m_on_drop ? m_on_drop(std::move(event)) : drop_none; });
+        process::ffi_guard(drop_none, [&] { return m_on_drop ? m_on_drop(std::move(event)) : drop_none; });
     end_hover();
     return performed;
 }

@@ -1,7 +1,9 @@
 // The description of the application and of a window: title and names,
 // version, window size and chrome, the frame key and the application's
 // catalogs. The application builds one at start-up; every secondary window
-// is opened with one as well.
+// is opened with one as well. The catalogs travel as kuv-localization's
+// table, which is why the kernel depends on that library (and not the other
+// way round).
 #pragma once
 
 #include <kuv/core/tree_types.hpp>
@@ -64,7 +66,7 @@ inline constexpr std::uint8_t kTransparentBackground = 4;
 
 namespace kuv::windows {
 
-// The configuration kept in the thread's framework state: a copy is stored
+// The configuration kept per thread: a copy is stored
 // (replacing an earlier one) and a copy handed out; none before it is set.
 void set_app_config(const AppConfig& config);
 std::optional<AppConfig> app_config();

@@ -1,9 +1,11 @@
-// The per-thread framework state: the installed UI tree, the event queue,
-// the deferred callbacks and the records of the framework's modules. Every
-// operation acts on the calling thread's record, created on first use and
-// dropped when the thread ends; only the main thread creates one in practice.
+// The kernel's per-thread state: the installed UI tree, the event queue, the
+// deferred callbacks, focus, the window being built, the input kind and the
+// input shields. Every operation acts on the calling thread's record, created
+// on first use and dropped when the thread ends; only the main thread creates
+// one in practice. The libraries above the kernel keep records of their own.
 #pragma once
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/once_fn.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/core/node_id.hpp>
@@ -16,22 +18,28 @@
 
 namespace kuv {
 
-class Tree;
+class NodeTree;
 
-// Takes ownership of a tree and installs it, dropping the previous one.
+namespace detail {
+// Takes ownership of a tree and installs it, dropping the previous one; resets
+// nothing else (`install_tree` also resets what belonged to the old tree).
 // Panics when the tree is in use.
-void install_tree(std::unique_ptr<Tree> tree);
+void replace_tree(std::unique_ptr<NodeTree> tree);
+} // namespace detail
 
 // Whether a tree is installed; true while the tree is in use; false after the
 // thread's state was destroyed.
 bool tree_installed();
+
+// Whether the tree is held by an operation right now.
+bool tree_in_use();
 
 // The node that last gained keyboard focus.
 std::optional<NodeId> focused_node();
 
 // Records a focus change reported by the toolkit: a gain stores the node, a
 // loss clears it only when it names the stored node. Trees call it from
-// `Tree::set_focus_state`.
+// `InputTree::set_focus_state`.
 void note_focus_state(NodeId node, bool focused);
 
 // Makes the next tree access pump events.
@@ -61,16 +69,13 @@ std::optional<NodeId> exchange_window_root(std::optional<NodeId> root);
 // one afterwards, also when `work` throws.
 template <class F>
 decltype(auto) with_window_scope(NodeId root, F&& work) {
-    struct Restore {
-        std::optional<NodeId> saved;
-        ~Restore() { detail::exchange_window_root(saved); }
-    } restore{detail::exchange_window_root(root)};
+    Cleanup restore = [saved = detail::exchange_window_root(root)] { detail::exchange_window_root(saved); };
     return std::forward<F>(work)();
 }
 
-// The kind of pointing device of the last pointer event (0 touch, 1 mouse,
-// 2 pen), a signal owned by the root owner.
-Signal<std::uint8_t> input_kind();
+// The kind of pointing device of the last pointer event, a signal owned by
+// the root owner.
+Signal<PointerDevice> input_kind();
 
 namespace shield {
 

@@ -1,6 +1,8 @@
 // The question a piece asks the user (an alert, a text prompt, a file
 // chooser) and the answer that comes back. The same records travel to the
-// tree, into the pending-presentation table and to automation scripts.
+// tree, into the pending-presentation table and to automation scripts: the
+// answer arrives as a `DialogAnswered` event, and a question withdrawn with
+// `WindowTree::cancel_dialog` is answered `Dismissed`.
 #pragma once
 
 #include <cstdint>

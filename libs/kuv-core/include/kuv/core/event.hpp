@@ -2,23 +2,64 @@
 //
 // An `Event` is a closed union of 65 kinds whose position in the declaration
 // is part of the contract between the toolkit, the event pump, the pieces and
-// the automation engine: `event.kind()` is that position. The toolkit's event
-// and the pieces' dynamic event value are the same numbered union, so `Value`
-// names the same type; each kind carries every field either side asks for.
+// the automation engine: `event.code()` is that position and `event.kind()`
+// names it. The toolkit's event and the pieces' dynamic event value are the
+// same numbered union, so `Value` names the same type; each kind carries
+// every field either side asks for. A value of a window's root (a flag, a
+// number, a size or a text) travels as `SwitchChanged`, `ValueChanged`,
+// `ContentResized` or `Navigate`.
 #pragma once
 
 #include <kuv/core/dialog.hpp>
 #include <kuv/core/node_id.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace kuv {
 
+// Gesture kinds as the tree numbers them; any other byte names no gesture.
+enum class GestureKind : std::uint8_t {
+    Tap = 0,
+    LongPress = 1,
+    DoubleTap = 2,
+    Press = 3,
+    Touches = 4,
+    Pan = 5,
+    Hover = 6,
+    Pinch = 7,
+    Rotate = 8,
+    Scroll = 9,
+};
+
+// The pointing device in use.
+enum class PointerDevice : std::uint8_t { Touch = 0, Mouse = 1, Pen = 2 };
+
 namespace ev {
+
+// The codes the toolkit sends in the phase, state and reason bytes. A byte
+// outside a list still travels unchanged; readers treat it as their list's
+// last entry unless they say otherwise.
+
+// Continuous gestures: pan, pinch, rotate and scroll.
+enum class Phase : std::uint8_t { Began = 0, Changed = 1, Ended = 2 };
+enum class HoverPhase : std::uint8_t { Entered = 0, Moved = 1, Left = 2 };
+enum class TouchPhase : std::uint8_t { Began = 0, Moved = 1, Ended = 3, Cancelled = 4 };
+enum class KeyPhase : std::uint8_t { Down = 0, Repeat = 1, Up = 2 };
+// Kinetic scrolling of a scroll view.
+enum class ScrollingPhase : std::uint8_t { Idle = 0, User = 1, Decelerating = 2 };
+// Released also when the press was cancelled.
+enum class PressState : std::uint8_t { Released = 0, Pressed = 1 };
+// A back request, or the native navigation view already removed its top page.
+enum class DismissReason : std::uint8_t { BackRequest = 0, AlreadyPopped = 1 };
+// What a header-bar toolbar item reports.
+enum class ToolbarValueKind : std::uint8_t { EntryText = 0, EntrySubmitted = 1, Toggle = 2, OptionChosen = 3 };
 
 #define KUV_EVENT_EQ(T) friend bool operator==(const T&, const T&) = default
 
@@ -27,13 +68,12 @@ struct Point {
     KUV_EVENT_EQ(Point);
 };
 
-// Phases of continuous input: 0 began (entered), 1 changed (moved), 2 ended (left).
 struct TouchPoint {
     std::uint64_t id = 0;
     Point position;
     double pressure = 1.0;
-    std::uint8_t phase = 0;  // 0 began, 1 moved, 3 ended, 4 cancelled
-    std::uint8_t pointer_kind = 0;
+    TouchPhase phase = TouchPhase::Began;
+    PointerDevice pointer_kind = PointerDevice::Touch;
     KUV_EVENT_EQ(TouchPoint);
 };
 
@@ -55,8 +95,9 @@ struct ValueChanged { double value = 0; KUV_EVENT_EQ(ValueChanged); };          
 struct ValueCommitted { double value = 0; KUV_EVENT_EQ(ValueCommitted); };          // 5
 struct Selected { std::int64_t index = -1; KUV_EVENT_EQ(Selected); };               // 6: -1 nothing
 struct RowActivated { std::uint64_t position = 0; KUV_EVENT_EQ(RowActivated); };    // 7
-struct Kind8 { std::uint8_t value = 0; KUV_EVENT_EQ(Kind8); };                      // 8
-struct Kind9 { std::uint8_t value = 0; KUV_EVENT_EQ(Kind9); };                      // 9
+// Kinds whose role is not settled yet are named for their payload.
+struct ReservedByte8 { std::uint8_t value = 0; KUV_EVENT_EQ(ReservedByte8); };      // 8
+struct ReservedByte9 { std::uint8_t value = 0; KUV_EVENT_EQ(ReservedByte9); };      // 9
 struct SelectedMany { std::vector<std::uint64_t> positions; KUV_EVENT_EQ(SelectedMany); };  // 10
 struct FocusChanged { bool focused = false; KUV_EVENT_EQ(FocusChanged); };          // 11
 struct Tap { Point at; KUV_EVENT_EQ(Tap); };                                        // 12
@@ -64,19 +105,19 @@ struct LinkActivated { std::string target; KUV_EVENT_EQ(LinkActivated); };      
 struct TextSelectionChanged { std::uint64_t start = 0, end = 0; KUV_EVENT_EQ(TextSelectionChanged); };  // 14
 struct LongPress { Point at; KUV_EVENT_EQ(LongPress); };                            // 15
 struct DoubleTap { Point at; KUV_EVENT_EQ(DoubleTap); };                            // 16
-struct Press { Point at; std::uint8_t down = 0; KUV_EVENT_EQ(Press); };             // 17
+struct Press { Point at; PressState down = PressState::Released; KUV_EVENT_EQ(Press); };  // 17
 struct Pointer { std::vector<TouchPoint> touches; KUV_EVENT_EQ(Pointer); };         // 18
-struct Swipe { Point velocity; std::uint8_t gesture = 5; KUV_EVENT_EQ(Swipe); };    // 19
-struct PointerKind { std::uint8_t kind = 1; KUV_EVENT_EQ(PointerKind); };           // 20: 0 touch, 1 mouse, 2 pen
+struct Swipe { Point velocity; GestureKind gesture = GestureKind::Pan; KUV_EVENT_EQ(Swipe); };  // 19
+struct PointerKind { PointerDevice kind = PointerDevice::Mouse; KUV_EVENT_EQ(PointerKind); };  // 20
 struct ContextMenuRequested { Point at, origin; KUV_EVENT_EQ(ContextMenuRequested); };  // 21
-struct Pan { Point at, translation; std::uint8_t phase = 0; KUV_EVENT_EQ(Pan); };   // 22
-struct Pinch { double scale = 1.0; Point centre; std::uint8_t phase = 0; KUV_EVENT_EQ(Pinch); };   // 23
-struct Rotate { double angle = 0; Point centre; std::uint8_t phase = 0; KUV_EVENT_EQ(Rotate); };   // 24
-struct Scroll { Point delta, second; std::uint8_t phase = 0; KUV_EVENT_EQ(Scroll); };              // 25
-struct Hover { Point at; std::uint8_t phase = 0; KUV_EVENT_EQ(Hover); };            // 26: phase 2 = left
+struct Pan { Point at, translation; Phase phase = Phase::Began; KUV_EVENT_EQ(Pan); };  // 22
+struct Pinch { double scale = 1.0; Point centre; Phase phase = Phase::Began; KUV_EVENT_EQ(Pinch); };  // 23
+struct Rotate { double angle = 0; Point centre; Phase phase = Phase::Began; KUV_EVENT_EQ(Rotate); };  // 24
+struct Scroll { Point delta, second; Phase phase = Phase::Began; KUV_EVENT_EQ(Scroll); };            // 25
+struct Hover { Point at; HoverPhase phase = HoverPhase::Entered; KUV_EVENT_EQ(Hover); };         // 26
 struct ScrollOffsetChanged { Point offset; KUV_EVENT_EQ(ScrollOffsetChanged); };    // 27
-struct ScrollingChanged { std::uint8_t phase = 0; KUV_EVENT_EQ(ScrollingChanged); };  // 28: 0 idle, 1 user, 2 decelerating
-struct Kind29 { double value = 0; KUV_EVENT_EQ(Kind29); };                          // 29
+struct ScrollingChanged { ScrollingPhase phase = ScrollingPhase::Idle; KUV_EVENT_EQ(ScrollingChanged); };  // 28
+struct ScrollValue { double value = 0; KUV_EVENT_EQ(ScrollValue); };                // 29
 struct VisibleRangeChanged {                                                         // 30
     std::uint64_t distance_present = 0;
     double distance_to_end = 0;
@@ -85,11 +126,11 @@ struct VisibleRangeChanged {                                                    
 };
 struct ListReloaded { KUV_EVENT_EQ(ListReloaded); };                                // 31
 struct Resized { double width = 0, height = 0; KUV_EVENT_EQ(Resized); };            // 32
-struct DismissRequested { std::uint8_t reason = 0; KUV_EVENT_EQ(DismissRequested); };  // 33: 0 back request, 1 already popped
+struct DismissRequested { DismissReason reason = DismissReason::BackRequest; KUV_EVENT_EQ(DismissRequested); };  // 33
 struct KeyInput {                                                                    // 35
     std::optional<std::string> text;
     std::uint64_t code = 0;
-    std::uint8_t phase = 0;      // 0 down, 1 repeat, 2 up
+    KeyPhase phase = KeyPhase::Down;
     std::uint8_t modifiers = 0;  // 1 Shift, 2 Control, 4 Alt, 8 Primary
     KUV_EVENT_EQ(KeyInput);
 };
@@ -126,7 +167,7 @@ struct PdfExported {                                                            
 struct Custom { std::string name; std::string text; double number = 0; KUV_EVENT_EQ(Custom); };  // 43
 struct Action { std::uint64_t id = 0; KUV_EVENT_EQ(Action); };                      // 44
 struct ToolbarValue {
-    std::uint8_t sub_kind = 0;  // 0 entry text, 1 entry submitted, 2 toggle, 3 option chosen
+    ToolbarValueKind sub_kind = ToolbarValueKind::EntryText;
     std::string text;
     bool flag = false;
     double number = 0;
@@ -134,8 +175,8 @@ struct ToolbarValue {
 };
 struct ToolbarItem { std::uint64_t item = 0; ToolbarValue value; KUV_EVENT_EQ(ToolbarItem); };  // 45
 struct SearchChanged { std::string text; KUV_EVENT_EQ(SearchChanged); };            // 46
-struct Kind47 { std::uint64_t value = 0; KUV_EVENT_EQ(Kind47); };                  // 47
-struct Kind48 { std::uint64_t value = 0; KUV_EVENT_EQ(Kind48); };                  // 48
+struct SearchCode { std::uint64_t value = 0; KUV_EVENT_EQ(SearchCode); };          // 47
+struct ReservedWord48 { std::uint64_t value = 0; KUV_EVENT_EQ(ReservedWord48); };  // 48
 struct SearchSubmitted { std::string text; KUV_EVENT_EQ(SearchSubmitted); };        // 49
 struct Lifecycle { std::uint8_t phase = 0; KUV_EVENT_EQ(Lifecycle); };              // 50
 struct WindowCloseRequested { KUV_EVENT_EQ(WindowCloseRequested); };                // 51
@@ -152,7 +193,7 @@ struct SwipeAction {                                                            
 };
 struct PopoverClosed { KUV_EVENT_EQ(PopoverClosed); };                              // 59
 struct CoverDismissed { KUV_EVENT_EQ(CoverDismissed); };                            // 60
-struct Kind61 { std::uint8_t value = 0; KUV_EVENT_EQ(Kind61); };                    // 61
+struct ReservedByte61 { std::uint8_t value = 0; KUV_EVENT_EQ(ReservedByte61); };    // 61
 struct TreeRowExpanded { std::uint64_t row = 0; bool expanded = false; KUV_EVENT_EQ(TreeRowExpanded); };  // 62
 struct TreeRowMoved {                                                                // 63
     std::optional<std::uint64_t> new_parent;
@@ -167,24 +208,36 @@ struct SelectionChanged { std::vector<std::uint64_t> keys; KUV_EVENT_EQ(Selectio
 
 using EventPayload = std::variant<
     ev::Clicked, ev::TextChanged, ev::Submitted, ev::SwitchChanged, ev::ValueChanged, ev::ValueCommitted,
-    ev::Selected, ev::RowActivated, ev::Kind8, ev::Kind9, ev::SelectedMany, ev::FocusChanged, ev::Tap,
+    ev::Selected, ev::RowActivated, ev::ReservedByte8, ev::ReservedByte9, ev::SelectedMany, ev::FocusChanged, ev::Tap,
     ev::LinkActivated, ev::TextSelectionChanged, ev::LongPress, ev::DoubleTap, ev::Press, ev::Pointer, ev::Swipe,
     ev::PointerKind, ev::ContextMenuRequested, ev::Pan, ev::Pinch, ev::Rotate, ev::Scroll, ev::Hover,
-    ev::ScrollOffsetChanged, ev::ScrollingChanged, ev::Kind29, ev::VisibleRangeChanged, ev::ListReloaded,
+    ev::ScrollOffsetChanged, ev::ScrollingChanged, ev::ScrollValue, ev::VisibleRangeChanged, ev::ListReloaded,
     ev::Resized, ev::DismissRequested, ev::SidebarVisibilityChanged, ev::KeyInput, ev::ContentResized,
     ev::Navigate, ev::DialogAnswered, ev::ImageDecoded, ev::ImageEncoded, ev::ImageRendered, ev::PdfExported,
-    ev::Custom, ev::Action, ev::ToolbarItem, ev::SearchChanged, ev::Kind47, ev::Kind48, ev::SearchSubmitted,
+    ev::Custom, ev::Action, ev::ToolbarItem, ev::SearchChanged, ev::SearchCode, ev::ReservedWord48, ev::SearchSubmitted,
     ev::Lifecycle, ev::WindowCloseRequested, ev::WindowActiveChanged, ev::WindowStateChanged, ev::RowMoved,
     ev::RowRegrouped, ev::RowDeleteRequested, ev::ToggleRequested, ev::SwipeAction, ev::PopoverClosed,
-    ev::CoverDismissed, ev::Kind61, ev::TreeRowExpanded, ev::TreeRowMoved, ev::SelectionChanged>;
+    ev::CoverDismissed, ev::ReservedByte61, ev::TreeRowExpanded, ev::TreeRowMoved, ev::SelectionChanged>;
 
 static_assert(std::variant_size_v<EventPayload> == 65, "the event union has exactly 65 kinds");
 
-// Positions the event pump tests.
+// Every kind by name; the value is its position in `EventPayload`.
 enum class EventKind : std::uint8_t {
     Clicked = 0,
+    TextChanged = 1,
+    Submitted = 2,
+    SwitchChanged = 3,
+    ValueChanged = 4,
+    ValueCommitted = 5,
+    Selected = 6,
+    RowActivated = 7,
+    ReservedByte8 = 8,
+    ReservedByte9 = 9,
+    SelectedMany = 10,
     FocusChanged = 11,
     Tap = 12,
+    LinkActivated = 13,
+    TextSelectionChanged = 14,
     LongPress = 15,
     DoubleTap = 16,
     Press = 17,
@@ -197,8 +250,17 @@ enum class EventKind : std::uint8_t {
     Rotate = 24,
     Scroll = 25,
     Hover = 26,
+    ScrollOffsetChanged = 27,
+    ScrollingChanged = 28,
+    ScrollValue = 29,
+    VisibleRangeChanged = 30,
+    ListReloaded = 31,
+    Resized = 32,
     DismissRequested = 33,
+    SidebarVisibilityChanged = 34,
     KeyInput = 35,
+    ContentResized = 36,
+    Navigate = 37,
     DialogAnswered = 38,
     ImageDecoded = 39,
     ImageEncoded = 40,
@@ -207,8 +269,37 @@ enum class EventKind : std::uint8_t {
     Custom = 43,
     Action = 44,
     ToolbarItem = 45,
+    SearchChanged = 46,
+    SearchCode = 47,
+    ReservedWord48 = 48,
+    SearchSubmitted = 49,
     Lifecycle = 50,
+    WindowCloseRequested = 51,
+    WindowActiveChanged = 52,
+    WindowStateChanged = 53,
+    RowMoved = 54,
+    RowRegrouped = 55,
+    RowDeleteRequested = 56,
+    ToggleRequested = 57,
+    SwipeAction = 58,
+    PopoverClosed = 59,
+    CoverDismissed = 60,
+    ReservedByte61 = 61,
+    TreeRowExpanded = 62,
+    TreeRowMoved = 63,
+    SelectionChanged = 64,
 };
+
+// The kind of a payload type.
+template <class Payload>
+constexpr EventKind kind_of = [] {
+    return []<std::size_t... Index>(std::index_sequence<Index...>) {
+        std::uint8_t found = 0;
+        ((std::is_same_v<Payload, std::variant_alternative_t<Index, EventPayload>> ? (found = Index, true) : false) ||
+         ...);
+        return static_cast<EventKind>(found);
+    }(std::make_index_sequence<std::variant_size_v<EventPayload>>{});
+}();
 
 class Event final {
 public:
@@ -217,9 +308,10 @@ public:
         requires std::is_constructible_v<EventPayload, T&&> && (!std::is_same_v<std::decay_t<T>, Event>)
     Event(T&& payload) : m_payload(std::forward<T>(payload)) {}  // NOLINT: events are built from their kinds
 
-    // The kind's position in the declaration.
-    std::uint8_t kind() const noexcept { return static_cast<std::uint8_t>(m_payload.index()); }
-    bool is(EventKind kind) const noexcept { return this->kind() == static_cast<std::uint8_t>(kind); }
+    EventKind kind() const noexcept { return static_cast<EventKind>(m_payload.index()); }
+    // The kind's code: its position in the declaration.
+    std::uint8_t code() const noexcept { return static_cast<std::uint8_t>(m_payload.index()); }
+    bool is(EventKind kind) const noexcept { return this->kind() == kind; }
 
     template <class T>
     const T* get() const noexcept { return std::get_if<T>(&m_payload); }
@@ -239,7 +331,8 @@ private:
 using Value = Event;
 
 // A queued UI event: its target node (none: addressed to the application)
-// and the event.
+// and the event. The target is an optional key rather than a packed word with
+// all ones for none; `NodeId::packed` serves where a key travels as one word.
 struct UiEvent {
     std::optional<NodeId> target;
     Event event;

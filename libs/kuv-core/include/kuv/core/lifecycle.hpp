@@ -1,8 +1,9 @@
 // Lifecycle phases of the application. Entering a phase does the
-// framework's own work for it (frames saved and tasks ended before
-// termination, tasks ended at exit), then runs the handlers registered for
-// it, each contained. WillTerminate and DidExit run at most once per process,
-// whoever raises them first; DidExit ends with the exit report.
+// framework's own work for it (what the libraries above registered, such as
+// frames saved or ticks suspended; tasks ended before termination and at
+// exit), then runs the handlers registered for it, each contained.
+// WillTerminate and DidExit run at most once per process, whoever raises them
+// first; DidExit ends with the exit report.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +29,19 @@ enum class LifecyclePhase : std::uint8_t {
 };
 
 std::string_view phase_name(LifecyclePhase phase);
-// The phase with this code, none for codes above 8.
+// The phase with this code, none for codes above 8: the pump ignores a
+// lifecycle event that carries one.
 std::optional<LifecyclePhase> phase_from_code(std::uint8_t code);
 
 using LifecycleHandler = std::shared_ptr<const std::function<void()>>;
 
 void lifecycle(LifecyclePhase phase);
+
+// The framework's own work for phases, registered once per process while the
+// program starts by the libraries that have some (in registration order,
+// before the phase's handlers, for every phase: the work picks its phases).
+using PhaseWork = void (*)(LifecyclePhase phase);
+void add_framework_work(PhaseWork work);
 // Handlers stay registered for the thread's life and run in registration order.
 void on_lifecycle(LifecyclePhase phase, LifecycleHandler handler);
 void on_lifecycle(LifecyclePhase phase, std::function<void()> handler);

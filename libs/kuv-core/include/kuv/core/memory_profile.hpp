@@ -1,6 +1,8 @@
 // Resident memory sampled once a second for the exit report, when the
 // program runs with KUV_MEMORY_PROFILE=1. The statistics are one
-// process-wide record behind one lock, held for one sample at a time.
+// process-wide record behind one lock, held for one sample at a time; the
+// sampler is the one thread the framework starts (unnamed, detached, one per
+// process), and it meets the main thread only under that lock.
 #pragma once
 
 #include <chrono>

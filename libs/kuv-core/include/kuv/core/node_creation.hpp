@@ -4,7 +4,7 @@
 // the node before it has a parent.
 #pragma once
 
-#include <kuv/core/tree.hpp>
+#include <kuv/core/node_tree.hpp>
 
 #include <memory>
 #include <string_view>

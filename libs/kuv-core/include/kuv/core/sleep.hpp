@@ -5,6 +5,7 @@
 
 #include <kuv/core/task.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -24,5 +25,6 @@ private:
 };
 
 inline Sleep sleep(std::uint32_t delay_ms) { return Sleep(delay_ms); }
+inline Sleep sleep(std::chrono::milliseconds delay) { return Sleep(static_cast<std::uint32_t>(delay.count())); }
 
 } // namespace kuv

@@ -1,7 +1,13 @@
 // Main-thread tasks: futures polled only on the main thread. A task's waker
 // carries nothing but the task id and may be called from any thread; waking
 // only posts a poll of that task through the main poster, so there is no
-// executor of its own and no run queue besides the main loop.
+// executor of its own and no run queue besides the main loop. There are no
+// coroutines: a task is a `Future` polled with a `Context`, or a callable that
+// keeps its state between polls. A task woken during its own poll (a nested
+// main-loop run) is polled again in the same `task::poll`; one whose poll
+// throws is forgotten before the failure goes on, so its entry does not stay
+// "being polled". C++ destructors cannot throw, so dropping the futures at
+// shutdown needs no containment.
 //
 //   kuv::task::spawn([n = 0](kuv::Context& cx) mutable {
 //       if (++n < 3) { cx.waker().wake(); return kuv::Poll::Pending; }

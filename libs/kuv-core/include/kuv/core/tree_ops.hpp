@@ -1,11 +1,15 @@
-// Typed operations on the installed tree. Each is one guarded access (see
-// tree_access.hpp) calling the named `Tree` operations in a fixed order and
-// followed by the pump epilogue, unless its comment says otherwise. Before a
-// tree is installed every required operation panics with "kuv: no tree
-// installed on this thread"; the `try_` forms answer none instead.
+// Typed operations on the kernel's roles of the installed tree. Each is one
+// guarded access (see tree_access.hpp) calling the named tree operations in a
+// fixed order and followed by the pump epilogue, unless its comment says
+// otherwise. Before a tree is installed every required operation panics with
+// "kuv: no tree installed on this thread"; the `try_` forms answer none
+// instead.
 #pragma once
 
-#include <kuv/core/tree.hpp>
+#include <kuv/core/input_tree.hpp>
+#include <kuv/core/layout_tree.hpp>
+#include <kuv/core/node_tree.hpp>
+#include <kuv/core/window_tree.hpp>
 
 #include <array>
 #include <optional>
@@ -16,7 +20,8 @@
 
 namespace kuv::tree {
 
-// Text changes that automation types into text inputs.
+// Text changes that automation types into text inputs, until the text field
+// and text area pieces define their own change types.
 struct TextAreaText {
     std::string text;
 };
@@ -25,9 +30,10 @@ struct TextFieldText {
     bool flag = false;
 };
 
+// The toolkit's colours, indexed by `PaletteRole`.
 struct Palette {
     bool dark = false;
-    std::array<Rgba, 16> colors{};
+    std::array<Rgba, palette_role_count> colors{};
 };
 
 // Structure and queries
@@ -48,7 +54,7 @@ std::optional<NativeHandle> native_view(NodeId node);
 std::optional<NodeId> find_by_element_id(std::string_view element_id);
 SupportLevel capability(Cap cap);
 // The nearest ancestor handling the gesture and the node's offset in it.
-std::pair<NodeId, ev::Point> gesture_ancestor(std::uint64_t packed_node, std::uint8_t gesture);
+std::pair<NodeId, ev::Point> gesture_ancestor(std::uint64_t packed_node, GestureKind gesture);
 
 // Decoration, input and handlers
 void apply_modifier(NodeId node, AnyValue modifier, bool relayout = false);
@@ -60,12 +66,13 @@ void apply_modifier_and_relayout(NodeId node, AnyValue modifier);
 // Types into a node: text fields and areas take the text as a value change;
 // any other node gets a "kuv:synthesized-text" custom event.
 void set_input_text(NodeId node, std::string text);
+// Types the text into the node, then reports it as a text change.
+void set_text_and_notify(NodeId node, std::string text);
 void queue_redraw(NodeId node, AnyValue commands);
 void set_accessibility(NodeId node, AccessibilityRecord record);
 void set_element_id(NodeId node, std::string element_id);  // on the node's id host
 void set_node_element_id(NodeId node, std::string element_id);
 void link_id_host(NodeId node, NodeId host);
-void context_menu_fn(NodeId node, std::shared_ptr<const MenuBuilder> builder);
 // Appends a handler; no pump (the caller pumps).
 void set_event_handler(NodeId node, SharedEventHandler handler);
 // The handlers of the node's wrapper ancestors, nearest first.
@@ -86,8 +93,8 @@ std::optional<bool> try_is_dark();
 std::optional<Palette> toolkit_palette();
 std::optional<bool> system_reduce_motion();
 std::optional<double> scale_factor();
-void set_color_scheme(std::uint8_t scheme);
-bool lifecycle_supported(std::uint8_t phase);
+void set_color_scheme(ColorScheme scheme);
+bool lifecycle_supported(LifecyclePhase phase);
 
 // Layout
 void request_layout();
@@ -97,17 +104,16 @@ void mark_needs_layout(NodeId node);
 void invalidate_layout(NodeId node);
 bool invalidate_all_layout();  // optional access: false when the tree was not reachable
 void set_viewport_size(double width, double height);
-void note_current_route(std::string route);
 
 // Windows, dialogs and the application
 NodeId main_window();
 std::optional<NodeId> try_main_window();
-WindowPresentation present_window(AnyValue description, std::uint8_t presentation);
+WindowPresentation present_window(const AppConfig& description, std::uint8_t presentation);
 void register_window(NodeId root);
 void note_window_size(NodeId root, double width, double height);
 void note_window_size_and_layout(NodeId root, double width, double height);
 void resize_window(NodeId root, double width, double height);
-void set_window_state(NodeId root, AnyValue request);
+void set_window_state(NodeId root, WindowStateRequest request);
 void present_modal(NodeId node);
 void close_dialog(NodeId node);
 void remove_window(NodeId root);  // forget the window, then detach its root
@@ -116,28 +122,6 @@ void quit();
 std::vector<AnyValue> monitors();
 void present_dialog(std::uint64_t id, DialogRequest request);
 void dismiss_dialog(std::uint64_t id);
-void set_menu_bar(AnyValue menu_bar);
-void set_app_menu(AnyValue menu);
 void set_status_item(bool shown);
-void open_url(std::string url);
-std::expected<Png, std::string> capture_window();
-bool set_toolbar(NodeId window, AnyValue change);
-bool pack_header_items(NodeId window, AnyValue steps);
-
-// Lists and outlines
-std::shared_ptr<ListDriver> list_driver(NodeId list);
-void list_configure(NodeId list, std::shared_ptr<ListDriver> driver);
-void list_apply_rows(NodeId list, AnyValue splices);
-void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
-void list_reload(NodeId list);
-void list_set_option(NodeId list, std::uint8_t option);
-void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint8_t first_option = 0,
-                     std::uint8_t second_option = 0);
-std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);
-void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);
-void outline_send_rows(NodeId outline, AnyValue rows);
-void outline_reload(NodeId outline);
-void outline_select_row(NodeId outline, std::uint64_t row);
-void set_tree_row_expanded(NodeId outline, std::uint64_t row, bool expanded);
 
 } // namespace kuv::tree

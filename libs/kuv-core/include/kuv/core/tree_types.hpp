@@ -1,6 +1,7 @@
-// Records that travel through the `Tree` interface. Records that belong to
-// subsystems built later (menus, toolbars, images, list drivers, windows)
-// travel as type-erased `AnyValue`s until those subsystems define them.
+// The plain records the kernel's tree roles share: geometry, colours, layout
+// traits, accessibility, capabilities, handlers and native handles. Records
+// that belong to a library above the kernel travel as type-erased
+// `AnyValue`s until that library defines them.
 #pragma once
 
 #include <kuv/base/any_value.hpp>
@@ -49,9 +50,11 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// A node's layout delegate (`kuv/core/layout.hpp`).
+// A node's layout delegate (`kuv/core/layout_delegate.hpp`).
 class LayoutDelegate;
 
+// The least the tree needs of a node's accessibility; the accessibility
+// pieces bring the rest.
 struct AccessibilityRecord {
     std::optional<std::string> label;
     std::optional<std::string> hint;
@@ -60,7 +63,8 @@ struct AccessibilityRecord {
     friend bool operator==(const AccessibilityRecord&, const AccessibilityRecord&) = default;
 };
 
-// A toolkit capability, coded 0 to 103; support levels below.
+// A toolkit capability, coded 0 to 103; support levels below. Only the
+// capabilities the framework asks about have names so far.
 enum class Cap : std::uint16_t {
     NavSplit = 34,
     NavTabs = 35,
@@ -86,25 +90,5 @@ using FrameCallbackHandle = std::shared_ptr<void>;
 using FrameCallback = std::function<void(double frame_time)>;
 
 using PayloadProvider = std::function<AnyValue()>;
-using MenuBuilder = std::function<AnyValue(ev::Point)>;
-
-enum class WindowOutcome : std::uint8_t { Created, BuiltLater, Unsupported };
-struct WindowPresentation {
-    WindowOutcome outcome = WindowOutcome::Unsupported;
-    NodeId root;
-};
-
-struct CellBinding {
-    std::optional<AnyValue> updater;
-    NodeId cell;
-};
-
-struct RowHeights {
-    double previous = 0, current = 0;
-};
-
-// Defined by the list and outline drivers.
-struct ListDriver;
-struct OutlineDriver;
 
 } // namespace kuv

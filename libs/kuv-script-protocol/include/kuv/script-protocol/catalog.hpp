@@ -7,7 +7,7 @@
 //   else answer = Response::error(catalog.error(), false);
 #pragma once
 
-#include <kuv/script-protocol/ids.hpp>
+#include <kuv/element-ids/element_id.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 
 #include <cstdint>
@@ -19,12 +19,12 @@
 
 namespace kuv::script {
 
-// What the registry answers: its families in name order, or its conflict text.
-using RegistryAnswer = std::expected<std::vector<ids::ElementFamily>, std::string>;
+// What the registry answers: its entries in name order, or its conflict text.
+using RegistryAnswer = element_id::Registry;
 
 struct ElementIdCatalog {
     std::uint32_t schema_version = 1;
-    std::vector<ids::ElementFamily> declarations;
+    std::vector<ElementEntry> declarations;
 
     static std::expected<ElementIdCatalog, std::string> build(const RegistryAnswer& registry);
 

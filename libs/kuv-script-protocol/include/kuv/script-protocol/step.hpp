@@ -12,11 +12,11 @@
 #pragma once
 
 #include <kuv/script-protocol/json_text.hpp>
+#include <kuv/script-protocol/steps_app.hpp>
 #include <kuv/script-protocol/steps_assert.hpp>
 #include <kuv/script-protocol/steps_keyboard.hpp>
 #include <kuv/script-protocol/steps_list.hpp>
 #include <kuv/script-protocol/steps_pointer.hpp>
-#include <kuv/script-protocol/steps_app.hpp>
 #include <kuv/script-protocol/steps_shared.hpp>
 
 #include <cstddef>

@@ -1,0 +1,16 @@
+#include <kuv/localization/lookup.hpp>
+#include <ostrel/app.hpp>
+#include <ostrel/planner_catalog.hpp>
+
+namespace ostrel {
+
+kuv::AppConfig app_config() {
+    kuv::AppConfig config;
+    config.localization = kuv::AppLocalization{"en", planner_catalog()};
+    config.title_fn = [] { return kuv::localization::localize("app_title"); };
+    config.default_size = {1220, 800};
+    config.min_size = kuv::Size{320, 400};
+    return config.with_version(OSTREL_VERSION);
+}
+
+} // namespace ostrel

@@ -1,0 +1,224 @@
+// The planner program as a user starts it: the real executable on the
+// virtual display, with its own home, directories and session bus. The tests
+// look at its windows from outside (through X11) and quit it the way the
+// desktop does (its "quit" action over the bus, or the window's close).
+#include <kuv/platform-linux/testing/test_bus.hpp>
+#include <kuv/testing/child_process.hpp>
+#include <kuv/testing/scoped_env.hpp>
+#include <kuv/toolkit-gtk/testing/x11_display.hpp>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kuv::gtk::testing::X11Window;
+using kuv::testing::ChildProcess;
+
+constexpr const char* kExitReport = "INFO  kuv_core::lifecycle: Clean exit for Ostrel v1.0.2";
+
+class Program {
+public:
+    explicit Program(const kuv::dbus::testing::TestBus& bus, std::vector<std::string> extra_env = {})
+        : m_process(start(bus, home(), std::move(extra_env))) {}
+
+    // The program's windows once at least one is viewable; empty when none
+    // appeared in time.
+    std::vector<X11Window> await_windows(const kuv::gtk::testing::X11Display& display) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::vector<X11Window> own;
+            for (auto& window : display.viewable_windows())
+                if (window.pid == m_process.pid()) own.push_back(window);
+            if (!own.empty()) return own;
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    // Activates the application's "quit" action over the session bus.
+    void quit(const kuv::dbus::testing::TestBus& bus, const std::string& app_path = "/dev/tamberly/kuv/app",
+              const std::string& app_id = "dev.tamberly.kuv.app") {
+        const auto answer =
+            ChildProcess::run({"gdbus", "call", "--session", "--dest", app_id, "--object-path", app_path, "--method",
+                               "org.gtk.Actions.Activate", "quit", "[]", "{}"},
+                              {.env = {bus.env_entry()}, .stdin_text = std::nullopt}, 30s);
+        ASSERT_EQ(answer.status, 0) << answer.output;
+    }
+
+    // Everything the program wrote (standard output and error) until it
+    // ended, and its exit status; none when it did not end in time.
+    std::pair<std::optional<int>, std::string> finish() {
+        std::string output = m_process.read_all(60s);
+        return {m_process.wait(10s), std::move(output)};
+    }
+
+    pid_t pid() const { return m_process.pid(); }
+
+private:
+    static const std::filesystem::path& home() {
+        static kuv::testing::TempDir directory;
+        return directory.path();
+    }
+
+    static ChildProcess start(const kuv::dbus::testing::TestBus& bus, const std::filesystem::path& home,
+                              std::vector<std::string> extra_env) {
+        std::map<std::string, std::string> values;
+        for (const std::string& entry : std::vector<std::string>{
+                 bus.env_entry(),
+                 "HOME=" + home.string(),
+                 "XDG_DATA_HOME=" + (home / "data").string(),
+                 "XDG_CONFIG_HOME=" + (home / "config").string(),
+                 "XDG_CACHE_HOME=" + (home / "cache").string(),
+                 "XDG_RUNTIME_DIR=" + bus.directory().string(),
+                 "KUV_LOG=info",
+                 // The accessibility bus is not part of the private session bus.
+                 "GTK_A11Y=none",
+                 // Empty counts as unset for the program's own variables.
+                 "KUV_APP_ID=",
+                 "KUV_WINDOW=",
+                 "KUV_OPEN_URL=",
+                 "KUV_AUTODRIVE=",
+                 "KUV_DATA_DIR=",
+             })
+            values[entry.substr(0, entry.find('='))] = entry;
+        for (const auto& entry : extra_env) values[entry.substr(0, entry.find('='))] = entry;
+        std::vector<std::string> env;
+        for (auto& [name, entry] : values) env.push_back(std::move(entry));
+        // Standard error carries the log; it is read together with standard output.
+        return ChildProcess::start({"/bin/sh", "-c", "exec \"$0\" 2>&1", OSTREL_PROGRAM},
+                                   {.env = std::move(env), .stdin_text = std::nullopt});
+    }
+
+    ChildProcess m_process;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    kuv::dbus::testing::TestBus bus;
+    kuv::gtk::testing::X11Display display;
+};
+
+TEST_F(ProgramTest, OpensOneWindowTitledFromTheCatalogAndReportsOnQuit) {
+    Program program(bus);
+    const auto windows = program.await_windows(display);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "Ostrel");
+    EXPECT_EQ(windows[0].width, 1220);
+    EXPECT_EQ(windows[0].height, 800);
+
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+    EXPECT_EQ(output.find("WARN"), std::string::npos) << output;
+}
+
+TEST_F(ProgramTest, TheWindowVariableSetsTheWindowSize) {
+    Program program(bus, {"KUV_WINDOW=900x600"});
+    const auto windows = program.await_windows(display);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].width, 900);
+    EXPECT_EQ(windows[0].height, 600);
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+TEST_F(ProgramTest, AnIdentifierGlibRefusesFallsBackToTheDefaultWithAWarning) {
+    Program program(bus, {"KUV_APP_ID=not an id!"});
+    ASSERT_EQ(program.await_windows(display).size(), 1u);
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("WARN  kuv_toolkit_gtk: KUV_APP_ID not an id! is not a valid application id; using "
+                          "dev.tamberly.kuv.app instead"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(ProgramTest, AnAcceptedIdentifierNamesTheApplicationOnTheBus) {
+    Program program(bus, {"KUV_APP_ID=org.example.Planner"});
+    ASSERT_EQ(program.await_windows(display).size(), 1u);
+    program.quit(bus, "/org/example/Planner", "org.example.Planner");
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+}
+
+TEST_F(ProgramTest, ASecondLaunchActivatesTheFirstWithoutASecondWindow) {
+    Program first(bus);
+    ASSERT_EQ(first.await_windows(display).size(), 1u);
+    Program second(bus);
+    EXPECT_EQ(second.finish().first, 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(first.await_windows(display).size(), 1u);
+    first.quit(bus);
+    EXPECT_EQ(first.finish().first, 0);
+}
+
+TEST_F(ProgramTest, ClosingTheWindowQuitsWithTheExitReport) {
+    Program program(bus);
+    const auto windows = program.await_windows(display);
+    ASSERT_EQ(windows.size(), 1u);
+    display.request_close(windows[0].id);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+}
+
+// A virtual display of its own, so no other test's window covers the one looked at.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+        : m_server(ChildProcess::start({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"})) {
+        const auto number = m_server.read_line(20s);
+        if (!number || number->empty()) throw std::runtime_error("Xvfb printed no display number");
+        m_name = ":" + *number;
+    }
+    const std::string& name() const { return m_name; }
+
+private:
+    ChildProcess m_server;
+    std::string m_name;
+};
+
+// What a user sees: the light libadwaita window with its header bar, on a screen that is black elsewhere.
+TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveAnEmptyContentArea) {
+    PrivateDisplay screen;
+    kuv::gtk::testing::X11Display own_display(screen.name());
+    Program program(bus, {"KUV_WINDOW=400x300", "DISPLAY=" + screen.name()});
+    ASSERT_EQ(program.await_windows(own_display).size(), 1u);
+    std::this_thread::sleep_for(1s);  // the first frame
+    kuv::testing::TempDir directory;
+    const auto png = directory.path() / "screen.png";
+    ASSERT_TRUE(own_display.save_screenshot(png));
+    GError* error = nullptr;
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), &error);
+    ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+    auto brightness = [&](int x, int y) {
+        const guchar* at =
+            gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
+        return (at[0] + at[1] + at[2]) / 3;
+    };
+    // Without a window manager the window sits at the top left corner of the screen.
+    EXPECT_GT(brightness(200, 200), 200) << "content area";
+    EXPECT_GT(brightness(200, 20), 150) << "header bar";
+    EXPECT_LT(brightness(200, 20), brightness(200, 200)) << "the header bar is darker than the content";
+    EXPECT_LT(brightness(500, 150), 30) << "outside the window";
+    EXPECT_LT(brightness(200, 470), 30) << "below the window (at least the planner's minimum height)";
+    g_object_unref(shot);
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// The accessibility record of a node as the automation engine reads it: only
+// a node that carries a label that is not empty answers. It never waits for
+// the tree: while the tree is in use (or none is installed) it answers none.
+// The audit state (`NodeTree::accessibility_state`) is not consulted until
+// the renderer's audit record has a type.
+#pragma once
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/tree_types.hpp>
+
+#include <optional>
+
+namespace kuv {
+
+// `tree::accessibility_snapshot`, followed by the pump when it answers a record.
+std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node);
+
+namespace tree {
+// The node's accessibility record when it carries a label that is not
+// empty; none when no tree is installed or the tree is in use. No pump: the
+// caller pumps.
+std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node);
+} // namespace tree
+
+} // namespace kuv

@@ -1,0 +1,102 @@
+// The nodes-and-structure role of the installed UI tree: creating nodes and
+// arranging them, their event handlers, element identifiers and
+// accessibility, the properties of a node, and the structural queries.
+//
+// Every role of the tree follows the same rules. Operations run on the
+// installing thread only, one at a time: the framework holds the tree
+// exclusively for each call (kuv/core/tree_access.hpp), so an implementation
+// never calls back into the framework's tree accessors. Operations on a stale
+// key do not fail: queries answer none, 0 or false and changes are ignored
+// (except where a contract says it panics).
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/core/tree_types.hpp>
+#include <kuv/reactive/owner.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv {
+
+class LayoutDelegate;
+
+enum class LayoutDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, Inherit = 2 };
+
+class NodeTree {
+public:
+    virtual ~NodeTree() = default;
+
+    // Structure. A new node has no parent. A node whose owner is gone must not
+    // leak: detaching removes a node from its parent only (it can be attached
+    // again), but a detached node whose owner is disposed is released with
+    // its subtree and handlers, at once when the owner is already gone. The
+    // release waits for the tree's next operation: an owner's clean-up only
+    // notes the node, never touching the tree from inside the clean-up.
+    virtual NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
+                               const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) = 0;
+    virtual void append_child(NodeId parent, NodeId child) = 0;
+    // False when a key is stale, the child is a window root or the move would form a cycle.
+    virtual bool move_child(NodeId child, NodeId new_parent) = 0;
+    virtual void insert_child(NodeId parent, NodeId child, std::size_t index) = 0;
+    virtual void set_children(NodeId node, std::vector<NodeId> children) = 0;
+    virtual void detach(NodeId node) = 0;
+    virtual bool contains(NodeId node) = 0;
+
+    // Handlers and the native hosts they are reached through.
+    virtual void set_event_handler(NodeId node, SharedEventHandler handler) = 0;  // appends
+    virtual std::vector<SharedEventHandler> event_handlers(NodeId node) = 0;     // registration order
+    virtual std::optional<NodeId> native_host(NodeId node) = 0;
+    virtual std::vector<NodeId> wrapper_chain(NodeId node) = 0;  // nearest first, at most 16
+
+    // Element identifiers and accessibility.
+    virtual void link_id_host(NodeId node, NodeId other) = 0;
+    virtual void set_id_host(NodeId node, NodeId host) = 0;
+    virtual NodeId id_host(NodeId node) = 0;
+    virtual void set_element_id(NodeId node, std::string element_id) = 0;
+    virtual std::vector<std::string> element_ids() = 0;
+    virtual void set_accessibility(NodeId node, AccessibilityRecord update) = 0;
+
+    // Properties of a node.
+    virtual void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) = 0;
+    virtual void set_text_style(NodeId node, std::uint64_t packed_style) = 0;
+    virtual void copy_flag_from(NodeId node, NodeId source) = 0;
+    virtual void set_tooltip(NodeId node, std::string text) = 0;
+    virtual void queue_redraw(NodeId node, AnyValue commands) = 0;
+    virtual FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) = 0;
+    virtual void set_animation(NodeId node, std::optional<AnyValue> animation) = 0;
+    virtual void set_opacity(NodeId node, double opacity) = 0;
+    virtual void set_transform(NodeId node, AnyValue transform) = 0;
+    virtual void set_selectable(NodeId node, bool selectable) = 0;
+    virtual void set_layout_direction(NodeId node, LayoutDirection direction) = 0;
+    virtual bool is_rtl_at(NodeId node) = 0;
+    virtual void set_secure(NodeId node, AnyValue entry_options) = 0;
+    virtual void set_cursor(NodeId node, std::uint8_t cursor) = 0;
+    virtual void mark_tweaked(NodeId node) = 0;
+    virtual void set_visible(NodeId node, bool visible) = 0;
+    virtual bool scroll_to(NodeId node, AnyValue target, bool animated) = 0;
+    virtual bool scroll_reveal(NodeId node, bool animated) = 0;
+    virtual void watch_edge_overshoot(NodeId node, NodeId notify) = 0;
+    virtual bool toggle_sidebar(NodeId node) = 0;
+
+    // Queries.
+    virtual std::size_t child_count(NodeId node) = 0;
+    virtual std::optional<NodeId> first_child(NodeId node) = 0;
+    virtual std::optional<NodeId> parent(NodeId node) = 0;
+    virtual std::optional<std::string> node_kind(NodeId node) = 0;
+    virtual std::optional<std::string> element_id(NodeId node) = 0;
+    virtual std::optional<NativeHandle> native_view(NodeId node) = 0;
+    virtual AnyValue accessibility_state(NodeId node) = 0;
+    virtual std::optional<AccessibilityRecord> accessibility(NodeId node) = 0;
+    virtual AnyValue read_native_value(NodeId node) = 0;
+    virtual AnyValue presentation_state(NodeId node) = 0;
+    virtual std::vector<AnyValue> snapshot_elements() = 0;
+    virtual std::optional<NodeId> find_by_element_id(std::string_view element_id) = 0;
+};
+
+} // namespace kuv

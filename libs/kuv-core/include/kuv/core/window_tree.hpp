@@ -1,0 +1,115 @@
+// The windows-presentation-and-appearance role of the installed UI tree:
+// opening, sizing and closing windows, presenting dialogs, popovers, toasts
+// and announcements, what the application shows outside its windows (badges,
+// the status item), the system's appearance, and what the toolkit supports.
+// The rules of every tree role are in kuv/core/node_tree.hpp.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/core/app_config.hpp>
+#include <kuv/core/dialog.hpp>
+#include <kuv/core/lifecycle.hpp>
+#include <kuv/core/tree_types.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kuv {
+
+// The sixteen colours of a palette, by the index the palette keeps them at.
+enum class PaletteRole : std::uint8_t {
+    Accent = 0,
+    PrimaryText = 1,
+    SecondaryText = 2,
+    WindowBackground = 3,
+    SecondaryBackground = 4,
+    TertiaryText = 5,
+    PlaceholderText = 6,
+    AccentText = 7,
+    Separator = 8,
+    ControlFill = 9,
+    GroupedBackground = 10,
+    ElevatedBackground = 11,
+    Selection = 12,
+    Destructive = 13,
+    Success = 14,
+    Warning = 15,
+};
+inline constexpr std::uint8_t palette_role_count = 16;
+
+enum class ColorScheme : std::uint8_t { Light = 0, Dark = 1, FollowSystem = 2 };
+
+enum class WindowMode : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2, Fullscreen = 3 };
+
+// What `set_window_state` is asked: a mode, or a size (GTK 4 gives
+// applications no window positions, so none is ever requested).
+struct WindowSizeRequest {
+    double width = 0, height = 0;
+    friend bool operator==(const WindowSizeRequest&, const WindowSizeRequest&) = default;
+};
+using WindowStateRequest = std::variant<WindowMode, WindowSizeRequest>;
+
+enum class WindowOutcome : std::uint8_t { Created, BuiltLater, Unsupported };
+struct WindowPresentation {
+    WindowOutcome outcome = WindowOutcome::Unsupported;
+    NodeId root;
+};
+
+class WindowTree {
+public:
+    virtual ~WindowTree() = default;
+
+    // Windows. `main_window` panics without a window.
+    virtual NodeId main_window() = 0;
+    // `presentation` is the description's `attached` byte.
+    virtual WindowPresentation present_window(const AppConfig& description, std::uint8_t presentation) = 0;
+    virtual bool set_native_view(NodeId node, NativeHandle view, double width, double height) = 0;
+    virtual void add_window(NodeId node, double width, double height) = 0;
+    virtual void remove_window(NodeId node) = 0;
+    // Forgets the window (while more than one is listed) and destroys its subtree.
+    virtual void close_window(NodeId node) = 0;
+    virtual void note_window_size(NodeId node, double width, double height) = 0;
+    virtual void resize_window(NodeId node, double width, double height) = 0;
+    virtual void set_window_state(NodeId node, WindowStateRequest request) = 0;
+    virtual void set_title(NodeId node, std::string title) = 0;
+    virtual void present_modal(NodeId node) = 0;
+    virtual void close_dialog(NodeId node) = 0;
+    virtual void window_drag_region(NodeId node, bool is_region) = 0;
+    virtual std::vector<AnyValue> screens() = 0;
+    virtual void quit() = 0;
+
+    // Presentation. A dialog's answer comes back as a `DialogAnswered` event;
+    // a cancelled one answers `Dismissed`.
+    virtual void present_dialog(std::uint64_t request, DialogRequest dialog) = 0;
+    virtual void cancel_dialog(std::uint64_t request) = 0;
+    virtual bool show_popover(NodeId anchor, NodeId content) = 0;
+    virtual void dismiss_popover(NodeId anchor, NodeId content) = 0;
+    virtual void show_toast(NodeId node, std::string text) = 0;
+    virtual void announce(std::string text, std::uint8_t priority) = 0;
+    virtual void open_url(std::string url) = 0;
+    // Whether the application handles a system back itself.
+    virtual void refresh_native(bool can_go_back) = 0;
+
+    // Outside the windows.
+    virtual void set_badge_count(std::optional<std::int64_t> count) = 0;
+    virtual void set_badge_progress(std::optional<double> progress) = 0;
+    virtual void set_status_item(bool shown) = 0;
+    virtual void update_status_item(AnyValue status_item) = 0;
+
+    // Appearance.
+    virtual bool is_dark() = 0;
+    virtual Rgba role_color(PaletteRole role) = 0;
+    virtual bool system_reduce_motion() = 0;
+    virtual void set_color_scheme(ColorScheme scheme) = 0;
+    // 1.0 when the toolkit reports no positive finite value.
+    virtual double scale_factor() = 0;
+
+    // What the toolkit supports.
+    virtual SupportLevel capability(Cap cap) = 0;
+    virtual bool lifecycle_supported(LifecyclePhase phase) = 0;
+};
+
+} // namespace kuv

@@ -1,0 +1,174 @@
+// The delegates behind the piece modifiers (padding, alignment, overlay,
+// fill, frame, minimum and maximum sizes), the aspect-ratio layout of
+// images, the tree's list cells, scroll content, the split layout of
+// navigation nodes and the stored-size layout of covers. Each lays out its
+// first child unless it says otherwise.
+#pragma once
+
+#include <kuv/layout/layout.hpp>
+
+#include <memory>
+#include <unordered_map>
+
+namespace kuv {
+
+// Nine alignments, 3 x row + column (0 top-leading, 4 centre, 8 bottom-trailing).
+struct AlignmentFactors {
+    double x = 0, y = 0;
+    static AlignmentFactors of(std::uint8_t alignment);
+};
+
+class PaddingLayout final : public LayoutDelegate {
+public:
+    explicit PaddingLayout(Insets insets) : m_insets(insets) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    Insets m_insets;
+};
+
+class AlignLayout final : public LayoutDelegate {
+public:
+    explicit AlignLayout(std::uint8_t alignment) : m_factors(AlignmentFactors::of(alignment)) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    AlignmentFactors m_factors;
+};
+
+class OverlayLayout final : public LayoutDelegate {
+public:
+    OverlayLayout(bool first_child_only, std::uint8_t alignment)
+        : m_first_child_only(first_child_only), m_factors(AlignmentFactors::of(alignment)) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+
+private:
+    bool m_first_child_only;
+    AlignmentFactors m_factors;
+};
+
+class FillLayout final : public LayoutDelegate {
+public:
+    FillLayout(bool horizontal, bool vertical) : m_horizontal(horizontal), m_vertical(vertical) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    Size placed_size(Size measured, double width, double height) const;
+    bool m_horizontal;
+    bool m_vertical;
+};
+
+class FrameLayout final : public LayoutDelegate {
+public:
+    explicit FrameLayout(Proposal frame) : m_frame(frame) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    Proposal m_frame;
+};
+
+enum class SizeLimit : std::uint8_t { MaxWidth, MinWidth, MinHeight };
+
+class SizeLimitLayout final : public LayoutDelegate {
+public:
+    SizeLimitLayout(SizeLimit limit, double value) : m_limit(limit), m_value(value) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    SizeLimit m_limit;
+    double m_value;
+};
+
+class AspectRatioLayout final : public LayoutDelegate {
+public:
+    explicit AspectRatioLayout(double ratio) : m_ratio(ratio) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    double m_ratio;
+};
+
+class ListCellLayout final : public LayoutDelegate {
+public:
+    ListCellLayout(Insets insets, double min_height) : m_insets(insets), m_min_height(min_height) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+
+private:
+    struct Effective {
+        Insets insets;
+        double min_height;
+    };
+    // Plain rows (an only child, or a chain of only children up to 8 deep)
+    // keep only their side insets.
+    Effective effective(Subview& subviews, Children children) const;
+    Insets m_insets;
+    double m_min_height;
+};
+
+class ScrollContentLayout final : public LayoutDelegate {
+public:
+    ScrollContentLayout(Insets insets, bool horizontal) : m_insets(insets), m_horizontal(horizontal) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+
+private:
+    Insets m_insets;
+    bool m_horizontal;
+};
+
+// The panes of a navigation node, shared with the navigation piece.
+struct PaneState {
+    using Sizes = std::unordered_map<NodeId, Size>;
+    std::shared_ptr<Sizes> sizes;
+    std::shared_ptr<std::uint8_t> mode = std::make_shared<std::uint8_t>(1);
+    std::shared_ptr<std::optional<NodeId>> sidebar = std::make_shared<std::optional<NodeId>>();
+    std::shared_ptr<std::optional<NodeId>> detail = std::make_shared<std::optional<NodeId>>();
+    std::shared_ptr<bool> detail_shown = std::make_shared<bool>(true);
+    double extent = 300.0;
+
+    static PaneState make(std::shared_ptr<Sizes> sizes) { return PaneState{std::move(sizes)}; }
+};
+
+inline constexpr double sidebar_width = 240.0;
+
+// Places the panes; measuring belongs to the navigation pieces.
+void place_split(const PaneState& panes, Subview& subviews, Children children, Rect bounds);
+
+// Places covers at a stored size; nothing while none is stored.
+void place_stored_size(const std::optional<Size>& stored, Subview& subviews, Children children);
+
+// A card over a scrim: the scrim fills, the card is centred within limits
+// (larger ones when `large`).
+class CardLayout final : public LayoutDelegate {
+public:
+    explicit CardLayout(bool large) : m_large(large) {}
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+
+private:
+    bool m_large;
+};
+
+// Every child fills the bounds.
+class FillingLayout final : public LayoutDelegate {
+public:
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+};
+
+} // namespace kuv

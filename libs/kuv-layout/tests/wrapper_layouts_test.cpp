@@ -1,0 +1,161 @@
+#include "fake_subview.hpp"
+
+#include <kuv/layout/wrapper_layouts.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kuv::testing {
+namespace {
+
+TEST(WrapperLayouts, PaddingWithoutAChildIsItsInsets) {
+    FakeSubview subviews;
+    EXPECT_EQ(PaddingLayout({1, 2, 3, 4}).measure(subviews, {}, {100, 100}), (Size{6, 4}));
+    const std::vector children{subviews.add_flexible_size({10, 10})};
+    const PaddingLayout padding({1, 2, 3, 4});
+    EXPECT_EQ(padding.measure(subviews, children, {100, std::nullopt}), (Size{100, 14}));
+    padding.place(subviews, children, {0, 0, 50, 50});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46}));
+}
+
+TEST(WrapperLayouts, AlignNeverGivesANegativeOffset) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({40, 80})};
+    AlignLayout(8).place(subviews, children, {0, 0, 100, 50});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{60, 0, 40, 80}));
+    AlignLayout(4).place(subviews, children, {0, 0, 100, 100});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{30, 10, 40, 80}));
+}
+
+TEST(WrapperLayouts, OverlayFirstChildOnlyAndNegativeOffsets) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({10, 10}), subviews.add({200, 30})};
+    EXPECT_EQ(OverlayLayout(true, 4).measure(subviews, children, {}), (Size{10, 10}));
+    EXPECT_EQ(OverlayLayout(false, 4).measure(subviews, children, {}), (Size{200, 30}));
+    OverlayLayout(false, 4).place(subviews, children, {0, 0, 100, 100});
+    EXPECT_EQ(subviews.placed.at(children[1]), (Rect{-50, 35, 200, 30}));
+}
+
+TEST(WrapperLayouts, FillAndFrame) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({10, 20})};
+    EXPECT_EQ(FillLayout(true, false).measure(subviews, children, {100, 100}), (Size{100, 20}));
+    FillLayout(true, false).place(subviews, children, {0, 0, 100, 100});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 100, 20}));
+    EXPECT_EQ(FrameLayout({30, 40}).measure(subviews, children, {500, 500}), (Size{30, 40}));
+    EXPECT_EQ(FrameLayout({30, std::nullopt}).measure(subviews, children, {}), (Size{30, 20}));
+    EXPECT_EQ(FrameLayout({std::nullopt, 5}).measure(subviews, {}, {}), (Size{0, 5}));
+}
+
+TEST(WrapperLayouts, SizeLimits) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add_flexible_size({50, 20})};
+    EXPECT_EQ(SizeLimitLayout(SizeLimit::MaxWidth, 80).measure(subviews, children, {200, std::nullopt}),
+              (Size{80, 20}));
+    EXPECT_EQ(SizeLimitLayout(SizeLimit::MinWidth, 80).measure(subviews, children, {}), (Size{80, 20}));
+    EXPECT_EQ(SizeLimitLayout(SizeLimit::MinWidth, 80).measure(subviews, {}, {}), (Size{80, 0}));
+    EXPECT_EQ(SizeLimitLayout(SizeLimit::MinHeight, 30).measure(subviews, children, {}), (Size{50, 30}));
+    SizeLimitLayout(SizeLimit::MinHeight, 30).place(subviews, children, {0, 0, 100, 10});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 100, 30}));
+}
+
+TEST(WrapperLayouts, AspectRatio) {
+    FakeSubview subviews;
+    const AspectRatioLayout ratio(2);
+    EXPECT_EQ(ratio.measure(subviews, {}, {100, 100}), (Size{100, 50}));
+    EXPECT_EQ(ratio.measure(subviews, {}, {std::nullopt, 30}), (Size{60, 30}));
+    EXPECT_EQ(ratio.measure(subviews, {}, {100, 10}), (Size{20, 10}));
+}
+
+TEST(WrapperLayouts, ListCellInsetsAndPlainRows) {
+    FakeSubview subviews;
+    LayoutTraits plain;
+    plain.plain_row = true;
+    const NodeId plain_row = subviews.add_flexible_size({20, 10}, plain);
+    const std::vector chain{subviews.add({0, 0}, {}, std::nullopt, {subviews.add({0, 0}, {}, std::nullopt, {plain_row})})};
+    const ListCellLayout cell({8, 16, 8, 16}, 44);
+    // The chain's top node measures (0, 0); only the effective insets count.
+    EXPECT_EQ(cell.measure(subviews, chain, {}), (Size{32, 0}));
+    const std::vector plain_child{subviews.add({20, 10})};
+    EXPECT_EQ(cell.measure(subviews, plain_child, {}), (Size{52, 44}));
+
+    const std::vector child{subviews.add({20, 10})};
+    cell.place(subviews, child, {0, 0, 100, 60});
+    EXPECT_EQ(subviews.placed.at(child[0]), (Rect{16, 25, 68, 10})) << "centred inside the insets";
+}
+
+TEST(WrapperLayouts, ScrollContentAsLongAsItsViewport) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add_flexible_size({50, 100})};
+    ScrollContentLayout(Insets{10, 0, 10, 0}, false).place(subviews, children, {0, 0, 200, 500});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 10, 200, 480}));
+    EXPECT_EQ(subviews.content, (Size{200, 500}));
+}
+
+TEST(WrapperLayouts, ScrollContentMakesRoomForTheScrollBar) {
+    FakeSubview subviews;
+    subviews.scroll_bar = 12;
+    const std::vector children{subviews.add_flexible_size({50, 900})};
+    ScrollContentLayout(Insets{}, false).place(subviews, children, {0, 0, 200, 500});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 188, 900}));
+    EXPECT_EQ(subviews.content, (Size{188, 900}));
+}
+
+TEST(SplitLayout, PaneWidthsByMode) {
+    FakeSubview subviews;
+    const NodeId sidebar = subviews.add({0, 0});
+    const NodeId main = subviews.add({0, 0});
+    const NodeId detail = subviews.add({0, 0});
+    const NodeId remembered = subviews.add({0, 0});
+    auto sizes = std::make_shared<PaneState::Sizes>();
+    (*sizes)[remembered] = {12, 34};
+    PaneState panes = PaneState::make(sizes);
+    *panes.sidebar = sidebar;
+    *panes.detail = detail;
+    const std::vector children{sidebar, main, detail, remembered};
+    struct Case {
+        std::uint8_t mode;
+        bool detail_shown;
+        double sidebar, main, detail;
+    };
+    for (const Case c : {Case{0, true, 240, 459, 300}, Case{0, false, 240, 759, 300}, Case{1, true, 1000, 1000, 1000},
+                         Case{2, true, 240, 1000, 300}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.mode) << c.detail_shown);
+        *panes.mode = c.mode;
+        *panes.detail_shown = c.detail_shown;
+        place_split(panes, subviews, children, {0, 0, 1000, 700});
+        EXPECT_EQ(subviews.placed.at(sidebar).width, c.sidebar);
+        EXPECT_EQ(subviews.placed.at(main), (Rect{0, 0, c.main, 700}));
+        EXPECT_EQ(subviews.placed.at(detail).width, c.detail);
+        EXPECT_EQ(subviews.placed.at(remembered), (Rect{0, 0, 12, 34}));
+    }
+    EXPECT_EQ(subviews.unmirrored.size(), 16u);
+}
+
+TEST(SplitLayout, StoredSizeWithoutASizePlacesNothing) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({1, 1})};
+    place_stored_size(std::nullopt, subviews, children);
+    EXPECT_TRUE(subviews.placed.empty());
+    place_stored_size(Size{30, 40}, subviews, children);
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 30, 40}));
+}
+
+TEST(CardLayout, CentredWithinItsLimits) {
+    struct Case {
+        Size window;
+        bool large;
+        Rect card;
+    };
+    for (const Case c : {Case{{1000, 700}, false, {180, 40, 640, 620}}, Case{{1000, 700}, true, {20, 40, 960, 620}},
+                         Case{{300, 300}, false, {0, 0, 300, 300}}}) {
+        SCOPED_TRACE(::testing::Message() << c.window.width << " large " << c.large);
+        FakeSubview subviews;
+        const std::vector children{subviews.add({0, 0}), subviews.add({0, 0})};
+        CardLayout(c.large).place(subviews, children, {0, 0, c.window.width, c.window.height});
+        EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, c.window.width, c.window.height}));
+        EXPECT_EQ(subviews.placed.at(children[1]), c.card);
+    }
+}
+
+} // namespace
+} // namespace kuv::testing

@@ -1,0 +1,118 @@
+// The display index of a list: where sections, spacers, a header, an empty
+// view and a footer stand between and around the rows, the native list does
+// not show rows one to one. The index maps the native list's display
+// positions to row indices and back, and gives every entry an identity that
+// stays the same for the same thing across rebuilds.
+#pragma once
+
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/list/list_driver.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kuv {
+
+enum class EntryKind : std::uint8_t { SectionHeader = 0, Row = 1, Decoration = 2, PastEnd = 255 };
+
+enum class DecorationKind : std::uint8_t { LeadingSpacer = 0, Header = 1, Empty = 2, Footer = 3, TrailingSpacer = 4 };
+
+struct DisplayEntry {
+    EntryKind kind = EntryKind::PastEnd;
+    std::uint8_t sub_kind = 0;  // the decoration kind
+    // A header's first row, a row's index; 0 for decorations.
+    std::uint64_t value = 0;
+    friend bool operator==(const DisplayEntry&, const DisplayEntry&) = default;
+};
+
+struct DecorationFlags {
+    bool leading_spacer = false;
+    bool header = false;
+    bool empty = false;
+    bool footer = false;
+    bool trailing_spacer = false;
+
+    static DecorationFlags of(const ListDriver& driver);
+    bool any() const { return leading_spacer || header || empty || footer || trailing_spacer; }
+};
+
+struct HeaderMark {
+    std::uint64_t position = 0;
+    std::uint64_t identity = 0;
+};
+
+struct Display {
+    std::vector<DisplayEntry> entries;
+    std::vector<std::uint64_t> row_positions;
+    std::vector<HeaderMark> headers;  // one per section header, by position
+};
+
+using SectionOf = std::function<std::uint64_t(std::uint64_t row)>;
+using RowKeyOf = std::function<std::uint64_t(std::uint64_t row)>;
+
+// An empty `section_of` builds an unsectioned display.
+Display build_display(std::uint64_t rows, const SectionOf& section_of, DecorationFlags flags);
+
+// A section id that comes again after another section gets a new identity
+// for each run.
+std::uint64_t section_run_identity(std::uint64_t section, std::uint64_t run);
+std::uint64_t decoration_identity(DecorationKind kind);
+
+// The identity of every entry, in display order.
+std::vector<std::uint64_t> entry_identities(const Display& display, const RowKeyOf& row_key);
+
+struct SectionRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    // display position - offset = row index inside the section
+    std::uint64_t offset = 0;
+    friend bool operator==(const SectionRange&, const SectionRange&) = default;
+};
+
+class ListRows final {
+public:
+    // Creates an index (dirty) and registers it under the node in the list
+    // registry, replacing an earlier one.
+    static std::shared_ptr<ListRows> attach(NodeId list, std::shared_ptr<ListDriver> driver);
+
+    explicit ListRows(std::shared_ptr<ListDriver> driver) : m_driver(std::move(driver)) {}
+
+    // Rebuilds when dirty or when the row count changed; every query starts with it.
+    void refresh();
+    void set_dirty() { m_dirty = true; }
+
+    std::optional<std::uint64_t> display_position(std::uint64_t row);
+    std::optional<std::uint64_t> decoration_position(DecorationKind kind);
+    std::optional<std::uint64_t> header_identity(std::uint64_t position);
+    std::uint64_t len();
+    DisplayEntry entry_at(std::uint64_t position);
+    // Where rows start, or would appear when there are none.
+    std::uint64_t rows_start();
+    // Defined only for a row entry.
+    std::optional<SectionRange> section_range(std::uint64_t position);
+    // The number of rows whose display position is below the given one.
+    std::uint64_t rows_before(std::uint64_t position);
+
+    const ListDriver& driver() const { return *m_driver; }
+
+private:
+    std::shared_ptr<ListDriver> m_driver;
+    BorrowCell<std::vector<DisplayEntry>> m_entries{{}, "kuv: list display entries already in use"};
+    BorrowCell<std::vector<std::uint64_t>> m_row_positions{{}, "kuv: list row positions already in use"};
+    BorrowCell<std::vector<HeaderMark>> m_headers{{}, "kuv: list section headers already in use"};
+    bool m_dirty = true;
+};
+
+namespace list_registry {
+
+// The node's display index while it lives.
+std::shared_ptr<ListRows> get(NodeId list);
+void insert(NodeId list, const std::shared_ptr<ListRows>& rows);
+
+} // namespace list_registry
+
+} // namespace kuv

@@ -1,0 +1,77 @@
+#include "list_private.hpp"
+
+#include <kuv/list/native_list.hpp>
+#include <kuv/list/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
+
+namespace kuv::detail {
+
+namespace {
+
+struct CellEntry {
+    CellKind kind = CellKind::Row;
+    std::uint64_t value = 0;  // row index, first row of a section, 0 for decorations
+};
+
+CellEntry classify(ListRows* rows, std::uint64_t position) {
+    if (!rows) return {CellKind::Row, position};
+    const DisplayEntry entry = rows->entry_at(position);
+    switch (entry.kind) {
+    case EntryKind::Row: return {CellKind::Row, entry.value};
+    case EntryKind::SectionHeader: return {CellKind::SectionHeader, entry.value};
+    case EntryKind::Decoration: return {static_cast<CellKind>(entry.sub_kind), 0};
+    case EntryKind::PastEnd: break;
+    }
+    return {CellKind::Row, position};
+}
+
+// Spacers and decorations without a builder get an owner and a shared rebind
+// that does nothing, so a cell that holds them is recognised as showing
+// content when it is shown again.
+CellContent empty_content() {
+    static const auto no_rebind = std::make_shared<const CellRebind>([](std::uint64_t) {});
+    return {create_owner(), no_rebind};
+}
+
+CellContent build_content(const ListDriver& driver, CellEntry entry, NodeId cell) {
+    auto decoration = [&](const std::function<CellContent(NodeId)>& builder) {
+        return builder ? builder(cell) : empty_content();
+    };
+    switch (entry.kind) {
+    case CellKind::Row: return required(driver.row_builder)(entry.value, cell);
+    case CellKind::SectionHeader:
+        if (driver.sections && driver.sections->header_builder) return driver.sections->header_builder(entry.value, cell);
+        return required(driver.row_builder)(entry.value, cell);
+    case CellKind::Header: return decoration(driver.header_builder);
+    case CellKind::Empty: return decoration(driver.empty_builder);
+    case CellKind::Footer: return decoration(driver.footer_builder);
+    default: return empty_content();
+    }
+}
+
+} // namespace
+
+void build_list_cell(const ListSource& source, std::uint64_t position, NativeHandle cell, bool sized) {
+    const ListDriver& driver = *source.driver;
+    const CellEntry entry = classify(source.rows.get(), position);
+    const std::uint64_t identity = entry_key(driver, source.rows.get(), position);
+    CellRequest request = tree::list_cell(source.list, std::move(cell), entry.kind, identity, entry.value);
+    switch (request.answer) {
+    case CellRequest::Answer::Stop: return;
+    case CellRequest::Answer::Rebind:
+        // Decorations show the same thing wherever they stand.
+        if ((entry.kind == CellKind::Row || entry.kind == CellKind::SectionHeader) && request.rebind)
+            (*request.rebind)(entry.value);
+        request.rebind.reset();
+        break;
+    case CellRequest::Answer::Build:
+        tree::list_bind_cell(source.list, identity, request.cell, build_content(driver, entry, request.cell),
+                             entry.kind, entry.value);
+        break;
+    }
+    // New or rebound content renders before it is measured.
+    drain_effects();
+    tree::list_refresh_row(source.list, identity, sized);
+}
+
+} // namespace kuv::detail

@@ -1,0 +1,37 @@
+// The launcher (dock) menu: the shortcuts that components declare, each
+// opening a URL inside the running application by posting it as an incoming
+// URL, followed by the application's own launcher entries. No component
+// declares a shortcut yet, and none is added at run time.
+#pragma once
+
+#include <kuv/base/link_table.hpp>
+#include <kuv/menu/menu.hpp>
+
+#include <cstdint>
+#include <string_view>
+
+namespace kuv {
+
+struct LauncherShortcut {
+    std::string_view url;
+    std::string_view title_key;  // looked up in the active locale
+};
+
+using LauncherShortcuts = LinkTable<LauncherShortcut>;
+
+namespace shortcuts {
+
+// One action id per distinct URL per thread.
+std::uint64_t url_command(std::string_view url);
+// The entries of the table, in its order.
+MenuModel launcher_entries();
+
+// The application's own launcher entries, shown after the shortcuts.
+void set_launcher_entries(MenuModel entries);
+// Hands the launcher menu to the tree; an empty one only once something was
+// shown, to take it away.
+void install_launcher_menu();
+
+} // namespace shortcuts
+
+} // namespace kuv

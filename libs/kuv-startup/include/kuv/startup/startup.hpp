@@ -1,0 +1,34 @@
+// The program's start-up and run sequence: from the application's
+// configuration to the running GTK application, and back to the exit report.
+//
+//   int main() {
+//       kuv::startup::launch(my_app::app_config());
+//       return 0;
+//   }
+//
+// `launch` hands the system's locales to the localizer, installs the default
+// navigation-state store and the application's catalogs, computes the title
+// and calls `run`. `run` sets up logging, applies KUV_WINDOW, installs the
+// main-loop posters and the reactive runtime's hooks, enters WillLaunch and
+// blocks in the GTK application; when the main loop ends it enters DidExit,
+// which writes the exit report. Everything runs on the main thread.
+#pragma once
+
+#include <kuv/base/env.hpp>
+#include <kuv/core/app_config.hpp>
+
+#include <optional>
+#include <string_view>
+
+namespace kuv::startup {
+
+void launch(AppConfig config);
+void run(AppConfig config);
+
+// The window size that KUV_WINDOW asks for: "WxH", split at the first
+// lower-case "x", each side trimmed and a decimal number above zero.
+std::optional<Size> parse_window_size(std::string_view text);
+// The configuration's default size replaced by a valid KUV_WINDOW.
+void apply_window_size(AppConfig& config, const env::Reader& env = env::process_reader());
+
+} // namespace kuv::startup

@@ -1,0 +1,123 @@
+#include "../lib/pixel_sizes.hpp"
+#include "shell_state.hpp"
+
+#include "../lib/log_targets.hpp"
+
+#include <kuv/base/log.hpp>
+#include <kuv/base/overloaded.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+
+#include <array>
+#include <dlfcn.h>
+
+namespace kuv::gtk {
+namespace {
+
+bool surface_is_minimized(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
+    return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
+// GTK's "unset" (-1) for an absent size; the height counts the header bar above the content.
+std::pair<int, int> window_size(GtkWindow* window, std::optional<double> width, std::optional<double> height) {
+    return {width ? detail::clamp_to_int(*width) : -1,
+            height ? detail::clamp_to_int(*height + title_bar_height(window).value_or(0.0)) : -1};
+}
+
+// `gdk_monitor_get_description` arrived with GTK 4.10.
+std::optional<std::string> monitor_description(GdkMonitor* monitor) {
+    using Describe = const char* (*)(GdkMonitor*);
+    static const auto describe = reinterpret_cast<Describe>(dlsym(RTLD_DEFAULT, "gdk_monitor_get_description"));
+    if (describe)
+        if (const char* text = describe(monitor)) return text;
+    if (const char* model = gdk_monitor_get_model(monitor)) return model;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view window_state_name(WindowState state) {
+    constexpr std::array<std::string_view, 4> names{"Normal", "Minimized", "Maximized", "Fullscreen"};
+    return names[static_cast<std::size_t>(state)];
+}
+
+WindowState toplevel_state(GtkWindow* window, bool minimized_hint) {
+    if (minimized_hint || surface_is_minimized(window)) return WindowState::Minimized;
+    if (gtk_window_is_fullscreen(window)) return WindowState::Fullscreen;
+    if (gtk_window_is_maximized(window)) return WindowState::Maximized;
+    return WindowState::Normal;
+}
+
+void window_state_changed(GtkWindow* window, bool forced) {
+    const auto entry = window_entry_for(window);
+    if (!entry) return;
+    const WindowState state = toplevel_state(window, entry->minimized_hint);
+    const bool changed = state != entry->state;
+    entry->state = state;
+    if (!changed && !forced) return;
+    log::debug(detail::kToolkitLog, "gtk: window state {} {}", changed ? "now" : "settled at", window_state_name(state));
+    deliver_event(entry->node_key, ev::WindowStateChanged{static_cast<std::uint8_t>(state)});
+}
+
+void apply_window_option(GtkWindow* window, const WindowOption& option) {
+    std::visit(Overloaded{
+                   [&](const window_option::DefaultSize& size) {
+                       if (!size.width && !size.height) return;
+                       const auto [width, height] = window_size(window, size.width, size.height);
+                       gtk_window_set_default_size(window, width, height);
+                   },
+                   [&](const window_option::MinimumSize& size) {
+                       const auto [width, height] = window_size(window, size.width, size.height);
+                       gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
+                   },
+                   [&](const window_option::Resizable& flag) { gtk_window_set_resizable(window, flag.value); },
+                   [&](const window_option::Closable& flag) { gtk_window_set_deletable(window, flag.value); },
+                   [&](const window_option::Minimizable& flag) {
+                       if (const auto shell = detail::window_shell_for(window)) shell->minimizable = flag.value;
+                   },
+                   [&](const window_option::Maximizable& flag) {
+                       if (const auto shell = detail::window_shell_for(window)) shell->maximizable = flag.value;
+                   },
+                   [&](const window_option::Visible& flag) {
+                       if (flag.value) gtk_window_present(window);
+                       else gtk_widget_set_visible(GTK_WIDGET(window), FALSE);
+                   },
+               },
+               option);
+}
+
+bool display_supports_alpha() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display && gdk_display_is_composited(display) && gdk_display_is_rgba(display);
+}
+
+std::vector<MonitorInfo> monitor_list() {
+    std::vector<MonitorInfo> monitors;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return monitors;
+    GListModel* list = gdk_display_get_monitors(display);
+    const guint count = g_list_model_get_n_items(list);
+    for (guint i = 0; i < count; ++i) {
+        auto item = GObjectPtr<GObject>::adopt(static_cast<GObject*>(g_list_model_get_item(list, i)));
+        if (!item || !GDK_IS_MONITOR(item.get())) continue;
+        GdkMonitor* monitor = GDK_MONITOR(item.get());
+        MonitorInfo info;
+        const std::size_t index = monitors.size();
+        const char* connector = gdk_monitor_get_connector(monitor);
+        info.id = connector ? connector : std::to_string(index);
+        info.name = monitor_description(monitor);
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        info.x = geometry.x;
+        info.y = geometry.y;
+        info.width = geometry.width;
+        info.height = geometry.height;
+        info.scale = gdk_monitor_get_scale_factor(monitor);
+        info.main = index == 0;
+        monitors.push_back(std::move(info));
+    }
+    return monitors;
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,366 @@
+// A Tree without a toolkit, for tests of the framework and of pieces.
+//
+// Nodes live in a generational slot map (a freed slot's key stays stale and
+// answers the absent value). Every operation is logged by name; applied
+// modifiers, presented dialogs and opened URLs are recorded; capabilities
+// are settable; events are injected through the framework's event sink as a
+// toolkit would. A hook runs inside every operation, while the framework
+// holds the tree, so tests can post events or defer callbacks from there.
+// Detached nodes whose owner is disposed are released with their subtree.
+// The layout pass measures and places every window's root through the
+// nodes' layout delegates, each node answering the natural size a test gave
+// it. Each role of the tree is implemented in a source file of its own.
+#pragma once
+
+#include <kuv/core/layout_delegate.hpp>
+#include <kuv/list/list_rows.hpp>
+#include <kuv/list/native_list.hpp>
+#include <kuv/list/native_outline.hpp>
+#include <kuv/tree/tree.hpp>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kuv::testing {
+
+class HeadlessTree : public Tree {
+public:
+    struct Node {
+        std::string kind;
+        AnyValue props;
+        std::shared_ptr<LayoutDelegate> delegate;
+        LayoutTraits traits;
+        Owner owner;
+        bool native = false;
+        std::optional<NodeId> parent;
+        std::vector<NodeId> children;
+        std::vector<SharedEventHandler> handlers;
+        std::optional<std::string> element_id;
+        std::optional<Rect> frame;
+        std::vector<GestureKind> gestures;
+        AccessibilityRecord accessibility;
+        std::string text;
+        double value = 0;
+        std::optional<std::uint64_t> selected;
+        bool disabled = false;
+        bool focused = false;
+        Size natural;  // what `Subview::intrinsic_size` answers for the node
+    };
+
+    // Everything a test inspects after the tree was handed to the framework.
+    struct Record {
+        std::vector<std::string> operations;
+        bool log_operations = true;
+        std::vector<std::pair<NodeId, AnyValue>> modifiers;
+        std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
+        std::vector<std::uint64_t> cancelled_dialogs;
+        std::vector<std::string> opened_urls;
+        std::function<void(std::string_view operation)> on_operation;
+        std::array<SupportLevel, cap_count> capabilities;
+        std::size_t released_nodes = 0;
+        // What the system reports; the colour scheme decides what is shown.
+        bool system_dark = false;
+        bool system_reduce_motion = false;
+        double text_scale = 1.0;
+        ColorScheme color_scheme = ColorScheme::FollowSystem;
+        // How `present_window` answers, and the window-state requests it got.
+        WindowOutcome window_outcome = WindowOutcome::Created;
+        std::vector<std::pair<NodeId, WindowStateRequest>> window_states;
+        std::vector<std::uint8_t> canvas_formats;
+        std::vector<bool> status_item_requests;
+        std::vector<std::uint64_t> released_images;
+    };
+
+    // The record outlives the tree, so tests can read it after a replacement.
+    explicit HeadlessTree(std::shared_ptr<Record> record = std::make_shared<Record>());
+    ~HeadlessTree() override;
+
+    Record& record() { return *m_record; }
+
+    // A cell of a list or outline: a root node without parent around the
+    // native cell, keyed by the identity (list) or row id (outline) it was
+    // built for.
+    struct Cell {
+        NodeId node;
+        Owner root_owner;
+        Owner owner;  // the content's
+        std::shared_ptr<const CellRebind> rebind;
+        std::uint64_t value = 0;
+        CellKind kind = CellKind::Row;
+        bool live = true;
+        std::optional<double> width;
+        std::optional<double> height_override;
+        std::optional<double> height;
+    };
+
+    // The native list of a configured list node: the configuration it
+    // calls, the display identities it shows (rebuilt from the driver on
+    // configuration and reload, changed entry by entry by splices), its
+    // reloads and splices, and its cells.
+    struct ListSim {
+        std::shared_ptr<ListDriver> driver;
+        std::shared_ptr<ListRows> rows;  // when the list needs a display index
+        NativeListConfig config;
+        std::vector<std::uint64_t> shown;
+        std::size_t reloads = 0;
+        std::vector<std::vector<Splice>> splices;
+        std::map<std::uint64_t, Cell> cells;
+        std::vector<std::uint64_t> measured_cells;
+        // Cells whose measured size came back (the sized builder).
+        std::vector<std::uint64_t> sized_cells;
+    };
+    struct OutlineSim {
+        std::shared_ptr<OutlineDriver> driver;
+        NativeOutlineConfig config;
+        std::map<RowId, Cell> cells;
+        std::set<RowId> expanded;
+        std::size_t reloads = 0;
+        std::vector<RowId> refreshed;
+        AnyValue sent_rows;
+    };
+    ListSim* list_sim(NodeId list);
+    OutlineSim* outline_sim(NodeId outline);
+    // The rows the native outline shows, in order: the top level and, below
+    // each expanded row, its children.
+    std::vector<RowId> visible_outline_rows(NodeId outline);
+    void set_natural_size(NodeId id, Size size);
+    const Node* node(NodeId id) const;
+    // Creates a window root ("kuv.container") and lists it as a window.
+    NodeId add_root_window(double width = 800, double height = 600);
+    void set_frame(NodeId id, Rect frame);
+
+    // Delivers an event through the framework's event sink, as the toolkit does.
+    static void inject(std::optional<NodeId> target, Event event);
+
+    // Nodes and structure (headless_nodes.cpp)
+    NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
+                       const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) override;
+    void append_child(NodeId parent, NodeId child) override;
+    bool move_child(NodeId child, NodeId new_parent) override;
+    void insert_child(NodeId parent, NodeId child, std::size_t index) override;
+    void set_children(NodeId node, std::vector<NodeId> children) override;
+    void detach(NodeId node) override;
+    bool contains(NodeId node) override;
+    void set_event_handler(NodeId node, SharedEventHandler handler) override;
+    std::vector<SharedEventHandler> event_handlers(NodeId node) override;
+    std::optional<NodeId> native_host(NodeId node) override;
+    std::vector<NodeId> wrapper_chain(NodeId node) override;
+    void link_id_host(NodeId node, NodeId other) override;
+    void set_id_host(NodeId node, NodeId host) override;
+    NodeId id_host(NodeId node) override;
+    void set_element_id(NodeId node, std::string element_id) override;
+    std::vector<std::string> element_ids() override;
+    void set_accessibility(NodeId node, AccessibilityRecord update) override;
+    void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
+    void set_text_style(NodeId node, std::uint64_t packed_style) override;
+    void copy_flag_from(NodeId node, NodeId source) override;
+    void set_tooltip(NodeId node, std::string text) override;
+    void queue_redraw(NodeId node, AnyValue commands) override;
+    FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;
+    void set_animation(NodeId node, std::optional<AnyValue> animation) override;
+    void set_opacity(NodeId node, double opacity) override;
+    void set_transform(NodeId node, AnyValue transform) override;
+    void set_selectable(NodeId node, bool selectable) override;
+    void set_layout_direction(NodeId node, LayoutDirection direction) override;
+    bool is_rtl_at(NodeId node) override;
+    void set_secure(NodeId node, AnyValue entry_options) override;
+    void set_cursor(NodeId node, std::uint8_t cursor) override;
+    void mark_tweaked(NodeId node) override;
+    void set_visible(NodeId node, bool visible) override;
+    bool scroll_to(NodeId node, AnyValue target, bool animated) override;
+    bool scroll_reveal(NodeId node, bool animated) override;
+    void watch_edge_overshoot(NodeId node, NodeId notify) override;
+    bool toggle_sidebar(NodeId node) override;
+    std::size_t child_count(NodeId node) override;
+    std::optional<NodeId> first_child(NodeId node) override;
+    std::optional<NodeId> parent(NodeId node) override;
+    std::optional<std::string> node_kind(NodeId node) override;
+    std::optional<std::string> element_id(NodeId node) override;
+    std::optional<NativeHandle> native_view(NodeId node) override;
+    AnyValue accessibility_state(NodeId node) override;
+    std::optional<AccessibilityRecord> accessibility(NodeId node) override;
+    AnyValue read_native_value(NodeId node) override;
+    AnyValue presentation_state(NodeId node) override;
+    std::vector<AnyValue> snapshot_elements() override;
+    std::optional<NodeId> find_by_element_id(std::string_view element_id) override;
+
+    // Input and focus (headless_input.cpp)
+    void set_focused(NodeId node, bool focused) override;
+    void set_focusable(NodeId node, bool focusable) override;
+    void set_focus_state(NodeId node, bool focused) override;
+    void set_selected_index(NodeId node, std::optional<std::uint64_t> index) override;
+    void set_input_value(NodeId node, std::string text, double value) override;
+    void enable_gesture(NodeId node, GestureKind gesture) override;
+    std::optional<NodeId> gesture_target(NodeId node, GestureKind gesture) override;
+    std::optional<NodeId> gesture_ancestor(NodeId node, GestureKind gesture) override;
+    void set_node_option(NodeId node, std::uint8_t option) override;
+    void hit_slop(NodeId node, Insets insets) override;
+    Insets hit_slop_of(NodeId node) override;
+    void set_enabled(NodeId node, bool enabled) override;
+    bool is_disabled(NodeId node) override;
+    void set_drag_source(NodeId node, std::shared_ptr<const PayloadProvider> provider) override;
+    void set_drop_target(NodeId node, AnyValue drop_target) override;
+    std::optional<AnyValue> drop_target_of(NodeId node) override;
+
+    // Layout (headless_layout.cpp)
+    void mark_needs_layout(NodeId node) override;
+    void request_layout() override;
+    void mark_all_needs_layout() override;
+    void layout_if_needed() override;
+    void set_viewport_size(double width, double height) override;
+    std::optional<Rect> frame(NodeId node) override;
+    std::optional<ev::Point> offset_to_ancestor(NodeId node, NodeId ancestor) override;
+
+    // Windows, presentation and appearance (headless_windows.cpp)
+    NodeId main_window() override;  // panics without a window
+    WindowPresentation present_window(const AppConfig& description, std::uint8_t presentation) override;
+    bool set_native_view(NodeId node, NativeHandle view, double width, double height) override;
+    void add_window(NodeId node, double width, double height) override;
+    void remove_window(NodeId node) override;
+    void close_window(NodeId node) override;
+    void note_window_size(NodeId node, double width, double height) override;
+    void resize_window(NodeId node, double width, double height) override;
+    void set_window_state(NodeId node, WindowStateRequest request) override;
+    void set_title(NodeId node, std::string title) override;
+    void present_modal(NodeId node) override;
+    void close_dialog(NodeId node) override;
+    void window_drag_region(NodeId node, bool is_region) override;
+    std::vector<AnyValue> screens() override;
+    void quit() override;
+    void present_dialog(std::uint64_t request, DialogRequest dialog) override;
+    void cancel_dialog(std::uint64_t request) override;
+    bool show_popover(NodeId anchor, NodeId content) override;
+    void dismiss_popover(NodeId anchor, NodeId content) override;
+    void show_toast(NodeId node, std::string text) override;
+    void announce(std::string text, std::uint8_t priority) override;
+    void open_url(std::string url) override;
+    void refresh_native(bool can_go_back) override;
+    void set_badge_count(std::optional<std::int64_t> count) override;
+    void set_badge_progress(std::optional<double> progress) override;
+    void set_status_item(bool shown) override;
+    void update_status_item(AnyValue status_item) override;
+    bool is_dark() override;
+    Rgba role_color(PaletteRole role) override;
+    bool system_reduce_motion() override;
+    void set_color_scheme(ColorScheme scheme) override;
+    double scale_factor() override;
+    SupportLevel capability(Cap cap) override;
+    bool lifecycle_supported(LifecyclePhase phase) override;
+
+    // Lists and outlines (headless_lists.cpp, headless_outlines.cpp)
+    void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) override;
+    std::shared_ptr<ListDriver> list_driver(NodeId list) override;
+    void list_reload(NodeId list) override;
+    void list_apply_rows(NodeId list, std::vector<Splice> splices) override;
+    void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
+    void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
+    void list_set_option(NodeId list, std::uint8_t option) override;
+    void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
+                         std::uint8_t first_option, std::uint8_t second_option) override;
+    CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
+                          std::uint64_t value) override;
+    void list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,
+                            std::shared_ptr<const CellRebind> rebind, CellKind kind, std::uint64_t value) override;
+    RowHeights list_measure_row(NodeId list, std::uint64_t identity) override;
+    RowHeights list_measure_row_at_width(NodeId list, std::uint64_t identity, double width) override;
+    double list_row_height(NodeId list, std::uint64_t identity) override;
+    std::vector<std::uint64_t> list_live_row_keys(NodeId list) override;
+    std::vector<BoundCell> list_live_cells(NodeId list) override;
+    void list_release_cell(NodeId list, std::uint64_t identity) override;
+    void list_remove_cell(NodeId list, std::uint64_t identity) override;
+    void list_hide_cell_ids(NodeId list, std::uint64_t identity, double previous, double current) override;
+    void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver) override;
+    std::shared_ptr<OutlineDriver> outline_driver(NodeId outline) override;
+    void outline_reload(NodeId outline) override;
+    void outline_send_rows(NodeId outline, AnyValue rows) override;
+    void outline_select_row(NodeId outline, RowId row) override;
+    void set_tree_row_expanded(NodeId outline, RowId row, bool expanded) override;
+    CellBinding outline_cell(NodeId outline, RowId row, NativeHandle cell_widget) override;
+    void outline_register_cell(NodeId outline, RowId row, NodeId cell, Owner owner,
+                               std::shared_ptr<const CellRebind> rebind) override;
+    void outline_measure_row(NodeId outline, RowId row) override;
+    void outline_measure_row_at_width(NodeId outline, RowId row, double width) override;
+    void outline_size_row(NodeId outline, RowId row, double width, double height) override;
+    double outline_row_height(NodeId outline, RowId row) override;
+    void outline_release_cell(NodeId outline, RowId row) override;
+
+    // Menus and toolbars (headless_menus.cpp)
+    void set_app_menu(MenuModel menu) override;
+    void set_menu_bar(MenuModel menu) override;
+    void context_menu(NodeId node, MenuModel menu) override;
+    void context_menu_fn(NodeId node, std::shared_ptr<const MenuBuilder> builder) override;
+    void set_button_menu(NodeId node, std::shared_ptr<const MenuBuilder> builder) override;
+    std::shared_ptr<const MenuBuilder> menu_provider_at(NodeId node) override;
+    bool pack_header_items(NodeId window, std::vector<ToolbarOp> steps) override;
+    bool set_toolbar(NodeId window, ToolbarItemChange change) override;
+
+    // Capture (headless_capture.cpp)
+    std::expected<Png, std::string> capture_window() override;
+    std::expected<Png, std::string> capture_root_window() override;
+    std::expected<Png, std::string> capture_dialog(NodeId node) override;
+    AnyValue capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) override;
+    SupportLevel snapshot_supported() override;
+    bool transitions_settled() override;
+    void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
+    std::optional<AnyValue> image_info(std::uint64_t image) override;
+    void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) override;
+    std::vector<std::uint8_t> encode_formats() override;
+    void release_image(std::uint64_t image) override;
+    void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width, double height,
+                      double scale) override;
+    void export_pdf(std::uint64_t request, AnyValue pages, AnyValue metadata) override;
+    std::vector<std::string> font_families() override;
+    AnyValue text_metrics(AnyValue style, std::string text) override;
+
+private:
+    friend class HeadlessSubview;
+
+    struct Slot {
+        std::uint32_t version = 0;
+        std::unique_ptr<Node> node;
+    };
+
+    void note(std::string_view operation);
+    Node* live(NodeId id);
+    void release_orphans();
+    void destroy(NodeId id);
+    void unlink_from_parent(NodeId id, Node& node);
+    void attach(NodeId parent, NodeId child, std::size_t index);
+    bool is_window(NodeId id) const;
+    NodeId create_cell_root(std::shared_ptr<LayoutDelegate> delegate);
+    void remove_cell(Cell cell);
+    // A list or outline node goes with its cells.
+    void forget_cells_of(NodeId id);
+    // The width a cell is measured at: its own, else its list's, else the first window's.
+    double cell_width(NodeId list, const Cell& cell);
+    RowHeights measure_cell(Cell& cell, double width);
+
+    // The layout pass.
+    Size measure_node(NodeId id, Proposal proposal);
+    void place_node(NodeId id, Rect frame);
+    std::optional<double> node_baseline(NodeId id, double width, double height);
+
+    std::shared_ptr<Record> m_record;
+    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_free;
+    std::vector<NodeId> m_windows;
+    std::unordered_map<NodeId, NodeId> m_id_hosts;
+    std::unordered_map<NodeId, NodeId> m_id_links;
+    std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
+    std::unordered_map<std::uint64_t, DialogRequest> m_open_dialogs;
+    // Filled by owner clean-ups, which must not touch the nodes themselves.
+    std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
+    bool m_layout_dirty = false;
+    std::unordered_map<NodeId, ListSim> m_lists;
+    std::unordered_map<NodeId, OutlineSim> m_outlines;
+};
+
+} // namespace kuv::testing

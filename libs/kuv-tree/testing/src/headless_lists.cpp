@@ -1,0 +1,244 @@
+#include <kuv/base/panic.hpp>
+#include <kuv/core/core_state.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+namespace kuv::testing {
+
+namespace {
+
+bool needs_display_index(const ListDriver& driver) {
+    return driver.sections.has_value() || DecorationFlags::of(driver).any();
+}
+
+std::vector<std::uint64_t> identities_from(const ListDriver& driver) {
+    SectionOf section_of;
+    if (driver.sections) section_of = driver.sections->section_of;
+    const Display display = build_display(driver.row_count(), section_of, DecorationFlags::of(driver));
+    return entry_identities(display, driver.row_key);
+}
+
+// Row cells of a list that owns a native widget get the platform's insets
+// and minimum height; the driver adds no insets of its own here.
+std::shared_ptr<LayoutDelegate> list_cell_layout(CellKind kind) {
+    if (kind == CellKind::Row) return std::make_shared<ListCellLayout>(Insets{8, 12, 8, 12}, 44);
+    if (kind == CellKind::SectionHeader) return std::make_shared<ListCellLayout>(Insets{0, 12, 0, 12}, 0);
+    return std::make_shared<ListCellLayout>(Insets{}, 0);
+}
+
+void apply_splice(std::vector<std::uint64_t>& shown, const Splice& splice, std::uint64_t inserted) {
+    auto at = [&](std::uint64_t position) {
+        if (position > shown.size()) throw Panic("headless list: splice position out of range");
+        return shown.begin() + static_cast<std::ptrdiff_t>(position);
+    };
+    switch (splice.kind) {
+    case SpliceKind::Insert: shown.insert(at(splice.first), inserted); break;
+    case SpliceKind::Delete: shown.erase(at(splice.first)); break;
+    case SpliceKind::Move: {
+        const std::uint64_t moved = *at(splice.first);
+        shown.erase(at(splice.first));
+        shown.insert(at(splice.second), moved);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+HeadlessTree::ListSim* HeadlessTree::list_sim(NodeId list) {
+    auto found = m_lists.find(list);
+    return found == m_lists.end() ? nullptr : &found->second;
+}
+
+void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
+    note("list_configure");
+    ListSim& sim = m_lists[list];
+    sim.driver = std::move(driver);
+    sim.rows = needs_display_index(*sim.driver) ? ListRows::attach(list, sim.driver) : nullptr;
+    sim.config = ListDriver::native_config(list, sim.driver, sim.rows);
+    sim.cells.clear();
+    sim.shown = identities_from(*sim.driver);
+}
+
+NodeId HeadlessTree::create_cell_root(std::shared_ptr<LayoutDelegate> delegate) {
+    return create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, true, true, create_owner());
+}
+
+// Owners are disposed once the tree is free again: their clean-ups may use it.
+void HeadlessTree::remove_cell(Cell cell) {
+    destroy(cell.node);
+    run_or_defer([root = cell.root_owner, content = cell.owner] {
+        dispose_owner(content);
+        dispose_owner(root);
+    });
+}
+
+void HeadlessTree::forget_cells_of(NodeId id) {
+    std::vector<Cell> gone;
+    auto take = [&](auto& sims) {
+        auto found = sims.find(id);
+        if (found == sims.end()) return;
+        for (auto& entry : found->second.cells) gone.push_back(std::move(entry.second));
+        sims.erase(found);
+    };
+    take(m_lists);
+    take(m_outlines);
+    for (Cell& cell : gone) remove_cell(std::move(cell));
+}
+
+double HeadlessTree::cell_width(NodeId list, const Cell& cell) {
+    if (cell.width) return *cell.width;
+    if (const Node* found = live(list); found && found->frame) return found->frame->width;
+    const Node* window = m_windows.empty() ? nullptr : live(m_windows.front());
+    return window && window->frame ? window->frame->width : 0;
+}
+
+RowHeights HeadlessTree::measure_cell(Cell& cell, double width) {
+    const double previous = cell.height.value_or(0);
+    const double height = cell.height_override.value_or(measure_node(cell.node, {width, std::nullopt}).height);
+    cell.height = height;
+    place_node(cell.node, {0, 0, width, height});
+    return {previous, height};
+}
+
+CellBinding HeadlessTree::list_cell(NodeId list, std::uint64_t row, NativeHandle, CellKind cell_kind,
+                                    std::uint64_t value) {
+    note("list_cell");
+    ListSim* sim = list_sim(list);
+    if (!sim) return {};
+    if (auto found = sim->cells.find(row); found != sim->cells.end()) {
+        if (found->second.kind == cell_kind) {
+            found->second.live = true;
+            found->second.value = value;
+            return {found->second.rebind, found->second.node};
+        }
+        Cell replaced = std::move(found->second);
+        sim->cells.erase(found);
+        remove_cell(std::move(replaced));
+    }
+    return {std::nullopt, create_cell_root(list_cell_layout(cell_kind))};
+}
+
+void HeadlessTree::list_register_cell(NodeId list, std::uint64_t row, NodeId cell, Owner owner,
+                                      std::shared_ptr<const CellRebind> rebind, CellKind cell_kind, std::uint64_t value) {
+    note("list_register_cell");
+    ListSim* sim = list_sim(list);
+    const Node* root = live(cell);
+    if (!sim || !root) return;
+    Cell& entry = sim->cells[row] = Cell{};
+    entry.node = cell;
+    entry.root_owner = root->owner;
+    entry.owner = owner;
+    entry.rebind = std::move(rebind);
+    entry.value = value;
+    entry.kind = cell_kind;
+}
+
+RowHeights HeadlessTree::list_measure_row(NodeId list, std::uint64_t row) {
+    note("list_measure_row");
+    ListSim* sim = list_sim(list);
+    if (!sim) return {};
+    sim->measured_cells.push_back(row);
+    auto found = sim->cells.find(row);
+    if (found == sim->cells.end() || !found->second.live) return {};
+    return measure_cell(found->second, cell_width(list, found->second));
+}
+
+RowHeights HeadlessTree::list_measure_row_at_width(NodeId list, std::uint64_t row, double width) {
+    note("list_measure_row_at_width");
+    ListSim* sim = list_sim(list);
+    if (!sim) return {};
+    auto found = sim->cells.find(row);
+    if (found == sim->cells.end() || !found->second.live) return {};
+    found->second.width = width;
+    return measure_cell(found->second, width);
+}
+
+double HeadlessTree::list_row_height(NodeId list, std::uint64_t row) {
+    note("list_row_height");
+    ListSim* sim = list_sim(list);
+    if (!sim) return 0;
+    auto found = sim->cells.find(row);
+    return found != sim->cells.end() && found->second.live ? found->second.height.value_or(0) : 0;
+}
+
+std::vector<std::uint64_t> HeadlessTree::list_live_row_keys(NodeId list) {
+    note("list_live_row_keys");
+    std::vector<std::uint64_t> keys;
+    if (ListSim* sim = list_sim(list))
+        for (const auto& [key, cell] : sim->cells)
+            if (cell.live) keys.push_back(key);
+    return keys;
+}
+
+void HeadlessTree::list_release_cell(NodeId list, std::uint64_t row) {
+    note("list_release_cell");
+    ListSim* sim = list_sim(list);
+    if (!sim) return;
+    if (auto found = sim->cells.find(row); found != sim->cells.end()) {
+        found->second.live = false;
+        found->second.height.reset();
+    }
+}
+
+void HeadlessTree::list_remove_cell(NodeId list, std::uint64_t row) {
+    note("list_remove_cell");
+    ListSim* sim = list_sim(list);
+    if (!sim) return;
+    auto found = sim->cells.find(row);
+    if (found == sim->cells.end()) return;
+    Cell removed = std::move(found->second);
+    sim->cells.erase(found);
+    remove_cell(std::move(removed));
+}
+
+void HeadlessTree::list_hide_cell_ids(NodeId list, std::uint64_t row, double, double) {
+    note("list_hide_cell_ids");
+    if (ListSim* sim = list_sim(list)) sim->sized_cells.push_back(row);
+}
+
+std::shared_ptr<ListDriver> HeadlessTree::list_driver(NodeId list) {
+    note("list_driver");
+    ListSim* sim = list_sim(list);
+    return sim ? sim->driver : nullptr;
+}
+
+void HeadlessTree::list_reload(NodeId list) {
+    note("list_reload");
+    ListSim* sim = list_sim(list);
+    if (!sim) return;
+    if (sim->rows) sim->rows->set_dirty();
+    sim->shown = identities_from(*sim->driver);
+    ++sim->reloads;
+}
+
+// Inserted entries are marked with the all-ones identity: the native list
+// builds their content on demand.
+void HeadlessTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
+    note("list_apply_rows");
+    ListSim* sim = list_sim(list);
+    if (!sim) return;
+    for (const Splice& splice : splices) apply_splice(sim->shown, splice, ~std::uint64_t{0});
+    if (sim->rows) sim->rows->set_dirty();
+    sim->splices.push_back(std::move(splices));
+}
+
+std::vector<BoundCell> HeadlessTree::list_live_cells(NodeId list) {
+    note("list_live_cells");
+    std::vector<BoundCell> cells;
+    if (ListSim* sim = list_sim(list)) {
+        for (const auto& [key, cell] : sim->cells)
+            if (cell.live) cells.push_back(BoundCell{cell.rebind, key, cell.value, cell.kind});
+    }
+    return cells;
+}
+
+void HeadlessTree::list_apply_row_changes(NodeId, std::vector<Splice>) { note("list_apply_row_changes"); }
+
+void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
+
+void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
+
+void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) { note("list_select_row"); }
+
+} // namespace kuv::testing

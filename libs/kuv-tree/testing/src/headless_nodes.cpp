@@ -1,0 +1,276 @@
+#include <kuv/base/panic.hpp>
+#include <kuv/element-ids/element_id.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <algorithm>
+#include <set>
+
+namespace kuv::testing {
+
+namespace {
+constexpr std::size_t chain_limit = 16;
+} // namespace
+
+NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
+                                 std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits,
+                                 bool create_native, bool, Owner owner) {
+    note("create_node");
+    std::uint32_t index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_slots.size());
+        m_slots.emplace_back();
+    }
+    Slot& slot = m_slots[index];
+    ++slot.version;
+    slot.node = std::make_unique<Node>();
+    Node& created = *slot.node;
+    created.kind = std::string(kind);
+    created.props = props;
+    created.delegate = std::move(delegate);
+    created.traits = traits;
+    created.owner = owner;
+    created.native = create_native;
+    const NodeId id{index, slot.version};
+    on_cleanup(owner, [inbox = std::weak_ptr(m_orphan_inbox), id] {
+        if (auto alive = inbox.lock()) alive->push_back(id);
+    });
+    return id;
+}
+
+void HeadlessTree::append_child(NodeId parent, NodeId child) {
+    note("append_child");
+    attach(parent, child, ~std::size_t{0});
+}
+
+bool HeadlessTree::move_child(NodeId child, NodeId new_parent) {
+    note("move_child");
+    Node* moved = live(child);
+    if (!moved || !live(new_parent) || is_window(child)) return false;
+    for (std::optional<NodeId> at = new_parent; at; at = live(*at)->parent) {
+        if (*at == child) return false;
+    }
+    unlink_from_parent(child, *moved);
+    moved->parent = new_parent;
+    live(new_parent)->children.push_back(child);
+    return true;
+}
+
+void HeadlessTree::insert_child(NodeId parent, NodeId child, std::size_t index) {
+    note("insert_child");
+    attach(parent, child, index);
+}
+
+void HeadlessTree::set_children(NodeId node_id, std::vector<NodeId> children) {
+    note("set_children");
+    Node* container = live(node_id);
+    if (!container || container->children == children) return;
+    for (NodeId old : std::vector<NodeId>(container->children)) {
+        if (Node* child = live(old)) child->parent.reset();
+    }
+    container->children.clear();
+    for (NodeId child_id : children) {
+        Node* child = live(child_id);
+        if (!child) continue;
+        unlink_from_parent(child_id, *child);
+        child->parent = node_id;
+        container->children.push_back(child_id);
+    }
+    m_layout_dirty = true;
+}
+
+void HeadlessTree::detach(NodeId node_id) {
+    note("detach");
+    Node* found = live(node_id);
+    if (!found) return;
+    unlink_from_parent(node_id, *found);
+    if (!owner_is_alive(found->owner)) destroy(node_id);
+}
+
+bool HeadlessTree::contains(NodeId node_id) { note("contains"); return live(node_id) != nullptr; }
+
+void HeadlessTree::set_event_handler(NodeId node_id, SharedEventHandler handler) {
+    note("set_event_handler");
+    if (Node* found = live(node_id)) found->handlers.push_back(std::move(handler));
+}
+
+std::vector<SharedEventHandler> HeadlessTree::event_handlers(NodeId node_id) {
+    note("event_handlers");
+    Node* found = live(node_id);
+    return found ? found->handlers : std::vector<SharedEventHandler>{};
+}
+
+std::optional<NodeId> HeadlessTree::native_host(NodeId node_id) {
+    note("native_host");
+    NodeId at = node_id;
+    for (std::size_t examined = 0; examined < chain_limit; ++examined) {
+        Node* found = live(at);
+        if (!found) return std::nullopt;
+        if (found->native) return at;
+        if (found->children.size() != 1) return std::nullopt;
+        at = found->children.front();
+    }
+    return std::nullopt;
+}
+
+std::vector<NodeId> HeadlessTree::wrapper_chain(NodeId node_id) {
+    note("wrapper_chain");
+    std::vector<NodeId> chain;
+    Node* found = live(node_id);
+    std::optional<NodeId> parent = found ? found->parent : std::nullopt;
+    while (parent && chain.size() < chain_limit) {
+        Node* wrapper = live(*parent);
+        if (!wrapper || wrapper->native || wrapper->children.size() != 1) break;
+        chain.push_back(*parent);
+        parent = wrapper->parent;
+    }
+    return chain;
+}
+
+void HeadlessTree::link_id_host(NodeId node_id, NodeId other) {
+    note("link_id_host");
+    if (node_id != other) m_id_links[node_id] = other;
+}
+
+void HeadlessTree::set_id_host(NodeId node_id, NodeId host) {
+    note("set_id_host");
+    if (node_id == host) return;
+    m_id_hosts[node_id] = host;
+    m_id_links[host] = node_id;
+}
+
+NodeId HeadlessTree::id_host(NodeId node_id) {
+    note("id_host");
+    auto host = m_id_hosts.find(node_id);
+    return host != m_id_hosts.end() && live(host->second) ? host->second : node_id;
+}
+
+void HeadlessTree::set_element_id(NodeId node_id, std::string element_id) {
+    note("set_element_id");
+    if (Node* found = live(node_id)) found->element_id = std::move(element_id);
+}
+
+std::vector<std::string> HeadlessTree::element_ids() {
+    note("element_ids");
+    std::set<std::string> names;
+    for (const Slot& slot : m_slots) {
+        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
+    }
+    return {names.begin(), names.end()};
+}
+
+void HeadlessTree::set_accessibility(NodeId node_id, AccessibilityRecord update) {
+    note("set_accessibility");
+    Node* found = live(node_id);
+    if (!found) return;
+    auto& record = found->accessibility;
+    if (update.label) record.label = std::move(update.label);
+    if (update.hint) record.hint = std::move(update.hint);
+    if (update.value) record.value = std::move(update.value);
+    if (update.hidden) record.hidden = update.hidden;
+}
+
+void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
+    note("apply_modifier");
+    if (!live(node_id)) return;
+    m_record->modifiers.emplace_back(node_id, std::move(modifier));
+    if (needs_layout) m_layout_dirty = true;
+}
+
+void HeadlessTree::set_text_style(NodeId, std::uint64_t) { note("set_text_style"); }
+
+void HeadlessTree::copy_flag_from(NodeId, NodeId) { note("copy_flag_from"); }
+
+void HeadlessTree::set_tooltip(NodeId, std::string) { note("set_tooltip"); }
+
+void HeadlessTree::queue_redraw(NodeId, AnyValue) { note("queue_redraw"); }
+
+FrameCallbackHandle HeadlessTree::add_frame_callback(NodeId, FrameCallback) { note("add_frame_callback"); return {}; }
+
+void HeadlessTree::set_animation(NodeId, std::optional<AnyValue>) { note("set_animation"); }
+
+void HeadlessTree::set_opacity(NodeId, double) { note("set_opacity"); }
+
+void HeadlessTree::set_transform(NodeId, AnyValue) { note("set_transform"); }
+
+void HeadlessTree::set_selectable(NodeId, bool) { note("set_selectable"); }
+
+void HeadlessTree::set_layout_direction(NodeId, LayoutDirection) { note("set_layout_direction"); }
+
+bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
+
+void HeadlessTree::set_secure(NodeId, AnyValue) { note("set_secure"); }
+
+void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
+
+void HeadlessTree::mark_tweaked(NodeId) { note("mark_tweaked"); }
+
+void HeadlessTree::set_visible(NodeId, bool) { note("set_visible"); }
+
+bool HeadlessTree::scroll_to(NodeId, AnyValue, bool) { note("scroll_to"); return false; }
+
+bool HeadlessTree::scroll_reveal(NodeId, bool) { note("scroll_reveal"); return false; }
+
+void HeadlessTree::watch_edge_overshoot(NodeId, NodeId) { note("watch_edge_overshoot"); }
+
+bool HeadlessTree::toggle_sidebar(NodeId) { note("toggle_sidebar"); return false; }
+
+std::size_t HeadlessTree::child_count(NodeId node_id) {
+    note("child_count");
+    Node* found = live(node_id);
+    return found ? found->children.size() : 0;
+}
+
+std::optional<NodeId> HeadlessTree::first_child(NodeId node_id) {
+    note("first_child");
+    Node* found = live(node_id);
+    if (!found || found->children.empty()) return std::nullopt;
+    return found->children.front();
+}
+
+std::optional<NodeId> HeadlessTree::parent(NodeId node_id) {
+    note("parent");
+    Node* found = live(node_id);
+    return found ? found->parent : std::nullopt;
+}
+
+std::optional<std::string> HeadlessTree::node_kind(NodeId node_id) {
+    note("node_kind");
+    Node* found = live(node_id);
+    return found ? std::optional(found->kind) : std::nullopt;
+}
+
+std::optional<std::string> HeadlessTree::element_id(NodeId node_id) {
+    note("element_id");
+    Node* found = live(node_id);
+    return found ? found->element_id : std::nullopt;
+}
+
+std::optional<NativeHandle> HeadlessTree::native_view(NodeId) { note("native_view"); return std::nullopt; }
+
+AnyValue HeadlessTree::accessibility_state(NodeId) { note("accessibility_state"); return {}; }
+
+std::optional<AccessibilityRecord> HeadlessTree::accessibility(NodeId node_id) {
+    note("accessibility");
+    Node* found = live(node_id);
+    return found ? std::optional(found->accessibility) : std::nullopt;
+}
+
+AnyValue HeadlessTree::read_native_value(NodeId) { note("read_native_value"); return {}; }
+
+AnyValue HeadlessTree::presentation_state(NodeId) { note("presentation_state"); return {}; }
+
+std::vector<AnyValue> HeadlessTree::snapshot_elements() { note("snapshot_elements"); return {}; }
+
+std::optional<NodeId> HeadlessTree::find_by_element_id(std::string_view element_id) {
+    note("find_by_element_id");
+    for (std::uint32_t index = 0; index < m_slots.size(); ++index) {
+        const Slot& slot = m_slots[index];
+        if (slot.node && slot.node->element_id == element_id) return NodeId{index, slot.version};
+    }
+    return std::nullopt;
+}
+
+} // namespace kuv::testing

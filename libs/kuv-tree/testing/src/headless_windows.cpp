@@ -1,0 +1,122 @@
+#include <kuv/base/panic.hpp>
+#include <kuv/core/pump.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <algorithm>
+
+namespace kuv::testing {
+
+NodeId HeadlessTree::main_window() {
+    note("main_window");
+    if (m_windows.empty()) throw Panic("index out of range");
+    return m_windows.front();
+}
+
+WindowPresentation HeadlessTree::present_window(const AppConfig&, std::uint8_t) {
+    note("present_window");
+    if (m_record->window_outcome == WindowOutcome::Unsupported) return {WindowOutcome::Unsupported, NodeId{}};
+    return {m_record->window_outcome, add_root_window()};
+}
+
+bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
+
+void HeadlessTree::add_window(NodeId node_id, double, double) {
+    note("add_window");
+    if (!is_window(node_id)) m_windows.push_back(node_id);
+    m_layout_dirty = true;
+}
+
+void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); std::erase(m_windows, node_id); }
+
+void HeadlessTree::close_window(NodeId node_id) {
+    note("close_window");
+    if (m_windows.size() > 1) std::erase(m_windows, node_id);
+    if (!is_window(node_id)) destroy(node_id);
+}
+
+void HeadlessTree::note_window_size(NodeId node_id, double width, double height) {
+    note("note_window_size");
+    set_frame(node_id, {0, 0, width, height});
+}
+
+void HeadlessTree::resize_window(NodeId node_id, double width, double height) {
+    note("resize_window");
+    set_frame(node_id, {0, 0, width, height});
+}
+
+void HeadlessTree::set_window_state(NodeId node_id, WindowStateRequest request) {
+    note("set_window_state");
+    m_record->window_states.emplace_back(node_id, request);
+}
+
+void HeadlessTree::set_title(NodeId, std::string) { note("set_title"); }
+
+void HeadlessTree::present_modal(NodeId) { note("present_modal"); }
+
+void HeadlessTree::close_dialog(NodeId) { note("close_dialog"); }
+
+void HeadlessTree::window_drag_region(NodeId, bool) { note("window_drag_region"); }
+
+std::vector<AnyValue> HeadlessTree::screens() { note("screens"); return {}; }
+
+void HeadlessTree::quit() { note("quit"); }
+
+void HeadlessTree::present_dialog(std::uint64_t request, DialogRequest dialog) {
+    note("present_dialog");
+    m_record->dialogs.emplace_back(request, dialog);
+    m_open_dialogs.insert_or_assign(request, std::move(dialog));
+}
+
+void HeadlessTree::cancel_dialog(std::uint64_t request) {
+    note("cancel_dialog");
+    m_record->cancelled_dialogs.push_back(request);
+    if (m_open_dialogs.erase(request) > 0) post_event(std::nullopt, ev::DialogAnswered{request, dialog_result::Dismissed{}});
+}
+
+bool HeadlessTree::show_popover(NodeId, NodeId) { note("show_popover"); return false; }
+
+void HeadlessTree::dismiss_popover(NodeId, NodeId content) { note("dismiss_popover"); destroy(content); }
+
+void HeadlessTree::show_toast(NodeId, std::string) { note("show_toast"); }
+
+void HeadlessTree::announce(std::string, std::uint8_t) { note("announce"); }
+
+void HeadlessTree::open_url(std::string url) { note("open_url"); m_record->opened_urls.push_back(std::move(url)); }
+
+void HeadlessTree::refresh_native(bool) { note("refresh_native"); }
+
+void HeadlessTree::set_badge_count(std::optional<std::int64_t>) { note("set_badge_count"); }
+
+void HeadlessTree::set_badge_progress(std::optional<double>) { note("set_badge_progress"); }
+
+void HeadlessTree::set_status_item(bool shown) { note("set_status_item"); m_record->status_item_requests.push_back(shown); }
+
+void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
+
+bool HeadlessTree::is_dark() {
+    note("is_dark");
+    if (m_record->color_scheme == ColorScheme::FollowSystem) return m_record->system_dark;
+    return m_record->color_scheme == ColorScheme::Dark;
+}
+
+Rgba HeadlessTree::role_color(PaletteRole) { note("role_color"); return {}; }
+
+bool HeadlessTree::system_reduce_motion() { note("system_reduce_motion"); return m_record->system_reduce_motion; }
+
+void HeadlessTree::set_color_scheme(ColorScheme scheme) { note("set_color_scheme"); m_record->color_scheme = scheme; }
+
+double HeadlessTree::scale_factor() { note("scale_factor"); return m_record->text_scale; }
+
+SupportLevel HeadlessTree::capability(Cap cap) {
+    note("capability");
+    const auto code = static_cast<std::uint16_t>(cap);
+    return code < cap_count ? m_record->capabilities[code] : SupportLevel::Unsupported;
+}
+
+bool HeadlessTree::lifecycle_supported(LifecyclePhase phase) {
+    note("lifecycle_supported");
+    return phase != LifecyclePhase::WillEnterForeground && phase != LifecyclePhase::DidEnterBackground &&
+           phase != LifecyclePhase::DidReceiveMemoryWarning;
+}
+
+} // namespace kuv::testing

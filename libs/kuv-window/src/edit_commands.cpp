@@ -1,0 +1,98 @@
+#include "stand_ins.hpp"
+
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/thread_slot.hpp>
+#include <kuv/core/pump.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
+#include <kuv/menu/toolbar.hpp>
+#include <kuv/window/edit_commands.hpp>
+#include <kuv/window/windows.hpp>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+struct EditState {
+    std::array<std::optional<std::uint64_t>, 4> edit_actions;
+    std::array<std::optional<std::uint64_t>, 2> history_actions;
+    BorrowCell<CommandObserver> edit_observer{{}, "kuv: edit observer already in use"};
+    BorrowCell<CommandObserver> history_observer{{}, "kuv: history observer already in use"};
+    // (window, field), newest last.
+    BorrowCell<std::vector<std::pair<NodeId, NodeId>>> search_fields{{}, "kuv: search fields already in use"};
+};
+
+constinit thread_local ThreadSlot<EditState> t_edit{"kuv: edit commands used during or after their thread's teardown"};
+
+EditState& edit() { return t_edit.get(); }
+
+std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(std::uint8_t), std::uint8_t kind) {
+    if (!slot) slot = menu::register_handler([perform, kind] { perform(kind); });
+    return *slot;
+}
+
+bool notify(BorrowCell<CommandObserver>& slot, std::uint8_t kind) {
+    const CommandObserver observer = *slot.borrow();  // released before the call: it may replace itself
+    if (!observer) return false;
+    batch([&] { (*observer)(kind); });
+    return true;
+}
+
+} // namespace
+
+std::uint64_t standard_edit_action(std::uint8_t kind) {
+    const std::uint8_t slot = kind <= 3 ? kind : 0;
+    return action_in(edit().edit_actions[slot], &perform_edit_command, kind);
+}
+
+std::uint64_t standard_history_action(std::uint8_t kind) {
+    return action_in(edit().history_actions[kind & 1], &perform_history_command, kind);
+}
+
+void perform_edit_command(std::uint8_t kind) { notify(edit().edit_observer, kind); }
+void perform_history_command(std::uint8_t kind) { notify(edit().history_observer, kind); }
+bool try_history_command(std::uint8_t kind) { return notify(edit().history_observer, kind); }
+
+void set_edit_observer(CommandObserver observer) {
+    auto previous = std::exchange(*edit().edit_observer.borrow(), std::move(observer));
+}
+
+void set_history_observer(CommandObserver observer) {
+    auto previous = std::exchange(*edit().history_observer.borrow(), std::move(observer));
+}
+
+void register_search_field(NodeId field) {
+    const auto window = stand_in::scope_current_node();
+    if (!window) return;
+    // A field registered again moves to its new scope and becomes the newest.
+    auto fields = edit().search_fields.borrow();
+    std::erase_if(*fields, [&](const auto& entry) { return entry.second == field; });
+    fields->emplace_back(*window, field);
+}
+
+void unregister_search_field(NodeId field) {
+    std::erase_if(*edit().search_fields.borrow(), [&](const auto& entry) { return entry.second == field; });
+}
+
+std::optional<NodeId> search_field_for_current_window() {
+    const auto window = windows::active_window();
+    const auto fields = edit().search_fields.borrow();
+    for (auto entry = fields->rbegin(); entry != fields->rend(); ++entry) {
+        if (entry->first == window) return entry->second;
+    }
+    return std::nullopt;
+}
+
+void focus_search_field() {
+    if (toolbar::focus_search(windows::active_window())) return;
+    const auto field = search_field_for_current_window();
+    if (!field) return;
+    tree::set_modifier(*field, FocusRequest{});
+    pump_epilogue();
+}
+
+} // namespace kuv

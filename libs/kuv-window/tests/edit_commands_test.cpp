@@ -1,0 +1,81 @@
+#include <kuv/tree/testing/fresh_core.hpp>
+
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/menu/menu_actions.hpp>
+#include <kuv/window/edit_commands.hpp>
+#include <kuv/window/windows.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kuv {
+namespace {
+
+using kuv::testing::FreshCore;
+using kuv::testing::with_fresh_core;
+
+// Two fields of the main window, registered in order.
+std::pair<NodeId, NodeId> two_search_fields(FreshCore& core) {
+    windows::register_main_window(core.window, create_owner());
+    const auto first = create_child(core.window, "kuv.search_field", {});
+    const auto second = create_child(core.window, "kuv.search_field", {});
+    with_window_scope(core.window, [&] {
+        register_search_field(first);
+        register_search_field(second);
+    });
+    return {first, second};
+}
+
+TEST(EditCommands, HandlersAreRegisteredOnceAndReachTheObserver) {
+    with_fresh_core([](FreshCore&) {
+        const auto paste = standard_edit_action(2);
+        EXPECT_EQ(standard_edit_action(2), paste);
+        EXPECT_EQ(standard_edit_action(9), standard_edit_action(0));
+        EXPECT_EQ(standard_history_action(3), standard_history_action(1));
+        EXPECT_FALSE(try_history_command(0));
+        (*menu::action_handler(paste))();  // no observer: nothing happens
+        std::vector<int> seen;
+        set_edit_observer(std::make_shared<const std::function<void(std::uint8_t)>>([&](std::uint8_t kind) { seen.push_back(kind); }));
+        set_history_observer(std::make_shared<const std::function<void(std::uint8_t)>>([&](std::uint8_t kind) { seen.push_back(10 + kind); }));
+        (*menu::action_handler(paste))();
+        perform_history_command(1);
+        EXPECT_TRUE(try_history_command(0));
+        EXPECT_EQ(seen, (std::vector<int>{2, 11, 10}));
+    });
+}
+
+TEST(SearchFields, TheLatestFieldOfTheActiveWindowIsFocused) {
+    with_fresh_core([](FreshCore& core) {
+        const auto [first, second] = two_search_fields(core);
+        EXPECT_EQ(search_field_for_current_window(), second);
+        unregister_search_field(second);
+        EXPECT_EQ(search_field_for_current_window(), first);
+        focus_search_field();
+        ASSERT_FALSE(core.record->modifiers.empty());
+        EXPECT_EQ(core.record->modifiers.back().first, first);
+        EXPECT_TRUE(core.record->modifiers.back().second.get<FocusRequest>());
+    });
+}
+
+TEST(SearchFields, AFieldRegisteredAgainLeavesItsEarlierScope) {
+    with_fresh_core([](FreshCore& core) {
+        const auto [kept, moved] = two_search_fields(core);
+        with_window_scope(NodeId{999, 1}, [&] { register_search_field(moved); });
+        EXPECT_EQ(search_field_for_current_window(), kept);
+    });
+}
+
+TEST(SetTextAndNotify, TypesAndReportsOneChange) {
+    with_fresh_core([](FreshCore& core) {
+        const auto field = create_child(core.window, "kuv.text_field", {});
+        std::vector<Event> events;
+        with_tree([&](Tree& tree) {
+            tree.set_event_handler(field, std::make_shared<const EventHandler>([&](const Event& event) { events.push_back(event); }));
+        });
+        tree::set_text_and_notify(field, "Buy milk");
+        EXPECT_EQ(events, (std::vector<Event>{ev::TextChanged{"Buy milk"}}));
+    });
+}
+
+} // namespace
+} // namespace kuv
