@@ -1,7 +1,7 @@
 // Loopback GETs through the libcurl transport and, for comparison, through a
 // plain libcurl easy handle, against the same in-process server. Both reuse
 // their connection.
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

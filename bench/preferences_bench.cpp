@@ -1,6 +1,6 @@
 // One change of the preferences file store: load, parse, write a temporary
 // file, flush it to the disk and rename it, with a file of `range` pairs.
-#include <kuv/part_preferences/file_store.hpp>
+#include <kuv/part-preferences/file_store.hpp>
 
 #include <benchmark/benchmark.h>
 

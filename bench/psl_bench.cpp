@@ -1,6 +1,6 @@
 // Lookups per second of the generated public suffix matchers against libpsl,
 // over one host list built from the same Public Suffix List.
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 #include <benchmark/benchmark.h>
 #include <libpsl.h>

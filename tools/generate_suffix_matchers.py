@@ -7,6 +7,11 @@ byte, then compares the further bytes with constants, and either answers a
 constant length or enters the function of a deeper node. Nothing is left for
 run time: no table, no hashing, no allocation.
 
+Nodes whose bodies come out identical share one function, and leaf rules and
+wildcard-only nodes are answered inline by their parent, which keeps the
+output small. The functions are cut into PARTS files of about equal size so
+that even a two-core build compiles them in parallel.
+
 Usage: generate_suffix_matchers.py LIST OUT_DIR PARTS
 Writes OUT_DIR/suffix_nodes.hpp, OUT_DIR/suffix_top.cpp and
 OUT_DIR/suffix_nodes_<k>.cpp for k in 0..PARTS-1.

@@ -12,10 +12,10 @@ using ::testing::ElementsAre;
 
 TEST(DocumentSet, FirstAndSecondWritesCountUp) {
     Document doc{.version = 1, .id = doc_id, .kind = DocumentKind::Task, .fields = {}};
-    EXPECT_FALSE(doc.set(actor_a, "title", "one"));
+    EXPECT_TRUE(doc.set(actor_a, "title", "one"));
     EXPECT_EQ(doc.fields["title"].seen, (decltype(Register::seen){{actor_a, 1}}));
     EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_a, "one"}}));
-    EXPECT_FALSE(doc.set(actor_a, "title", "two"));
+    EXPECT_TRUE(doc.set(actor_a, "title", "two"));
     EXPECT_EQ(doc.fields["title"].seen.at(actor_a), 2u);
     EXPECT_EQ(doc.get("title"), "two");
 }
@@ -23,14 +23,14 @@ TEST(DocumentSet, FirstAndSecondWritesCountUp) {
 TEST(DocumentSet, SameSingleValueChangesNothingEvenFromAnotherDevice) {
     Document doc = titled(DocumentKind::Task, "same");
     const Document before = doc;
-    EXPECT_FALSE(doc.set(actor_b, "title", "same"));
+    EXPECT_TRUE(doc.set(actor_b, "title", "same"));
     EXPECT_EQ(doc, before);
 }
 
 TEST(DocumentSet, AnotherDeviceContinuesTheHighestCounter) {
     Document doc = titled(DocumentKind::Task, "a");
     doc.fields["title"].seen[actor_a] = 5;
-    EXPECT_FALSE(doc.set(actor_b, "title", "b"));
+    EXPECT_TRUE(doc.set(actor_b, "title", "b"));
     EXPECT_EQ(doc.fields["title"].seen, (decltype(Register::seen){{actor_a, 5}, {actor_b, 6}}));
     EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_b, "b"}}));
 }
@@ -39,7 +39,7 @@ TEST(DocumentSet, ConflictIsResolvedByTheNextWriteEvenOfAnExistingValue) {
     Document doc = titled(DocumentKind::Task, "a");
     doc.fields["title"].seen[actor_b] = 1;
     doc.fields["title"].tips[actor_b] = "b";
-    EXPECT_FALSE(doc.set(actor_c, "title", "b"));
+    EXPECT_TRUE(doc.set(actor_c, "title", "b"));
     EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_c, "b"}}));
     EXPECT_EQ(doc.fields["title"].seen.at(actor_c), 2u);
 }
@@ -72,7 +72,7 @@ TEST(DocumentSet, RefusedWritesLeaveTheDocumentUnchanged) {
         SCOPED_TRACE(c.field + "=" + c.value.substr(0, 20) + " by " + c.actor);
         Document doc = titled(c.kind, "t");
         const Document before = doc;
-        EXPECT_TRUE(doc.set(c.actor, c.field, c.value));
+        EXPECT_FALSE(doc.set(c.actor, c.field, c.value));
         EXPECT_EQ(doc, before);
     }
 }
@@ -80,10 +80,11 @@ TEST(DocumentSet, RefusedWritesLeaveTheDocumentUnchanged) {
 TEST(DocumentSet, HighestCounterAtTheMaximumIsRefused) {
     Document doc = titled(DocumentKind::Task, "a");
     doc.fields["title"].seen[actor_a] = UINT64_MAX;
-    EXPECT_TRUE(doc.set(actor_a, "title", "b"));
+    EXPECT_EQ(doc.set(actor_a, "title", "b"), std::unexpected(DocumentError::CounterOutOfRange));
     doc.fields["title"].seen[actor_a] = 9223372036854775806ULL;
-    EXPECT_FALSE(doc.set(actor_a, "title", "b"));
-    EXPECT_TRUE(doc.validate(doc_id)) << "a counter past 2^63 - 2 is accepted by set but breaks the document";
+    EXPECT_TRUE(doc.set(actor_a, "title", "b"));
+    EXPECT_EQ(doc.validate(doc_id), std::unexpected(DocumentError::CounterOutOfRange))
+        << "a counter past 2^63 - 2 is accepted by set but breaks the document";
     EXPECT_FALSE(doc.to_json().has_value());
 }
 
@@ -116,51 +117,52 @@ TEST(FieldRules, AcceptedAndRefusedValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field + "=" + c.value.substr(0, 24));
         Document doc = titled(c.kind, "t");
-        EXPECT_EQ(validate_field(doc, c.field, c.value), c.accepted);
+        EXPECT_EQ(validate_field(doc, c.field, c.value).has_value(), c.accepted);
     }
 }
 
 TEST(DocumentValidate, BrokenForms) {
     auto valid = titled(DocumentKind::Task, "t");
-    ASSERT_FALSE(valid.validate(doc_id));
+    ASSERT_TRUE(valid.validate(doc_id));
     struct Case {
         const char* name;
         std::function<void(Document&)> breaks;
+        DocumentError error;
         std::string expected_id = doc_id;
     };
     const std::vector<Case> cases = {
-        {"version 2", [](Document& d) { d.version = 2; }},
-        {"other expected id", [](Document&) {}, other_id},
-        {"expected id not well formed", [](Document& d) { d.id = "x"; }, "x"},
-        {"no title", [](Document& d) { d.fields.erase("title"); (void)d.set(actor_a, "star", "1"); }},
-        {"no fields", [](Document& d) { d.fields.clear(); }},
-        {"register without tips", [](Document& d) { d.fields["title"].tips.clear(); }},
-        {"seen actor malformed", [](Document& d) { d.fields["title"].seen["bad"] = 1; }},
-        {"seen counter 0", [](Document& d) { d.fields["title"].seen[actor_a] = 0; }},
-        {"tip without counter", [](Document& d) { d.fields["title"].tips[actor_b] = "b"; }},
-        {"tip value refused", [](Document& d) { d.fields["star"] = Register{{{actor_a, 1}}, {{actor_a, "2"}}}; }},
+        {"version 2", [](Document& d) { d.version = 2; }, DocumentError::UnsupportedVersion},
+        {"other expected id", [](Document&) {}, DocumentError::WrongId, other_id},
+        {"expected id not well formed", [](Document& d) { d.id = "x"; }, DocumentError::WrongId, "x"},
+        {"no title", [](Document& d) { d.fields.erase("title"); (void)d.set(actor_a, "star", "1"); }, DocumentError::NoTitle},
+        {"no fields", [](Document& d) { d.fields.clear(); }, DocumentError::NoTitle},
+        {"register without tips", [](Document& d) { d.fields["title"].tips.clear(); }, DocumentError::InconsistentField},
+        {"seen actor malformed", [](Document& d) { d.fields["title"].seen["bad"] = 1; }, DocumentError::BadActor},
+        {"seen counter 0", [](Document& d) { d.fields["title"].seen[actor_a] = 0; }, DocumentError::CounterOutOfRange},
+        {"tip without counter", [](Document& d) { d.fields["title"].tips[actor_b] = "b"; }, DocumentError::InconsistentField},
+        {"tip value refused", [](Document& d) { d.fields["star"] = Register{{{actor_a, 1}}, {{actor_a, "2"}}}; }, DocumentError::FieldRefused},
         {"1025 fields", [](Document& d) {
              for (int i = 0; d.fields.size() < 1025; ++i) (void)d.set(actor_a, "tag:t" + std::to_string(i), "1");
-         }},
+         }, DocumentError::TooManyFields},
         {"1025 actors", [](Document& d) {
              for (int i = 0; d.fields["title"].seen.size() < 1025; ++i) {
                  std::string actor = fmt::format("{:032x}", i + 1000);
                  d.fields["title"].seen[actor] = 1;
              }
-         }},
+         }, DocumentError::TooManyActors},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Document doc = valid;
         c.breaks(doc);
-        EXPECT_TRUE(doc.validate(c.expected_id));
+        EXPECT_EQ(doc.validate(c.expected_id), std::unexpected(c.error));
     }
 }
 
 TEST(DocumentValidate, LimitsThemselvesAreValid) {
     Document doc = titled(DocumentKind::Task, "t");
-    for (int i = 0; doc.fields.size() < 1024; ++i) ASSERT_FALSE(doc.set(actor_a, "tag:t" + std::to_string(i), "1"));
-    EXPECT_FALSE(doc.validate(doc_id));
+    for (int i = 0; doc.fields.size() < 1024; ++i) ASSERT_TRUE(doc.set(actor_a, "tag:t" + std::to_string(i), "1"));
+    EXPECT_TRUE(doc.validate(doc_id));
 }
 
 TEST(DocumentGet, WinnerAndVersions) {

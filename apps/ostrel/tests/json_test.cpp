@@ -21,8 +21,8 @@ TEST(DocumentJson, CanonicalBytes) {
     Document doc = titled(DocumentKind::Task, "t");
     EXPECT_EQ(doc.to_json(), title_json());
 
-    ASSERT_FALSE(doc.set(actor_b, "body", "b"));
-    ASSERT_FALSE(doc.set(actor_a, "due", "2025-01-02"));
+    ASSERT_TRUE(doc.set(actor_b, "body", "b"));
+    ASSERT_TRUE(doc.set(actor_a, "due", "2025-01-02"));
     EXPECT_EQ(doc.to_json(),
               fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"body":{},"due":{},"title":{}}}}})",
                           doc_id, register_json(actor_b, "1", R"("b")"), register_json(actor_a, "1", R"("2025-01-02")"),
@@ -40,8 +40,8 @@ TEST(DocumentJson, EscapesOnlyWhatItMust) {
 
 TEST(DocumentJson, RoundTripGivesEqualDocumentAndSameBytes) {
     Document doc = titled(DocumentKind::Step, "step \"one\" \xf0\x9f\x98\x80");
-    ASSERT_FALSE(doc.set(actor_b, "created", "18446744073709551615"));
-    ASSERT_FALSE(doc.set(actor_c, "done", "1"));
+    ASSERT_TRUE(doc.set(actor_b, "created", "18446744073709551615"));
+    ASSERT_TRUE(doc.set(actor_c, "done", "1"));
     doc.fields["title"].seen[actor_b] = 9223372036854775806ULL;
     auto text = doc.to_json();
     ASSERT_TRUE(text);

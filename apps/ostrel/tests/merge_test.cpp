@@ -13,8 +13,8 @@ using namespace fixtures;
 TEST(DocumentMerge, ConcurrentWritesKeepBothTipsAndTheGreaterActorWins) {
     Document base = titled(DocumentKind::Task, "start");
     Document a = base, b = base;
-    ASSERT_FALSE(a.set(actor_a, "title", "from a"));
-    ASSERT_FALSE(b.set(actor_b, "title", "from b"));
+    ASSERT_TRUE(a.set(actor_a, "title", "from a"));
+    ASSERT_TRUE(b.set(actor_b, "title", "from b"));
     auto merged = Document::merge(a, b);
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->fields["title"].seen, (decltype(Register::seen){{actor_a, 2}, {actor_b, 2}}));
@@ -26,7 +26,7 @@ TEST(DocumentMerge, SeenAndReplacedTipIsDropped) {
     Document b_copy = titled(DocumentKind::Task, "t");
     b_copy.fields["body"] = Register{{{actor_b, 3}}, {{actor_b, "x"}}};
     Document a_copy = b_copy;
-    ASSERT_FALSE(a_copy.set(actor_a, "body", "y"));
+    ASSERT_TRUE(a_copy.set(actor_a, "body", "y"));
     auto merged = Document::merge(a_copy, b_copy);
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->fields["body"].seen, (decltype(Register::seen){{actor_a, 4}, {actor_b, 3}}));
@@ -36,11 +36,11 @@ TEST(DocumentMerge, SeenAndReplacedTipIsDropped) {
 TEST(DocumentMerge, DoneWinsOverItsUndoing) {
     Document base = titled(DocumentKind::Task, "t");
     Document a = base, b = base;
-    ASSERT_FALSE(a.set(actor_a, "done", "0"));
-    ASSERT_FALSE(a.set(actor_a, "done", "0"));
-    ASSERT_FALSE(b.set(actor_b, "done", "1"));
-    ASSERT_FALSE(a.set(actor_a, "star", "0"));
-    ASSERT_FALSE(b.set(actor_b, "star", "1"));
+    ASSERT_TRUE(a.set(actor_a, "done", "0"));
+    ASSERT_TRUE(a.set(actor_a, "done", "0"));
+    ASSERT_TRUE(b.set(actor_b, "done", "1"));
+    ASSERT_TRUE(a.set(actor_a, "star", "0"));
+    ASSERT_TRUE(b.set(actor_b, "star", "1"));
     auto merged = Document::merge(b, a);
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->get("done"), "1");
@@ -89,7 +89,7 @@ protected:
 
     void local_write(Replica& replica, const std::string& field, const std::string& value) {
         const Document before = replica.doc;
-        ASSERT_FALSE(replica.doc.set(replica.actor, field, value));
+        ASSERT_TRUE(replica.doc.set(replica.actor, field, value));
         if (replica.doc == before) return;
         for (int w : replica.known) {
             if (writes[w].field == field) replica.overwritten.insert(w);

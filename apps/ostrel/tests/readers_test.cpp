@@ -31,7 +31,7 @@ protected:
 
     static Document item(DocumentKind kind, std::vector<FieldEdit> edits) {
         Document doc = titled(kind, "item");
-        for (const auto& edit : edits) EXPECT_FALSE(doc.set(actor_a, edit.name, edit.value)) << edit.name;
+        for (const auto& edit : edits) EXPECT_TRUE(doc.set(actor_a, edit.name, edit.value)) << edit.name;
         return doc;
     }
 
@@ -82,7 +82,7 @@ TEST(DocumentTags, SetTagsInNameOrder) {
     Document doc = titled(DocumentKind::Task, "t");
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"tag:home", "1"}, {"tag:errands", "0"}, {"tag:alpha", "1"}}) {
-        ASSERT_FALSE(doc.set(actor_a, name, value));
+        ASSERT_TRUE(doc.set(actor_a, name, value));
     }
     EXPECT_THAT(doc.tags(), ElementsAre("alpha", "home"));
 }

@@ -35,7 +35,8 @@ TEST_F(StoreTest, TamperedActorIsRefused) {
         ASSERT_TRUE((*driver)->execute("UPDATE planner_device SET actor=?", {kuv::persistence::SqlValue::text(actor)}));
         auto again = install_schema(**driver);
         ASSERT_FALSE(again);
-        EXPECT_EQ(again.error(), (kuv::persistence::PersistenceError{kuv::persistence::PersistenceErrorKind::Driver, "planner.identity"}));
+        EXPECT_EQ(again.error(), (kuv::persistence::PersistenceError{kuv::persistence::PersistenceErrorKind::Driver,
+                                                                      "planner.identity", StoreError::Identity}));
     }
     {
         auto driver = store.container->driver();

@@ -13,7 +13,10 @@ using kuv::persistence::PersistenceError;
 using kuv::persistence::PersistenceErrorKind;
 using Rows = std::vector<std::vector<std::string>>;
 
-PersistenceError code(std::string message) { return PersistenceError{PersistenceErrorKind::Driver, std::move(message)}; }
+// The store's own failure: kind Driver, the failure as the code, its dotted name as the message.
+PersistenceError code(StoreError error, std::string message) {
+    return PersistenceError{PersistenceErrorKind::Driver, std::move(message), error};
+}
 
 const std::string server_one = "https://one.example/dav";
 const std::string server_two = "https://two.example/dav";
@@ -50,21 +53,21 @@ TEST_F(StoreOps, RefusedEditsStoreNothing) {
         return create_document(driver, DocumentKind::List, {{"title", "x"}, {"star", "1"}}, store.actor);
     });
     ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), code("planner.invalid_document"));
+    EXPECT_EQ(created.error(), code(StoreError::InvalidDocument, "planner.invalid_document"));
     auto untitled = with_driver([&](auto& driver) { return create_document(driver, DocumentKind::Task, {}, store.actor); });
     ASSERT_FALSE(untitled) << "a document without a title fails validation when written";
-    EXPECT_EQ(untitled.error(), code("planner.invalid_document"));
+    EXPECT_EQ(untitled.error(), code(StoreError::InvalidDocument, "planner.invalid_document"));
     const Document doc = create(DocumentKind::Task, {{"title", "x"}});
     auto refused = with_driver([&](auto& driver) { return update_item(driver, doc.id, {{"title", "y"}, {"due", "never"}}, store.actor); });
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), code("planner.invalid_document"));
+    EXPECT_EQ(refused.error(), code(StoreError::InvalidDocument, "planner.invalid_document"));
     EXPECT_EQ(rows("SELECT json FROM planner_document"), (Rows{{*doc.to_json()}})) << "the first edit is rolled back too";
 }
 
 TEST_F(StoreOps, UpdateAlwaysRewritesAndDropsReceipts) {
     auto missing = with_driver([&](auto& driver) { return update_item(driver, doc_id, {{"title", "x"}}, store.actor); });
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), code("planner.item_missing"));
+    EXPECT_EQ(missing.error(), code(StoreError::ItemMissing, "planner.item_missing"));
 
     const Document doc = create(DocumentKind::Task, {{"title", "same"}});
     add_receipt(doc.id, server_one);
@@ -108,7 +111,7 @@ TEST_F(StoreOps, ReceiptCases) {
         Document local = **start;
         if (c.local_writes) local = update(base.id, {{"body", std::string("local ") + c.name}});
         if (c.server_writes) {
-            ASSERT_FALSE(server_copy.set(actor_b, "star", server_copy.get("star") == "1" ? "0" : "1"));
+            ASSERT_TRUE(server_copy.set(actor_b, "star", server_copy.get("star") == "1" ? "0" : "1"));
         }
         add_receipt(base.id, server_two);
 
@@ -133,7 +136,7 @@ TEST_F(StoreOps, ReceiptReplacesAnOlderOneAndRefusesInconsistentCopies) {
     inconsistent.fields["title"].tips.begin()->second = "other value of the same write";
     auto refused = receipt(inconsistent, server_one, "x");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), code("planner.invalid_document"));
+    EXPECT_EQ(refused.error(), code(StoreError::InvalidDocument, "planner.invalid_document"));
     EXPECT_EQ(receipts(), (Rows{{doc.id, server_one, "new"}}));
 }
 
@@ -171,7 +174,7 @@ TEST_F(StoreOps, CorruptRowFailsTheWholeLoadAndIsLeftAlone) {
     exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", other_id));
     auto loaded = load_documents(*store.container);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), code("planner.invalid_document"));
+    EXPECT_EQ(loaded.error(), code(StoreError::InvalidDocument, "planner.invalid_document"));
     EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", other_id)), (Rows{{"{not json"}}));
     auto single = with_driver([&](auto& driver) { return load_document(driver, good.id); });
     ASSERT_TRUE(single && *single);
@@ -218,7 +221,7 @@ TEST_F(StoreOps, ImmediateTransactionWaitsForAnotherConnectionThenFails) {
     }
     auto blocked = with_driver([&](auto& driver) { return update_item(driver, doc.id, {{"title", "blocked"}}, store.actor); });
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error(), code("database is locked in batch"));
+    EXPECT_EQ(blocked.error(), (PersistenceError{PersistenceErrorKind::Driver, "database is locked in batch"}));
     ASSERT_TRUE((*other_driver)->rollback());
     auto stored = with_driver([&](auto& driver) { return load_document(driver, doc.id); });
     ASSERT_TRUE(stored && *stored);

@@ -65,9 +65,11 @@ TEST(Timers, CancelledTimerNeverRunsAndIsDroppedAtOnce) {
 TEST(Timers, CancellingAFiredTimerDoesNothing) {
     Fired fired;
     const auto id = kuv::timers::register_timer(0ms, [&fired] { fired.add(1); });
-    fired.wait_for(1);
+    ASSERT_EQ(fired.wait_for(1), std::vector<int>{1});
     kuv::timers::cancel(id);
-    EXPECT_EQ(fired.wait_for(1), std::vector<int>{1});
+    // The timer thread still serves timers registered after the cancel.
+    kuv::timers::register_timer(0ms, [&fired] { fired.add(2); });
+    EXPECT_EQ(fired.wait_for(2), (std::vector<int>{1, 2}));
 }
 
 TEST(Timers, ACallbackMayRegisterAnotherThatRunsAfterItAndAfterThoseAlreadyDue) {

@@ -1,8 +1,12 @@
 #include <kuv/base/json_string.hpp>
+#include <kuv/base/utf8.hpp>
+#include <kuv/base/utf8_lossy.hpp>
 
 namespace kuv {
 
-void write_json_string(std::string_view text, std::string& out) {
+namespace {
+
+void write_escaped(std::string_view text, std::string& out) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     for (char ch : text) {
@@ -26,6 +30,15 @@ void write_json_string(std::string_view text, std::string& out) {
         }
     }
     out.push_back('"');
+}
+
+}  // namespace
+
+void write_json_string(std::string_view text, std::string& out) {
+    // JSON text is UTF-8; a reader would refuse the whole document over one
+    // broken sequence from outside.
+    if (utf8::is_valid(text)) write_escaped(text, out);
+    else write_escaped(utf8::lossy(text), out);
 }
 
 }  // namespace kuv

@@ -24,4 +24,25 @@ TEST(JsonString, EscapesOnlyWhatJsonRequires) {
     }
 }
 
+// Text from outside may hold bytes that are not UTF-8; the literal must stay
+// valid JSON, so each broken sequence becomes one U+FFFD.
+TEST(JsonString, WritesAReplacementCharacterForEachInvalidSequence) {
+    const struct {
+        std::string_view text;
+        std::string_view literal;
+    } cases[] = {
+        {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+        {"cut \xE2\x82", "\"cut \xEF\xBF\xBD\""},
+        {"overlong \xC0\xAF and \xED\xA0\x80 surrogate",
+         "\"overlong \xEF\xBF\xBD and \xEF\xBF\xBD surrogate\""},
+        {"\x80\x80\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\\\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        std::string out;
+        kuv::write_json_string(c.text, out);
+        EXPECT_EQ(out, c.literal);
+    }
+}
+
 }  // namespace

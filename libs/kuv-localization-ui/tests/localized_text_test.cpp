@@ -1,5 +1,5 @@
-#include <kuv/localization_ui/localized_text.hpp>
-#include <kuv/localization_ui/strings.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
+#include <kuv/localization-ui/strings.hpp>
 
 #include <kuv/localization/localizer.hpp>
 #include <kuv/reactive/effect.hpp>

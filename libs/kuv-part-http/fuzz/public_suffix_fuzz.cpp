@@ -1,7 +1,7 @@
 // Any byte string: the generated matchers answer as the reference of the
 // list's algorithm does, read nothing outside the host, and answer whole
 // labels no longer than the host.
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 #include "../tests/public_suffix_rules.hpp"
 

@@ -1,6 +1,6 @@
-#include <kuv/http/activity_log.hpp>
-#include <kuv/http/recording_transport.hpp>
-#include <kuv/http/simulation.hpp>
+#include <kuv/part-http/activity_log.hpp>
+#include <kuv/part-http/recording_transport.hpp>
+#include <kuv/part-http/simulation.hpp>
 
 #include "simulation_support.hpp"
 

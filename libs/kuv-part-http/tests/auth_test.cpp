@@ -1,6 +1,6 @@
 // Challenges, authorization values, and exchanges answering 401s and asking callbacks.
-#include <kuv/http/auth.hpp>
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/auth.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include "exchange_support.hpp"
 

@@ -1,6 +1,6 @@
 // Whole exchanges through the libcurl transport against the scripted HTTP peer.
-#include <kuv/http/buffered_body.hpp>
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/buffered_body.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include "peer_process.hpp"
 #include "wait_for.hpp"

@@ -1,7 +1,7 @@
 // Exchanges through a real HTTP proxy (tinyproxy) on loopback: plain requests
 // forwarded, https tunnelled with CONNECT.
-#include <kuv/http/buffered_body.hpp>
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/buffered_body.hpp>
+#include <kuv/part-http/client.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include "peer_process.hpp"

@@ -1,5 +1,5 @@
-#include <kuv/http/client.hpp>
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <kuv/http/cookie_jar.hpp>
-#include <kuv/http/http_date.hpp>
+#include <kuv/part-http/cookie_jar.hpp>
+#include <kuv/part-http/http_date.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <fmt/format.h>

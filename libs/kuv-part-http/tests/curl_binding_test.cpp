@@ -4,6 +4,8 @@
 #include "linux/response_head.hpp"
 #include "linux/transfer_setup.hpp"
 
+#include <kuv/testing/hiding_loader.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 namespace {
 
 using namespace kuv::http;
+using kuv::LibraryLoader;
+using kuv::testing::hiding;
 
 TEST(CurlBinding, WebSocketNeedsVersionProtocolAndFunctions) {
     const std::vector<std::string> with_ws{"http", "https", "ws", "wss"};
@@ -44,17 +48,6 @@ TEST(CurlBinding, CapabilitiesFollowTheVersion) {
     EXPECT_EQ(set_flags(curl_capabilities(curl_version(7, 71, 0), false)),
               (std::vector<std::size_t>{0, 1, 2, 3, 7, 10}));
     EXPECT_EQ(set_flags(curl_capabilities(curl_version(7, 70, 9), false)), (std::vector<std::size_t>{0, 1, 2, 3, 10}));
-}
-
-// The real loader, but with some files or symbols made to look absent.
-LibraryLoader hiding(std::vector<std::string> files, std::vector<std::string> symbols) {
-    const auto real = LibraryLoader::dynamic();
-    return {[=](const char* file) -> void* {
-                return std::ranges::find(files, file) != files.end() ? nullptr : real.open(file);
-            },
-            [=](void* library, const char* symbol) -> void* {
-                return std::ranges::find(symbols, symbol) != symbols.end() ? nullptr : real.resolve(library, symbol);
-            }};
 }
 
 TEST(CurlBinding, LoadsTheFirstLibraryThatOpens) {

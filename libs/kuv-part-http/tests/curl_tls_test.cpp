@@ -1,7 +1,7 @@
 // The libcurl transport over TLS, against a server whose certificate comes
 // from a test authority made at run time.
-#include <kuv/http/client.hpp>
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include "event_recorder.hpp"
 #include "peer_process.hpp"

@@ -1,8 +1,8 @@
 // The libcurl transport against a scripted HTTP server on loopback.
-#include <kuv/http/client.hpp>
-#include <kuv/http/curl_transport.hpp>
-#include <kuv/http/hex.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/curl_transport.hpp>
+#include <kuv/part-http/hex.hpp>
+#include <kuv/part-http/sha256.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include "client/prepare_request.hpp"

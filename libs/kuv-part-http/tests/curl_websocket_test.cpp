@@ -1,6 +1,6 @@
 // WebSocket connections of the libcurl transport, driven pass by pass on a
 // worker over a scripted libcurl.
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include "fake_curl.hpp"
 #include "linux/transfer_worker.hpp"

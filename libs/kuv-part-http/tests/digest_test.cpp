@@ -1,6 +1,6 @@
-#include <kuv/http/hex.hpp>
-#include <kuv/http/md5.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/hex.hpp>
+#include <kuv/part-http/md5.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 #include "digest/sha256_paths.hpp"
 

@@ -2,7 +2,7 @@
 // wait for them.
 #pragma once
 
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // hand, and a waker that counts its calls.
 #pragma once
 
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include <gtest/gtest.h>
 

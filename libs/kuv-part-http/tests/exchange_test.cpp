@@ -1,9 +1,9 @@
 // Exchanges driven by hand: the head, the credit-paced body, cancellation,
 // failures, time-outs and buffered bodies.
-#include <kuv/http/buffered_body.hpp>
-#include <kuv/http/client.hpp>
-#include <kuv/http/simulation.hpp>
-#include <kuv/http/testing/manual_clock.hpp>
+#include <kuv/part-http/buffered_body.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/simulation.hpp>
+#include <kuv/part-http/testing/manual_clock.hpp>
 
 #include "exchange_support.hpp"
 

@@ -1,5 +1,5 @@
 #include "client/prepare_request.hpp"
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <kuv/testing/scoped_env.hpp>
 

@@ -1,6 +1,6 @@
 // Differential test: our generated matchers against libpsl loaded from the same
 // list file, over every rule in both forms and a large set of generated hosts.
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 #include "public_suffix_rules.hpp"
 

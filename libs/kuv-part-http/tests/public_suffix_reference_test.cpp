@@ -1,7 +1,7 @@
 // The generated matchers against a plain reference of the list's algorithm,
 // over hosts that libpsl cannot judge by our byte rules: empty labels, upper
 // case, stray bytes, bare wildcard nodes and cut-off rule names.
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 #include "public_suffix_rules.hpp"
 

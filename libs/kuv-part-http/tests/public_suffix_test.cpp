@@ -1,4 +1,4 @@
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Redirects: the next hop's request, the hops refused, and exchanges following them.
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include "client/redirect.hpp"
 #include "exchange_support.hpp"

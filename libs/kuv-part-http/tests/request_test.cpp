@@ -1,7 +1,7 @@
-#include <kuv/http/error.hpp>
-#include <kuv/http/request.hpp>
-#include <kuv/http/response.hpp>
-#include <kuv/http/validators.hpp>
+#include <kuv/part-http/error.hpp>
+#include <kuv/part-http/request.hpp>
+#include <kuv/part-http/response.hpp>
+#include <kuv/part-http/validators.hpp>
 
 #include <gtest/gtest.h>
 

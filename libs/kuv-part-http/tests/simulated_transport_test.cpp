@@ -1,4 +1,4 @@
-#include <kuv/http/simulation.hpp>
+#include <kuv/part-http/simulation.hpp>
 
 #include "simulation_support.hpp"
 

@@ -1,8 +1,8 @@
 // Test support for the simulated transport: sinks that record events as short texts.
 #pragma once
 
-#include <kuv/http/simulation.hpp>
-#include <kuv/http/testing/manual_clock.hpp>
+#include <kuv/part-http/simulation.hpp>
+#include <kuv/part-http/testing/manual_clock.hpp>
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
-#include <kuv/http/transfer_registry.hpp>
-#include <kuv/http/transport_config.hpp>
+#include <kuv/part-http/transfer_registry.hpp>
+#include <kuv/part-http/transport_config.hpp>
 
 #include "simulation_support.hpp"
 

@@ -1,7 +1,7 @@
 // The transport's own questions: credentials it needs and server chains to judge,
 // answered from key pins, the application's callbacks or their time-out.
-#include <kuv/http/client.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 #include "exchange_support.hpp"
 #include "wait_for.hpp"

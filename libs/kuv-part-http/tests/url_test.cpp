@@ -1,4 +1,4 @@
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <gtest/gtest.h>
 

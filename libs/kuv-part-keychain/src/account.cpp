@@ -1,11 +1,11 @@
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "account.hpp"
 
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/utf8.hpp>
-#include <kuv/http/hex.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/hex.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 namespace kuv::keychain {
 

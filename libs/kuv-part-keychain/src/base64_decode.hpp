@@ -1,8 +1,11 @@
 // Strict Base64 decoding of stored passwords: the standard alphabet, length a
 // multiple of four, "=" only at the end of the last group (one or two).
+//
+// It lives with the keychain because its rules are the keychain's; its
+// buffers are wiped.
 #pragma once
 
-#include <kuv/keychain/secret.hpp>
+#include <kuv/part-keychain/secret.hpp>
 
 #include <optional>
 #include <string_view>

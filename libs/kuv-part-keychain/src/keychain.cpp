@@ -1,4 +1,4 @@
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "account.hpp"
 #include "secret_calls.hpp"

@@ -1,4 +1,4 @@
-#include <kuv/keychain/secret.hpp>
+#include <kuv/part-keychain/secret.hpp>
 
 #include <kuv/base/utf8.hpp>
 

@@ -2,7 +2,7 @@
 // run against a table that failed to load.
 #pragma once
 
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "secret_library.hpp"
 

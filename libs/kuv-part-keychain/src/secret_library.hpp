@@ -2,9 +2,11 @@
 // at run time; libsecret's headers serve for the types only.
 #pragma once
 
+#include <kuv/base/library_loader.hpp>
+
 #include <libsecret/secret.h>
 
-#include <span>
+#include <optional>
 
 namespace kuv::keychain::detail {
 
@@ -30,13 +32,13 @@ struct SecretLibrary {
     decltype(&g_object_unref) object_unref = nullptr;
 };
 
+// Opens libsecret, GLib, GObject and GIO and resolves the table; none when any
+// library or function is missing.
+std::optional<SecretLibrary> load_secret_library(const LibraryLoader& loader);
+
 // The process-wide table, loaded once on first use; null when any library or
 // function is missing (there is no retry).
 const SecretLibrary* secret_library();
-
-// Loads the table from these four library files (libsecret, GLib, GObject,
-// GIO, in that order); null when any is missing.
-const SecretLibrary* load_secret_library(std::span<const char* const, 4> files);
 
 // The schema "dev.tamberly.kuv.keychain" with the string attributes
 // "application" and "key"; built once, never released.

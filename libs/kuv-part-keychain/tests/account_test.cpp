@@ -1,9 +1,9 @@
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "account.hpp"
 
-#include <kuv/http/hex.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/hex.hpp>
+#include <kuv/part-http/sha256.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Against a real Secret Service: gnome-keyring-daemon, unlocked with a test
 // password, on a private dbus-daemon in a temporary HOME.
 #include <kuv/async/thread_parker.hpp>
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "secret_library.hpp"
 

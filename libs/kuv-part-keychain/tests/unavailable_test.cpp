@@ -1,9 +1,11 @@
 // The operations over a library that failed to load, the checks that come
 // before libsecret, and the mapping of libsecret's errors.
-#include <kuv/keychain/keychain.hpp>
+#include <kuv/part-keychain/keychain.hpp>
 
 #include "secret_calls.hpp"
 #include "secret_library.hpp"
+
+#include <kuv/testing/hiding_loader.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,7 @@ using Kind = KeychainError::Kind;
 Kind kind_of(const std::expected<void, KeychainError>& result) { return result ? Kind::Failed : result.error().kind; }
 
 TEST(KeychainWithoutLibsecret, EveryOperationIsUnavailableAfterItsOwnChecks) {
-    static constexpr std::array<const char*, 4> missing = {"libkuv-no-such-secret.so.0", "libglib-2.0.so.0",
-                                                           "libgobject-2.0.so.0", "libgio-2.0.so.0"};
-    EXPECT_EQ(detail::load_secret_library(missing), nullptr);
+    EXPECT_FALSE(detail::load_secret_library(testing::hiding({"libsecret-1.so.0"}, {})).has_value());
     auto secret = Secret::from_text("pw");
     EXPECT_EQ(kind_of(detail::store(nullptr, "account", secret, 0)), Kind::Unavailable);
     EXPECT_EQ(kind_of(detail::clear(nullptr, "account")), Kind::Unavailable);
@@ -25,6 +25,20 @@ TEST(KeychainWithoutLibsecret, EveryOperationIsUnavailableAfterItsOwnChecks) {
     std::vector<std::uint8_t> too_large(max_secret_bytes + 1);
     EXPECT_EQ(kind_of(detail::store(nullptr, "account", Secret(too_large), 0)), Kind::SecretTooLarge);
     EXPECT_EQ(kind_of(detail::clear(nullptr, "a\nb")), Kind::InvalidAccount);
+}
+
+TEST(SecretLibrary, EveryLibraryAndFunctionIsRequired) {
+    ASSERT_TRUE(detail::load_secret_library(LibraryLoader::dynamic()).has_value())
+        << "libsecret-1.so.0 is needed for this test";
+    for (const char* file : {"libsecret-1.so.0", "libglib-2.0.so.0", "libgobject-2.0.so.0", "libgio-2.0.so.0"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(detail::load_secret_library(testing::hiding({file}, {})).has_value());
+    }
+    for (const char* symbol : {"secret_password_storev_sync", "g_dbus_error_quark", "g_str_equal",
+                               "secret_service_get_sync", "g_object_unref"}) {
+        SCOPED_TRACE(symbol);
+        EXPECT_FALSE(detail::load_secret_library(testing::hiding({}, {symbol})).has_value());
+    }
 }
 
 TEST(KeychainChecks, ComeBeforeLibsecret) {

@@ -1,4 +1,4 @@
-#include <kuv/part_preferences/file_store.hpp>
+#include <kuv/part-preferences/file_store.hpp>
 
 #include <kuv/testing/scoped_env.hpp>
 

@@ -1,5 +1,5 @@
-#include <kuv/part_preferences/file_store.hpp>
-#include <kuv/part_preferences/typed.hpp>
+#include <kuv/part-preferences/file_store.hpp>
+#include <kuv/part-preferences/typed.hpp>
 
 #include <kuv/base/log.hpp>
 #include <kuv/testing/fresh_thread.hpp>

@@ -89,7 +89,7 @@ PersistResult<std::unique_ptr<Driver>> open_connection(ContainerOptions options)
     auto driver = std::make_unique<SqliteDriver>(db);
 
     if (options.key) {
-        return fail(PersistenceErrorKind::Unsupported, "this build has no encryption — enable the `cipher` feature");
+        return fail(PersistenceErrorKind::Unsupported, "this build has no encryption: a key cannot be used");
     }
     if (options.observer) {
         auto context = std::make_unique<ObserverContext>();

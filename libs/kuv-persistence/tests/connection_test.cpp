@@ -61,7 +61,7 @@ TEST(OpenConnection, KeyIsRefusedAfterTheFileIsCreated) {
     auto driver = open_connection(std::move(options));
     ASSERT_FALSE(driver);
     EXPECT_EQ(driver.error(), (PersistenceError{PersistenceErrorKind::Unsupported,
-                                                "this build has no encryption — enable the `cipher` feature"}));
+                                                "this build has no encryption: a key cannot be used"}));
 }
 
 TEST(OpenConnection, UnopenablePathFails) {

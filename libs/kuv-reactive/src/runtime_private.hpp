@@ -1,5 +1,10 @@
 // The per-thread runtime record and the exclusive access to it. Shared by the
 // library's sources and its tests; not part of the public interface.
+//
+// Edges remember their place in the other node's list and nodes stamp the run
+// that last read them, so unlinking and repeated reads need no search; the
+// drain's per-round run counts live on the nodes too. Orders and visible
+// behaviour are those of plain linear scans: these only make them cheaper.
 #pragma once
 
 #include "slot_arena.hpp"

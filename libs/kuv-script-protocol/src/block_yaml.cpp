@@ -29,6 +29,9 @@ bool is_plain_safe(std::string_view text) {
     return std::find(special_words.begin(), special_words.end(), lower) == special_words.end();
 }
 
+// Not the JSON escaper: a YAML document may not carry C1 controls, a byte
+// order mark or U+2028/U+2029 as they stand (JSON passes them through), and
+// YAML has short forms of its own for some of them.
 void write_quoted(std::string_view text, std::string& out) {
     out.push_back('"');
     append_escaped(

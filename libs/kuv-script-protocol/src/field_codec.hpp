@@ -1,6 +1,11 @@
 // Reading one field value from JSON and writing it back, chosen by the
 // member's C++ type (and, for 64-bit counts and memory sizes, by the field's
 // kind). A read answers the refusal message, or nothing when it succeeded.
+//
+// Messages name the wire kind: "interval_ms" of memory_watch is "u64" (the
+// only unsigned 64-bit field), counts and indices are "usize". In the array
+// form, "too few elements" counts the field elements given, which equals the
+// first missing field's position because required fields always come first.
 #pragma once
 
 #include "messages.hpp"

@@ -1,6 +1,9 @@
 // The JSON reader of request lines. It reads in one forward pass and reports
 // every fault with the message and the byte position that the automation
 // protocol fixes, which a general JSON library does not give.
+//
+// Texts the reader keeps must be UTF-8 ("invalid unicode code point"
+// otherwise); members it ignores are read for their syntax only.
 #pragma once
 
 #include <kuv/script-protocol/json_text.hpp>

@@ -1,4 +1,4 @@
-#include <kuv/sync_webdav/collection_entries.hpp>
+#include <kuv/sync-webdav/collection_entries.hpp>
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/webdav/endpoint.hpp>

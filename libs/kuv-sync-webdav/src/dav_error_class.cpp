@@ -1,4 +1,4 @@
-#include <kuv/sync_webdav/dav_error_class.hpp>
+#include <kuv/sync-webdav/dav_error_class.hpp>
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #include "store_support.hpp"
 
-#include <kuv/sync_webdav/collection_entries.hpp>
-#include <kuv/sync_webdav/dav_remote_store.hpp>
+#include <kuv/sync-webdav/collection_entries.hpp>
+#include <kuv/sync-webdav/dav_remote_store.hpp>
 
 namespace kuv::sync {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <kuv/sync/remote_store.hpp>
-#include <kuv/sync_webdav/dav_error_class.hpp>
+#include <kuv/sync-webdav/dav_error_class.hpp>
 #include <kuv/webdav/dav_client.hpp>
 #include <kuv/webdav/endpoint.hpp>
 

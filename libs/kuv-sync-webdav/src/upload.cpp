@@ -3,8 +3,8 @@
 // without overwriting. The content never appears half-written under its name.
 #include "store_support.hpp"
 
-#include <kuv/http/sha256.hpp>
-#include <kuv/sync_webdav/dav_remote_store.hpp>
+#include <kuv/part-http/sha256.hpp>
+#include <kuv/sync-webdav/dav_remote_store.hpp>
 #include <kuv/webdav/random_uuid.hpp>
 #include <kuv/webdav/status_check.hpp>
 

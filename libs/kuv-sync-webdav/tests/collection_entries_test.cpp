@@ -1,4 +1,4 @@
-#include <kuv/sync_webdav/collection_entries.hpp>
+#include <kuv/sync-webdav/collection_entries.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "dav_servers.hpp"
 
 #include <kuv/async/thread_parker.hpp>
-#include <kuv/sync_webdav/dav_remote_store.hpp>
+#include <kuv/sync-webdav/dav_remote_store.hpp>
 
 #include <gtest/gtest.h>
 

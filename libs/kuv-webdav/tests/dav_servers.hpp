@@ -2,9 +2,16 @@
 // temporary directory with its own configuration: lighttpd (mod_webdav),
 // Apache (mod_dav_fs, FileETag Digest) and nginx (dav and dav_ext), and a
 // blocking exchange over the libcurl transport to talk to them.
+//
+// Stock Apache serves a weak entity tag while a file's modification time lies
+// within the last second, so a read right after a write may need a second read
+// for a strong tag. nginx ignores "If-None-Match: *" and a stale "If-Match"
+// (it keeps "Overwrite: F" and answers a MOVE with 204): the connection test
+// must refuse it. lighttpd needs a catch-all mimetype.assign so that files
+// without an extension get entity tags.
 #pragma once
 
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 #include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 

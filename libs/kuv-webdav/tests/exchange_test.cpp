@@ -1,6 +1,6 @@
 // The client's exchange against a simulated server: attempts, and byte limits.
 #include <kuv/async/thread_parker.hpp>
-#include <kuv/http/simulation.hpp>
+#include <kuv/part-http/simulation.hpp>
 #include <kuv/webdav/dav_client.hpp>
 
 #include <gtest/gtest.h>

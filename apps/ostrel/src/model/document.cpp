@@ -54,26 +54,26 @@ std::string Document::get(std::string_view field_name) const {
     return tip ? std::string(tip->second) : std::string();
 }
 
-bool Document::set(std::string_view actor, std::string_view field_name, std::string_view value) {
-    if (!is_well_formed_id(actor)) return true;
-    if (!validate_field(*this, field_name, value)) return true;
+DocumentResult Document::set(std::string_view actor, std::string_view field_name, std::string_view value) {
+    if (!is_well_formed_id(actor)) return std::unexpected(DocumentError::BadActor);
+    if (auto accepted = validate_field(*this, field_name, value); !accepted) return accepted;
 
     auto existing = fields.find(field_name);
     if (existing != fields.end()) {
         const Register& reg = existing->second;
-        if (reg.tips.size() == 1 && reg.tips.begin()->second == value) return false;
+        if (reg.tips.size() == 1 && reg.tips.begin()->second == value) return {};
     }
     std::uint64_t highest = 0;
     if (existing != fields.end()) {
         for (const auto& [_, counter] : existing->second.seen) highest = std::max(highest, counter);
     }
-    if (highest == std::numeric_limits<std::uint64_t>::max()) return true;
+    if (highest == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(DocumentError::CounterOutOfRange);
 
     Register& reg = fields[std::string(field_name)];
     reg.seen[std::string(actor)] = highest + 1;
     reg.tips.clear();
     reg.tips.emplace(std::string(actor), std::string(value));
-    return false;
+    return {};
 }
 
 std::vector<std::string> Document::versions(std::string_view field_name) const {

@@ -96,7 +96,7 @@ std::expected<Document, std::string> Document::parse(std::string_view text) {
 std::optional<Document> Document::from_json(std::string_view expected_id, std::string_view text) {
     if (text.size() > max_text_bytes) return std::nullopt;
     auto document = parse(text);
-    if (!document || document->validate(expected_id)) return std::nullopt;
+    if (!document || !document->validate(expected_id)) return std::nullopt;
     return std::move(*document);
 }
 

@@ -29,7 +29,7 @@ void write_member_name(std::string& out, std::string_view name, bool& first) {
 } // namespace
 
 std::optional<std::string> Document::to_json() const {
-    if (validate(id)) return std::nullopt;
+    if (!validate(id)) return std::nullopt;
     std::string out;
     out.reserve(128);
     out += R"({"version":)";

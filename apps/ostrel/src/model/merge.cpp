@@ -62,7 +62,7 @@ std::optional<Document> Document::merge(const Document& local, const Document& r
         if (!merged) return std::nullopt;
         result.fields[name] = std::move(*merged);
     }
-    if (result.validate(local.id)) return std::nullopt;
+    if (!result.validate(local.id)) return std::nullopt;
     return result;
 }
 

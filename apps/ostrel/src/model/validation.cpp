@@ -80,24 +80,8 @@ using Kinds = std::array<bool, 5>; // task, note, list, group, step
 
 bool allowed(const Kinds& kinds, DocumentKind kind) { return kinds[static_cast<std::size_t>(kind)]; }
 
-} // namespace
-
-bool is_well_formed_id(std::string_view text) {
-    if (text.size() != 32) return false;
-    for (char c : text) {
-        if (!is_digit(c) && !(c >= 'a' && c <= 'f')) return false;
-    }
-    return true;
-}
-
-std::string normalize_tag(std::string_view name) {
-    std::string_view text = kuv::utf8::trim(name);
-    while (!text.empty() && text.front() == '#') text.remove_prefix(1);
-    text = kuv::utf8::trim(text);
-    return kuv::persistence::fold_case(text);
-}
-
-bool validate_field(const Document& document, std::string_view name, std::string_view value) {
+// The field rules.
+bool accepts(const Document& document, std::string_view name, std::string_view value) {
     const DocumentKind kind = document.kind;
     constexpr Kinds every = {true, true, true, true, true};
     constexpr Kinds items = {true, true, false, false, false};
@@ -117,21 +101,46 @@ bool validate_field(const Document& document, std::string_view name, std::string
     return false;
 }
 
-bool Document::validate(std::string_view expected_id) const {
-    if (version != 1) return true;
-    if (id != expected_id || !is_well_formed_id(expected_id)) return true;
-    if (fields.empty() || !fields.contains("title")) return true;
-    if (fields.size() > max_fields) return true;
+} // namespace
+
+bool is_well_formed_id(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        if (!is_digit(c) && !(c >= 'a' && c <= 'f')) return false;
+    }
+    return true;
+}
+
+std::string normalize_tag(std::string_view name) {
+    std::string_view text = kuv::utf8::trim(name);
+    while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    text = kuv::utf8::trim(text);
+    return kuv::persistence::fold_case(text);
+}
+
+DocumentResult validate_field(const Document& document, std::string_view name, std::string_view value) {
+    if (!accepts(document, name, value)) return std::unexpected(DocumentError::FieldRefused);
+    return {};
+}
+
+DocumentResult Document::validate(std::string_view expected_id) const {
+    if (version != 1) return std::unexpected(DocumentError::UnsupportedVersion);
+    if (id != expected_id || !is_well_formed_id(expected_id)) return std::unexpected(DocumentError::WrongId);
+    if (!fields.contains("title")) return std::unexpected(DocumentError::NoTitle);
+    if (fields.size() > max_fields) return std::unexpected(DocumentError::TooManyFields);
     for (const auto& [name, reg] : fields) {
-        if (reg.tips.empty() || reg.seen.size() > max_actors) return true;
+        if (reg.tips.empty()) return std::unexpected(DocumentError::InconsistentField);
+        if (reg.seen.size() > max_actors) return std::unexpected(DocumentError::TooManyActors);
         for (const auto& [actor, counter] : reg.seen) {
-            if (!is_well_formed_id(actor) || counter == 0 || counter > max_counter) return true;
+            if (!is_well_formed_id(actor)) return std::unexpected(DocumentError::BadActor);
+            if (counter == 0 || counter > max_counter) return std::unexpected(DocumentError::CounterOutOfRange);
         }
         for (const auto& [actor, value] : reg.tips) {
-            if (!reg.seen.contains(actor) || !validate_field(*this, name, value)) return true;
+            if (!reg.seen.contains(actor)) return std::unexpected(DocumentError::InconsistentField);
+            if (auto accepted = validate_field(*this, name, value); !accepted) return accepted;
         }
     }
-    return false;
+    return {};
 }
 
 } // namespace ostrel

@@ -36,7 +36,7 @@ PersistResult<Documents> load_documents(ModelContainer& container) {
         auto json = row.get(1).as_text();
         if (!json) return std::unexpected(json.error());
         auto document = Document::from_json(*id, *json);
-        if (!document) return detail::store_error("planner.invalid_document");
+        if (!document) return detail::store_error(StoreError::InvalidDocument);
         documents.insert_or_assign(std::move(*id), std::move(*document));
         return {};
     });

@@ -26,8 +26,8 @@ CREATE TABLE IF NOT EXISTS planner_server (
 
 namespace detail {
 
-std::unexpected<PersistenceError> store_error(std::string code) {
-    return fail(PersistenceErrorKind::Driver, std::move(code));
+std::unexpected<PersistenceError> store_error(StoreError error) {
+    return std::unexpected(PersistenceError{PersistenceErrorKind::Driver, std::string(store_error_name(error)), error});
 }
 
 PersistResult<std::optional<std::string>> query_one_text(Driver& driver, std::string_view sql, const SqlParams& params) {
@@ -47,7 +47,7 @@ PersistResult<std::string> install_schema(Driver& driver) {
         if (auto created = driver.execute_batch(schema_batch); !created) return std::unexpected(created.error());
         auto actor = detail::query_one_text(driver, "SELECT actor FROM planner_device WHERE slot=1", {});
         if (!actor) return std::unexpected(actor.error());
-        if (!*actor || !is_well_formed_id(**actor)) return detail::store_error("planner.identity");
+        if (!*actor || !is_well_formed_id(**actor)) return detail::store_error(StoreError::Identity);
         return std::move(**actor);
     });
 }

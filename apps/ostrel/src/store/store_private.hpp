@@ -2,10 +2,13 @@
 #pragma once
 
 #include <ostrel/store/store.hpp>
+#include <ostrel/store/store_error.hpp>
 
 namespace ostrel::detail {
 
-std::unexpected<kuv::persistence::PersistenceError> store_error(std::string code);
+// A PersistenceError of kind Driver carrying the store failure as its code
+// and its dotted name as its message.
+std::unexpected<kuv::persistence::PersistenceError> store_error(StoreError error);
 
 // The first cell of the last row as text; none without a row.
 PersistResult<std::optional<std::string>> query_one_text(kuv::persistence::Driver& driver, std::string_view sql,

@@ -18,7 +18,7 @@ constexpr std::string_view upsert_server_sql =
 
 PersistResult<void> apply_edits(Document& document, const std::vector<FieldEdit>& edits, std::string_view actor) {
     for (const auto& edit : edits) {
-        if (document.set(actor, edit.name, edit.value)) return store_error("planner.invalid_document");
+        if (!document.set(actor, edit.name, edit.value)) return store_error(StoreError::InvalidDocument);
     }
     return {};
 }
@@ -35,8 +35,8 @@ SqlValue text(std::string_view value) { return SqlValue::text(std::string(value)
 
 PersistResult<void> save_document(Driver& driver, const Document& document) {
     auto json = document.to_json();
-    if (!json) return store_error("planner.invalid_document");
-    if (!kuv::utf8::is_valid(*json)) return store_error("planner.encoding");
+    if (!json) return store_error(StoreError::InvalidDocument);
+    if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
     if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", {text(document.id)}); !removed) {
         return removed;
     }
@@ -48,7 +48,7 @@ PersistResult<std::optional<Document>> load_document(Driver& driver, std::string
     if (!json) return std::unexpected(json.error());
     if (!*json) return std::optional<Document>();
     auto document = Document::from_json(id, **json);
-    if (!document) return store_error("planner.invalid_document");
+    if (!document) return store_error(StoreError::InvalidDocument);
     return document;
 }
 
@@ -57,10 +57,10 @@ PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const
     return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
         auto id = detail::query_one_text(driver, "SELECT lower(hex(randomblob(16)))", {});
         if (!id) return std::unexpected(id.error());
-        if (!*id) return store_error("planner.identity");
+        if (!*id) return store_error(StoreError::Identity);
         auto existing = load_document(driver, **id);
         if (!existing) return std::unexpected(existing.error());
-        if (*existing) return store_error("planner.collision");
+        if (*existing) return store_error(StoreError::Collision);
         Document document{.version = 1, .id = std::move(**id), .kind = kind, .fields = {}};
         if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
         if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
@@ -73,7 +73,7 @@ PersistResult<Document> update_item(Driver& driver, std::string_view id, const s
     return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
         auto loaded = load_document(driver, id);
         if (!loaded) return std::unexpected(loaded.error());
-        if (!*loaded) return store_error("planner.item_missing");
+        if (!*loaded) return store_error(StoreError::ItemMissing);
         Document document = std::move(**loaded);
         if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
         if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
@@ -92,7 +92,7 @@ PersistResult<Document> record_receipts(Driver& driver, const Document& server_c
             if (auto saved = save_document(driver, local); !saved) return std::unexpected(saved.error());
         } else {
             auto merged = Document::merge(**loaded, server_copy);
-            if (!merged) return store_error("planner.invalid_document");
+            if (!merged) return store_error(StoreError::InvalidDocument);
             if (*merged != **loaded) {
                 if (auto saved = save_document(driver, *merged); !saved) return std::unexpected(saved.error());
             }

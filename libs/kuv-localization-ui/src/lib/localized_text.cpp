@@ -1,4 +1,4 @@
-#include <kuv/localization_ui/localized_text.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
 
 #include <kuv/localization/localizer.hpp>
 

@@ -1,5 +1,9 @@
 // Reading locale tags for ICU. ICU accepts almost anything (the empty text is
 // its root locale), so the checks here decide what counts as a locale.
+//
+// A tag that fails the checks here counts as unreadable and falls back
+// (English plural rules for a bundle, the plain fixed-point form for numbers);
+// bundle locales are checked as Unicode language identifiers first.
 #pragma once
 
 #include <unicode/locid.h>

@@ -1,6 +1,6 @@
-#include <kuv/http/activity_log.hpp>
+#include <kuv/part-http/activity_log.hpp>
 
-#include <kuv/http/clock.hpp>
+#include <kuv/part-http/clock.hpp>
 
 #include <atomic>
 

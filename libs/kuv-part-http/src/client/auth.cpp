@@ -1,10 +1,10 @@
-#include <kuv/http/auth.hpp>
+#include <kuv/part-http/auth.hpp>
 
 #include <kuv/base/base64.hpp>
 #include <kuv/base/utf8.hpp>
-#include <kuv/http/hex.hpp>
-#include <kuv/http/md5.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/hex.hpp>
+#include <kuv/part-http/md5.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 #include "client/ascii_case.hpp"
 

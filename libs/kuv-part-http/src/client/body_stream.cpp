@@ -1,4 +1,4 @@
-#include <kuv/http/body_stream.hpp>
+#include <kuv/part-http/body_stream.hpp>
 
 #include "client/exchange.hpp"
 

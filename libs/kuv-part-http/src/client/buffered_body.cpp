@@ -1,4 +1,4 @@
-#include <kuv/http/buffered_body.hpp>
+#include <kuv/part-http/buffered_body.hpp>
 
 namespace kuv::http {
 

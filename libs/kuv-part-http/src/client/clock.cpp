@@ -1,4 +1,4 @@
-#include <kuv/http/clock.hpp>
+#include <kuv/part-http/clock.hpp>
 
 #include <kuv/async/timers.hpp>
 

@@ -1,7 +1,7 @@
 #include "ascii_case.hpp"
 
 #include <kuv/base/app_dirs.hpp>
-#include <kuv/http/cookie_jar.hpp>
+#include <kuv/part-http/cookie_jar.hpp>
 
 #include <fmt/format.h>
 

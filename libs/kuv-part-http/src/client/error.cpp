@@ -1,4 +1,4 @@
-#include <kuv/http/error.hpp>
+#include <kuv/part-http/error.hpp>
 
 #include <kuv/base/overloaded.hpp>
 

@@ -2,12 +2,15 @@
 // change happens under the exchange's mutex; whatever reaches outside it
 // (transfer handles, starting a transfer, the head callback, wakers, timers)
 // is collected as actions and run in order after the lock is released.
+//
+// The body is paced by credit, with at most four chunks granted or queued, so
+// a slow reader holds back the transfer instead of filling memory.
 #pragma once
 
 #include <kuv/async/timers.hpp>
-#include <kuv/http/client.hpp>
-#include <kuv/http/response_future.hpp>
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/client.hpp>
+#include <kuv/part-http/response_future.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <deque>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "client/exchange.hpp"
 #include "client/redirect.hpp"
 
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 namespace kuv::http {
 

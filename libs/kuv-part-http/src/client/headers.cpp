@@ -1,4 +1,4 @@
-#include <kuv/http/headers.hpp>
+#include <kuv/part-http/headers.hpp>
 
 #include <algorithm>
 

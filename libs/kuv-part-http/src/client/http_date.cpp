@@ -1,4 +1,4 @@
-#include <kuv/http/http_date.hpp>
+#include <kuv/part-http/http_date.hpp>
 
 #include <array>
 #include <charconv>

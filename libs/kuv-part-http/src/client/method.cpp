@@ -1,4 +1,4 @@
-#include <kuv/http/method.hpp>
+#include <kuv/part-http/method.hpp>
 
 namespace kuv::http {
 

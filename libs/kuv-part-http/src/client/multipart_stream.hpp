@@ -3,8 +3,8 @@
 // line break; then the final delimiter.
 #pragma once
 
-#include <kuv/http/error.hpp>
-#include <kuv/http/request.hpp>
+#include <kuv/part-http/error.hpp>
+#include <kuv/part-http/request.hpp>
 
 #include <expected>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "multipart_stream.hpp"
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <fmt/format.h>
 

@@ -2,9 +2,13 @@
 // normalised, network permission checked, headers assembled (client
 // defaults, the request's own, cookies, multipart type), body made readable
 // from the transport's thread.
+//
+// A header name or value, or a multipart part's name, filename or content
+// type, that holds CR, LF or NUL is refused with Io before anything is sent:
+// such a byte would let outside text add lines to the request head.
 #pragma once
 
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include <expected>
 

@@ -1,4 +1,4 @@
-#include <kuv/http/recording_transport.hpp>
+#include <kuv/part-http/recording_transport.hpp>
 
 #include <kuv/base/overloaded.hpp>
 

@@ -1,8 +1,12 @@
 // The request of the next redirect hop, and which hops are allowed at all.
+//
+// A redirect from https to plain http is not followed (the 3xx becomes the
+// final response) unless the target is a loopback address: following it would
+// resend the request, and perhaps its credentials, in clear.
 #pragma once
 
-#include <kuv/http/request.hpp>
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/request.hpp>
+#include <kuv/part-http/url.hpp>
 
 namespace kuv::http {
 

@@ -1,7 +1,7 @@
-#include <kuv/http/request.hpp>
+#include <kuv/part-http/request.hpp>
 
 #include <kuv/base/base64.hpp>
-#include <kuv/http/validators.hpp>
+#include <kuv/part-http/validators.hpp>
 
 namespace kuv::http {
 

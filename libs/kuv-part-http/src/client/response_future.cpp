@@ -1,4 +1,4 @@
-#include <kuv/http/response_future.hpp>
+#include <kuv/part-http/response_future.hpp>
 
 #include "client/exchange.hpp"
 

@@ -1,5 +1,5 @@
 // Dispatch of one request: the exchange, its overall time-out, the first transfer.
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/client.hpp>
 
 #include "client/exchange.hpp"
 

@@ -1,9 +1,9 @@
 #include "ascii_case.hpp"
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/http/cookie_jar.hpp>
-#include <kuv/http/http_date.hpp>
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/cookie_jar.hpp>
+#include <kuv/part-http/http_date.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 #include <arpa/inet.h>
 

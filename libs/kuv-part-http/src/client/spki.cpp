@@ -2,8 +2,8 @@
 // encoding: Certificate ::= SEQUENCE { TBSCertificate ::= SEQUENCE {
 // [0] version OPTIONAL, serial, signature, issuer, validity, subject,
 // SubjectPublicKeyInfo, ... }, ... }.
-#include <kuv/http/decision.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/decision.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 namespace kuv::http {
 

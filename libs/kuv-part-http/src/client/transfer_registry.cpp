@@ -1,4 +1,4 @@
-#include <kuv/http/transfer_registry.hpp>
+#include <kuv/part-http/transfer_registry.hpp>
 
 namespace kuv::http {
 

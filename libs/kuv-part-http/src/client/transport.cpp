@@ -1,4 +1,4 @@
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/transport.hpp>
 
 namespace kuv::http {
 

@@ -1,7 +1,7 @@
-#include <kuv/http/validators.hpp>
+#include <kuv/part-http/validators.hpp>
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/http/response.hpp>
+#include <kuv/part-http/response.hpp>
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include <kuv/http/md5.hpp>
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/md5.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include <kuv/http/hex.hpp>
+#include <kuv/part-http/hex.hpp>
 
 namespace kuv::http {
 

@@ -1,4 +1,4 @@
-#include <kuv/http/md5.hpp>
+#include <kuv/part-http/md5.hpp>
 
 #include <bit>
 #include <utility>

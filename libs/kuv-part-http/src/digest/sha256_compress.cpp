@@ -1,4 +1,4 @@
-#include <kuv/http/sha256.hpp>
+#include <kuv/part-http/sha256.hpp>
 
 #include "digest/sha256_paths.hpp"
 

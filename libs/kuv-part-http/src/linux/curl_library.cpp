@@ -2,8 +2,6 @@
 
 #include <kuv/base/utf8_lossy.hpp>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 
@@ -12,12 +10,6 @@ namespace kuv::http {
 namespace {
 
 constexpr std::array library_files{"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so", "libcurl.4.dylib"};
-
-template <class Function>
-bool resolve_into(const LibraryLoader& loader, void* library, const char* name, Function& target) {
-    target = reinterpret_cast<Function>(loader.resolve(library, name));
-    return target != nullptr;
-}
 
 std::vector<std::string> protocol_names(const curl_version_info_data& info) {
     std::vector<std::string> names;
@@ -28,29 +20,24 @@ std::vector<std::string> protocol_names(const curl_version_info_data& info) {
 }
 
 bool resolve_required(const LibraryLoader& loader, void* library, CurlLibrary& table) {
-    return resolve_into(loader, library, "curl_easy_init", table.easy_init) &&
-           resolve_into(loader, library, "curl_easy_cleanup", table.easy_cleanup) &&
-           resolve_into(loader, library, "curl_easy_setopt", table.easy_setopt) &&
-           resolve_into(loader, library, "curl_easy_getinfo", table.easy_getinfo) &&
-           resolve_into(loader, library, "curl_easy_pause", table.easy_pause) &&
-           resolve_into(loader, library, "curl_easy_strerror", table.easy_strerror) &&
-           resolve_into(loader, library, "curl_multi_init", table.multi_init) &&
-           resolve_into(loader, library, "curl_multi_add_handle", table.multi_add_handle) &&
-           resolve_into(loader, library, "curl_multi_remove_handle", table.multi_remove_handle) &&
-           resolve_into(loader, library, "curl_multi_perform", table.multi_perform) &&
-           resolve_into(loader, library, "curl_multi_poll", table.multi_poll) &&
-           resolve_into(loader, library, "curl_multi_wakeup", table.multi_wakeup) &&
-           resolve_into(loader, library, "curl_multi_info_read", table.multi_info_read) &&
-           resolve_into(loader, library, "curl_slist_append", table.slist_append) &&
-           resolve_into(loader, library, "curl_slist_free_all", table.slist_free_all);
+    return loader.resolve_into(library, "curl_easy_init", table.easy_init) &&
+           loader.resolve_into(library, "curl_easy_cleanup", table.easy_cleanup) &&
+           loader.resolve_into(library, "curl_easy_setopt", table.easy_setopt) &&
+           loader.resolve_into(library, "curl_easy_getinfo", table.easy_getinfo) &&
+           loader.resolve_into(library, "curl_easy_pause", table.easy_pause) &&
+           loader.resolve_into(library, "curl_easy_strerror", table.easy_strerror) &&
+           loader.resolve_into(library, "curl_multi_init", table.multi_init) &&
+           loader.resolve_into(library, "curl_multi_add_handle", table.multi_add_handle) &&
+           loader.resolve_into(library, "curl_multi_remove_handle", table.multi_remove_handle) &&
+           loader.resolve_into(library, "curl_multi_perform", table.multi_perform) &&
+           loader.resolve_into(library, "curl_multi_poll", table.multi_poll) &&
+           loader.resolve_into(library, "curl_multi_wakeup", table.multi_wakeup) &&
+           loader.resolve_into(library, "curl_multi_info_read", table.multi_info_read) &&
+           loader.resolve_into(library, "curl_slist_append", table.slist_append) &&
+           loader.resolve_into(library, "curl_slist_free_all", table.slist_free_all);
 }
 
 }  // namespace
-
-LibraryLoader LibraryLoader::dynamic() {
-    return {[](const char* file_name) { return dlopen(file_name, RTLD_NOW); },
-            [](void* library, const char* symbol) { return dlsym(library, symbol); }};
-}
 
 bool curl_websocket_supported(unsigned version_num, const std::vector<std::string>& protocols,
                               bool functions_resolved) {
@@ -75,18 +62,18 @@ std::optional<CurlLibrary> load_libcurl(const LibraryLoader& loader) {
     if (!library) return std::nullopt;
 
     decltype(&curl_global_init) global_init = nullptr;
-    if (!resolve_into(loader, library, "curl_global_init", global_init) || global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+    if (!loader.resolve_into(library, "curl_global_init", global_init) || global_init(CURL_GLOBAL_ALL) != CURLE_OK)
         return std::nullopt;
     decltype(&curl_version_info) version_info = nullptr;
-    if (!resolve_into(loader, library, "curl_version_info", version_info)) return std::nullopt;
+    if (!loader.resolve_into(library, "curl_version_info", version_info)) return std::nullopt;
     const auto* info = version_info(CURLVERSION_FOURTH);
     if (!info) return std::nullopt;
     const auto protocols = protocol_names(*info);
     const unsigned version_num = info->version_num;
 
     CurlLibrary table;
-    const bool has_ws_recv = resolve_into(loader, library, "curl_ws_recv", table.ws_recv);
-    const bool has_ws_send = resolve_into(loader, library, "curl_ws_send", table.ws_send);
+    const bool has_ws_recv = loader.resolve_into(library, "curl_ws_recv", table.ws_recv);
+    const bool has_ws_send = loader.resolve_into(library, "curl_ws_send", table.ws_send);
     const bool websocket = curl_websocket_supported(version_num, protocols, has_ws_recv && has_ws_send);
     if (!resolve_required(loader, library, table)) return std::nullopt;
     table.capabilities = curl_capabilities(version_num, websocket);

@@ -1,13 +1,17 @@
 // libcurl, opened at run time: the functions the transport calls and the
 // capabilities its version allows. The library is never linked, so a system
 // without it still runs and refuses every transfer.
+//
+// The versioned file is tried first, then the GnuTLS build and the unversioned
+// name. Files and functions are reached through kuv::LibraryLoader, so a test
+// can hide either or put a scripted libcurl in its place (tests/fake_curl.cpp).
 #pragma once
 
-#include <kuv/http/transport.hpp>
+#include <kuv/base/library_loader.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <curl/curl.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +37,6 @@ struct CurlLibrary {
     decltype(&curl_ws_recv) ws_recv = nullptr;  // optional
     decltype(&curl_ws_send) ws_send = nullptr;  // optional
     TransportCapabilities capabilities;
-};
-
-// How the library file is opened and its symbols found; the real one uses dlopen.
-struct LibraryLoader {
-    std::function<void*(const char* file_name)> open;
-    std::function<void*(void* library, const char* symbol)> resolve;
-
-    static LibraryLoader dynamic();
 };
 
 // The packed version of libcurl major.minor.patch, as `version_num` holds it.

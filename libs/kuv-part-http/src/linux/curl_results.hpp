@@ -3,8 +3,8 @@
 
 #include "curl_library.hpp"
 
-#include <kuv/http/error.hpp>
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/error.hpp>
+#include <kuv/part-http/transport.hpp>
 
 namespace kuv::http {
 

@@ -1,4 +1,4 @@
-#include <kuv/http/curl_transport.hpp>
+#include <kuv/part-http/curl_transport.hpp>
 
 #include "transfer_worker.hpp"
 

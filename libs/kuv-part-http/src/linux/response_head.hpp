@@ -1,7 +1,10 @@
 // Reading a response head from the lines libcurl hands over.
+//
+// Bytes from libcurl (header lines, URLs, error texts) are not trusted to be
+// UTF-8: broken sequences become U+FFFD through kuv::utf8::lossy.
 #pragma once
 
-#include <kuv/http/headers.hpp>
+#include <kuv/part-http/headers.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -1,10 +1,17 @@
 // Turning a `Start` command into a configured easy handle added to the multi
 // handle; the libcurl callbacks that turn its progress into events.
+//
+// Certificate verification is set on explicitly for every transfer
+// (CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST), never left to a default. A
+// TransportConfig::ca_file replaces the trusted authorities: that is how tests
+// trust their own authority without turning verification off.
+// CURLOPT_SUPPRESS_CONNECT_HEADERS keeps a proxy's CONNECT answer from passing
+// for the server's status line.
 #pragma once
 
 #include "transfer_state.hpp"
 
-#include <kuv/http/error.hpp>
+#include <kuv/part-http/error.hpp>
 
 #include <expected>
 

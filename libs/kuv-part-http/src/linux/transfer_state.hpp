@@ -4,8 +4,8 @@
 #include "curl_library.hpp"
 #include "websocket_state.hpp"
 
-#include <kuv/http/transport.hpp>
-#include <kuv/http/transport_config.hpp>
+#include <kuv/part-http/transport.hpp>
+#include <kuv/part-http/transport_config.hpp>
 
 #include <memory>
 #include <optional>

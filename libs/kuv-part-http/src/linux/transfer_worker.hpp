@@ -1,6 +1,12 @@
 // The one thread, "kuv-http-curl", that drives every libcurl transfer of the
 // process through one multi handle. Other threads only queue commands; the
 // worker answers through each transfer's event sink.
+//
+// The thread starts with the first transfer, is detached and never joined.
+// A multi handle is not thread-safe, so the worker makes every libcurl call
+// except loading, curl_multi_init and curl_multi_wakeup (the one call libcurl
+// allows from any thread). A worker made with its own library table has no
+// thread at all: tests run its passes by hand.
 #pragma once
 
 #include "transfer_state.hpp"

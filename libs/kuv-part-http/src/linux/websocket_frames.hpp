@@ -1,6 +1,13 @@
 // Frame traffic of a WebSocket connection, on the worker thread: queued
 // sends written with curl_ws_send, received frames assembled into messages
 // with curl_ws_recv against the consumer's credit.
+//
+// The socket is watched for reading only while the consumer has credit:
+// frames left waiting in it would otherwise end every wait at once. It is
+// watched for writing while a send waits for room. Ping, pong and close frames
+// are gathered apart from the data message being assembled, so a control frame
+// between two fragments neither ends nor corrupts it. Credit additions
+// saturate at the largest 32-bit count.
 #pragma once
 
 #include "transfer_state.hpp"

@@ -2,7 +2,7 @@
 // for the socket, the message being assembled and where the worker waits.
 #pragma once
 
-#include <kuv/http/transport.hpp>
+#include <kuv/part-http/transport.hpp>
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 // Shared step of the generated suffix matchers.
 #pragma once
 
-#include <kuv/http/public_suffix.hpp>
+#include <kuv/part-http/public_suffix.hpp>
 
 namespace kuv::psl::detail {
 

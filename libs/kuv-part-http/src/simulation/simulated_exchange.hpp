@@ -3,7 +3,7 @@
 // released exchange ends every pending step without an event.
 #pragma once
 
-#include <kuv/http/simulation.hpp>
+#include <kuv/part-http/simulation.hpp>
 
 #include <deque>
 

@@ -2,7 +2,7 @@
 // strong reference; scheduled steps hold weak ones.
 #pragma once
 
-#include <kuv/http/simulation.hpp>
+#include <kuv/part-http/simulation.hpp>
 
 #include <deque>
 

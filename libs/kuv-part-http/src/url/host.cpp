@@ -2,7 +2,7 @@
 
 #include "client/ascii_case.hpp"
 
-#include <kuv/http/percent.hpp>
+#include <kuv/part-http/percent.hpp>
 
 #include <kuv/base/utf8.hpp>
 

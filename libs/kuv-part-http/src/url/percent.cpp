@@ -1,4 +1,4 @@
-#include <kuv/http/percent.hpp>
+#include <kuv/part-http/percent.hpp>
 
 namespace kuv::http {
 namespace {

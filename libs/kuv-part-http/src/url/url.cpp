@@ -1,9 +1,9 @@
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include "client/ascii_case.hpp"
 #include "url/host.hpp"
 
-#include <kuv/http/percent.hpp>
+#include <kuv/part-http/percent.hpp>
 
 #include <algorithm>
 #include <vector>

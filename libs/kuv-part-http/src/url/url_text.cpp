@@ -1,4 +1,4 @@
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include <kuv/part_preferences/file_store.hpp>
+#include <kuv/part-preferences/file_store.hpp>
 
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/env.hpp>

@@ -1,6 +1,6 @@
 #include "dav_client_state.hpp"
 
-#include <kuv/http/buffered_body.hpp>
+#include <kuv/part-http/buffered_body.hpp>
 #include <kuv/webdav/retry_after.hpp>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include <kuv/webdav/retry_after.hpp>
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/http/http_date.hpp>
+#include <kuv/part-http/http_date.hpp>
 
 #include <charconv>
 #include <limits>

@@ -2,6 +2,12 @@
 // network access, no entity expansion, document type declarations refused,
 // a cap on the nodes created and on element nesting. Each element keeps the
 // byte range of its source text.
+//
+// The tree is built by SAX hooks, so the limits are checked as each node is
+// made and a hostile body never builds a large or deep tree; libxml2's own
+// depth limit (256) is never reached under them. A property's exact source text
+// comes from the byte offsets of its start and end tags as the parser reports
+// them.
 #pragma once
 
 #include <libxml/tree.h>

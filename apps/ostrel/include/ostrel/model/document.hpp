@@ -3,10 +3,14 @@
 // copies edited on several devices merge without loss and without a server.
 //
 //   Document doc{.id = id, .kind = DocumentKind::Task};
-//   if (doc.set(actor, "title", "Buy milk")) { /* refused */ }
+//   if (auto written = doc.set(actor, "title", "Buy milk"); !written) { /* refused: written.error() */ }
 //   std::string title = doc.get("title");
 //
 // Everything here is plain data: no storage, no I/O, no messages.
+//
+// The JSON form has its own reader and writer rather than a general JSON
+// library: the reader must refuse repeated members and non-integer numbers, and
+// the writer must produce one canonical byte sequence.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,22 @@ struct Register {
     friend bool operator==(const Register&, const Register&) = default;
 };
 
+// Why a write was refused or a document is broken.
+enum class DocumentError : std::uint8_t {
+    UnsupportedVersion, // a document version other than 1
+    WrongId,            // the id is not the expected one, or not 32 lower-case hex characters
+    NoTitle,            // no "title" field
+    TooManyFields,      // more than 1024 fields
+    BadActor,           // an actor id that is not 32 lower-case hex characters
+    TooManyActors,      // a field written by more than 1024 devices
+    CounterOutOfRange,  // a write counter of 0, past 2^63 - 2, or one that cannot grow
+    InconsistentField,  // a field without values, or a value of a device it has no counter for
+    FieldRefused,       // a name or value the field rules refuse for the kind
+};
+
+// Success, or why a write or a document was refused.
+using DocumentResult = std::expected<void, DocumentError>;
+
 // One change of a document field, applied by the store with Document::set.
 struct FieldEdit {
     std::string name;
@@ -56,9 +76,9 @@ struct Document {
     // The field's winning value; the empty text when absent.
     [[nodiscard]] std::string get(std::string_view field_name) const;
 
-    // A local write by the device `actor`. Returns true when the write was
-    // refused; a refused write leaves the document unchanged.
-    [[nodiscard]] bool set(std::string_view actor, std::string_view field_name, std::string_view value);
+    // A local write by the device `actor` (writing the value the field already
+    // holds alone changes nothing). A refused write leaves the document unchanged.
+    [[nodiscard]] DocumentResult set(std::string_view actor, std::string_view field_name, std::string_view value);
 
     // Every distinct value among the field's tips, in byte order.
     [[nodiscard]] std::vector<std::string> versions(std::string_view field_name) const;
@@ -67,8 +87,9 @@ struct Document {
     // merged (other id, kind or version, inconsistent or malformed copies).
     [[nodiscard]] static std::optional<Document> merge(const Document& local, const Document& remote);
 
-    // True when the document breaks an invariant (it is broken).
-    [[nodiscard]] bool validate(std::string_view expected_id) const;
+    // Whether the document keeps every invariant and carries the expected id;
+    // the first invariant it breaks otherwise.
+    [[nodiscard]] DocumentResult validate(std::string_view expected_id) const;
 
     // The canonical JSON text, or none when the document is broken.
     [[nodiscard]] std::optional<std::string> to_json() const;
@@ -97,8 +118,9 @@ struct Document {
 using Documents = std::map<std::string, Document, std::less<>>;
 
 // Whether the field rules accept this name and value for the document's kind
-// (and, for "parent", its id).
-[[nodiscard]] bool validate_field(const Document& document, std::string_view field_name, std::string_view value);
+// (and, for "parent", its id); FieldRefused when they do not.
+[[nodiscard]] DocumentResult validate_field(const Document& document, std::string_view field_name,
+                                            std::string_view value);
 
 // The normalised form of a tag name typed by the user: trimmed, leading "#"
 // removed, trimmed again, lower-cased.

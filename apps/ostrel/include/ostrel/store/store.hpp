@@ -6,12 +6,15 @@
 //   auto driver = store->container->driver();
 //   auto doc = create_document(**driver, DocumentKind::Task, {{"title", "Milk"}}, store->actor);
 //
-// Failures are PersistenceErrors of kind Driver with a "planner." code
-// ("planner.identity", "planner.collision", "planner.item_missing",
-// "planner.invalid_document", "planner.encoding") or the driver's own text.
+// Failures are the store's own (a StoreError as the PersistenceError's code)
+// or the driver's.
+//
+// A stored row that cannot be read fails the read and is left as it is, never
+// rewritten or deleted: nothing the user wrote is discarded on a guess.
 #pragma once
 
 #include <ostrel/model/document.hpp>
+#include <ostrel/store/store_error.hpp>
 
 #include <kuv/persistence/container.hpp>
 

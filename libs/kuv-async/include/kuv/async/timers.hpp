@@ -8,6 +8,10 @@
 //
 // Work that must not keep its target alive (an exchange's deadline) captures
 // a weak reference and checks it when it fires.
+//
+// A callback that throws is contained and logged and the thread goes on:
+// letting it end the thread would lose every later timer of the process. The
+// thread is detached, has the workers' 2 MiB stack and is never joined.
 #pragma once
 
 #include <kuv/base/once_fn.hpp>

@@ -3,6 +3,11 @@
 // preferences and window-frames files in the configuration directory.
 // Everything is read from the environment on every call; only absolute
 // paths count.
+//
+// They live in the base library because the preferences store and the
+// persistence layer need them, and both sit below the framework core. The
+// functions that name directories create nothing; what the program creates is
+// made 0700 (create_private_dirs).
 #pragma once
 
 #include <kuv/base/env.hpp>

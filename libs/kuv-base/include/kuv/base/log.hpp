@@ -10,6 +10,11 @@
 //
 // A record above the threshold costs one comparison: its message is never
 // formatted.
+//
+// Logging lives in the base library because libraries below the framework
+// core log too (the reactive runtime among them). Records reach standard
+// error only once init_logger has installed the logger; until then they are
+// dropped (tests observe them through Capture).
 #pragma once
 
 #include <kuv/base/env.hpp>

@@ -4,6 +4,11 @@
 // it and the Fluent source. Each entry becomes one bundle, stored under the
 // written tag. A piece package's catalog is a static PieceCatalog whose
 // address is its identity; its messages are named "<name>::<key>".
+//
+// The framework's own catalog lives in catalog/<lang>.ftl; the build embeds
+// the sources and generates the key constants (kuv::localization::key) and the
+// accessors (kuv::res::str) from the English ids, so a missing key fails to
+// compile.
 #pragma once
 
 #include <kuv/localization/fluent/bundle.hpp>

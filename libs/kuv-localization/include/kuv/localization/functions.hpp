@@ -5,6 +5,10 @@
 //
 //   emails = { NUMBER($ratio, style: "percent") } read
 //   due = Due { DATETIME($when, dateStyle: "long") }
+//
+// DATETIME lengths map onto ICU's date and time styles, except that a long
+// time is shown as ICU's medium one: ICU's long time adds a zone name, and these
+// values carry no zone. Dates are proleptic Gregorian in UTC.
 #pragma once
 
 #include <kuv/localization/fluent/bundle.hpp>

@@ -4,6 +4,9 @@
 // below are used, so formatting never fails for a finite value.
 //
 //   format_number_for_locale("en", 0, 1234.5)   // "1,234" (half to even)
+//
+// Significant-digit options are bounded to 1000 digits, so an option from a
+// catalog cannot make a formatter allocate without limit.
 #pragma once
 
 #include <kuv/localization/decimal.hpp>

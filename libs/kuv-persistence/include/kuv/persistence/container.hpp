@@ -8,6 +8,15 @@
 //   if (!container) report(container.error());
 //   (*container)->save();
 //   { auto driver = (*container)->driver(); driver->execute("...", {}); }
+//
+// A stage that ends above the database's version without starting at it is
+// refused (also one that starts below it): running it would skip or repeat a
+// step of the history. Stages that end at or below the version are skipped.
+//
+// The error signal lives under a detached owner that the container disposes
+// when it is released, as live queries hold their signals. Pending edits are
+// noted only for declared models; a container that declares none (the
+// planner's) runs no SQL on save and only refreshes flagged live queries.
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>

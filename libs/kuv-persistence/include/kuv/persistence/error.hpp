@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kuv::persistence {
 
@@ -29,6 +30,10 @@ std::string_view kind_name(PersistenceErrorKind kind);
 struct PersistenceError {
     PersistenceErrorKind kind = PersistenceErrorKind::Driver;
     std::string message;
+    // A failure named by a layer above, in that layer's own enumeration (the
+    // planner store's failures): callers compare it with that enumeration
+    // rather than reading the message. Empty for this layer's own errors.
+    std::error_code code = {};
 
     // "{kind}: {message}"
     [[nodiscard]] std::string to_string() const;

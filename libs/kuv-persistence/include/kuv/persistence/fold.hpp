@@ -1,5 +1,9 @@
 // Text helpers shared by the SQL layer and the code that compares texts in
 // memory the same way SQL does.
+//
+// Case folding is ICU's root lower-case mapping, which applies the final-sigma
+// rule; invalid UTF-8 is first repaired with U+FFFD (one per maximal invalid
+// subsequence, as ICU substitutes), so SQL and memory fold alike.
 #pragma once
 
 #include <string>

@@ -1,5 +1,9 @@
 // The SQL form of model keys: how a key handle is bound as a parameter and
 // read back from a result cell.
+//
+// Keys themselves live in kuv-model with the change feed, which the model
+// layer shares across threads; their SQL form lives here beside SqlValue, so
+// kuv-model needs no SQL.
 #pragma once
 
 #include <kuv/model/key.hpp>

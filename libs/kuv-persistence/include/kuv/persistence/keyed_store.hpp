@@ -2,6 +2,9 @@
 // the link rows of many-to-many relations, keyed by the pair of their ids
 // with the position as value. Readers may share it across threads; every
 // removal is announced on the remover's change feed.
+//
+// Removal announcements carry no payload: the change feed takes none, and
+// nothing in the system captures changes.
 #pragma once
 
 #include <kuv/model/change_feed.hpp>

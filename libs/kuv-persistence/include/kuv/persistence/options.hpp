@@ -1,5 +1,8 @@
 // How a database is opened, and the two ways the framework builds the record:
 // a file in the application's data directory, or an in-memory database.
+//
+// The data directory is created 0700 (create_private_dirs), not 0777 less the
+// umask: the database is the user's alone.
 #pragma once
 
 #include <kuv/persistence/error.hpp>

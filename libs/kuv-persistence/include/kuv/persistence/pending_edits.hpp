@@ -2,6 +2,12 @@
 // must reach the database (some fields, the whole record, its removal) and
 // who changed it. The change kinds of the feed map as Update to a field
 // change, Insert to a stored record, Delete to a removed one.
+//
+// A change path is [model, record, field hash...]: one element names a whole
+// type, two a record, three or more a field. A relation's Linked announcement
+// marks live queries watching the junction but is not noted here: noted, it
+// would leave an empty field list that the commit writes as a whole-record
+// upsert.
 #pragma once
 
 #include <kuv/model/change_feed.hpp>

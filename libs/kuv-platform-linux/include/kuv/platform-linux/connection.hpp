@@ -9,6 +9,10 @@
 //   auto bus = dbus::Connection::session();
 //   if (bus) auto reply = bus->call("org.freedesktop.DBus", "/org/freedesktop/DBus",
 //                                   "org.freedesktop.DBus", "ListNames", {});
+//
+// A handler or callback that throws does not end the reader thread: a method
+// call is answered with "org.freedesktop.DBus.Error.Failed" "handler failed",
+// a signal callback's exception is dropped.
 #pragma once
 
 #include <kuv/platform-linux/error.hpp>

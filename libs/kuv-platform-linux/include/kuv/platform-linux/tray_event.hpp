@@ -1,4 +1,8 @@
 // What the tray item and its menu hand to the toolkit: one user action.
+//
+// The tray hands its events to a TrayEventSink that the caller supplies (the
+// shell's sink posts them to the main loop), so D-Bus needs nothing from the
+// reactive runtime and this library depends on kuv-base alone.
 #pragma once
 
 #include <cstdint>

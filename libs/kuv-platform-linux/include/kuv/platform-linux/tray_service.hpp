@@ -4,6 +4,9 @@
 //
 //   auto tray = dbus::TrayService::start(bus, fields, menu, [](const TrayEvent& e) { post_to_main(e); });
 //   if (tray) (*tray)->set_title("3 due today");
+//
+// Shutdown runs once: a second run (the destructor after an explicit shutdown)
+// would remove the objects of a later service on the same connection.
 #pragma once
 
 #include <kuv/platform-linux/connection.hpp>

@@ -5,6 +5,9 @@
 //   auto props = dbus::Value::string_dict({{"count", dbus::Value(std::int64_t{3})}});
 //   dbus::Writer writer;
 //   if (auto ok = props.marshal(writer); !ok) { /* ok.error().display() */ }
+//
+// Every string is checked for UTF-8 before it is marshalled ("string is not
+// UTF-8"): the bus daemon drops a connection that sends bad text.
 #pragma once
 
 #include <kuv/platform-linux/error.hpp>

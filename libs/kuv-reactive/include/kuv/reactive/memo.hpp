@@ -4,6 +4,9 @@
 // are not re-run.
 //
 //   kuv::Memo<std::size_t> open_count{[=] { return count_open(items.get()); }};
+//
+// Nothing in the program creates memos yet; the type exists so that the
+// runtime's memo handling (the check state, the equality cut-off) is exercised.
 #pragma once
 
 #include <kuv/reactive/key.hpp>

@@ -13,6 +13,9 @@
 //
 // Operations on a disposed owner never fail: cleanups and context values are
 // dropped, lookups answer nothing, owner_is_alive answers false.
+//
+// Disposal recurses once per tree level; owner trees are as shallow as the
+// views they follow.
 #pragma once
 
 #include <kuv/base/cleanup.hpp>

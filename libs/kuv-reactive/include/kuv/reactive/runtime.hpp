@@ -7,6 +7,16 @@
 // before user code runs; using it while it is taken (for instance from a
 // Signal::update closure or a memo's equality) throws kuv::Panic, and so does
 // any use after the thread's teardown.
+//
+// Start-up installs reset_transient_state as the recovery hook
+// (kuv::set_recovery_hook), so a contained panic never leaves a drain half
+// done. The task-spawner slot is typed by the spawner's own type: the runtime
+// only keeps it for the library that installs it and reads it back.
+//
+// Values, memo functions, effect bodies and context values are released while
+// the runtime is taken. A destructor that used a reactive operation would throw
+// out of a destructor, which ends the process; such values must not reach back
+// into the runtime.
 #pragma once
 
 #include <functional>

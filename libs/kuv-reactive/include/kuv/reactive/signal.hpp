@@ -12,6 +12,10 @@
 // Writing a signal while a with() or try_with() read of it runs throws the
 // write-guard panic. Update closures and the release of replaced values run
 // while the runtime is taken: they must not use reactive operations.
+//
+// set always notifies; set_if_changed compares first, for writers that often
+// repeat the value. A write to a disposed signal is ignored without a trace: a
+// closure that outlives its view may still write, and that is not an error.
 #pragma once
 
 #include <kuv/base/cleanup.hpp>

@@ -4,6 +4,9 @@
 // order), its own always included. There is no cancellation.
 //
 //   kuv::run_after(800, [] { autodrive::run(); });
+//
+// run_after checks that the delayed poster is installed before recording the
+// timer, so its panic leaves no orphan entry in the list.
 #pragma once
 
 #include <kuv/base/once_fn.hpp>

@@ -9,6 +9,11 @@
 //       modifiers: []
 //       repeat: 1
 //   - wait_idle: null
+//
+// The writer is the system's own block YAML: sequences start "- " at the
+// indentation of their key, nested collections indent by two, and strings
+// other than plain identifiers are double-quoted, so "yes", "1" and "a: b" read
+// back as strings. Tests read the document back with yaml-cpp.
 #pragma once
 
 #include <kuv/script-protocol/json_text.hpp>

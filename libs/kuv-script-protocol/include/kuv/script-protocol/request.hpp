@@ -6,6 +6,9 @@
 //
 // A refused line gives one message ending in " at line 1 column N", N being
 // the byte offset where the fault was found.
+//
+// Request lines and parsed values go through the same record reader, so both
+// give the same messages; the line reader adds the position.
 #pragma once
 
 #include <kuv/script-protocol/step.hpp>

@@ -4,6 +4,8 @@
 //
 //   Response::error("no element \"ok\"", true).serialize(line);
 //   // {"ok":false,"error":"no element \"ok\"","retryable":true,"screenshot_unsupported":false}
+//
+// Writing an answer cannot fail, so no fallback line is ever needed.
 #pragma once
 
 #include <kuv/script-protocol/json_text.hpp>

@@ -1,6 +1,10 @@
 // Wait, window, navigation, dialog, capture, memory and test-run operations.
 // A step timeout ("timeout_secs") of zero, a negative value or none means
 // 5 seconds to the engine.
+//
+// The records of "dialog_mode" and "size_class" are SetDialogMode and
+// SetSizeClass, since DialogMode and SizeClass name the enumerations and the
+// window class.
 #pragma once
 
 #include <kuv/script-protocol/detail/field.hpp>

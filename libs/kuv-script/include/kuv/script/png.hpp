@@ -6,6 +6,11 @@
 //   auto image = kuv::script::png::parse_chunks(bytes);
 //   auto pixel = kuv::script::png::decode_pixels(*image, x, y);
 //   // *pixel: none outside the image, else red | green << 8 | blue << 16 | alpha << 24
+//
+// Capture bytes are outside input: dimensions whose row or wanted size would
+// overflow are refused ("PNG image too large"), row buffers are made only after
+// inflating (so real data bounds their size), and no more output is reserved
+// than the stream could yield (1032 bytes per input byte).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // The asynchronous results of remote-store operations: the pollable
 // awaitables of the asynchronous layer.
+//
+// Dropping an awaitable abandons its operation.
 #pragma once
 
 #include <kuv/async/pollable.hpp>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <kuv/async/pollable.hpp>
-#include <kuv/http/client.hpp>
+#include <kuv/part-http/client.hpp>
 #include <kuv/webdav/dav_options.hpp>
 #include <kuv/webdav/entity_tag.hpp>
 

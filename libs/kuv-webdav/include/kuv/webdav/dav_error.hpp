@@ -6,7 +6,7 @@
 #pragma once
 
 #include <kuv/base/one_of.hpp>
-#include <kuv/http/error.hpp>
+#include <kuv/part-http/error.hpp>
 #include <kuv/webdav/multistatus.hpp>
 
 #include <fmt/format.h>

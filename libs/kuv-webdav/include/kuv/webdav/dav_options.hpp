@@ -7,9 +7,9 @@
 //   auto request = make_request(options, http::Method::Propfind, "ostrel-v1/");
 #pragma once
 
-#include <kuv/http/clock.hpp>
-#include <kuv/http/request.hpp>
-#include <kuv/http/transfer_registry.hpp>
+#include <kuv/part-http/clock.hpp>
+#include <kuv/part-http/request.hpp>
+#include <kuv/part-http/transfer_registry.hpp>
 #include <kuv/webdav/dav_error.hpp>
 #include <kuv/webdav/endpoint.hpp>
 #include <kuv/webdav/multistatus.hpp>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include <kuv/webdav/dav_error.hpp>
-#include <kuv/http/percent.hpp>
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/percent.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <expected>
 #include <initializer_list>

@@ -4,7 +4,7 @@
 //   auto headers = Precondition::if_match(*tag).headers();  // ("If-Match", "\"abc\"")
 #pragma once
 
-#include <kuv/http/headers.hpp>
+#include <kuv/part-http/headers.hpp>
 #include <kuv/webdav/dav_error.hpp>
 
 #include <expected>

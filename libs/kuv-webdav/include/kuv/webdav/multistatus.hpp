@@ -7,7 +7,7 @@
 //       if (resource.is_collection()) ...
 #pragma once
 
-#include <kuv/http/url.hpp>
+#include <kuv/part-http/url.hpp>
 
 #include <cstdint>
 #include <expected>

@@ -1,7 +1,7 @@
 // Turning an unexpected response status into a `DavError`.
 #pragma once
 
-#include <kuv/http/response.hpp>
+#include <kuv/part-http/response.hpp>
 #include <kuv/webdav/dav_error.hpp>
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 //   if (!delay) ... the last attempt's outcome is final ...
 #pragma once
 
-#include <kuv/http/clock.hpp>
+#include <kuv/part-http/clock.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The syntax tree of a Fluent resource (Fluent Syntax 1.0), as the resolver
 // needs it: comments and junk are dropped, line ends are "\n" and the common
 // indentation of multiline patterns is already removed.
+//
+// The parser is the system's own (no C++ Fluent library exists); its junk
+// recovery matches the reference parser's, so a broken entry costs only itself.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,12 @@
 // pattern with other elements, except references to messages and terms and
 // string literals, so that inserted right-to-left text cannot reorder the
 // sentence around it.
+//
+// Where the reference implementations differ, the resolver sides with
+// fluent-rs: a missing attribute shows as "{msg.attr}", and plural categories
+// take the minimum fraction digits into account ("1.0" is "other" in English).
+// At most 100 placeables are expanded per message, a guard against references
+// that grow exponentially.
 #pragma once
 
 #include <kuv/localization/fluent/ast.hpp>

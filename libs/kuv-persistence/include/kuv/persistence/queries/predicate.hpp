@@ -3,6 +3,9 @@
 // key lists of In, NotIn and KeyIn sorted, which evaluation relies on.
 //
 //   Predicate p = pred::all_of(pred::eq("done", SqlValue::integer(0)), pred::contains("title", "milk"));
+//
+// A predicate is a std::variant tree whose children are shared and immutable,
+// so copying a query copies pointers.
 #pragma once
 
 #include <kuv/model/key.hpp>
