@@ -4,7 +4,7 @@
 #include <kuv/nav/incoming.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
-#include <kuv/part_preferences/file_store.hpp>
+#include <kuv/part-preferences/file_store.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@ using testing::RecordingTree;
 using testing::titles;
 using testing::with_menu_tree;
 
-TEST(MenuBar, LauncherMenuIsSentWhenItHasEntriesAndOnceWhenEmptied) {
+TEST(LauncherMenu, IsSentWhenItHasEntriesAndOnceWhenEmptied) {
     with_menu_tree([](RecordingTree::Menus& menus, Owner) {
         shortcuts::install_launcher_menu();
         EXPECT_TRUE(menus.menu_bars.empty());

@@ -125,13 +125,8 @@ void HeadlessTree::list_register_cell(NodeId list, std::uint64_t row, NodeId cel
     ListSim* sim = list_sim(list);
     const Node* root = live(cell);
     if (!sim || !root) return;
-    Cell& entry = sim->cells[row] = Cell{};
-    entry.node = cell;
-    entry.root_owner = root->owner;
-    entry.owner = owner;
-    entry.rebind = std::move(rebind);
-    entry.value = value;
-    entry.kind = cell_kind;
+    sim->cells[row] =
+        Cell{.node = cell, .root_owner = root->owner, .owner = owner, .rebind = std::move(rebind), .value = value, .kind = cell_kind};
 }
 
 RowHeights HeadlessTree::list_measure_row(NodeId list, std::uint64_t row) {

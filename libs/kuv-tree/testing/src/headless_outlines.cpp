@@ -60,12 +60,7 @@ void HeadlessTree::outline_register_cell(NodeId outline, std::uint64_t row, Node
     OutlineSim* sim = outline_sim(outline);
     const Node* root = live(cell);
     if (!sim || !root) return;
-    Cell& entry = sim->cells[row] = Cell{};
-    entry.node = cell;
-    entry.root_owner = root->owner;
-    entry.owner = owner;
-    entry.rebind = std::move(rebind);
-    entry.value = row;
+    sim->cells[row] = Cell{.node = cell, .root_owner = root->owner, .owner = owner, .rebind = std::move(rebind), .value = row};
 }
 
 void HeadlessTree::outline_measure_row(NodeId outline, std::uint64_t row) {

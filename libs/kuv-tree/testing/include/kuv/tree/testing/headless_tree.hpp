@@ -96,9 +96,9 @@ public:
         std::uint64_t value = 0;
         CellKind kind = CellKind::Row;
         bool live = true;
-        std::optional<double> width;
-        std::optional<double> height_override;
-        std::optional<double> height;
+        std::optional<double> width{};
+        std::optional<double> height_override{};
+        std::optional<double> height{};
     };
 
     // The native list of a configured list node: the configuration it
