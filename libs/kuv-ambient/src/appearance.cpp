@@ -21,7 +21,6 @@ struct AppearanceState {
     std::optional<Signal<bool>> dark;
     std::optional<Signal<ThemePalette>> palette;
     std::optional<Trigger> text_scale;
-    std::optional<ThemePalette> current_palette;
     bool system_reduce_motion = false;
     std::optional<bool> rtl;
     std::optional<Rgba> tint;
@@ -50,8 +49,8 @@ auto& fill_once(std::optional<Slot>& slot, Make&& make) {
 }
 
 ThemePalette read_palette() {
-    auto palette = tree::toolkit_palette().value_or(ThemePalette{});
-    appearance().current_palette = palette;
+    auto palette = tree::toolkit_palette().value_or(ThemePalette::current());
+    ThemePalette::install(palette);
     return palette;
 }
 
@@ -104,8 +103,6 @@ ThemePalette theme_palette() {
     }
     return record.palette->get();
 }
-
-ThemePalette current_palette() { return appearance().current_palette.value_or(ThemePalette{}); }
 
 void set_color_scheme(ColorScheme scheme) {
     tree::set_color_scheme(scheme);

@@ -33,7 +33,7 @@ TEST(Appearance, TheSystemSettingReachesReadersOnRefresh) {
         core.record->system_dark = true;
         refresh_appearance();
         EXPECT_EQ(seen, (std::vector<bool>{false, true}));
-        EXPECT_TRUE(current_palette().dark);
+        EXPECT_TRUE(ThemePalette::current().dark);
     });
 }
 
@@ -41,9 +41,35 @@ TEST(Appearance, ARefreshBeforeAnyPaletteReadCreatesNoPaletteSignal) {
     with_fresh_core([](FreshCore& core) {
         core.record->system_dark = true;
         refresh_appearance();
-        EXPECT_TRUE(current_palette().dark);
+        EXPECT_TRUE(ThemePalette::current().dark);
         EXPECT_TRUE(dark_appearance());
     });
+}
+
+TEST(Appearance, TheTreesPaletteIsInstalledForRenderers) {
+    with_fresh_core([](FreshCore& core) {
+        ScopedEnv theme{{"KUV_THEME", "dark"}};  // an installed palette outranks it
+        EXPECT_EQ(theme_palette(), ThemePalette::for_appearance(false));
+        EXPECT_EQ(ThemePalette::current(), ThemePalette::for_appearance(false));
+        core.record->system_dark = true;
+        refresh_appearance();
+        EXPECT_EQ(theme_palette(), ThemePalette::for_appearance(true));
+        EXPECT_EQ(ThemePalette::current(), ThemePalette::for_appearance(true));
+    });
+}
+
+TEST(Appearance, WithoutATreeThePaletteIsTheThreadsCurrentOne) {
+    struct Case {
+        const char* theme;
+        bool dark;
+    };
+    for (const auto& row : {Case{"dark", true}, Case{"light", false}}) {
+        SCOPED_TRACE(row.theme);
+        kuv::testing::on_fresh_thread([&] {
+            ScopedEnv theme{{"KUV_THEME", row.theme}};
+            EXPECT_EQ(theme_palette(), ThemePalette::for_appearance(row.dark));
+        });
+    }
 }
 
 TEST(Appearance, DarknessWithoutATreeIsAFault) {

@@ -11,10 +11,11 @@ std::optional<bool> try_is_dark() {
     return try_with_tree([](WindowTree& tree) { return tree.is_dark(); });
 }
 
-std::optional<Palette> toolkit_palette() {
+std::optional<ThemePalette> toolkit_palette() {
     return try_with_tree([](WindowTree& tree) {
-        Palette palette{tree.is_dark(), {}};
-        for (std::uint8_t role = 0; role < palette_role_count; ++role)
+        ThemePalette palette;
+        palette.dark = tree.is_dark();
+        for (std::size_t role = 0; role < palette_role_count; ++role)
             palette.colors[role] = tree.role_color(static_cast<PaletteRole>(role));
         return palette;
     });

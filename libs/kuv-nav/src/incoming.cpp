@@ -3,6 +3,7 @@
 #include <kuv/nav/incoming.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/reactive/poster.hpp>
+#include <kuv/spec/url_scheme.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -71,11 +72,6 @@ void post_if_possible(void (*drain)()) {
     if (main_poster_installed()) post_to_main([drain] { drain(); });
 }
 
-std::string_view without_scheme(std::string_view url) {
-    const auto separator = url.find("://");
-    return separator == std::string_view::npos ? url : url.substr(separator + 3);
-}
-
 bool names_regular_file(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -139,7 +135,7 @@ void drain_urls() {
                                                  [&](const UrlHandler& handler) { return (*handler)(*url); });
         if (claimed) continue;
         pending_link::set_notify_hook(&nav::url_hook);
-        pending_link::set(without_scheme(*url));
+        pending_link::set(url_without_scheme(*url));
     }
 }
 

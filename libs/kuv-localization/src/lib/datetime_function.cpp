@@ -2,6 +2,7 @@
 
 #include "icu_locale.hpp"
 
+#include <kuv/base/civil_days.hpp>
 #include <kuv/base/utf8.hpp>
 
 #include <fmt/format.h>
@@ -62,37 +63,16 @@ std::optional<TimeOfDay> read_time(std::string_view text) {
                      static_cast<std::uint8_t>(*second)};
 }
 
-// Days since 1970-01-01 to a proleptic Gregorian date and back (H. Hinnant's algorithms).
-CalendarDate civil_from_days(std::int64_t days) {
-    days += 719468;
-    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    std::int64_t doe = days - era * 146097;
-    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    std::int64_t mp = (5 * doy + 2) / 153;
-    auto day = static_cast<std::uint8_t>(doy - (153 * mp + 2) / 5 + 1);
-    auto month = static_cast<std::uint8_t>(mp < 10 ? mp + 3 : mp - 9);
-    std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    year = std::clamp<std::int64_t>(year, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-    return {static_cast<std::int32_t>(year), month, day};
-}
-
-std::int64_t days_from_civil(const CalendarDate& date) {
-    std::int64_t y = std::int64_t{date.year} - (date.month <= 2 ? 1 : 0);
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    std::int64_t yoe = y - era * 400;
-    std::int64_t mp = date.month > 2 ? date.month - 3 : date.month + 9;
-    std::int64_t doy = (153 * mp + 2) / 5 + date.day - 1;
-    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// The year is held within the 32-bit range; ICU cannot show years that far anyway.
+CalendarDate date_from_days(std::int64_t days) {
+    const CivilDay civil = civil_from_days(days);
+    const auto year = std::clamp<std::int64_t>(civil.year, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max());
+    return {static_cast<std::int32_t>(year), civil.month, civil.day};
 }
 
 bool is_valid_date(const CalendarDate& date) {
-    if (date.month < 1 || date.month > 12 || date.day < 1) return false;
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
-    int length = lengths[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
-    return date.day <= length;
+    return date.day >= 1 && date.day <= days_in_month(date.year, date.month);
 }
 
 std::optional<DateTimeStyle> read_style(const fluent::Args& named, std::string_view name, bool& none) {
@@ -181,8 +161,8 @@ std::string FluentDateTime::format(fluent::FormatterCache& cache) const {
     TimeOfDay clock = time.value_or(TimeOfDay{});
     if (!format || clock.hour > 23 || clock.minute > 59 || clock.second > 60 || !is_valid_date(day))
         return plain_text();
-    double seconds = static_cast<double>(days_from_civil(day)) * 86400.0 + clock.hour * 3600.0 + clock.minute * 60.0 +
-                     clock.second;
+    const auto days = days_from_civil({day.year, day.month, day.day});
+    double seconds = static_cast<double>(days) * 86400.0 + clock.hour * 3600.0 + clock.minute * 60.0 + clock.second;
     icu::UnicodeString text;
     (*format)->format(seconds * 1000.0, text);
     std::string out;
@@ -217,7 +197,7 @@ fluent::Value datetime_function(std::span<const fluent::Value> positional, const
                                                                    : static_cast<std::int64_t>(truncated);
         std::int64_t days = count / 86400 - ((count % 86400 < 0) ? 1 : 0);
         std::int64_t second_of_day = count - days * 86400;
-        value.date = civil_from_days(days);
+        value.date = date_from_days(days);
         value.time = TimeOfDay{static_cast<std::uint8_t>(second_of_day / 3600),
                                static_cast<std::uint8_t>((second_of_day / 60) % 60),
                                static_cast<std::uint8_t>(second_of_day % 60)};

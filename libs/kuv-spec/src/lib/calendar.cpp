@@ -19,8 +19,6 @@ int digits_value(std::string_view digits) {
     return value;
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 } // namespace
 
 // A year beyond the 32-bit range is held at its end; the day is kept within
@@ -29,17 +27,6 @@ CalendarDate LocalDateTime::held_date(std::int64_t year, std::uint8_t month, std
     const auto held = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(year, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     return CalendarDate(held, month, std::min(day, days_in_month(held, month)));
-}
-
-bool is_leap_year(std::int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-std::uint8_t days_in_month(std::int32_t year, std::uint8_t month) {
-    switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    case 4: case 6: case 9: case 11: return 30;
-    case 2: return is_leap_year(year) ? 29 : 28;
-    default: return 0;
-    }
 }
 
 std::optional<CalendarDate> CalendarDate::make(std::int32_t year, std::uint8_t month, std::uint8_t day) {
@@ -75,8 +62,6 @@ LocalDateTime LocalDateTime::from_unix(std::int64_t seconds) {
             static_cast<std::uint8_t>(std::min(local.tm_sec, 59))};
 }
 
-// Days to a civil date on a year that starts on 1 March, so the leap day is
-// the last day of the year; 400-year eras of 146,097 days repeat exactly.
 LocalDateTime LocalDateTime::utc_from_unix(std::int64_t seconds) {
     // Divided without multiplying back, which would overflow at the ends of the range.
     std::int64_t days = seconds / seconds_per_day;
@@ -85,16 +70,8 @@ LocalDateTime LocalDateTime::utc_from_unix(std::int64_t seconds) {
         second_of_day += seconds_per_day;
         days -= 1;
     }
-    const std::int64_t z = days + 719'468;
-    const std::int64_t era = floor_div(z, 146'097);
-    const std::int64_t day_of_era = z - era * 146'097;
-    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t march_month = (5 * day_of_year + 2) / 153;
-    const auto day = static_cast<std::uint8_t>(day_of_year - (153 * march_month + 2) / 5 + 1);
-    const auto month = static_cast<std::uint8_t>(march_month < 10 ? march_month + 3 : march_month - 9);
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-    return {held_date(year, month, day), static_cast<std::uint8_t>(second_of_day / 3600),
+    const CivilDay civil = civil_from_days(days);
+    return {held_date(civil.year, civil.month, civil.day), static_cast<std::uint8_t>(second_of_day / 3600),
             static_cast<std::uint8_t>(second_of_day / 60 % 60), static_cast<std::uint8_t>(second_of_day % 60)};
 }
 

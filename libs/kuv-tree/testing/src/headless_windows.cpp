@@ -93,13 +93,21 @@ void HeadlessTree::set_status_item(bool shown) { note("set_status_item"); m_reco
 
 void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
 
-bool HeadlessTree::is_dark() {
-    note("is_dark");
+bool HeadlessTree::shows_dark() const {
     if (m_record->color_scheme == ColorScheme::FollowSystem) return m_record->system_dark;
     return m_record->color_scheme == ColorScheme::Dark;
 }
 
-Rgba HeadlessTree::role_color(PaletteRole) { note("role_color"); return {}; }
+bool HeadlessTree::is_dark() {
+    note("is_dark");
+    return shows_dark();
+}
+
+// The toolkit shows the built-in colours of its appearance.
+Rgba HeadlessTree::role_color(PaletteRole role) {
+    note("role_color");
+    return ThemePalette::for_appearance(shows_dark()).color(role);
+}
 
 bool HeadlessTree::system_reduce_motion() { note("system_reduce_motion"); return m_record->system_reduce_motion; }
 

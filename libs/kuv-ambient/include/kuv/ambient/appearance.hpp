@@ -5,6 +5,7 @@
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/spec/color.hpp>
 
 #include <optional>
 #include <string>
@@ -12,19 +13,16 @@
 
 namespace kuv {
 
-// The toolkit's colours stand for the palette until the piece library brings
-// its own; without a tree it is all zero and light.
-using ThemePalette = tree::Palette;
-
 // Set once per process by the run step; the first name offered stays.
 void set_toolkit_name(std::string name);
 std::optional<std::string> toolkit_name();
 
 // Tracked; the first read asks the tree (and panics without one).
 bool dark_appearance();
+// Tracked. The tree's palette, or `ThemePalette::current()` when no tree
+// answers; the first read and every refresh also install it on this thread,
+// so renderers resolve colours against it.
 ThemePalette theme_palette();
-// The palette renderers draw with, updated by every refresh.
-ThemePalette current_palette();
 // Panics without a tree.
 void set_color_scheme(ColorScheme scheme);
 void refresh_appearance();

@@ -30,12 +30,6 @@ struct TextFieldText {
     bool flag = false;
 };
 
-// The toolkit's colours, indexed by `PaletteRole`.
-struct Palette {
-    bool dark = false;
-    std::array<Rgba, palette_role_count> colors{};
-};
-
 // Structure and queries
 void append_child(NodeId parent, NodeId child);
 void detach(NodeId node);
@@ -69,7 +63,7 @@ void set_input_text(NodeId node, std::string text);
 // Types the text into the node, then reports it as a text change.
 void set_text_and_notify(NodeId node, std::string text);
 void queue_redraw(NodeId node, AnyValue commands);
-void set_accessibility(NodeId node, AccessibilityRecord record);
+void set_accessibility(NodeId node, Accessibility record);
 void set_element_id(NodeId node, std::string element_id);  // on the node's id host
 void set_node_element_id(NodeId node, std::string element_id);
 void link_id_host(NodeId node, NodeId host);
@@ -90,7 +84,7 @@ void set_enabled(NodeId node, bool enabled);
 // Appearance and capabilities
 bool is_dark();
 std::optional<bool> try_is_dark();
-std::optional<Palette> toolkit_palette();
+std::optional<ThemePalette> toolkit_palette();
 std::optional<bool> system_reduce_motion();
 std::optional<double> scale_factor();
 void set_color_scheme(ColorScheme scheme);

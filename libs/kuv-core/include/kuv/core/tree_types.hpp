@@ -1,18 +1,19 @@
-// The plain records the kernel's tree roles share: geometry, colours, layout
-// traits, accessibility, capabilities, handlers and native handles. Records
-// that belong to a library above the kernel travel as type-erased
-// `AnyValue`s until that library defines them.
+// The plain records the kernel's tree roles share: geometry, layout
+// traits, capabilities, handlers and native handles; colours and the
+// accessibility record are the render contract's. Records that belong to a
+// library above the kernel travel as type-erased `AnyValue`s until that
+// library defines them.
 #pragma once
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/event.hpp>
+#include <kuv/spec/accessibility.hpp>
+#include <kuv/spec/color.hpp>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
 namespace kuv {
 
@@ -24,11 +25,6 @@ struct Rect {
 struct Insets {
     double top = 0, leading = 0, bottom = 0, trailing = 0;
     friend bool operator==(const Insets&, const Insets&) = default;
-};
-
-struct Rgba {
-    double red = 0, green = 0, blue = 0, alpha = 1;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
 // Per-node layout traits handed back to layout delegates for each child.
@@ -52,16 +48,6 @@ struct Size {
 
 // A node's layout delegate (`kuv/core/layout_delegate.hpp`).
 class LayoutDelegate;
-
-// The least the tree needs of a node's accessibility; the accessibility
-// pieces bring the rest.
-struct AccessibilityRecord {
-    std::optional<std::string> label;
-    std::optional<std::string> hint;
-    std::optional<std::string> value;
-    std::optional<bool> hidden;
-    friend bool operator==(const AccessibilityRecord&, const AccessibilityRecord&) = default;
-};
 
 // A toolkit capability, coded 0 to 103; support levels below. Only the
 // capabilities the framework asks about have names so far.

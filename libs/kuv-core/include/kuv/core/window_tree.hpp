@@ -19,27 +19,6 @@
 
 namespace kuv {
 
-// The sixteen colours of a palette, by the index the palette keeps them at.
-enum class PaletteRole : std::uint8_t {
-    Accent = 0,
-    PrimaryText = 1,
-    SecondaryText = 2,
-    WindowBackground = 3,
-    SecondaryBackground = 4,
-    TertiaryText = 5,
-    PlaceholderText = 6,
-    AccentText = 7,
-    Separator = 8,
-    ControlFill = 9,
-    GroupedBackground = 10,
-    ElevatedBackground = 11,
-    Selection = 12,
-    Destructive = 13,
-    Success = 14,
-    Warning = 15,
-};
-inline constexpr std::uint8_t palette_role_count = 16;
-
 enum class ColorScheme : std::uint8_t { Light = 0, Dark = 1, FollowSystem = 2 };
 
 enum class WindowMode : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2, Fullscreen = 3 };

@@ -9,6 +9,8 @@
 //   if (due && *due < kuv::CalendarDate::today()) ...
 #pragma once
 
+#include <kuv/base/civil_days.hpp>
+
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -17,10 +19,6 @@
 #include <string_view>
 
 namespace kuv {
-
-bool is_leap_year(std::int32_t year);
-// 0 for a month outside 1 to 12.
-std::uint8_t days_in_month(std::int32_t year, std::uint8_t month);
 
 class CalendarDate final {
 public:
