@@ -1,5 +1,3 @@
-#include "stand_ins.hpp"
-
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/pump.hpp>
@@ -75,12 +73,11 @@ void set_history_observer(CommandObserver observer) {
 }
 
 void register_search_field(NodeId field) {
-    const auto window = stand_in::scope_current_node();
-    if (!window) return;
+    const NodeId window = scope::current_node();
     // A field registered again moves to its new scope and becomes the newest.
     auto fields = edit().search_fields.borrow();
     std::erase_if(*fields, [&](const auto& entry) { return entry.second == field; });
-    fields->emplace_back(*window, field);
+    fields->emplace_back(window, field);
 }
 
 void unregister_search_field(NodeId field) {
