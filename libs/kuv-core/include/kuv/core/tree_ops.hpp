@@ -63,6 +63,9 @@ void set_modifier(NodeId node, Modifier modifier) {
     apply_modifier(node, AnyValue::make<Modifier>(std::move(modifier)), false);
 }
 void apply_modifier_and_relayout(NodeId node, AnyValue modifier);
+// Also marks the node for layout first, so a node whose own size depends on
+// the modifier (a cover being shown) is measured again in the pass.
+void apply_modifier_and_relayout_subtree(NodeId node, AnyValue modifier);
 // Types into a node: text fields and areas take the text as a value change;
 // any other node gets a "kuv:synthesized-text" custom event.
 void set_input_text(NodeId node, std::string text);
