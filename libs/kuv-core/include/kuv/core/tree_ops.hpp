@@ -47,6 +47,10 @@ std::size_t child_count(NodeId node);
 std::optional<NodeId> first_child(NodeId node);
 std::optional<std::string> node_kind(NodeId node);
 bool has_kind(NodeId node);
+// The node's text; none also while the tree is in use.
+std::optional<std::string> node_text(std::uint64_t packed_node);
+bool toggle_visible(NodeId node);
+PointerDevice primary_input_kind();
 std::optional<Rect> frame(NodeId node);
 double first_child_bottom(NodeId node);
 std::optional<Size> main_window_size();
