@@ -4,6 +4,8 @@
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/base/thread_slot.hpp>
+#include <kuv/core/input_tree.hpp>
+#include <kuv/core/tree_access.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <algorithm>
@@ -82,13 +84,22 @@ std::uint64_t pump_pass() { return state().pass_counter; }
 
 std::optional<NodeId> current_window_root() { return state().window_root; }
 
+namespace {
+
+// What the toolkit assumes before its first pointer event; a mouse without a
+// tree. Read without the pump: the signal may be created in the middle of a
+// pass, and while the tree is held the mouse stands in.
+PointerDevice initial_input_kind() {
+    NodeTree* tree = detail::try_acquire_tree();
+    if (!tree) return PointerDevice::Mouse;
+    return detail::call_held(*tree, [](InputTree& input) { return input.primary_input_kind(); });
+}
+
+} // namespace
+
 Signal<PointerDevice> input_kind() {
     auto& core = state();
-    if (!core.input_kind) {
-        // The tree interface has no operation for the device assumed before
-        // the first pointer event; the toolkit's answer is a mouse.
-        core.input_kind = create_signal(root_owner(), PointerDevice::Mouse);
-    }
+    if (!core.input_kind) core.input_kind = create_signal(root_owner(), initial_input_kind());
     return *core.input_kind;
 }
 

@@ -17,6 +17,15 @@ void apply_modifier_and_relayout(NodeId node, AnyValue modifier) {
     });
 }
 
+void apply_modifier_and_relayout_subtree(NodeId node, AnyValue modifier) {
+    with_tree([&](NodeTree& nodes, LayoutTree& layout) {
+        nodes.apply_modifier(node, std::move(modifier), false);
+        layout.mark_needs_layout(node);
+        layout.request_layout();
+        layout.layout_if_needed();
+    });
+}
+
 void set_input_text(NodeId node, std::string text) {
     with_tree([&](NodeTree& tree) {
         const auto kind = tree.node_kind(node);

@@ -48,6 +48,20 @@ std::optional<std::string> node_kind(NodeId node) {
 
 bool has_kind(NodeId node) { return node_kind(node).has_value(); }
 
+std::optional<std::string> node_text(std::uint64_t packed_node) {
+    const NodeId node = NodeId::unpack(packed_node);
+    auto text = try_with_tree([&](NodeTree& tree) { return tree.node_text(node); });
+    return text ? std::move(*text) : std::nullopt;
+}
+
+bool toggle_visible(NodeId node) {
+    return with_tree([&](NodeTree& tree) { return tree.toggle_visible(node); });
+}
+
+PointerDevice primary_input_kind() {
+    return with_tree([](InputTree& tree) { return tree.primary_input_kind(); });
+}
+
 std::optional<Rect> frame(NodeId node) {
     return with_tree([&](LayoutTree& tree) { return tree.frame(node); });
 }

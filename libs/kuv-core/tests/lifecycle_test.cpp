@@ -5,6 +5,8 @@
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/task.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/signal.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
@@ -55,6 +57,29 @@ TEST(Lifecycle, HandlersRunInOrderAndAFailureIsContained) {
                       "an on_lifecycle(WillResignActive) handler panicked and was contained — the app continues."}));
         lifecycle(LifecyclePhase::WillResignActive);
         EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 1, 2, 3, 4}));
+    });
+}
+
+TEST(Lifecycle, AHandlerPanickingInsideADrainLeavesTheRuntimeUsable) {
+    with_fresh_core([](FreshCore&) {
+        log::Capture capture;
+        Signal<int> source{0};
+        std::vector<int> later;
+        create_effect([&] {
+            if (source.get() == 1) throw std::runtime_error("in the drain");
+        });
+        create_effect([&] { later.push_back(source.get()); });
+        on_lifecycle(LifecyclePhase::DidEnterBackground, [&] {
+            source.set(1);
+            drain_effects();  // a handler that wants its effects applied before it goes on
+        });
+        lifecycle(LifecyclePhase::DidEnterBackground);
+        EXPECT_EQ(capture.messages("kuv_core::lifecycle").back(),
+                  "an on_lifecycle(DidEnterBackground) handler panicked and was contained — the app continues.");
+        EXPECT_EQ(later, (std::vector<int>{0}));  // dropped with the failing drain
+
+        source.set(2);
+        EXPECT_EQ(later, (std::vector<int>{0, 2}));
     });
 }
 

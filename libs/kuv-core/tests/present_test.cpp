@@ -1,7 +1,12 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 
+#include <kuv/core/confirm_request.hpp>
 #include <kuv/core/present.hpp>
+#include <kuv/localization/localizer.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/signal.hpp>
+#include <kuv/testing/fresh_thread.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
@@ -147,6 +152,19 @@ TEST(ScriptedDialogs, AnEnvironmentChosenScriptAnswersTheAwaitingTask) {
         EXPECT_EQ(*answer, DialogResult(dialog_result::Response{1}));
         install_tree(nullptr);
     }).join();
+}
+
+TEST(ConfirmRequest, ReadsItsTitleOnceAndLabelsItsButtonsInTheActiveLocale) {
+    on_fresh_thread([] {
+        localization::set_locale("de");
+        Signal<std::string> name{std::string("Konto")};
+        std::vector<ConfirmRequest> built;
+        create_effect([&] { built.push_back(confirm_request([&] { return name.get() + " entfernen?"; })); });
+        name.set("Server");
+        drain_effects();
+        ASSERT_EQ(built.size(), 1u);  // the title's read left the effect alone
+        EXPECT_EQ(built[0], (ConfirmRequest{"Konto entfernen?", "OK", "Abbrechen", std::nullopt, false}));
+    });
 }
 
 } // namespace

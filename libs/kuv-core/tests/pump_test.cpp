@@ -217,6 +217,27 @@ TEST_F(PumpTest, APanickingHandlerIsContainedAndTheRuntimeRecovers) {
     EXPECT_THAT(seen, ElementsAre("root:0", "root:2"));
 }
 
+TEST_F(PumpTest, AnEffectPanickingInTheHandlersDrainLeavesTheRuntimeUsable) {
+    log::Capture capture;
+    auto source = with_owner(owner, [] { return Signal<int>(0); });
+    std::vector<int> later;
+    with_owner(owner, [&] {
+        create_effect([&] {
+            if (source.get() == 1) throw Panic("in the drain");
+        });
+        create_effect([&] { later.push_back(source.get()); });
+    });
+    with_tree([&](Tree& tree) {
+        tree.set_event_handler(root, std::make_shared<const EventHandler>([&](const Event&) { source.set(1); }));
+    });
+    post_event(root, ev::Clicked{});
+    EXPECT_THAT(capture.messages("kuv_core::tree"), ElementsAre(HasSubstr("Cause: in the drain")));
+    EXPECT_EQ(later, (std::vector<int>{0}));  // dropped with the failing drain
+
+    batch([&] { source.set(2); });
+    EXPECT_EQ(later, (std::vector<int>{0, 2}));
+}
+
 TEST_F(PumpTest, DeferredCallbacksThatDeferMoreRunInDeferralOrderAndFailuresAreContained) {
     log::Capture capture;
     std::vector<int> order;

@@ -1,4 +1,5 @@
 #include <kuv/tree/testing/core_fixture.hpp>
+#include <kuv/tree/testing/fresh_core.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
@@ -120,6 +121,33 @@ TEST_F(TreeAccessTest, InputTextGoesToTextFieldsAsAValueAndToOtherNodesAsAnEvent
     tree::set_input_text(label, "said");
     EXPECT_THAT(texts, ElementsAre("kuv:synthesized-text=said"));
     EXPECT_EQ(record->modifiers.size(), 1u);
+}
+
+TEST_F(TreeAccessTest, NodeTextAndVisibilityComeFromTheTree) {
+    const NodeId field = with_tree([](Tree& tree) {
+        const NodeId node = tree.create_node("kuv.text_field", {}, nullptr, {}, true, false, current_owner());
+        tree.set_input_value(node, "milk", 0);
+        return node;
+    });
+    EXPECT_EQ(tree::node_text(field.packed()), "milk");
+    // A packed key that lost its odd version bit names the same node.
+    EXPECT_EQ(tree::node_text(field.packed() & ~(std::uint64_t{1} << 32)), "milk");
+    with_tree([&](Tree&) { EXPECT_EQ(tree::node_text(field.packed()), std::nullopt); });  // the tree is held
+
+    EXPECT_FALSE(tree::toggle_visible(field));
+    EXPECT_TRUE(tree::toggle_visible(field));
+    with_tree([&](Tree& tree) { tree.detach(field); });
+}
+
+TEST(InputKind, StartsFromTheTreesPrimaryDevice) {
+    for (const auto device : {PointerDevice::Touch, PointerDevice::Pen}) {
+        SCOPED_TRACE(static_cast<int>(device));
+        with_fresh_core([&](FreshCore& core) {
+            core.record->primary_input_kind = device;
+            EXPECT_EQ(input_kind().get_untracked(), device);
+        });
+    }
+    on_fresh_thread([] { EXPECT_EQ(input_kind().get_untracked(), PointerDevice::Mouse); });  // no tree
 }
 
 TEST_F(TreeAccessTest, TwoCallAccessorsMakeBothCallsInOneUse) {

@@ -84,6 +84,15 @@ protected:
         });
         ASSERT_TRUE(run_loop_until([&] { return done; }));
     }
+
+    // Adds `label` to what was seen once `delay` has passed.
+    void mark_after(std::chrono::milliseconds delay, std::string label) {
+        task::spawn([pause = sleep(delay), this, label](Context& cx) mutable {
+            if (pause.poll(cx) == Poll::Pending) return Poll::Pending;
+            seen.push_back(label);
+            return Poll::Ready;
+        });
+    }
 };
 
 TEST_F(GestureRoutingTest, ATapOnANodeWithoutARecordIsDispatchedUnchanged) {
@@ -237,6 +246,21 @@ TEST_F(GestureTimerTest, ALongPressFiresOnlyWhileThePressLasts) {
     HeadlessTree::inject(node, ev::Press{{6, 7}, ev::PressState::Released});
     let_timers_run();
     EXPECT_THAT(seen, ElementsAre("node: press 6,7 down", "node: press 6,7 up"));
+}
+
+TEST_F(GestureTimerTest, ATapWaits300MillisecondsAndALongPress500) {
+    using namespace std::chrono_literals;
+    const NodeId tapped = double_tapping_node();
+    const NodeId held = add_child(root);
+    gesture::enable(held, GestureKind::LongPress, true);
+    watch(held, "held");
+    HeadlessTree::inject(tapped, ev::Tap{{2, 3}});
+    HeadlessTree::inject(held, ev::Press{{6, 7}, ev::PressState::Pressed});
+    // The loop fires timeouts in deadline order; the marks fall between.
+    for (const auto mark : {250ms, 350ms, 450ms, 550ms}) mark_after(mark, std::to_string(mark.count()) + " ms");
+    ASSERT_TRUE(run_loop_until([&] { return seen.size() == 7; }));
+    EXPECT_THAT(seen, ElementsAre("held: press 6,7 down", "250 ms", "node: tap 2,3", "350 ms", "450 ms",
+                                  "held: long 6,7", "550 ms"));
 }
 
 } // namespace

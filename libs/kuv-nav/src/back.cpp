@@ -22,8 +22,11 @@ void refresh_native() {
         run_or_defer([] { refresh_native(); });
         return;
     }
-    with_tree([&](WindowTree& tree) { tree.refresh_native(can_go_back); });
-    detail::nav_registry().reported_back = can_go_back;
+    // Stored before the access ends: its epilogue may run a refresh that waited.
+    with_tree([&](WindowTree& tree) {
+        tree.refresh_native(can_go_back);
+        detail::nav_registry().reported_back = can_go_back;
+    });
 }
 
 } // namespace kuv::nav

@@ -1,6 +1,7 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/log.hpp>
+#include <kuv/menu/menu_actions.hpp>
 #include <kuv/nav/incoming.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
@@ -295,6 +296,37 @@ TEST_F(NavTest, SystemBackWithoutTreeWaitsForTheNextTree) {
     record->operations.clear();
     nav::refresh_native();
     EXPECT_TRUE(record->operations.empty());
+}
+
+TEST_F(NavTest, EachPumpPassPublishesTheRouteBeforeAndAfterItsEvents) {
+    auto& host = add("host", {"a", "b"});
+    install(host);
+    with_tree([&](Tree& tree) {
+        tree.set_event_handler(root, std::make_shared<const EventHandler>([&](const Event&) { host.shown = {"b"}; }));
+    });
+    host.shown = {"a"};  // changed outside any pass: published when the next one starts
+    post_event(root, ev::Clicked{});
+    EXPECT_EQ(published, (Journal{"a", "b"}));
+}
+
+TEST_F(NavTest, ThePassThatEmptiesTheQueueTellsTheTreeBeforeDeferredCallbacksRun) {
+    // An action's handling makes no tree call, whose own epilogue would run
+    // the deferred callbacks inside the pass.
+    const auto action = menu::register_handler([] {});
+    record->operations.clear();
+    with_tree([&](Tree&) {
+        run_or_defer([&] { record->operations.push_back("deferred earlier"); });
+        nav::system_back();  // the tree is busy: its own refresh waits behind the callback above
+        post_event(std::nullopt, ev::Action{action});
+    });
+    menu::remove_handler(action);
+    const auto& operations = record->operations;
+    const auto told = std::find(operations.begin(), operations.end(), "refresh_native");
+    const auto deferred = std::find(operations.begin(), operations.end(), "deferred earlier");
+    ASSERT_NE(told, operations.end());
+    ASSERT_NE(deferred, operations.end());
+    EXPECT_LT(told, deferred);
+    EXPECT_EQ(std::count(operations.begin(), operations.end(), "refresh_native"), 1);
 }
 
 class NavStoreTest : public NavTest {

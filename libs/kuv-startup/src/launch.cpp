@@ -42,7 +42,7 @@ void launch(AppConfig config) {
     localization::register_requested_locales(system_locales());
     if (!NavStateStore::is_installed()) NavStateStore::install(std::make_shared<PreferencesNavStore>());
     if (config.localization)
-        localization::install_app_catalogs(config.localization->default_locale, config.localization->catalogs);
+        startup::install_app_catalogs(config.localization->default_locale, config.localization->catalogs);
     // After the catalogs, so a title taken from a message is already translated.
     if (config.title_fn) config.title = config.title_fn();
     run(std::move(config));

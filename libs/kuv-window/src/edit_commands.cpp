@@ -1,5 +1,3 @@
-#include "stand_ins.hpp"
-
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/pump.hpp>
@@ -30,8 +28,13 @@ constinit thread_local ThreadSlot<EditState> t_edit{"kuv: edit commands used dur
 
 EditState& edit() { return t_edit.get(); }
 
-std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(std::uint8_t), std::uint8_t kind) {
-    if (!slot) slot = menu::register_handler([perform, kind] { perform(kind); });
+// The menu bar reads the same id, and keeps its handler across shape changes.
+std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(std::uint8_t), std::uint8_t kind,
+                        menu::StandardCommand command) {
+    if (!slot) {
+        slot = menu::register_handler([perform, kind] { perform(kind); });
+        menu::set_standard_command(command, *slot);
+    }
     return *slot;
 }
 
@@ -45,12 +48,16 @@ bool notify(BorrowCell<CommandObserver>& slot, std::uint8_t kind) {
 } // namespace
 
 std::uint64_t standard_edit_action(std::uint8_t kind) {
+    static constexpr std::array commands{menu::StandardCommand::Cut, menu::StandardCommand::Copy,
+                                         menu::StandardCommand::Paste, menu::StandardCommand::SelectAll};
     const std::uint8_t slot = kind <= 3 ? kind : 0;
-    return action_in(edit().edit_actions[slot], &perform_edit_command, kind);
+    return action_in(edit().edit_actions[slot], &perform_edit_command, kind, commands[slot]);
 }
 
 std::uint64_t standard_history_action(std::uint8_t kind) {
-    return action_in(edit().history_actions[kind & 1], &perform_history_command, kind);
+    const std::uint8_t slot = kind & 1;
+    return action_in(edit().history_actions[slot], &perform_history_command, kind,
+                     slot == 0 ? menu::StandardCommand::Undo : menu::StandardCommand::Redo);
 }
 
 void perform_edit_command(std::uint8_t kind) { notify(edit().edit_observer, kind); }
@@ -66,12 +73,11 @@ void set_history_observer(CommandObserver observer) {
 }
 
 void register_search_field(NodeId field) {
-    const auto window = stand_in::scope_current_node();
-    if (!window) return;
+    const NodeId window = scope::current_node();
     // A field registered again moves to its new scope and becomes the newest.
     auto fields = edit().search_fields.borrow();
     std::erase_if(*fields, [&](const auto& entry) { return entry.second == field; });
-    fields->emplace_back(*window, field);
+    fields->emplace_back(window, field);
 }
 
 void unregister_search_field(NodeId field) {

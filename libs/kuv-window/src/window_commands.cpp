@@ -17,12 +17,18 @@ namespace windows {
 
 void register_preferences(AppConfig description, SharedContentBuilder content) {
     *registry().preferences.borrow() = windows::detail::PreferencesRegistration{std::move(description), std::move(content)};
-    if (!registry().preferences_command) registry().preferences_command = menu::register_handler([] { open_preferences(); });
+    if (!registry().preferences_command) {
+        registry().preferences_command = menu::register_handler([] { open_preferences(); });
+        menu::set_standard_command(menu::StandardCommand::Preferences, *registry().preferences_command);
+    }
 }
 
 void register_about(std::shared_ptr<const std::function<void()>> opener) {
     auto previous = std::exchange(*registry().about.borrow(), std::move(opener));
-    if (!registry().about_command) registry().about_command = menu::register_handler([] { open_about(); });
+    if (!registry().about_command) {
+        registry().about_command = menu::register_handler([] { open_about(); });
+        menu::set_standard_command(menu::StandardCommand::About, *registry().about_command);
+    }
     // `previous` is dropped here, after the slot was released.
 }
 

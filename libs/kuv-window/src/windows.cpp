@@ -72,9 +72,11 @@ void attach_cover_handler(NodeId cover, std::shared_ptr<bool> dismissed) {
 NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, ContentBuilder content) {
     const auto main = tree::main_window();
     CoverProps props;
+    bool fallback = false;
     if (attached) {
         const auto size_class = ambient::size_class_untracked(main);
         props.sheet_requested = size_class && size_class->width != WidthClass::Compact;
+        fallback = props.sheet_requested && tree::capability(Cap::CoverSheet) == SupportLevel::Unsupported;
     }
     const auto cover = tree::create_node("kuv.cover", AnyValue::make<CoverProps>(props));
     tree::append_child(main, cover);
@@ -83,7 +85,7 @@ NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, Con
     detail::register_window(cover, std::move(id), attached, owner, CoverWindow{cover, dismissed});
     attach_cover_handler(cover, dismissed);
     build_content(cover, owner, std::move(content));
-    show_cover(cover, {true, false});
+    tree::apply_modifier_and_relayout_subtree(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, fallback}));
     detail::bump_changed();
     return cover;
 }

@@ -3,6 +3,7 @@
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/menu_actions.hpp>
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/window/edit_commands.hpp>
 #include <kuv/window/windows.hpp>
 
@@ -62,6 +63,29 @@ TEST(SearchFields, AFieldRegisteredAgainLeavesItsEarlierScope) {
         const auto [kept, moved] = two_search_fields(core);
         with_window_scope(NodeId{999, 1}, [&] { register_search_field(moved); });
         EXPECT_EQ(search_field_for_current_window(), kept);
+    });
+}
+
+TEST(SearchFields, AFieldBelongsToTheWindowOfItsBuildScope) {
+    with_fresh_core([](FreshCore& core) {
+        windows::register_main_window(core.window, create_owner());
+        const NodeId other = with_tree([](Tree& tree) { return static_cast<testing::HeadlessTree&>(tree).add_root_window(); });
+        const auto outside = create_child(core.window, "kuv.search_field", {});
+        const auto in_piece = create_child(other, "kuv.search_field", {});
+
+        // Outside any scope the main window stands for the window being built.
+        register_search_field(outside);
+        EXPECT_EQ(search_field_for_current_window(), outside);
+
+        // A piece's scope names its window, even inside another window's build.
+        with_window_scope(core.window, [&] {
+            toolbar::push_scope(in_piece, 0, other, nullptr);
+            register_search_field(in_piece);
+            toolbar::pop_scope();
+        });
+        EXPECT_EQ(search_field_for_current_window(), outside);
+        unregister_search_field(outside);
+        EXPECT_EQ(search_field_for_current_window(), std::nullopt);
     });
 }
 

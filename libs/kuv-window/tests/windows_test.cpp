@@ -221,12 +221,43 @@ TEST(Windows, ACoverStandsInWhenTheToolkitCannotOpenWindows) {
         };
         windows::dismiss(cover);
         windows::dismiss(cover);
-        EXPECT_EQ(presentations(), (std::vector<CoverPresentation>{{true, false}, {false, false}}));
+        // The headless tree has no cover sheets: shown with the fallback mark.
+        EXPECT_EQ(presentations(), (std::vector<CoverPresentation>{{true, true}, {false, false}}));
         EXPECT_EQ(windows::find("kuv.preferences"), cover);  // until the transition ends
         post_event(cover, ev::CoverDismissed{});
         EXPECT_TRUE(kuv::testing::run_loop_until([] { return !windows::find("kuv.preferences"); }));
         EXPECT_EQ(count(core, "quit"), 0u);
     });
+}
+
+TEST(Windows, ACoverIsShownMarkedForLayoutWithTheFallbackWhereSheetsAreMissing) {
+    struct Case {
+        const char* name;
+        WidthClass width;
+        SupportLevel sheets;
+        bool fallback;
+    };
+    for (const Case& c : {Case{"wide, no sheets", WidthClass::Expanded, SupportLevel::Unsupported, true},
+                          Case{"wide, sheets", WidthClass::Expanded, SupportLevel::Native, false},
+                          Case{"compact asks for no sheet", WidthClass::Compact, SupportLevel::Unsupported, false}}) {
+        SCOPED_TRACE(c.name);
+        with_fresh_core([&](FreshCore& core) {
+            windows::register_main_window(core.window, create_owner());
+            ambient::update_size_class(core.window, {c.width, HeightClass::Medium});
+            core.record->window_outcome = WindowOutcome::Unsupported;
+            core.record->capabilities[static_cast<std::size_t>(Cap::CoverSheet)] = c.sheets;
+            const auto cover = windows::open_window(window_config("kuv.preferences", 1), [](NodeId) {});
+            const auto& [node, modifier] = core.record->modifiers.back();
+            EXPECT_EQ(node, cover);
+            ASSERT_TRUE(modifier.get<CoverPresentation>());
+            EXPECT_EQ(*modifier.get<CoverPresentation>(), (CoverPresentation{true, c.fallback}));
+            const auto& operations = core.record->operations;
+            const auto applied = std::find(operations.rbegin(), operations.rend(), "apply_modifier");
+            ASSERT_NE(applied, operations.rend());
+            ASSERT_NE(applied, operations.rbegin());
+            EXPECT_EQ(*std::prev(applied), "mark_needs_layout");  // the cover's own size is measured again
+        });
+    }
 }
 
 TEST(WindowCommands, WithoutRegistrationsNothingOpens) {

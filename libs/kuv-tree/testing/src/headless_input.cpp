@@ -83,6 +83,11 @@ void HeadlessTree::set_enabled(NodeId node_id, bool enabled) {
     if (Node* found = live(node_id)) found->disabled = !enabled;
 }
 
+PointerDevice HeadlessTree::primary_input_kind() {
+    note("primary_input_kind");
+    return m_record->primary_input_kind;
+}
+
 bool HeadlessTree::is_disabled(NodeId node_id) {
     note("is_disabled");
     for (Node* at = live(node_id); at; at = at->parent ? live(*at->parent) : nullptr) {

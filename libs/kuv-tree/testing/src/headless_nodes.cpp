@@ -203,7 +203,18 @@ void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 
 void HeadlessTree::mark_tweaked(NodeId) { note("mark_tweaked"); }
 
-void HeadlessTree::set_visible(NodeId, bool) { note("set_visible"); }
+void HeadlessTree::set_visible(NodeId node_id, bool visible) {
+    note("set_visible");
+    if (Node* found = live(node_id)) found->visible = visible;
+}
+
+bool HeadlessTree::toggle_visible(NodeId node_id) {
+    note("toggle_visible");
+    Node* found = live(node_id);
+    if (!found) return false;
+    found->visible = !found->visible;
+    return found->visible;
+}
 
 bool HeadlessTree::scroll_to(NodeId, AnyValue, bool) { note("scroll_to"); return false; }
 
@@ -242,6 +253,13 @@ std::optional<std::string> HeadlessTree::element_id(NodeId node_id) {
     note("element_id");
     Node* found = live(node_id);
     return found ? found->element_id : std::nullopt;
+}
+
+std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
+    note("node_text");
+    Node* found = live(node_id);
+    if (!found) return std::nullopt;
+    return found->text;
 }
 
 std::optional<NativeHandle> HeadlessTree::native_view(NodeId) { note("native_view"); return std::nullopt; }

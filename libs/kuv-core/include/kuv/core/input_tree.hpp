@@ -41,6 +41,8 @@ public:
     virtual void set_enabled(NodeId node, bool enabled) = 0;
     // Whether the node or an ancestor is disabled.
     virtual bool is_disabled(NodeId node) = 0;
+    // The pointing device assumed before the first pointer event.
+    virtual PointerDevice primary_input_kind() = 0;
 
     // Drag and drop.
     virtual void set_drag_source(NodeId node, std::shared_ptr<const PayloadProvider> provider) = 0;

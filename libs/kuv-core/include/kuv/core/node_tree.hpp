@@ -80,6 +80,7 @@ public:
     virtual void set_cursor(NodeId node, std::uint8_t cursor) = 0;
     virtual void mark_tweaked(NodeId node) = 0;
     virtual void set_visible(NodeId node, bool visible) = 0;
+    virtual bool toggle_visible(NodeId node) = 0;  // the new visibility
     virtual bool scroll_to(NodeId node, AnyValue target, bool animated) = 0;
     virtual bool scroll_reveal(NodeId node, bool animated) = 0;
     virtual void watch_edge_overshoot(NodeId node, NodeId notify) = 0;
@@ -90,6 +91,7 @@ public:
     virtual std::optional<NodeId> first_child(NodeId node) = 0;
     virtual std::optional<NodeId> parent(NodeId node) = 0;
     virtual std::optional<std::string> node_kind(NodeId node) = 0;
+    virtual std::optional<std::string> node_text(NodeId node) = 0;
     virtual std::optional<std::string> element_id(NodeId node) = 0;
     virtual std::optional<NativeHandle> native_view(NodeId node) = 0;
     virtual AnyValue accessibility_state(NodeId node) = 0;

@@ -41,6 +41,10 @@ std::size_t child_count(NodeId node);
 std::optional<NodeId> first_child(NodeId node);
 std::optional<std::string> node_kind(NodeId node);
 bool has_kind(NodeId node);
+// The node's text; none also while the tree is in use.
+std::optional<std::string> node_text(std::uint64_t packed_node);
+bool toggle_visible(NodeId node);
+PointerDevice primary_input_kind();
 std::optional<Rect> frame(NodeId node);
 double first_child_bottom(NodeId node);
 std::optional<Size> main_window_size();
@@ -57,6 +61,9 @@ void set_modifier(NodeId node, Modifier modifier) {
     apply_modifier(node, AnyValue::make<Modifier>(std::move(modifier)), false);
 }
 void apply_modifier_and_relayout(NodeId node, AnyValue modifier);
+// Also marks the node for layout first, so a node whose own size depends on
+// the modifier (a cover being shown) is measured again in the pass.
+void apply_modifier_and_relayout_subtree(NodeId node, AnyValue modifier);
 // Types into a node: text fields and areas take the text as a value change;
 // any other node gets a "kuv:synthesized-text" custom event.
 void set_input_text(NodeId node, std::string text);

@@ -57,6 +57,7 @@ enum class Cap : std::uint16_t {
     NavTabsAdaptive = 36,
     NavRepresent = 37,
     NavContentList = 38,
+    CoverSheet = 47,
     Toolbar = 57,
     CanvasBitmap = 68,
     CanvasPdf = 69,

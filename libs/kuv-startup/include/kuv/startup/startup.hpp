@@ -16,6 +16,7 @@
 
 #include <kuv/base/env.hpp>
 #include <kuv/core/app_config.hpp>
+#include <kuv/localization/catalog.hpp>
 
 #include <optional>
 #include <string_view>
@@ -24,6 +25,10 @@ namespace kuv::startup {
 
 void launch(AppConfig config);
 void run(AppConfig config);
+
+// Installs the application's catalogs and fixes the text direction from the
+// locale they make active.
+void install_app_catalogs(std::string_view default_locale, localization::CatalogTable table);
 
 // The window size that KUV_WINDOW asks for: "WxH", split at the first
 // lower-case "x", each side trimmed and a decimal number above zero.

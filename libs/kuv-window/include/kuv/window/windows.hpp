@@ -28,8 +28,8 @@ namespace kuv {
 
 // The props of a "kuv.cover" node and the modifier that shows or hides it.
 // An attached cover asks for a sheet when the main window's size class is
-// wider than compact; the fallback mark waits for a cover-sheet capability
-// in the capability table, so it stays false.
+// wider than compact; a toolkit without cover sheets is then shown it with
+// the fallback mark.
 struct CoverProps {
     bool sheet_requested = false;
 };

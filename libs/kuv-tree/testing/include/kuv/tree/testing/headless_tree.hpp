@@ -52,6 +52,7 @@ public:
         std::optional<std::uint64_t> selected;
         bool disabled = false;
         bool focused = false;
+        bool visible = true;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
     };
 
@@ -65,6 +66,7 @@ public:
         std::vector<std::string> opened_urls;
         std::function<void(std::string_view operation)> on_operation;
         std::array<SupportLevel, cap_count> capabilities;
+        PointerDevice primary_input_kind = PointerDevice::Mouse;
         std::size_t released_nodes = 0;
         // What the system reports; the colour scheme decides what is shown.
         bool system_dark = false;
@@ -175,6 +177,7 @@ public:
     void set_cursor(NodeId node, std::uint8_t cursor) override;
     void mark_tweaked(NodeId node) override;
     void set_visible(NodeId node, bool visible) override;
+    bool toggle_visible(NodeId node) override;
     bool scroll_to(NodeId node, AnyValue target, bool animated) override;
     bool scroll_reveal(NodeId node, bool animated) override;
     void watch_edge_overshoot(NodeId node, NodeId notify) override;
@@ -184,6 +187,7 @@ public:
     std::optional<NodeId> parent(NodeId node) override;
     std::optional<std::string> node_kind(NodeId node) override;
     std::optional<std::string> element_id(NodeId node) override;
+    std::optional<std::string> node_text(NodeId node) override;
     std::optional<NativeHandle> native_view(NodeId node) override;
     AnyValue accessibility_state(NodeId node) override;
     std::optional<Accessibility> accessibility(NodeId node) override;
@@ -206,6 +210,7 @@ public:
     Insets hit_slop_of(NodeId node) override;
     void set_enabled(NodeId node, bool enabled) override;
     bool is_disabled(NodeId node) override;
+    PointerDevice primary_input_kind() override;
     void set_drag_source(NodeId node, std::shared_ptr<const PayloadProvider> provider) override;
     void set_drop_target(NodeId node, AnyValue drop_target) override;
     std::optional<AnyValue> drop_target_of(NodeId node) override;
