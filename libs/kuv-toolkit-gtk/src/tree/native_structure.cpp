@@ -2,6 +2,7 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/gesture/gesture.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <algorithm>
@@ -183,7 +184,8 @@ void NativeTree::detach(NodeId node_id) {
 bool NativeTree::contains(NodeId node_id) { return live(node_id) != nullptr; }
 
 NodeId NativeTree::mount_root(GtkWidget* host, double width, double height) {
-    const NodeId root = create_node("kuv.container", AnyValue{}, nullptr, {}, false, true, root_owner());
+    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, false,
+                                    true, root_owner());
     give_widget(root, *live(root), host);
     add_window(root, width, height);
     return root;

@@ -39,7 +39,8 @@ public:
     NativeTree& operator=(const NativeTree&) = delete;
 
     // Creates the window root over a host widget that lays out its children
-    // at fixed positions (a `GtkFixed`) and lists it as the first window.
+    // at fixed positions (a `GtkFixed`) and lists it as the first window; the
+    // root shows its first child over the whole window.
     // Called outside any tree access, before the tree is installed or through
     // `with_tree`.
     NodeId mount_root(GtkWidget* host, double width, double height);

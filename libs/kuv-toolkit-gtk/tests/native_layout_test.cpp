@@ -1,0 +1,80 @@
+// Layout through the delegates, measured by real widgets.
+#include "native_tree_fixture.hpp"
+
+#include <kuv/layout/layout.hpp>
+
+namespace {
+
+using kuv::NodeId;
+using kuv::gtk::testing::NativeTreeTest;
+using kuv::gtk::testing::run_until;
+
+// What GTK itself says a label with this text wants.
+kuv::Size plain_label_size(const char* text) {
+    GtkWidget* label = g_object_ref_sink(gtk_label_new(text));
+    int minimum = 0, width = 0, height = 0;
+    gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &width, nullptr, nullptr);
+    gtk_widget_measure(label, GTK_ORIENTATION_VERTICAL, width, &minimum, &height, nullptr, nullptr);
+    g_object_unref(label);
+    return {static_cast<double>(width), static_cast<double>(height)};
+}
+
+class NativeLayout : public NativeTreeTest {
+protected:
+    // root > column (vertical stack, spacing 8, transparent) > title, note
+    void build() {
+        column = node("kuv.container", false, std::make_shared<kuv::StackLayout>(8, kuv::StackAlignment::Start, false));
+        title = node("kuv.label");
+        note = node("kuv.label");
+        tree->append_child(root, column);
+        tree->append_child(column, title);
+        tree->append_child(column, note);
+        tree->set_input_value(title, "Inbox", 0);
+        tree->set_input_value(note, "Three tasks due today", 0);
+    }
+    NodeId column, title, note;
+};
+
+TEST_F(NativeLayout, FramesAreTheWidgetsNaturalSizesPlacedByTheDelegates) {
+    build();
+    tree->layout_if_needed();
+
+    const kuv::Size inbox = plain_label_size("Inbox");
+    const kuv::Size three = plain_label_size("Three tasks due today");
+    ASSERT_GT(inbox.width, 0);
+    EXPECT_EQ(tree->frame(title), (kuv::Rect{0, 0, inbox.width, inbox.height}));
+    EXPECT_EQ(tree->frame(note), (kuv::Rect{0, inbox.height + 8, three.width, three.height}));
+    EXPECT_EQ(tree->offset_to_ancestor(note, root), (kuv::ev::Point{0, inbox.height + 8}));
+
+    // The widgets sit where the frames say once GTK has allocated them.
+    show();
+    graphene_rect_t bounds;
+    ASSERT_TRUE(run_until([&] {
+        return gtk_widget_compute_bounds(widget_of(note), host, &bounds) && bounds.origin.y > 0;
+    }));
+    EXPECT_EQ(bounds.origin.y, inbox.height + 8);
+    EXPECT_EQ(bounds.size.width, three.width);
+    EXPECT_EQ(bounds.size.height, three.height);
+}
+
+TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
+    build();
+    tree->layout_if_needed();
+    EXPECT_GT(tree->cached_measures(title), 0u);
+    EXPECT_GT(tree->cached_measures(column), 0u);
+    const double before = tree->frame(title)->width;
+
+    tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
+    EXPECT_EQ(tree->cached_measures(title), 0u);
+    EXPECT_EQ(tree->cached_measures(column), 0u);
+    EXPECT_GT(tree->cached_measures(note), 0u) << "a sibling keeps its measurements";
+    tree->layout_if_needed();
+    EXPECT_EQ(tree->frame(title)->width, plain_label_size("Inbox and everything that came in overnight").width);
+    EXPECT_GT(tree->frame(title)->width, before);
+
+    // The same text measures nothing new.
+    tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
+    EXPECT_GT(tree->cached_measures(title), 0u);
+}
+
+} // namespace
