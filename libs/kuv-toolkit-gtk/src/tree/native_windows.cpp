@@ -34,7 +34,8 @@ bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width
 void NativeTree::add_window(NodeId node_id, double width, double height) {
     if (!live(node_id)) return;
     if (!is_window(node_id)) m_windows.push_back(node_id);
-    note_window_size(node_id, width, height);
+    // A window registered before its size is known keeps the size it has.
+    if (width > 0 && height > 0) note_window_size(node_id, width, height);
 }
 
 void NativeTree::remove_window(NodeId node_id) { std::erase(m_windows, node_id); }
