@@ -59,7 +59,7 @@ void attach_root_handler(NodeId root) {
 }
 
 NodeId install_native_tree(const gtk::MountRequest& request) {
-    auto native = std::make_unique<gtk::NativeTree>();
+    auto native = std::make_unique<gtk::NativeTree>(gtk::build_renderer_registry());
     const NodeId root = native->mount_root(request.content_host, request.width, request.content_height);
     install_tree(std::move(native));
     return root;

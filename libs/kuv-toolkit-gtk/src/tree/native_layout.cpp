@@ -74,6 +74,8 @@ Size NativeTree::natural_size(NodeId id, Proposal proposal) {
     Node* found = live(id);
     if (!found || !found->widget) return {};
     GtkWidget* widget = found->widget.get();
+    if (const RendererEntry* entry = m_renderers.find(found->kind); entry && entry->measure)
+        return entry->measure(widget, proposal);
     // The size the last pass gave the widget is not what it asks for.
     int requested_width = -1, requested_height = -1;
     gtk_widget_get_size_request(widget, &requested_width, &requested_height);

@@ -9,7 +9,7 @@
 
 namespace kuv::gtk {
 
-NativeTree::NativeTree() = default;
+NativeTree::NativeTree(RendererRegistry renderers) : m_renderers(std::move(renderers)) {}
 
 NativeTree::~NativeTree() {
     // Clean-ups and weak notifications that run after this point find no tree.
@@ -65,6 +65,8 @@ void NativeTree::destroy(NodeId id) {
     slot.version += 2;  // live versions stay odd
     m_free.push_back(id.index);
     if (GtkWidget* widget = released->widget.get()) {
+        if (const RendererEntry* entry = m_renderers.find(released->kind); entry && entry->teardown)
+            entry->teardown(widget);
         forget_widget(widget);
         if (GtkWidget* holder = gtk_widget_get_parent(widget)) {
             if (GTK_IS_FIXED(holder)) gtk_fixed_remove(GTK_FIXED(holder), widget);
@@ -95,7 +97,7 @@ NodeId NativeTree::create_node(std::string_view kind, const AnyValue& props, std
     created.owner = owner;
     created.layout_boundary = layout_boundary;
     const NodeId id{index, slot.version};
-    if (create_native) give_widget(id, created, create_widget(created.kind, props, id.packed()));
+    if (create_native) give_widget(id, created, create_widget(m_renderers, created.kind, props, id.packed()));
     on_cleanup(owner, [inbox = std::weak_ptr(m_orphan_inbox), id] {
         if (auto alive = inbox.lock()) alive->push_back(id);
     });

@@ -151,7 +151,7 @@ double NativeTree::scale_factor() {
     return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
-SupportLevel NativeTree::capability(Cap) { return SupportLevel::Unsupported; }
+SupportLevel NativeTree::capability(Cap cap) { return capability_level_of(cap); }
 
 bool NativeTree::lifecycle_supported(LifecyclePhase phase) {
     return phase == LifecyclePhase::WillLaunch || phase == LifecyclePhase::DidLaunch ||

@@ -69,8 +69,13 @@ GtkWidget* new_placeholder(std::string_view kind) {
 
 } // namespace
 
-GtkWidget* create_widget(std::string_view kind, const AnyValue&, std::uint64_t node_key) {
-    switch (PieceKind::from_kind(kind)) {
+GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kind, const AnyValue& props,
+                         std::uint64_t node_key) {
+    const std::uint8_t code = PieceKind::from_kind(kind);
+    if (code == PieceKind::other || code == PieceKind::list_cell) {
+        if (const RendererEntry* entry = renderers.find(kind)) return entry->create(props, node_key);
+    }
+    switch (code) {
     case PieceKind::container: return gtk_fixed_new();
     case PieceKind::label: {
         GtkWidget* label = gtk_label_new("");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
 
 #include <gtk/gtk.h>
 
@@ -11,10 +12,11 @@
 
 namespace kuv::gtk {
 
-// A new floating widget for a node of the kind. Kinds without a builder get
-// a placeholder label that names the kind. User interaction is delivered as
-// events for the node key.
-GtkWidget* create_widget(std::string_view kind, const AnyValue& props, std::uint64_t node_key);
+// A new floating widget for a node of the kind: built in, else from the
+// registry, else a placeholder label that names the kind. User interaction
+// is delivered as events for the node key.
+GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kind, const AnyValue& props,
+                         std::uint64_t node_key);
 
 // The widget a node's widget holds its children's widgets in, or null when
 // it holds none.

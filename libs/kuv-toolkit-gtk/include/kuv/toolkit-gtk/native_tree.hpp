@@ -7,9 +7,10 @@
 // nearest widget-owning ancestor's widget, in node order. Each node holds one
 // reference to its widget; destroying a node drops it and forgets the widget
 // in every table keyed by widget. Layout runs in `layout_if_needed` through
-// the nodes' layout delegates, with one measure cache per node.
+// the nodes' layout delegates, with one measure cache per node. Kinds
+// without a built-in widget go to the renderer registry.
 //
-//   auto tree = std::make_unique<kuv::gtk::NativeTree>();
+//   auto tree = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
 //   kuv::gtk::NativeTree& native = *tree;
 //   kuv::install_tree(std::move(tree));
 //   kuv::NodeId root = native.mount_root(content_host, 1220, 800);
@@ -17,6 +18,7 @@
 
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/tree/tree.hpp>
 
 #include <gtk/gtk.h>
@@ -33,7 +35,7 @@ namespace kuv::gtk {
 
 class NativeTree final : public Tree {
 public:
-    NativeTree();
+    explicit NativeTree(RendererRegistry renderers = {});
     ~NativeTree() override;
     NativeTree(const NativeTree&) = delete;
     NativeTree& operator=(const NativeTree&) = delete;
@@ -294,6 +296,7 @@ private:
     void place_node(NodeId id, Rect frame, ev::Point origin);
     void clear_measures_up(NodeId id);
 
+    RendererRegistry m_renderers;
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
     std::vector<NodeId> m_windows;
