@@ -3,6 +3,9 @@
 
 #include <kuv/layout/layout.hpp>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using kuv::NodeId;
@@ -75,6 +78,51 @@ TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
     // The same text measures nothing new.
     tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
     EXPECT_GT(tree->cached_measures(title), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A scroll view as big as it is offered, its content as tall as it wants.
+class ViewportDelegate final : public kuv::LayoutDelegate {
+public:
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), proposal.height.value_or(0)};
+    }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect bounds) const override {
+        for (NodeId child : children) {
+            const kuv::Size content = subviews.measure(child, {bounds.width, std::nullopt});
+            subviews.place(child, {0, 0, bounds.width, content.height});
+        }
+    }
+};
+
+TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
+    const NodeId scroll = node("kuv.scroll", true, std::make_shared<ViewportDelegate>());
+    const NodeId list = node("kuv.container", false, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
+    tree->append_child(root, scroll);
+    tree->append_child(scroll, list);
+    std::vector<NodeId> rows;
+    for (int index = 0; index < 40; ++index) {
+        rows.push_back(node("kuv.label"));
+        tree->append_child(list, rows.back());
+        tree->set_input_value(rows.back(), "Task " + std::to_string(index), 0);
+    }
+    tree->layout_if_needed();
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(widget_of(scroll)));
+    // The scroll view takes the root's size: 320 by 200.
+    ASSERT_TRUE(run_until([&] { return gtk_adjustment_get_page_size(vertical) > 0; }));
+    const double page = gtk_adjustment_get_page_size(vertical);
+
+    const kuv::Rect last = *tree->frame(rows.back());
+    ASSERT_GT(last.y + last.height, page);
+    EXPECT_TRUE(tree->scroll_reveal(rows.back(), false));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), last.y + last.height - page);
+    EXPECT_TRUE(tree->scroll_reveal(rows.front(), false));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 0);
+    EXPECT_FALSE(tree->scroll_reveal(scroll, false)) << "no scroll view above it";
 }
 
 } // namespace

@@ -16,6 +16,9 @@ void show_accessibility(GtkWidget* widget, const AccessibilityRecord& record) {
     if (record.hint)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, record.hint->c_str(),
                                        -1);
+    if (record.value)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, record.value->c_str(),
+                                       -1);
     if (record.hidden) gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, *record.hidden, -1);
 }
 
@@ -159,10 +162,6 @@ void NativeTree::mark_tweaked(NodeId) {}
 void NativeTree::set_visible(NodeId node_id, bool visible) {
     if (const auto host = native_host(node_id)) gtk_widget_set_visible(live(*host)->widget.get(), visible);
 }
-
-bool NativeTree::scroll_to(NodeId, AnyValue, bool) { return false; }
-
-bool NativeTree::scroll_reveal(NodeId, bool) { return false; }
 
 void NativeTree::watch_edge_overshoot(NodeId, NodeId) {}
 

@@ -112,8 +112,6 @@ void NativeTree::dismiss_popover(NodeId, NodeId) {}
 
 void NativeTree::show_toast(NodeId, std::string) {}
 
-void NativeTree::announce(std::string, std::uint8_t) {}
-
 void NativeTree::open_url(std::string) {}
 
 void NativeTree::refresh_native(bool) {}
