@@ -12,8 +12,6 @@ namespace kuv::gtk {
 NativeTree::NativeTree(RendererRegistry renderers) : m_renderers(std::move(renderers)) {}
 
 NativeTree::~NativeTree() {
-    // Clean-ups and weak notifications that run after this point find no tree.
-    *m_self = nullptr;
     for (NodeId window : std::vector<NodeId>(m_windows)) destroy(window);
     for (std::uint32_t index = 0; index < m_slots.size(); ++index) {
         if (m_slots[index].node) destroy(NodeId{index, m_slots[index].version});

@@ -2,7 +2,6 @@
 // keeping each host widget's children equal to the node tree below it.
 #include "widgets.hpp"
 
-#include <kuv/process/ffi_guard.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <algorithm>
@@ -12,36 +11,19 @@ namespace {
 
 constexpr std::size_t host_search_limit = 16;
 
-// What a widget's weak notification needs: the tree, while it lives.
-struct WidgetWatch {
-    std::weak_ptr<NativeTree*> tree;
-};
-
 } // namespace
 
 void NativeTree::give_widget(NodeId id, Node& node, GtkWidget* widget) {
     if (GtkWidget* old = node.widget.get()) forget_widget(old);
     node.widget = GObjectPtr<GtkWidget>::share(widget);
-    if (widget == nullptr) return;
-    m_widget_nodes[widget] = id;
-    // No tree entry outlives its widget, whoever tears the widget down.
-    g_object_weak_ref(
-        G_OBJECT(widget),
-        [](gpointer data, GObject* gone) noexcept {
-            auto* watch = static_cast<WidgetWatch*>(data);
-            process::ffi_guard([&] {
-                if (auto tree = watch->tree.lock(); tree && *tree) (*tree)->m_widget_nodes.erase(GTK_WIDGET(gone));
-            });
-            delete watch;
-        },
-        new WidgetWatch{m_self});
+    if (widget != nullptr) m_widget_nodes.insert(widget, id);
 }
 
-void NativeTree::forget_widget(GtkWidget* widget) { m_widget_nodes.erase(widget); }
+void NativeTree::forget_widget(GtkWidget* widget) { (void)m_widget_nodes.remove(widget); }
 
 std::optional<NodeId> NativeTree::node_of_widget(GtkWidget* widget) const {
-    auto found = m_widget_nodes.find(widget);
-    return found != m_widget_nodes.end() ? std::optional(found->second) : std::nullopt;
+    const NodeId* found = m_widget_nodes.find(widget);
+    return found ? std::optional(*found) : std::nullopt;
 }
 
 std::optional<NodeId> NativeTree::widget_host_of(NodeId id) {

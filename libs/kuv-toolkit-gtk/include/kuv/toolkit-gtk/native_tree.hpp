@@ -19,6 +19,7 @@
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/tree/tree.hpp>
 
 #include <gtk/gtk.h>
@@ -303,12 +304,10 @@ private:
     std::unordered_map<NodeId, NodeId> m_id_hosts;
     std::unordered_map<NodeId, NodeId> m_id_links;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
-    // Keyed by widget address: entries go when the widget is torn down.
-    std::unordered_map<GtkWidget*, NodeId> m_widget_nodes;
-    // Filled by owner clean-ups and widget finalisation, which must not
-    // touch the nodes themselves.
+    // Entries go when the node is destroyed or the widget finalised.
+    WidgetStore<NodeId> m_widget_nodes;
+    // Filled by owner clean-ups, which must not touch the nodes themselves.
     std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
-    std::shared_ptr<NativeTree*> m_self = std::make_shared<NativeTree*>(this);
     bool m_layout_dirty = false;
     Size m_viewport;
 };
