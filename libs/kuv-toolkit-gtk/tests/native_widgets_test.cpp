@@ -99,6 +99,17 @@ TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
                                   const char* tip = gtk_widget_get_tooltip_text(w);
                                   return tip && std::string(tip) == "Later";
                               }});
+        every_kind.push_back({kind.kind, "cursor", [](kuv::Tree& t, NodeId id) { t.set_cursor(id, 1); },
+                              [](GtkWidget* w) {
+                                  GdkCursor* cursor = gtk_widget_get_cursor(w);
+                                  return cursor && std::string(gdk_cursor_get_name(cursor)) == "pointer";
+                              }});
+        every_kind.push_back({kind.kind, "inherited cursor",
+                              [](kuv::Tree& t, NodeId id) {
+                                  t.set_cursor(id, 19);
+                                  t.set_cursor(id, 0);
+                              },
+                              [](GtkWidget* w) { return gtk_widget_get_cursor(w) == nullptr; }});
         every_kind.push_back({kind.kind, "element id",
                               [](kuv::Tree& t, NodeId id) { t.set_element_id(id, "inbox.add"); },
                               [](GtkWidget* w) { return std::string(gtk_widget_get_name(w)) == "inbox.add"; }});

@@ -3,12 +3,22 @@
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
+#include <array>
 #include <set>
 
 namespace kuv::gtk {
 namespace {
 
 constexpr std::size_t chain_limit = 16;
+
+// GDK's names of the named pointer cursors, by cursor code; 0 is the
+// inherited one.
+constexpr std::array<const char*, 25> cursor_names{
+    "default",     "pointer", "text",      "vertical-text", "crosshair", "move",        "grab",
+    "grabbing",    "not-allowed", "wait",  "progress",      "help",      "context-menu", "copy",
+    "alias",       "cell",    "zoom-in",   "zoom-out",      "none",      "ns-resize",   "ew-resize",
+    "nesw-resize", "nwse-resize", "col-resize", "row-resize",
+};
 
 void show_accessibility(GtkWidget* widget, const AccessibilityRecord& record) {
     if (record.label)
@@ -155,7 +165,13 @@ void NativeTree::set_secure(NodeId node_id, AnyValue) {
         gtk_entry_set_visibility(GTK_ENTRY(live(*host)->widget.get()), FALSE);
 }
 
-void NativeTree::set_cursor(NodeId, std::uint8_t) {}
+void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
+    const auto host = native_host(node_id);
+    if (!host || cursor >= cursor_names.size()) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    if (cursor == 0) gtk_widget_set_cursor(widget, nullptr);
+    else gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
+}
 
 void NativeTree::mark_tweaked(NodeId) {}
 
