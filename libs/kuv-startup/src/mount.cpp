@@ -1,28 +1,32 @@
 #include "mount.hpp"
 
+#include <kuv/ambient/ambient.hpp>
+#include <kuv/ambient/appearance.hpp>
+#include <kuv/automation/autodrive.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/log.hpp>
-#include <kuv/automation/autodrive.hpp>
 #include <kuv/core/core_state.hpp>
-#include <kuv/nav/incoming.hpp>
 #include <kuv/core/lifecycle.hpp>
-#include <kuv/nav/nav.hpp>
-#include <kuv/nav/nav_store.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/nav/incoming.hpp>
+#include <kuv/nav/nav.hpp>
+#include <kuv/nav/nav_store.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/timer.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/window/windows.hpp>
 
 namespace kuv::startup {
 namespace {
 
 constexpr std::uint32_t kAutodriveDelayMs = 800;
-
-// The framework dispatches node events through the installed tree. Until the
-// native tree is mounted only the application's lifecycle phases, which the
-// framework handles itself, have a receiver.
-bool has_receiver(const Event& event) { return tree_installed() || event.is(EventKind::Lifecycle); }
 
 void route_launch_link() {
     if (const auto link = launch_deep_link()) {
@@ -32,13 +36,48 @@ void route_launch_link() {
     (void)pending_link::take();
 }
 
+// The main window's content reports its size to no node: it is the root's.
+void install_event_sink(NodeId root) {
+    gtk::set_event_sink([root](std::uint64_t node_key, Event event) {
+        std::optional<NodeId> target;
+        if (node_key != no_target) target = NodeId::unpack(node_key);
+        else if (event.is(EventKind::ContentResized)) target = root;
+        event_sink(target, std::move(event));
+    });
+}
+
+// What reaches the root node: the content's size, which is the viewport's
+// and decides the root's size classes.
+void attach_root_handler(NodeId root) {
+    auto handler = std::make_shared<const EventHandler>([root](const Event& event) {
+        if (const auto* resized = event.get<ev::ContentResized>()) {
+            tree::set_viewport_size(resized->width, resized->height);
+            ambient::update_size_class(root, ambient::size_class_for(root, resized->width, resized->height));
+        }
+    });
+    with_tree([&](NodeTree& tree) { tree.set_event_handler(root, std::move(handler)); });
+}
+
+NodeId install_native_tree(const gtk::MountRequest& request) {
+    auto native = std::make_unique<gtk::NativeTree>(gtk::build_renderer_registry());
+    const NodeId root = native->mount_root(request.content_host, request.width, request.content_height);
+    install_tree(std::move(native));
+    return root;
+}
+
 } // namespace
 
-void mount(const gtk::MountRequest&) {
-    gtk::set_event_sink([](std::uint64_t node_key, Event event) {
-        if (!has_receiver(event)) return;
-        event_sink(node_key == no_target ? std::nullopt : std::optional(NodeId::unpack(node_key)), std::move(event));
-    });
+void mount(const gtk::MountRequest& request) {
+    const NodeId root = install_native_tree(request);
+    install_event_sink(root);
+    refresh_reduce_motion();
+    ambient::update_size_class(root, ambient::size_class_for(root, request.width, request.content_height));
+    check_lifecycle_handlers();
+    attach_root_handler(root);
+    const Owner window_owner = with_owner(root_owner(), [] { return create_owner(); });
+    windows::register_main_window(root, window_owner);
+    tree::relayout();
+    add_turn_hook([] { tree::layout_if_needed(); });
 
     documents::post(documents::command_line_documents());
     post_to_main([] { documents::drain(); });

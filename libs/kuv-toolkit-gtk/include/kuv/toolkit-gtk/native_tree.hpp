@@ -1,0 +1,315 @@
+// The UI tree of the GTK backend: the framework's `Tree` over GTK 4 widgets.
+//
+// Nodes live in a generational slot map (a freed slot's key stays stale and
+// answers the absent value). A node that is to have a native view gets a
+// widget for its kind when it is created; nodes without one are
+// transparent, so their widget-owning descendants are children of the
+// nearest widget-owning ancestor's widget, in node order. Each node holds one
+// reference to its widget; destroying a node drops it and forgets the widget
+// in every table keyed by widget. Layout runs in `layout_if_needed` through
+// the nodes' layout delegates, with one measure cache per node. Kinds
+// without a built-in widget go to the renderer registry.
+//
+//   auto tree = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
+//   kuv::gtk::NativeTree& native = *tree;
+//   kuv::install_tree(std::move(tree));
+//   kuv::NodeId root = native.mount_root(content_host, 1220, 800);
+#pragma once
+
+#include <kuv/core/layout_delegate.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/tree/tree.hpp>
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kuv::gtk {
+
+class NativeTree final : public Tree {
+public:
+    explicit NativeTree(RendererRegistry renderers = {});
+    ~NativeTree() override;
+    NativeTree(const NativeTree&) = delete;
+    NativeTree& operator=(const NativeTree&) = delete;
+
+    // Creates the window root over a host widget that lays out its children
+    // at fixed positions (a `GtkFixed`) and lists it as the first window; the
+    // root shows its first child over the whole window.
+    // Called outside any tree access, before the tree is installed or through
+    // `with_tree`.
+    NodeId mount_root(GtkWidget* host, double width, double height);
+
+    // The node a widget was created for; none once the widget is torn down.
+    std::optional<NodeId> node_of_widget(GtkWidget* widget) const;
+    // How many widgets the widget-keyed tables know.
+    std::size_t widget_entries() const { return m_widget_nodes.size(); }
+    // How many measurements the node's cache holds.
+    std::size_t cached_measures(NodeId node) const;
+
+    // Nodes and structure (native_nodes.cpp, native_structure.cpp)
+    NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
+                       const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) override;
+    void append_child(NodeId parent, NodeId child) override;
+    bool move_child(NodeId child, NodeId new_parent) override;
+    void insert_child(NodeId parent, NodeId child, std::size_t index) override;
+    void set_children(NodeId node, std::vector<NodeId> children) override;
+    void detach(NodeId node) override;
+    bool contains(NodeId node) override;
+    void set_event_handler(NodeId node, SharedEventHandler handler) override;
+    std::vector<SharedEventHandler> event_handlers(NodeId node) override;
+    std::optional<NodeId> native_host(NodeId node) override;
+    std::vector<NodeId> wrapper_chain(NodeId node) override;
+    void link_id_host(NodeId node, NodeId other) override;
+    void set_id_host(NodeId node, NodeId host) override;
+    NodeId id_host(NodeId node) override;
+    void set_element_id(NodeId node, std::string element_id) override;
+    std::vector<std::string> element_ids() override;
+    void set_accessibility(NodeId node, AccessibilityRecord update) override;
+    void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
+    void set_text_style(NodeId node, std::uint64_t packed_style) override;
+    void copy_flag_from(NodeId node, NodeId source) override;
+    void set_tooltip(NodeId node, std::string text) override;
+    void queue_redraw(NodeId node, AnyValue commands) override;
+    FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;
+    void set_animation(NodeId node, std::optional<AnyValue> animation) override;
+    void set_opacity(NodeId node, double opacity) override;
+    void set_transform(NodeId node, AnyValue transform) override;
+    void set_selectable(NodeId node, bool selectable) override;
+    void set_layout_direction(NodeId node, LayoutDirection direction) override;
+    bool is_rtl_at(NodeId node) override;
+    void set_secure(NodeId node, AnyValue entry_options) override;
+    void set_cursor(NodeId node, std::uint8_t cursor) override;
+    void mark_tweaked(NodeId node) override;
+    void set_visible(NodeId node, bool visible) override;
+    bool scroll_to(NodeId node, AnyValue target, bool animated) override;
+    bool scroll_reveal(NodeId node, bool animated) override;
+    void watch_edge_overshoot(NodeId node, NodeId notify) override;
+    bool toggle_sidebar(NodeId node) override;
+    std::size_t child_count(NodeId node) override;
+    std::optional<NodeId> first_child(NodeId node) override;
+    std::optional<NodeId> parent(NodeId node) override;
+    std::optional<std::string> node_kind(NodeId node) override;
+    std::optional<std::string> element_id(NodeId node) override;
+    std::optional<NativeHandle> native_view(NodeId node) override;
+    AnyValue accessibility_state(NodeId node) override;
+    std::optional<AccessibilityRecord> accessibility(NodeId node) override;
+    AnyValue read_native_value(NodeId node) override;
+    AnyValue presentation_state(NodeId node) override;
+    std::vector<AnyValue> snapshot_elements() override;
+    std::optional<NodeId> find_by_element_id(std::string_view element_id) override;
+
+    // Input and focus (native_input.cpp)
+    void set_focused(NodeId node, bool focused) override;
+    void set_focusable(NodeId node, bool focusable) override;
+    void set_focus_state(NodeId node, bool focused) override;
+    void set_selected_index(NodeId node, std::optional<std::uint64_t> index) override;
+    void set_input_value(NodeId node, std::string text, double value) override;
+    void enable_gesture(NodeId node, GestureKind gesture) override;
+    std::optional<NodeId> gesture_target(NodeId node, GestureKind gesture) override;
+    std::optional<NodeId> gesture_ancestor(NodeId node, GestureKind gesture) override;
+    void set_node_option(NodeId node, std::uint8_t option) override;
+    void hit_slop(NodeId node, Insets insets) override;
+    Insets hit_slop_of(NodeId node) override;
+    void set_enabled(NodeId node, bool enabled) override;
+    bool is_disabled(NodeId node) override;
+    void set_drag_source(NodeId node, std::shared_ptr<const PayloadProvider> provider) override;
+    void set_drop_target(NodeId node, AnyValue drop_target) override;
+    std::optional<AnyValue> drop_target_of(NodeId node) override;
+
+    // Layout (native_layout.cpp)
+    void mark_needs_layout(NodeId node) override;
+    void request_layout() override;
+    void mark_all_needs_layout() override;
+    void layout_if_needed() override;
+    void set_viewport_size(double width, double height) override;
+    std::optional<Rect> frame(NodeId node) override;
+    std::optional<ev::Point> offset_to_ancestor(NodeId node, NodeId ancestor) override;
+
+    // Windows, presentation and appearance (native_windows.cpp)
+    NodeId main_window() override;  // panics without a window
+    WindowPresentation present_window(const AppConfig& description, std::uint8_t presentation) override;
+    bool set_native_view(NodeId node, NativeHandle view, double width, double height) override;
+    void add_window(NodeId node, double width, double height) override;
+    void remove_window(NodeId node) override;
+    void close_window(NodeId node) override;
+    void note_window_size(NodeId node, double width, double height) override;
+    void resize_window(NodeId node, double width, double height) override;
+    void set_window_state(NodeId node, WindowStateRequest request) override;
+    void set_title(NodeId node, std::string title) override;
+    void present_modal(NodeId node) override;
+    void close_dialog(NodeId node) override;
+    void window_drag_region(NodeId node, bool is_region) override;
+    std::vector<AnyValue> screens() override;
+    void quit() override;
+    void present_dialog(std::uint64_t request, DialogRequest dialog) override;
+    void cancel_dialog(std::uint64_t request) override;
+    bool show_popover(NodeId anchor, NodeId content) override;
+    void dismiss_popover(NodeId anchor, NodeId content) override;
+    void show_toast(NodeId node, std::string text) override;
+    void announce(std::string text, std::uint8_t priority) override;
+    void open_url(std::string url) override;
+    void refresh_native(bool can_go_back) override;
+    void set_badge_count(std::optional<std::int64_t> count) override;
+    void set_badge_progress(std::optional<double> progress) override;
+    void set_status_item(bool shown) override;
+    void update_status_item(AnyValue status_item) override;
+    bool is_dark() override;
+    Rgba role_color(PaletteRole role) override;
+    bool system_reduce_motion() override;
+    void set_color_scheme(ColorScheme scheme) override;
+    double scale_factor() override;
+    SupportLevel capability(Cap cap) override;
+    bool lifecycle_supported(LifecyclePhase phase) override;
+
+    // Lists and outlines (native_lists.cpp)
+    void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) override;
+    std::shared_ptr<ListDriver> list_driver(NodeId list) override;
+    void list_reload(NodeId list) override;
+    void list_apply_rows(NodeId list, std::vector<Splice> splices) override;
+    void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
+    void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
+    void list_set_option(NodeId list, std::uint8_t option) override;
+    void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
+                         std::uint8_t first_option, std::uint8_t second_option) override;
+    CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
+                          std::uint64_t value) override;
+    void list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,
+                            std::shared_ptr<const CellRebind> rebind, CellKind kind, std::uint64_t value) override;
+    RowHeights list_measure_row(NodeId list, std::uint64_t identity) override;
+    RowHeights list_measure_row_at_width(NodeId list, std::uint64_t identity, double width) override;
+    double list_row_height(NodeId list, std::uint64_t identity) override;
+    std::vector<std::uint64_t> list_live_row_keys(NodeId list) override;
+    std::vector<BoundCell> list_live_cells(NodeId list) override;
+    void list_release_cell(NodeId list, std::uint64_t identity) override;
+    void list_remove_cell(NodeId list, std::uint64_t identity) override;
+    void list_hide_cell_ids(NodeId list, std::uint64_t identity, double previous, double current) override;
+    void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver) override;
+    std::shared_ptr<OutlineDriver> outline_driver(NodeId outline) override;
+    void outline_reload(NodeId outline) override;
+    void outline_send_rows(NodeId outline, AnyValue rows) override;
+    void outline_select_row(NodeId outline, RowId row) override;
+    void set_tree_row_expanded(NodeId outline, RowId row, bool expanded) override;
+    CellBinding outline_cell(NodeId outline, RowId row, NativeHandle cell_widget) override;
+    void outline_register_cell(NodeId outline, RowId row, NodeId cell, Owner owner,
+                               std::shared_ptr<const CellRebind> rebind) override;
+    void outline_measure_row(NodeId outline, RowId row) override;
+    void outline_measure_row_at_width(NodeId outline, RowId row, double width) override;
+    void outline_size_row(NodeId outline, RowId row, double width, double height) override;
+    double outline_row_height(NodeId outline, RowId row) override;
+    void outline_release_cell(NodeId outline, RowId row) override;
+
+    // Menus and toolbars (native_menus.cpp)
+    void set_app_menu(MenuModel menu) override;
+    void set_menu_bar(MenuModel menu) override;
+    void context_menu(NodeId node, MenuModel menu) override;
+    void context_menu_fn(NodeId node, std::shared_ptr<const MenuBuilder> builder) override;
+    void set_button_menu(NodeId node, std::shared_ptr<const MenuBuilder> builder) override;
+    std::shared_ptr<const MenuBuilder> menu_provider_at(NodeId node) override;
+    bool pack_header_items(NodeId window, std::vector<ToolbarOp> steps) override;
+    bool set_toolbar(NodeId window, ToolbarItemChange change) override;
+
+    // Capture (native_capture.cpp)
+    std::expected<Png, std::string> capture_window() override;
+    std::expected<Png, std::string> capture_root_window() override;
+    std::expected<Png, std::string> capture_dialog(NodeId node) override;
+    AnyValue capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) override;
+    SupportLevel snapshot_supported() override;
+    bool transitions_settled() override;
+    void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
+    std::optional<AnyValue> image_info(std::uint64_t image) override;
+    void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) override;
+    std::vector<std::uint8_t> encode_formats() override;
+    void release_image(std::uint64_t image) override;
+    void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width, double height,
+                      double scale) override;
+    void export_pdf(std::uint64_t request, AnyValue pages, AnyValue metadata) override;
+    std::vector<std::string> font_families() override;
+    AnyValue text_metrics(AnyValue style, std::string text) override;
+
+private:
+    friend class NativeSubview;
+
+    struct MeasureEntry {
+        Proposal proposal;
+        Size size;
+    };
+
+    struct Node {
+        std::string kind;
+        std::shared_ptr<LayoutDelegate> delegate;
+        LayoutTraits traits;
+        Owner owner;
+        bool layout_boundary = false;
+        GObjectPtr<GtkWidget> widget;
+        std::optional<NodeId> parent;
+        std::vector<NodeId> children;
+        std::vector<SharedEventHandler> handlers;
+        std::optional<std::string> element_id;
+        AccessibilityRecord accessibility;
+        std::optional<Rect> frame;
+        std::vector<GestureKind> gestures;
+        std::vector<MeasureEntry> measures;
+        Insets slop;
+        bool disabled = false;
+        bool focusable = false;
+        std::optional<AnyValue> drop_target;
+        std::string text;
+        double value = 0;
+    };
+
+    struct Slot {
+        std::uint32_t version = 0;
+        std::unique_ptr<Node> node;
+    };
+
+    Node* live(NodeId id);
+    const Node* live(NodeId id) const;
+    void release_orphans();
+    void destroy(NodeId id);
+    void unlink_from_parent(NodeId id, Node& node);
+    void attach(NodeId parent, NodeId child, std::size_t index);
+    bool is_window(NodeId id) const;
+
+    // Widgets (native_widgets.cpp).
+    void give_widget(NodeId id, Node& node, GtkWidget* widget);
+    void forget_widget(GtkWidget* widget);
+    // The widget-owning node whose widget hosts this node's widgets.
+    std::optional<NodeId> widget_host_of(NodeId id);
+    // The widget-owning nodes below a node, through transparent ones, in order.
+    void collect_hosted(NodeId id, std::vector<GtkWidget*>& widgets);
+    // Makes the host's widget children the hosted widgets, in node order.
+    void sync_host(NodeId host);
+    void sync_host_above(NodeId id);
+    void show_text(Node& node);
+
+    // The layout pass (native_layout.cpp).
+    Size measure_node(NodeId id, Proposal proposal);
+    Size natural_size(NodeId id, Proposal proposal);
+    void place_node(NodeId id, Rect frame, ev::Point origin);
+    void clear_measures_up(NodeId id);
+
+    RendererRegistry m_renderers;
+    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_free;
+    std::vector<NodeId> m_windows;
+    std::unordered_map<NodeId, NodeId> m_id_hosts;
+    std::unordered_map<NodeId, NodeId> m_id_links;
+    std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
+    // Entries go when the node is destroyed or the widget finalised.
+    WidgetStore<NodeId> m_widget_nodes;
+    // Filled by owner clean-ups, which must not touch the nodes themselves.
+    std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
+    bool m_layout_dirty = false;
+    Size m_viewport;
+};
+
+} // namespace kuv::gtk

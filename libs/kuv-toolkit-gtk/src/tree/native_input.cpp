@@ -1,0 +1,125 @@
+// Focus, entered values, gestures, input areas and the enabled state.
+#include "widgets.hpp"
+
+#include <kuv/core/core_state.hpp>
+#include <kuv/gesture/gesture.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <algorithm>
+
+namespace kuv::gtk {
+namespace {
+constexpr std::size_t gesture_link_limit = 16;
+} // namespace
+
+void NativeTree::set_focused(NodeId node_id, bool focused) {
+    const auto host = native_host(node_id);
+    if (host && focused) gtk_widget_grab_focus(live(*host)->widget.get());
+}
+
+void NativeTree::set_focusable(NodeId node_id, bool focusable) {
+    Node* found = live(node_id);
+    if (!found) return;
+    found->focusable = focusable;
+    if (const auto host = native_host(node_id)) {
+        GtkWidget* widget = live(*host)->widget.get();
+        gtk_widget_set_focusable(widget, focusable);
+        if (focusable) gtk_widget_add_css_class(widget, "kuv-focusable");
+        else gtk_widget_remove_css_class(widget, "kuv-focusable");
+    }
+}
+
+void NativeTree::set_focus_state(NodeId node_id, bool focused) {
+    if (live(node_id)) note_focus_state(node_id, focused);
+}
+
+void NativeTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {
+    const auto host = native_host(node_id);
+    if (!host || !GTK_IS_DROP_DOWN(live(*host)->widget.get())) return;
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(live(*host)->widget.get()),
+                               index ? static_cast<guint>(*index) : GTK_INVALID_LIST_POSITION);
+}
+
+// A label's text, an entry's text or a control's value. A changed text
+// changes what the node measures.
+void NativeTree::set_input_value(NodeId node_id, std::string text, double value) {
+    Node* found = live(node_id);
+    if (!found) return;
+    const bool text_changed = found->text != text;
+    found->text = std::move(text);
+    found->value = value;
+    if (!found->widget) return;
+    show_text(*found);
+    show_widget_value(found->widget.get(), value);
+    if (text_changed) mark_needs_layout(node_id);
+}
+
+void NativeTree::enable_gesture(NodeId node_id, GestureKind gesture) {
+    if (Node* found = live(node_id)) {
+        found->gestures.push_back(gesture);
+        gesture::enable(node_id, gesture, false);
+    }
+}
+
+std::optional<NodeId> NativeTree::gesture_target(NodeId node_id, GestureKind gesture) {
+    std::optional<NodeId> at = node_id;
+    for (std::size_t step = 0; at && step <= gesture_link_limit; ++step) {
+        Node* found = live(*at);
+        if (!found) return std::nullopt;
+        if (std::ranges::find(found->gestures, gesture) != found->gestures.end()) return at;
+        auto link = m_id_links.find(*at);
+        at = link == m_id_links.end() ? std::nullopt : std::optional(link->second);
+    }
+    return std::nullopt;
+}
+
+std::optional<NodeId> NativeTree::gesture_ancestor(NodeId node_id, GestureKind gesture) {
+    Node* found = live(node_id);
+    for (auto at = found ? found->parent : std::nullopt; at;) {
+        Node* ancestor = live(*at);
+        if (!ancestor) return std::nullopt;
+        if (std::ranges::find(ancestor->gestures, gesture) != ancestor->gestures.end()) return at;
+        at = ancestor->parent;
+    }
+    return std::nullopt;
+}
+
+void NativeTree::set_node_option(NodeId node_id, std::uint8_t option) {
+    if (live(node_id)) gesture::set_pan_axis(node_id, static_cast<PanAxis>(option));
+}
+
+void NativeTree::hit_slop(NodeId node_id, Insets insets) {
+    if (Node* found = live(node_id)) found->slop = insets;
+}
+
+Insets NativeTree::hit_slop_of(NodeId node_id) {
+    const Node* found = live(node_id);
+    return found ? found->slop : Insets{};
+}
+
+void NativeTree::set_enabled(NodeId node_id, bool enabled) {
+    Node* found = live(node_id);
+    if (!found) return;
+    found->disabled = !enabled;
+    if (const auto host = native_host(node_id)) gtk_widget_set_sensitive(live(*host)->widget.get(), enabled);
+}
+
+bool NativeTree::is_disabled(NodeId node_id) {
+    for (Node* at = live(node_id); at; at = at->parent ? live(*at->parent) : nullptr) {
+        if (at->disabled) return true;
+    }
+    return false;
+}
+
+void NativeTree::set_drag_source(NodeId, std::shared_ptr<const PayloadProvider>) {}
+
+void NativeTree::set_drop_target(NodeId node_id, AnyValue drop_target) {
+    if (Node* found = live(node_id)) found->drop_target = std::move(drop_target);
+}
+
+std::optional<AnyValue> NativeTree::drop_target_of(NodeId node_id) {
+    const Node* found = live(node_id);
+    return found ? found->drop_target : std::nullopt;
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,193 @@
+// The layout pass: the nodes' delegates measure and place through a child
+// proxy; leaves answer their widget's natural size, kept per node until the
+// node or something below it changes.
+#include "widgets.hpp"
+
+#include <kuv/layout/layout.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kuv::gtk {
+namespace {
+
+constexpr std::size_t measure_cache_limit = 8;
+
+int whole_points(std::optional<double> length) {
+    return length ? static_cast<int>(std::ceil(std::max(0.0, *length))) : -1;
+}
+
+} // namespace
+
+// The child proxy of one node's delegate.
+class NativeSubview final : public Subview {
+public:
+    NativeSubview(NativeTree& tree, NodeId node, ev::Point origin) : m_tree(tree), m_node(node), m_origin(origin) {}
+
+    Size measure(NodeId child, Proposal proposal) override { return m_tree.measure_node(child, proposal); }
+    void place(NodeId child, Rect frame) override {
+        if (m_tree.is_rtl_at(m_node)) {
+            if (const auto* self = m_tree.live(m_node); self && self->frame)
+                frame.x = self->frame->width - frame.x - frame.width;
+        }
+        m_tree.place_node(child, frame, m_origin);
+    }
+    void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame, m_origin); }
+    LayoutTraits traits(NodeId child) override {
+        const auto* found = m_tree.live(child);
+        return found ? found->traits : LayoutTraits{};
+    }
+    std::vector<NodeId> children(NodeId child) override {
+        const auto* found = m_tree.live(child);
+        return found ? found->children : std::vector<NodeId>{};
+    }
+    Size intrinsic_size(Proposal proposal) override { return m_tree.natural_size(m_node, proposal); }
+    std::optional<double> baseline(NodeId child, double width, double height) override {
+        const auto* found = m_tree.live(child);
+        if (!found) return std::nullopt;
+        if (found->delegate) {
+            const auto delegate = found->delegate;
+            const std::vector<NodeId> children = found->children;
+            NativeSubview subviews(m_tree, child, {});
+            if (auto answer = delegate->baseline(subviews, children, width, height)) return answer;
+        }
+        if (found->widget && gtk_widget_get_visible(found->widget.get())) {
+            int minimum = 0, natural = 0, minimum_baseline = -1, natural_baseline = -1;
+            gtk_widget_measure(found->widget.get(), GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural,
+                               &minimum_baseline, &natural_baseline);
+            if (natural_baseline >= 0) return natural_baseline;
+        }
+        return std::nullopt;
+    }
+    void content_size(double, double) override {}
+    double scroll_bar_thickness(bool) override { return 0; }
+    void overflow(double) override {}
+
+private:
+    NativeTree& m_tree;
+    NodeId m_node;
+    ev::Point m_origin;
+};
+
+Size NativeTree::natural_size(NodeId id, Proposal proposal) {
+    Node* found = live(id);
+    if (!found || !found->widget) return {};
+    GtkWidget* widget = found->widget.get();
+    if (const RendererEntry* entry = m_renderers.find(found->kind); entry && entry->measure)
+        return entry->measure(widget, proposal);
+    // The size the last pass gave the widget is not what it asks for.
+    int requested_width = -1, requested_height = -1;
+    gtk_widget_get_size_request(widget, &requested_width, &requested_height);
+    gtk_widget_set_size_request(widget, -1, -1);
+    int minimum = 0, natural_width = 0, natural_height = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural_width, nullptr, nullptr);
+    const double width = proposal.width ? std::min<double>(natural_width, std::max<double>(minimum, *proposal.width))
+                                        : natural_width;
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural_height, nullptr,
+                       nullptr);
+    gtk_widget_set_size_request(widget, requested_width, requested_height);
+    return {width, static_cast<double>(natural_height)};
+}
+
+Size NativeTree::measure_node(NodeId id, Proposal proposal) {
+    Node* found = live(id);
+    if (!found) return {};
+    for (const MeasureEntry& entry : found->measures) {
+        if (entry.proposal == proposal) return entry.size;
+    }
+    Size size;
+    if (found->delegate) {
+        const auto delegate = found->delegate;
+        const std::vector<NodeId> children = found->children;
+        NativeSubview subviews(*this, id, {});
+        size = delegate->measure(subviews, children, proposal);
+    } else {
+        size = natural_size(id, proposal);
+    }
+    if (Node* measured = live(id)) {
+        if (measured->measures.size() >= measure_cache_limit) measured->measures.erase(measured->measures.begin());
+        measured->measures.push_back({proposal, size});
+    }
+    return size;
+}
+
+void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
+    Node* found = live(id);
+    if (!found) return;
+    const Rect placed{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
+    found->frame = placed;
+    if (GtkWidget* widget = found->widget.get(); widget && !is_window(id)) {
+        if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
+            gtk_fixed_move(GTK_FIXED(holder), widget, placed.x, placed.y);
+            gtk_widget_set_size_request(widget, whole_points(placed.width), whole_points(placed.height));
+        }
+    }
+    const ev::Point inner = found->widget ? ev::Point{} : ev::Point{placed.x, placed.y};
+    if (found->delegate) {
+        const auto delegate = found->delegate;
+        const std::vector<NodeId> children = found->children;
+        NativeSubview subviews(*this, id, inner);
+        delegate->place(subviews, children, {0, 0, frame.width, frame.height});
+    }
+    if (const auto callback = layout::node_layout(id)) (*callback)(frame.width, frame.height);
+}
+
+void NativeTree::clear_measures_up(NodeId id) {
+    for (Node* at = live(id); at; at = at->parent ? live(*at->parent) : nullptr) {
+        at->measures.clear();
+        if (at->layout_boundary) return;
+    }
+}
+
+void NativeTree::layout_if_needed() {
+    release_orphans();
+    if (!std::exchange(m_layout_dirty, false)) return;
+    for (NodeId window : std::vector<NodeId>(m_windows)) {
+        if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame, {});
+    }
+}
+
+void NativeTree::mark_needs_layout(NodeId node_id) {
+    clear_measures_up(node_id);
+    m_layout_dirty = true;
+}
+
+void NativeTree::request_layout() { m_layout_dirty = true; }
+
+void NativeTree::mark_all_needs_layout() {
+    for (Slot& slot : m_slots) {
+        if (slot.node) slot.node->measures.clear();
+    }
+    m_layout_dirty = true;
+}
+
+void NativeTree::set_viewport_size(double width, double height) {
+    m_viewport = {width, height};
+    if (!m_windows.empty()) note_window_size(m_windows.front(), width, height);
+}
+
+std::optional<Rect> NativeTree::frame(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? found->frame : std::nullopt;
+}
+
+// The frames' origins summed from the node up to the ancestor, through the
+// native ancestors on the way; none when a node on the way has no frame.
+std::optional<ev::Point> NativeTree::offset_to_ancestor(NodeId node_id, NodeId ancestor) {
+    ev::Point offset;
+    Node* at = live(node_id);
+    while (at && at->frame && at->parent) {
+        offset.x += at->frame->x;
+        offset.y += at->frame->y;
+        // Frames are relative to the nearest native ancestor: skip to it.
+        std::optional<NodeId> next = at->parent;
+        while (next && !live(*next)->widget && *next != ancestor) next = live(*next)->parent;
+        if (!next) return std::nullopt;
+        if (*next == ancestor) return offset;
+        at = live(*next);
+    }
+    return std::nullopt;
+}
+
+} // namespace kuv::gtk

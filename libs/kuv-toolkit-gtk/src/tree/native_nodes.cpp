@@ -1,0 +1,240 @@
+// Handlers, element identifiers, accessibility, the properties of a node
+// and the structural queries.
+#include <kuv/element-ids/element_id.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <array>
+#include <set>
+
+namespace kuv::gtk {
+namespace {
+
+constexpr std::size_t chain_limit = 16;
+
+// GDK's names of the named pointer cursors, by cursor code; 0 is the
+// inherited one.
+constexpr std::array<const char*, 25> cursor_names{
+    "default",     "pointer", "text",      "vertical-text", "crosshair", "move",        "grab",
+    "grabbing",    "not-allowed", "wait",  "progress",      "help",      "context-menu", "copy",
+    "alias",       "cell",    "zoom-in",   "zoom-out",      "none",      "ns-resize",   "ew-resize",
+    "nesw-resize", "nwse-resize", "col-resize", "row-resize",
+};
+
+void show_accessibility(GtkWidget* widget, const AccessibilityRecord& record) {
+    if (record.label)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, record.label->c_str(), -1);
+    if (record.hint)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, record.hint->c_str(),
+                                       -1);
+    if (record.value)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, record.value->c_str(),
+                                       -1);
+    if (record.hidden) gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, *record.hidden, -1);
+}
+
+} // namespace
+
+void NativeTree::set_event_handler(NodeId node_id, SharedEventHandler handler) {
+    if (Node* found = live(node_id)) found->handlers.push_back(std::move(handler));
+}
+
+std::vector<SharedEventHandler> NativeTree::event_handlers(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? found->handlers : std::vector<SharedEventHandler>{};
+}
+
+std::optional<NodeId> NativeTree::native_host(NodeId node_id) {
+    NodeId at = node_id;
+    for (std::size_t examined = 0; examined < chain_limit; ++examined) {
+        Node* found = live(at);
+        if (!found) return std::nullopt;
+        if (found->widget) return at;
+        if (found->children.size() != 1) return std::nullopt;
+        at = found->children.front();
+    }
+    return std::nullopt;
+}
+
+std::vector<NodeId> NativeTree::wrapper_chain(NodeId node_id) {
+    std::vector<NodeId> chain;
+    Node* found = live(node_id);
+    std::optional<NodeId> parent = found ? found->parent : std::nullopt;
+    while (parent && chain.size() < chain_limit) {
+        Node* wrapper = live(*parent);
+        if (!wrapper || wrapper->widget || wrapper->children.size() != 1) break;
+        chain.push_back(*parent);
+        parent = wrapper->parent;
+    }
+    return chain;
+}
+
+void NativeTree::link_id_host(NodeId node_id, NodeId other) {
+    if (node_id != other) m_id_links[node_id] = other;
+}
+
+void NativeTree::set_id_host(NodeId node_id, NodeId host) {
+    if (node_id == host) return;
+    m_id_hosts[node_id] = host;
+    m_id_links[host] = node_id;
+}
+
+NodeId NativeTree::id_host(NodeId node_id) {
+    auto host = m_id_hosts.find(node_id);
+    return host != m_id_hosts.end() && live(host->second) ? host->second : node_id;
+}
+
+void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
+    Node* found = live(node_id);
+    if (!found) return;
+    if (const auto host = native_host(node_id)) gtk_widget_set_name(live(*host)->widget.get(), element_id.c_str());
+    found->element_id = std::move(element_id);
+}
+
+std::vector<std::string> NativeTree::element_ids() {
+    std::set<std::string> names;
+    for (const Slot& slot : m_slots) {
+        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
+    }
+    return {names.begin(), names.end()};
+}
+
+void NativeTree::set_accessibility(NodeId node_id, AccessibilityRecord update) {
+    Node* found = live(node_id);
+    if (!found) return;
+    auto& record = found->accessibility;
+    if (update.label) record.label = std::move(update.label);
+    if (update.hint) record.hint = std::move(update.hint);
+    if (update.value) record.value = std::move(update.value);
+    if (update.hidden) record.hidden = update.hidden;
+    if (const auto host = native_host(node_id)) show_accessibility(live(*host)->widget.get(), record);
+}
+
+void NativeTree::apply_modifier(NodeId node_id, AnyValue, bool needs_layout) {
+    if (live(node_id) && needs_layout) mark_needs_layout(node_id);
+}
+
+void NativeTree::set_text_style(NodeId, std::uint64_t) {}
+
+void NativeTree::copy_flag_from(NodeId, NodeId) {}
+
+void NativeTree::set_tooltip(NodeId node_id, std::string text) {
+    if (const auto host = native_host(node_id))
+        gtk_widget_set_tooltip_text(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
+}
+
+void NativeTree::queue_redraw(NodeId node_id, AnyValue) {
+    if (const auto host = native_host(node_id)) gtk_widget_queue_draw(live(*host)->widget.get());
+}
+
+FrameCallbackHandle NativeTree::add_frame_callback(NodeId, FrameCallback) { return {}; }
+
+void NativeTree::set_animation(NodeId, std::optional<AnyValue>) {}
+
+void NativeTree::set_opacity(NodeId node_id, double opacity) {
+    if (const auto host = native_host(node_id)) gtk_widget_set_opacity(live(*host)->widget.get(), opacity);
+}
+
+void NativeTree::set_transform(NodeId, AnyValue) {}
+
+void NativeTree::set_selectable(NodeId node_id, bool selectable) {
+    if (const auto host = native_host(node_id); host && GTK_IS_LABEL(live(*host)->widget.get()))
+        gtk_label_set_selectable(GTK_LABEL(live(*host)->widget.get()), selectable);
+}
+
+void NativeTree::set_layout_direction(NodeId node_id, LayoutDirection direction) {
+    const auto host = native_host(node_id);
+    if (!host) return;
+    const GtkTextDirection native = direction == LayoutDirection::LeftToRight   ? GTK_TEXT_DIR_LTR
+                                    : direction == LayoutDirection::RightToLeft ? GTK_TEXT_DIR_RTL
+                                                                                : GTK_TEXT_DIR_NONE;
+    gtk_widget_set_direction(live(*host)->widget.get(), native);
+}
+
+bool NativeTree::is_rtl_at(NodeId node_id) {
+    for (std::optional<NodeId> at = node_id; at;) {
+        const Node* found = live(*at);
+        if (!found) return false;
+        if (found->widget) return gtk_widget_get_direction(found->widget.get()) == GTK_TEXT_DIR_RTL;
+        at = found->parent;
+    }
+    return false;
+}
+
+void NativeTree::set_secure(NodeId node_id, AnyValue) {
+    if (const auto host = native_host(node_id); host && GTK_IS_ENTRY(live(*host)->widget.get()))
+        gtk_entry_set_visibility(GTK_ENTRY(live(*host)->widget.get()), FALSE);
+}
+
+void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
+    const auto host = native_host(node_id);
+    if (!host || cursor >= cursor_names.size()) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    if (cursor == 0) gtk_widget_set_cursor(widget, nullptr);
+    else gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
+}
+
+void NativeTree::mark_tweaked(NodeId) {}
+
+void NativeTree::set_visible(NodeId node_id, bool visible) {
+    if (const auto host = native_host(node_id)) gtk_widget_set_visible(live(*host)->widget.get(), visible);
+}
+
+void NativeTree::watch_edge_overshoot(NodeId, NodeId) {}
+
+bool NativeTree::toggle_sidebar(NodeId) { return false; }
+
+std::size_t NativeTree::child_count(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? found->children.size() : 0;
+}
+
+std::optional<NodeId> NativeTree::first_child(NodeId node_id) {
+    Node* found = live(node_id);
+    if (!found || found->children.empty()) return std::nullopt;
+    return found->children.front();
+}
+
+std::optional<NodeId> NativeTree::parent(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? found->parent : std::nullopt;
+}
+
+std::optional<std::string> NativeTree::node_kind(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? std::optional(found->kind) : std::nullopt;
+}
+
+std::optional<std::string> NativeTree::element_id(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? found->element_id : std::nullopt;
+}
+
+std::optional<NativeHandle> NativeTree::native_view(NodeId node_id) {
+    Node* found = live(node_id);
+    if (!found || !found->widget) return std::nullopt;
+    GtkWidget* widget = GTK_WIDGET(g_object_ref(found->widget.get()));
+    return NativeHandle(widget, [](void* held) { g_object_unref(held); });
+}
+
+AnyValue NativeTree::accessibility_state(NodeId) { return {}; }
+
+std::optional<AccessibilityRecord> NativeTree::accessibility(NodeId node_id) {
+    Node* found = live(node_id);
+    return found ? std::optional(found->accessibility) : std::nullopt;
+}
+
+AnyValue NativeTree::read_native_value(NodeId) { return {}; }
+
+AnyValue NativeTree::presentation_state(NodeId) { return {}; }
+
+std::vector<AnyValue> NativeTree::snapshot_elements() { return {}; }
+
+std::optional<NodeId> NativeTree::find_by_element_id(std::string_view element_id) {
+    for (std::uint32_t index = 0; index < m_slots.size(); ++index) {
+        const Slot& slot = m_slots[index];
+        if (slot.node && slot.node->element_id == element_id) return NodeId{index, slot.version};
+    }
+    return std::nullopt;
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,93 @@
+// The native tree's side of its widgets: which node owns which widget, and
+// keeping each host widget's children equal to the node tree below it.
+#include "widgets.hpp"
+
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <algorithm>
+
+namespace kuv::gtk {
+namespace {
+
+constexpr std::size_t host_search_limit = 16;
+
+} // namespace
+
+void NativeTree::give_widget(NodeId id, Node& node, GtkWidget* widget) {
+    if (GtkWidget* old = node.widget.get()) forget_widget(old);
+    node.widget = GObjectPtr<GtkWidget>::share(widget);
+    if (widget != nullptr) m_widget_nodes.insert(widget, id);
+}
+
+void NativeTree::forget_widget(GtkWidget* widget) { (void)m_widget_nodes.remove(widget); }
+
+std::optional<NodeId> NativeTree::node_of_widget(GtkWidget* widget) const {
+    const NodeId* found = m_widget_nodes.find(widget);
+    return found ? std::optional(*found) : std::nullopt;
+}
+
+std::optional<NodeId> NativeTree::widget_host_of(NodeId id) {
+    for (const Node* at = live(id); at;) {
+        if (at->widget) return id;
+        if (!at->parent) return std::nullopt;
+        id = *at->parent;
+        at = live(id);
+    }
+    return std::nullopt;
+}
+
+void NativeTree::collect_hosted(NodeId id, std::vector<GtkWidget*>& widgets) {
+    const Node* found = live(id);
+    if (!found) return;
+    for (NodeId child : found->children) {
+        const Node* hosted = live(child);
+        if (!hosted) continue;
+        if (hosted->widget) widgets.push_back(hosted->widget.get());
+        else collect_hosted(child, widgets);
+    }
+}
+
+void NativeTree::sync_host(NodeId host_id) {
+    Node* host_node = live(host_id);
+    if (!host_node || !host_node->widget) return;
+    GtkWidget* host = child_host(host_node->widget.get());
+    if (host == nullptr) return;
+    std::vector<GtkWidget*> wanted;
+    collect_hosted(host_id, wanted);
+    if (GTK_IS_BUTTON(host) && wanted.size() > 1) wanted.resize(1);
+    // Widgets that left go first, so a widget moved here from a sibling
+    // host is free before it is put in.
+    std::vector<GtkWidget*> present;
+    for (GtkWidget* child = gtk_widget_get_first_child(host); child; child = gtk_widget_get_next_sibling(child))
+        present.push_back(child);
+    for (GtkWidget* child : present) {
+        if (m_widget_nodes.contains(child) && std::ranges::find(wanted, child) == wanted.end()) unhost_child(host, child);
+    }
+    GtkWidget* previous = nullptr;
+    for (GtkWidget* child : wanted) {
+        if (GtkWidget* holder = gtk_widget_get_parent(child); holder && holder != host) unhost_child(holder, child);
+        host_child(host, child, previous);
+        previous = child;
+    }
+}
+
+// Structure changed below a node: its widget host, or the first one above
+// it, shows the new order.
+void NativeTree::sync_host_above(NodeId id) {
+    std::size_t examined = 0;
+    for (std::optional<NodeId> at = id; at && examined < host_search_limit; ++examined) {
+        const Node* found = live(*at);
+        if (!found) return;
+        if (found->widget) {
+            sync_host(*at);
+            return;
+        }
+        at = found->parent;
+    }
+}
+
+void NativeTree::show_text(Node& node) {
+    if (node.widget) show_widget_text(node.widget.get(), node.text);
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,159 @@
+// Windows, presentation and appearance. The main window's root is mounted
+// over the window shell's content host; secondary windows, dialogs,
+// popovers and the status item are not built yet and answer as unsupported.
+#include <kuv/base/panic.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <adwaita.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kuv::gtk {
+
+NodeId NativeTree::main_window() {
+    if (m_windows.empty()) throw Panic("kuv: the tree has no window");
+    return m_windows.front();
+}
+
+WindowPresentation NativeTree::present_window(const AppConfig&, std::uint8_t) {
+    return {WindowOutcome::Unsupported, NodeId{}};
+}
+
+bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width, double height) {
+    Node* found = live(node_id);
+    if (!found || !view) return false;
+    auto* widget = static_cast<GtkWidget*>(view.get());
+    if (!GTK_IS_WIDGET(widget)) return false;
+    give_widget(node_id, *found, widget);
+    sync_host(node_id);
+    note_window_size(node_id, width, height);
+    return true;
+}
+
+void NativeTree::add_window(NodeId node_id, double width, double height) {
+    if (!live(node_id)) return;
+    if (!is_window(node_id)) m_windows.push_back(node_id);
+    // A window registered before its size is known keeps the size it has.
+    if (width > 0 && height > 0) note_window_size(node_id, width, height);
+}
+
+void NativeTree::remove_window(NodeId node_id) { std::erase(m_windows, node_id); }
+
+void NativeTree::close_window(NodeId node_id) {
+    if (m_windows.size() > 1) std::erase(m_windows, node_id);
+    if (!is_window(node_id)) destroy(node_id);
+}
+
+void NativeTree::note_window_size(NodeId node_id, double width, double height) {
+    Node* found = live(node_id);
+    if (!found) return;
+    const Rect frame{0, 0, width, height};
+    if (found->frame == frame) return;
+    found->frame = frame;
+    mark_needs_layout(node_id);
+}
+
+void NativeTree::resize_window(NodeId node_id, double width, double height) {
+    const Node* found = live(node_id);
+    if (!found || !found->widget) return;
+    if (auto* window = GTK_WINDOW(gtk_widget_get_root(found->widget.get())); window && GTK_IS_WINDOW(window))
+        gtk_window_set_default_size(window, static_cast<int>(width), static_cast<int>(height));
+    note_window_size(node_id, width, height);
+}
+
+void NativeTree::set_window_state(NodeId node_id, WindowStateRequest request) {
+    const Node* found = live(node_id);
+    if (!found || !found->widget) return;
+    GtkRoot* root = gtk_widget_get_root(found->widget.get());
+    if (!root || !GTK_IS_WINDOW(root)) return;
+    GtkWindow* window = GTK_WINDOW(root);
+    if (const auto* size = std::get_if<WindowSizeRequest>(&request)) {
+        gtk_window_set_default_size(window, static_cast<int>(size->width), static_cast<int>(size->height));
+        return;
+    }
+    switch (std::get<WindowMode>(request)) {
+    case WindowMode::Normal:
+        gtk_window_unfullscreen(window);
+        gtk_window_unmaximize(window);
+        break;
+    case WindowMode::Minimized: gtk_window_minimize(window); break;
+    case WindowMode::Maximized: gtk_window_maximize(window); break;
+    case WindowMode::Fullscreen: gtk_window_fullscreen(window); break;
+    }
+}
+
+void NativeTree::set_title(NodeId node_id, std::string title) {
+    const Node* found = live(node_id);
+    if (!found || !found->widget) return;
+    if (GtkRoot* root = gtk_widget_get_root(found->widget.get()); root && GTK_IS_WINDOW(root))
+        gtk_window_set_title(GTK_WINDOW(root), title.c_str());
+}
+
+void NativeTree::present_modal(NodeId) {}
+
+void NativeTree::close_dialog(NodeId) {}
+
+void NativeTree::window_drag_region(NodeId, bool) {}
+
+std::vector<AnyValue> NativeTree::screens() { return {}; }
+
+void NativeTree::quit() {
+    if (GApplication* application = g_application_get_default()) g_application_quit(application);
+}
+
+void NativeTree::present_dialog(std::uint64_t, DialogRequest) {}
+
+void NativeTree::cancel_dialog(std::uint64_t) {}
+
+bool NativeTree::show_popover(NodeId, NodeId) { return false; }
+
+void NativeTree::dismiss_popover(NodeId, NodeId) {}
+
+void NativeTree::show_toast(NodeId, std::string) {}
+
+void NativeTree::open_url(std::string) {}
+
+void NativeTree::refresh_native(bool) {}
+
+void NativeTree::set_badge_count(std::optional<std::int64_t>) {}
+
+void NativeTree::set_badge_progress(std::optional<double>) {}
+
+void NativeTree::set_status_item(bool) {}
+
+void NativeTree::update_status_item(AnyValue) {}
+
+bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager_get_default()) != FALSE; }
+
+Rgba NativeTree::role_color(PaletteRole) { return {}; }
+
+bool NativeTree::system_reduce_motion() {
+    gboolean animations = TRUE;
+    if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    return animations == FALSE;
+}
+
+void NativeTree::set_color_scheme(ColorScheme scheme) {
+    const AdwColorScheme native = scheme == ColorScheme::Light  ? ADW_COLOR_SCHEME_FORCE_LIGHT
+                                  : scheme == ColorScheme::Dark ? ADW_COLOR_SCHEME_FORCE_DARK
+                                                                : ADW_COLOR_SCHEME_DEFAULT;
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), native);
+}
+
+double NativeTree::scale_factor() {
+    if (m_windows.empty()) return 1.0;
+    const Node* root = live(m_windows.front());
+    if (!root || !root->widget) return 1.0;
+    const double scale = gtk_widget_get_scale_factor(root->widget.get());
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+SupportLevel NativeTree::capability(Cap cap) { return capability_level_of(cap); }
+
+bool NativeTree::lifecycle_supported(LifecyclePhase phase) {
+    return phase == LifecyclePhase::WillLaunch || phase == LifecyclePhase::DidLaunch ||
+           phase == LifecyclePhase::WillTerminate || phase == LifecyclePhase::DidExit;
+}
+
+} // namespace kuv::gtk

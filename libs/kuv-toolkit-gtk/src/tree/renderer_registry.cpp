@@ -1,0 +1,32 @@
+#include <kuv/base/log.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+
+namespace kuv::gtk {
+namespace {
+
+std::vector<RendererEntryFn>& registered_entries() {
+    static std::vector<RendererEntryFn> entries;
+    return entries;
+}
+
+} // namespace
+
+RendererRegistration::RendererRegistration(RendererEntryFn entry) { registered_entries().push_back(entry); }
+
+RendererRegistry::RendererRegistry(const std::vector<RendererEntryFn>& entries) {
+    for (RendererEntryFn entry_fn : entries) {
+        const RendererEntry entry = entry_fn();
+        const auto [at, added] = m_entries.insert_or_assign(std::string(entry.kind), entry);
+        if (!added) log::warn("kuv_spec", "duplicate renderer for piece kind {} — later registration wins", entry.kind);
+    }
+}
+
+const RendererEntry* RendererRegistry::find(std::string_view kind) const {
+    if (m_entries.empty()) return nullptr;
+    auto found = m_entries.find(std::string(kind));
+    return found != m_entries.end() ? &found->second : nullptr;
+}
+
+RendererRegistry build_renderer_registry() { return RendererRegistry(registered_entries()); }
+
+} // namespace kuv::gtk

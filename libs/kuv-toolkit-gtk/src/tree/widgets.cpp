@@ -1,0 +1,140 @@
+#include "widgets.hpp"
+
+#include <kuv/spec/piece_kind.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+
+#include <string>
+
+namespace kuv::gtk {
+namespace {
+
+// Set while the renderer itself changes a control, so the change does not
+// come back as a user event.
+thread_local bool t_programmatic = false;
+
+constexpr const char* content_key = "kuv-content";
+
+void deliver_unless_programmatic(std::uint64_t node_key, Event event) {
+    if (!t_programmatic) deliver_event(node_key, std::move(event));
+}
+
+GtkWidget* new_button(std::uint64_t node_key) {
+    GtkWidget* button = gtk_button_new();
+    connect<void(GtkButton*)>(button, "clicked", [node_key](GtkButton*) { deliver_event(node_key, ev::Clicked{}); });
+    return button;
+}
+
+GtkWidget* new_toggle(std::uint64_t node_key) {
+    GtkWidget* toggle = gtk_switch_new();
+    connect<void(GObject*, GParamSpec*)>(toggle, "notify::active", [node_key](GObject* object, GParamSpec*) {
+        deliver_unless_programmatic(node_key, ev::SwitchChanged{gtk_switch_get_active(GTK_SWITCH(object)) != FALSE});
+    });
+    return toggle;
+}
+
+GtkWidget* new_slider(std::uint64_t node_key) {
+    GtkWidget* slider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 0.01);
+    connect<void(GtkRange*)>(slider, "value-changed", [node_key](GtkRange* range) {
+        deliver_unless_programmatic(node_key, ev::ValueChanged{gtk_range_get_value(range)});
+    });
+    return slider;
+}
+
+GtkWidget* new_text_field(std::uint64_t node_key) {
+    GtkWidget* entry = gtk_entry_new();
+    connect<void(GtkEditable*)>(entry, "changed", [node_key](GtkEditable* editable) {
+        deliver_unless_programmatic(node_key, ev::TextChanged{gtk_editable_get_text(editable)});
+    });
+    connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
+    return entry;
+}
+
+// Children of a scroll view are laid out by the framework inside it.
+GtkWidget* new_scroll() {
+    GtkWidget* scroll = gtk_scrolled_window_new();
+    gtk_widget_add_css_class(scroll, "kuv-scroll");
+    GtkWidget* content = gtk_fixed_new();
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll), content);
+    g_object_set_data(G_OBJECT(scroll), content_key, content);
+    return scroll;
+}
+
+GtkWidget* new_placeholder(std::string_view kind) {
+    GtkWidget* label = gtk_label_new(std::string(kind).c_str());
+    gtk_widget_add_css_class(label, "kuv-placeholder");
+    gtk_widget_add_css_class(label, "dim-label");
+    return label;
+}
+
+} // namespace
+
+GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kind, const AnyValue& props,
+                         std::uint64_t node_key) {
+    const std::uint8_t code = PieceKind::from_kind(kind);
+    if (code == PieceKind::other || code == PieceKind::list_cell) {
+        if (const RendererEntry* entry = renderers.find(kind)) return entry->create(props, node_key);
+    }
+    switch (code) {
+    case PieceKind::container: return gtk_fixed_new();
+    case PieceKind::label: {
+        GtkWidget* label = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        return label;
+    }
+    case PieceKind::button: return new_button(node_key);
+    case PieceKind::toggle: return new_toggle(node_key);
+    case PieceKind::slider: return new_slider(node_key);
+    case PieceKind::text_field: return new_text_field(node_key);
+    case PieceKind::text_area: return gtk_text_view_new();
+    case PieceKind::picker: return gtk_drop_down_new_from_strings(nullptr);
+    case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+    case PieceKind::scroll: return new_scroll();
+    case PieceKind::image: return gtk_picture_new();
+    case PieceKind::progress: return gtk_progress_bar_new();
+    case PieceKind::canvas: return gtk_drawing_area_new();
+    default: return new_placeholder(kind);
+    }
+}
+
+GtkWidget* child_host(GtkWidget* widget) {
+    if (auto* content = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), content_key))) return content;
+    if (GTK_IS_FIXED(widget) || GTK_IS_BUTTON(widget)) return widget;
+    return nullptr;
+}
+
+void host_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
+    if (GTK_IS_BUTTON(host)) {
+        gtk_button_set_child(GTK_BUTTON(host), child);
+        return;
+    }
+    if (gtk_widget_get_parent(child) != host) gtk_fixed_put(GTK_FIXED(host), child, 0, 0);
+    gtk_widget_insert_after(child, host, previous);
+}
+
+void unhost_child(GtkWidget* host, GtkWidget* child) {
+    if (gtk_widget_get_parent(child) != host) return;
+    if (GTK_IS_BUTTON(host)) gtk_button_set_child(GTK_BUTTON(host), nullptr);
+    else if (GTK_IS_FIXED(host)) gtk_fixed_remove(GTK_FIXED(host), child);
+}
+
+void show_widget_text(GtkWidget* widget, std::string_view text) {
+    const std::string owned(text);
+    t_programmatic = true;
+    if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());
+    else if (GTK_IS_BUTTON(widget)) gtk_button_set_label(GTK_BUTTON(widget), owned.c_str());
+    else if (GTK_IS_EDITABLE(widget)) gtk_editable_set_text(GTK_EDITABLE(widget), owned.c_str());
+    else if (GTK_IS_TEXT_VIEW(widget))
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), owned.c_str(), -1);
+    t_programmatic = false;
+}
+
+void show_widget_value(GtkWidget* widget, double value) {
+    t_programmatic = true;
+    if (GTK_IS_RANGE(widget)) gtk_range_set_value(GTK_RANGE(widget), value);
+    else if (GTK_IS_SWITCH(widget)) gtk_switch_set_active(GTK_SWITCH(widget), value != 0);
+    else if (GTK_IS_PROGRESS_BAR(widget)) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget), value);
+    t_programmatic = false;
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,128 @@
+// Layout through the delegates, measured by real widgets.
+#include "native_tree_fixture.hpp"
+
+#include <kuv/layout/layout.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::NodeId;
+using kuv::gtk::testing::NativeTreeTest;
+using kuv::gtk::testing::run_until;
+
+// What GTK itself says a label with this text wants.
+kuv::Size plain_label_size(const char* text) {
+    GtkWidget* label = g_object_ref_sink(gtk_label_new(text));
+    int minimum = 0, width = 0, height = 0;
+    gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &width, nullptr, nullptr);
+    gtk_widget_measure(label, GTK_ORIENTATION_VERTICAL, width, &minimum, &height, nullptr, nullptr);
+    g_object_unref(label);
+    return {static_cast<double>(width), static_cast<double>(height)};
+}
+
+class NativeLayout : public NativeTreeTest {
+protected:
+    // root > column (vertical stack, spacing 8, transparent) > title, note
+    void build() {
+        column = node("kuv.container", false, std::make_shared<kuv::StackLayout>(8, kuv::StackAlignment::Start, false));
+        title = node("kuv.label");
+        note = node("kuv.label");
+        tree->append_child(root, column);
+        tree->append_child(column, title);
+        tree->append_child(column, note);
+        tree->set_input_value(title, "Inbox", 0);
+        tree->set_input_value(note, "Three tasks due today", 0);
+    }
+    NodeId column, title, note;
+};
+
+TEST_F(NativeLayout, FramesAreTheWidgetsNaturalSizesPlacedByTheDelegates) {
+    build();
+    tree->layout_if_needed();
+
+    const kuv::Size inbox = plain_label_size("Inbox");
+    const kuv::Size three = plain_label_size("Three tasks due today");
+    ASSERT_GT(inbox.width, 0);
+    EXPECT_EQ(tree->frame(title), (kuv::Rect{0, 0, inbox.width, inbox.height}));
+    EXPECT_EQ(tree->frame(note), (kuv::Rect{0, inbox.height + 8, three.width, three.height}));
+    EXPECT_EQ(tree->offset_to_ancestor(note, root), (kuv::ev::Point{0, inbox.height + 8}));
+
+    // The widgets sit where the frames say once GTK has allocated them.
+    show();
+    graphene_rect_t bounds;
+    ASSERT_TRUE(run_until([&] {
+        return gtk_widget_compute_bounds(widget_of(note), host, &bounds) && bounds.origin.y > 0;
+    }));
+    EXPECT_EQ(bounds.origin.y, inbox.height + 8);
+    EXPECT_EQ(bounds.size.width, three.width);
+    EXPECT_EQ(bounds.size.height, three.height);
+}
+
+TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
+    build();
+    tree->layout_if_needed();
+    EXPECT_GT(tree->cached_measures(title), 0u);
+    EXPECT_GT(tree->cached_measures(column), 0u);
+    const double before = tree->frame(title)->width;
+
+    tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
+    EXPECT_EQ(tree->cached_measures(title), 0u);
+    EXPECT_EQ(tree->cached_measures(column), 0u);
+    EXPECT_GT(tree->cached_measures(note), 0u) << "a sibling keeps its measurements";
+    tree->layout_if_needed();
+    EXPECT_EQ(tree->frame(title)->width, plain_label_size("Inbox and everything that came in overnight").width);
+    EXPECT_GT(tree->frame(title)->width, before);
+
+    // The same text measures nothing new.
+    tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
+    EXPECT_GT(tree->cached_measures(title), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A scroll view as big as it is offered, its content as tall as it wants.
+class ViewportDelegate final : public kuv::LayoutDelegate {
+public:
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), proposal.height.value_or(0)};
+    }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect bounds) const override {
+        for (NodeId child : children) {
+            const kuv::Size content = subviews.measure(child, {bounds.width, std::nullopt});
+            subviews.place(child, {0, 0, bounds.width, content.height});
+        }
+    }
+};
+
+TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
+    const NodeId scroll = node("kuv.scroll", true, std::make_shared<ViewportDelegate>());
+    const NodeId list = node("kuv.container", false, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
+    tree->append_child(root, scroll);
+    tree->append_child(scroll, list);
+    std::vector<NodeId> rows;
+    for (int index = 0; index < 40; ++index) {
+        rows.push_back(node("kuv.label"));
+        tree->append_child(list, rows.back());
+        tree->set_input_value(rows.back(), "Task " + std::to_string(index), 0);
+    }
+    tree->layout_if_needed();
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(widget_of(scroll)));
+    // The scroll view takes the root's size: 320 by 200.
+    ASSERT_TRUE(run_until([&] { return gtk_adjustment_get_page_size(vertical) > 0; }));
+    const double page = gtk_adjustment_get_page_size(vertical);
+
+    const kuv::Rect last = *tree->frame(rows.back());
+    ASSERT_GT(last.y + last.height, page);
+    EXPECT_TRUE(tree->scroll_reveal(rows.back(), false));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), last.y + last.height - page);
+    EXPECT_TRUE(tree->scroll_reveal(rows.front(), false));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 0);
+    EXPECT_FALSE(tree->scroll_reveal(scroll, false)) << "no scroll view above it";
+}
+
+} // namespace

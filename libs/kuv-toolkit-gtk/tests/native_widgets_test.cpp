@@ -1,0 +1,151 @@
+// Every built-in kind gets its widget, and what the tree is told reaches it.
+#include "native_tree_fixture.hpp"
+
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::NodeId;
+using kuv::gtk::testing::NativeTreeTest;
+
+struct KindCase {
+    const char* kind;
+    GType (*type)();
+};
+
+const std::vector<KindCase> built_in_kinds{
+    {"kuv.container", gtk_fixed_get_type},       {"kuv.label", gtk_label_get_type},
+    {"kuv.button", gtk_button_get_type},         {"kuv.toggle", gtk_switch_get_type},
+    {"kuv.slider", gtk_scale_get_type},          {"kuv.text_field", gtk_entry_get_type},
+    {"kuv.text_area", gtk_text_view_get_type},   {"kuv.picker", gtk_drop_down_get_type},
+    {"kuv.divider", gtk_separator_get_type},     {"kuv.scroll", gtk_scrolled_window_get_type},
+    {"kuv.image", gtk_picture_get_type},         {"kuv.progress", gtk_progress_bar_get_type},
+    {"kuv.canvas", gtk_drawing_area_get_type},
+};
+
+TEST_F(NativeTreeTest, EveryBuiltInKindCreatesItsWidget) {
+    for (const KindCase& expected : built_in_kinds) {
+        SCOPED_TRACE(expected.kind);
+        const NodeId created = node(expected.kind);
+        GtkWidget* widget = widget_of(created);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(G_TYPE_CHECK_INSTANCE_TYPE(widget, expected.type()));
+        EXPECT_EQ(tree->node_of_widget(widget), created);
+        EXPECT_EQ(tree->node_kind(created), expected.kind);
+    }
+}
+
+TEST_F(NativeTreeTest, AKindNobodyRendersGetsALabelNamingIt) {
+    GtkWidget* placeholder = widget_of(node("planner.unheard_of"));
+    ASSERT_TRUE(GTK_IS_LABEL(placeholder));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(placeholder)), "planner.unheard_of");
+    EXPECT_TRUE(gtk_widget_has_css_class(placeholder, "kuv-placeholder"));
+}
+
+TEST_F(NativeTreeTest, ANodeWithoutANativeViewHasNoWidget) {
+    EXPECT_FALSE(tree->native_view(node("kuv.container", false)).has_value());
+}
+
+// One update as the tree is told it, and how the widget must show it.
+struct UpdateCase {
+    const char* kind;
+    const char* update;
+    std::function<void(kuv::Tree&, NodeId)> apply;
+    std::function<bool(GtkWidget*)> shown;
+};
+
+TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
+    const auto text = [](const char* value) {
+        return [value](kuv::Tree& tree, NodeId id) { tree.set_input_value(id, value, 0); };
+    };
+    const auto value = [](double number) {
+        return [number](kuv::Tree& tree, NodeId id) { tree.set_input_value(id, "", number); };
+    };
+    const std::vector<UpdateCase> cases{
+        {"kuv.label", "text", text("Groceries"),
+         [](GtkWidget* w) { return std::string(gtk_label_get_text(GTK_LABEL(w))) == "Groceries"; }},
+        {"kuv.button", "title", text("Save"),
+         [](GtkWidget* w) { return std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Save"; }},
+        {"kuv.text_field", "text", text("milk"),
+         [](GtkWidget* w) { return std::string(gtk_editable_get_text(GTK_EDITABLE(w))) == "milk"; }},
+        {"kuv.text_area", "text", text("two\nlines"),
+         [](GtkWidget* w) {
+             GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+             GtkTextIter start, end;
+             gtk_text_buffer_get_bounds(buffer, &start, &end);
+             g_autofree char* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+             return std::string(shown) == "two\nlines";
+         }},
+        {"kuv.toggle", "on", value(1), [](GtkWidget* w) { return gtk_switch_get_active(GTK_SWITCH(w)) == TRUE; }},
+        {"kuv.slider", "value", value(0.25), [](GtkWidget* w) { return gtk_range_get_value(GTK_RANGE(w)) == 0.25; }},
+        {"kuv.progress", "fraction", value(0.5),
+         [](GtkWidget* w) { return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(w)) == 0.5; }},
+    };
+    std::vector<UpdateCase> every_kind;
+    for (const KindCase& kind : built_in_kinds) {
+        every_kind.push_back({kind.kind, "enabled", [](kuv::Tree& t, NodeId id) { t.set_enabled(id, false); },
+                              [](GtkWidget* w) { return !gtk_widget_get_sensitive(w); }});
+        every_kind.push_back({kind.kind, "visible", [](kuv::Tree& t, NodeId id) { t.set_visible(id, false); },
+                              [](GtkWidget* w) { return !gtk_widget_get_visible(w); }});
+        every_kind.push_back({kind.kind, "opacity", [](kuv::Tree& t, NodeId id) { t.set_opacity(id, 0.5); },
+                              [](GtkWidget* w) { return std::abs(gtk_widget_get_opacity(w) - 0.5) < 0.01; }});
+        every_kind.push_back({kind.kind, "tooltip", [](kuv::Tree& t, NodeId id) { t.set_tooltip(id, "Later"); },
+                              [](GtkWidget* w) {
+                                  const char* tip = gtk_widget_get_tooltip_text(w);
+                                  return tip && std::string(tip) == "Later";
+                              }});
+        every_kind.push_back({kind.kind, "cursor", [](kuv::Tree& t, NodeId id) { t.set_cursor(id, 1); },
+                              [](GtkWidget* w) {
+                                  GdkCursor* cursor = gtk_widget_get_cursor(w);
+                                  return cursor && std::string(gdk_cursor_get_name(cursor)) == "pointer";
+                              }});
+        every_kind.push_back({kind.kind, "inherited cursor",
+                              [](kuv::Tree& t, NodeId id) {
+                                  t.set_cursor(id, 19);
+                                  t.set_cursor(id, 0);
+                              },
+                              [](GtkWidget* w) { return gtk_widget_get_cursor(w) == nullptr; }});
+        every_kind.push_back({kind.kind, "element id",
+                              [](kuv::Tree& t, NodeId id) { t.set_element_id(id, "inbox.add"); },
+                              [](GtkWidget* w) { return std::string(gtk_widget_get_name(w)) == "inbox.add"; }});
+    }
+    for (const UpdateCase& update : every_kind) {
+        SCOPED_TRACE(std::string(update.kind) + " " + update.update);
+        const NodeId id = node(update.kind);
+        update.apply(*tree, id);
+        EXPECT_TRUE(update.shown(widget_of(id)));
+    }
+    for (const UpdateCase& update : cases) {
+        SCOPED_TRACE(std::string(update.kind) + " " + update.update);
+        // Reached through a wrapper without a widget as well.
+        const NodeId wrapper = node("kuv.container", false);
+        const NodeId id = node(update.kind);
+        tree->append_child(wrapper, id);
+        update.apply(*tree, id);
+        EXPECT_TRUE(update.shown(widget_of(id)));
+        EXPECT_EQ(tree->native_host(wrapper), id);
+    }
+}
+
+TEST_F(NativeTreeTest, ProgrammaticChangesDoNotComeBackAsEvents) {
+    std::vector<kuv::Event> delivered;
+    kuv::gtk::set_event_sink([&](std::uint64_t, kuv::Event event) { delivered.push_back(std::move(event)); });
+    const NodeId field = node("kuv.text_field");
+    const NodeId toggle = node("kuv.toggle");
+    tree->set_input_value(field, "typed by the program", 0);
+    tree->set_input_value(toggle, "", 1);
+    EXPECT_TRUE(delivered.empty());
+
+    gtk_editable_set_text(GTK_EDITABLE(widget_of(field)), "typed by a person");
+    // GTK replaces a text by deleting and inserting, each a change.
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.back(), kuv::Event(kuv::ev::TextChanged{"typed by a person"}));
+    kuv::gtk::set_event_sink(nullptr);
+}
+
+} // namespace
