@@ -122,4 +122,8 @@ std::optional<AnyValue> NativeTree::drop_target_of(NodeId node_id) {
     return found ? found->drop_target : std::nullopt;
 }
 
+// A desktop is driven by mouse and keyboard first; a touch or a pen shows
+// itself through the pointer-kind events of the window.
+PointerDevice NativeTree::primary_input_kind() { return PointerDevice::Mouse; }
+
 } // namespace kuv::gtk

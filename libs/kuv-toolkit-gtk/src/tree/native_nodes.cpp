@@ -20,16 +20,16 @@ constexpr std::array<const char*, 25> cursor_names{
     "nesw-resize", "nwse-resize", "col-resize", "row-resize",
 };
 
-void show_accessibility(GtkWidget* widget, const AccessibilityRecord& record) {
+void show_accessibility(GtkWidget* widget, const Accessibility& record) {
     if (record.label)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, record.label->c_str(), -1);
-    if (record.hint)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, record.hint->c_str(),
-                                       -1);
-    if (record.value)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, record.value->c_str(),
-                                       -1);
-    if (record.hidden) gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, *record.hidden, -1);
+    if (record.description)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                       record.description->c_str(), -1);
+    if (record.value_text)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
+                                       record.value_text->c_str(), -1);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
 }
 
 } // namespace
@@ -98,14 +98,11 @@ std::vector<std::string> NativeTree::element_ids() {
     return {names.begin(), names.end()};
 }
 
-void NativeTree::set_accessibility(NodeId node_id, AccessibilityRecord update) {
+void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
     Node* found = live(node_id);
     if (!found) return;
     auto& record = found->accessibility;
-    if (update.label) record.label = std::move(update.label);
-    if (update.hint) record.hint = std::move(update.hint);
-    if (update.value) record.value = std::move(update.value);
-    if (update.hidden) record.hidden = update.hidden;
+    record.merge(update);
     if (const auto host = native_host(node_id)) show_accessibility(live(*host)->widget.get(), record);
 }
 
@@ -179,6 +176,15 @@ void NativeTree::set_visible(NodeId node_id, bool visible) {
     if (const auto host = native_host(node_id)) gtk_widget_set_visible(live(*host)->widget.get(), visible);
 }
 
+bool NativeTree::toggle_visible(NodeId node_id) {
+    const auto host = native_host(node_id);
+    if (!host) return false;
+    GtkWidget* widget = live(*host)->widget.get();
+    const bool visible = !gtk_widget_get_visible(widget);
+    gtk_widget_set_visible(widget, visible);
+    return visible;
+}
+
 void NativeTree::watch_edge_overshoot(NodeId, NodeId) {}
 
 bool NativeTree::toggle_sidebar(NodeId) { return false; }
@@ -204,6 +210,18 @@ std::optional<std::string> NativeTree::node_kind(NodeId node_id) {
     return found ? std::optional(found->kind) : std::nullopt;
 }
 
+// The text a node shows: a label's, a button's or an editable field's.
+std::optional<std::string> NativeTree::node_text(NodeId node_id) {
+    Node* found = live(node_id);
+    if (!found || !found->widget) return std::nullopt;
+    GtkWidget* widget = found->widget.get();
+    const char* text = nullptr;
+    if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
+    else if (GTK_IS_BUTTON(widget)) text = gtk_button_get_label(GTK_BUTTON(widget));
+    else if (GTK_IS_EDITABLE(widget)) text = gtk_editable_get_text(GTK_EDITABLE(widget));
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
 std::optional<std::string> NativeTree::element_id(NodeId node_id) {
     Node* found = live(node_id);
     return found ? found->element_id : std::nullopt;
@@ -218,7 +236,7 @@ std::optional<NativeHandle> NativeTree::native_view(NodeId node_id) {
 
 AnyValue NativeTree::accessibility_state(NodeId) { return {}; }
 
-std::optional<AccessibilityRecord> NativeTree::accessibility(NodeId node_id) {
+std::optional<Accessibility> NativeTree::accessibility(NodeId node_id) {
     Node* found = live(node_id);
     return found ? std::optional(found->accessibility) : std::nullopt;
 }

@@ -73,7 +73,7 @@ public:
     NodeId id_host(NodeId node) override;
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
-    void set_accessibility(NodeId node, AccessibilityRecord update) override;
+    void set_accessibility(NodeId node, Accessibility update) override;
     void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
     void set_text_style(NodeId node, std::uint64_t packed_style) override;
     void copy_flag_from(NodeId node, NodeId source) override;
@@ -90,6 +90,7 @@ public:
     void set_cursor(NodeId node, std::uint8_t cursor) override;
     void mark_tweaked(NodeId node) override;
     void set_visible(NodeId node, bool visible) override;
+    bool toggle_visible(NodeId node) override;
     bool scroll_to(NodeId node, AnyValue target, bool animated) override;
     bool scroll_reveal(NodeId node, bool animated) override;
     void watch_edge_overshoot(NodeId node, NodeId notify) override;
@@ -98,16 +99,18 @@ public:
     std::optional<NodeId> first_child(NodeId node) override;
     std::optional<NodeId> parent(NodeId node) override;
     std::optional<std::string> node_kind(NodeId node) override;
+    std::optional<std::string> node_text(NodeId node) override;
     std::optional<std::string> element_id(NodeId node) override;
     std::optional<NativeHandle> native_view(NodeId node) override;
     AnyValue accessibility_state(NodeId node) override;
-    std::optional<AccessibilityRecord> accessibility(NodeId node) override;
+    std::optional<Accessibility> accessibility(NodeId node) override;
     AnyValue read_native_value(NodeId node) override;
     AnyValue presentation_state(NodeId node) override;
     std::vector<AnyValue> snapshot_elements() override;
     std::optional<NodeId> find_by_element_id(std::string_view element_id) override;
 
     // Input and focus (native_input.cpp)
+    PointerDevice primary_input_kind() override;
     void set_focused(NodeId node, bool focused) override;
     void set_focusable(NodeId node, bool focusable) override;
     void set_focus_state(NodeId node, bool focused) override;
@@ -254,7 +257,7 @@ private:
         std::vector<NodeId> children;
         std::vector<SharedEventHandler> handlers;
         std::optional<std::string> element_id;
-        AccessibilityRecord accessibility;
+        Accessibility accessibility;
         std::optional<Rect> frame;
         std::vector<GestureKind> gestures;
         std::vector<MeasureEntry> measures;
