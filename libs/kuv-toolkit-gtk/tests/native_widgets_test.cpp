@@ -149,3 +149,23 @@ TEST_F(NativeTreeTest, ProgrammaticChangesDoNotComeBackAsEvents) {
 }
 
 } // namespace
+
+TEST_F(NativeTreeTest, ANodesTextIsWhatItsWidgetShows) {
+    for (const char* kind : {"kuv.label", "kuv.button", "kuv.text_field"}) {
+        SCOPED_TRACE(kind);
+        const NodeId shown = node(kind);
+        tree->set_input_value(shown, "Buy milk", 0);
+        EXPECT_EQ(tree->node_text(shown), "Buy milk");
+    }
+    EXPECT_EQ(tree->node_text(node("kuv.container", false)), std::nullopt);
+}
+
+TEST_F(NativeTreeTest, ToggleVisibleFlipsTheWidgetAndAnswersTheNewState) {
+    const NodeId label = node("kuv.label");
+    GtkWidget* widget = widget_of(label);
+    const bool before = gtk_widget_get_visible(widget);
+    EXPECT_EQ(tree->toggle_visible(label), !before);
+    EXPECT_EQ(gtk_widget_get_visible(widget), !before);
+    EXPECT_EQ(tree->toggle_visible(label), before);
+    EXPECT_EQ(gtk_widget_get_visible(widget), before);
+}
