@@ -3,8 +3,12 @@
 #include <kuv/pieces/modifiers.hpp>
 
 #include <kuv/core/node_creation.hpp>
+#include <kuv/layout/container_props.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 
+#include <cmath>
+
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -12,13 +16,18 @@ namespace kuv {
 
 namespace {
 
+// A "kuv.layout" node around the inner piece; with a second piece (the
+// overlay) a "kuv.container" holding both, the inner one first.
 class LayoutPiece final : public AnyPiece {
 public:
     LayoutPiece(std::shared_ptr<LayoutDelegate> delegate, LayoutTraits traits, AnyPieceBox inner, AnyPieceBox second)
         : m_delegate(std::move(delegate)), m_traits(traits), m_inner(std::move(inner)), m_second(std::move(second)) {}
 
     NodeId mount(NodeId parent) && override {
-        const NodeId node = create_layout_child(parent, std::move(m_delegate), m_traits);
+        const NodeId node =
+            m_second ? create_child_with_state(parent, "kuv.container", AnyValue::make<ContainerProps>(),
+                                               std::move(m_delegate), m_traits)
+                     : create_layout_child(parent, std::move(m_delegate), m_traits);
         std::move(*std::exchange(m_inner, nullptr)).mount(node);
         if (m_second) std::move(*std::exchange(m_second, nullptr)).mount(node);
         return node;
@@ -46,6 +55,9 @@ private:
     AnyPieceBox m_second;
 };
 
+// A frame dimension that is infinite, NaN or negative counts as 0.
+double frame_length(double length) { return std::isfinite(length) && length > 0 ? length : 0; }
+
 std::unique_ptr<Wrapper> layout_wrapper(std::shared_ptr<LayoutDelegate> delegate, LayoutTraits traits = {}) {
     return std::make_unique<LayoutWrapper>(std::move(delegate), traits);
 }
@@ -72,11 +84,11 @@ std::unique_ptr<Wrapper> fill(FillAxis axis) {
 }
 
 std::unique_ptr<Wrapper> frame(double width, double height) {
-    return layout_wrapper(std::make_shared<FrameLayout>(Proposal{width, height}));
+    return layout_wrapper(std::make_shared<FrameLayout>(Proposal{frame_length(width), frame_length(height)}));
 }
 
 std::unique_ptr<Wrapper> width(double width) {
-    return layout_wrapper(std::make_shared<FrameLayout>(Proposal{width, std::nullopt}));
+    return layout_wrapper(std::make_shared<FrameLayout>(Proposal{frame_length(width), std::nullopt}));
 }
 
 std::unique_ptr<Wrapper> max_width(double length) {
@@ -88,7 +100,7 @@ std::unique_ptr<Wrapper> min_width(double length) {
 }
 
 std::unique_ptr<Wrapper> min_height(double length) {
-    return layout_wrapper(std::make_shared<SizeLimitLayout>(SizeLimit::MinHeight, length));
+    return layout_wrapper(std::make_shared<SizeLimitLayout>(SizeLimit::MinHeight, std::max(length, 0.0)));
 }
 
 std::unique_ptr<Wrapper> align(Alignment alignment) {

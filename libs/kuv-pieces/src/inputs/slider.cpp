@@ -14,7 +14,7 @@ namespace kuv {
 
 namespace {
 
-void send(NodeId node, SliderUpdate update) {
+void send_slider(NodeId node, SliderUpdate update) {
     tree::apply_modifier(node, AnyValue::make<SliderUpdate>(update), false);
 }
 
@@ -34,10 +34,10 @@ NodeId SliderSettings::mount(NodeId parent) && {
     const NodeId node = create_child(
         parent, "kuv.slider", AnyValue::make<SliderProps>(step, at_mount, min, max, enabled.get_untracked()), layout);
     property_effect<double>(value.read, at_mount,
-                            [node](const double& position) { send(node, slider_update::Position{position}); });
+                            [node](const double& position) { send_slider(node, slider_update::Position{position}); });
     if (enabled.is_reactive()) {
         property_effect<bool>([flag = enabled] { return flag.get(); }, std::nullopt,
-                              [node](const bool& on) { send(node, slider_update::Enabled{on}); });
+                              [node](const bool& on) { send_slider(node, slider_update::Enabled{on}); });
     }
     attach_node_handler(node, [value = value, min = min, max = max, step = step](const Event& event) {
         std::optional<double> reported;

@@ -37,7 +37,7 @@ struct FieldCells {
     }
 };
 
-void send(NodeId node, TextFieldUpdate update) {
+void send_field(NodeId node, TextFieldUpdate update) {
     tree::apply_modifier(node, AnyValue::make<TextFieldUpdate>(std::move(update)), false);
 }
 
@@ -86,7 +86,7 @@ void create_value_effect(NodeId node, Binding<std::string> value, std::shared_pt
                 const bool echo = echoed == text;
                 FieldCells::wipe(echoed);
                 if (!echo) FieldCells::wipe(cells->pending);
-                send(node, text_field_update::Contents{text, echo});
+                send_field(node, text_field_update::Contents{text, echo});
             });
             wipe_string(cells->last_sent);
             cells->last_sent = std::move(text);
@@ -99,7 +99,7 @@ void attach_field_handler(NodeId node, const TextFieldSettings& field, std::shar
                                on_submit = field.on_submit](const Event& event) {
         if (const auto* changed = event.get<ev::TextChanged>()) {
             std::string text = changed->text;
-            if (max_length && truncate_chars(text, *max_length)) send(node, text_field_update::Contents{text, false});
+            if (max_length && truncate_chars(text, *max_length)) send_field(node, text_field_update::Contents{text, false});
             FieldCells::wipe(cells->echo);
             FieldCells::wipe(cells->pending);
             cells->echo = text;
@@ -123,7 +123,7 @@ void create_selection_effect(NodeId node, SelectRequest request, Binding<std::st
                 if (!owner_is_alive(owner)) return;
                 const auto [start, end] = request.range();
                 const auto [from, to] = clamp_selection(start, end, value.read_untracked());
-                post_to_main([node, from, to] { send(node, text_field_update::Select{from, to}); });
+                post_to_main([node, from, to] { send_field(node, text_field_update::Select{from, to}); });
             });
         },
         1);
@@ -144,7 +144,7 @@ NodeId TextFieldSettings::mount(NodeId parent) && {
 
     if (enabled.is_reactive()) {
         property_effect<bool>([flag = enabled] { return flag.get(); }, std::nullopt,
-                              [node](const bool& on) { send(node, text_field_update::Enabled{on}); });
+                              [node](const bool& on) { send_field(node, text_field_update::Enabled{on}); });
     }
     const TraitSources trait_sources{max_length, content_kind, secure, read_only};
     const TextInputTraits traits = trait_sources.untracked_value();
@@ -161,7 +161,7 @@ NodeId TextFieldSettings::mount(NodeId parent) && {
 
     if (placeholder && placeholder->is_reactive()) {
         property_effect<std::string>([text = *placeholder] { return text.get(); }, placeholder_text,
-                                     [node](const std::string& text) { send(node, text_field_update::Placeholder{text}); });
+                                     [node](const std::string& text) { send_field(node, text_field_update::Placeholder{text}); });
     }
     if (select_request) create_selection_effect(node, std::move(*select_request), value);
     return node;

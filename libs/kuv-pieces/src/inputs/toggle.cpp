@@ -10,7 +10,7 @@ namespace kuv {
 
 namespace {
 
-void send(NodeId node, ToggleUpdate update) {
+void send_toggle(NodeId node, ToggleUpdate update) {
     tree::apply_modifier(node, AnyValue::make<ToggleUpdate>(update), false);
 }
 
@@ -19,10 +19,10 @@ void send(NodeId node, ToggleUpdate update) {
 NodeId ToggleSettings::mount(NodeId parent) && {
     const bool on = value.read_untracked();
     const NodeId node = create_child(parent, "kuv.toggle", AnyValue::make<ToggleProps>(on, enabled.get_untracked()));
-    property_effect<bool>(value.read, on, [node](const bool& checked) { send(node, toggle_update::Checked{checked}); });
+    property_effect<bool>(value.read, on, [node](const bool& checked) { send_toggle(node, toggle_update::Checked{checked}); });
     if (enabled.is_reactive()) {
         property_effect<bool>([flag = enabled] { return flag.get(); }, std::nullopt,
-                              [node](const bool& enabled_now) { send(node, toggle_update::Enabled{enabled_now}); });
+                              [node](const bool& enabled_now) { send_toggle(node, toggle_update::Enabled{enabled_now}); });
     }
     // The switch reports the state the program just set too: only a real
     // difference is written.

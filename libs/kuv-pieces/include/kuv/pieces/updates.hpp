@@ -16,6 +16,18 @@ struct Text {
 } // namespace label_update
 using LabelUpdate = std::variant<label_update::Text>;
 
+namespace button_update {
+struct Title {
+    std::string title;
+    friend bool operator==(const Title&, const Title&) = default;
+};
+struct Enabled {
+    bool enabled = true;
+    friend bool operator==(const Enabled&, const Enabled&) = default;
+};
+} // namespace button_update
+using ButtonUpdate = std::variant<button_update::Title, button_update::Enabled>;
+
 namespace text_field_update {
 // `echo`: the text came from the entry itself, which keeps its native text.
 struct Contents {
