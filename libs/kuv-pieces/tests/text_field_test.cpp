@@ -1,31 +1,25 @@
 #include <kuv/tree/testing/core_fixture.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 
 #include <kuv/core/node_handler.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/updates.hpp>
 #include <kuv/reactive/effect.hpp>
-#include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <gmock/gmock.h>
+#include <glib.h>
 
 namespace kuv::testing {
 namespace {
 
 using text_field_update::Contents;
 
-// Work the main loop would run later; the poster is installed once per process.
-std::vector<OnceFn<void()>>& posted() {
-    static std::vector<OnceFn<void()>> work;
-    return work;
-}
-
 class TextFieldTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        install_main_poster([](OnceFn<void()> work) { posted().push_back(std::move(work)); });
-        posted().clear();
+        install_glib_posters();
         text = create_signal(owner, std::string());
     }
 
@@ -179,16 +173,18 @@ TEST_F(TextFieldTest, ASelectRequestSelectsTheClampedRangeAfterTheTurn) {
     text.set("h\xC3\xA9llo");
     std::optional<Trigger> trigger;
     with_owner(owner, [&] { trigger.emplace(); });
-    const NodeId node = mount(TextField(counted()).select_on({*trigger, [] { return std::pair<std::uint64_t, std::uint64_t>{9, 1}; }}));
-    EXPECT_TRUE(posted().empty()) << "the run at creation selects nothing";
+    mount(TextField(counted()).select_on({*trigger, [] { return std::pair<std::uint64_t, std::uint64_t>{9, 1}; }}));
+    std::vector<TextFieldUpdate> sent;
+    EXPECT_FALSE(g_main_context_pending(nullptr)) << "the run at creation selects nothing";
 
     trigger->notify();
     drain_effects();
-    EXPECT_TRUE(updates().empty());
-    ASSERT_EQ(posted().size(), 1U);
-    std::move(posted().front())();
-    EXPECT_THAT(updates(), ::testing::ElementsAre(TextFieldUpdate{text_field_update::Select{1, 5}}));
-    (void)node;
+    EXPECT_TRUE(updates().empty()) << "the selection lands after the turn";
+    EXPECT_TRUE(run_loop_until([&] {
+        for (auto& update : updates()) sent.push_back(update);
+        return !sent.empty();
+    }));
+    EXPECT_THAT(sent, ::testing::ElementsAre(TextFieldUpdate{text_field_update::Select{1, 5}}));
 }
 
 } // namespace
