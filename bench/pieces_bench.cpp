@@ -3,6 +3,7 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
