@@ -11,42 +11,11 @@
 
 #include <utility>
 
+#include "inner_node.hpp"
+
 namespace kuv {
 
 namespace {
-
-using NodeWork = std::function<NodeId(NodeId parent, AnyPieceBox inner)>;
-
-// The wrapper's mount, given the parent and the inner piece to mount.
-class WorkPiece final : public AnyPiece {
-public:
-    WorkPiece(NodeWork work, AnyPieceBox inner) : m_work(std::move(work)), m_inner(std::move(inner)) {}
-    NodeId mount(NodeId parent) && override { return std::move(m_work)(parent, std::move(m_inner)); }
-
-private:
-    NodeWork m_work;
-    AnyPieceBox m_inner;
-};
-
-class WorkWrapper final : public Wrapper {
-public:
-    explicit WorkWrapper(NodeWork work) : m_work(std::move(work)) {}
-    AnyPieceBox wrap(AnyPieceBox inner) && override {
-        return std::make_unique<WorkPiece>(std::move(m_work), std::move(inner));
-    }
-
-private:
-    NodeWork m_work;
-};
-
-// Mounts the inner piece, then acts on its node, which stands for the piece.
-std::unique_ptr<Wrapper> on_inner_node(std::function<void(NodeId)> act) {
-    return std::make_unique<WorkWrapper>([act = std::move(act)](NodeId parent, AnyPieceBox inner) {
-        const NodeId node = std::move(*inner).mount(parent);
-        act(node);
-        return node;
-    });
-}
 
 std::unique_ptr<Wrapper> tap_handler(std::function<void()> handler) {
     return on_inner_node([handler = std::move(handler)](NodeId node) {
@@ -78,7 +47,7 @@ std::unique_ptr<Wrapper> enabled(Flag flag) {
 }
 
 std::unique_ptr<Wrapper> opacity(Reactive<double> value) {
-    return std::make_unique<WorkWrapper>([value = std::move(value)](NodeId parent, AnyPieceBox inner) {
+    return work_wrapper([value = std::move(value)](NodeId parent, AnyPieceBox inner) {
         const NodeId node = create_child(parent, "kuv.container", AnyValue::make<ContainerProps>());
         std::move(*inner).mount(node);
         property_effect<double>([value] { return value.get(); }, std::nullopt, [node](const double& alpha) {
