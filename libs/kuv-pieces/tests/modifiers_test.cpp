@@ -93,3 +93,38 @@ TEST_F(ModifiersTest, AnOverlayMountsItsSecondPieceAfterTheInnerOne) {
 
 } // namespace
 } // namespace kuv::testing
+
+namespace kuv::testing {
+namespace {
+
+TEST_F(ModifiersTest, ReactiveLayoutValuesRelayoutOnlyWhenTheyChange) {
+    auto inset = create_signal(owner, 2.0);
+    auto widest = create_signal(owner, 40.0);
+    const NodeId outer = with_owner(owner, [&] {
+        return mount_piece(label("x") | padding(Reactive<Insets>([inset] {
+                               const double v = inset.get();
+                               return Insets{v, v, v, v};
+                           })) | min_height([widest] { return widest.get(); }),
+                           root);
+    });
+    const NodeId padded = *tree::first_child(outer);
+    headless->set_natural_size(*tree::first_child(padded), {50, 20});
+    tree::relayout();
+    EXPECT_EQ(tree::frame(padded)->width, 54);
+    EXPECT_EQ(tree::frame(outer)->height, 40);
+
+    record->operations.clear();
+    inset.set(2.0);
+    drain_effects();
+    EXPECT_EQ(std::ranges::count(record->operations, "mark_needs_layout"), 0);
+
+    inset.set(10.0);
+    widest.set(-5.0);
+    drain_effects();
+    tree::relayout();
+    EXPECT_EQ(tree::frame(padded)->width, 70);
+    EXPECT_EQ(tree::frame(outer)->height, 40) << "a negative minimum height counts as 0";
+}
+
+} // namespace
+} // namespace kuv::testing

@@ -7,6 +7,7 @@
 
 #include <kuv/core/piece.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/pieces/sources.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -39,12 +40,15 @@ enum class Alignment : std::uint8_t {
 std::unique_ptr<Wrapper> padding(Insets insets);
 std::unique_ptr<Wrapper> padding(double length);
 std::unique_ptr<Wrapper> padding(SpacingStep step);
+// Reactive forms: the node is laid out again when the value changes.
+std::unique_ptr<Wrapper> padding(Reactive<Insets> insets);
 std::unique_ptr<Wrapper> fill(FillAxis axis);
 std::unique_ptr<Wrapper> frame(double width, double height);
+std::unique_ptr<Wrapper> frame(Reactive<double> width, Reactive<double> height);
 std::unique_ptr<Wrapper> width(double width);
-std::unique_ptr<Wrapper> max_width(double length);
-std::unique_ptr<Wrapper> min_width(double length);
-std::unique_ptr<Wrapper> min_height(double length);
+std::unique_ptr<Wrapper> max_width(Reactive<double> length);
+std::unique_ptr<Wrapper> min_width(Reactive<double> length);
+std::unique_ptr<Wrapper> min_height(Reactive<double> length);
 std::unique_ptr<Wrapper> align(Alignment alignment);
 std::unique_ptr<Wrapper> overlay(AnyPieceBox second, Alignment alignment);
 
