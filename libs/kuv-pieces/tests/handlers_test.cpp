@@ -142,3 +142,42 @@ TEST_F(HandlersTest, AnOnTapHandlerStopsWithItsOwner) {
 
 } // namespace
 } // namespace kuv::testing
+
+namespace kuv::testing {
+namespace {
+
+TEST(LabelSelection, IsClampedAndKeptOnCharacterBoundaries) {
+    const std::string hello = "h\xC3\xA9llo";
+    struct Case {
+        std::uint64_t start, end;
+        LabelSelection expected;
+    };
+    for (const Case& c : {Case{2, 4, {}}, Case{1, 3, {"\xC3\xA9", 1, 3}}, Case{4, 100, {"lo", 4, 6}}, Case{5, 2, {}},
+                          Case{0, 1, {"h", 0, 1}}, Case{3, 3, {}}}) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        EXPECT_EQ(label_selection(hello, c.start, c.end), c.expected);
+    }
+}
+
+TEST_F(HandlersTest, ALabelOpensLinksOfItsTextAsRenderedTextAndItsOwnTargetOnTap) {
+    auto props = label("see the guide").props;
+    props.link_target = "#guide";
+    std::vector<LabelSelection> selections;
+    props.on_select = std::make_shared<const SelectionCallback>(
+        [&](const std::string& text, std::uint64_t start, std::uint64_t end) { selections.push_back({text, start, end}); });
+    const NodeId node = with_owner(owner, [&] { return mount_piece(Label{std::move(props)}, root); });
+
+    HeadlessTree::inject(node, ev::LinkActivated{"#settings"});
+    HeadlessTree::inject(node, ev::LinkActivated{"https://example.org"});
+    EXPECT_TRUE(routes.empty()) << "text the label shows never reaches routes";
+    EXPECT_THAT(record->opened_urls, ::testing::ElementsAre("https://example.org"));
+
+    tap(node);
+    EXPECT_THAT(routes, ::testing::ElementsAre("guide"));
+
+    HeadlessTree::inject(node, ev::TextSelectionChanged{4, 9});
+    EXPECT_THAT(selections, ::testing::ElementsAre(LabelSelection{"the g", 4, 9}));
+}
+
+} // namespace
+} // namespace kuv::testing
