@@ -41,12 +41,14 @@ void send_field(NodeId node, TextFieldUpdate update) {
     tree::apply_modifier(node, AnyValue::make<TextFieldUpdate>(std::move(update)), false);
 }
 
-// The text cut after `count` characters (UTF-8 sequences).
+// The text cut after `count` characters (UTF-8 sequences); the cut bytes
+// are cleared first, since the text may be a password.
 bool truncate_chars(std::string& text, std::uint32_t count) {
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool starts_char = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
         if (starts_char && seen++ == count) {
+            wipe_bytes(text.data() + i, text.size() - i);
             text.resize(i);
             return true;
         }
