@@ -4,7 +4,7 @@
 
 namespace kuv {
 
-std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node) {
+std::optional<Accessibility> accessibility_snapshot_pumped(NodeId node) {
     auto record = tree::accessibility_snapshot(node);
     if (record) pump_epilogue();
     return record;
@@ -12,7 +12,7 @@ std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node) {
 
 namespace tree {
 
-std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node) {
+std::optional<Accessibility> accessibility_snapshot(NodeId node) {
     NodeTree* tree = detail::try_acquire_tree();
     if (!tree) return std::nullopt;
     auto record = detail::call_held(*tree, [&](NodeTree& held) { return held.accessibility(NodeId::unpack(node.packed())); });

@@ -41,7 +41,7 @@ void queue_redraw(NodeId node, AnyValue commands) {
     with_tree([&](NodeTree& tree) { tree.queue_redraw(node, std::move(commands)); });
 }
 
-void set_accessibility(NodeId node, AccessibilityRecord record) {
+void set_accessibility(NodeId node, Accessibility record) {
     with_tree([&](NodeTree& tree) { tree.set_accessibility(node, std::move(record)); });
 }
 

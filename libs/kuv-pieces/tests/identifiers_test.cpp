@@ -51,11 +51,15 @@ TEST_F(IdentifiersTest, ADynamicAccessibilityLabelRelabelsOnlyTheLabel) {
     const NodeId node = with_owner(owner, [&] {
         return mount_piece(label("") | accessibility_label([word] { return word.get(); }), root);
     });
-    with_tree([&](NodeTree& tree) { tree.set_accessibility(node, {std::nullopt, "hint", std::nullopt, std::nullopt}); });
+    Accessibility button;
+    button.description = "hint";
+    button.role = Accessibility::role_button;
+    with_tree([&](NodeTree& tree) { tree.set_accessibility(node, button); });
     word.set("Erledigt");
     drain_effects();
     EXPECT_EQ(headless->node(node)->accessibility.label, "Erledigt");
-    EXPECT_EQ(headless->node(node)->accessibility.hint, "hint");
+    EXPECT_EQ(headless->node(node)->accessibility.description, "hint");
+    EXPECT_EQ(headless->node(node)->accessibility.role, Accessibility::role_button);
 }
 
 } // namespace

@@ -29,6 +29,13 @@ private:
     Signal<std::string> m_key;
 };
 
+// A record that sets only the label: the merge keeps every other member.
+Accessibility label_only(std::string label) {
+    Accessibility record;
+    record.label = std::move(label);
+    return record;
+}
+
 } // namespace
 
 std::string keyed_element_id(std::string_view name, std::string_view key) {
@@ -66,10 +73,10 @@ std::unique_ptr<Wrapper> id_string(std::string element_id) {
 std::unique_ptr<Wrapper> accessibility_label(Text label) {
     return on_inner_node([label = std::move(label)](NodeId node) {
         std::string shown = label.get_untracked();
-        tree::set_accessibility(node, AccessibilityRecord{shown, std::nullopt, std::nullopt, std::nullopt});
+        tree::set_accessibility(node, label_only(shown));
         if (!label.is_reactive()) return;
         property_effect<std::string>([label] { return label.get(); }, std::move(shown), [node](const std::string& text) {
-            tree::set_accessibility(node, AccessibilityRecord{text, std::nullopt, std::nullopt, std::nullopt});
+            tree::set_accessibility(node, label_only(text));
         });
     });
 }

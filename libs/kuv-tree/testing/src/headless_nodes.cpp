@@ -161,15 +161,11 @@ std::vector<std::string> HeadlessTree::element_ids() {
     return {names.begin(), names.end()};
 }
 
-void HeadlessTree::set_accessibility(NodeId node_id, AccessibilityRecord update) {
+void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
     note("set_accessibility");
     Node* found = live(node_id);
     if (!found) return;
-    auto& record = found->accessibility;
-    if (update.label) record.label = std::move(update.label);
-    if (update.hint) record.hint = std::move(update.hint);
-    if (update.value) record.value = std::move(update.value);
-    if (update.hidden) record.hidden = update.hidden;
+    found->accessibility.merge(update);
 }
 
 void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
@@ -255,7 +251,7 @@ std::optional<NativeHandle> HeadlessTree::native_view(NodeId) { note("native_vie
 
 AnyValue HeadlessTree::accessibility_state(NodeId) { note("accessibility_state"); return {}; }
 
-std::optional<AccessibilityRecord> HeadlessTree::accessibility(NodeId node_id) {
+std::optional<Accessibility> HeadlessTree::accessibility(NodeId node_id) {
     note("accessibility");
     Node* found = live(node_id);
     return found ? std::optional(found->accessibility) : std::nullopt;

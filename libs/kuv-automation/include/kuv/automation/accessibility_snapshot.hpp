@@ -6,20 +6,20 @@
 #pragma once
 
 #include <kuv/core/node_id.hpp>
-#include <kuv/core/tree_types.hpp>
+#include <kuv/spec/accessibility.hpp>
 
 #include <optional>
 
 namespace kuv {
 
 // `tree::accessibility_snapshot`, followed by the pump when it answers a record.
-std::optional<AccessibilityRecord> accessibility_snapshot_pumped(NodeId node);
+std::optional<Accessibility> accessibility_snapshot_pumped(NodeId node);
 
 namespace tree {
 // The node's accessibility record when it carries a label that is not
 // empty; none when no tree is installed or the tree is in use. No pump: the
 // caller pumps.
-std::optional<AccessibilityRecord> accessibility_snapshot(NodeId node);
+std::optional<Accessibility> accessibility_snapshot(NodeId node);
 } // namespace tree
 
 } // namespace kuv

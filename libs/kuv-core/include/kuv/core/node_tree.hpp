@@ -13,6 +13,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/spec/accessibility.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,8 @@ public:
     virtual NodeId id_host(NodeId node) = 0;
     virtual void set_element_id(NodeId node, std::string element_id) = 0;
     virtual std::vector<std::string> element_ids() = 0;
-    virtual void set_accessibility(NodeId node, AccessibilityRecord update) = 0;
+    // Merges the update into the node's record (`Accessibility::merge`).
+    virtual void set_accessibility(NodeId node, Accessibility update) = 0;
 
     // Properties of a node.
     virtual void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) = 0;
@@ -92,7 +94,7 @@ public:
     virtual std::optional<std::string> element_id(NodeId node) = 0;
     virtual std::optional<NativeHandle> native_view(NodeId node) = 0;
     virtual AnyValue accessibility_state(NodeId node) = 0;
-    virtual std::optional<AccessibilityRecord> accessibility(NodeId node) = 0;
+    virtual std::optional<Accessibility> accessibility(NodeId node) = 0;
     virtual AnyValue read_native_value(NodeId node) = 0;
     virtual AnyValue presentation_state(NodeId node) = 0;
     virtual std::vector<AnyValue> snapshot_elements() = 0;

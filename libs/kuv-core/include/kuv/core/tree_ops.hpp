@@ -69,7 +69,7 @@ void set_input_text(NodeId node, std::string text);
 // Types the text into the node, then reports it as a text change.
 void set_text_and_notify(NodeId node, std::string text);
 void queue_redraw(NodeId node, AnyValue commands);
-void set_accessibility(NodeId node, AccessibilityRecord record);
+void set_accessibility(NodeId node, Accessibility record);
 void set_element_id(NodeId node, std::string element_id);  // on the node's id host
 void set_node_element_id(NodeId node, std::string element_id);
 void link_id_host(NodeId node, NodeId host);

@@ -55,14 +55,6 @@ class LayoutDelegate;
 
 // The least the tree needs of a node's accessibility; the accessibility
 // pieces bring the rest.
-struct AccessibilityRecord {
-    std::optional<std::string> label;
-    std::optional<std::string> hint;
-    std::optional<std::string> value;
-    std::optional<bool> hidden;
-    friend bool operator==(const AccessibilityRecord&, const AccessibilityRecord&) = default;
-};
-
 // A toolkit capability, coded 0 to 103; support levels below. Only the
 // capabilities the framework asks about have names so far.
 enum class Cap : std::uint16_t {

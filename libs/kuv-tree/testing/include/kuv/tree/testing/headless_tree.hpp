@@ -46,7 +46,7 @@ public:
         std::optional<std::string> element_id;
         std::optional<Rect> frame;
         std::vector<GestureKind> gestures;
-        AccessibilityRecord accessibility;
+        Accessibility accessibility;
         std::string text;
         double value = 0;
         std::optional<std::uint64_t> selected;
@@ -159,7 +159,7 @@ public:
     NodeId id_host(NodeId node) override;
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
-    void set_accessibility(NodeId node, AccessibilityRecord update) override;
+    void set_accessibility(NodeId node, Accessibility update) override;
     void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
     void set_text_style(NodeId node, std::uint64_t packed_style) override;
     void copy_flag_from(NodeId node, NodeId source) override;
@@ -187,7 +187,7 @@ public:
     std::optional<std::string> element_id(NodeId node) override;
     std::optional<NativeHandle> native_view(NodeId node) override;
     AnyValue accessibility_state(NodeId node) override;
-    std::optional<AccessibilityRecord> accessibility(NodeId node) override;
+    std::optional<Accessibility> accessibility(NodeId node) override;
     AnyValue read_native_value(NodeId node) override;
     AnyValue presentation_state(NodeId node) override;
     std::vector<AnyValue> snapshot_elements() override;
