@@ -197,7 +197,10 @@ void HeadlessTree::set_layout_direction(NodeId, LayoutDirection) { note("set_lay
 
 bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
 
-void HeadlessTree::set_secure(NodeId, AnyValue) { note("set_secure"); }
+void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
+    note("set_secure");
+    m_record->entry_options.emplace_back(id, std::move(entry_options));
+}
 
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 

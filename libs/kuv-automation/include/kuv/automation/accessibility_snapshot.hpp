@@ -6,7 +6,7 @@
 #pragma once
 
 #include <kuv/core/node_id.hpp>
-#include <kuv/core/tree_types.hpp>
+#include <kuv/spec/accessibility.hpp>
 
 #include <optional>
 

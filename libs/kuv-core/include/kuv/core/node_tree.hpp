@@ -13,6 +13,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/spec/accessibility.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -21,6 +21,8 @@ struct AlignmentFactors {
 class PaddingLayout final : public LayoutDelegate {
 public:
     explicit PaddingLayout(Insets insets) : m_insets(insets) {}
+    // For reactive padding; the node is marked for layout afterwards.
+    void set_insets(Insets insets) { m_insets = insets; }
     Size measure(Subview& subviews, Children children, Proposal proposal) const override;
     void place(Subview& subviews, Children children, Rect bounds) const override;
     std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
@@ -68,6 +70,7 @@ private:
 class FrameLayout final : public LayoutDelegate {
 public:
     explicit FrameLayout(Proposal frame) : m_frame(frame) {}
+    void set_frame(Proposal frame) { m_frame = frame; }
     Size measure(Subview& subviews, Children children, Proposal proposal) const override;
     void place(Subview& subviews, Children children, Rect bounds) const override;
     std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
@@ -81,6 +84,7 @@ enum class SizeLimit : std::uint8_t { MaxWidth, MinWidth, MinHeight };
 class SizeLimitLayout final : public LayoutDelegate {
 public:
     SizeLimitLayout(SizeLimit limit, double value) : m_limit(limit), m_value(value) {}
+    void set_value(double value) { m_value = value; }
     Size measure(Subview& subviews, Children children, Proposal proposal) const override;
     void place(Subview& subviews, Children children, Rect bounds) const override;
     std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;

@@ -61,6 +61,7 @@ public:
         std::vector<std::string> operations;
         bool log_operations = true;
         std::vector<std::pair<NodeId, AnyValue>> modifiers;
+        std::vector<std::pair<NodeId, AnyValue>> entry_options;  // set_secure
         std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
         std::vector<std::uint64_t> cancelled_dialogs;
         std::vector<std::string> opened_urls;

@@ -1,0 +1,30 @@
+// Element identifiers and accessibility labels on pieces.
+#pragma once
+
+#include <kuv/core/piece.hpp>
+#include <kuv/pieces/text.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kuv {
+
+// "name:key", the key percent-encoded byte by byte except ASCII letters,
+// digits and "-", ".", "_", "~": keyed("row_done", "abc/def") is "row_done:abc%2Fdef".
+std::string keyed_element_id(std::string_view name, std::string_view key);
+std::string keyed_element_id(std::string_view name, std::uint64_t key);
+
+// The own node's identifier follows the key; an unchanged key sets nothing.
+std::unique_ptr<NodeModifier> keyed_id(std::string name, Signal<std::string> key);
+
+// Sets the identifier on the node itself (no identifier host), as menu rows do.
+std::unique_ptr<Wrapper> id_string(std::string element_id);
+
+// The node's accessibility label; a dynamic text (a localised message)
+// relabels the node when it changes.
+std::unique_ptr<Wrapper> accessibility_label(Text label);
+
+} // namespace kuv

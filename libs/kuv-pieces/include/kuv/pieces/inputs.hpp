@@ -1,0 +1,139 @@
+// The input pieces: a single-line text field, a switch and a slider. Each
+// binds one value both ways without loops: a user change is written to the
+// binding, a program change is sent to the node, and a change that came
+// from the control is never sent back to it as new text.
+#pragma once
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/piece.hpp>
+#include <kuv/pieces/sources.hpp>
+#include <kuv/pieces/text.hpp>
+#include <kuv/reactive/trigger.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kuv {
+
+// What the text is; the renderer derives the input purpose and hints from it.
+enum class ContentKind : std::uint8_t {
+    Plain = 0, PersonName = 1, Email = 2, Url = 3, Phone = 4, Digits = 5, Number = 6,
+    NoChecks = 7, Password = 8, NewPassword = 9, Code = 10
+};
+
+// The entry's input settings, sent only when one differs from its default.
+// `monospace` is not read by the GTK renderer; it only counts as a setting.
+struct TextInputTraits {
+    std::optional<std::uint32_t> max_length;
+    bool secure = false;
+    bool read_only = false;
+    bool monospace = false;
+    ContentKind content_kind = ContentKind::Plain;
+
+    bool any_set() const {
+        return max_length || secure || read_only || monospace || content_kind != ContentKind::Plain;
+    }
+    friend bool operator==(const TextInputTraits&, const TextInputTraits&) = default;
+};
+
+struct TextFieldProps {
+    std::string text;
+    std::string placeholder;
+    bool enabled = true;
+};
+
+struct SelectRequest {
+    Trigger trigger;
+    std::function<std::pair<std::uint64_t, std::uint64_t>()> range;  // character offsets
+};
+
+struct TextFieldSettings {
+    Binding<std::string> value;
+    std::optional<Text> placeholder;
+    std::optional<std::uint32_t> max_length;
+    // Secure fields wipe the texts they keep (typed, echoed, pending) once
+    // they are committed and when the field goes away, and never log them.
+    Flag secure = false;
+    Flag read_only = false;
+    Flag enabled = true;
+    ContentKind content_kind = ContentKind::Plain;
+    std::shared_ptr<const std::function<void()>> on_submit;
+    std::optional<SelectRequest> select_request;
+
+    NodeId mount(NodeId parent) &&;
+};
+
+class TextField : public Piece<TextFieldSettings> {
+public:
+    explicit TextField(Binding<std::string> value) : Piece(settings_for(std::move(value))) {}
+    static TextField of(Signal<std::string> value) { return TextField(Binding<std::string>::of(value)); }
+
+    TextField placeholder(Text text) && { return set(props.placeholder, std::move(text)); }
+    TextField max_length(std::uint32_t count) && { return set(props.max_length, count); }
+    TextField secure(Flag on = true) && { return set(props.secure, std::move(on)); }
+    TextField read_only(Flag on = true) && { return set(props.read_only, std::move(on)); }
+    TextField enabled(Flag on) && { return set(props.enabled, std::move(on)); }
+    TextField content_kind(ContentKind kind) && { return set(props.content_kind, kind); }
+    TextField on_submit(std::function<void()> submit) && {
+        return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
+    }
+    TextField select_on(SelectRequest request) && { return set(props.select_request, std::move(request)); }
+
+private:
+    static TextFieldSettings settings_for(Binding<std::string> value) {
+        TextFieldSettings settings;
+        settings.value = std::move(value);
+        return settings;
+    }
+    template <class Field, class V>
+    TextField set(Field& field, V&& value) {
+        field = std::forward<V>(value);
+        return std::move(*this);
+    }
+};
+
+struct ToggleSettings {
+    Binding<bool> value;
+    Flag enabled = true;
+    NodeId mount(NodeId parent) &&;
+};
+
+struct SliderSettings {
+    Binding<double> value;
+    double min = 0;
+    double max = 1;
+    std::optional<double> step;
+    Flag enabled = true;
+    NodeId mount(NodeId parent) &&;
+};
+
+// What the toggle and slider nodes are created with.
+struct ToggleProps {
+    bool value = false;
+    bool enabled = true;
+};
+struct SliderProps {
+    std::optional<double> step;
+    double value = 0, min = 0, max = 1;
+    bool enabled = true;
+};
+
+using Toggle = Piece<ToggleSettings>;
+using Slider = Piece<SliderSettings>;
+
+inline Toggle toggle(Binding<bool> value, Flag enabled = true) { return Toggle{{std::move(value), std::move(enabled)}}; }
+inline Slider slider(Binding<double> value, double min, double max, std::optional<double> step = std::nullopt,
+                     Flag enabled = true) {
+    return Slider{{std::move(value), min, max, step, std::move(enabled)}};
+}
+
+// The value a slider writes for a reported position: snapped to the step
+// counted from `min` (halves away from zero) when the step is positive,
+// then held in [min, max].
+double slider_value(double reported, double min, double max, std::optional<double> step);
+
+} // namespace kuv

@@ -1,0 +1,56 @@
+#include <kuv/pieces/menu_items.hpp>
+
+namespace kuv {
+
+PieceMenuItem PieceMenuItem::command(Text title, std::function<void()> action) {
+    PieceMenuItem item;
+    item.title = std::move(title);
+    return std::move(item).action(std::move(action));
+}
+
+PieceMenuItem PieceMenuItem::group(Text title, std::vector<PieceMenuItem> items) {
+    PieceMenuItem item;
+    item.title = std::move(title);
+    item.submenu = std::move(items);
+    return item;
+}
+
+PieceMenuItem PieceMenuItem::separator() {
+    PieceMenuItem item;
+    item.is_separator = true;
+    return item;
+}
+
+PieceMenuItem PieceMenuItem::action(std::function<void()> handler) && {
+    on_choose = std::make_shared<const std::function<void()>>(std::move(handler));
+    return std::move(*this);
+}
+
+PieceMenuItem PieceMenuItem::shortcut(std::string key_text, bool primary, bool shift, bool alt, bool control) && {
+    key = Shortcut{std::move(key_text), primary, shift, alt, control};
+    return std::move(*this);
+}
+
+MenuModel menu_entries_from_items(const std::vector<PieceMenuItem>& items, const MenuRegistrar& registrar) {
+    MenuModel entries;
+    entries.reserve(items.size());
+    for (const PieceMenuItem& item : items) {
+        if (item.is_separator) {
+            entries.emplace_back(MenuSeparator{});
+        } else if (item.submenu) {
+            entries.emplace_back(Submenu{item.title.get(), menu_entries_from_items(*item.submenu, registrar), std::nullopt});
+        } else {
+            MenuItem row;
+            row.title = item.title.get();
+            row.id = item.id;
+            row.shortcut = item.key;
+            row.enabled = item.enabled.get();
+            if (item.checked) row.check_state = (*item.checked)();
+            if (item.on_choose) row.action = registrar([action = item.on_choose] { (*action)(); });
+            entries.emplace_back(std::move(row));
+        }
+    }
+    return entries;
+}
+
+} // namespace kuv

@@ -1,0 +1,79 @@
+#include <kuv/pieces/toolbar.hpp>
+
+#include <kuv/localization/localizer.hpp>
+#include <kuv/pieces/property_effect.hpp>
+#include <kuv/pieces/run_owner.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
+
+#include "../decorators/inner_node.hpp"
+
+#include <algorithm>
+
+namespace kuv {
+
+namespace {
+
+std::uint64_t register_scoped(menu::ActionHandler handler) { return menu::register_handler_scoped(std::move(handler)); }
+
+using Titles = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+Titles titles_of(const std::vector<ToolbarItem>& items) {
+    Titles titles;
+    for (const ToolbarItem& item : items) {
+        titles.emplace_back(item.title ? item.title->get() : std::string(),
+                            item.tooltip ? std::optional(item.tooltip->get()) : std::nullopt);
+    }
+    return titles;
+}
+
+void follow_closure_source(std::uint64_t toolbar, ToolbarSource source) {
+    const Owner owner = create_owner();
+    with_owner(owner, [&] {
+        create_effect(
+            [toolbar, source = std::move(source), runs = RunOwner()]() mutable {
+                (void)localization::locale_signal().get();
+                auto specs = with_owner(runs.renew(), [&] { return toolbar_items_from(source.get(), register_scoped); });
+                untracked([&] { set_window_toolbar(toolbar, std::move(specs)); });
+            },
+            1);
+    });
+}
+
+void follow_list(ToolbarKey target, std::uint64_t toolbar, const std::vector<ToolbarItem>& items) {
+    const bool dynamic_texts = std::ranges::any_of(items, [](const ToolbarItem& item) {
+        return (item.title && item.title->is_reactive()) || (item.tooltip && item.tooltip->is_reactive());
+    });
+    if (dynamic_texts) {
+        property_effect<Titles>([items] { return titles_of(items); }, untracked([&] { return titles_of(items); }),
+                                [toolbar](const Titles& titles) { toolbar::set_titles(toolbar, titles); });
+    }
+    for (const ToolbarItem& item : items) {
+        if (!item.enabled.is_reactive()) continue;
+        property_effect<bool>([flag = item.enabled] { return flag.get(); }, item.enabled.get_untracked(),
+                              [target, id = item.id](const bool& on) {
+                                  update_toolbar_item(target, {id, toolbar_change::Enabled{on}});
+                              });
+    }
+}
+
+} // namespace
+
+void install_toolbar(ToolbarKey target, ToolbarSource source) {
+    std::uint64_t toolbar = 0;
+    if (source.is_reactive()) {
+        toolbar = toolbar::mount(target, {});
+        follow_closure_source(toolbar, std::move(source));
+    } else {
+        const auto items = source.get_untracked();
+        toolbar = toolbar::mount(target, untracked([&] { return toolbar_items_from(items, register_scoped); }));
+        follow_list(target, toolbar, items);
+    }
+    on_cleanup(current_owner(), [toolbar] { toolbar::unmount(toolbar); });
+}
+
+std::unique_ptr<Wrapper> with_toolbar(std::vector<ToolbarItem> items) {
+    return on_inner_node([items = std::move(items)](NodeId) { install_toolbar(scope::current_key(), items); });
+}
+
+} // namespace kuv

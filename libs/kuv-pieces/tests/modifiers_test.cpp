@@ -1,0 +1,130 @@
+#include <kuv/tree/testing/core_fixture.hpp>
+
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
+
+#include <gmock/gmock.h>
+
+namespace kuv::testing {
+namespace {
+
+using ModifiersTest = CoreTest;
+
+// The chain of first children from `node` down to the leaf.
+std::vector<NodeId> chain(NodeId node) {
+    std::vector<NodeId> nodes{node};
+    while (auto child = tree::first_child(nodes.back())) nodes.push_back(*child);
+    return nodes;
+}
+
+TEST_F(ModifiersTest, TheFirstWrapperIsNearestThePieceAndTheIdSitsOnItsOwnNode) {
+    const NodeId outer = mount_piece(label("Inbox") | padding(8.0) | fill(FillAxis::Both) | id("inbox.title"), root);
+
+    const auto nodes = chain(outer);
+    ASSERT_EQ(nodes.size(), 3U);
+    EXPECT_NE(dynamic_cast<const FillLayout*>(headless->node(nodes[0])->delegate.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const PaddingLayout*>(headless->node(nodes[1])->delegate.get()), nullptr);
+    EXPECT_EQ(tree::node_kind(nodes[2]), "kuv.label");
+    EXPECT_EQ(headless->node(nodes[2])->element_id, "inbox.title");
+    EXPECT_EQ(tree::find_by_element_id("inbox.title"), nodes[2]);
+    EXPECT_EQ(std::ranges::count(record->operations, "link_id_host"), 1);
+}
+
+TEST_F(ModifiersTest, APieceWithoutWrappersIsItsOwnNodeAndLinksNothing) {
+    record->operations.clear();
+    const NodeId node = mount_piece(label("x") | id("plain"), root);
+    EXPECT_EQ(tree::node_kind(node), "kuv.label");
+    EXPECT_EQ(headless->node(node)->element_id, "plain");
+    EXPECT_EQ(std::ranges::count(record->operations, "link_id_host"), 0);
+}
+
+TEST_F(ModifiersTest, FillAxesSetTheirFlagsAndWeight) {
+    struct Case {
+        FillAxis axis;
+        bool width, height;
+    };
+    for (const Case& c : {Case{FillAxis::Horizontal, true, false}, Case{FillAxis::Vertical, false, true},
+                          Case{FillAxis::Both, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.axis));
+        const auto& traits = headless->node(mount_piece(label("x") | fill(c.axis), root))->traits;
+        EXPECT_EQ(traits.fill_width, c.width);
+        EXPECT_EQ(traits.fill_height, c.height);
+        EXPECT_EQ(traits.weight, 1.0);
+    }
+}
+
+// The wrappers lay out through the layout library's delegates: measured
+// against a leaf of natural size 50 x 20.
+TEST_F(ModifiersTest, WrappersMeasureAsTheirRecordsSay) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Wrapper>()> make;
+        Size size;
+    };
+    const std::vector<Case> cases{
+        {"padding step 4", [] { return padding(SpacingStep::S4); }, {98, 68}},
+        {"padding 10", [] { return padding(10.0); }, {70, 40}},
+        {"padding insets", [] { return padding(Insets{1, 2, 3, 4}); }, {56, 24}},
+        {"frame", [] { return frame(105, 64); }, {105, 64}},
+        {"width", [] { return width(300); }, {300, 20}},
+        {"min width", [] { return min_width(80); }, {80, 20}},
+        {"min height", [] { return min_height(30); }, {50, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeId outer = mount_piece(label("x") | c.make(), root);
+        headless->set_natural_size(*tree::first_child(outer), {50, 20});
+        tree::relayout();
+        ASSERT_TRUE(tree::frame(outer));
+        EXPECT_EQ(tree::frame(outer)->width, c.size.width);
+        EXPECT_EQ(tree::frame(outer)->height, c.size.height);
+        tree::detach(outer);
+    }
+}
+
+TEST_F(ModifiersTest, AnOverlayMountsItsSecondPieceAfterTheInnerOne) {
+    const NodeId outer = mount_piece(label("base") | overlay(erase(label("badge")), Alignment::TopTrailing), root);
+    ASSERT_EQ(tree::child_count(outer), 2U);
+    EXPECT_EQ(*headless->node(headless->node(outer)->children[0])->props.get<std::string>(), "base");
+    EXPECT_EQ(*headless->node(headless->node(outer)->children[1])->props.get<std::string>(), "badge");
+}
+
+} // namespace
+} // namespace kuv::testing
+
+namespace kuv::testing {
+namespace {
+
+TEST_F(ModifiersTest, ReactiveLayoutValuesRelayoutOnlyWhenTheyChange) {
+    auto inset = create_signal(owner, 2.0);
+    auto widest = create_signal(owner, 40.0);
+    const NodeId outer = with_owner(owner, [&] {
+        return mount_piece(label("x") | padding(Reactive<Insets>([inset] {
+                               const double v = inset.get();
+                               return Insets{v, v, v, v};
+                           })) | min_height([widest] { return widest.get(); }),
+                           root);
+    });
+    const NodeId padded = *tree::first_child(outer);
+    headless->set_natural_size(*tree::first_child(padded), {50, 20});
+    tree::relayout();
+    EXPECT_EQ(tree::frame(padded)->width, 54);
+    EXPECT_EQ(tree::frame(outer)->height, 40);
+
+    record->operations.clear();
+    inset.set(2.0);
+    drain_effects();
+    EXPECT_EQ(std::ranges::count(record->operations, "mark_needs_layout"), 0);
+
+    inset.set(10.0);
+    widest.set(-5.0);
+    drain_effects();
+    tree::relayout();
+    EXPECT_EQ(tree::frame(padded)->width, 70);
+    EXPECT_EQ(tree::frame(outer)->height, 40) << "a negative minimum height counts as 0";
+}
+
+} // namespace
+} // namespace kuv::testing
