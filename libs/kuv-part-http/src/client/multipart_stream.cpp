@@ -70,8 +70,6 @@ private:
 
 Bytes as_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-bool breaks_a_line(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
-
 std::string part_header(std::string_view boundary, const body::FormPart& part) {
     std::string header = fmt::format("--{}\r\nContent-Disposition: form-data; name=\"{}\"", boundary,
                                      escape_form_value(part.name));
@@ -100,6 +98,10 @@ std::expected<OpenedContent, Error> open_content(const body::FormPart& part) {
 }
 
 }  // namespace
+
+bool breaks_a_line(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 std::string escape_form_value(std::string_view text) {
     std::string escaped;

@@ -20,6 +20,9 @@ struct MultipartStream {
 // or content type holds CR, LF or NUL (it would break out of the part header).
 std::expected<MultipartStream, Error> open_multipart(const body::Multipart& body);
 
+// Whether the text holds CR, LF or NUL, which would end a header line early.
+bool breaks_a_line(std::string_view text);
+
 // Backslashes doubled, then double quotes escaped with a backslash.
 std::string escape_form_value(std::string_view text);
 

@@ -13,10 +13,6 @@ namespace kuv::http {
 
 namespace {
 
-bool breaks_a_line(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 std::expected<void, Error> check_network(Transport& transport, const Request& request, const Url& url) {
     if ((request.allow_expensive && request.allow_constrained) || url.is_loopback()) return {};
     const NetworkStatus status = transport.network_status();

@@ -1,6 +1,6 @@
 #include "dav_client_state.hpp"
 
-#include <kuv/part-http/buffered_body.hpp>
+#include <kuv/part-http/fetch.hpp>
 #include <kuv/webdav/retry_after.hpp>
 
 #include <algorithm>
@@ -62,7 +62,7 @@ nanoseconds saturating_sum(nanoseconds a, nanoseconds b) {
     return a > nanoseconds::max() - b ? nanoseconds::max() : a + b;
 }
 
-using AttemptOutcome = std::expected<DavResponse, http::Error>;
+using AttemptOutcome = http::FetchResult;
 
 class Exchange final : public async::Pollable<DavResult<DavResponse>> {
 public:
@@ -76,24 +76,11 @@ public:
                 if (!m_timer->poll(waker)) return std::nullopt;
                 m_timer.reset();
             }
-            if (m_head) {
-                auto head = m_head->poll(waker);
-                if (!head) return std::nullopt;
-                m_head.reset();
-                if (!*head) {
-                    if (auto result = settle(std::unexpected(std::move(head->error())))) return result;
-                    continue;
-                }
-                start_body(std::move(**head));
-            }
-            if (m_body) {
-                auto body = m_body->poll(waker);
-                if (!body) return std::nullopt;
-                m_body.reset();
-                auto outcome = *body ? AttemptOutcome(DavResponse{std::move(*m_response), std::move(**body)})
-                                     : AttemptOutcome(std::unexpected(std::move(body->error())));
-                m_response.reset();
-                if (auto result = settle(std::move(outcome))) return result;
+            if (m_fetch) {
+                auto outcome = m_fetch->poll(waker);
+                if (!outcome) return std::nullopt;
+                m_fetch.reset();
+                if (auto result = settle(std::move(*outcome))) return result;
                 continue;
             }
             if (auto failure = start_attempt()) return std::unexpected(std::move(*failure));
@@ -116,15 +103,8 @@ private:
         if (m_request.file_body) request = std::move(request).file_body(*m_request.file_body);
         if (m_request.progress) request = std::move(request).progress_callback(m_request.progress);
         for (const auto& [name, value] : m_request.headers) request = std::move(request).header(name, value);
-        m_head.emplace(m_client->http->send(std::move(request)));
+        m_fetch.emplace(*m_client->http, std::move(request), m_client->policy.max_response_bytes);
         return std::nullopt;
-    }
-
-    void start_body(http::Response response) {
-        bool bodiless = m_request.method == http::Method::Head || response.status == 204 || response.status == 304;
-        auto declared = bodiless ? std::nullopt : response.content_length;
-        m_body.emplace(std::move(response).into_body(), m_client->policy.max_response_bytes, declared);
-        m_response.emplace(std::move(response));
     }
 
     // The exchange's result, or none when a retry wait has started.
@@ -160,9 +140,7 @@ private:
     std::uint64_t m_sequence;
     std::uint8_t m_attempt = 0;
     std::shared_ptr<RetryTimer> m_timer;
-    std::optional<http::ResponseFuture> m_head;
-    std::optional<http::BufferedBody> m_body;
-    std::optional<http::Response> m_response;
+    std::optional<http::Fetch> m_fetch;
 };
 
 }  // namespace

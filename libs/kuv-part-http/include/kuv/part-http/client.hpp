@@ -12,6 +12,7 @@
 #include <kuv/part-http/clock.hpp>
 #include <kuv/part-http/cookie_jar.hpp>
 #include <kuv/part-http/decision.hpp>
+#include <kuv/part-http/fetch.hpp>
 #include <kuv/part-http/response_future.hpp>
 #include <kuv/part-http/transfer_registry.hpp>
 #include <kuv/part-http/transport.hpp>
@@ -137,6 +138,8 @@ public:
     // Sends the request: redirects are followed and authentication
     // challenges answered before the head reaches the future.
     ResponseFuture send(Request request) const;
+    // The whole answer, its body read into memory up to `body_limit` bytes.
+    async::Awaitable<FetchResult> fetch(Request request, std::uint64_t body_limit) const;
 
     // The copy that carries one request: the transport its registry routes the
     // request to, always wrapped in a recording transport.

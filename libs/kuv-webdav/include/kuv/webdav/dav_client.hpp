@@ -29,13 +29,7 @@ template <class T>
 using DavOp = async::Awaitable<DavResult<T>>;
 
 // A whole response: status and headers (the head's body stream is empty), and the body read into memory.
-struct DavResponse {
-    http::Response head;
-    http::Bytes body;
-
-    std::uint16_t status() const noexcept { return head.status; }
-    std::optional<std::string> header(std::string_view name) const { return head.header(name); }
-};
+using DavResponse = http::FetchedResponse;
 
 // One request for `DavClient::execute`; `path` is a relative path of the endpoint.
 struct DavRequest {
