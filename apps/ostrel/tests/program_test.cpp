@@ -198,18 +198,24 @@ TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveAnEmptyContentArea) {
     kuv::gtk::testing::X11Display own_display(screen.name());
     Program program(bus, {"KUV_WINDOW=400x300", "DISPLAY=" + screen.name()});
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
-    std::this_thread::sleep_for(1s);  // the first frame
     kuv::testing::TempDir directory;
     const auto png = directory.path() / "screen.png";
-    ASSERT_TRUE(own_display.save_screenshot(png));
-    GError* error = nullptr;
-    GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), &error);
-    ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+    GdkPixbuf* shot = nullptr;
     auto brightness = [&](int x, int y) {
         const guchar* at =
             gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
         return (at[0] + at[1] + at[2]) / 3;
     };
+    // The first frame comes when it comes: a loaded machine draws late.
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;;) {
+        ASSERT_TRUE(own_display.save_screenshot(png));
+        GError* error = nullptr;
+        if (shot) g_object_unref(shot);
+        shot = gdk_pixbuf_new_from_file(png.c_str(), &error);
+        ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+        if (brightness(200, 200) > 200 || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(100ms);
+    }
     // Without a window manager the window sits at the top left corner of the screen.
     EXPECT_GT(brightness(200, 200), 200) << "content area";
     EXPECT_GT(brightness(200, 20), 150) << "header bar";
