@@ -1,4 +1,4 @@
-#include <kuv/persistence/fnv1a.hpp>
+#include <kuv/base/fnv1a.hpp>
 #include <kuv/persistence/key_sql.hpp>
 #include <kuv/persistence/one_to_many.hpp>
 

@@ -1,4 +1,4 @@
-#include <kuv/persistence/fnv1a.hpp>
+#include <kuv/base/fnv1a.hpp>
 #include <kuv/persistence/pending_edits.hpp>
 
 #include <algorithm>
@@ -84,7 +84,7 @@ ChangeEntry make_change_entry(const ModelRegistration& model, model::KeyHandle k
 
 std::uint64_t values_hash(std::span<const SqlValue> values) {
     Fnv1a hash;
-    auto feed = [&hash](const void* data, std::size_t size) { hash.feed(data, size); };
+    auto feed = [&hash](const void* data, std::size_t size) { hash.add(data, size); };
     auto feed_number = [&feed](std::uint64_t bits) {
         std::uint8_t bytes[8];
         for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));

@@ -2,7 +2,7 @@
 #include "test_driver.hpp"
 #include "test_model.hpp"
 
-#include <kuv/persistence/fnv1a.hpp>
+#include <kuv/base/fnv1a.hpp>
 #include <kuv/persistence/one_to_many.hpp>
 #include <kuv/testing/scoped_env.hpp>
 

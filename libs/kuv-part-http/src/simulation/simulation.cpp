@@ -1,5 +1,7 @@
 #include <kuv/part-http/simulation.hpp>
 
+#include <kuv/base/fnv1a.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,15 +9,6 @@
 
 namespace kuv::http {
 namespace {
-
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 std::uint64_t splitmix64_mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -25,7 +18,7 @@ std::uint64_t splitmix64_mix(std::uint64_t z) {
 
 // A value in [0, 1) decided by the key, the attempt number and the seed alone.
 double attempt_draw(std::string_view key, std::uint64_t attempt, std::uint64_t seed) {
-    const auto h = fnv1a(key) ^ (attempt * 0x9e3779b97f4a7c15ULL) ^ seed;
+    const auto h = Fnv1a::of(key) ^ (attempt * 0x9e3779b97f4a7c15ULL) ^ seed;
     return static_cast<double>(splitmix64_mix(h) >> 11) * 0x1.0p-53;
 }
 

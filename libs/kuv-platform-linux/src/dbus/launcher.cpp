@@ -1,19 +1,14 @@
 #include <kuv/platform-linux/launcher.hpp>
 
+#include <kuv/base/fnv1a.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
 
 namespace kuv::dbus {
 
-std::uint64_t launcher_path_hash(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char byte : bytes) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
+std::uint64_t launcher_path_hash(std::string_view bytes) { return Fnv1a::of(bytes); }
 
 Result<void> update_launcher_entry(const Connection& connection, std::string_view app_id, const LauncherProps& props) {
     constexpr std::string_view suffix = ".desktop";

@@ -1,5 +1,5 @@
 #include "canvas_geometry.hpp"
-#include "fnv1a.hpp"
+#include <kuv/base/fnv1a.hpp>
 
 #include <fmt/format.h>
 
@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    kuv::detail::Fnv1a m_hash;
+    kuv::Fnv1a m_hash;
 };
 
 // Kinds hash apart, so a renderer's cache never mistakes a polygon for a path.

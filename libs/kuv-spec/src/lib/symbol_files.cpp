@@ -7,7 +7,7 @@
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/spec/assets.hpp>
 
-#include "fnv1a.hpp"
+#include <kuv/base/fnv1a.hpp>
 
 #include <fmt/format.h>
 
@@ -54,7 +54,7 @@ FileDescriptor open_private_folder(const std::filesystem::path& folder) {
 }
 
 std::uint64_t document_hash(std::string_view document) {
-    detail::Fnv1a hash;
+    Fnv1a hash;
     hash.add(document);
     return hash.value();
 }
