@@ -1,10 +1,10 @@
-// Main-thread tasks made of flows, and the keychain lookup as an awaitable.
+// What the account tasks share: the scene's liveness and the keychain lookup as an awaitable.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
 
 #include <kuv/async/flow.hpp>
-#include <kuv/core/task.hpp>
+#include <kuv/core/flow_task.hpp>
 #include <kuv/part-keychain/keychain.hpp>
 #include <kuv/reactive/owner.hpp>
 
@@ -12,16 +12,6 @@
 #include <string_view>
 
 namespace ostrel::detail {
-
-// Spawns the flow as a main-thread task; a wake of what it awaits, from any
-// thread, polls the task again on the main thread.
-inline kuv::TaskId spawn_flow(kuv::async::Flow<void> flow) {
-    return kuv::task::spawn([flow = std::move(flow)](kuv::Context& cx) mutable {
-        const kuv::Waker task = cx.waker();
-        const kuv::async::Waker waker([task] { task.wake(); });
-        return flow.poll(waker) ? kuv::Poll::Ready : kuv::Poll::Pending;
-    });
-}
 
 // Whether the scene still lives: a task resumed after its window closed
 // reads nothing of it (its signals are gone) and ends.

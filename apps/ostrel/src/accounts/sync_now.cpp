@@ -47,7 +47,7 @@ void start_sync(const Scene& scene) {
     scene.syncing.set(true);
     scene.changed.set(false);
     scene.sync_status.set(kuv::localization::localize("syncing"));
-    detail::spawn_flow(sync_now(scene));
+    kuv::task::spawn_flow(sync_now(scene));
 }
 
 kuv::async::Flow<void> sync_now(Scene scene) {
