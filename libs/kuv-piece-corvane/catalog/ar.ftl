@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = حول، المزيد من التطبيقات، التبرع
+about_header = حول Corvane
+about_mission = مشروع Corvane منظمة غير ربحية تصنع تطبيقات مجانية وتوزعها.
+about_promise = تطبيقات Corvane مجانية التنزيل والاستخدام، بلا إعلانات ولا تتبع. تُموَّل من التبرعات والمنح.
+website = موقع Corvane
+support_header = ادعم Corvane
+donate = تبرّع
+donate_caption = يفتح corvane.org في متصفحك
+support_footer = مشروع Corvane منظمة غير ربحية تموّلها التبرعات والمنح.
+news_header = الأخبار
+apps_header = المزيد من تطبيقات Corvane
+apps_footer_ios = يُفتح كل تطبيق في App Store.
+apps_footer_android = يُفتح كل تطبيق في Google Play.
+apps_footer_other = يُفتح كل تطبيق على apps.corvane.org.
+all_apps = جميع تطبيقات Corvane

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = Info, weitere Apps, Spenden
+about_header = Über Corvane
+about_mission = Das Corvane-Projekt ist eine gemeinnützige Organisation, die kostenlose Apps entwickelt und verbreitet.
+about_promise = Corvane-Apps sind kostenlos herunterzuladen und zu nutzen, ohne Werbung und ohne Tracking. Sie werden durch Spenden und Fördermittel finanziert.
+website = Corvane-Website
+support_header = Corvane unterstützen
+donate = Spenden
+donate_caption = Öffnet corvane.org in deinem Browser
+support_footer = Das Corvane-Projekt ist eine gemeinnützige Organisation, finanziert durch Spenden und Fördermittel.
+news_header = Neuigkeiten
+apps_header = Weitere Corvane-Apps
+apps_footer_ios = Jede App öffnet sich im App Store.
+apps_footer_android = Jede App öffnet sich in Google Play.
+apps_footer_other = Jede App öffnet sich auf apps.corvane.org.
+all_apps = Alle Corvane-Apps

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = About, more apps, donate
+about_header = About the Corvane
+about_mission = The Corvane Project is a nonprofit organisation that makes and distributes free apps.
+about_promise = Corvane apps are free to download and use, with no advertising and no tracking. They are paid for by donations and grants.
+website = Corvane website
+support_header = Support the Corvane
+donate = Donate
+donate_caption = Opens corvane.org in your browser
+support_footer = The Corvane Project is a nonprofit organisation funded by donations and grants.
+news_header = News
+apps_header = More Corvane apps
+apps_footer_ios = Each app opens in the App Store.
+apps_footer_android = Each app opens in Google Play.
+apps_footer_other = Each app opens on apps.corvane.org.
+all_apps = All Corvane apps

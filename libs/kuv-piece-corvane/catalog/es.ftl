@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = Información, más apps, donar
+about_header = Acerca de Corvane
+about_mission = El Proyecto Corvane es una organización sin ánimo de lucro que crea y distribuye apps gratuitas.
+about_promise = Las apps de Corvane son gratuitas de descargar y usar, sin publicidad ni rastreo. Se financian con donaciones y subvenciones.
+website = Sitio web de Corvane
+support_header = Apoya a Corvane
+donate = Donar
+donate_caption = Abre corvane.org en tu navegador
+support_footer = El Proyecto Corvane es una organización sin ánimo de lucro financiada con donaciones y subvenciones.
+news_header = Noticias
+apps_header = Más apps de Corvane
+apps_footer_ios = Cada app se abre en el App Store.
+apps_footer_android = Cada app se abre en Google Play.
+apps_footer_other = Cada app se abre en apps.corvane.org.
+all_apps = Todas las apps de Corvane

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = À propos, autres applis, don
+about_header = À propos de Corvane
+about_mission = Le projet Corvane est une organisation à but non lucratif qui crée et distribue des applications gratuites.
+about_promise = Les applications Corvane sont gratuites à télécharger et à utiliser, sans publicité ni pistage. Elles sont financées par des dons et des subventions.
+website = Site web de Corvane
+support_header = Soutenir Corvane
+donate = Faire un don
+donate_caption = Ouvre corvane.org dans votre navigateur
+support_footer = Le projet Corvane est une organisation à but non lucratif financée par des dons et des subventions.
+news_header = Actualités
+apps_header = Autres applications Corvane
+apps_footer_ios = Chaque application s’ouvre dans l’App Store.
+apps_footer_android = Chaque application s’ouvre dans Google Play.
+apps_footer_other = Chaque application s’ouvre sur apps.corvane.org.
+all_apps = Toutes les applications Corvane

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = परिचय, और ऐप्स, दान
+about_header = Corvane के बारे में
+about_mission = Corvane प्रोजेक्ट एक गैर-लाभकारी संगठन है जो मुफ़्त ऐप्स बनाता और वितरित करता है।
+about_promise = Corvane ऐप्स डाउनलोड और उपयोग के लिए मुफ़्त हैं, बिना विज्ञापन और बिना ट्रैकिंग के। इनका खर्च दान और अनुदान से चलता है।
+website = Corvane वेबसाइट
+support_header = Corvane का समर्थन करें
+donate = दान करें
+donate_caption = आपके ब्राउज़र में corvane.org खोलता है
+support_footer = Corvane प्रोजेक्ट दान और अनुदान से चलने वाला एक गैर-लाभकारी संगठन है।
+news_header = समाचार
+apps_header = और Corvane ऐप्स
+apps_footer_ios = हर ऐप App Store में खुलता है।
+apps_footer_android = हर ऐप Google Play में खुलता है।
+apps_footer_other = हर ऐप apps.corvane.org पर खुलता है।
+all_apps = सभी Corvane ऐप्स

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = Tentang, aplikasi lain, donasi
+about_header = Tentang Corvane
+about_mission = Proyek Corvane adalah organisasi nirlaba yang membuat dan menyebarkan aplikasi gratis.
+about_promise = Aplikasi Corvane gratis diunduh dan digunakan, tanpa iklan dan tanpa pelacakan. Biayanya ditanggung oleh donasi dan hibah.
+website = Situs web Corvane
+support_header = Dukung Corvane
+donate = Donasi
+donate_caption = Membuka corvane.org di peramban Anda
+support_footer = Proyek Corvane adalah organisasi nirlaba yang didanai oleh donasi dan hibah.
+news_header = Berita
+apps_header = Aplikasi Corvane lainnya
+apps_footer_ios = Setiap aplikasi terbuka di App Store.
+apps_footer_android = Setiap aplikasi terbuka di Google Play.
+apps_footer_other = Setiap aplikasi terbuka di apps.corvane.org.
+all_apps = Semua aplikasi Corvane

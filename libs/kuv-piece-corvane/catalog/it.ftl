@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = Informazioni, altre app, donazioni
+about_header = Informazioni su Corvane
+about_mission = Il Progetto Corvane è un’organizzazione senza scopo di lucro che crea e distribuisce app gratuite.
+about_promise = Le app Corvane sono gratuite da scaricare e usare, senza pubblicità e senza tracciamento. Sono finanziate da donazioni e contributi.
+website = Sito web di Corvane
+support_header = Sostieni Corvane
+donate = Fai una donazione
+donate_caption = Apre corvane.org nel browser
+support_footer = Il Progetto Corvane è un’organizzazione senza scopo di lucro finanziata da donazioni e contributi.
+news_header = Notizie
+apps_header = Altre app Corvane
+apps_footer_ios = Ogni app si apre nell’App Store.
+apps_footer_android = Ogni app si apre in Google Play.
+apps_footer_other = Ogni app si apre su apps.corvane.org.
+all_apps = Tutte le app Corvane

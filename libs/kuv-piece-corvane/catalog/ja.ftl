@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = 概要、その他のアプリ、寄付
+about_header = Corvane について
+about_mission = Corvane プロジェクトは、無料アプリを作り配布する非営利団体です。
+about_promise = Corvane のアプリは無料でダウンロード・利用でき、広告もトラッキングもありません。寄付と助成金で運営されています。
+website = Corvane ウェブサイト
+support_header = Corvane を支援する
+donate = 寄付する
+donate_caption = ブラウザで corvane.org を開きます
+support_footer = Corvane プロジェクトは、寄付と助成金で運営される非営利団体です。
+news_header = ニュース
+apps_header = その他の Corvane アプリ
+apps_footer_ios = 各アプリは App Store で開きます。
+apps_footer_android = 各アプリは Google Play で開きます。
+apps_footer_other = 各アプリは apps.corvane.org で開きます。
+all_apps = すべての Corvane アプリ

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = 정보, 다른 앱, 기부
+about_header = Corvane 소개
+about_mission = Corvane 프로젝트는 무료 앱을 만들고 배포하는 비영리 단체입니다.
+about_promise = Corvane 앱은 무료로 내려받아 사용할 수 있으며 광고와 추적이 없습니다. 기부금과 지원금으로 운영됩니다.
+website = Corvane 웹사이트
+support_header = Corvane 후원하기
+donate = 기부하기
+donate_caption = 브라우저에서 corvane.org를 엽니다
+support_footer = Corvane 프로젝트는 기부금과 지원금으로 운영되는 비영리 단체입니다.
+news_header = 소식
+apps_header = 다른 Corvane 앱
+apps_footer_ios = 각 앱은 App Store에서 열립니다.
+apps_footer_android = 각 앱은 Google Play에서 열립니다.
+apps_footer_other = 각 앱은 apps.corvane.org에서 열립니다.
+all_apps = 모든 Corvane 앱

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = Sobre, mais apps, doar
+about_header = Sobre a Corvane
+about_mission = O Projeto Corvane é uma organização sem fins lucrativos que cria e distribui apps gratuitos.
+about_promise = Os apps da Corvane são gratuitos para baixar e usar, sem anúncios e sem rastreamento. Eles são mantidos por doações e subsídios.
+website = Site da Corvane
+support_header = Apoie a Corvane
+donate = Doar
+donate_caption = Abre corvane.org no seu navegador
+support_footer = O Projeto Corvane é uma organização sem fins lucrativos financiada por doações e subsídios.
+news_header = Novidades
+apps_header = Mais apps da Corvane
+apps_footer_ios = Cada app abre na App Store.
+apps_footer_android = Cada app abre no Google Play.
+apps_footer_other = Cada app abre em apps.corvane.org.
+all_apps = Todos os apps da Corvane

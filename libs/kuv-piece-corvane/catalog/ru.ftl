@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = О проекте, другие приложения, пожертвования
+about_header = О Corvane
+about_mission = Проект Corvane — некоммерческая организация, которая создаёт и распространяет бесплатные приложения.
+about_promise = Приложения Corvane можно бесплатно скачать и использовать, в них нет рекламы и слежки. Они существуют на пожертвования и гранты.
+website = Сайт Corvane
+support_header = Поддержать Corvane
+donate = Пожертвовать
+donate_caption = Открывает corvane.org в браузере
+support_footer = Проект Corvane — некоммерческая организация, которая существует на пожертвования и гранты.
+news_header = Новости
+apps_header = Другие приложения Corvane
+apps_footer_ios = Каждое приложение открывается в App Store.
+apps_footer_android = Каждое приложение открывается в Google Play.
+apps_footer_other = Каждое приложение открывается на apps.corvane.org.
+all_apps = Все приложения Corvane

@@ -1,0 +1,16 @@
+title = Corvane
+subtitle = 关于、更多应用、捐赠
+about_header = 关于 Corvane
+about_mission = Corvane 项目是一个制作和分发免费应用的非营利组织。
+about_promise = Corvane 应用可免费下载和使用，没有广告，也没有跟踪。它们由捐赠和资助支持。
+website = Corvane 网站
+support_header = 支持 Corvane
+donate = 捐赠
+donate_caption = 在浏览器中打开 corvane.org
+support_footer = Corvane 项目是一个由捐赠和资助支持的非营利组织。
+news_header = 新闻
+apps_header = 更多 Corvane 应用
+apps_footer_ios = 每个应用都会在 App Store 中打开。
+apps_footer_android = 每个应用都会在 Google Play 中打开。
+apps_footer_other = 每个应用都会在 apps.corvane.org 上打开。
+all_apps = 所有 Corvane 应用

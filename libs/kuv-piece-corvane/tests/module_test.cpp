@@ -1,0 +1,108 @@
+// The module's feed state and its throttle, and the piece's catalog. Each
+// scenario runs on a thread of its own: the state is per thread.
+#include <kuv/piece-corvane/feed_cache.hpp>
+#include <kuv/piece-corvane/module.hpp>
+
+#include <kuv/localization/fluent/bundle.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/testing/fresh_thread.hpp>
+#include <kuv/testing/scoped_env.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kuv::corvane;
+using kuv::testing::on_fresh_thread;
+
+class CorvaneModule : public ::testing::Test {
+protected:
+    kuv::testing::TempDir cache;
+    kuv::testing::ScopedEnv env{{"XDG_CACHE_HOME", cache.path().string()},
+                                {"KUV_APP_ID", "dev.test.corvane"},
+                                {"KUV_SCRIPT", std::nullopt},
+                                {"KUV_PIECE_ASSET_ROOT", KUV_CORVANE_ASSETS},
+                                {"KUV_ASSET_ROOT", std::nullopt}};
+
+    static AppsFeed feed_with_app(std::string token) {
+        AppsFeed feed;
+        FeedApp app;
+        app.token = std::move(token);
+        app.name["en"] = "Name";
+        app.page = "https://example.org/";
+        feed.apps.push_back(app);
+        return feed;
+    }
+};
+
+TEST_F(CorvaneModule, OneRefreshAtATimeAndNoneWithinTheIntervalAfterASuccess) {
+    on_fresh_thread([] {
+        auto first = begin_refresh();
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(begin_refresh()) << "a second refresh while one runs";
+        EXPECT_FALSE(finish_refresh(std::nullopt));
+        auto retry = begin_refresh();
+        ASSERT_TRUE(retry) << "a failure before any success allows the next try at once";
+        EXPECT_TRUE(finish_refresh(feed_with_app("new")));
+        EXPECT_FALSE(begin_refresh()) << "within 900 seconds of a success";
+    });
+}
+
+TEST_F(CorvaneModule, OnlyAChangedFeedBumpsTheVersionButEveryFeedKeepsItsValidators) {
+    on_fresh_thread([] {
+        int runs = 0;
+        kuv::create_effect([&] {
+            current_feed();
+            ++runs;
+        });
+        ASSERT_TRUE(begin_refresh());
+        auto version = finish_refresh(feed_with_app("a"));
+        ASSERT_TRUE(version);
+        version->update([](std::uint64_t& count) { ++count; });
+        kuv::drain_effects();
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(current_feed()->apps.at(0).token, "a");
+
+        AppsFeed same = feed_with_app("a");
+        same.validators.etag = "\"v2\"";
+        EXPECT_FALSE(finish_refresh(std::move(same)));
+        kuv::drain_effects();
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(current_feed()->validators.etag, "\"v2\"");
+    });
+}
+
+TEST_F(CorvaneModule, AScriptedRunUsesTheBuiltInFeedAndNeverRefreshes) {
+    const std::string_view cached =
+        R"({"schema":1,"apps":[{"token":"cached","name":{"en":"C"},"page":"https://c.example/"}]})";
+    ASSERT_TRUE(write_file_atomically(cache.path() / "dev.test.corvane" / "corvane" / "apps.json",
+                                      std::span(reinterpret_cast<const std::uint8_t*>(cached.data()), cached.size())));
+    on_fresh_thread([] { EXPECT_EQ(current_feed()->apps.at(0).token, "cached"); });
+    kuv::testing::ScopedEnv scripted{{"KUV_SCRIPT", "1"}};
+    on_fresh_thread([] {
+        EXPECT_EQ(current_feed()->apps.at(0).token, "ostrel");
+        refresh_if_due();
+        EXPECT_TRUE(begin_refresh()) << "refresh_if_due started nothing";
+    });
+}
+
+TEST(CorvaneCatalog, EveryLocaleDefinesTheSameSixteenMessages) {
+    const auto& catalog = corvane_catalog();
+    EXPECT_EQ(catalog.name, "kuv_piece_corvane");
+    EXPECT_EQ(catalog.default_locale, "en");
+    std::vector<std::string> tags;
+    for (const auto& entry : catalog.entries) tags.emplace_back(entry.tag);
+    EXPECT_EQ(tags, (std::vector<std::string>{"ar", "de", "en", "es", "fr", "hi", "id", "it", "ja", "ko", "pt-BR",
+                                              "ru", "zh-CN"}));
+    const auto bundles = kuv::localization::build_bundles(catalog.entries);
+    for (const char* key : {"title", "subtitle", "about_header", "about_mission", "about_promise", "website",
+                            "support_header", "donate", "donate_caption", "support_footer", "news_header",
+                            "apps_header", "apps_footer_ios", "apps_footer_android", "apps_footer_other", "all_apps"})
+        for (const auto& [tag, bundle] : bundles) {
+            SCOPED_TRACE(tag + " " + key);
+            EXPECT_TRUE(bundle.has_message(key));
+        }
+    EXPECT_EQ(bundles.size(), 13u);
+}
+
+}  // namespace
