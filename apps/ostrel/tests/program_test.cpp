@@ -3,7 +3,9 @@
 // look at its windows from outside (through X11) and quit it the way the
 // desktop does (its "quit" action over the bus, or the window's close).
 #include <kuv/platform-linux/testing/test_bus.hpp>
+#include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/child_process.hpp>
+#include <kuv/testing/loopback_port.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/testing/x11_display.hpp>
 
@@ -223,6 +225,25 @@ TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveAnEmptyContentArea) {
     EXPECT_LT(brightness(500, 150), 30) << "outside the window";
     EXPECT_LT(brightness(200, 470), 30) << "below the window (at least the planner's minimum height)";
     g_object_unref(shot);
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+TEST_F(ProgramTest, AnAutomationDriverReachesTheRunningWindowWithItsToken) {
+    const int port = kuv::testing::free_loopback_port();
+    Program program(bus, {"KUVSCRIPT_PORT=" + std::to_string(port), "KUVSCRIPT_TOKEN=t0ken"});
+    ASSERT_EQ(program.await_windows(display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(driver.connected());
+
+    EXPECT_EQ(driver.ask({{"op", "wait_idle"}}, "t0ken")["ok"], true);
+    EXPECT_EQ(driver.ask({{"op", "wait_idle"}}, "other")["error"], "bad token");
+    const auto mounted = driver.ask({{"op", "id_mounted"}}, "t0ken");
+    EXPECT_EQ(mounted["ok"], true) << mounted;
+    EXPECT_TRUE(mounted["data"].is_array()) << mounted;
+    const auto usage = driver.ask({{"op", "memory_usage"}}, "t0ken");
+    EXPECT_GT(usage["data"]["bytes"].get<std::uint64_t>(), 1'000'000u) << usage;
+
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
 }

@@ -11,6 +11,7 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/runtime.hpp>
+#include <kuv/script/engine.hpp>
 #include <kuv/spec/locale.hpp>
 #include <kuv/startup/startup.hpp>
 #include <kuv/toolkit-gtk/application.hpp>
@@ -39,6 +40,7 @@ void install_reactive_hooks() {
 } // namespace
 
 void launch(AppConfig config) {
+    script::start();
     localization::register_requested_locales(system_locales());
     if (!NavStateStore::is_installed()) NavStateStore::install(std::make_shared<PreferencesNavStore>());
     if (config.localization)

@@ -1,0 +1,31 @@
+// From an element identifier to a node, for the executor's operations. Every
+// failure is a retryable answer, so a driver's step waits for its element.
+#pragma once
+
+#include <kuv/core/event.hpp>
+#include <kuv/core/node_id.hpp>
+#include <kuv/script-protocol/response.hpp>
+
+#include <expected>
+#include <optional>
+#include <string_view>
+
+namespace kuv::script::detail {
+
+std::expected<NodeId, Response> resolve_element(std::string_view id);
+
+// Posts the event to the element's node and runs the effects it caused.
+std::expected<void, Response> post_to_element(std::string_view id, Event event);
+
+// The element exists and is laid out with a positive width and height.
+std::expected<void, Response> require_visible_frame(std::string_view id);
+
+// The given point, else the centre of the node's frame in its own
+// coordinates, else (0, 0).
+ev::Point element_point(NodeId node, std::optional<ev::Point> point = std::nullopt);
+
+// Runs the pending effects, then asks whether transitions have settled:
+// "ui transitions still settling" (retryable) when not.
+std::expected<void, Response> settled();
+
+}  // namespace kuv::script::detail

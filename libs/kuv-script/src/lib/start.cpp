@@ -1,0 +1,51 @@
+#include "settings.hpp"
+
+#include <kuv/script/engine.hpp>
+
+#include <kuv/base/env.hpp>
+#include <kuv/base/panic.hpp>
+#include <kuv/base/utf8.hpp>
+
+#include <cmath>
+#include <system_error>
+#include <thread>
+
+namespace kuv::script {
+namespace detail {
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::optional<double> usable_seconds(std::optional<double> seconds) {
+    constexpr double longest = 24 * 60 * 60;
+    if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return std::nullopt;
+    return std::min(*seconds, longest);
+}
+
+}  // namespace detail
+
+void start() {
+    const auto port_text = env::get("KUVSCRIPT_PORT");
+    const auto token = env::get("KUVSCRIPT_TOKEN");
+    if (!port_text || !token || !utf8::is_valid(*port_text) || !utf8::is_valid(*token)) return;
+    // An empty token would let any local process drive the program.
+    if (token->empty()) return;
+    const auto port = detail::parse_port(*port_text);
+    if (!port) return;
+    try {
+        std::thread(serve, *port, *token).detach();
+    } catch (const std::system_error&) {
+        throw Panic("failed to spawn thread");
+    }
+}
+
+}  // namespace kuv::script
