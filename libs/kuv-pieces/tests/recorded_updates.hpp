@@ -11,15 +11,33 @@
 
 namespace kuv::testing {
 
+// A modifier as the tree got it: the update and whether it asked for layout.
+template <class Update>
+struct Sent {
+    Update update;
+    bool relayout = false;
+    friend bool operator==(const Sent&, const Sent&) = default;
+};
+
 // The modifiers of type `Update` sent so far, in order; the record forgets
 // every modifier it held.
 template <class Update>
-std::vector<Update> take_updates(HeadlessTree::Record& record) {
-    std::vector<Update> out;
-    for (const auto& [node, value] : record.modifiers) {
-        if (const auto* update = value.template get<Update>()) out.push_back(*update);
+std::vector<Sent<Update>> take_sent(HeadlessTree::Record& record) {
+    std::vector<Sent<Update>> out;
+    for (std::size_t i = 0; i < record.modifiers.size(); ++i) {
+        if (const auto* update = record.modifiers[i].second.template get<Update>()) {
+            out.push_back({*update, i < record.modifier_layouts.size() && record.modifier_layouts[i]});
+        }
     }
     record.modifiers.clear();
+    record.modifier_layouts.clear();
+    return out;
+}
+
+template <class Update>
+std::vector<Update> take_updates(HeadlessTree::Record& record) {
+    std::vector<Update> out;
+    for (auto& sent : take_sent<Update>(record)) out.push_back(std::move(sent.update));
     return out;
 }
 

@@ -172,6 +172,7 @@ void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_
     note("apply_modifier");
     if (!live(node_id)) return;
     m_record->modifiers.emplace_back(node_id, std::move(modifier));
+    m_record->modifier_layouts.push_back(needs_layout);
     if (needs_layout) m_layout_dirty = true;
 }
 
