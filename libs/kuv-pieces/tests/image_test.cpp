@@ -16,8 +16,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const Color red = Color::literal({1, 0, 0, 1});
-const Color accent = Color::role(PaletteRole::Accent, 0.5);
+const Color red_tint = Color::literal({1, 0, 0, 1});
+const Color accent_tint = Color::role(PaletteRole::Accent, 0.5);
 
 class ImageTest : public CoreTest {
 protected:
@@ -44,13 +44,13 @@ TEST_F(ImageTest, SourcesCompareOwnedTextsByBytesAndSharedTextsByIdentity) {
 }
 
 TEST_F(ImageTest, AnImageCarriesItsSettingsAndKeepsItsAspectRatioInLayout) {
-    const NodeId framed = mount(Image(ImageSource("hero")).aspect_ratio(1.5).tint(red).hint(7).as_template().content_mode(
+    const NodeId framed = mount(Image(ImageSource("hero")).aspect_ratio(1.5).tint(red_tint).hint(7).as_template().content_mode(
         ContentMode::Fill));
     const NodeId plain = mount(Image(ImageSource(std::string("icon"))));
     EXPECT_EQ(headless->node(framed)->kind, "kuv.image");
     EXPECT_EQ(props(framed).aspect_ratio, 1.5);
     EXPECT_EQ(props(framed).source.text(), "hero");
-    EXPECT_EQ(props(framed).tint, red);
+    EXPECT_EQ(props(framed).tint, red_tint);
     EXPECT_EQ(props(framed).hint, 7);
     EXPECT_TRUE(props(framed).is_template);
     EXPECT_EQ(props(framed).content_mode, ContentMode::Fill);
@@ -102,22 +102,22 @@ TEST_F(ImageTest, AComputedSymbolNameKeepsItsWeight) {
 
 TEST_F(ImageTest, AComputedTintIsSentOnChangeWithoutLayout) {
     auto tinted = create_signal(owner, true);
-    const NodeId node = mount(Symbol("dot").tint([tinted] { return tinted.get() ? accent : red; }));
-    EXPECT_EQ(props(node).tint, accent);
+    const NodeId node = mount(Symbol("dot").tint([tinted] { return tinted.get() ? accent_tint : red_tint; }));
+    EXPECT_EQ(props(node).tint, accent_tint);
     tinted.set(true);
     drain_effects();
     EXPECT_TRUE(updates().empty());
 
     tinted.set(false);
     drain_effects();
-    EXPECT_THAT(take_sent<ImageUpdate>(*record), ElementsAre(Sent<ImageUpdate>{image_update::Tint{red}, false}));
+    EXPECT_THAT(take_sent<ImageUpdate>(*record), ElementsAre(Sent<ImageUpdate>{image_update::Tint{red_tint}, false}));
 }
 
 TEST_F(ImageTest, FixedSettingsAndADisposedOwnerSendNothing) {
     auto name = create_signal(owner, std::string("a"));
     const Owner page = create_child_owner(owner);
     with_owner(page, [&] {
-        mount_piece(Symbol("fixed").tint(red), root);
+        mount_piece(Symbol("fixed").tint(red_tint), root);
         mount_piece(Image([name] { return ImageSource(name.get()); }), root);
     });
     dispose_owner(page);

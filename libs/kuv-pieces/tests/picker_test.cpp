@@ -15,18 +15,17 @@ namespace kuv::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using Options = std::vector<PickerOption<std::string>>;
-using Update = PickerUpdate;
-using Labels = std::vector<std::string>;
+using StringOptions = std::vector<PickerOption<std::string>>;
+using LabelList = std::vector<std::string>;
 
-Options options_of(const std::vector<std::string>& values) {
-    Options options;
+StringOptions options_of(const std::vector<std::string>& values) {
+    StringOptions options;
     for (const std::string& value : values) options.push_back({value, "Label " + value});
     return options;
 }
 
-Labels labels_of(const std::vector<std::string>& values) {
-    Labels labels;
+LabelList labels_of(const std::vector<std::string>& values) {
+    LabelList labels;
     for (const std::string& value : values) labels.push_back("Label " + value);
     return labels;
 }
@@ -42,7 +41,7 @@ protected:
     }
     Binding<std::string> binding() { return counted_binding(chosen, writes); }
     const PickerProps& props(NodeId node) { return *headless->node(node)->props.get<PickerProps>(); }
-    std::vector<Update> updates() { return take_updates<Update>(*record); }
+    std::vector<PickerUpdate> updates() { return take_updates<PickerUpdate>(*record); }
 
     Signal<std::string> chosen{std::string()};
     std::vector<std::string> writes;
@@ -75,7 +74,7 @@ TEST_F(PickerTest, AChoiceWritesTheOptionValueAndOutOfRangeIndicesAreIgnored) {
 
     HeadlessTree::inject(node, ev::Selected{2});
     EXPECT_THAT(writes, ElementsAre("c"));
-    EXPECT_THAT(take_sent<Update>(*record), ElementsAre(Sent<Update>{picker_update::Select{2}, true}))
+    EXPECT_THAT(take_sent<PickerUpdate>(*record), ElementsAre(Sent<PickerUpdate>{picker_update::Select{2}, true}))
         << "the drop-down shows the chosen label: its size may change";
 }
 
@@ -89,8 +88,8 @@ TEST_F(PickerTest, ProgramChangesSelectMatchingOptionsOnly) {
     drain_effects();
     chosen.set("a");
     drain_effects();
-    EXPECT_THAT(take_sent<Update>(*record), ElementsAre(Sent<Update>{picker_update::Select{0}, false},
-                                                        Sent<Update>{picker_update::Select{0}, false}));
+    EXPECT_THAT(take_sent<PickerUpdate>(*record), ElementsAre(Sent<PickerUpdate>{picker_update::Select{0}, false},
+                                                        Sent<PickerUpdate>{picker_update::Select{0}, false}));
 }
 
 TEST_F(PickerTest, NewOptionsAreSentWithTheBoundValueSelectedInThem) {
@@ -98,19 +97,19 @@ TEST_F(PickerTest, NewOptionsAreSentWithTheBoundValueSelectedInThem) {
     mount(picker<std::string>([values] { return options_of(values.get()); }, binding()));
     values.set({"x", "y", "z", "b"});
     drain_effects();
-    EXPECT_THAT(take_sent<Update>(*record), ElementsAre(Sent<Update>{picker_update::Options{labels_of({"x", "y", "z", "b"})}, true},
-                                                        Sent<Update>{picker_update::Select{3}, true}));
+    EXPECT_THAT(take_sent<PickerUpdate>(*record), ElementsAre(Sent<PickerUpdate>{picker_update::Options{labels_of({"x", "y", "z", "b"})}, true},
+                                                        Sent<PickerUpdate>{picker_update::Select{3}, true}));
 
     // "y" stands where "b" stood before the options changed.
     chosen.set("y");
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(Update{picker_update::Select{1}}));
+    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Select{1}}));
 }
 
 TEST_F(PickerTest, NewValuesUnderTheSameLabelsAreWrittenWithoutASend) {
     auto suffix = create_signal(owner, std::string("1"));
     const NodeId node = mount(picker<std::string>(
-        [suffix] { return Options{{"a" + suffix.get(), "First"}, {"b" + suffix.get(), "Second"}}; }, binding()));
+        [suffix] { return StringOptions{{"a" + suffix.get(), "First"}, {"b" + suffix.get(), "Second"}}; }, binding()));
     suffix.set("2");
     drain_effects();
     EXPECT_TRUE(updates().empty());
@@ -120,10 +119,10 @@ TEST_F(PickerTest, NewValuesUnderTheSameLabelsAreWrittenWithoutASend) {
 
 TEST_F(PickerTest, AComputedLabelFollowsItsSource) {
     auto word = create_signal(owner, std::string("Due"));
-    mount(picker<std::string>(Options{{"a", "Title"}, {"b", Text([word] { return word.get(); })}}, binding()));
+    mount(picker<std::string>(StringOptions{{"a", "Title"}, {"b", Text([word] { return word.get(); })}}, binding()));
     word.set("Fällig");
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(Update{picker_update::Options{{"Title", "Fällig"}}}, Update{picker_update::Select{1}}));
+    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Options{{"Title", "Fällig"}}}, PickerUpdate{picker_update::Select{1}}));
 }
 
 TEST_F(PickerTest, OptionsThatArriveAfterMountEnableThePicker) {
@@ -133,13 +132,13 @@ TEST_F(PickerTest, OptionsThatArriveAfterMountEnableThePicker) {
 
     values.set({"a", "b"});
     drain_effects();
-    EXPECT_THAT(take_sent<Update>(*record),
-                ElementsAre(Sent<Update>{picker_update::Options{labels_of({"a", "b"})}, true},
-                            Sent<Update>{picker_update::Select{1}, true}, Sent<Update>{picker_update::Enabled{true}, false}));
+    EXPECT_THAT(take_sent<PickerUpdate>(*record),
+                ElementsAre(Sent<PickerUpdate>{picker_update::Options{labels_of({"a", "b"})}, true},
+                            Sent<PickerUpdate>{picker_update::Select{1}, true}, Sent<PickerUpdate>{picker_update::Enabled{true}, false}));
 
     values.set({});
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(Update{picker_update::Options{}}, Update{picker_update::Enabled{false}}));
+    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Options{}}, PickerUpdate{picker_update::Enabled{false}}));
 }
 
 TEST_F(PickerTest, LateOptionsRespectTheEnabledFlag) {
@@ -149,11 +148,11 @@ TEST_F(PickerTest, LateOptionsRespectTheEnabledFlag) {
                               [allowed] { return allowed.get(); }));
     values.set({"a"});
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(Update{picker_update::Options{labels_of({"a"})}}));
+    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Options{labels_of({"a"})}}));
 
     allowed.set(true);
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(Update{picker_update::Enabled{true}}));
+    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Enabled{true}}));
     allowed.set(true);
     drain_effects();
     EXPECT_TRUE(updates().empty());

@@ -13,7 +13,6 @@ namespace kuv::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using Update = TextAreaUpdate;
 
 class TextAreaTest : public CoreTest {
 protected:
@@ -26,7 +25,7 @@ protected:
     }
     TextArea area() { return TextArea(counted_binding(notes, writes)); }
     const TextAreaProps& props(NodeId node) { return *headless->node(node)->props.get<TextAreaProps>(); }
-    std::vector<Update> updates() { return take_updates<Update>(*record); }
+    std::vector<TextAreaUpdate> updates() { return take_updates<TextAreaUpdate>(*record); }
     static void type(NodeId node, std::string text) { HeadlessTree::inject(node, ev::TextChanged{std::move(text)}); }
 
     Signal<std::string> notes{std::string()};
@@ -80,7 +79,7 @@ TEST_F(TextAreaTest, AChangeMadeElsewhereIsSentAndMarksLayout) {
     drain_effects();
     notes.set("from sync");
     drain_effects();
-    EXPECT_THAT(take_sent<Update>(*record), ElementsAre(Sent<Update>{text_area_update::Text{"from sync"}, true}));
+    EXPECT_THAT(take_sent<TextAreaUpdate>(*record), ElementsAre(Sent<TextAreaUpdate>{text_area_update::Text{"from sync"}, true}));
 }
 
 TEST_F(TextAreaTest, AProgramWriteRightAfterAKeystrokeReachesTheNode) {
@@ -90,7 +89,7 @@ TEST_F(TextAreaTest, AProgramWriteRightAfterAKeystrokeReachesTheNode) {
         if (event.get<ev::TextChanged>()) notes.set("rewritten");
     });
     type(node, "typed");
-    EXPECT_THAT(updates(), ElementsAre(Update{text_area_update::Text{"rewritten"}}));
+    EXPECT_THAT(updates(), ElementsAre(TextAreaUpdate{text_area_update::Text{"rewritten"}}));
 }
 
 TEST_F(TextAreaTest, EnterSubmitsOnlyWhereASubmitIsGiven) {
@@ -106,11 +105,11 @@ TEST_F(TextAreaTest, EnterSubmitsOnlyWhereASubmitIsGiven) {
 TEST_F(TextAreaTest, ComputedFlagsAreSentAtOnceAndOnChange) {
     auto locked = create_signal(owner, false);
     mount(area().editable([locked] { return !locked.get(); }).selectable([locked] { return !locked.get(); }));
-    EXPECT_THAT(take_sent<Update>(*record), ElementsAre(Sent<Update>{text_area_update::Editable{true}, false},
-                                                        Sent<Update>{text_area_update::Selectable{true}, false}));
+    EXPECT_THAT(take_sent<TextAreaUpdate>(*record), ElementsAre(Sent<TextAreaUpdate>{text_area_update::Editable{true}, false},
+                                                        Sent<TextAreaUpdate>{text_area_update::Selectable{true}, false}));
     locked.set(true);
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(Update{text_area_update::Editable{false}}, Update{text_area_update::Selectable{false}}));
+    EXPECT_THAT(updates(), ElementsAre(TextAreaUpdate{text_area_update::Editable{false}}, TextAreaUpdate{text_area_update::Selectable{false}}));
 }
 
 TEST_F(TextAreaTest, MountingSubscribesNoEnclosingEffectAndADisposedOwnerStopsEverything) {
