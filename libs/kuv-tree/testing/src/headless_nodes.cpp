@@ -182,7 +182,10 @@ void HeadlessTree::copy_flag_from(NodeId, NodeId) { note("copy_flag_from"); }
 
 void HeadlessTree::set_tooltip(NodeId, std::string) { note("set_tooltip"); }
 
-void HeadlessTree::queue_redraw(NodeId, AnyValue) { note("queue_redraw"); }
+void HeadlessTree::queue_redraw(NodeId node_id, AnyValue commands) {
+    note("queue_redraw");
+    if (live(node_id)) m_record->redraws.emplace_back(node_id, std::move(commands));
+}
 
 FrameCallbackHandle HeadlessTree::add_frame_callback(NodeId, FrameCallback) { note("add_frame_callback"); return {}; }
 

@@ -65,6 +65,7 @@ public:
         // for layout (clear both together).
         std::vector<bool> modifier_layouts;
         std::vector<std::pair<NodeId, AnyValue>> entry_options;  // set_secure
+        std::vector<std::pair<NodeId, AnyValue>> redraws;        // queue_redraw: the drawings
         std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
         std::vector<std::uint64_t> cancelled_dialogs;
         std::vector<std::string> opened_urls;
