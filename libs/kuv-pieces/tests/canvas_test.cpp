@@ -1,4 +1,4 @@
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/pieces/canvas.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -19,11 +19,8 @@ canvas::DisplayList ring_drawing(double sweep, double width, double height) {
     return canvas::DisplayList::encode(std::span(&arc, 1));
 }
 
-class CanvasTest : public CoreTest {
+class CanvasTest : public PieceTest {
 protected:
-    NodeId mount(Canvas piece) {
-        return with_owner(owner, [&] { return mount_piece(std::move(piece), root); });
-    }
     // The drawings sent so far; the record forgets them.
     std::vector<canvas::DisplayList> drawings() {
         std::vector<canvas::DisplayList> out;
@@ -36,8 +33,8 @@ protected:
         HeadlessTree::inject(node, ev::Resized{width, height});
         drain_effects();
     }
-    NodeId ring(Signal<double> fraction) {
-        return mount(Canvas(progress_ring([fraction] { return fraction.get(); }, [] { return ring_colour; })));
+    static Canvas ring(Signal<double> fraction) {
+        return Canvas(progress_ring([fraction] { return fraction.get(); }, [] { return ring_colour; }));
     }
 };
 
@@ -60,7 +57,7 @@ TEST_F(CanvasTest, TheNodeStartsEmptyAndGetsTheFirstDrawingAtOnce) {
 
 TEST_F(CanvasTest, TheRingFollowsTheSizeOfItsNode) {
     auto done = create_signal(owner, 0.25);
-    const NodeId node = ring(done);
+    const NodeId node = mount(ring(done));
     EXPECT_THAT(drawings(), ::testing::ElementsAre(ring_drawing(90, 2, 2))) << "collapsed before layout";
     resize(node, 20, 20);
     EXPECT_THAT(drawings(), ::testing::ElementsAre(ring_drawing(90, 20, 20)));
@@ -70,7 +67,7 @@ TEST_F(CanvasTest, TheRingFollowsTheSizeOfItsNode) {
 
 TEST_F(CanvasTest, TheRingSweepsTheCompletedFractionHeldToOneCircle) {
     auto done = create_signal(owner, 0.25);
-    const NodeId node = ring(done);
+    const NodeId node = mount(ring(done));
     resize(node, 20, 20);
     drawings();
     struct Case {
@@ -86,7 +83,7 @@ TEST_F(CanvasTest, TheRingSweepsTheCompletedFractionHeldToOneCircle) {
 
 TEST_F(CanvasTest, OnlyAChangedDrawingIsSent) {
     auto done = create_signal(owner, 0.25);
-    ring(done);
+    mount(ring(done));
     drawings();
     done.set(0.25);
     drain_effects();
@@ -99,8 +96,7 @@ TEST_F(CanvasTest, OnlyAChangedDrawingIsSent) {
 TEST_F(CanvasTest, ADisposedOwnerIgnoresResizesAndSignals) {
     auto done = create_signal(owner, 0.25);
     const Owner page = create_child_owner(owner);
-    const NodeId node =
-        with_owner(page, [&] { return mount_piece(Canvas(progress_ring([done] { return done.get(); }, [] { return ring_colour; })), root); });
+    const NodeId node = mount(ring(done), page);
     drawings();
     dispose_owner(page);
     resize(node, 40, 40);
@@ -111,16 +107,10 @@ TEST_F(CanvasTest, ADisposedOwnerIgnoresResizesAndSignals) {
 
 TEST_F(CanvasTest, MountingSubscribesNoEnclosingEffect) {
     auto done = create_signal(owner, 0.25);
-    int runs = 0;
-    with_owner(owner, [&] {
-        create_effect([&] {
-            ++runs;
-            ring(done);
-        });
-    });
+    mount_in_effect(owner, [done] { return ring(done); });
     done.set(0.5);
     drain_effects();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enclosing_runs, 1);
 }
 
 } // namespace

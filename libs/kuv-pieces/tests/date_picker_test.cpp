@@ -1,6 +1,4 @@
-#include "recorded_updates.hpp"
-
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -17,18 +15,18 @@ using ::testing::ElementsAre;
 
 CalendarDate date_of(const char* text) { return *CalendarDate::parse(text); }
 
-class DatePickerTest : public CoreTest {
+class DatePickerTest : public PieceTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
+        PieceTest::SetUp();
         due = create_signal(owner, date_of("2024-01-10"));
     }
-    NodeId mount(std::optional<CalendarDate> min = std::nullopt, std::optional<CalendarDate> max = std::nullopt,
-                 DatePickerStyle style = DatePickerStyle::Button) {
-        return with_owner(owner, [&] { return mount_piece(date_picker(counted_binding(due, writes), min, max, style), root); });
+    DatePicker bound_picker(std::optional<CalendarDate> min = std::nullopt, std::optional<CalendarDate> max = std::nullopt,
+                            DatePickerStyle style = DatePickerStyle::Button) {
+        return date_picker(counted_binding(due, writes), min, max, style);
     }
     const DatePickerProps& props(NodeId node) { return *headless->node(node)->props.get<DatePickerProps>(); }
-    std::vector<CalendarDate> sent() { return take_updates<CalendarDate>(*record); }
+    std::vector<CalendarDate> sent() { return updates<CalendarDate>(); }
 
     Signal<CalendarDate> due{date_of("2000-01-01")};
     std::vector<CalendarDate> writes;
@@ -52,7 +50,7 @@ TEST_F(DatePickerTest, DatesAreKeptWithinTheRange) {
 
 TEST_F(DatePickerTest, ShowingADateOutsideTheRangeShowsItKeptButNeverWritesIt) {
     due.set(date_of("2023-12-24"));
-    const NodeId node = mount(date_of("2024-01-01"), date_of("2024-12-31"), DatePickerStyle::Calendar);
+    const NodeId node = mount(bound_picker(date_of("2024-01-01"), date_of("2024-12-31"), DatePickerStyle::Calendar));
     EXPECT_EQ(headless->node(node)->kind, "kuv.piece.datepicker");
     EXPECT_EQ(props(node), (DatePickerProps{date_of("2024-01-01"), date_of("2024-12-31"), date_of("2024-01-01"), DatePickerStyle::Calendar}));
     drain_effects();
@@ -62,7 +60,7 @@ TEST_F(DatePickerTest, ShowingADateOutsideTheRangeShowsItKeptButNeverWritesIt) {
 }
 
 TEST_F(DatePickerTest, LaterBoundDatesAreShownAsTheyAre) {
-    mount(date_of("2024-01-01"), date_of("2024-12-31"));
+    mount(bound_picker(date_of("2024-01-01"), date_of("2024-12-31")));
     due.set(date_of("2025-06-01"));
     drain_effects();
     due.set(date_of("2025-06-01"));
@@ -72,7 +70,7 @@ TEST_F(DatePickerTest, LaterBoundDatesAreShownAsTheyAre) {
 }
 
 TEST_F(DatePickerTest, AUserChoiceIsWrittenWithinTheRange) {
-    const NodeId node = mount(date_of("2024-01-01"), date_of("2024-12-31"));
+    const NodeId node = mount(bound_picker(date_of("2024-01-01"), date_of("2024-12-31")));
     HeadlessTree::inject(node, Event::custom("datepicker:value", "2025-03-01"));
     HeadlessTree::inject(node, Event::custom("datepicker:value", "2024-05-17"));
     HeadlessTree::inject(node, ev::TextChanged{"2023-02-02"});
@@ -112,7 +110,7 @@ TEST_F(DatePickerTest, ReportedDatesComeFromTextsOrDayCounts) {
 }
 
 TEST_F(DatePickerTest, UnreadableReportsWriteNothing) {
-    const NodeId node = mount();
+    const NodeId node = mount(bound_picker());
     HeadlessTree::inject(node, Event::custom("datepicker:value", "2024-1-05"));
     HeadlessTree::inject(node, ev::Selected{3});
     EXPECT_TRUE(writes.empty());
@@ -122,17 +120,10 @@ TEST_F(DatePickerTest, UnreadableReportsWriteNothing) {
 
 TEST_F(DatePickerTest, MountingSubscribesNoEnclosingEffectAndADisposedOwnerStopsEverything) {
     const Owner page = create_child_owner(owner);
-    int runs = 0;
-    NodeId node;
-    with_owner(page, [&] {
-        create_effect([&] {
-            ++runs;
-            node = mount_piece(date_picker(counted_binding(due, writes)), root);
-        });
-    });
+    const NodeId node = mount_in_effect(page, [this] { return bound_picker(); });
     due.set(date_of("2024-03-03"));
     drain_effects();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enclosing_runs, 1);
     sent();
 
     dispose_owner(page);

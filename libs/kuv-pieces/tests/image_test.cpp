@@ -1,6 +1,4 @@
-#include "recorded_updates.hpp"
-
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/image.hpp>
@@ -19,14 +17,10 @@ using ::testing::ElementsAre;
 const Color red_tint = Color::literal({1, 0, 0, 1});
 const Color accent_tint = Color::role(PaletteRole::Accent, 0.5);
 
-class ImageTest : public CoreTest {
+class ImageTest : public PieceTest {
 protected:
-    template <class Settings>
-    NodeId mount(Piece<Settings> piece) {
-        return with_owner(owner, [&] { return mount_piece(std::move(piece), root); });
-    }
     const ImageProps& props(NodeId node) { return *headless->node(node)->props.get<ImageProps>(); }
-    std::vector<ImageUpdate> updates() { return take_updates<ImageUpdate>(*record); }
+    std::vector<ImageUpdate> updates() { return PieceTest::updates<ImageUpdate>(); }
     static ImageUpdate source(std::string name) { return image_update::Source{std::move(name)}; }
 };
 
@@ -116,10 +110,8 @@ TEST_F(ImageTest, AComputedTintIsSentOnChangeWithoutLayout) {
 TEST_F(ImageTest, FixedSettingsAndADisposedOwnerSendNothing) {
     auto name = create_signal(owner, std::string("a"));
     const Owner page = create_child_owner(owner);
-    with_owner(page, [&] {
-        mount_piece(Symbol("fixed").tint(red_tint), root);
-        mount_piece(Image([name] { return ImageSource(name.get()); }), root);
-    });
+    mount(Symbol("fixed").tint(red_tint), page);
+    mount(Image([name] { return ImageSource(name.get()); }), page);
     dispose_owner(page);
     name.set("b");
     drain_effects();
@@ -128,17 +120,11 @@ TEST_F(ImageTest, FixedSettingsAndADisposedOwnerSendNothing) {
 
 TEST_F(ImageTest, MountingDoesNotSubscribeTheEnclosingEffect) {
     auto name = create_signal(owner, std::string("a"));
-    int runs = 0;
-    with_owner(owner, [&] {
-        create_effect([&] {
-            ++runs;
-            mount_piece(Symbol([name] { return name.get(); }), root);
-            mount_piece(Image([name] { return ImageSource(name.get()); }), root);
-        });
-    });
+    mount_in_effect(owner, [name] { return Symbol([name] { return name.get(); }); });
+    mount_in_effect(owner, [name] { return Image([name] { return ImageSource(name.get()); }); });
     name.set("b");
     drain_effects();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enclosing_runs, 2) << "one run each, at creation";
 }
 
 } // namespace

@@ -1,6 +1,4 @@
-#include "recorded_updates.hpp"
-
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/pieces/picker.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -30,18 +28,15 @@ LabelList labels_of(const std::vector<std::string>& values) {
     return labels;
 }
 
-class PickerTest : public CoreTest {
+class PickerTest : public PieceTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
+        PieceTest::SetUp();
         chosen = create_signal(owner, std::string("b"));
-    }
-    NodeId mount(Picker<std::string> piece) {
-        return with_owner(owner, [&] { return mount_piece(std::move(piece), root); });
     }
     Binding<std::string> binding() { return counted_binding(chosen, writes); }
     const PickerProps& props(NodeId node) { return *headless->node(node)->props.get<PickerProps>(); }
-    std::vector<PickerUpdate> updates() { return take_updates<PickerUpdate>(*record); }
+    std::vector<PickerUpdate> updates() { return PieceTest::updates<PickerUpdate>(); }
 
     Signal<std::string> chosen{std::string()};
     std::vector<std::string> writes;
@@ -161,17 +156,11 @@ TEST_F(PickerTest, LateOptionsRespectTheEnabledFlag) {
 TEST_F(PickerTest, MountingSubscribesNoEnclosingEffectAndADisposedOwnerStopsEverything) {
     auto values = create_signal(owner, std::vector<std::string>{"a", "b"});
     const Owner page = create_child_owner(owner);
-    int runs = 0;
-    NodeId node;
-    with_owner(page, [&] {
-        create_effect([&] {
-            ++runs;
-            node = mount_piece(picker<std::string>([values] { return options_of(values.get()); }, binding()), root);
-        });
-    });
+    const NodeId node = mount_in_effect(
+        page, [this, values] { return picker<std::string>([values] { return options_of(values.get()); }, binding()); });
     values.set({"c"});
     drain_effects();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enclosing_runs, 1);
     updates();
 
     dispose_owner(page);

@@ -1,6 +1,4 @@
-#include "recorded_updates.hpp"
-
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/pieces/progress.hpp>
@@ -18,14 +16,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class ProgressSpacingTest : public CoreTest {
+class ProgressSpacingTest : public PieceTest {
 protected:
-    template <class Settings>
-    NodeId mount(Piece<Settings> piece) {
-        return with_owner(owner, [&] { return mount_piece(std::move(piece), root); });
-    }
     const ProgressProps& progress_props(NodeId node) { return *headless->node(node)->props.get<ProgressProps>(); }
-    std::vector<ProgressUpdate> updates() { return take_updates<ProgressUpdate>(*record); }
+    std::vector<ProgressUpdate> updates() { return PieceTest::updates<ProgressUpdate>(); }
 };
 
 TEST_F(ProgressSpacingTest, AFractionIsHeldBetweenZeroAndOne) {
@@ -93,22 +87,16 @@ TEST_F(ProgressSpacingTest, ABarIgnoresItsSpinningSetting) {
 
 TEST_F(ProgressSpacingTest, MountingDoesNotSubscribeTheEnclosingEffect) {
     auto done = create_signal(owner, 0.5);
-    int runs = 0;
-    with_owner(owner, [&] {
-        create_effect([&] {
-            ++runs;
-            mount_piece(progress([done] { return done.get(); }), root);
-        });
-    });
+    mount_in_effect(owner, [done] { return progress([done] { return done.get(); }); });
     done.set(0.75);
     drain_effects();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enclosing_runs, 1);
 }
 
 TEST_F(ProgressSpacingTest, AfterTheOwnerIsGoneTheFractionIsNoLongerSent) {
     auto done = create_signal(owner, 0.5);
     const Owner page = create_child_owner(owner);
-    with_owner(page, [&] { mount_piece(progress([done] { return done.get(); }), root); });
+    mount(progress([done] { return done.get(); }), page);
     dispose_owner(page);
     done.set(0.75);
     drain_effects();

@@ -1,6 +1,4 @@
-#include "recorded_updates.hpp"
-
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/core/node_handler.hpp>
 #include <kuv/pieces/text_area.hpp>
@@ -14,18 +12,15 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class TextAreaTest : public CoreTest {
+class TextAreaTest : public PieceTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
+        PieceTest::SetUp();
         notes = create_signal(owner, std::string("first line"));
-    }
-    NodeId mount(TextArea area) {
-        return with_owner(owner, [&] { return mount_piece(std::move(area), root); });
     }
     TextArea area() { return TextArea(counted_binding(notes, writes)); }
     const TextAreaProps& props(NodeId node) { return *headless->node(node)->props.get<TextAreaProps>(); }
-    std::vector<TextAreaUpdate> updates() { return take_updates<TextAreaUpdate>(*record); }
+    std::vector<TextAreaUpdate> updates() { return PieceTest::updates<TextAreaUpdate>(); }
     static void type(NodeId node, std::string text) { HeadlessTree::inject(node, ev::TextChanged{std::move(text)}); }
 
     Signal<std::string> notes{std::string()};
@@ -115,17 +110,10 @@ TEST_F(TextAreaTest, ComputedFlagsAreSentAtOnceAndOnChange) {
 TEST_F(TextAreaTest, MountingSubscribesNoEnclosingEffectAndADisposedOwnerStopsEverything) {
     int submits = 0;
     const Owner page = create_child_owner(owner);
-    int runs = 0;
-    NodeId node;
-    with_owner(page, [&] {
-        create_effect([&] {
-            ++runs;
-            node = mount_piece(area().on_submit([&] { ++submits; }), root);
-        });
-    });
+    const NodeId node = mount_in_effect(page, [&] { return area().on_submit([&] { ++submits; }); });
     notes.set("changed");
     drain_effects();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enclosing_runs, 1);
     updates();
 
     dispose_owner(page);

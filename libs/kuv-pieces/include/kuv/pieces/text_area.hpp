@@ -9,6 +9,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/setter.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 
@@ -68,23 +69,16 @@ public:
     explicit TextArea(Binding<std::string> value) : Piece(TextAreaSettings{.value = std::move(value)}) {}
     static TextArea of(Signal<std::string> value) { return TextArea(Binding<std::string>::of(value)); }
 
-    TextArea placeholder(Text text) && { return set(props.placeholder, std::move(text)); }
-    TextArea editable(Flag on) && { return set(props.editable, std::move(on)); }
-    TextArea selectable(Flag on) && { return set(props.selectable, std::move(on)); }
+    TextArea placeholder(Text text) && { return detail::set_prop(*this, props.placeholder, std::move(text)); }
+    TextArea editable(Flag on) && { return detail::set_prop(*this, props.editable, std::move(on)); }
+    TextArea selectable(Flag on) && { return detail::set_prop(*this, props.selectable, std::move(on)); }
     TextArea on_submit(std::function<void()> submit) && {
-        return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
+        return detail::set_prop(*this, props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
     }
     // A maximum of 0 means none; a maximum below the minimum becomes the minimum.
     TextArea lines(std::uint32_t min, std::uint32_t max) && {
         props.min_lines = min;
-        return set(props.max_lines, max);
-    }
-
-private:
-    template <class Field, class V>
-    TextArea set(Field& field, V&& value) {
-        field = std::forward<V>(value);
-        return std::move(*this);
+        return detail::set_prop(*this, props.max_lines, max);
     }
 };
 

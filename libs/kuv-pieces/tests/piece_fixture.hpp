@@ -1,11 +1,17 @@
-// What the pieces under test sent to their nodes, and bindings that count
-// their writes.
+// A headless tree with one window for piece tests: mounting under the
+// fixture's owner or inside an effect, what the pieces sent to their nodes,
+// and bindings that count their writes.
 #pragma once
 
+#include <kuv/tree/testing/core_fixture.hpp>
+
+#include <kuv/core/piece.hpp>
 #include <kuv/pieces/sources.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,5 +57,36 @@ Binding<T> counted_binding(Signal<T> signal, std::vector<T>& writes) {
     };
     return binding;
 }
+
+class PieceTest : public CoreTest {
+protected:
+    // Under the window root, with `scope` current.
+    template <class Props>
+    NodeId mount(Piece<Props> piece, std::optional<Owner> scope = std::nullopt) {
+        return with_owner(scope.value_or(owner), [&] { return mount_piece(std::move(piece), root); });
+    }
+
+    // Mounts what `build` returns inside an effect of `scope` and answers the
+    // node. The effect counts its runs in `enclosing_runs`: a second run means
+    // the mount subscribed it to something the piece read.
+    template <class Build>
+    NodeId mount_in_effect(Owner scope, Build build) {
+        with_owner(scope, [&] {
+            create_effect([this, build] {
+                ++enclosing_runs;
+                effect_node = mount_piece(build(), root);
+            });
+        });
+        return effect_node;
+    }
+
+    template <class Update>
+    std::vector<Update> updates() {
+        return take_updates<Update>(*record);
+    }
+
+    int enclosing_runs = 0;
+    NodeId effect_node;
+};
 
 } // namespace kuv::testing
