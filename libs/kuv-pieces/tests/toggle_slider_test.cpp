@@ -1,4 +1,4 @@
-#include <kuv/tree/testing/core_fixture.hpp>
+#include "piece_fixture.hpp"
 
 #include <kuv/base/panic.hpp>
 #include <kuv/pieces/inputs.hpp>
@@ -14,32 +14,12 @@
 namespace kuv::testing {
 namespace {
 
-class ToggleSliderTest : public CoreTest {
-protected:
-    template <class Update>
-    std::vector<Update> updates() {
-        std::vector<Update> out;
-        for (const auto& [node, value] : record->modifiers) {
-            if (const auto* update = value.template get<Update>()) out.push_back(*update);
-        }
-        record->modifiers.clear();
-        return out;
-    }
-    template <class T>
-    Binding<T> counted(Signal<T> signal, std::vector<T>& writes) {
-        auto binding = Binding<T>::of(signal);
-        binding.write = [signal, &writes](T value) {
-            writes.push_back(value);
-            signal.set(value);
-        };
-        return binding;
-    }
-};
+using ToggleSliderTest = PieceTest;
 
 TEST_F(ToggleSliderTest, AToggleSendsProgramChangesAndWritesOnlyRealSwitchChanges) {
     auto starred = create_signal(owner, false);
     std::vector<bool> writes;
-    const NodeId node = with_owner(owner, [&] { return mount_piece(toggle(counted(starred, writes)), root); });
+    const NodeId node = with_owner(owner, [&] { return mount_piece(toggle(counted_binding(starred, writes)), root); });
 
     starred.set(false);
     drain_effects();
@@ -87,7 +67,7 @@ TEST_F(ToggleSliderTest, ASliderWritesEveryReportAndSendsBackOnlyChangedPosition
     auto volume = create_signal(owner, 0.0);
     std::vector<double> writes;
     const NodeId node =
-        with_owner(owner, [&] { return mount_piece(slider(counted(volume, writes), 0, 10, 2.5), root); });
+        with_owner(owner, [&] { return mount_piece(slider(counted_binding(volume, writes), 0, 10, 2.5), root); });
     EXPECT_TRUE(headless->node(node)->traits.fill_width);
 
     HeadlessTree::inject(node, ev::ValueChanged{3.7});

@@ -172,6 +172,7 @@ void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_
     note("apply_modifier");
     if (!live(node_id)) return;
     m_record->modifiers.emplace_back(node_id, std::move(modifier));
+    m_record->modifier_layouts.push_back(needs_layout);
     if (needs_layout) m_layout_dirty = true;
 }
 
@@ -181,7 +182,10 @@ void HeadlessTree::copy_flag_from(NodeId, NodeId) { note("copy_flag_from"); }
 
 void HeadlessTree::set_tooltip(NodeId, std::string) { note("set_tooltip"); }
 
-void HeadlessTree::queue_redraw(NodeId, AnyValue) { note("queue_redraw"); }
+void HeadlessTree::queue_redraw(NodeId node_id, AnyValue commands) {
+    note("queue_redraw");
+    if (live(node_id)) m_record->redraws.emplace_back(node_id, std::move(commands));
+}
 
 FrameCallbackHandle HeadlessTree::add_frame_callback(NodeId, FrameCallback) { note("add_frame_callback"); return {}; }
 

@@ -61,7 +61,11 @@ public:
         std::vector<std::string> operations;
         bool log_operations = true;
         std::vector<std::pair<NodeId, AnyValue>> modifiers;
+        // Beside `modifiers`, entry for entry: whether the modifier asked
+        // for layout (clear both together).
+        std::vector<bool> modifier_layouts;
         std::vector<std::pair<NodeId, AnyValue>> entry_options;  // set_secure
+        std::vector<std::pair<NodeId, AnyValue>> redraws;        // queue_redraw: the drawings
         std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
         std::vector<std::uint64_t> cancelled_dialogs;
         std::vector<std::string> opened_urls;

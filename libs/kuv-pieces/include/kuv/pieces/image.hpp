@@ -1,0 +1,133 @@
+// Pictures: `Image` shows the picture an image source names (a resource, an
+// image or SVG asset, a built-in symbol); `Symbol` shows a named picture in
+// one of three weights. Both make one "kuv.image" node. A computed source,
+// name or tint is followed by an effect that sends an `ImageUpdate` only
+// when it changed; a new source marks the node for layout (the picture's
+// natural size may change), a new tint does not.
+//
+//   mount_piece(Image(ImageSource("inbox-hero")).aspect_ratio(1.5), parent);
+//   mount_piece(Symbol([=] { return starred.get() ? "star-filled" : "star"; }).weight(SymbolWeight::Bold), row);
+#pragma once
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/piece.hpp>
+#include <kuv/pieces/setter.hpp>
+#include <kuv/pieces/sources.hpp>
+#include <kuv/pieces/text.hpp>
+#include <kuv/spec/color.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace kuv {
+
+// The text naming a picture: owned, shared (immutable, cloned by reference,
+// may cross threads) or a string literal. Two sources are equal when they
+// are of one form and, for owned texts, hold the same bytes, for shared
+// texts and literals, are the same text object: a new shared text with
+// equal contents counts as a change.
+class ImageSource {
+public:
+    ImageSource() = default;
+    ImageSource(std::string text) : m_text(std::move(text)) {}  // NOLINT: an owned name is the common case
+    ImageSource(std::shared_ptr<const std::string> text) : m_text(std::move(text)) {}  // NOLINT
+    template <std::size_t N>
+    ImageSource(const char (&literal)[N]) : m_text(std::string_view(literal, N - 1)) {}  // NOLINT
+
+    std::string_view text() const;
+
+    friend bool operator==(const ImageSource& a, const ImageSource& b);
+
+private:
+    std::variant<std::string, std::shared_ptr<const std::string>, std::string_view> m_text;
+};
+
+// How the picture fills its node.
+enum class ContentMode : std::uint8_t {
+    Fit = 0,      // inside the node, proportions kept (letterboxed)
+    Fill = 1,     // covering the node, proportions kept (cropped)
+    Stretch = 2,  // the node's size in both directions
+};
+
+// What a "kuv.image" node is created with. Without a tint a template
+// picture takes the appearance's foreground colour; a plain one keeps its
+// own colours. The hint is passed through unread.
+struct ImageProps {
+    std::optional<double> aspect_ratio{};  // width over height
+    ImageSource source{};
+    std::optional<Color> tint{};
+    std::uint8_t hint = 0;
+    bool is_template = false;
+    ContentMode content_mode = ContentMode::Fit;
+    friend bool operator==(const ImageProps&, const ImageProps&) = default;
+};
+
+namespace image_update {
+struct Source {
+    ImageSource source;
+    friend bool operator==(const Source&, const Source&) = default;
+};
+// None takes the tint away.
+struct Tint {
+    std::optional<Color> tint;
+    friend bool operator==(const Tint&, const Tint&) = default;
+};
+} // namespace image_update
+using ImageUpdate = std::variant<image_update::Source, image_update::Tint>;
+
+struct ImageSettings {
+    Reactive<ImageSource> source;
+    std::optional<double> aspect_ratio{};  // the node then keeps that ratio in layout
+    std::optional<Color> tint{};
+    std::uint8_t hint = 0;
+    bool is_template = false;
+    ContentMode content_mode = ContentMode::Fit;
+    NodeId mount(NodeId parent) &&;
+};
+
+class Image : public Piece<ImageSettings> {
+public:
+    explicit Image(Reactive<ImageSource> source) : Piece(ImageSettings{.source = std::move(source)}) {}
+
+    Image aspect_ratio(double ratio) && { return detail::set_prop(*this, props.aspect_ratio, ratio); }
+    Image tint(Color color) && { return detail::set_prop(*this, props.tint, std::move(color)); }
+    Image hint(std::uint8_t value) && { return detail::set_prop(*this, props.hint, value); }
+    Image as_template() && { return detail::set_prop(*this, props.is_template, true); }
+    Image content_mode(ContentMode mode) && { return detail::set_prop(*this, props.content_mode, mode); }
+};
+
+// Any byte other than 0 and 1 counts as bold.
+enum class SymbolWeight : std::uint8_t { Light = 0, Regular = 1, Bold = 2 };
+
+// The asset a symbol of that weight shows: "{name}__light", the name, or
+// "{name}__bold".
+std::string symbol_asset_name(std::string_view name, SymbolWeight weight);
+
+struct SymbolSettings {
+    Text name;
+    // None: the picture's own colours (or the foreground for a template).
+    Reactive<std::optional<Color>> tint = std::optional<Color>();
+    std::uint8_t hint = 0;
+    bool is_template = false;
+    SymbolWeight weight = SymbolWeight::Regular;
+    NodeId mount(NodeId parent) &&;
+};
+
+class Symbol : public Piece<SymbolSettings> {
+public:
+    explicit Symbol(Text name) : Piece(SymbolSettings{.name = std::move(name)}) {}
+
+    Symbol tint(Color color) && { return detail::set_prop(*this, props.tint, std::optional<Color>(std::move(color))); }
+    Symbol tint(Reactive<std::optional<Color>> color) && { return detail::set_prop(*this, props.tint, std::move(color)); }
+    Symbol hint(std::uint8_t value) && { return detail::set_prop(*this, props.hint, value); }
+    Symbol as_template() && { return detail::set_prop(*this, props.is_template, true); }
+    Symbol weight(SymbolWeight value) && { return detail::set_prop(*this, props.weight, value); }
+};
+
+} // namespace kuv

@@ -1,0 +1,89 @@
+// The text area: multi-line text bound both ways. Every edit of the user is
+// written to the binding; a change of the binding made elsewhere is sent to
+// the node, but the node's own edit coming back through the binding is not,
+// so the cursor stays where the user left it. Enter can submit (Shift+Enter
+// then inserts the line break).
+//
+//   mount_piece(TextArea(notes_binding).placeholder("Notes").lines(3, 12).on_submit(save), column);
+#pragma once
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/piece.hpp>
+#include <kuv/pieces/setter.hpp>
+#include <kuv/pieces/sources.hpp>
+#include <kuv/pieces/text.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace kuv {
+
+// What a "kuv.text_area" node is created with. The view grows between
+// `min_lines` and `max_lines` lines (0: no maximum). With `has_submit` the
+// renderer reports Enter without Shift as a submit and consumes the key.
+struct TextAreaProps {
+    std::string text;
+    std::string placeholder;  // empty: none
+    std::uint32_t min_lines = 1;
+    std::uint32_t max_lines = 0;
+    bool editable = true;
+    bool selectable = true;
+    bool has_submit = false;
+    friend bool operator==(const TextAreaProps&, const TextAreaProps&) = default;
+};
+
+namespace text_area_update {
+struct Text {
+    std::string text;
+    friend bool operator==(const Text&, const Text&) = default;
+};
+struct Editable {
+    bool on = true;
+    friend bool operator==(const Editable&, const Editable&) = default;
+};
+struct Selectable {
+    bool on = true;
+    friend bool operator==(const Selectable&, const Selectable&) = default;
+};
+} // namespace text_area_update
+using TextAreaUpdate = std::variant<text_area_update::Text, text_area_update::Editable, text_area_update::Selectable>;
+
+struct TextAreaSettings {
+    Binding<std::string> value;
+    std::optional<Text> placeholder{};
+    Flag editable = true;
+    Flag selectable = true;
+    std::shared_ptr<const std::function<void()>> on_submit{};
+    std::uint32_t min_lines = 1;
+    std::uint32_t max_lines = 0;
+    NodeId mount(NodeId parent) &&;
+};
+
+class TextArea : public Piece<TextAreaSettings> {
+public:
+    explicit TextArea(Binding<std::string> value) : Piece(TextAreaSettings{.value = std::move(value)}) {}
+    static TextArea of(Signal<std::string> value) { return TextArea(Binding<std::string>::of(value)); }
+
+    TextArea placeholder(Text text) && { return detail::set_prop(*this, props.placeholder, std::move(text)); }
+    TextArea editable(Flag on) && { return detail::set_prop(*this, props.editable, std::move(on)); }
+    TextArea selectable(Flag on) && { return detail::set_prop(*this, props.selectable, std::move(on)); }
+    TextArea on_submit(std::function<void()> submit) && {
+        return detail::set_prop(*this, props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
+    }
+    // A maximum of 0 means none; a maximum below the minimum becomes the minimum.
+    TextArea lines(std::uint32_t min, std::uint32_t max) && {
+        props.min_lines = min;
+        return detail::set_prop(*this, props.max_lines, max);
+    }
+};
+
+// The maximum line count the node gets: 0 and any count above `min` stay,
+// anything else becomes `min`.
+std::uint32_t text_area_max_lines(std::uint32_t min, std::uint32_t max);
+
+} // namespace kuv

@@ -1,0 +1,18 @@
+#include <kuv/pieces/picker.hpp>
+
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_ops.hpp>
+
+namespace kuv::detail {
+
+NodeId create_picker_node(NodeId parent, PickerProps props) {
+    return create_child(parent, "kuv.picker", AnyValue::make<PickerProps>(std::move(props)));
+}
+
+void send_picker(NodeId node, PickerStyle style, PickerUpdate update) {
+    const bool relayout = std::holds_alternative<picker_update::Options>(update) ||
+                          (std::holds_alternative<picker_update::Select>(update) && style == PickerStyle::DropDown);
+    tree::apply_modifier(node, AnyValue::make<PickerUpdate>(std::move(update)), relayout);
+}
+
+} // namespace kuv::detail
