@@ -1,11 +1,11 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
-#include <kuv/base/cleanup.hpp>
 #include <kuv/localization/localizer.hpp>
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/menu_items.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/window/edit_commands.hpp>
 
 #include <gmock/gmock.h>
 
@@ -64,9 +64,7 @@ TEST_F(MenuItemsTest, DescriptionsBecomeModelRowsWithRegisteredActions) {
 }
 
 TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
-    const std::uint64_t copy = menu::register_handler([] {});
-    menu::set_standard_command(menu::StandardCommand::Copy, copy);
-    Cleanup unregister = [] { menu::set_standard_command(menu::StandardCommand::Copy, 0); };
+    const std::uint64_t copy = standard_edit_action(1);
     const std::uint64_t own_action = 1000001;
     const MenuRegistrar registrar = [own_action](menu::ActionHandler) { return own_action; };
 
@@ -101,7 +99,7 @@ TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
                          item.title = "Do Again";
                          return item;
                      }(),
-                     expected("Do Again", Shortcut{"z", true, true, false, false}, 0, MenuRole::Redo)});
+                     expected("Do Again", Shortcut{"z", true, true, false, false}, standard_history_action(1), MenuRole::Redo)});
     cases.push_back({"new window without the application's command",
                      PieceMenuItem::standard_command(MenuRole::NewWindow),
                      expected("New Window", Shortcut{"n", true, false, false, false}, 0, MenuRole::NewWindow, false)});
