@@ -97,6 +97,32 @@ TEST(Toolbar, AThousandReRunsOfAClosureSourceLeaveOnlyTheLastRunsHandler) {
     });
 }
 
+TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsItsNodeAndKeepsItsTitle) {
+    with_recording_tree([](RecordingTree::Menus&, Owner owner, NodeId window) {
+        localization::set_locale("en");
+        const NodeId sidebar = with_tree([&](Tree& tree) { return static_cast<HeadlessTree&>(tree).add_root_window(); });
+        with_owner(owner, [&] {
+            install_toolbar(scope::current_key(), std::vector{sidebar_toggle_item(sidebar)});
+            install_toolbar(scope::current_key(), std::vector{sidebar_toggle_item(window)});
+        });
+        localization::set_locale("de");
+        drain_effects();
+        toolbar::rebuild();
+        EXPECT_THAT(published_ids(), ::testing::ElementsAre("kuv::sidebar_toggle"));
+        EXPECT_EQ(published("kuv::sidebar_toggle")->title, "Toggle Sidebar") << "fixed when the item was made";
+
+        const auto visible = [&] {
+            return with_tree([&](Tree& tree) { return static_cast<HeadlessTree&>(tree).node(sidebar)->visible; });
+        };
+        const std::uint64_t toggle = published("kuv::sidebar_toggle")->action;
+        menu::dispatch_action(toggle);
+        EXPECT_FALSE(visible()) << "the first installation's toggle is the one shown";
+        menu::dispatch_action(toggle);
+        EXPECT_TRUE(visible());
+        localization::set_locale("en");
+    });
+}
+
 // The items of one installation, published; the scope byte and flags as given.
 void install(Owner owner, std::vector<ToolbarItem> items) {
     with_owner(owner, [&] { install_toolbar(scope::current_key(), std::move(items)); });

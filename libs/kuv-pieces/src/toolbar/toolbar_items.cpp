@@ -1,7 +1,7 @@
 #include <kuv/pieces/toolbar.hpp>
 
 #include <kuv/base/overloaded.hpp>
-#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/context_menu.hpp>
 #include <kuv/pieces/property_effect.hpp>
@@ -145,9 +145,8 @@ ToolbarItem ToolbarItem::symbol(std::uint8_t code) && {
 }
 
 ToolbarItem sidebar_toggle_item(NodeId node) {
-    ToolbarItem item = ToolbarItem::button("kuv::sidebar_toggle", localization::localize("kuv_toggle_sidebar"), [node] {
-        with_tree([&](NodeTree& tree) { return tree.toggle_sidebar(node); });
-    });
+    ToolbarItem item = ToolbarItem::button("kuv::sidebar_toggle", localization::localize("kuv_toggle_sidebar"),
+                                           [node] { tree::toggle_visible(node); });
     item.placement = 1;
     return std::move(item).symbol(static_cast<std::uint8_t>(Symbol::Sidebar));
 }
