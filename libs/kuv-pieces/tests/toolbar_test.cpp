@@ -223,6 +223,37 @@ TEST(ToolbarItems, TextsFlagsMenusAndTheScopeByteReachTheRecord) {
     });
 }
 
+TEST(ToolbarItems, AThousandReRunsLeaveOneToggleHandlerAndOneEffect) {
+    with_recording_tree([](RecordingTree::Menus& menus, Owner owner, NodeId) {
+        auto revision = create_signal(owner, 0);
+        auto starred = create_signal(owner, false);
+        with_owner(owner, [&] {
+            install_toolbar(scope::current_key(), ToolbarSource([revision, starred] {
+                                ToolbarItem item = ToolbarItem::make("starred", toolbar_control::SignalToggle{starred});
+                                item.title = "Starred " + std::to_string(revision.get());
+                                return std::vector{std::move(item)};
+                            }));
+        });
+        std::vector<std::uint64_t> handlers;
+        for (int i = 1; i <= 1000; ++i) {
+            toolbar::rebuild();
+            handlers.push_back(toolbar::command_id(published("starred")->action));
+            revision.set(i);
+            drain_effects();
+        }
+        toolbar::rebuild();
+        handlers.pop_back();  // the last run's own
+        for (const std::uint64_t handler : handlers) set_toolbar_item_value(handler, toolbar_value::Flag{true});
+        EXPECT_FALSE(starred.get_untracked()) << "earlier runs' handlers are gone";
+
+        menus.changes.clear();
+        starred.set(true);
+        drain_effects();
+        EXPECT_THAT(menus.changes, ::testing::ElementsAre(ToolbarItemChange{"starred", toolbar_change::Flag{true}}))
+            << "only the last run's effect follows the signal";
+    });
+}
+
 TEST(ToolbarItems, ABuildScopesGateDecidesWhetherItsBarsShow) {
     with_recording_tree([](RecordingTree::Menus&, Owner owner, NodeId window) {
         auto shown = create_signal(owner, true);
