@@ -5,6 +5,7 @@
 #include <kuv/pieces/menu_items.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/window/edit_commands.hpp>
 
 #include <gmock/gmock.h>
 
@@ -60,6 +61,64 @@ TEST_F(MenuItemsTest, DescriptionsBecomeModelRowsWithRegisteredActions) {
 
     menu::dispatch_action(new_task->action);
     EXPECT_EQ(chosen, 1);
+}
+
+TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
+    const std::uint64_t copy = standard_edit_action(1);
+    const std::uint64_t own_action = 1000001;
+    const MenuRegistrar registrar = [own_action](menu::ActionHandler) { return own_action; };
+
+    struct Case {
+        std::string name;
+        PieceMenuItem item;
+        MenuItem expected;
+    };
+    const auto expected = [](std::string title, std::optional<Shortcut> shortcut, std::uint64_t action, MenuRole role,
+                             bool enabled = true) {
+        MenuItem row;
+        row.title = std::move(title);
+        row.shortcut = std::move(shortcut);
+        row.action = action;
+        row.role = role;
+        row.enabled = enabled;
+        return row;
+    };
+    const Shortcut primary_c{"c", true, false, false, false};
+    const Shortcut primary_shift_c{"c", true, true, false, false};
+    std::vector<Case> cases;
+    cases.push_back({"bare copy", PieceMenuItem::standard_command(MenuRole::Copy),
+                     expected("Copy", primary_c, copy, MenuRole::Copy)});
+    cases.push_back({"own shortcut wins",
+                     PieceMenuItem::standard_command(MenuRole::Copy).shortcut("c", true, true),
+                     expected("Copy", primary_shift_c, copy, MenuRole::Copy)});
+    cases.push_back({"own action keeps no default but the title",
+                     PieceMenuItem::standard_command(MenuRole::Copy).action([] {}),
+                     expected("Copy", std::nullopt, own_action, MenuRole::Copy)});
+    cases.push_back({"own title", [] {
+                         PieceMenuItem item = PieceMenuItem::standard_command(MenuRole::Redo);
+                         item.title = "Do Again";
+                         return item;
+                     }(),
+                     expected("Do Again", Shortcut{"z", true, true, false, false}, standard_history_action(1), MenuRole::Redo)});
+    cases.push_back({"new window without the application's command",
+                     PieceMenuItem::standard_command(MenuRole::NewWindow),
+                     expected("New Window", Shortcut{"n", true, false, false, false}, 0, MenuRole::NewWindow, false)});
+    cases.push_back({"a role without defaults", PieceMenuItem::standard_command(MenuRole::Quit),
+                     expected("Quit", std::nullopt, 0, MenuRole::Quit)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuModel model = menu_entries_from_items({c.item}, registrar);
+        ASSERT_EQ(model.size(), 1U);
+        ASSERT_NE(model[0].item(), nullptr);
+        EXPECT_EQ(*model[0].item(), c.expected);
+    }
+
+    const MenuModel submenu =
+        menu_entries_from_items({PieceMenuItem::group("", {PieceMenuItem::separator(), PieceMenuItem::standard_command(MenuRole::Paste)})},
+                                registrar);
+    EXPECT_EQ(submenu[0].submenu()->title, "") << "role defaults are for items only";
+    EXPECT_TRUE(std::holds_alternative<MenuSeparator>(submenu[0].submenu()->entries[0].value));
+    EXPECT_EQ(submenu[0].submenu()->entries[1].item()->title, "Paste");
 }
 
 TEST_F(MenuItemsTest, InstallingAgainOnTheSlotEndsTheFirstInstallation) {

@@ -1,5 +1,7 @@
 #include <kuv/pieces/menu_items.hpp>
 
+#include "standard_commands.hpp"
+
 namespace kuv {
 
 PieceMenuItem PieceMenuItem::command(Text title, std::function<void()> action) {
@@ -21,6 +23,12 @@ PieceMenuItem PieceMenuItem::separator() {
     return item;
 }
 
+PieceMenuItem PieceMenuItem::standard_command(MenuRole role) {
+    PieceMenuItem item;
+    item.role = role;
+    return item;
+}
+
 PieceMenuItem PieceMenuItem::action(std::function<void()> handler) && {
     on_choose = std::make_shared<const std::function<void()>>(std::move(handler));
     return std::move(*this);
@@ -38,7 +46,7 @@ MenuModel menu_entries_from_items(const std::vector<PieceMenuItem>& items, const
         if (item.is_separator) {
             entries.emplace_back(MenuSeparator{});
         } else if (item.submenu) {
-            entries.emplace_back(Submenu{item.title.get(), menu_entries_from_items(*item.submenu, registrar), std::nullopt});
+            entries.emplace_back(Submenu{item.title.get(), menu_entries_from_items(*item.submenu, registrar), item.standard});
         } else {
             MenuItem row;
             row.title = item.title.get();
@@ -46,7 +54,10 @@ MenuModel menu_entries_from_items(const std::vector<PieceMenuItem>& items, const
             row.shortcut = item.key;
             row.enabled = item.enabled.get();
             if (item.checked) row.check_state = (*item.checked)();
+            row.icon = item.icon;
+            row.role = item.role;
             if (item.on_choose) row.action = registrar([action = item.on_choose] { (*action)(); });
+            if (item.role) apply_role_defaults(row, *item.role);
             entries.emplace_back(std::move(row));
         }
     }

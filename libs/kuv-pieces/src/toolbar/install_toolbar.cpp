@@ -7,14 +7,13 @@
 #include <kuv/reactive/owner.hpp>
 
 #include "../decorators/inner_node.hpp"
+#include "toolbar_scope.hpp"
 
 #include <algorithm>
 
 namespace kuv {
 
 namespace {
-
-std::uint64_t register_scoped(menu::ActionHandler handler) { return menu::register_handler_scoped(std::move(handler)); }
 
 using Titles = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
@@ -27,48 +26,44 @@ Titles titles_of(const std::vector<ToolbarItem>& items) {
     return titles;
 }
 
-void follow_closure_source(std::uint64_t toolbar, ToolbarSource source) {
+void follow_closure_source(ToolbarKey target, std::uint8_t scope_byte, std::uint64_t toolbar, ToolbarSource source) {
     const Owner owner = create_owner();
     with_owner(owner, [&] {
         create_effect(
-            [toolbar, source = std::move(source), runs = RunOwner()]() mutable {
+            [target, scope_byte, toolbar, source = std::move(source), runs = RunOwner()]() mutable {
                 (void)localization::locale_signal().get();
-                auto specs = with_owner(runs.renew(), [&] { return toolbar_items_from(source.get(), register_scoped); });
+                auto specs = with_owner(runs.renew(), [&] { return toolbar_items_from(source.get(), target, scope_byte); });
                 untracked([&] { set_window_toolbar(toolbar, std::move(specs)); });
             },
             1);
     });
 }
 
-void follow_list(ToolbarKey target, std::uint64_t toolbar, const std::vector<ToolbarItem>& items) {
+// One localised title makes every title and tooltip of the list follow.
+void follow_titles(std::uint64_t toolbar, const std::vector<ToolbarItem>& items) {
     const bool dynamic_texts = std::ranges::any_of(items, [](const ToolbarItem& item) {
         return (item.title && item.title->is_reactive()) || (item.tooltip && item.tooltip->is_reactive());
     });
-    if (dynamic_texts) {
-        property_effect<Titles>([items] { return titles_of(items); }, untracked([&] { return titles_of(items); }),
-                                [toolbar](const Titles& titles) { toolbar::set_titles(toolbar, titles); });
-    }
-    for (const ToolbarItem& item : items) {
-        if (!item.enabled.is_reactive()) continue;
-        property_effect<bool>([flag = item.enabled] { return flag.get(); }, item.enabled.get_untracked(),
-                              [target, id = item.id](const bool& on) {
-                                  update_toolbar_item(target, {id, toolbar_change::Enabled{on}});
-                              });
-    }
+    if (!dynamic_texts) return;
+    property_effect<Titles>([items] { return titles_of(items); }, untracked([&] { return titles_of(items); }),
+                            [toolbar](const Titles& titles) { toolbar::set_titles(toolbar, titles); });
 }
 
 } // namespace
 
 void install_toolbar(ToolbarKey target, ToolbarSource source) {
+    const ToolbarGate gate = current_toolbar_gate();
+    const auto scope_byte = static_cast<std::uint8_t>(scope::current_flags() & 0xFF);
     std::uint64_t toolbar = 0;
     if (source.is_reactive()) {
-        toolbar = toolbar::mount(target, {});
-        follow_closure_source(toolbar, std::move(source));
+        toolbar = toolbar::mount(target, {}, gate);
+        follow_closure_source(target, scope_byte, toolbar, std::move(source));
     } else {
         const auto items = source.get_untracked();
-        toolbar = toolbar::mount(target, untracked([&] { return toolbar_items_from(items, register_scoped); }));
-        follow_list(target, toolbar, items);
+        toolbar = toolbar::mount(target, toolbar_items_from(items, target, scope_byte), gate);
+        follow_titles(toolbar, items);
     }
+    follow_toolbar_gate(gate);
     on_cleanup(current_owner(), [toolbar] { toolbar::unmount(toolbar); });
 }
 

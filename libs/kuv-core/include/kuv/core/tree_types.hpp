@@ -59,6 +59,7 @@ enum class Cap : std::uint16_t {
     NavContentList = 38,
     CoverSheet = 47,
     Toolbar = 57,
+    ToolbarSearch = 58,
     CanvasBitmap = 68,
     CanvasPdf = 69,
 };

@@ -27,11 +27,17 @@ struct PieceMenuItem {
     Flag enabled = true;
     std::shared_ptr<const std::function<bool()>> checked;
     std::optional<Shortcut> key;
+    std::optional<ItemIcon> icon;
     bool is_separator = false;
+    // A standard command: supplies a title, shortcut and action left out.
+    std::optional<MenuRole> role;
+    std::optional<StandardMenu> standard;  // a submenu: the standard slot it fills
 
     static PieceMenuItem command(Text title, std::function<void()> action);
     static PieceMenuItem group(Text title, std::vector<PieceMenuItem> items);
     static PieceMenuItem separator();
+    // A standard command, titled and bound by its role.
+    static PieceMenuItem standard_command(MenuRole role);
 
     // Replaces the action; the previous one is released.
     PieceMenuItem action(std::function<void()> handler) &&;

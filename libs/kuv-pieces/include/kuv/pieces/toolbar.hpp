@@ -4,8 +4,8 @@
 #pragma once
 
 #include <kuv/core/piece.hpp>
-#include <kuv/menu/menu_actions.hpp>
 #include <kuv/menu/toolbar.hpp>
+#include <kuv/pieces/menu_items.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 
@@ -15,21 +15,55 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kuv {
+
+struct ToolbarOption {
+    Text title;
+    ToolbarIcon icon;
+};
+
+// The control an item shows. Interactive controls act both ways: the user's
+// changes reach the page's signal or action, and later changes of the
+// page's sources reach the control.
+namespace toolbar_control {
+struct Button {};
+struct Choice {
+    std::vector<ToolbarOption> options;
+    Signal<std::uint64_t> selected;  // past the last option: the last one
+};
+struct SignalToggle {
+    Signal<bool> on;
+};
+// The toggle shows what the closure computes; a click only runs the action,
+// which is expected to change what the closure reads.
+struct ComputedToggle {
+    std::shared_ptr<const std::function<bool()>> on;
+};
+struct Menu {
+    std::vector<PieceMenuItem> items;
+};
+struct Label {};
+struct Separator {};
+} // namespace toolbar_control
+using ToolbarControl = std::variant<toolbar_control::Button, toolbar_control::Choice, toolbar_control::SignalToggle,
+                                    toolbar_control::ComputedToggle, toolbar_control::Menu, toolbar_control::Label,
+                                    toolbar_control::Separator>;
 
 struct ToolbarItem {
     std::string id;  // unique within a window's bar
     std::optional<Text> title;
     std::optional<Text> tooltip;
     ToolbarIcon icon;
-    ToolbarItemKind kind = toolbar_kind::Button{};
+    ToolbarControl kind = toolbar_control::Button{};
     Flag enabled = true;
     std::shared_ptr<const std::function<void()>> on_activate;
     std::array<std::uint8_t, 2> flags{};
     std::uint8_t placement = 0;  // 1 or 2: the start of the bar
 
+    static ToolbarItem make(std::string id, ToolbarControl kind);
     static ToolbarItem button(std::string id, Text title, std::function<void()> activate);
     ToolbarItem symbol(std::uint8_t code) &&;
 };
@@ -40,10 +74,12 @@ ToolbarItem sidebar_toggle_item(NodeId node);
 
 using ToolbarSource = Reactive<std::vector<ToolbarItem>>;
 
-// Texts and flags read as the caller tracks; activation closures registered
-// through `registrar` (see `MenuRegistrar`).
-std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items,
-                                                const std::function<std::uint64_t(menu::ActionHandler)>& registrar);
+// The one conversion into registry records, for the bar of `target`:
+// texts resolved untracked, `scope_byte` set between the item's two flag
+// bytes and its placement. Handlers and the effects of reactive toggles,
+// selections and enabled flags go with the current owner.
+std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items, ToolbarKey target,
+                                                std::uint8_t scope_byte);
 
 // Puts the items into the bar of `target` until the current owner goes;
 // reactive titles, enabled flags and a closure source keep them current.

@@ -1,0 +1,74 @@
+#include <kuv/pieces/nav_pages.hpp>
+
+#include <kuv/base/cleanup.hpp>
+#include <kuv/core/core_state.hpp>
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/layout/layout.hpp>
+#include <kuv/menu/toolbar.hpp>
+
+#include "../toolbar/toolbar_scope.hpp"
+
+namespace kuv {
+
+namespace {
+
+constexpr std::uint8_t unset_state = 255;
+
+} // namespace
+
+NodeId create_nav_page(NodeId nav, NavPageProps props, NodeCallback on_event) {
+    const NodeId page = create_child_with_state(nav, "kuv.nav_page", AnyValue::make<NavPageProps>(std::move(props)),
+                                                std::make_shared<PassThroughDelegate>(), LayoutTraits{}, true);
+    attach_node_handler(page, std::move(on_event));
+    return page;
+}
+
+NavGate make_gate(GateSources sources) {
+    return std::make_shared<const std::function<bool()>>([sources = std::move(sources)] {
+        const bool allowed = sources.allowed ? sources.allowed->get() : true;
+        if (sources.state) {
+            const std::uint8_t state = sources.state->get();
+            if (state != unset_state) {
+                if (!allowed) return false;
+                if (state == 0) return true;
+            }
+        }
+        if (!allowed) return false;
+        if (!sources.veto) return true;
+        const auto veto = sources.veto->get();
+        return !(veto && *veto && (**veto)());
+    });
+}
+
+NavGate scoped_gate(NavGate predicate) {
+    const ToolbarGate scope = current_toolbar_gate();
+    if (!scope) return predicate;
+    return std::make_shared<const std::function<bool()>>(
+        [scope, predicate = std::move(predicate)] { return (*scope)() && (*predicate)(); });
+}
+
+ScopeSnapshot capture_scope() {
+    const ToolbarKey key = scope::current_key();
+    return {key.node, scope::current_node(), key.scoped, scope::current_toolbar_scope(), scope::current_flags()};
+}
+
+void within_scope(const ScopeSnapshot& snapshot, const std::function<void()>& work) {
+    if (!snapshot.scoped) {
+        with_window_scope(snapshot.window, work);
+        return;
+    }
+    toolbar::push_scope(snapshot.node, snapshot.flags, snapshot.window, snapshot.toolbar_scope);
+    Cleanup pop = [] { toolbar::pop_scope(); };
+    work();
+}
+
+void adjust_hold(NodeId page, std::uint64_t& count, HoldChange change) {
+    const std::uint64_t before = count;
+    if (change == HoldChange::Raise) ++count;
+    else if (count > 0) --count;
+    if ((before == 0) == (count == 0)) return;
+    tree::apply_modifier(page, AnyValue::make<PageHold>(PageHold{count > 0}));
+}
+
+} // namespace kuv
