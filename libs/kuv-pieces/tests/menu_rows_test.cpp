@@ -2,6 +2,7 @@
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/menu_actions.hpp>
+#include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/menu_rows.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/effect.hpp>
