@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace kuv::testing {
@@ -219,6 +220,34 @@ TEST_F(NavHostTest, TheSelectionSaverWritesAtMountAndOnEachChange) {
     selection->set("");
     drain_effects();
     EXPECT_THAT(store->saves, ElementsAre("groups=", "groups=today", "groups="));
+}
+
+TEST_F(NavHostTest, TheSavedSelectionIsRestoredUnlessALaunchDeepLinkIsPending) {
+    auto store = std::make_shared<RecordingStore>();
+    NavStateStore::install(store);
+    struct Case {
+        const char* name;
+        std::optional<std::string> saved;
+        bool deep_link;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"an item's text selects it", "inbox", false, "inbox"},
+        {"an empty text clears", "", false, ""},
+        {"an unknown text changes nothing", "gone", false, "today"},
+        {"nothing saved changes nothing", std::nullopt, false, "today"},
+        {"a pending deep link wins", "inbox", true, "today"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->values.clear();
+        if (c.saved) store->values["groups"] = *c.saved;
+        if (c.deep_link) ::setenv("KUV_DEEPLINK", "kuv://today", 1);
+        selection->set("today");
+        nav_sidebar::restore_selection(routing.selection, *routing.item_keys, "groups");
+        ::unsetenv("KUV_DEEPLINK");
+        EXPECT_EQ(selection->get_untracked(), c.expected);
+    }
 }
 
 } // namespace

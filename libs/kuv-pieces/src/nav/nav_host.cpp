@@ -114,6 +114,18 @@ void on_nav_event(const NavSidebarRouting<K>& routing, const Value& value) {
 }
 
 template <NavKey K>
+void restore_selection(const Binding<K>& selection, const std::vector<K>& item_keys, std::string_view state_id) {
+    if (has_launch_deep_link()) return;
+    const auto saved = NavStateStore::load_state(state_id);
+    if (!saved) return;
+    if (saved->empty()) {
+        selection.write(K());
+    } else if (auto key = find_key(item_keys, *saved)) {
+        selection.write(std::move(*key));
+    }
+}
+
+template <NavKey K>
 void create_selection_saver(Binding<K> selection, std::string state_id) {
     auto saved = std::make_shared<std::optional<std::string>>();
     create_effect([selection = std::move(selection), state_id = std::move(state_id), saved] {
@@ -132,6 +144,7 @@ void create_selection_saver(Binding<K> selection, std::string state_id) {
     template std::uint64_t register_host(NavSidebarRouting<K>, std::optional<NavSlot>);                                \
     template bool back_step(const NavSidebarRouting<K>&);                                                              \
     template void on_nav_event(const NavSidebarRouting<K>&, const Value&);                                             \
+    template void restore_selection(const Binding<K>&, const std::vector<K>&, std::string_view);                       \
     template void create_selection_saver(Binding<K>, std::string);
 
 KUV_NAV_HOST_INSTANTIATE(std::string)

@@ -79,6 +79,12 @@ bool back_step(const NavSidebarRouting<K>& routing);
 template <NavKey K>
 void on_nav_event(const NavSidebarRouting<K>& routing, const Value& value);
 
+// Restores the selection saved under `state_id`, unless a launch deep link
+// is pending: a saved empty text clears it, the text of one of `item_keys`
+// selects that key, anything else changes nothing.
+template <NavKey K>
+void restore_selection(const Binding<K>& selection, const std::vector<K>& item_keys, std::string_view state_id);
+
 // Saves the selected key's text under `state_id` now and whenever it changes.
 template <NavKey K>
 void create_selection_saver(Binding<K> selection, std::string state_id);
