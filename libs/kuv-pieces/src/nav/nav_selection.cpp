@@ -1,5 +1,7 @@
 #include <kuv/pieces/nav_selection.hpp>
 
+#include "nav_pages.hpp"
+
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -15,54 +17,15 @@ namespace kuv::nav_sidebar {
 
 namespace {
 
+using namespace pages;
+
 // Build-scope flags of destination page content.
 constexpr std::uint8_t page_scope_flags = 3;
-
-constexpr bool is_push_mode(std::uint8_t mode) { return mode <= 1; }
-
-void send(NodeId nav_node, NavCommand command) { tree::set_modifier(nav_node, std::move(command)); }
-
-void drop_last_back_action(std::vector<NavBackAction>& actions) {
-    if (!actions.empty()) actions.pop_back();
-}
-
-// Disposes the page's owner first, so nothing it built outlives the node.
-void release_page(NavPageMap& page_map, const OpenPage& page) {
-    dispose_owner(page.owner);
-    page_map.erase(page.node);
-    tree::remove_and_layout(page.node);
-}
-
-// Pops the pushed page of a push mode; whether there was one.
-template <NavKey K>
-bool pop_top_page(SidebarState<K>& state) {
-    if (state.pages.empty()) return false;
-    const OpenPage page = state.pages.back();
-    state.pages.pop_back();
-    dispose_owner(page.owner);
-    send(state.nav_node, nav_command::Pop{});
-    state.page_map->erase(page.node);
-    tree::remove_and_layout(page.node);
-    return true;
-}
-
-template <NavKey K>
-void close_top_page(SidebarState<K>& state) {
-    if (pop_top_page(state)) drop_last_back_action(*state.back_actions);
-}
 
 template <NavKey K>
 void set_cover(SidebarState<K>& state, bool shown) {
     *state.cover_shown = shown;
     send(state.nav_node, nav_command::Cover{shown});
-}
-
-template <NavKey K>
-std::optional<std::size_t> item_position(const SidebarState<K>& state, std::string_view text) {
-    const auto& keys = *state.item_keys;
-    const auto found = std::ranges::find_if(keys, [&](const K& key) { return nav_key_text(key) == text; });
-    if (found == keys.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - keys.begin());
 }
 
 template <NavKey K>

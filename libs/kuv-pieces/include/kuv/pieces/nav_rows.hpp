@@ -39,6 +39,9 @@ struct NavSnapshot {
     std::vector<std::optional<std::string>> section_ids;
     std::vector<std::optional<Color>> tints;
     std::vector<std::vector<MenuEntry>> menus;
+
+    // Column by column; a NaN colour component never compares equal.
+    friend bool operator==(const NavSnapshot&, const NavSnapshot&) = default;
 };
 
 // One display row: a section header (no item) or an item.
