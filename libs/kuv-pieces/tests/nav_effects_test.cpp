@@ -2,6 +2,8 @@
 
 #include <kuv/pieces/nav_effects.hpp>
 
+#include <limits>
+
 namespace kuv::testing {
 namespace {
 
@@ -14,7 +16,7 @@ protected:
     void start_rows(std::shared_ptr<const std::function<bool(const std::string&)>> keep = nullptr) {
         NavRowsEffectOptions<std::string> options;
         options.keep = std::move(keep);
-        options.revision.emplace(with_owner(sidebar_owner, [] { return Trigger(); }));
+        options.revision.emplace(create_signal(sidebar_owner, std::uint64_t{0}));
         revision = options.revision;
         options.menu_rows = [this](const NavSnapshot<std::string>& items, std::optional<std::uint64_t> selected,
                                    std::optional<std::vector<std::uint64_t>> changed) {
@@ -32,7 +34,7 @@ protected:
     }
 
     std::vector<std::string> menu_updates;
-    std::optional<Trigger> revision;
+    std::optional<Signal<std::uint64_t>> revision;
 };
 
 TEST_F(NavEffectsTest, TheRowsFollowTheItemsAndKeepTheSelectionOnAnItem) {
@@ -91,7 +93,7 @@ TEST_F(NavEffectsTest, InSwitchingModesNewItemsGetPagesInItemOrder) {
     int bumps = 0;
     with_owner(sidebar_owner, [&] {
         create_effect([&] {
-            revision->track();
+            (void)revision->get();
             ++bumps;
         });
     });
@@ -100,6 +102,37 @@ TEST_F(NavEffectsTest, InSwitchingModesNewItemsGetPagesInItemOrder) {
     EXPECT_EQ(bumps, 2) << "the revision is bumped after a change of the rows";
     EXPECT_THAT(open_keys(), ElementsAre("d", "a", "b", "c"));
     EXPECT_THAT(commands(), ElementsAre("Select:3", "Order:3012", "Select:1")) << "the new page, the order, the selection";
+}
+
+TEST_F(NavEffectsTest, ProgressIsMappedOntoTheItemsAndSentAgainAfterEveryRowChange) {
+    start_rows();
+    using Fractions = std::vector<std::pair<std::string, std::optional<double>>>;
+    auto fractions = create_signal(sidebar_owner, Fractions{{"c", 1.5}, {"x", 0.5}, {"a", -0.2}, {"b", std::nullopt}});
+    std::vector<std::string> sent;
+    with_owner(sidebar_owner, [&] {
+        nav_sidebar::create_progress_effect<std::string>(
+            state, [fractions] { return fractions.get(); }, *revision,
+            [&](const std::vector<NavProgressEntry>& entries) {
+                std::string line;
+                for (const auto& entry : entries) {
+                    line += std::to_string(entry.position) + (entry.present ? "=" + std::to_string(entry.fraction) : "-") + " ";
+                }
+                sent.push_back(line);
+            });
+    });
+    EXPECT_THAT(sent, ElementsAre("2=1.000000 0=0.000000 1- ")) << "clamped, absent, unknown keys left out";
+
+    fractions.set({{"c", 1.5}, {"x", 0.9}, {"a", -1.0}, {"b", std::nullopt}});
+    drain_effects();
+    EXPECT_EQ(sent.size(), 1U) << "the same entries are not sent again";
+
+    fractions.set({{"a", std::numeric_limits<double>::quiet_NaN()}, {"b", std::numeric_limits<double>::infinity()}});
+    drain_effects();
+    EXPECT_EQ(sent.back(), "0- 1- ") << "non-finite fractions show no progress";
+
+    badge->set("new");
+    drain_effects();
+    EXPECT_EQ(sent.size(), 3U) << "changed rows send the unchanged progress again";
 }
 
 TEST_F(NavEffectsTest, TheCoveredStackOpensAndClosesTheEntryWithTheGate) {

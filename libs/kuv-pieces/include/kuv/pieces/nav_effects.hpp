@@ -9,7 +9,7 @@
 #pragma once
 
 #include <kuv/pieces/nav_selection.hpp>
-#include <kuv/reactive/trigger.hpp>
+#include <kuv/reactive/signal.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -26,12 +26,28 @@ template <NavKey K>
 using NavMenuRowsSink = std::function<void(const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
                                            std::optional<std::vector<std::uint64_t>> changed)>;
 
+// A row's progress as the navigation menu shows it.
+struct NavProgressEntry {
+    std::uint64_t position = 0;  // of the item
+    bool present = false;        // a usable fraction is shown
+    double fraction = 0;         // 0 to 1
+
+    friend bool operator==(const NavProgressEntry& a, const NavProgressEntry& b) {
+        return a.position == b.position && a.present == b.present && (!a.present || a.fraction == b.fraction);
+    }
+};
+
+// Pairs of an item's key and its fraction, if it has one.
+template <NavKey K>
+using NavProgressSource = std::function<std::vector<std::pair<K, std::optional<double>>>()>;
+using NavMenuProgressSink = std::function<void(const std::vector<NavProgressEntry>& entries)>;
+
 template <NavKey K>
 struct NavRowsEffectOptions {
     // Keeps a selected key (and its page) that left the items.
     std::shared_ptr<const std::function<bool(const K&)>> keep;
-    // Notified after each change of the rows, for the progress effect.
-    std::optional<Trigger> revision;
+    // Counted up after each change of the rows, for the progress effect.
+    std::optional<Signal<std::uint64_t>> revision;
     NavMenuRowsSink<K> menu_rows;
 };
 
@@ -39,6 +55,14 @@ namespace nav_sidebar {
 
 template <NavKey K>
 void create_rows_effect(const std::shared_ptr<SidebarState<K>>& state, NavRowsEffectOptions<K> options);
+
+// Maps the source onto the items whenever it or the revision changes (a
+// disposed revision is skipped):
+// fractions clamped to 0..1, non-finite ones shown as absent, keys that are
+// not items left out.
+template <NavKey K>
+void create_progress_effect(const std::shared_ptr<SidebarState<K>>& state, NavProgressSource<K> source,
+                            Signal<std::uint64_t> revision, NavMenuProgressSink sink);
 
 template <NavKey K>
 void create_presented_effect(const std::shared_ptr<SidebarState<K>>& state);
