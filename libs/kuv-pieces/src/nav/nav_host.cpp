@@ -7,7 +7,17 @@
 
 #include <algorithm>
 
-namespace kuv::nav_sidebar {
+namespace kuv {
+
+void place_host(NavHost& host, const NavSlot& slot, std::vector<NavGate> gates, std::size_t open_scopes) {
+    host.priority = [number = slot.number] { return number ? *number : 0; };
+    host.is_enabled = [gates = std::move(gates)] {
+        return std::ranges::all_of(gates, [](const NavGate& gate) { return (*gate)(); });
+    };
+    host.depth = open_scopes + slot.offset;
+}
+
+namespace nav_sidebar {
 
 namespace {
 
@@ -57,11 +67,7 @@ NavHost make_host(NavSidebarRouting<K> routing, NavSlot slot, std::vector<NavGat
         auto text = host_selected_text(*shared);
         return text.empty() ? std::vector<std::string>() : std::vector<std::string>{std::move(text)};
     };
-    host.priority = [number = slot.number] { return number ? *number : 0; };
-    host.is_enabled = [gates = std::move(gates)] {
-        return std::ranges::all_of(gates, [](const NavGate& gate) { return (*gate)(); });
-    };
-    host.depth = open_scopes + slot.offset;
+    place_host(host, slot, std::move(gates), open_scopes);
     return host;
 }
 
@@ -151,4 +157,6 @@ KUV_NAV_HOST_INSTANTIATE(std::string)
 KUV_NAV_HOST_INSTANTIATE(std::optional<std::string>)
 #undef KUV_NAV_HOST_INSTANTIATE
 
-} // namespace kuv::nav_sidebar
+} // namespace nav_sidebar
+
+} // namespace kuv

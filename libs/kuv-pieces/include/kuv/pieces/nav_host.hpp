@@ -53,6 +53,11 @@ struct NavSlot {
     std::uint64_t offset = 0;
 };
 
+// Fills a navigation host's place among the others: the slot read at each
+// call, enabled while every gate is open, ordered by the scopes open around
+// it plus the slot's offset.
+void place_host(NavHost& host, const NavSlot& slot, std::vector<NavGate> gates, std::size_t open_scopes);
+
 namespace nav_sidebar {
 
 // The first key whose text is `text`, byte for byte.

@@ -218,11 +218,7 @@ NavHost NavStack<P>::make_host(const std::shared_ptr<State>& state, NavSlot slot
         for (const auto& page : pages.get_untracked()) segments.push_back(std::string(page.segment()));
         return segments;
     };
-    host.priority = [number = slot.number] { return number ? *number : 0; };
-    host.is_enabled = [gates = nav_watchers::snapshot()] {
-        return std::ranges::all_of(gates, [](const NavGate& gate) { return (*gate)(); });
-    };
-    host.depth = nav_scopes::depth() + slot.offset;
+    place_host(host, slot, nav_watchers::snapshot(), nav_scopes::depth());
     return host;
 }
 
