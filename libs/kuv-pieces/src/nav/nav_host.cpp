@@ -1,5 +1,6 @@
 #include <kuv/pieces/nav_host.hpp>
 
+#include <kuv/core/node_handler.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -15,6 +16,18 @@ void place_host(NavHost& host, const NavSlot& slot, std::vector<NavGate> gates, 
         return std::ranges::all_of(gates, [](const NavGate& gate) { return (*gate)(); });
     };
     host.depth = open_scopes + slot.offset;
+}
+
+void attach_navigation_handler(NodeId node, std::shared_ptr<std::vector<NavBackAction>> back_actions) {
+    attach_node_handler(node, [back_actions = std::move(back_actions)](const Value& value) {
+        if (const auto* route = value.get<ev::Navigate>()) {
+            nav::apply_route(route->route);
+        } else if (const auto* back = value.get<ev::DismissRequested>()) {
+            if (back_actions->empty()) return;
+            const NavBackAction last = back_actions->back();  // the action may change the list
+            (*last)(static_cast<std::uint8_t>(back->reason));
+        }
+    });
 }
 
 namespace nav_sidebar {

@@ -58,6 +58,10 @@ struct NavSlot {
 // it plus the slot's offset.
 void place_host(NavHost& host, const NavSlot& slot, std::vector<NavGate> gates, std::size_t open_scopes);
 
+// The handler of a navigation node that owns its back actions: a route
+// text is applied as a route, a back event runs the innermost back action.
+void attach_navigation_handler(NodeId node, std::shared_ptr<std::vector<NavBackAction>> back_actions);
+
 namespace nav_sidebar {
 
 // The first key whose text is `text`, byte for byte.

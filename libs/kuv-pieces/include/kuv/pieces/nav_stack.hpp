@@ -314,17 +314,7 @@ NodeId NavStack<P>::mount(NodeId parent) && {
             tree::relayout();
         });
     } else {
-        attach_node_handler(result, [weak](const Value& value) {
-            const auto alive = weak.lock();
-            if (!alive) return;
-            if (const auto* route = value.get<ev::Navigate>()) {
-                nav::apply_route(route->route);
-            } else if (const auto* back = value.get<ev::DismissRequested>()) {
-                if (alive->scope.back_actions->empty()) return;
-                const NavBackAction last = alive->scope.back_actions->back();
-                (*last)(static_cast<std::uint8_t>(back->reason));
-            }
-        });
+        attach_navigation_handler(result, state->scope.back_actions);
     }
 
     const std::uint64_t host = nav::register_host(make_host(state, m_slot));
