@@ -3,6 +3,8 @@
 // source whose destinations record when their page owner goes.
 #pragma once
 
+#include "nav_commands.hpp"
+
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/node_creation.hpp>
@@ -25,19 +27,6 @@
 namespace kuv::testing {
 
 // "Pop", "Pushed:<title>", "Select:<index>", "Cover:<0|1>" per command.
-inline std::string describe(const NavCommand& command) {
-    if (std::holds_alternative<nav_command::Pop>(command)) return "Pop";
-    if (const auto* pushed = std::get_if<nav_command::PagePushed>(&command)) return "Pushed:" + pushed->title;
-    if (const auto* page = std::get_if<nav_command::SelectPage>(&command)) return "Select:" + std::to_string(page->index);
-    if (const auto* order = std::get_if<nav_command::OrderPages>(&command)) {
-        std::string text = "Order:";
-        for (const auto index : order->order) text += std::to_string(index);
-        return text;
-    }
-    if (const auto* cover = std::get_if<nav_command::Cover>(&command)) return std::string("Cover:") + (cover->shown ? "1" : "0");
-    return "other";
-}
-
 class NavSidebarTest : public CoreTest {
 protected:
     void SetUp() override {
@@ -89,14 +78,7 @@ protected:
         selection->set(key);
         drain_effects();
     }
-    std::vector<std::string> commands() {
-        std::vector<std::string> out;
-        for (const auto& [node, modifier] : record->modifiers) {
-            if (const auto* command = modifier.get<NavCommand>(); command && node == nav_node) out.push_back(describe(*command));
-        }
-        record->modifiers.clear();
-        return out;
-    }
+    std::vector<std::string> commands() { return take_nav_commands(*record, nav_node); }
     // The label texts of the pages under the navigation node.
     std::vector<std::string> shown_pages() {
         std::vector<std::string> out;

@@ -1,3 +1,5 @@
+#include "nav_commands.hpp"
+
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/node_creation.hpp>
@@ -75,19 +77,7 @@ protected:
         pages->set(std::move(list));
         drain_effects();
     }
-    // "Pop", "Pushed:<title>", "Title:<title>" sent to the node.
-    std::vector<std::string> commands(NodeId node) {
-        std::vector<std::string> out;
-        for (const auto& [target, modifier] : record->modifiers) {
-            const auto* command = modifier.get<NavCommand>();
-            if (!command || target != node) continue;
-            if (std::holds_alternative<nav_command::Pop>(*command)) out.push_back("Pop");
-            if (const auto* pushed = std::get_if<nav_command::PagePushed>(command)) out.push_back("Pushed:" + pushed->title);
-            if (const auto* title = std::get_if<nav_command::SetTitle>(command)) out.push_back("Title:" + title->title.value_or("-"));
-        }
-        record->modifiers.clear();
-        return out;
-    }
+    std::vector<std::string> commands(NodeId node) { return take_nav_commands(*record, node); }
     // The labels under the navigation node, root page first.
     std::vector<std::string> shown(NodeId node) {
         std::vector<std::string> out;
