@@ -135,6 +135,51 @@ TEST_F(NavEffectsTest, ProgressIsMappedOntoTheItemsAndSentAgainAfterEveryRowChan
     EXPECT_EQ(sent.size(), 3U) << "changed rows send the unchanged progress again";
 }
 
+TEST_F(NavEffectsTest, AnOpenEntryInTheSplitModeLocksTheBackStepOnce) {
+    auto gate = create_signal(sidebar_owner, false);
+    state->gate = Binding<bool>::of(gate);
+    state->mode_signal.emplace(create_signal(sidebar_owner, std::uint8_t{0}));
+    state->gated_keys = std::make_shared<const std::function<bool(const std::string&)>>(
+        [](const std::string& key) { return key != "c"; });
+    auto presented = std::make_shared<bool>(false);
+    std::vector<bool> holds;
+    with_owner(sidebar_owner, [&] {
+        nav_sidebar::create_back_lock_effect(state, presented, [&](bool raise) { holds.push_back(raise); });
+    });
+    selection->set("a");
+    gate.set(true);
+    drain_effects();
+    EXPECT_TRUE(*presented);
+    selection->set("b");
+    drain_effects();
+    EXPECT_THAT(holds, ElementsAre(true)) << "another listed key keeps the one lock";
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool locked;
+    };
+    const std::vector<Step> steps{
+        {"leaving the split mode releases", [&] { state->mode_signal->set(1); }, false},
+        {"back in the split mode locks again", [&] { state->mode_signal->set(0); }, true},
+        {"a key the list does not show for releases", [&] { selection->set("c"); }, false},
+        {"a listed key locks", [&] { selection->set("a"); }, true},
+        {"closing the entry releases", [&] { gate.set(false); }, false},
+        {"clearing the selection keeps it released", [&] {
+             gate.set(true);
+             selection->set("");
+         }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        drain_effects();
+        EXPECT_EQ(*presented, step.locked);
+        EXPECT_EQ(holds.back(), step.locked);
+    }
+    EXPECT_EQ(holds.size(), 6U);
+}
+
 TEST_F(NavEffectsTest, TheCoveredStackOpensAndClosesTheEntryWithTheGate) {
     auto gate = create_signal(sidebar_owner, false);
     state->gate = Binding<bool>::of(gate);

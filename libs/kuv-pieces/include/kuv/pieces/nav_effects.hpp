@@ -67,6 +67,15 @@ void create_progress_effect(const std::shared_ptr<SidebarState<K>>& state, NavPr
 template <NavKey K>
 void create_presented_effect(const std::shared_ptr<SidebarState<K>>& state);
 
+// In the split mode, an open entry of the content list locks the back step:
+// while the gate reads true, the mode signal holds 0 and the selected key is
+// one the list shows for, `presented` is set and the hold is raised once
+// (`adjust_hold(true)`); it is lowered once when any of them ends. Needs the
+// state's mode signal and gate.
+template <NavKey K>
+void create_back_lock_effect(const std::shared_ptr<SidebarState<K>>& state, std::shared_ptr<bool> presented,
+                             std::function<void(bool raise)> adjust_hold);
+
 } // namespace nav_sidebar
 
 } // namespace kuv
