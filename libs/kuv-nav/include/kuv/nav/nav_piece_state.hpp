@@ -16,12 +16,15 @@
 
 namespace kuv {
 
+// Undoes one page; `popped` is 1 when the native view already removed it.
+using NavBackAction = std::shared_ptr<const std::function<void(std::uint8_t popped)>>;
+
 // Pieces that enclose a navigation piece's content; the navigation pieces
 // decide what their page maps and back actions hold.
 struct NavScope {
     NodeId node;  // the "kuv.nav" node of the piece that pushed the scope
     std::shared_ptr<void> page_map;
-    std::shared_ptr<std::vector<std::shared_ptr<const std::function<bool()>>>> back_actions;
+    std::shared_ptr<std::vector<NavBackAction>> back_actions;
     std::shared_ptr<bool> split;              // destinations shown beside the rows
     std::shared_ptr<std::uint64_t> hold_count;  // nested pieces holding the top page
 };

@@ -1,0 +1,56 @@
+// Opening and closing destination pages: shared by the selection and the
+// sidebar's effects.
+#pragma once
+
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/nav/nav_command.hpp>
+#include <kuv/pieces/nav_selection.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace kuv::nav_sidebar::pages {
+
+inline constexpr bool is_push_mode(std::uint8_t mode) { return mode <= 1; }
+
+inline void send(NodeId nav_node, NavCommand command) { tree::set_modifier(nav_node, std::move(command)); }
+
+inline void drop_last_back_action(std::vector<NavBackAction>& actions) {
+    if (!actions.empty()) actions.pop_back();
+}
+
+// Disposes the page's owner first, so nothing it built outlives the node.
+inline void release_page(NavPageMap& page_map, const OpenPage& page) {
+    dispose_owner(page.owner);
+    page_map.erase(page.node);
+    tree::remove_and_layout(page.node);
+}
+
+// Pops the pushed page of a push mode; whether there was one.
+template <NavKey K>
+bool pop_top_page(SidebarState<K>& state) {
+    if (state.pages.empty()) return false;
+    const OpenPage page = state.pages.back();
+    state.pages.pop_back();
+    dispose_owner(page.owner);
+    send(state.nav_node, nav_command::Pop{});
+    state.page_map->erase(page.node);
+    tree::remove_and_layout(page.node);
+    return true;
+}
+
+template <NavKey K>
+void close_top_page(SidebarState<K>& state) {
+    if (pop_top_page(state)) drop_last_back_action(*state.back_actions);
+}
+
+template <NavKey K>
+std::optional<std::size_t> item_position(const SidebarState<K>& state, std::string_view text) {
+    const auto& keys = *state.item_keys;
+    const auto found = std::ranges::find_if(keys, [&](const K& key) { return nav_key_text(key) == text; });
+    if (found == keys.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - keys.begin());
+}
+
+} // namespace kuv::nav_sidebar::pages

@@ -1,0 +1,120 @@
+#include "nav_sidebar_fixture.hpp"
+
+#include <kuv/list/list_ops.hpp>
+#include <kuv/pieces/nav_menu.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+namespace kuv::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class NavMenuTest : public NavSidebarTest {
+protected:
+    void SetUp() override {
+        NavSidebarTest::SetUp();
+        menu_node = with_owner(sidebar_owner, [] { return create_layout_child(tree::main_window(), std::make_shared<PassThroughDelegate>()); });
+        nav::set_route_observer(std::make_shared<const RouteObserver>(
+            [this](const std::string& route, const std::optional<std::string>& label) {
+                routes.push_back(route + "|" + label.value_or("-"));
+            }));
+    }
+    void TearDown() override {
+        nav::set_route_observer(nullptr);
+        NavSidebarTest::TearDown();
+    }
+    void attach(std::optional<NavDragSetting<std::string>> drag = std::nullopt) {
+        with_owner(sidebar_owner, [&] {
+            nav_menu::attach<std::string>(menu_node, {state, std::move(drag), [this](const Value& value) {
+                                                          forwarded.push_back(value.code());
+                                                      }});
+        });
+    }
+    std::shared_ptr<const NavMobilityFn<std::string>> mobility = std::make_shared<const NavMobilityFn<std::string>>(
+        [this](const std::string& key) { return key == fixed ? NavMobility::Fixed : NavMobility::Movable; });
+
+    NodeId menu_node;
+    std::string fixed;
+    std::vector<std::string> routes;
+    std::vector<std::string> moves;
+    std::vector<std::uint64_t> forwarded;
+};
+
+TEST_F(NavMenuTest, AChosenRowPublishesItsRouteAndWritesTheSelection) {
+    attach();
+    HeadlessTree::inject(menu_node, Value(ev::Selected{1}));
+    EXPECT_EQ(selection->get_untracked(), "b");
+    ASSERT_FALSE(routes.empty());
+    EXPECT_EQ(routes.front(), "b|Tb") << "the choice publishes its route with the title";
+    HeadlessTree::inject(menu_node, Value(ev::Selected{9}));
+    HeadlessTree::inject(menu_node, Value(ev::Selected{-1}));
+    EXPECT_EQ(selection->get_untracked(), "b") << "positions past the items do nothing";
+    EXPECT_EQ(forwarded.size(), 3U) << "every event reaches the sidebar's callback";
+}
+
+TEST_F(NavMenuTest, InACoveredStackAChoiceCoversTheRowsAtOnce) {
+    auto gate = create_signal(sidebar_owner, false);
+    state->gate = Binding<bool>::of(gate);
+    state->cover_enabled = true;
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        bool gate_open;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"stack, entry closed", 1, false, {"Cover:1"}},
+        {"stack, entry open", 1, true, {}},
+        {"split", 0, false, {}},
+    };
+    attach();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *state->mode = c.mode;
+        gate.set(c.gate_open);
+        nav_menu::choose_row(*state, 0);
+        EXPECT_EQ(commands(), c.expected);
+    }
+}
+
+TEST_F(NavMenuTest, ReorderDragsPassTheRulesAndTheMobility) {
+    auto handler = std::make_shared<const NavReorderHandler<std::string>>(
+        [this](std::string moved, std::string target) { moves.push_back(moved + ">" + target); });
+    attach(NavDragSetting<std::string>(NavReorderDrag<std::string>{mobility, handler}));
+    HeadlessTree::inject(menu_node, Value(ev::RowMoved{0, 2}));
+    fixed = "c";
+    HeadlessTree::inject(menu_node, Value(ev::RowMoved{0, 2}));
+    HeadlessTree::inject(menu_node, Value(ev::RowMoved{0, 3}));
+    EXPECT_THAT(moves, ElementsAre("a>c")) << "a fixed key or a position past the items moves nothing";
+
+    fixed.clear();
+    // Rows as the guard sees them: the source's items without a header.
+    EXPECT_EQ(list_reorder_row(menu_node, 1, 2), std::uint64_t{2});
+    fixed = "b";
+    EXPECT_EQ(list_reorder_row(menu_node, 0, 2),
+              std::unexpected(std::string("reorder denied: a fixed row or a section header is in the way")));
+    EXPECT_THAT(moves, ElementsAre("a>c", "b>c"));
+
+    dispose_owner(sidebar_owner);
+    EXPECT_NE(list_reorder_row(menu_node, 1, 2), std::uint64_t{2}) << "the guard goes with the owner";
+}
+
+TEST_F(NavMenuTest, RegroupDropsAndTheRegroupGuardHandOverPlans) {
+    std::vector<std::string> plans;
+    auto handler = std::make_shared<const NavRegroupHandler<std::string>>([&](RegroupPlan<std::string> plan) {
+        plans.push_back(plan.key + "^" + (plan.before ? *plan.before : "-"));
+    });
+    attach(NavDragSetting<std::string>(NavRegroupDrag<std::string>{mobility, handler}));
+    HeadlessTree::inject(menu_node, Value(ev::RowRegrouped{1, 0, 2, 0}));  // c before a
+    HeadlessTree::inject(menu_node, Value(ev::RowRegrouped{0, 0, 0, 0}));  // a to the end
+    HeadlessTree::inject(menu_node, Value(ev::RowRegrouped{0, 0, 0, 1}));  // no section starts at b
+    EXPECT_THAT(plans, ElementsAre("c^a", "a^-"));
+
+    const auto guard = list::regroup_guard(menu_node);
+    ASSERT_TRUE(guard && guard->get<NavRowGuard>());
+    EXPECT_EQ((*guard->get<NavRowGuard>())(0, 2), std::uint64_t{2});
+    EXPECT_THAT(plans, ElementsAre("c^a", "a^-", "a^-"));
+}
+
+} // namespace
+} // namespace kuv::testing
