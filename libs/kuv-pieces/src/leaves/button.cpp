@@ -20,10 +20,8 @@ NodeId ButtonSettings::mount(NodeId parent) && {
     std::string shown = title.get_untracked();
     const NodeId node =
         create_child(parent, "kuv.button", AnyValue::make<ButtonProps>(ButtonProps{shown, enabled.get_untracked()}));
-    if (title.is_reactive()) {
-        property_effect<std::string>([title = title] { return title.get(); }, std::move(shown),
-                                     [node](const std::string& text) { send_button(node, button_update::Title{text}, true); });
-    }
+    bind_text(std::move(title), node,
+              [](const std::string& text) { return AnyValue::make<ButtonUpdate>(button_update::Title{text}); }, true);
     if (enabled.is_reactive()) {
         property_effect<bool>([flag = enabled] { return flag.get(); }, std::nullopt,
                               [node](const bool& on) { send_button(node, button_update::Enabled{on}, false); });

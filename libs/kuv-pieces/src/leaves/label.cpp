@@ -3,7 +3,6 @@
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/pieces/property_effect.hpp>
 #include <kuv/pieces/updates.hpp>
 
 #include <algorithm>
@@ -32,14 +31,12 @@ NodeId LabelProps::mount(NodeId parent) && {
     // The text the node shows now, for the selection handler.
     auto shown = std::make_shared<std::string>(text.get_untracked());
     const NodeId node = create_child(parent, "kuv.label", AnyValue::make<std::string>(*shown));
-    if (text.is_reactive()) {
-        property_effect<std::string>([text = std::move(text)] { return text.get(); }, *shown,
-                                     [node, shown](const std::string& value) {
-                                         *shown = value;
-                                         tree::apply_modifier(
-                                             node, AnyValue::make<LabelUpdate>(label_update::Text{value}), true);
-                                     });
-    }
+    bind_text(std::move(text), node,
+              [shown](const std::string& value) {
+                  *shown = value;
+                  return AnyValue::make<LabelUpdate>(label_update::Text{value});
+              },
+              true);
     if (link_target) tree::enable_gesture(node);
     attach_node_handler(node, [target = std::move(link_target), open = std::move(open_link)](const Event& event) {
         if (const auto* link = event.get<ev::LinkActivated>()) {
