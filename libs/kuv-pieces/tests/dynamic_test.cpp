@@ -15,7 +15,7 @@ protected:
     std::optional<std::string> shown(NodeId region) {
         const auto child = tree::first_child(region);
         if (!child) return std::nullopt;
-        return *headless->node(*child)->props.get<std::string>();
+        return headless->node(*child)->props.get<LabelProps>()->text;
     }
     // Outlives the owner, whose disposal at tear-down runs the last cleanup.
     std::vector<std::string> cleaned;
