@@ -2,6 +2,7 @@
 // `tree::apply_modifier`; the renderer recognises each by its type.
 #pragma once
 
+#include <kuv/pieces/button.hpp>
 #include <kuv/spec/color.hpp>
 #include <kuv/spec/text_run.hpp>
 
@@ -69,12 +70,28 @@ struct Title {
     std::string title;
     friend bool operator==(const Title&, const Title&) = default;
 };
+// A button with an icon changes its title, icon and icon-only flag together.
+struct TitleAndIcon {
+    std::string title;
+    ButtonIcon icon;
+    bool icon_only = false;
+    friend bool operator==(const TitleAndIcon&, const TitleAndIcon&) = default;
+};
+struct Style {
+    ButtonStyle style;
+    friend bool operator==(const Style&, const Style&) = default;
+};
 struct Enabled {
     bool enabled = true;
     friend bool operator==(const Enabled&, const Enabled&) = default;
 };
+struct Toggled {
+    bool toggled = false;
+    friend bool operator==(const Toggled&, const Toggled&) = default;
+};
 } // namespace button_update
-using ButtonUpdate = std::variant<button_update::Title, button_update::Enabled>;
+using ButtonUpdate = std::variant<button_update::Title, button_update::TitleAndIcon, button_update::Style,
+                                  button_update::Enabled, button_update::Toggled>;
 
 namespace text_field_update {
 // `echo`: the text came from the entry itself, which keeps its native text.
