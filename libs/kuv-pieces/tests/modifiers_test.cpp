@@ -4,6 +4,7 @@
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
 
