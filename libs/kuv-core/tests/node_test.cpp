@@ -6,6 +6,7 @@
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
 
@@ -146,6 +147,22 @@ TEST_F(NodeTest, OwnedHandlersRunUnderTheirOwnerOnlyWhileItLives) {
     post_event(root, ev::Submitted{});
     EXPECT_THAT(calls, ElementsAre("first:0", "second:0", "second:2"));
     dispose_owner(second);
+}
+
+TEST_F(NodeTest, SignalWritesOfHandlersRunTheirEffectsOnceAfterEveryHandlerOfTheEvent) {
+    auto count = create_signal(owner, 0);
+    std::vector<std::string> calls;
+    with_owner(owner, [&] {
+        create_effect([&, count] { calls.push_back("effect:" + std::to_string(count.get())); });
+        for (const char* name : {"a", "b"}) {
+            attach_node_handler(root, [&, count, name](const Value&) {
+                count.set(count.get_untracked() + 1);
+                calls.push_back(name);
+            });
+        }
+    });
+    post_event(root, ev::Clicked{});
+    EXPECT_THAT(calls, ElementsAre("effect:0", "a", "b", "effect:2"));
 }
 
 TEST_F(NodeTest, PresentedWindowsGetARootAfterTheMainWindow) {

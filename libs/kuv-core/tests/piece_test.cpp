@@ -135,5 +135,30 @@ TEST_F(PieceTest, ErasedPiecesMountThroughTheSameStep) {
     EXPECT_EQ(tree::node_kind(node), "kuv.padding");
 }
 
+TEST_F(PieceTest, ANestedModifiedPieceRunsItsModifiersInsideTheOuterOnes) {
+    auto inner = Piece<LabelProps>{{"x"}}.wrap(std::make_unique<LayoutWrapper>("kuv.padding")).modify(modifier("inner"));
+    auto outer = Piece<Piece<LabelProps>>{std::move(inner)}
+                     .wrap(std::make_unique<LayoutWrapper>("kuv.frame"))
+                     .modify(modifier("outer"));
+    const NodeId node = mount_piece(std::move(outer), root);
+
+    EXPECT_EQ(tree::node_kind(node), "kuv.frame");
+    const NodeId padding = *tree::first_child(node);
+    EXPECT_EQ(tree::node_kind(padding), "kuv.padding");
+    EXPECT_THAT(applied, ElementsAre("inner@kuv.label", "outer@kuv.padding"))
+        << "the outer value's own node is the inner value's outermost node";
+    with_tree([&](Tree& tree) { tree.enable_gesture(node, GestureKind::Tap); });
+    EXPECT_EQ(with_tree([&](Tree& tree) { return tree.gesture_target(padding, GestureKind::Tap); }), node);
+}
+
+TEST_F(PieceTest, AnErasedPieceTakesModifiersOfItsOwn) {
+    const NodeId node =
+        mount_piece(modifiable(erase(Piece<LabelProps>{{"x"}})).wrap(std::make_unique<LayoutWrapper>("kuv.frame")).modify(
+                        modifier("id")),
+                    root);
+    EXPECT_EQ(tree::node_kind(node), "kuv.frame");
+    EXPECT_THAT(applied, ElementsAre("id@kuv.label"));
+}
+
 } // namespace
 } // namespace kuv::testing

@@ -22,7 +22,7 @@ NodeId mount_container(AnyPieceBox content, bool large, NodeId parent) {
     const NodeId outer = create_child_with_state(parent, container_kind, AnyValue::make<ContainerProps>(),
                                                  std::make_shared<CardLayout>(large), filling(), true);
     ContainerProps scrim;
-    scrim.fill = Rgba{0, 0, 0, 0.32};
+    scrim.fill = Color::literal(Rgba{0, 0, 0, 0.32});
     scrim.surface = 2;  // the scrim's own surface, which no named style covers
     create_child_with_state(outer, container_kind, AnyValue::make<ContainerProps>(scrim),
                             std::make_shared<FillingLayout>(), filling(), false);

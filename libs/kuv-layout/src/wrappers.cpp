@@ -244,4 +244,16 @@ std::optional<double> ListCellLayout::baseline(Subview& subviews, Children child
     return measured_baseline(subviews, children.front(), width, height);
 }
 
+Size CardContentLayout::measure(Subview& subviews, Children children, Proposal proposal) const {
+    if (children.empty()) return {proposal.width.value_or(0.0), 0.0};
+    const Size content = subviews.measure(children.front(), {proposal.width, std::nullopt});
+    return {proposal.width ? std::max(*proposal.width, content.width) : content.width, content.height};
+}
+
+void CardContentLayout::place(Subview& subviews, Children children, Rect bounds) const {
+    if (children.empty()) return;
+    const Size content = subviews.measure(children.front(), {bounds.width, std::nullopt});
+    subviews.place(children.front(), {0, 0, bounds.width, content.height});
+}
+
 } // namespace kuv

@@ -76,7 +76,7 @@ TEST_F(LayoutPassTest, ACardIsCentredOverItsScrim) {
         EXPECT_EQ(frame(card), c.card);
         EXPECT_EQ(frame(content), (Rect{0, 0, c.card.width, c.card.height}));
         EXPECT_EQ(props(outer), ContainerProps{});
-        EXPECT_EQ(props(scrim).fill, (Rgba{0, 0, 0, 0.32}));
+        EXPECT_EQ(props(scrim).fill, Fill{Color::literal(Rgba{0, 0, 0, 0.32})});
         EXPECT_EQ(props(scrim).surface, 2);
         EXPECT_FALSE(props(scrim).clip);
         EXPECT_EQ(props(card).corner_radius, 12);

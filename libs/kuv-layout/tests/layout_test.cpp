@@ -1,6 +1,7 @@
 #include "fake_subview.hpp"
 
 #include <kuv/layout/layout.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,17 @@ TEST(StackLayout, CrossAlignment) {
         StackLayout(0, alignment, true).place(subviews, children, {0, 0, 50, 40});
         EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, y, 10, 10}));
     }
+}
+
+TEST(CardContentLayout, IsAsWideAsOfferedOrItsWiderContent) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({200, 20})};
+    const CardContentLayout card;
+    EXPECT_EQ(card.measure(subviews, children, {100, std::nullopt}), (Size{200, 20}));
+    EXPECT_EQ(card.measure(subviews, children, {300, std::nullopt}), (Size{300, 20}));
+    EXPECT_EQ(card.measure(subviews, {}, {}), (Size{0, 0}));
+    card.place(subviews, children, {0, 0, 300, 50});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 300, 20}));
 }
 
 TEST(FlowLayout, WrapsIntoRows) {

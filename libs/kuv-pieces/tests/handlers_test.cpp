@@ -160,16 +160,22 @@ TEST(LabelSelection, IsClampedAndKeptOnCharacterBoundaries) {
 }
 
 TEST_F(HandlersTest, ALabelOpensLinksOfItsTextAsRenderedTextAndItsOwnTargetOnTap) {
-    auto props = label("see the guide").props;
-    props.link_target = "#guide";
+    record->capabilities[static_cast<std::size_t>(Cap::TextLinks)] = SupportLevel::Native;
     std::vector<LabelSelection> selections;
-    props.on_select = std::make_shared<const SelectionCallback>(
-        [&](const std::string& text, std::uint64_t start, std::uint64_t end) { selections.push_back({text, start, end}); });
-    const NodeId node = with_owner(owner, [&] { return mount_piece(Label{std::move(props)}, root); });
+    const NodeId node = with_owner(owner, [&] {
+        return mount_piece(label("see the guide").link("#guide").on_select(
+                               [&](const std::string& text, std::uint64_t start, std::uint64_t end) {
+                                   selections.push_back({text, start, end});
+                               }),
+                           root);
+    });
 
     HeadlessTree::inject(node, ev::LinkActivated{"#settings"});
     HeadlessTree::inject(node, ev::LinkActivated{"https://example.org"});
     EXPECT_TRUE(routes.empty()) << "text the label shows never reaches routes";
+    HeadlessTree::inject(node, ev::LinkActivated{"#guide"});
+    EXPECT_THAT(routes, ::testing::ElementsAre("guide")) << "the label's own target reaches its text as a link";
+    routes.clear();
     EXPECT_THAT(record->opened_urls, ::testing::ElementsAre("https://example.org"));
 
     tap(node);

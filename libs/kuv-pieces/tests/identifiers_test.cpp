@@ -62,5 +62,30 @@ TEST_F(IdentifiersTest, ADynamicAccessibilityLabelRelabelsOnlyTheLabel) {
     EXPECT_EQ(headless->node(node)->accessibility.role, Accessibility::role_button);
 }
 
+TEST_F(IdentifiersTest, AccessibilityTextsAndTheSelectedStateFollowTheirSources) {
+    auto done = create_signal(owner, false);
+    const NodeId node = with_owner(owner, [&] {
+        return mount_piece(label("Task") |
+                               accessibility_text(AccessibilityText::Value,
+                                                  [done] { return std::string(done.get() ? "done" : "open"); }) |
+                               accessibility_text(AccessibilityText::Description, "a task") |
+                               accessibility_selected([done] { return done.get(); }),
+                           root);
+    });
+    const Accessibility& record = headless->node(node)->accessibility;
+    EXPECT_EQ(record.value_text, "open");
+    EXPECT_EQ(record.description, "a task");
+    EXPECT_EQ(record.selected, Accessibility::selected_false);
+    const std::size_t before = std::ranges::count(this->record->operations, "set_accessibility");
+    done.set(false);
+    drain_effects();
+    EXPECT_EQ(std::ranges::count(this->record->operations, "set_accessibility"), before) << "nothing changed";
+    done.set(true);
+    drain_effects();
+    EXPECT_EQ(record.value_text, "done");
+    EXPECT_EQ(record.selected, Accessibility::selected_true);
+    EXPECT_EQ(record.description, "a task");
+}
+
 } // namespace
 } // namespace kuv::testing

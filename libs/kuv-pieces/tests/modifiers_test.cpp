@@ -88,8 +88,8 @@ TEST_F(ModifiersTest, WrappersMeasureAsTheirRecordsSay) {
 TEST_F(ModifiersTest, AnOverlayMountsItsSecondPieceAfterTheInnerOne) {
     const NodeId outer = mount_piece(label("base") | overlay(erase(label("badge")), Alignment::TopTrailing), root);
     ASSERT_EQ(tree::child_count(outer), 2U);
-    EXPECT_EQ(*headless->node(headless->node(outer)->children[0])->props.get<std::string>(), "base");
-    EXPECT_EQ(*headless->node(headless->node(outer)->children[1])->props.get<std::string>(), "badge");
+    EXPECT_EQ(headless->node(headless->node(outer)->children[0])->props.get<LabelProps>()->text, "base");
+    EXPECT_EQ(headless->node(headless->node(outer)->children[1])->props.get<LabelProps>()->text, "badge");
 }
 
 } // namespace

@@ -29,11 +29,34 @@ private:
     Signal<std::string> m_key;
 };
 
-// A record that sets only the label: the merge keeps every other member.
-Accessibility label_only(std::string label) {
+// A record that sets only one member: the merge keeps every other one.
+Accessibility text_only(AccessibilityText field, std::string text) {
     Accessibility record;
-    record.label = std::move(label);
+    switch (field) {
+    case AccessibilityText::Label: record.label = std::move(text); break;
+    case AccessibilityText::Description: record.description = std::move(text); break;
+    case AccessibilityText::Value: record.value_text = std::move(text); break;
+    }
     return record;
+}
+
+Accessibility selected_only(bool selected) {
+    Accessibility record;
+    record.selected = selected ? Accessibility::selected_true : Accessibility::selected_false;
+    return record;
+}
+
+// Sets the record the value makes, then follows a computed value.
+template <class T>
+std::unique_ptr<Wrapper> follow_accessibility(Reactive<T> source, Accessibility (*record_of)(AccessibilityText, T),
+                                              AccessibilityText field) {
+    return on_inner_node([source = std::move(source), record_of, field](NodeId node) {
+        T shown = source.get_untracked();
+        tree::set_accessibility(node, record_of(field, shown));
+        if (!source.is_reactive()) return;
+        property_effect<T>([source] { return source.get(); }, std::move(shown),
+                           [node, record_of, field](const T& value) { tree::set_accessibility(node, record_of(field, value)); });
+    });
 }
 
 } // namespace
@@ -70,15 +93,17 @@ std::unique_ptr<Wrapper> id_string(std::string element_id) {
     });
 }
 
+std::unique_ptr<Wrapper> accessibility_text(AccessibilityText field, Text text) {
+    return follow_accessibility<std::string>(std::move(text), text_only, field);
+}
+
 std::unique_ptr<Wrapper> accessibility_label(Text label) {
-    return on_inner_node([label = std::move(label)](NodeId node) {
-        std::string shown = label.get_untracked();
-        tree::set_accessibility(node, label_only(shown));
-        if (!label.is_reactive()) return;
-        property_effect<std::string>([label] { return label.get(); }, std::move(shown), [node](const std::string& text) {
-            tree::set_accessibility(node, label_only(text));
-        });
-    });
+    return accessibility_text(AccessibilityText::Label, std::move(label));
+}
+
+std::unique_ptr<Wrapper> accessibility_selected(Flag selected) {
+    return follow_accessibility<bool>(
+        std::move(selected), [](AccessibilityText, bool on) { return selected_only(on); }, AccessibilityText::Label);
 }
 
 } // namespace kuv

@@ -145,13 +145,22 @@ std::unique_ptr<Wrapper> frame(double width, double height) {
 }
 
 std::unique_ptr<Wrapper> frame(Reactive<double> width, Reactive<double> height) {
-    using Dimensions = std::pair<double, double>;
-    Reactive<Dimensions> both = [width, height] { return Dimensions{width.get(), height.get()}; };
-    if (!width.is_reactive() && !height.is_reactive()) both = Dimensions{width.get_untracked(), height.get_untracked()};
-    return following_layout<Dimensions, FrameLayout>(
-        std::move(both), [](Dimensions value) { return Dimensions{frame_length(value.first), frame_length(value.second)}; },
-        [](const Dimensions& value) { return std::make_shared<FrameLayout>(Proposal{value.first, value.second}); },
-        [](FrameLayout& layout, const Dimensions& value) { layout.set_frame(Proposal{value.first, value.second}); });
+    const auto present = [](const Reactive<double>& length) -> Reactive<std::optional<double>> {
+        if (!length.is_reactive()) return std::optional(length.get_untracked());
+        return [length] { return std::optional(length.get()); };
+    };
+    return optional_frame(present(width), present(height));
+}
+
+std::unique_ptr<Wrapper> optional_frame(Reactive<std::optional<double>> width, Reactive<std::optional<double>> height) {
+    // A Proposal compares presence first, then the values as floats.
+    Reactive<Proposal> both = [width, height] { return Proposal{width.get(), height.get()}; };
+    if (!width.is_reactive() && !height.is_reactive()) both = Proposal{width.get_untracked(), height.get_untracked()};
+    const auto clean = [](std::optional<double> length) { return length ? std::optional(frame_length(*length)) : length; };
+    return following_layout<Proposal, FrameLayout>(
+        std::move(both), [clean](Proposal value) { return Proposal{clean(value.width), clean(value.height)}; },
+        [](const Proposal& value) { return std::make_shared<FrameLayout>(value); },
+        [](FrameLayout& layout, const Proposal& value) { layout.set_frame(value); });
 }
 
 std::unique_ptr<Wrapper> width(double width) {

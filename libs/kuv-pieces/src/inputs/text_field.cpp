@@ -161,9 +161,10 @@ NodeId TextFieldSettings::mount(NodeId parent) && {
     on_cleanup(current_owner(), [cells] { cells->wipe_all(); });
     attach_field_handler(node, *this, cells);
 
-    if (placeholder && placeholder->is_reactive()) {
-        property_effect<std::string>([text = *placeholder] { return text.get(); }, placeholder_text,
-                                     [node](const std::string& text) { send_field(node, text_field_update::Placeholder{text}); });
+    if (placeholder) {
+        bind_text(std::move(*placeholder), node,
+                  [](const std::string& text) { return AnyValue::make<TextFieldUpdate>(text_field_update::Placeholder{text}); },
+                  false);
     }
     if (select_request) create_selection_effect(node, std::move(*select_request), value);
     return node;

@@ -9,11 +9,13 @@
 
 #include <memory>
 
+#include "region_node.hpp"
+
 namespace kuv {
 
 namespace {
 
-struct Region {
+struct ConditionalRegion {
     DynamicProps props;
     NodeId node;
     Owner parent_owner;
@@ -40,8 +42,8 @@ struct Region {
 } // namespace
 
 NodeId DynamicProps::mount(NodeId parent) && {
-    const NodeId node = create_layout_child(parent, std::make_shared<PassThroughDelegate>());
-    auto region = std::make_shared<Region>(Region{std::move(*this), node, current_owner(), std::nullopt});
+    const NodeId node = create_region_node(parent);
+    auto region = std::make_shared<ConditionalRegion>(ConditionalRegion{std::move(*this), node, current_owner(), std::nullopt});
     const bool flag = untracked([&] { return region->props.condition(); });
     region->show(flag);
     create_effect(
@@ -53,7 +55,7 @@ NodeId DynamicProps::mount(NodeId parent) && {
                 if (tree::contains(region->node)) region->show(now);
             });
         },
-        0);
+        1);
     return node;
 }
 

@@ -65,6 +65,10 @@ struct Piece {
         outer_modifiers.push_back(std::move(modifier));
         return std::move(*this);
     }
+
+    // A modified piece is itself a piece: nested in another, its own
+    // modifiers run around its mount and the outer ones around that.
+    NodeId mount(NodeId parent) &&;
 };
 
 namespace detail {
@@ -112,6 +116,19 @@ NodeId mount_piece(Piece<Props> piece, NodeId parent) {
     detail::apply_all(piece.outer_modifiers, node);
     return node;
 }
+
+template <PieceProps Props>
+NodeId Piece<Props>::mount(NodeId parent) && {
+    return mount_piece(std::move(*this), parent);
+}
+
+// A type-erased piece as the piece of a modified one.
+struct ErasedProps {
+    AnyPieceBox piece;
+    NodeId mount(NodeId parent) && { return std::move(*std::exchange(piece, nullptr)).mount(parent); }
+};
+
+inline Piece<ErasedProps> modifiable(AnyPieceBox piece) { return Piece<ErasedProps>{ErasedProps{std::move(piece)}}; }
 
 // A piece stored type-erased mounts through `mount_piece`.
 template <PieceProps Props>

@@ -52,6 +52,7 @@ class LayoutDelegate;
 // A toolkit capability, coded 0 to 103; support levels below. Only the
 // capabilities the framework asks about have names so far.
 enum class Cap : std::uint16_t {
+    TextLinks = 30,
     NavSplit = 34,
     NavTabs = 35,
     NavTabsAdaptive = 36,
@@ -62,6 +63,8 @@ enum class Cap : std::uint16_t {
     ToolbarSearch = 58,
     CanvasBitmap = 68,
     CanvasPdf = 69,
+    ScrollPhases = 93,
+    ScrollKeyboardDismiss = 96,
 };
 inline constexpr std::uint16_t cap_count = 104;
 

@@ -2,21 +2,40 @@
 // node and the renderer reads to style it. The default draws nothing.
 //
 // It lives with the layouts because card mounting (card_container.hpp) sets
-// it. Only the fields that framework code sets so far are here; borders,
-// shadows and gradient fills come with the container pieces.
+// it; the container pieces, cards and decorations set it too.
 #pragma once
 
 #include <kuv/core/tree_types.hpp>
+#include <kuv/spec/fill.hpp>
 
 #include <cstdint>
 #include <optional>
 
 namespace kuv {
 
+// Drawn as an inset ring of that width inside the node's bounds.
+struct Border {
+    Color color = Color::literal({});
+    double width = 0;
+    friend bool operator==(const Border&, const Border&) = default;
+};
+
+struct Shadow {
+    Color color = Color::literal({});
+    double x = 0, y = 0, blur = 0;
+    friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
+// Rounded corners of the corner mask.
+inline constexpr std::uint8_t corner_top_left = 1, corner_top_right = 2, corner_bottom_right = 4,
+                              corner_bottom_left = 8, all_corners = 15;
+
 struct ContainerProps {
+    std::optional<Border> border;
+    std::optional<Shadow> shadow;
     double corner_radius = 0;
-    std::optional<Rgba> fill;  // a solid background
-    std::uint8_t corners = 15;  // bit mask of the rounded corners
+    Fill fill;
+    std::uint8_t corners = all_corners;
     // 0 the platform's card style, 1 the window background, 255 the fields above.
     std::uint8_t surface = 255;
     bool clip = false;

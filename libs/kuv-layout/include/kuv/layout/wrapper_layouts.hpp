@@ -168,6 +168,14 @@ private:
     bool m_large;
 };
 
+// Cards: the first child as wide as the card (at least its own width) and
+// as high as it wants at that width.
+class CardContentLayout final : public LayoutDelegate {
+public:
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+};
+
 // Every child fills the bounds.
 class FillingLayout final : public LayoutDelegate {
 public:

@@ -1,32 +1,88 @@
-// The button piece: a title and an action, optionally a reactive enabled
-// flag. A disabled button swallows its activation.
+// The button piece: a title, optionally an icon (or the icon alone, the
+// title then being its tooltip), a tint or appearance, an enabled and a
+// toggled state, and an action. Every property but the action may be
+// computed; each computed one gets an effect that re-sends it when changed.
+// The action runs on the button's own activation, and only while the
+// enabled source, asked at that moment, is true.
+//
+//   mount_piece(button(localized(LocalizedText("kuv_save")), save).icon(ButtonIcon{Symbol::Save}).style(ButtonAppearance::Suggested), parent);
 #pragma once
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/text.hpp>
+#include <kuv/spec/color.hpp>
+#include <kuv/spec/symbol.hpp>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <variant>
 
 namespace kuv {
 
+// No icon, a built-in symbol or a symbol (icon) name.
+using ButtonIcon = std::variant<std::monostate, Symbol, std::string>;
+
+// The plain appearances; a tinted button carries its colour instead.
+enum class ButtonAppearance : std::uint8_t { Default = 3, Plain = 4, Suggested = 5 };
+using ButtonStyle = std::variant<Color, ButtonAppearance>;
+
+// The props record of a "kuv.button" node.
 struct ButtonProps {
     std::string title;
+    ButtonIcon icon;
+    ButtonStyle style = ButtonAppearance::Default;
+    bool icon_only = false;
     bool enabled = true;
+    bool toggled = false;
 };
 
 struct ButtonSettings {
-    Text title;
+    Text title = std::string();
+    std::optional<Reactive<ButtonIcon>> icon;
+    std::optional<Reactive<Color>> tint;  // overrides the appearance
+    ButtonAppearance appearance = ButtonAppearance::Default;
     std::shared_ptr<const std::function<void()>> action;
     Flag enabled = true;
+    Flag toggled = false;
+    bool icon_only = false;
+
     NodeId mount(NodeId parent) &&;
 };
 
-using Button = Piece<ButtonSettings>;
+class Button : public Piece<ButtonSettings> {
+public:
+    explicit Button(Text title) : Piece(settings_for(std::move(title))) {}
 
+    // Replaces an earlier action.
+    Button action(std::function<void()> run) && {
+        return set(props.action, std::make_shared<const std::function<void()>>(std::move(run)));
+    }
+    Button icon(Reactive<ButtonIcon> icon) && { return set(props.icon, std::move(icon)); }
+    Button icon_only() && { return set(props.icon_only, true); }
+    Button tint(Reactive<Color> color) && { return set(props.tint, std::move(color)); }
+    Button style(ButtonAppearance appearance) && { return set(props.appearance, appearance); }
+    Button enabled(Flag on) && { return set(props.enabled, std::move(on)); }
+    Button toggled(Flag on) && { return set(props.toggled, std::move(on)); }
+
+private:
+    static ButtonSettings settings_for(Text title) {
+        ButtonSettings settings;
+        settings.title = std::move(title);
+        return settings;
+    }
+    template <class Field, class V>
+    Button set(Field& field, V&& value) {
+        field = std::forward<V>(value);
+        return std::move(*this);
+    }
+};
+
+inline Button button(Text title) { return Button(std::move(title)); }
 inline Button button(Text title, std::function<void()> action, Flag enabled = true) {
-    return Button{{std::move(title), std::make_shared<const std::function<void()>>(std::move(action)), std::move(enabled)}};
+    return Button(std::move(title)).action(std::move(action)).enabled(std::move(enabled));
 }
 
 } // namespace kuv

@@ -23,8 +23,12 @@ std::unique_ptr<NodeModifier> keyed_id(std::string name, Signal<std::string> key
 // Sets the identifier on the node itself (no identifier host), as menu rows do.
 std::unique_ptr<Wrapper> id_string(std::string element_id);
 
-// The node's accessibility label; a dynamic text (a localised message)
-// relabels the node when it changes.
+enum class AccessibilityText : std::uint8_t { Label, Description, Value };
+
+// One text of the node's accessibility record; a dynamic text (a localised
+// message) replaces it when it changes. The record's other members stay.
+std::unique_ptr<Wrapper> accessibility_text(AccessibilityText field, Text text);
 std::unique_ptr<Wrapper> accessibility_label(Text label);
+std::unique_ptr<Wrapper> accessibility_selected(Flag selected);
 
 } // namespace kuv

@@ -1,37 +1,125 @@
-// The label piece: a text, fixed or reactive. A reactive text gets one
-// property effect that re-sends the text only when it changed. Links in the
-// label's text open by the rule for rendered text; the label's own target
-// (a tap on the label) by the rule for the program's targets.
+// The label piece: a fixed or computed text, optionally with styled runs or
+// inline markdown, a label-wide link, underline or strikethrough, a colour,
+// a font with its scale, line limits and truncation, and handlers for links
+// and selections. It mounts one "kuv.label" node; each computed property
+// gets one effect that re-sends it only when it changed.
+//
+//   mount_piece(label(localized(LocalizedText("due_on"))).font(TextFont::named(8)).dim() | padding(8.0), parent);
+//
+// Links: a link in the label's text opens only http, https and mailto
+// targets (shown text may come from anywhere); the label's own link may
+// also be an in-app route ("#inbox").
 #pragma once
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/text.hpp>
+#include <kuv/pieces/updates.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
 // The selected text with its byte offsets; empty with 0, 0 when the range
-// is reversed or not on character boundaries.
+// is reversed or not on character boundaries. A handler that wants the text
+// only ignores the offsets.
 using SelectionCallback = std::function<void(const std::string& text, std::uint64_t start, std::uint64_t end)>;
 
+enum class TextAlignment : std::uint8_t { Leading = 0, Centre = 1, Trailing = 2, Justified = 3 };
+
+// An underline or strikethrough of the whole label: its line and style code.
+struct LabelLine {
+    TextLine line;
+    std::uint8_t style = 0;
+    friend bool operator==(const LabelLine&, const LabelLine&) = default;
+};
+
+// The props record of a "kuv.label" node.
 struct LabelProps {
-    Text text;
-    std::optional<std::string> link_target;
+    LabelFont font;
+    std::string text;  // as shown, after markdown
+    std::vector<TextRun> runs;
+    std::optional<Color> color;
+    LabelLayout layout;
+    bool dim = false;
+    bool wrap = false;
+    bool selectable = false;
+    TextAlignment alignment = TextAlignment::Leading;
+};
+
+struct LabelSettings {
+    Text text = std::string();
+    std::vector<TextRun> runs;
+    bool markdown = false;
+    LabelFont font;  // its scale is computed from `scale`
+    Reactive<double> scale = 1.0;
+    std::optional<double> max_system_scale;
+    std::optional<Reactive<Color>> color;
+    std::optional<LabelLine> underline;
+    std::optional<LabelLine> strikethrough;
+    std::optional<std::string> link;  // "#route" or a URL
     std::optional<OpenLink> open_link;
     std::shared_ptr<const SelectionCallback> on_select;
+    Reactive<std::uint32_t> line_limit = 0U;
+    Reactive<Truncation> truncation = Truncation::End;
+    Reactive<double> letter_spacing = 0.0;
+    Reactive<double> line_height = 0.0;
+    bool wrap = false;
+    bool dim = false;
+    TextAlignment alignment = TextAlignment::Leading;
+
     NodeId mount(NodeId parent) &&;
 };
 
-using Label = Piece<LabelProps>;
+class Label : public Piece<LabelSettings> {
+public:
+    explicit Label(Text text) : Piece(settings_for(std::move(text))) {}
 
-inline Label label(Text text) { return Label{LabelProps{std::move(text), std::nullopt, std::nullopt, nullptr}}; }
+    Label runs(std::vector<TextRun> runs) && { return set(props.runs, std::move(runs)); }
+    Label markdown() && { return set(props.markdown, true); }
+    Label font(TextFont face) && { return set(props.font.face, std::move(face)); }
+    Label weight(std::uint8_t step) && { return set(props.font.weight, step); }
+    Label italic() && { return set(props.font.italic, true); }
+    Label monospace() && { return set(props.font.monospace, true); }
+    Label tabular_figures() && { return set(props.font.tabular_figures, true); }
+    Label scale(Reactive<double> factor) && { return set(props.scale, std::move(factor)); }
+    Label max_system_scale(double limit) && { return set(props.max_system_scale, limit); }
+    Label color(Reactive<Color> color) && { return set(props.color, std::move(color)); }
+    Label underline(LabelLine line = {}) && { return set(props.underline, line); }
+    Label strikethrough(LabelLine line = {}) && { return set(props.strikethrough, line); }
+    Label link(std::string target) && { return set(props.link, std::move(target)); }
+    Label on_link(OpenLink handler) && { return set(props.open_link, std::move(handler)); }
+    Label on_select(SelectionCallback handler) && {
+        return set(props.on_select, std::make_shared<const SelectionCallback>(std::move(handler)));
+    }
+    Label line_limit(Reactive<std::uint32_t> lines) && { return set(props.line_limit, std::move(lines)); }
+    Label truncation(Reactive<Truncation> mode) && { return set(props.truncation, std::move(mode)); }
+    Label letter_spacing(Reactive<double> spacing) && { return set(props.letter_spacing, std::move(spacing)); }
+    Label line_height(Reactive<double> height) && { return set(props.line_height, std::move(height)); }
+    Label wrap() && { return set(props.wrap, true); }
+    Label dim() && { return set(props.dim, true); }
+    Label alignment(TextAlignment alignment) && { return set(props.alignment, alignment); }
+
+private:
+    static LabelSettings settings_for(Text text) {
+        LabelSettings settings;
+        settings.text = std::move(text);
+        return settings;
+    }
+    template <class Field, class V>
+    Label set(Field& field, V&& value) {
+        field = std::forward<V>(value);
+        return std::move(*this);
+    }
+};
+
+inline Label label(Text text) { return Label(std::move(text)); }
 
 // The selection a label reports, clamped to its text (see `SelectionCallback`).
 struct LabelSelection {
@@ -40,5 +128,10 @@ struct LabelSelection {
     friend bool operator==(const LabelSelection&, const LabelSelection&) = default;
 };
 LabelSelection label_selection(const std::string& text, std::uint64_t start, std::uint64_t end);
+
+// A label's scale: a factor that is not a positive finite number counts as
+// 1; under a maximum system scale m smaller than the system's text scale s
+// it is multiplied by m / s (`system_scale` is read tracked).
+double label_scale(double factor, std::optional<double> max_system_scale, double system_scale);
 
 } // namespace kuv

@@ -45,6 +45,9 @@ std::unique_ptr<Wrapper> padding(Reactive<Insets> insets);
 std::unique_ptr<Wrapper> fill(FillAxis axis);
 std::unique_ptr<Wrapper> frame(double width, double height);
 std::unique_ptr<Wrapper> frame(Reactive<double> width, Reactive<double> height);
+// An absent dimension takes the proposal; a length that is infinite or NaN
+// counts as 0, a negative one too.
+std::unique_ptr<Wrapper> optional_frame(Reactive<std::optional<double>> width, Reactive<std::optional<double>> height);
 std::unique_ptr<Wrapper> width(double width);
 std::unique_ptr<Wrapper> max_width(Reactive<double> length);
 std::unique_ptr<Wrapper> min_width(Reactive<double> length);

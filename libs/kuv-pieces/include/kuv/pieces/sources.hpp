@@ -9,6 +9,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -29,13 +30,13 @@ public:
 
     bool is_reactive() const { return m_compute != nullptr; }
     // Subscribes the current observer to what the closure reads.
-    T get() const { return m_compute ? (*m_compute)() : m_fixed; }
+    T get() const { return m_compute ? (*m_compute)() : *m_fixed; }
     T get_untracked() const {
-        return m_compute ? untracked([&] { return (*m_compute)(); }) : m_fixed;
+        return m_compute ? untracked([&] { return (*m_compute)(); }) : *m_fixed;
     }
 
 private:
-    T m_fixed{};
+    std::optional<T> m_fixed;  // not every value type has a default
     std::shared_ptr<const std::function<T()>> m_compute;
 };
 
