@@ -1,0 +1,109 @@
+#include "list_state.hpp"
+
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/list/list_ops.hpp>
+#include <kuv/list/tree_ops.hpp>
+#include <kuv/reactive/poster.hpp>
+#include <kuv/reactive/tracking.hpp>
+
+#include <algorithm>
+
+namespace kuv::detail {
+
+namespace {
+
+ListProps list_props(const ListSpec& spec) {
+    ListProps props;
+    props.row_height_tag = spec.row_height_tag;
+    props.row_height = spec.row_height;
+    if (spec.delete_action && spec.delete_action->label) props.delete_label = spec.delete_action->label->get_untracked();
+    props.activatable = static_cast<bool>(spec.on_activate);
+    props.selectable = spec.on_select || spec.on_activate || spec.on_select_many || spec.selection_binding;
+    props.flag_a = spec.flag_a;
+    props.reorderable = spec.reorder.has_value();
+    props.deletable = spec.delete_action && !spec.section_of;
+    props.swipeable = spec.leading_swipe || spec.trailing_swipe;
+    props.native_flag = spec.native_flag.get_untracked();
+    props.sectioned = static_cast<bool>(spec.section_of);
+    props.flag_b = spec.flag_b;
+    props.separators = spec.separators;
+    return props;
+}
+
+} // namespace
+
+ListRowsSnapshot refresh_rows(ListState& state) {
+    ListRowsSnapshot rows{state.rows->refresh_keys(), {}};
+    if (state.sectioned()) {
+        rows.sections.reserve(rows.ids.size());
+        for (std::size_t row = 0; row < rows.ids.size(); ++row) rows.sections.push_back(state.spec.section_of(row));
+        state.section_ids = rows.sections;
+    }
+    return rows;
+}
+
+void post_list_job(const std::shared_ptr<ListState>& state, ListJob job) {
+    post_to_main([weak = std::weak_ptr<ListState>(state), job = std::move(job)] {
+        const auto alive = weak.lock();
+        // A stale node id (its slot reused by another node) is not contained.
+        if (!alive || !owner_is_alive(alive->owner) || !tree::contains(alive->node)) return;
+        with_owner(alive->owner, [&] { job(alive); });
+    });
+}
+
+void apply_bound_selection(const std::shared_ptr<ListState>& state) {
+    const auto wanted = state->spec.selection_binding->current();
+    std::optional<std::uint64_t> position;
+    bool reveal = false;
+    if (wanted) {
+        const auto ids = state->rows->ids();
+        if (const auto found = std::find(ids.begin(), ids.end(), *wanted); found != ids.end()) {
+            position = static_cast<std::uint64_t>(found - ids.begin());
+            reveal = std::exchange(state->reveal_next, false);
+        }
+    }
+    post_list_job(state, [position, reveal](const std::shared_ptr<ListState>& list) {
+        std::vector<std::uint64_t> selected;
+        if (position) selected.push_back(*position);
+        tree::list_update_prop(list->node, std::move(selected));
+        if (position && reveal) tree::list_select_row(list->node, *position, 0, 1);
+    });
+}
+
+// The tree has no scroll to the end of a list: revealing the last row is the
+// nearest it offers, and its options carry whether to animate.
+void scroll_list_to_end(ListState& state, bool animated) {
+    const std::size_t count = state.rows->len();
+    if (count == 0) return;
+    tree::list_select_row(state.node, count - 1, 0, animated ? 1 : 0);
+}
+
+void settle_local_edit(const std::shared_ptr<ListState>& state) {
+    if (std::exchange(state->settle_posted, true)) return;
+    post_list_job(state, [](const std::shared_ptr<ListState>& list) {
+        list->settle_posted = false;
+        if (!list->applied_ids) return;  // the rows effect saw the host's change
+        list->applied_ids.reset();
+        list->baseline = untracked([&] { return refresh_rows(*list); });
+        tree::list_reload(list->node);
+        if (list->spec.selection_binding) apply_bound_selection(list);
+    });
+}
+
+NodeId mount_list(NodeId parent, ListSpec spec, std::shared_ptr<ListRowModel> rows) {
+    const NodeId node = create_child(parent, "kuv.list", AnyValue::make<ListProps>(list_props(spec)));
+    auto state = std::make_shared<ListState>();
+    state->node = node;
+    state->owner = current_owner();
+    state->spec = std::move(spec);
+    state->rows = std::move(rows);
+    attach_list_handlers(state);
+    tree::list_configure(node, make_list_driver(state));
+    state->baseline = untracked([&] { return refresh_rows(*state); });
+    tree::list_reload(node);
+    create_list_effects(state);
+    return node;
+}
+
+} // namespace kuv::detail
