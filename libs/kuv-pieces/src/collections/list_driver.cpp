@@ -11,7 +11,7 @@ namespace kuv::detail {
 
 namespace {
 
-CellContent build_cell(const std::shared_ptr<ListState>& state, ListRowModel::Content content, std::uint64_t row,
+CellContent build_cell(const std::shared_ptr<ListPieceState>& state, ListRowModel::Content content, std::uint64_t row,
                        NodeId cell) {
     const Owner owner = create_owner();
     auto rebind = with_owner(owner, [&] { return state->rows->build(content, row, cell); });
@@ -35,7 +35,7 @@ void move_section_id(std::vector<std::uint64_t>& sections, std::size_t from, std
     sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(to), moved);
 }
 
-void add_reorder(ListDriver& driver, const std::shared_ptr<ListState>& state) {
+void add_reorder(ListDriver& driver, const std::shared_ptr<ListPieceState>& state) {
     driver.reorder = ListDriver::Reorder{
         [state](std::uint64_t from, std::uint64_t proposed) -> std::int64_t {
             const auto target = state->spec.reorder->target(from, proposed);
@@ -50,7 +50,7 @@ void add_reorder(ListDriver& driver, const std::shared_ptr<ListState>& state) {
         }};
 }
 
-void add_deletion(ListDriver& driver, const std::shared_ptr<ListState>& state) {
+void add_deletion(ListDriver& driver, const std::shared_ptr<ListPieceState>& state) {
     driver.deletion = ListDriver::Deletion{
         [state](std::uint64_t row) {
             const auto& deletion = *state->spec.delete_action;
@@ -67,7 +67,7 @@ void add_deletion(ListDriver& driver, const std::shared_ptr<ListState>& state) {
         }};
 }
 
-void add_swipe(ListDriver& driver, const std::shared_ptr<ListState>& state) {
+void add_swipe(ListDriver& driver, const std::shared_ptr<ListPieceState>& state) {
     driver.swipe = ListDriver::Swipe{
         [state](std::uint64_t row, SwipeEdge edge) {
             std::vector<SwipeAction> offer;
@@ -84,7 +84,7 @@ void add_swipe(ListDriver& driver, const std::shared_ptr<ListState>& state) {
 
 } // namespace
 
-std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListState>& state) {
+std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceState>& state) {
     auto driver = std::make_shared<ListDriver>();
     const ListSpec& spec = state->spec;
     driver->leading_word = spec.row_height_tag;

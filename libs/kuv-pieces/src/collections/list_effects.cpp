@@ -13,21 +13,21 @@ namespace kuv::detail {
 
 namespace {
 
-RowSet row_set(const ListState& state, const ListRowsSnapshot& rows) {
+RowSet row_set(const ListPieceState& state, const ListRowsSnapshot& rows) {
     RowSet set{rows.ids, std::nullopt};
     if (state.sectioned()) set.sections = std::span<const std::uint64_t>(rows.sections);
     return set;
 }
 
-bool pinned_to_end(const ListState& state) {
+bool pinned_to_end(const ListPieceState& state) {
     if (!state.spec.stick_to_end) return false;
     return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.spec.stick_to_end);
 }
 
 // The rows are new; `applied` is what a local move or delete left, if any.
-void follow_rows(const std::shared_ptr<ListState>& state, ListRowsSnapshot rows,
+void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot rows,
                  std::optional<std::vector<std::uint64_t>> applied) {
-    ListState& list = *state;
+    ListPieceState& list = *state;
     const bool emptied_with_view = list.spec.empty && rows.ids.empty();
     const bool already_applied = applied && *applied == rows.ids && !emptied_with_view;
     ListRowsSnapshot old = std::exchange(list.baseline, std::move(rows));
@@ -45,7 +45,7 @@ void follow_rows(const std::shared_ptr<ListState>& state, ListRowsSnapshot rows,
     }
 }
 
-void create_rows_effect(const std::shared_ptr<ListState>& state) {
+void create_rows_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             ListRowsSnapshot rows = refresh_rows(*state);
@@ -55,7 +55,7 @@ void create_rows_effect(const std::shared_ptr<ListState>& state) {
         1);
 }
 
-void create_trigger_effect(const std::shared_ptr<ListState>& state) {
+void create_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             state->spec.track_scroll_to_end_trigger();
@@ -68,13 +68,13 @@ void create_trigger_effect(const std::shared_ptr<ListState>& state) {
         1);
 }
 
-void create_scroll_request_effect(const std::shared_ptr<ListState>& state) {
+void create_scroll_request_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             const auto request = state->spec.scroll_request->request();
             if (std::exchange(first, false) || !request) return;
             untracked([&] {
-                post_list_job(state, [target = *request](const std::shared_ptr<ListState>& list) {
+                post_list_job(state, [target = *request](const std::shared_ptr<ListPieceState>& list) {
                     tree::list_select_row(list->node, target.row, target.first_option, target.second_option);
                 });
                 state->spec.scroll_request->consumed();
@@ -83,7 +83,7 @@ void create_scroll_request_effect(const std::shared_ptr<ListState>& state) {
         1);
 }
 
-void create_flag_effect(const std::shared_ptr<ListState>& state) {
+void create_flag_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             const bool on = state->spec.native_flag.get();
@@ -93,7 +93,7 @@ void create_flag_effect(const std::shared_ptr<ListState>& state) {
         1);
 }
 
-void create_selection_binding_effect(const std::shared_ptr<ListState>& state) {
+void create_selection_binding_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::optional<std::uint64_t>>(), first_processed = true]() mutable {
             const std::optional<std::uint64_t> now = state->spec.selection_binding->current();
@@ -111,14 +111,14 @@ void create_selection_binding_effect(const std::shared_ptr<ListState>& state) {
         0);
 }
 
-void create_selection_effect(const std::shared_ptr<ListState>& state) {
+void create_selection_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::vector<std::size_t>>()]() mutable {
             std::vector<std::size_t> rows = state->spec.selection();
             if (last && *last == rows) return;
             untracked([&] {
                 std::vector<std::uint64_t> positions(rows.begin(), rows.end());
-                post_list_job(state, [positions](const std::shared_ptr<ListState>& list) {
+                post_list_job(state, [positions](const std::shared_ptr<ListPieceState>& list) {
                     tree::list_update_prop(list->node, positions);
                 });
             });
@@ -129,7 +129,7 @@ void create_selection_effect(const std::shared_ptr<ListState>& state) {
 
 } // namespace
 
-void create_list_effects(const std::shared_ptr<ListState>& state) {
+void create_list_effects(const std::shared_ptr<ListPieceState>& state) {
     const ListSpec& spec = state->spec;
     create_rows_effect(state);
     if (spec.track_scroll_to_end_trigger) create_trigger_effect(state);

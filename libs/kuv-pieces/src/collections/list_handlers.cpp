@@ -14,13 +14,13 @@ namespace kuv::detail {
 namespace {
 
 // `Selected` carries -1 for nothing: as an unsigned position it names no row.
-std::optional<std::size_t> selected_row(const ListState& state, std::int64_t index) {
+std::optional<std::size_t> selected_row(const ListPieceState& state, std::int64_t index) {
     const auto position = static_cast<std::uint64_t>(index);
     if (index < 0 || position >= state.rows->len()) return std::nullopt;
     return static_cast<std::size_t>(position);
 }
 
-void on_selection(const std::shared_ptr<ListState>& state, const Value& event) {
+void on_selection(const std::shared_ptr<ListPieceState>& state, const Value& event) {
     const ListSpec& spec = state->spec;
     if (const auto* many = event.get<ev::SelectedMany>()) {
         if (!spec.on_select_many) return;
@@ -36,7 +36,7 @@ void on_selection(const std::shared_ptr<ListState>& state, const Value& event) {
     }
 }
 
-void on_bound_selection(const std::shared_ptr<ListState>& state, const Value& event) {
+void on_bound_selection(const std::shared_ptr<ListPieceState>& state, const Value& event) {
     std::optional<std::size_t> row;
     if (const auto* single = event.get<ev::Selected>()) {
         row = selected_row(*state, single->index);
@@ -50,15 +50,15 @@ void on_bound_selection(const std::shared_ptr<ListState>& state, const Value& ev
     binding.changed();
 }
 
-void on_swipe(const std::shared_ptr<ListState>& state, const ev::SwipeAction& swipe) {
+void on_swipe(const std::shared_ptr<ListPieceState>& state, const ev::SwipeAction& swipe) {
     const auto& side = swipe.edge == 0 ? state->spec.leading_swipe : state->spec.trailing_swipe;
     if (!side) return;
     const std::vector<SwipeItem> offer = side(swipe.position);
     if (swipe.action < offer.size() && offer[swipe.action].action) offer[swipe.action].action();
 }
 
-void on_visible_window(const std::shared_ptr<ListState>& state, const ev::VisibleRangeChanged& range) {
-    ListState& list = *state;
+void on_visible_window(const std::shared_ptr<ListPieceState>& state, const ev::VisibleRangeChanged& range) {
+    ListPieceState& list = *state;
     if (list.spec.on_visible_range) {
         const auto report = list.spec.on_visible_range->get_untracked();
         if (report) report(range.first, range.end);
@@ -82,16 +82,16 @@ void on_visible_window(const std::shared_ptr<ListState>& state, const ev::Visibl
     }
 }
 
-void attach(const std::shared_ptr<ListState>& state, void (*handle)(const std::shared_ptr<ListState>&, const Value&)) {
+void attach(const std::shared_ptr<ListPieceState>& state, void (*handle)(const std::shared_ptr<ListPieceState>&, const Value&)) {
     attach_node_handler(state->node, [state, handle](const Value& event) { handle(state, event); });
 }
 
 } // namespace
 
-void attach_list_handlers(const std::shared_ptr<ListState>& state) {
+void attach_list_handlers(const std::shared_ptr<ListPieceState>& state) {
     const ListSpec& spec = state->spec;
     if (spec.on_activate) {
-        attach(state, [](const std::shared_ptr<ListState>& list, const Value& event) {
+        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             const auto* activated = event.get<ev::RowActivated>();
             if (activated && activated->position < list->rows->len()) list->spec.on_activate(activated->position);
         });
@@ -99,23 +99,23 @@ void attach_list_handlers(const std::shared_ptr<ListState>& state) {
     if (spec.on_select || spec.on_select_many) attach(state, on_selection);
     if (spec.selection_binding) attach(state, on_bound_selection);
     if (spec.reorder) {
-        attach(state, [](const std::shared_ptr<ListState>& list, const Value& event) {
+        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* moved = event.get<ev::RowMoved>()) list->spec.reorder->notify_moved(moved->from, moved->to);
         });
     }
     if (spec.delete_action) {
-        attach(state, [](const std::shared_ptr<ListState>& list, const Value& event) {
+        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* deleted = event.get<ev::RowDeleteRequested>())
                 (*list->spec.delete_action->on_delete)(deleted->position);
         });
     }
     if (spec.leading_swipe || spec.trailing_swipe) {
-        attach(state, [](const std::shared_ptr<ListState>& list, const Value& event) {
+        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* swipe = event.get<ev::SwipeAction>()) on_swipe(list, *swipe);
         });
     }
     if (spec.on_visible_range || spec.stick_to_end || spec.end_reached) {
-        attach(state, [](const std::shared_ptr<ListState>& list, const Value& event) {
+        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (event.get<ev::ListReloaded>()) {
                 list->auto_scrolling = false;
                 list->distance_to_end = std::numeric_limits<double>::infinity();

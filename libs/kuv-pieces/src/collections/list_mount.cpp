@@ -33,7 +33,7 @@ ListProps list_props(const ListSpec& spec) {
 
 } // namespace
 
-ListRowsSnapshot refresh_rows(ListState& state) {
+ListRowsSnapshot refresh_rows(ListPieceState& state) {
     ListRowsSnapshot rows{state.rows->refresh_keys(), {}};
     if (state.sectioned()) {
         rows.sections.reserve(rows.ids.size());
@@ -43,8 +43,8 @@ ListRowsSnapshot refresh_rows(ListState& state) {
     return rows;
 }
 
-void post_list_job(const std::shared_ptr<ListState>& state, ListJob job) {
-    post_to_main([weak = std::weak_ptr<ListState>(state), job = std::move(job)] {
+void post_list_job(const std::shared_ptr<ListPieceState>& state, ListJob job) {
+    post_to_main([weak = std::weak_ptr<ListPieceState>(state), job = std::move(job)] {
         const auto alive = weak.lock();
         // A stale node id (its slot reused by another node) is not contained.
         if (!alive || !owner_is_alive(alive->owner) || !tree::contains(alive->node)) return;
@@ -52,7 +52,7 @@ void post_list_job(const std::shared_ptr<ListState>& state, ListJob job) {
     });
 }
 
-void apply_bound_selection(const std::shared_ptr<ListState>& state) {
+void apply_bound_selection(const std::shared_ptr<ListPieceState>& state) {
     const auto wanted = state->spec.selection_binding->current();
     std::optional<std::uint64_t> position;
     bool reveal = false;
@@ -63,7 +63,7 @@ void apply_bound_selection(const std::shared_ptr<ListState>& state) {
             reveal = std::exchange(state->reveal_next, false);
         }
     }
-    post_list_job(state, [position, reveal](const std::shared_ptr<ListState>& list) {
+    post_list_job(state, [position, reveal](const std::shared_ptr<ListPieceState>& list) {
         std::vector<std::uint64_t> selected;
         if (position) selected.push_back(*position);
         tree::list_update_prop(list->node, std::move(selected));
@@ -73,15 +73,15 @@ void apply_bound_selection(const std::shared_ptr<ListState>& state) {
 
 // The tree has no scroll to the end of a list: revealing the last row is the
 // nearest it offers, and its options carry whether to animate.
-void scroll_list_to_end(ListState& state, bool animated) {
+void scroll_list_to_end(ListPieceState& state, bool animated) {
     const std::size_t count = state.rows->len();
     if (count == 0) return;
     tree::list_select_row(state.node, count - 1, 0, animated ? 1 : 0);
 }
 
-void settle_local_edit(const std::shared_ptr<ListState>& state) {
+void settle_local_edit(const std::shared_ptr<ListPieceState>& state) {
     if (std::exchange(state->settle_posted, true)) return;
-    post_list_job(state, [](const std::shared_ptr<ListState>& list) {
+    post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
         list->settle_posted = false;
         if (!list->applied_ids) return;  // the rows effect saw the host's change
         list->applied_ids.reset();
@@ -93,7 +93,7 @@ void settle_local_edit(const std::shared_ptr<ListState>& state) {
 
 NodeId mount_list(NodeId parent, ListSpec spec, std::shared_ptr<ListRowModel> rows) {
     const NodeId node = create_child(parent, "kuv.list", AnyValue::make<ListProps>(list_props(spec)));
-    auto state = std::make_shared<ListState>();
+    auto state = std::make_shared<ListPieceState>();
     state->node = node;
     state->owner = current_owner();
     state->spec = std::move(spec);

@@ -19,7 +19,7 @@ struct ListRowsSnapshot {
     std::vector<std::uint64_t> sections;  // empty without sections
 };
 
-struct ListState {
+struct ListPieceState {
     NodeId node;
     Owner owner;  // the mount's: its handlers, effects and jobs end with it
     ListSpec spec;
@@ -42,25 +42,25 @@ struct ListState {
 
 // Reads the source (tracked when the caller tracks) and the section of
 // every row; the section list is kept in the state.
-ListRowsSnapshot refresh_rows(ListState& state);
+ListRowsSnapshot refresh_rows(ListPieceState& state);
 
 // Runs `job` on the main loop later, unless the List's owner has gone or
 // its node has left the tree by then.
-using ListJob = std::function<void(const std::shared_ptr<ListState>&)>;
-void post_list_job(const std::shared_ptr<ListState>& state, ListJob job);
+using ListJob = std::function<void(const std::shared_ptr<ListPieceState>&)>;
+void post_list_job(const std::shared_ptr<ListPieceState>& state, ListJob job);
 
 // Pushes the selection binding's current row to the native list (a job).
-void apply_bound_selection(const std::shared_ptr<ListState>& state);
+void apply_bound_selection(const std::shared_ptr<ListPieceState>& state);
 
-void scroll_list_to_end(ListState& state, bool animated);
+void scroll_list_to_end(ListPieceState& state, bool animated);
 
 // After a local move or delete: when the host has not changed its source
 // by the time the job runs, the rows are read again and the native list
 // reloaded, so a refused edit is put back.
-void settle_local_edit(const std::shared_ptr<ListState>& state);
+void settle_local_edit(const std::shared_ptr<ListPieceState>& state);
 
-std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListState>& state);
-void attach_list_handlers(const std::shared_ptr<ListState>& state);
-void create_list_effects(const std::shared_ptr<ListState>& state);
+std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceState>& state);
+void attach_list_handlers(const std::shared_ptr<ListPieceState>& state);
+void create_list_effects(const std::shared_ptr<ListPieceState>& state);
 
 } // namespace kuv::detail

@@ -204,7 +204,7 @@ public:
     }
     List flag_a(bool on) && { return set(spec().flag_a, on); }
     List flag_b(bool on) && { return set(spec().flag_b, on); }
-    List separators(bool on) && { return set(spec().separators, std::uint8_t{on ? 1u : 0u}); }
+    List separators(bool on) && { return set(spec().separators, static_cast<std::uint8_t>(on ? 1 : 0)); }
 
 private:
     detail::ListSpec& spec() { return this->props.spec; }

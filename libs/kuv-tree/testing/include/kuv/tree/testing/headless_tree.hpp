@@ -119,6 +119,10 @@ public:
         std::vector<std::uint64_t> measured_cells;
         // Cells whose measured size came back (the sized builder).
         std::vector<std::uint64_t> sized_cells;
+        // The selected rows the list was last given, and the rows it was
+        // asked to scroll into view, in order.
+        std::vector<std::uint64_t> selected;
+        std::vector<std::uint64_t> revealed;
     };
     struct OutlineSim {
         std::shared_ptr<OutlineDriver> driver;
