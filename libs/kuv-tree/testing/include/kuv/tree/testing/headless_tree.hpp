@@ -132,6 +132,10 @@ public:
         std::size_t reloads = 0;
         std::vector<RowId> refreshed;
         AnyValue sent_rows;
+        // Every expansion the outline was told, in order, and the rows it
+        // was asked to select and reveal.
+        std::vector<std::pair<RowId, bool>> expansions;
+        std::vector<RowId> revealed;
     };
     ListSim* list_sim(NodeId list);
     OutlineSim* outline_sim(NodeId outline);
