@@ -84,7 +84,9 @@ public:
         const auto& builder = content == Content::Row ? m_row_builder : m_header_builder;
         auto pair = m_rows->row_signals(row);
         if (!pair || !builder) return std::make_shared<const CellRebind>([](std::uint64_t) {});
-        std::move(*(*builder)(*pair)).mount(cell);
+        // The content under an owner of its own, below the one of the row's signals.
+        const Owner content_owner = create_owner();
+        with_owner(content_owner, [&] { std::move(*(*builder)(*pair)).mount(cell); });
         return std::make_shared<const CellRebind>(
             [rows = m_rows, pair = *pair](std::uint64_t to) { rows->write_row(to, pair); });
     }
