@@ -402,6 +402,63 @@ TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {
     EXPECT_THAT(sim(list).revealed, ElementsAre(1u)) << "scrolled away: new rows leave the window alone";
 }
 
+TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
+    items.set(items_of({"a", "b", "c"}));
+    auto request = create_signal(owner, std::optional<std::uint64_t>(1));
+    auto trigger = create_signal(owner, 0);
+    int consumed = 0;
+    const NodeId list = mount(
+        make_list()
+            .scroll_request({[request]() -> std::optional<detail::ListSpec::ScrollRequest::Target> {
+                                 const auto row = request.get();
+                                 if (!row) return std::nullopt;
+                                 return detail::ListSpec::ScrollRequest::Target{*row, 0, 0};
+                             },
+                             [&] { ++consumed; }})
+            .scroll_to_end_trigger(trigger));
+    drain();
+    EXPECT_THAT(sim(list).revealed, IsEmpty()) << "what is there at mount is not sent";
+
+    request.set(0);
+    drain();
+    EXPECT_THAT(sim(list).revealed, ElementsAre(0u));
+    EXPECT_EQ(consumed, 1);
+
+    trigger.set(1);
+    drain();
+    EXPECT_THAT(sim(list).revealed, ElementsAre(0u, 2u)) << "the end is the last row";
+}
+
+TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {
+    items.set(items_of({"a", "b"}));
+    std::vector<std::string> ran;
+    const NodeId list = mount(make_list().leading_swipe([&](std::size_t row) {
+        return std::vector<SwipeItem>{{"done", {}, [&ran, row] { ran.push_back("done " + std::to_string(row)); }, {0, 0}}};
+    }));
+    const auto offer = sim(list).config.swipe_offer(1, SwipeEdge::Leading);
+    ASSERT_EQ(offer.size(), 1u);
+    EXPECT_EQ(offer[0].id, "done");
+    EXPECT_THAT(sim(list).config.swipe_offer(1, SwipeEdge::Trailing), IsEmpty());
+    sim(list).config.swipe_press(1, SwipeEdge::Leading, 0);
+    sim(list).config.swipe_press(1, SwipeEdge::Leading, 3);  // past the offer: nothing
+    sim(list).config.swipe_press(7, SwipeEdge::Leading, 0);  // past the rows: nothing
+    drain();
+    EXPECT_THAT(ran, ElementsAre("done 1"));
+}
+
+TEST_F(ListTest, DeletingTheLastRowOfAListWithAnEmptyViewReloads) {
+    items.set(items_of({"only"}));
+    const NodeId list = mount(make_list()
+                                  .empty([] { return erase(label("Nothing here")); })
+                                  .delete_action(DeleteAction([this](std::size_t) { items.set({}); })));
+    drain();
+    const auto reloads = sim(list).reloads;
+    sim(list).config.delete_row(sim(list).shown.size() == 1 ? 0 : 1);
+    drain();
+    EXPECT_EQ(sim(list).reloads, reloads + 1) << "the empty view must be shown";
+    EXPECT_EQ(sim(list).shown.size(), 1u);
+}
+
 TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     const NodeId plain = mount(make_list().selection([] { return std::vector<std::size_t>{}; }));
     const auto* props = headless->node(plain)->props.get<ListProps>();
