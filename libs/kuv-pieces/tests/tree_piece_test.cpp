@@ -273,6 +273,37 @@ TEST_F(TreeFallbackTest, ACycleIsLeftOutOfTheFallbackList) {
     EXPECT_THAT(rows(list), ElementsAre("0  title top"));
 }
 
+TEST_F(TreePieceTest, RowsCarryElementIdsTextsAndOneLiveContextMenu) {
+    outline_support(SupportLevel::Native);
+    folders.set({folder("work"), folder("home")});
+    std::vector<std::string> menus_gone;
+    const NodeId node = mount(make_tree()
+                                  .row_element_id([](const std::string& key) { return "folder." + key; })
+                                  .row_text([](const std::string& key) { return "Folder " + key; })
+                                  .context_menu([&](const std::string& key) {
+                                      on_cleanup(current_owner(), [&menus_gone, key] { menus_gone.push_back(key); });
+                                      MenuItem rename;
+                                      rename.title = "Rename " + key;
+                                      return MenuModel{rename};
+                                  }));
+    auto& config = outline(node).config;
+    config.build_cell(id("home"), widget());
+    const auto& cell = outline(node).cells.at(id("home"));
+    EXPECT_EQ(headless->node(headless->node(cell.node)->children.at(0))->element_id, "folder.home");
+    EXPECT_EQ(config.row_text(id("work")), "Folder work");
+    EXPECT_EQ(outline(node).driver->id_of_key("folder.work"), id("work"));
+    EXPECT_EQ(outline(node).driver->id_of_key("Folder.work"), std::nullopt);
+
+    const auto first = config.row_list(id("work"), 0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].get<MenuEntry>()->item()->title, "Rename work");
+    config.row_list(id("home"), 0);
+    EXPECT_THAT(menus_gone, ElementsAre("work"));
+    dispose_owner(owner);
+    EXPECT_THAT(menus_gone, ElementsAre("work", "home"));
+    owner = create_owner();
+}
+
 TEST_F(TreePieceTest, ATreeValueMountsOnce) {
     outline_support(SupportLevel::Native);
     TreePiece<Folder> tree = make_tree();

@@ -234,6 +234,7 @@ NodeId mount_tree_fallback(NodeId parent, const std::shared_ptr<TreePieceState>&
     // The list builds the rows; the outline's own cells stay empty.
     driver->row_builder = [](RowId, NodeId) { return CellContent{create_owner(), nullptr}; };
     driver->row_text = [](RowId) { return std::string(); };
+    driver->row_list = {};
     kuv::tree::outline_configure(state->node, std::move(driver));
     create_revert_watcher(fallback);
     if (state->spec.reveal) create_fallback_reveal_watcher(fallback);

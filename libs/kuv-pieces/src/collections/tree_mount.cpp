@@ -83,6 +83,19 @@ std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePie
         auto rebind = with_owner(owner, [&] { return state->model->build(row, cell, nullptr); });
         return CellContent{owner, std::move(rebind)};
     };
+    if (state->spec.context_menu) {
+        driver->row_list = [state](RowId row, std::uint64_t) {
+            std::vector<AnyValue> entries;
+            const auto key = state->model->map_item(row);
+            if (!key) return entries;
+            if (auto previous = std::exchange(state->menu_owner, std::nullopt)) dispose_owner(*previous);
+            const Owner owner = create_owner();
+            const MenuModel menu = with_owner(owner, [&] { return state->spec.context_menu(*key); });
+            state->menu_owner = owner;
+            for (const MenuEntry& entry : menu) entries.push_back(AnyValue::make<MenuEntry>(entry));
+            return entries;
+        };
+    }
     if (state->spec.movable) {
         driver->move = OutlineDriver::Move{
             [state](RowId row, std::optional<RowId> parent, std::uint64_t position, std::uint64_t further) {
@@ -105,6 +118,13 @@ NodeId mount_tree(NodeId parent, TreeSpec spec, std::shared_ptr<TreeRowModel> mo
     if (!native) return mount_tree_fallback(parent, state);
 
     state->node = create_child(parent, "kuv.tree", AnyValue::make<TreeProps>(tree_props(state->spec)));
+    if (state->spec.context_menu) {
+        on_cleanup(current_owner(), [weak = std::weak_ptr<TreePieceState>(state)] {
+            const auto alive = weak.lock();
+            if (!alive) return;
+            if (auto last = std::exchange(alive->menu_owner, std::nullopt)) dispose_owner(*last);
+        });
+    }
     attach_node_handler(state->node, [state](const Value& event) {
         if (const auto* expanded = event.get<ev::TreeRowExpanded>()) {
             on_row_expanded(*state, *expanded);

@@ -24,6 +24,8 @@ struct TreePieceState {
     std::shared_ptr<TreeRowModel> model;
     // The rows the outline was last told to show expanded.
     std::set<std::uint64_t> expanded_ids;
+    // The owner of the context menu built last.
+    std::optional<Owner> menu_owner;
 
     std::uint64_t child_count(std::optional<std::uint64_t> parent);
     std::optional<std::uint64_t> child_at(std::optional<std::uint64_t> parent, std::uint64_t n);

@@ -49,14 +49,14 @@ public:
         return std::make_shared<const CellRebind>(
             [model = m_model, pair = *pair, node, element_id = m_element_id](std::uint64_t to) {
                 model->write_row(to, pair);
-                if (const auto key = model->map_item(to); key && element_id) tree::set_element_id(node, (*element_id)(*key));
+                if (const auto key = model->map_item(to); key && element_id) tree::set_node_element_id(node, (*element_id)(*key));
             });
     }
 
 private:
     void identify(NodeId node, std::uint64_t id) {
         if (!m_element_id) return;
-        if (const auto key = m_model->map_item(id)) tree::set_element_id(node, (*m_element_id)(*key));
+        if (const auto key = m_model->map_item(id)) tree::set_node_element_id(node, (*m_element_id)(*key));
     }
 
     std::shared_ptr<TreeModel<T>> m_model;
@@ -119,6 +119,9 @@ public:
     TreePiece reveal(Signal<std::optional<std::string>> key) && { return set(spec().reveal, key); }
     TreePiece row_element_id(std::function<std::string(const std::string&)> id) && {
         return set(spec().row_element_id, std::make_shared<const std::function<std::string(const std::string&)>>(std::move(id)));
+    }
+    TreePiece context_menu(std::function<MenuModel(const std::string&)> build) && {
+        return set(spec().context_menu, std::move(build));
     }
     TreePiece sections(bool optional_natively = false) && {
         spec().sections = true;

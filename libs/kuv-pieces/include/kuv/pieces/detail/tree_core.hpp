@@ -7,6 +7,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/list/list_driver.hpp>
+#include <kuv/menu/menu.hpp>
 #include <kuv/pieces/collection_builders.hpp>
 #include <kuv/pieces/tree_index.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -74,6 +75,8 @@ struct TreeSpec {
     std::function<std::string(const std::string& key)> row_text;
     std::optional<Signal<std::optional<std::string>>> reveal;
     std::shared_ptr<const std::function<std::string(const std::string&)>> row_element_id;
+    // Built under an owner of its own; building the next menu disposes it.
+    std::function<MenuModel(const std::string& key)> context_menu;
     bool sections = false;
     bool sections_optional = false;
     bool movable = false;
