@@ -45,7 +45,7 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
     }
 }
 
-void create_rows_effect(const std::shared_ptr<ListPieceState>& state) {
+void create_list_rows_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             ListRowsSnapshot rows = refresh_rows(*state);
@@ -55,7 +55,7 @@ void create_rows_effect(const std::shared_ptr<ListPieceState>& state) {
         1);
 }
 
-void create_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
+void create_list_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             state->spec.track_scroll_to_end_trigger();
@@ -68,7 +68,7 @@ void create_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
         1);
 }
 
-void create_scroll_request_effect(const std::shared_ptr<ListPieceState>& state) {
+void create_list_scroll_request_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             const auto request = state->spec.scroll_request->request();
@@ -83,7 +83,7 @@ void create_scroll_request_effect(const std::shared_ptr<ListPieceState>& state) 
         1);
 }
 
-void create_flag_effect(const std::shared_ptr<ListPieceState>& state) {
+void create_list_flag_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             const bool on = state->spec.native_flag.get();
@@ -93,7 +93,7 @@ void create_flag_effect(const std::shared_ptr<ListPieceState>& state) {
         1);
 }
 
-void create_selection_binding_effect(const std::shared_ptr<ListPieceState>& state) {
+void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::optional<std::uint64_t>>(), first_processed = true]() mutable {
             const std::optional<std::uint64_t> now = state->spec.selection_binding->current();
@@ -111,7 +111,7 @@ void create_selection_binding_effect(const std::shared_ptr<ListPieceState>& stat
         0);
 }
 
-void create_selection_effect(const std::shared_ptr<ListPieceState>& state) {
+void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::vector<std::size_t>>()]() mutable {
             std::vector<std::size_t> rows = state->spec.selection();
@@ -131,12 +131,12 @@ void create_selection_effect(const std::shared_ptr<ListPieceState>& state) {
 
 void create_list_effects(const std::shared_ptr<ListPieceState>& state) {
     const ListSpec& spec = state->spec;
-    create_rows_effect(state);
-    if (spec.track_scroll_to_end_trigger) create_trigger_effect(state);
-    if (spec.scroll_request) create_scroll_request_effect(state);
-    if (spec.native_flag.is_reactive()) create_flag_effect(state);
-    if (spec.selection_binding) create_selection_binding_effect(state);
-    if (spec.selection) create_selection_effect(state);
+    create_list_rows_effect(state);
+    if (spec.track_scroll_to_end_trigger) create_list_trigger_effect(state);
+    if (spec.scroll_request) create_list_scroll_request_effect(state);
+    if (spec.native_flag.is_reactive()) create_list_flag_effect(state);
+    if (spec.selection_binding) create_list_selection_binding_effect(state);
+    if (spec.selection) create_list_selection_effect(state);
 }
 
 } // namespace kuv::detail

@@ -82,7 +82,7 @@ void on_visible_window(const std::shared_ptr<ListPieceState>& state, const ev::V
     }
 }
 
-void attach(const std::shared_ptr<ListPieceState>& state, void (*handle)(const std::shared_ptr<ListPieceState>&, const Value&)) {
+void attach_list_handler(const std::shared_ptr<ListPieceState>& state, void (*handle)(const std::shared_ptr<ListPieceState>&, const Value&)) {
     attach_node_handler(state->node, [state, handle](const Value& event) { handle(state, event); });
 }
 
@@ -91,31 +91,31 @@ void attach(const std::shared_ptr<ListPieceState>& state, void (*handle)(const s
 void attach_list_handlers(const std::shared_ptr<ListPieceState>& state) {
     const ListSpec& spec = state->spec;
     if (spec.on_activate) {
-        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
+        attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             const auto* activated = event.get<ev::RowActivated>();
             if (activated && activated->position < list->rows->len()) list->spec.on_activate(activated->position);
         });
     }
-    if (spec.on_select || spec.on_select_many) attach(state, on_selection);
-    if (spec.selection_binding) attach(state, on_bound_selection);
+    if (spec.on_select || spec.on_select_many) attach_list_handler(state, on_selection);
+    if (spec.selection_binding) attach_list_handler(state, on_bound_selection);
     if (spec.reorder) {
-        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
+        attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* moved = event.get<ev::RowMoved>()) list->spec.reorder->notify_moved(moved->from, moved->to);
         });
     }
     if (spec.delete_action) {
-        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
+        attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* deleted = event.get<ev::RowDeleteRequested>())
                 (*list->spec.delete_action->on_delete)(deleted->position);
         });
     }
     if (spec.leading_swipe || spec.trailing_swipe) {
-        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
+        attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* swipe = event.get<ev::SwipeAction>()) on_swipe(list, *swipe);
         });
     }
     if (spec.on_visible_range || spec.stick_to_end || spec.end_reached) {
-        attach(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
+        attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (event.get<ev::ListReloaded>()) {
                 list->auto_scrolling = false;
                 list->distance_to_end = std::numeric_limits<double>::infinity();

@@ -12,7 +12,7 @@ namespace kuv::detail {
 
 namespace {
 
-void create_rows_effect(const std::shared_ptr<TreePieceState>& state) {
+void create_outline_rows_effect(const std::shared_ptr<TreePieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             state->model->rebuild();
@@ -44,7 +44,7 @@ void create_expanded_watcher(const std::shared_ptr<TreePieceState>& state) {
         1);
 }
 
-void create_selection_effect(const std::shared_ptr<TreePieceState>& state) {
+void create_outline_selection_effect(const std::shared_ptr<TreePieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
             auto keys = state->spec.selected();
@@ -84,9 +84,9 @@ void create_reveal_watcher(const std::shared_ptr<TreePieceState>& state) {
 } // namespace
 
 void create_tree_effects(const std::shared_ptr<TreePieceState>& state) {
-    create_rows_effect(state);
+    create_outline_rows_effect(state);
     if (state->spec.expanded) create_expanded_watcher(state);
-    if (state->spec.selected) create_selection_effect(state);
+    if (state->spec.selected) create_outline_selection_effect(state);
     if (state->spec.reveal) create_reveal_watcher(state);
 }
 
