@@ -28,7 +28,7 @@ Folder folder(const char* key, std::optional<std::string> parent = std::nullopt)
     return {key, std::move(parent), std::string("title ") + key};
 }
 
-std::uint64_t id(const char* key) { return row_id(key); }
+std::uint64_t key_id(const char* key) { return row_id(key); }
 
 class TreePieceTest : public CoreTest {
 protected:
@@ -67,15 +67,15 @@ TEST_F(TreePieceTest, TheNativeOutlineExpandsRowsTheUserToggles) {
     std::vector<std::pair<std::string, bool>> toggles;
     const NodeId node = mount(make_tree().on_toggle([&](const std::string& key, bool on) { toggles.emplace_back(key, on); }));
     ASSERT_EQ(headless->node(node)->kind, "kuv.tree");
-    EXPECT_EQ(headless->visible_outline_rows(node), (std::vector<RowId>{id("work"), id("home")}));
+    EXPECT_EQ(headless->visible_outline_rows(node), (std::vector<RowId>{key_id("work"), key_id("home")}));
 
-    HeadlessTree::inject(node, ev::TreeRowExpanded{id("work"), true});
-    HeadlessTree::inject(node, ev::TreeRowExpanded{id("work"), true});  // already so: nothing
-    EXPECT_EQ(headless->visible_outline_rows(node), (std::vector<RowId>{id("work"), id("plans"), id("home")}));
+    HeadlessTree::inject(node, ev::TreeRowExpanded{key_id("work"), true});
+    HeadlessTree::inject(node, ev::TreeRowExpanded{key_id("work"), true});  // already so: nothing
+    EXPECT_EQ(headless->visible_outline_rows(node), (std::vector<RowId>{key_id("work"), key_id("plans"), key_id("home")}));
     EXPECT_THAT(toggles, ElementsAre(Pair("work", true)));
-    EXPECT_TRUE(outline(node).config.is_expanded(id("work")));
-    EXPECT_TRUE(outline(node).config.can_expand(id("work")));
-    EXPECT_FALSE(outline(node).config.can_expand(id("plans")));
+    EXPECT_TRUE(outline(node).config.is_expanded(key_id("work")));
+    EXPECT_TRUE(outline(node).config.can_expand(key_id("work")));
+    EXPECT_FALSE(outline(node).config.can_expand(key_id("plans")));
 }
 
 TEST_F(TreePieceTest, ChangedItemsReloadAndReExpandParentsFirst) {
@@ -83,20 +83,50 @@ TEST_F(TreePieceTest, ChangedItemsReloadAndReExpandParentsFirst) {
     folders.set({folder("leaf", "mid"), folder("mid", "top"), folder("top")});
     auto expanded = create_signal(owner, std::set<std::string>{"mid", "top", "gone"});
     const NodeId node = mount(make_tree().expanded(expanded));
-    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(id("top"), true), Pair(id("mid"), true)));
+    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(key_id("top"), true), Pair(key_id("mid"), true)));
 
     outline(node).expansions.clear();
     const auto reloads = outline(node).reloads;
     folders.update([](std::vector<Folder>& list) { list[0].title = "renamed"; });
     drain();
     EXPECT_EQ(outline(node).reloads, reloads + 1);
-    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(id("top"), true), Pair(id("mid"), true)));
+    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(key_id("top"), true), Pair(key_id("mid"), true)));
 
     // The host collapses a row through its set.
     outline(node).expansions.clear();
     expanded.set({"top"});
     drain();
-    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(id("mid"), false)));
+    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(key_id("mid"), false)));
+}
+
+TEST_F(TreePieceTest, SelectionGoesBothWaysAndARevealOpensTheWayDown) {
+    outline_support(SupportLevel::Native);
+    folders.set({folder("lists"), folder("inbox", "lists"), folder("deep", "inbox"), folder("today", "lists")});
+    auto selected = create_signal(owner, std::vector<std::string>{"today"});
+    auto reveal = create_signal(owner, std::optional<std::string>());
+    std::vector<std::vector<std::string>> reported;
+    const NodeId node = mount(make_tree()
+                                  .sections()
+                                  .selected([selected] { return selected.get(); })
+                                  .on_select([&](const std::vector<std::string>& keys) { reported.push_back(keys); })
+                                  .reveal(reveal));
+    EXPECT_TRUE(headless->node(node)->props.get<TreeProps>()->selectable);
+    EXPECT_EQ(*outline(node).sent_rows.get<std::vector<std::uint64_t>>(), (std::vector<std::uint64_t>{key_id("today")}));
+
+    selected.set({"inbox", "today"});
+    drain();
+    EXPECT_EQ(*outline(node).sent_rows.get<std::vector<std::uint64_t>>(),
+              (std::vector<std::uint64_t>{key_id("inbox"), key_id("today")}));
+
+    // The user's selection reaches the host without section rows.
+    HeadlessTree::inject(node, ev::SelectionChanged{{key_id("lists"), key_id("inbox"), key_id("nothing")}});
+    EXPECT_THAT(reported, ElementsAre(ElementsAre("inbox")));
+
+    reveal.set("deep");
+    drain();
+    EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(key_id("lists"), true), Pair(key_id("inbox"), true)));
+    EXPECT_THAT(outline(node).revealed, ElementsAre(key_id("deep")));
+    EXPECT_TRUE(outline(node).config.is_expanded(key_id("inbox")));
 }
 
 TEST_F(TreePieceTest, AParentCycleDoesNotHang) {
@@ -104,12 +134,12 @@ TEST_F(TreePieceTest, AParentCycleDoesNotHang) {
     folders.set({folder("top"), folder("self", "self"), folder("a", "b"), folder("b", "a"), folder("under", "a")});
     auto reveal = create_signal(owner, std::optional<std::string>());
     const NodeId node = mount(make_tree().reveal(reveal).movable([](auto&&...) {}));
-    EXPECT_EQ(headless->visible_outline_rows(node), (std::vector<RowId>{id("top")}));
+    EXPECT_EQ(headless->visible_outline_rows(node), (std::vector<RowId>{key_id("top")}));
 
     reveal.set("under");
     drain();
-    EXPECT_THAT(outline(node).revealed, ElementsAre(id("under")));
-    EXPECT_FALSE(outline_move_row(node, id("a"), id("under"), 0, 0).has_value()) << "under its own descendant";
+    EXPECT_THAT(outline(node).revealed, ElementsAre(key_id("under")));
+    EXPECT_FALSE(outline_move_row(node, key_id("a"), key_id("under"), 0, 0).has_value()) << "under its own descendant";
 }
 
 struct MoveCase {
@@ -137,13 +167,13 @@ TEST_P(TreeMoveTest, MovesAreGuardedAlikeForUserAndScript) {
                                           std::uint64_t, std::uint64_t) { moves.push_back(moved + ">" + parent.value_or("")); },
                                       [](const std::string& moved, const std::optional<std::string>&, std::uint64_t,
                                          std::uint64_t) { return moved == "locked"; }));
-    const std::optional<RowId> parent = c.parent ? std::optional(id(*c.parent)) : std::nullopt;
+    const std::optional<RowId> parent = c.parent ? std::optional(key_id(*c.parent)) : std::nullopt;
     if (c.scripted) {
-        EXPECT_EQ(outline_move_row(node, id(c.moved), parent, 0, 0).has_value(), c.allowed);
+        EXPECT_EQ(outline_move_row(node, key_id(c.moved), parent, 0, 0).has_value(), c.allowed);
     } else {
         auto& config = outline(node).config;
-        EXPECT_EQ(!config.move_guard(id(c.moved), parent, 0, 0), c.allowed);
-        config.move_handler(id(c.moved), parent, 0, 0);  // a refused move posts nothing
+        EXPECT_EQ(!config.move_guard(key_id(c.moved), parent, 0, 0), c.allowed);
+        config.move_handler(key_id(c.moved), parent, 0, 0);  // a refused move posts nothing
     }
     drain();
     if (c.allowed) {
@@ -226,7 +256,7 @@ TEST_F(TreeFallbackTest, WithoutANativeOutlineRowsAreIndentedWithDisclosureMarke
     EXPECT_THAT(rows(list), ElementsAre("0 ▼ title work", "14 ▶ title plans", "0  title home"));
 
     // The automation's "expand" reaches the same switch.
-    HeadlessTree::inject(list, ev::TreeRowExpanded{id("plans"), true});
+    HeadlessTree::inject(list, ev::TreeRowExpanded{key_id("plans"), true});
     drain();
     EXPECT_THAT(rows(list), ElementsAre("0 ▼ title work", "14 ▼ title plans", "28  title deep", "0  title home"));
     EXPECT_THAT(toggles, ElementsAre(Pair("work", true), Pair("plans", true)));
@@ -287,17 +317,17 @@ TEST_F(TreePieceTest, RowsCarryElementIdsTextsAndOneLiveContextMenu) {
                                       return MenuModel{rename};
                                   }));
     auto& config = outline(node).config;
-    config.build_cell(id("home"), widget());
-    const auto& cell = outline(node).cells.at(id("home"));
+    config.build_cell(key_id("home"), widget());
+    const auto& cell = outline(node).cells.at(key_id("home"));
     EXPECT_EQ(headless->node(headless->node(cell.node)->children.at(0))->element_id, "folder.home");
-    EXPECT_EQ(config.row_text(id("work")), "Folder work");
-    EXPECT_EQ(outline(node).driver->id_of_key("folder.work"), id("work"));
+    EXPECT_EQ(config.row_text(key_id("work")), "Folder work");
+    EXPECT_EQ(outline(node).driver->id_of_key("folder.work"), key_id("work"));
     EXPECT_EQ(outline(node).driver->id_of_key("Folder.work"), std::nullopt);
 
-    const auto first = config.row_list(id("work"), 0);
+    const auto first = config.row_list(key_id("work"), 0);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].get<MenuEntry>()->item()->title, "Rename work");
-    config.row_list(id("home"), 0);
+    config.row_list(key_id("home"), 0);
     EXPECT_THAT(menus_gone, ElementsAre("work"));
     dispose_owner(owner);
     EXPECT_THAT(menus_gone, ElementsAre("work", "home"));
