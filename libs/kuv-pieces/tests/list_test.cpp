@@ -35,6 +35,34 @@ std::vector<Item> items_of(std::initializer_list<const char*> ids) {
     return items;
 }
 
+// One to four inserts, deletes, moves and retitles at random places.
+struct RandomEdits {
+    std::mt19937 random{20261214};
+
+    std::size_t pick(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); }
+    void apply(std::vector<Item>& model, int& next_id, const std::function<void(const Item&)>& on_remove) {
+        const std::size_t edits = 1 + pick(4);
+        for (std::size_t edit = 0; edit < edits; ++edit) {
+            const std::size_t kind = model.size() < 3 ? 0 : pick(4);
+            if (kind == 0) {
+                const std::string id = "i" + std::to_string(next_id++);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(pick(model.size() + 1)), {id, "t" + id});
+            } else if (kind == 1) {
+                const auto at = model.begin() + static_cast<std::ptrdiff_t>(pick(model.size()));
+                on_remove(*at);
+                model.erase(at);
+            } else if (kind == 2) {
+                const std::size_t from = pick(model.size());
+                Item moved = model[from];
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(pick(model.size() + 1)), moved);
+            } else {
+                model[pick(model.size())].title += "'";
+            }
+        }
+    }
+};
+
 class ListTest : public CoreTest {
 protected:
     void SetUp() override {
@@ -129,31 +157,14 @@ TEST_F(ListTest, ARandomisedSourceIsShownRowForRowAfterEveryDrain) {
     const NodeId list = mount(make_list());
     drain();
     show_all(list);
-    std::mt19937 random(20261214);
+    RandomEdits edits;
     std::set<std::string> removed, shown;
     for (const Item& item : model) shown.insert(item.id);
-    auto pick = [&](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::size_t edits = 1 + pick(4);
-        for (std::size_t edit = 0; edit < edits; ++edit) {
-            const std::size_t kind = model.size() < 3 ? 0 : pick(4);
-            if (kind == 0) {
-                const std::string id = "i" + std::to_string(next_id++);
-                model.insert(model.begin() + static_cast<std::ptrdiff_t>(pick(model.size() + 1)), {id, "t" + id});
-            } else if (kind == 1) {
-                const auto at = model.begin() + static_cast<std::ptrdiff_t>(pick(model.size()));
-                if (shown.contains(at->id)) removed.insert(at->id);
-                model.erase(at);
-            } else if (kind == 2) {
-                const std::size_t from = pick(model.size());
-                Item moved = model[from];
-                model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
-                model.insert(model.begin() + static_cast<std::ptrdiff_t>(pick(model.size() + 1)), moved);
-            } else {
-                model[pick(model.size())].title += "'";
-            }
-        }
+        edits.apply(model, next_id, [&](const Item& gone) {
+            if (shown.contains(gone.id)) removed.insert(gone.id);
+        });
         items.set(model);
         drain();
         show_all(list);
@@ -167,6 +178,32 @@ TEST_F(ListTest, ARandomisedSourceIsShownRowForRowAfterEveryDrain) {
     // Each built row's owner went with its row, and only then.
     EXPECT_EQ(std::set<std::string>(disposed.begin(), disposed.end()), removed);
     EXPECT_EQ(disposed.size(), removed.size());
+}
+
+TEST_F(ListTest, ASectionedListShowsItsHeadersAndRowsAfterEveryDrain) {
+    // Items fall into three sections by the number in their id.
+    auto section_of_item = [](const Item& item) { return std::stoull(item.id.substr(1)) % 3; };
+    std::vector<Item> model;
+    int next_id = 0;
+    for (; next_id < 12; ++next_id) model.push_back({"i" + std::to_string(next_id), "t"});
+    items.set(model);
+    const NodeId list = mount(make_list().sections(
+        [this, section_of_item](std::size_t row) { return section_of_item(items.get_untracked().at(row)); },
+        [](RowSignals<Item, std::string> first) {
+            return erase(label(project(first.item, [](const Item& item) { return "section of " + item.id; })));
+        }));
+    drain();
+    RandomEdits edits;
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        edits.apply(model, next_id, [](const Item&) {});
+        items.set(model);
+        drain();
+        std::vector<std::uint64_t> sections;
+        for (const Item& item : model) sections.push_back(section_of_item(item));
+        const auto ids = source_ids();
+        ASSERT_EQ(native_ids(list), display_identities(RowSet{ids, std::span<const std::uint64_t>(sections)}, {}));
+    }
 }
 
 TEST_F(ListTest, SelectionEventsReachTheHostAsKeys) {
