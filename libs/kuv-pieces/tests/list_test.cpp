@@ -446,10 +446,10 @@ TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
     int consumed = 0;
     const NodeId list = mount(
         make_list()
-            .scroll_request({[request]() -> std::optional<detail::ListSpec::ScrollRequest::Target> {
+            .scroll_request({[request]() -> std::optional<detail::ListParts::ScrollRequest::Target> {
                                  const auto row = request.get();
                                  if (!row) return std::nullopt;
-                                 return detail::ListSpec::ScrollRequest::Target{*row, 0, 0};
+                                 return detail::ListParts::ScrollRequest::Target{*row, 0, 0};
                              },
                              [&] { ++consumed; }})
             .scroll_to_end_trigger(trigger));

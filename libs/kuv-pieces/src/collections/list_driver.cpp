@@ -38,7 +38,7 @@ void move_section_id(std::vector<std::uint64_t>& sections, std::size_t from, std
 void add_reorder(ListDriver& driver, const std::shared_ptr<ListPieceState>& state) {
     driver.reorder = ListDriver::Reorder{
         [state](std::uint64_t from, std::uint64_t proposed) -> std::int64_t {
-            const auto target = state->spec.reorder->target(from, proposed);
+            const auto target = state->parts.reorder->target(from, proposed);
             return target ? static_cast<std::int64_t>(*target) : -1;
         },
         [state](std::uint64_t from, std::uint64_t to) {
@@ -53,7 +53,7 @@ void add_reorder(ListDriver& driver, const std::shared_ptr<ListPieceState>& stat
 void add_deletion(ListDriver& driver, const std::shared_ptr<ListPieceState>& state) {
     driver.deletion = ListDriver::Deletion{
         [state](std::uint64_t row) {
-            const auto& deletion = *state->spec.delete_action;
+            const auto& deletion = *state->parts.delete_action;
             if (!deletion.enabled.get_untracked()) return false;
             return !deletion.guard || (*deletion.guard)(row);
         },
@@ -71,7 +71,7 @@ void add_swipe(ListDriver& driver, const std::shared_ptr<ListPieceState>& state)
     driver.swipe = ListDriver::Swipe{
         [state](std::uint64_t row, SwipeEdge edge) {
             std::vector<SwipeAction> offer;
-            const auto& side = edge == SwipeEdge::Leading ? state->spec.leading_swipe : state->spec.trailing_swipe;
+            const auto& side = edge == SwipeEdge::Leading ? state->parts.leading_swipe : state->parts.trailing_swipe;
             if (!side) return offer;
             for (const SwipeItem& item : side(row)) offer.push_back({item.title.get(), item.presentation});
             return offer;
@@ -86,9 +86,9 @@ void add_swipe(ListDriver& driver, const std::shared_ptr<ListPieceState>& state)
 
 std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceState>& state) {
     auto driver = std::make_shared<ListDriver>();
-    const ListSpec& spec = state->spec;
-    driver->leading_word = spec.row_height_tag;
-    driver->leading_number = spec.row_height;
+    const ListParts& parts = state->parts;
+    driver->leading_word = parts.row_height_tag;
+    driver->leading_number = parts.row_height;
     driver->row_count = [state]() -> std::uint64_t {
         return state->rows->len();
     };
@@ -98,10 +98,10 @@ std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceStat
     driver->row_builder = [state](std::uint64_t row, NodeId cell) -> CellContent {
         return build_cell(state, ListRowModel::Content::Row, row, cell);
     };
-    if (spec.reorder) add_reorder(*driver, state);
-    if (spec.delete_action) add_deletion(*driver, state);
-    if (spec.leading_swipe || spec.trailing_swipe) add_swipe(*driver, state);
-    if (spec.section_of) {
+    if (parts.reorder) add_reorder(*driver, state);
+    if (parts.delete_action) add_deletion(*driver, state);
+    if (parts.leading_swipe || parts.trailing_swipe) add_swipe(*driver, state);
+    if (parts.section_of) {
         driver->sections = ListDriver::Sections{
             [state](std::uint64_t row) -> std::uint64_t {
                 return row < state->section_ids.size() ? state->section_ids[row] : 0;
@@ -111,12 +111,12 @@ std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceStat
             }};
     }
     // The second and fourth spacer numbers have no reader on this platform.
-    driver->leading_spacer.length = spec.edge_spacers[0];
-    driver->trailing_spacer.length = spec.edge_spacers[2];
-    driver->header_builder = fixed_cell(spec.header);
-    driver->footer_builder = fixed_cell(spec.footer);
-    driver->empty_builder = fixed_cell(spec.empty);
-    const bool observe_scroll = spec.on_visible_range || spec.stick_to_end || spec.end_reached;
+    driver->leading_spacer.length = parts.edge_spacers[0];
+    driver->trailing_spacer.length = parts.edge_spacers[2];
+    driver->header_builder = fixed_cell(parts.header);
+    driver->footer_builder = fixed_cell(parts.footer);
+    driver->empty_builder = fixed_cell(parts.empty);
+    const bool observe_scroll = parts.on_visible_range || parts.stick_to_end || parts.end_reached;
     driver->report_visible_range = observe_scroll;
     driver->report_refresh = observe_scroll;
     return driver;

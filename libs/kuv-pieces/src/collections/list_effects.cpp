@@ -20,15 +20,15 @@ RowSet row_set(const ListPieceState& state, const ListRowsSnapshot& rows) {
 }
 
 bool pinned_to_end(const ListPieceState& state) {
-    if (!state.spec.stick_to_end) return false;
-    return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.spec.stick_to_end);
+    if (!state.parts.stick_to_end) return false;
+    return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.parts.stick_to_end);
 }
 
 // The rows are new; `applied` is what a local move or delete left, if any.
 void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot rows,
                  std::optional<std::vector<std::uint64_t>> applied) {
     ListPieceState& list = *state;
-    const bool emptied_with_view = list.spec.empty && rows.ids.empty();
+    const bool emptied_with_view = list.parts.empty && rows.ids.empty();
     const bool already_applied = applied && *applied == rows.ids && !emptied_with_view;
     ListRowsSnapshot old = std::exchange(list.baseline, std::move(rows));
     if (old.ids.size() != list.baseline.ids.size()) list.end_armed = true;
@@ -38,10 +38,10 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
             list.auto_scrolling = true;
             scroll_list_to_end(list, result.code != RowUpdate::Nothing);
         }
-        if (list.spec.selection_binding) apply_bound_selection(state);
+        if (list.parts.selection_binding) apply_bound_selection(state);
     } else if (!already_applied) {
         tree::list_reload(list.node);
-        if (list.spec.selection_binding) apply_bound_selection(state);
+        if (list.parts.selection_binding) apply_bound_selection(state);
     }
 }
 
@@ -58,10 +58,10 @@ void create_list_rows_effect(const std::shared_ptr<ListPieceState>& state) {
 void create_list_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
-            state->spec.track_scroll_to_end_trigger();
+            state->parts.track_scroll_to_end_trigger();
             if (std::exchange(first, false)) return;
             untracked([&] {
-                if (state->spec.stick_to_end) state->auto_scrolling = true;
+                if (state->parts.stick_to_end) state->auto_scrolling = true;
                 scroll_list_to_end(*state, true);
             });
         },
@@ -71,13 +71,13 @@ void create_list_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
 void create_list_scroll_request_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
-            const auto request = state->spec.scroll_request->request();
+            const auto request = state->parts.scroll_request->request();
             if (std::exchange(first, false) || !request) return;
             untracked([&] {
                 post_list_job(state, [target = *request](const std::shared_ptr<ListPieceState>& list) {
                     tree::list_select_row(list->node, target.row, target.first_option, target.second_option);
                 });
-                state->spec.scroll_request->consumed();
+                state->parts.scroll_request->consumed();
             });
         },
         1);
@@ -86,7 +86,7 @@ void create_list_scroll_request_effect(const std::shared_ptr<ListPieceState>& st
 void create_list_flag_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
-            const bool on = state->spec.native_flag.get();
+            const bool on = state->parts.native_flag.get();
             if (std::exchange(first, false)) return;  // the props carried it
             untracked([&] { tree::list_set_option(state->node, on ? 1 : 0); });
         },
@@ -96,7 +96,7 @@ void create_list_flag_effect(const std::shared_ptr<ListPieceState>& state) {
 void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::optional<std::uint64_t>>(), first_processed = true]() mutable {
-            const std::optional<std::uint64_t> now = state->spec.selection_binding->current();
+            const std::optional<std::uint64_t> now = state->parts.selection_binding->current();
             if (last && *last == now) return;
             last = now;
             untracked([&] {
@@ -114,7 +114,7 @@ void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>&
 void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::vector<std::size_t>>()]() mutable {
-            std::vector<std::size_t> rows = state->spec.selection();
+            std::vector<std::size_t> rows = state->parts.selection();
             if (last && *last == rows) return;
             untracked([&] {
                 std::vector<std::uint64_t> positions(rows.begin(), rows.end());
@@ -130,13 +130,13 @@ void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) 
 } // namespace
 
 void create_list_effects(const std::shared_ptr<ListPieceState>& state) {
-    const ListSpec& spec = state->spec;
+    const ListParts& parts = state->parts;
     create_list_rows_effect(state);
-    if (spec.track_scroll_to_end_trigger) create_list_trigger_effect(state);
-    if (spec.scroll_request) create_list_scroll_request_effect(state);
-    if (spec.native_flag.is_reactive()) create_list_flag_effect(state);
-    if (spec.selection_binding) create_list_selection_binding_effect(state);
-    if (spec.selection) create_list_selection_effect(state);
+    if (parts.track_scroll_to_end_trigger) create_list_trigger_effect(state);
+    if (parts.scroll_request) create_list_scroll_request_effect(state);
+    if (parts.native_flag.is_reactive()) create_list_flag_effect(state);
+    if (parts.selection_binding) create_list_selection_binding_effect(state);
+    if (parts.selection) create_list_selection_effect(state);
 }
 
 } // namespace kuv::detail

@@ -21,18 +21,18 @@ std::optional<std::size_t> selected_row(const ListPieceState& state, std::int64_
 }
 
 void on_selection(const std::shared_ptr<ListPieceState>& state, const Value& event) {
-    const ListSpec& spec = state->spec;
+    const ListParts& parts = state->parts;
     if (const auto* many = event.get<ev::SelectedMany>()) {
-        if (!spec.on_select_many) return;
+        if (!parts.on_select_many) return;
         std::vector<std::size_t> rows;
         const std::size_t count = state->rows->len();
         for (const std::uint64_t position : many->positions)
             if (position < count) rows.push_back(position);
-        spec.on_select_many(rows);
+        parts.on_select_many(rows);
     } else if (const auto* single = event.get<ev::Selected>()) {
         const auto row = selected_row(*state, single->index);
-        if (spec.on_select && row) spec.on_select(*row);
-        if (spec.on_select_many) spec.on_select_many(row ? std::vector<std::size_t>{*row} : std::vector<std::size_t>{});
+        if (parts.on_select && row) parts.on_select(*row);
+        if (parts.on_select_many) parts.on_select_many(row ? std::vector<std::size_t>{*row} : std::vector<std::size_t>{});
     }
 }
 
@@ -45,13 +45,13 @@ void on_bound_selection(const std::shared_ptr<ListPieceState>& state, const Valu
     } else {
         return;
     }
-    const auto& binding = *state->spec.selection_binding;
+    const auto& binding = *state->parts.selection_binding;
     state->pending_selection = row ? binding.select_row(*row) : std::nullopt;
     binding.changed();
 }
 
 void on_swipe(const std::shared_ptr<ListPieceState>& state, const ev::SwipeAction& swipe) {
-    const auto& side = swipe.edge == 0 ? state->spec.leading_swipe : state->spec.trailing_swipe;
+    const auto& side = swipe.edge == 0 ? state->parts.leading_swipe : state->parts.trailing_swipe;
     if (!side) return;
     const std::vector<SwipeItem> offer = side(swipe.position);
     if (swipe.action < offer.size() && offer[swipe.action].action) offer[swipe.action].action();
@@ -59,20 +59,20 @@ void on_swipe(const std::shared_ptr<ListPieceState>& state, const ev::SwipeActio
 
 void on_visible_window(const std::shared_ptr<ListPieceState>& state, const ev::VisibleRangeChanged& range) {
     ListPieceState& list = *state;
-    if (list.spec.on_visible_range) {
-        const auto report = list.spec.on_visible_range->get_untracked();
+    if (list.parts.on_visible_range) {
+        const auto report = list.parts.on_visible_range->get_untracked();
         if (report) report(range.first, range.end);
     }
     if (range.distance_present != 1) return;
     const double distance = range.distance_to_end;
-    if (list.spec.stick_to_end && !(distance > *list.spec.stick_to_end)) {
+    if (list.parts.stick_to_end && !(distance > *list.parts.stick_to_end)) {
         list.auto_scrolling = false;
         list.distance_to_end = distance;
     } else if (!list.auto_scrolling) {
         // While the List scrolls itself to the end, the reports on the way keep the earlier value.
         list.distance_to_end = distance;
     }
-    if (const auto& end = list.spec.end_reached) {
+    if (const auto& end = list.parts.end_reached) {
         if (distance > end->threshold) {
             list.end_armed = true;
         } else if (list.rows->len() > 0 && list.end_armed) {
@@ -89,32 +89,32 @@ void attach_list_handler(const std::shared_ptr<ListPieceState>& state, void (*ha
 } // namespace
 
 void attach_list_handlers(const std::shared_ptr<ListPieceState>& state) {
-    const ListSpec& spec = state->spec;
-    if (spec.on_activate) {
+    const ListParts& parts = state->parts;
+    if (parts.on_activate) {
         attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             const auto* activated = event.get<ev::RowActivated>();
-            if (activated && activated->position < list->rows->len()) list->spec.on_activate(activated->position);
+            if (activated && activated->position < list->rows->len()) list->parts.on_activate(activated->position);
         });
     }
-    if (spec.on_select || spec.on_select_many) attach_list_handler(state, on_selection);
-    if (spec.selection_binding) attach_list_handler(state, on_bound_selection);
-    if (spec.reorder) {
+    if (parts.on_select || parts.on_select_many) attach_list_handler(state, on_selection);
+    if (parts.selection_binding) attach_list_handler(state, on_bound_selection);
+    if (parts.reorder) {
         attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
-            if (const auto* moved = event.get<ev::RowMoved>()) list->spec.reorder->notify_moved(moved->from, moved->to);
+            if (const auto* moved = event.get<ev::RowMoved>()) list->parts.reorder->notify_moved(moved->from, moved->to);
         });
     }
-    if (spec.delete_action) {
+    if (parts.delete_action) {
         attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* deleted = event.get<ev::RowDeleteRequested>())
-                (*list->spec.delete_action->on_delete)(deleted->position);
+                (*list->parts.delete_action->on_delete)(deleted->position);
         });
     }
-    if (spec.leading_swipe || spec.trailing_swipe) {
+    if (parts.leading_swipe || parts.trailing_swipe) {
         attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (const auto* swipe = event.get<ev::SwipeAction>()) on_swipe(list, *swipe);
         });
     }
-    if (spec.on_visible_range || spec.stick_to_end || spec.end_reached) {
+    if (parts.on_visible_range || parts.stick_to_end || parts.end_reached) {
         attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (event.get<ev::ListReloaded>()) {
                 list->auto_scrolling = false;

@@ -13,21 +13,21 @@ namespace kuv::detail {
 
 namespace {
 
-ListProps list_props(const ListSpec& spec) {
+ListProps list_props(const ListParts& parts) {
     ListProps props;
-    props.row_height_tag = spec.row_height_tag;
-    props.row_height = spec.row_height;
-    if (spec.delete_action && spec.delete_action->label) props.delete_label = spec.delete_action->label->get_untracked();
-    props.activatable = static_cast<bool>(spec.on_activate);
-    props.selectable = spec.on_select || spec.on_activate || spec.on_select_many || spec.selection_binding;
-    props.flag_a = spec.flag_a;
-    props.reorderable = spec.reorder.has_value();
-    props.deletable = spec.delete_action && !spec.section_of;
-    props.swipeable = spec.leading_swipe || spec.trailing_swipe;
-    props.native_flag = spec.native_flag.get_untracked();
-    props.sectioned = static_cast<bool>(spec.section_of);
-    props.flag_b = spec.flag_b;
-    props.separators = spec.separators;
+    props.row_height_tag = parts.row_height_tag;
+    props.row_height = parts.row_height;
+    if (parts.delete_action && parts.delete_action->label) props.delete_label = parts.delete_action->label->get_untracked();
+    props.activatable = static_cast<bool>(parts.on_activate);
+    props.selectable = parts.on_select || parts.on_activate || parts.on_select_many || parts.selection_binding;
+    props.flag_a = parts.flag_a;
+    props.reorderable = parts.reorder.has_value();
+    props.deletable = parts.delete_action && !parts.section_of;
+    props.swipeable = parts.leading_swipe || parts.trailing_swipe;
+    props.native_flag = parts.native_flag.get_untracked();
+    props.sectioned = static_cast<bool>(parts.section_of);
+    props.flag_b = parts.flag_b;
+    props.separators = parts.separators;
     return props;
 }
 
@@ -37,7 +37,7 @@ ListRowsSnapshot refresh_rows(ListPieceState& state) {
     ListRowsSnapshot rows{state.rows->refresh_keys(), {}};
     if (state.sectioned()) {
         rows.sections.reserve(rows.ids.size());
-        for (std::size_t row = 0; row < rows.ids.size(); ++row) rows.sections.push_back(state.spec.section_of(row));
+        for (std::size_t row = 0; row < rows.ids.size(); ++row) rows.sections.push_back(state.parts.section_of(row));
         state.section_ids = rows.sections;
     }
     return rows;
@@ -53,7 +53,7 @@ void post_list_job(const std::shared_ptr<ListPieceState>& state, ListJob job) {
 }
 
 void apply_bound_selection(const std::shared_ptr<ListPieceState>& state) {
-    const auto wanted = state->spec.selection_binding->current();
+    const auto wanted = state->parts.selection_binding->current();
     std::optional<std::uint64_t> position;
     bool reveal = false;
     if (wanted) {
@@ -87,16 +87,16 @@ void settle_local_edit(const std::shared_ptr<ListPieceState>& state) {
         list->applied_ids.reset();
         list->baseline = untracked([&] { return refresh_rows(*list); });
         tree::list_reload(list->node);
-        if (list->spec.selection_binding) apply_bound_selection(list);
+        if (list->parts.selection_binding) apply_bound_selection(list);
     });
 }
 
-NodeId mount_list(NodeId parent, ListSpec spec, std::shared_ptr<ListRowModel> rows) {
-    const NodeId node = create_child(parent, "kuv.list", AnyValue::make<ListProps>(list_props(spec)));
+NodeId mount_list(NodeId parent, ListParts parts, std::shared_ptr<ListRowModel> rows) {
+    const NodeId node = create_child(parent, "kuv.list", AnyValue::make<ListProps>(list_props(parts)));
     auto state = std::make_shared<ListPieceState>();
     state->node = node;
     state->owner = current_owner();
-    state->spec = std::move(spec);
+    state->parts = std::move(parts);
     state->rows = std::move(rows);
     attach_list_handlers(state);
     tree::list_configure(node, make_list_driver(state));

@@ -22,7 +22,7 @@ struct ListRowsSnapshot {
 struct ListPieceState {
     NodeId node;
     Owner owner;  // the mount's: its handlers, effects and jobs end with it
-    ListSpec spec;
+    ListParts parts;
     std::shared_ptr<ListRowModel> rows;
     std::vector<std::uint64_t> section_ids;
     // The rows as last given to the native list.
@@ -37,7 +37,7 @@ struct ListPieceState {
     bool auto_scrolling = false;
     bool end_armed = true;
 
-    bool sectioned() const { return static_cast<bool>(spec.section_of); }
+    bool sectioned() const { return static_cast<bool>(parts.section_of); }
 };
 
 // Reads the source (tracked when the caller tracks) and the section of

@@ -29,7 +29,7 @@ void create_outline_rows_effect(const std::shared_ptr<TreePieceState>& state) {
 void create_expanded_watcher(const std::shared_ptr<TreePieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
-            const auto keys = state->spec.expanded->get();
+            const auto keys = state->parts.expanded->get();
             if (std::exchange(first, false)) return;
             untracked([&] {
                 const auto wanted = TreePieceState::ids_of({keys.begin(), keys.end()});
@@ -47,7 +47,7 @@ void create_expanded_watcher(const std::shared_ptr<TreePieceState>& state) {
 void create_outline_selection_effect(const std::shared_ptr<TreePieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
-            auto keys = state->spec.selected();
+            auto keys = state->parts.selected();
             if (std::exchange(first, false)) return;
             untracked([&] {
                 tree::outline_send_rows(state->node,
@@ -60,7 +60,7 @@ void create_outline_selection_effect(const std::shared_ptr<TreePieceState>& stat
 void create_reveal_watcher(const std::shared_ptr<TreePieceState>& state) {
     create_effect(
         [state, first = true]() mutable {
-            const auto key = state->spec.reveal->get();
+            const auto key = state->parts.reveal->get();
             if (std::exchange(first, false) || !key) return;
             untracked([&] {
                 const std::uint64_t id = row_id(*key);
@@ -68,11 +68,11 @@ void create_reveal_watcher(const std::shared_ptr<TreePieceState>& state) {
                 for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
                     tree::set_tree_row_expanded(state->node, *ancestor, true);
                     state->expanded_ids.insert(*ancestor);
-                    if (!state->spec.expanded) continue;
+                    if (!state->parts.expanded) continue;
                     if (const auto ancestor_key = state->model->map_item(*ancestor)) {
-                        auto keys = state->spec.expanded->get_untracked();
+                        auto keys = state->parts.expanded->get_untracked();
                         keys.insert(*ancestor_key);
-                        state->spec.expanded->set(std::move(keys));
+                        state->parts.expanded->set(std::move(keys));
                     }
                 }
                 tree::outline_select_row(state->node, id);
@@ -85,9 +85,9 @@ void create_reveal_watcher(const std::shared_ptr<TreePieceState>& state) {
 
 void create_tree_effects(const std::shared_ptr<TreePieceState>& state) {
     create_outline_rows_effect(state);
-    if (state->spec.expanded) create_expanded_watcher(state);
-    if (state->spec.selected) create_outline_selection_effect(state);
-    if (state->spec.reveal) create_reveal_watcher(state);
+    if (state->parts.expanded) create_expanded_watcher(state);
+    if (state->parts.selected) create_outline_selection_effect(state);
+    if (state->parts.reveal) create_reveal_watcher(state);
 }
 
 } // namespace kuv::detail

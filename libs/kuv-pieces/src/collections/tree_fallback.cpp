@@ -44,14 +44,14 @@ struct Fallback {
     // Tracked: the List follows expansion changes by its own rows effect.
     std::set<std::uint64_t> expanded_now() {
         if (expanded_ids) return expanded_ids->get();
-        const auto keys = tree->spec.expanded->get();
+        const auto keys = tree->parts.expanded->get();
         const auto ids = TreePieceState::ids_of({keys.begin(), keys.end()});
         return {ids.begin(), ids.end()};
     }
     bool is_expanded(std::uint64_t id) {
         if (expanded_ids) return expanded_ids->get_untracked().contains(id);
         const auto key = tree->model->map_item(id);
-        return key && tree->spec.expanded->get_untracked().contains(*key);
+        return key && tree->parts.expanded->get_untracked().contains(*key);
     }
     void set_expanded(std::uint64_t id, bool expanded) {
         if (is_expanded(id) == expanded) return;
@@ -63,9 +63,9 @@ struct Fallback {
         if (expanded_ids) {
             expanded_ids->update([&](std::set<std::uint64_t>& ids) { change(ids, id); });
         } else {
-            tree->spec.expanded->update([&](std::set<std::string>& keys) { change(keys, *key); });
+            tree->parts.expanded->update([&](std::set<std::string>& keys) { change(keys, *key); });
         }
-        if (tree->spec.on_toggle) tree->spec.on_toggle(*key, expanded);
+        if (tree->parts.on_toggle) tree->parts.on_toggle(*key, expanded);
     }
 
     std::vector<VisibleRow> visible_rows() {
@@ -88,7 +88,7 @@ struct Fallback {
     std::vector<std::size_t> selection() {
         const auto rows = visible_rows();
         std::vector<std::uint64_t> wanted =
-            tree->spec.selected ? TreePieceState::ids_of(tree->spec.selected()) : stored_selection.get();
+            tree->parts.selected ? TreePieceState::ids_of(tree->parts.selected()) : stored_selection.get();
         std::vector<std::size_t> positions;
         if (wanted.empty()) return positions;
         for (std::size_t position = 0; position < rows.size(); ++position) {
@@ -104,7 +104,7 @@ struct Fallback {
             return;
         }
         stored_selection.set(ids);
-        if (tree->spec.on_select) tree->spec.on_select(tree->keys_of(ids, false));
+        if (tree->parts.on_select) tree->parts.on_select(tree->keys_of(ids, false));
     }
 };
 
@@ -185,7 +185,7 @@ void create_revert_watcher(const std::shared_ptr<Fallback>& fallback) {
 void create_fallback_reveal_watcher(const std::shared_ptr<Fallback>& fallback) {
     create_effect(
         [fallback, first = true]() mutable {
-            const auto key = fallback->tree->spec.reveal->get();
+            const auto key = fallback->tree->parts.reveal->get();
             if (std::exchange(first, false) || !key) return;
             untracked([&] {
                 const std::uint64_t id = row_id(*key);
@@ -209,8 +209,8 @@ void create_fallback_reveal_watcher(const std::shared_ptr<Fallback>& fallback) {
 NodeId mount_tree_fallback(NodeId parent, const std::shared_ptr<TreePieceState>& state) {
     auto fallback = std::make_shared<Fallback>();
     fallback->tree = state;
-    fallback->indent_step = state->spec.indent.value_or(default_indent_step);
-    if (!state->spec.expanded) fallback->expanded_ids = Signal<std::set<std::uint64_t>>(std::set<std::uint64_t>{});
+    fallback->indent_step = state->parts.indent.value_or(default_indent_step);
+    if (!state->parts.expanded) fallback->expanded_ids = Signal<std::set<std::uint64_t>>(std::set<std::uint64_t>{});
 
     auto list = List<VisibleRow, std::uint64_t>(
                     ListSource<VisibleRow, std::uint64_t>([fallback] { return fallback->visible_rows(); },
@@ -220,7 +220,7 @@ NodeId mount_tree_fallback(NodeId parent, const std::shared_ptr<TreePieceState>&
                     })
                     .selection([fallback] { return fallback->selection(); })
                     .on_select_many([fallback](std::vector<std::uint64_t> ids) { fallback->selected_by_user(ids); });
-    if (state->spec.row_height_tag == 0) list = std::move(list).row_height(state->spec.row_height);
+    if (state->parts.row_height_tag == 0) list = std::move(list).row_height(state->parts.row_height);
     state->node = mount_piece(std::move(list), parent);
 
     attach_node_handler(state->node, [fallback](const Value& event) {
@@ -237,7 +237,7 @@ NodeId mount_tree_fallback(NodeId parent, const std::shared_ptr<TreePieceState>&
     driver->row_list = {};
     kuv::tree::outline_configure(state->node, std::move(driver));
     create_revert_watcher(fallback);
-    if (state->spec.reveal) create_fallback_reveal_watcher(fallback);
+    if (state->parts.reveal) create_fallback_reveal_watcher(fallback);
     return state->node;
 }
 

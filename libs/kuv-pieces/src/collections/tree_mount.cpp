@@ -18,38 +18,38 @@ namespace kuv::detail {
 
 namespace {
 
-TreeProps tree_props(const TreeSpec& spec) {
+TreeProps tree_props(const TreeParts& parts) {
     TreeProps props;
-    props.row_height_tag = spec.row_height_tag;
-    props.row_height = spec.row_height;
-    props.indent_tag = spec.indent ? 1 : 0;
-    props.indent = spec.indent.value_or(0);
-    props.sections = spec.sections;
-    props.selectable = spec.selected || spec.on_select;
-    props.sections_optional = spec.sections_optional;
-    props.movable = spec.movable;
+    props.row_height_tag = parts.row_height_tag;
+    props.row_height = parts.row_height;
+    props.indent_tag = parts.indent ? 1 : 0;
+    props.indent = parts.indent.value_or(0);
+    props.sections = parts.sections;
+    props.selectable = parts.selected || parts.on_select;
+    props.sections_optional = parts.sections_optional;
+    props.movable = parts.movable;
     return props;
 }
 
-bool outline_is_native(const TreeSpec& spec) {
-    const Cap asked = spec.sections && !spec.sections_optional ? Cap::TreeSections : Cap::Tree;
+bool outline_is_native(const TreeParts& parts) {
+    const Cap asked = parts.sections && !parts.sections_optional ? Cap::TreeSections : Cap::Tree;
     return tree::capability(asked) == SupportLevel::Native;
 }
 
 void on_row_expanded(TreePieceState& state, const ev::TreeRowExpanded& row) {
     const auto key = state.model->map_item(row.row);
     if (!key) return;
-    if (state.spec.expanded) {
-        auto keys = state.spec.expanded->get_untracked();
+    if (state.parts.expanded) {
+        auto keys = state.parts.expanded->get_untracked();
         if (keys.contains(*key) == row.expanded) return;
         row.expanded ? (void)keys.insert(*key) : (void)keys.erase(*key);
-        state.spec.expanded->set(std::move(keys));
+        state.parts.expanded->set(std::move(keys));
     } else {
         if (state.expanded_ids.contains(row.row) == row.expanded) return;
         row.expanded ? (void)state.expanded_ids.insert(row.row) : (void)state.expanded_ids.erase(row.row);
         tree::set_tree_row_expanded(state.node, row.row, row.expanded);
     }
-    if (state.spec.on_toggle) state.spec.on_toggle(*key, row.expanded);
+    if (state.parts.on_toggle) state.parts.on_toggle(*key, row.expanded);
 }
 
 } // namespace
@@ -57,8 +57,8 @@ void on_row_expanded(TreePieceState& state, const ev::TreeRowExpanded& row) {
 std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePieceState>& state,
                                                    OutlineDriver::RowPredicate is_expanded) {
     auto driver = std::make_shared<OutlineDriver>();
-    driver->leading_words[0] = state->spec.row_height_tag;
-    driver->leading_words[1] = std::bit_cast<std::uint64_t>(state->spec.row_height);
+    driver->leading_words[0] = state->parts.row_height_tag;
+    driver->leading_words[1] = std::bit_cast<std::uint64_t>(state->parts.row_height);
     driver->child_count = [state](std::optional<RowId> parent) { return state->child_count(parent); };
     driver->child_at = [state](std::optional<RowId> parent, std::uint64_t n) { return state->child_at(parent, n); };
     driver->can_expand = [state](RowId row) { return state->can_expand(row); };
@@ -66,15 +66,15 @@ std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePie
     driver->is_expanded = std::move(is_expanded);
     driver->row_text = [state](RowId row) {
         const auto key = state->model->map_item(row);
-        return key && state->spec.row_text ? state->spec.row_text(*key) : std::string();
+        return key && state->parts.row_text ? state->parts.row_text(*key) : std::string();
     };
     driver->id_of_key = [state](std::string_view element_id) -> std::optional<RowId> {
-        if (!state->spec.row_element_id) return std::nullopt;
+        if (!state->parts.row_element_id) return std::nullopt;
         std::vector<std::uint64_t> order;
         state->model->with_index([&](const TreeIndex& index) { order = index.order(); });
         for (const std::uint64_t id : order) {
             const auto key = state->model->map_item(id);
-            if (key && (*state->spec.row_element_id)(*key) == element_id) return id;
+            if (key && (*state->parts.row_element_id)(*key) == element_id) return id;
         }
         return std::nullopt;
     };
@@ -83,20 +83,20 @@ std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePie
         auto rebind = with_owner(owner, [&] { return state->model->build(row, cell, nullptr); });
         return CellContent{owner, std::move(rebind)};
     };
-    if (state->spec.context_menu) {
+    if (state->parts.context_menu) {
         driver->row_list = [state](RowId row, std::uint64_t) {
             std::vector<AnyValue> entries;
             const auto key = state->model->map_item(row);
             if (!key) return entries;
             if (auto previous = std::exchange(state->menu_owner, std::nullopt)) dispose_owner(*previous);
             const Owner owner = create_owner();
-            const MenuModel menu = with_owner(owner, [&] { return state->spec.context_menu(*key); });
+            const MenuModel menu = with_owner(owner, [&] { return state->parts.context_menu(*key); });
             state->menu_owner = owner;
             for (const MenuEntry& entry : menu) entries.push_back(AnyValue::make<MenuEntry>(entry));
             return entries;
         };
     }
-    if (state->spec.movable) {
+    if (state->parts.movable) {
         driver->move = OutlineDriver::Move{
             [state](RowId row, std::optional<RowId> parent, std::uint64_t position, std::uint64_t further) {
                 return move_refused(*state, row, parent, position, further);
@@ -109,16 +109,16 @@ std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePie
     return driver;
 }
 
-NodeId mount_tree(NodeId parent, TreeSpec spec, std::shared_ptr<TreeRowModel> model) {
+NodeId mount_tree(NodeId parent, TreeParts parts, std::shared_ptr<TreeRowModel> model) {
     auto state = std::make_shared<TreePieceState>();
     state->owner = current_owner();
     state->model = std::move(model);
-    const bool native = outline_is_native(spec);
-    state->spec = std::move(spec);
+    const bool native = outline_is_native(parts);
+    state->parts = std::move(parts);
     if (!native) return mount_tree_fallback(parent, state);
 
-    state->node = create_child(parent, "kuv.tree", AnyValue::make<TreeProps>(tree_props(state->spec)));
-    if (state->spec.context_menu) {
+    state->node = create_child(parent, "kuv.tree", AnyValue::make<TreeProps>(tree_props(state->parts)));
+    if (state->parts.context_menu) {
         on_cleanup(current_owner(), [weak = std::weak_ptr<TreePieceState>(state)] {
             const auto alive = weak.lock();
             if (!alive) return;
@@ -131,7 +131,7 @@ NodeId mount_tree(NodeId parent, TreeSpec spec, std::shared_ptr<TreeRowModel> mo
         } else if (const auto* moved = event.get<ev::TreeRowMoved>()) {
             report_move(*state, *moved);
         } else if (const auto* selection = event.get<ev::SelectionChanged>()) {
-            if (state->spec.on_select) state->spec.on_select(state->keys_of(selection->keys, true));
+            if (state->parts.on_select) state->parts.on_select(state->keys_of(selection->keys, true));
         }
     });
     tree::outline_configure(state->node,

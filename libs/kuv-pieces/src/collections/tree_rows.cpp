@@ -28,13 +28,13 @@ ParentLookup TreePieceState::parent_of(std::uint64_t id) {
 }
 
 bool TreePieceState::can_expand(std::uint64_t id) {
-    if (!spec.is_expandable) return child_count(id) > 0;
+    if (!parts.is_expandable) return child_count(id) > 0;
     const auto key = model->map_item(id);
-    return key && spec.is_expandable(*key);
+    return key && parts.is_expandable(*key);
 }
 
 bool TreePieceState::is_section(std::uint64_t id) {
-    return spec.sections && parent_of(id).kind == ParentLookup::Kind::TopLevel && can_expand(id);
+    return parts.sections && parent_of(id).kind == ParentLookup::Kind::TopLevel && can_expand(id);
 }
 
 std::vector<std::uint64_t> TreePieceState::ancestors(std::uint64_t id) {
@@ -74,13 +74,13 @@ bool move_refused(TreePieceState& state, std::uint64_t moved, std::optional<std:
         const auto above = state.ancestors(*parent);
         if (std::find(above.begin(), above.end(), moved) != above.end()) return true;
     }
-    return state.spec.move_guard && state.spec.move_guard(*moved_key, parent_key, position, further);
+    return state.parts.move_guard && state.parts.move_guard(*moved_key, parent_key, position, further);
 }
 
 void reexpand(TreePieceState& state) {
     std::vector<std::uint64_t> wanted;
-    if (state.spec.expanded) {
-        const auto keys = state.spec.expanded->get_untracked();
+    if (state.parts.expanded) {
+        const auto keys = state.parts.expanded->get_untracked();
         wanted = TreePieceState::ids_of({keys.begin(), keys.end()});
     } else {
         wanted.assign(state.expanded_ids.begin(), state.expanded_ids.end());
@@ -96,18 +96,18 @@ void reexpand(TreePieceState& state) {
 }
 
 void send_selection(TreePieceState& state) {
-    if (!state.spec.selected) return;
+    if (!state.parts.selected) return;
     tree::outline_send_rows(state.node,
-                            AnyValue::make<std::vector<std::uint64_t>>(TreePieceState::ids_of(state.spec.selected())));
+                            AnyValue::make<std::vector<std::uint64_t>>(TreePieceState::ids_of(state.parts.selected())));
 }
 
 void report_move(TreePieceState& state, const ev::TreeRowMoved& moved) {
-    if (!state.spec.on_move) return;
+    if (!state.parts.on_move) return;
     const auto key = state.model->map_item(moved.row);
     if (!key) return;
     std::optional<std::string> parent_key;
     if (moved.new_parent) parent_key = state.model->map_item(*moved.new_parent);
-    state.spec.on_move(*key, parent_key, moved.position, moved.extra);
+    state.parts.on_move(*key, parent_key, moved.position, moved.extra);
 }
 
 } // namespace kuv::detail

@@ -20,7 +20,7 @@ namespace kuv::detail {
 struct TreePieceState {
     NodeId node;
     Owner owner;
-    TreeSpec spec;
+    TreeParts parts;
     std::shared_ptr<TreeRowModel> model;
     // The rows the outline was last told to show expanded.
     std::set<std::uint64_t> expanded_ids;

@@ -50,7 +50,7 @@ struct DeleteAction {
     }
     DeleteAction enabled(ReactiveFlag flag) && { return set(m_enabled, std::move(flag)); }
 
-    detail::ListSpec::Deletion spec() && { return {std::move(m_label), on_delete, m_guard, std::move(m_enabled)}; }
+    detail::ListParts::Deletion parts() && { return {std::move(m_label), on_delete, m_guard, std::move(m_enabled)}; }
 
 private:
     template <class Field, class V>
@@ -109,7 +109,7 @@ struct ListSettings {
     Shared<void(K)> on_activate;
     Shared<void(std::vector<K>)> on_select_many;
     std::optional<SelectionBinding<K>> selection_binding;
-    detail::ListSpec spec;
+    detail::ListParts parts;
 
     NodeId mount(NodeId parent) && {
         // A moved-from value keeps an engaged optional with empty holders.
@@ -118,31 +118,31 @@ struct ListSettings {
         auto rows = std::make_shared<RowSource<T, K>>(taken->source, taken->key);
         auto key_of = [rows](std::size_t row) { return rows->key_at(row); };
         if (on_select)
-            spec.on_select = [key_of, call = on_select](std::size_t row) {
+            parts.on_select = [key_of, call = on_select](std::size_t row) {
                 if (auto key = key_of(row)) (*call)(std::move(*key));
             };
         if (on_activate)
-            spec.on_activate = [key_of, call = on_activate](std::size_t row) {
+            parts.on_activate = [key_of, call = on_activate](std::size_t row) {
                 if (auto key = key_of(row)) (*call)(std::move(*key));
             };
         if (on_select_many)
-            spec.on_select_many = [key_of, call = on_select_many](const std::vector<std::size_t>& positions) {
+            parts.on_select_many = [key_of, call = on_select_many](const std::vector<std::size_t>& positions) {
                 std::vector<K> keys;
                 for (const std::size_t row : positions)
                     if (auto key = key_of(row)) keys.push_back(std::move(*key));
                 (*call)(std::move(keys));
             };
         if (selection_binding)
-            spec.selection_binding = detail::ListSpec::SelectionBinding{
+            parts.selection_binding = detail::ListParts::SelectionBinding{
                 selection_binding->current, selection_binding->changed,
                 [key_of, select = selection_binding->select_key](std::size_t row) -> std::optional<std::uint64_t> {
                     auto key = key_of(row);
                     if (!key) return std::nullopt;
                     return select(std::move(*key));
                 }};
-        if (section_of) spec.section_of = [call = section_of](std::size_t row) { return (*call)(row); };
+        if (section_of) parts.section_of = [call = section_of](std::size_t row) { return (*call)(row); };
         auto model = std::make_shared<detail::TypedRowModel<T, K>>(rows, row_builder, section_header);
-        return detail::mount_list(parent, std::move(spec), std::move(model));
+        return detail::mount_list(parent, std::move(parts), std::move(model));
     }
 };
 
@@ -157,12 +157,12 @@ public:
     }
 
     List row_height(double height) && {
-        spec().row_height_tag = 0;
-        spec().row_height = height;
+        parts().row_height_tag = 0;
+        parts().row_height = height;
         return std::move(*this);
     }
-    List stick_to_end(double threshold) && { return set(spec().stick_to_end, threshold); }
-    List delete_action(DeleteAction action) && { return set(spec().delete_action, std::move(action).spec()); }
+    List stick_to_end(double threshold) && { return set(parts().stick_to_end, threshold); }
+    List delete_action(DeleteAction action) && { return set(parts().delete_action, std::move(action).parts()); }
     List on_select(std::function<void(K)> call) && { return set(this->props.on_select, share<void(K)>(std::move(call))); }
     List on_activate(std::function<void(K)> call) && {
         return set(this->props.on_activate, share<void(K)>(std::move(call)));
@@ -171,45 +171,45 @@ public:
         return set(this->props.on_select_many, share<void(std::vector<K>)>(std::move(call)));
     }
     // The rows to show as selected, as positions; read tracked.
-    List selection(std::function<std::vector<std::size_t>()> rows) && { return set(spec().selection, std::move(rows)); }
+    List selection(std::function<std::vector<std::size_t>()> rows) && { return set(parts().selection, std::move(rows)); }
     List selection_binding(SelectionBinding<K> binding) && {
         return set(this->props.selection_binding, std::move(binding));
     }
     // Each change after the first scrolls the list to its end.
     template <class V>
     List scroll_to_end_trigger(Signal<V> trigger) && {
-        return set(spec().track_scroll_to_end_trigger, std::function<void()>([trigger] { track(trigger.key()); }));
+        return set(parts().track_scroll_to_end_trigger, std::function<void()>([trigger] { track(trigger.key()); }));
     }
-    List scroll_request(detail::ListSpec::ScrollRequest request) && { return set(spec().scroll_request, std::move(request)); }
+    List scroll_request(detail::ListParts::ScrollRequest request) && { return set(parts().scroll_request, std::move(request)); }
     List on_visible_range(Signal<std::function<void(std::uint64_t, std::uint64_t)>> callback) && {
-        return set(spec().on_visible_range, callback);
+        return set(parts().on_visible_range, callback);
     }
     List end_reached(double threshold, std::function<void()> call) && {
-        return set(spec().end_reached, detail::ListSpec::EndReached{threshold, std::move(call)});
+        return set(parts().end_reached, detail::ListParts::EndReached{threshold, std::move(call)});
     }
-    List header(ListPieceBuilder build) && { return set(spec().header, std::move(build)); }
-    List footer(ListPieceBuilder build) && { return set(spec().footer, std::move(build)); }
-    List empty(ListPieceBuilder build) && { return set(spec().empty, std::move(build)); }
-    List edge_spacers(std::array<double, 4> lengths) && { return set(spec().edge_spacers, lengths); }
-    List reorder(Reorder record) && { return set(spec().reorder, std::move(record)); }
+    List header(ListPieceBuilder build) && { return set(parts().header, std::move(build)); }
+    List footer(ListPieceBuilder build) && { return set(parts().footer, std::move(build)); }
+    List empty(ListPieceBuilder build) && { return set(parts().empty, std::move(build)); }
+    List edge_spacers(std::array<double, 4> lengths) && { return set(parts().edge_spacers, lengths); }
+    List reorder(Reorder record) && { return set(parts().reorder, std::move(record)); }
     List leading_swipe(std::function<std::vector<SwipeItem>(std::size_t)> offer) && {
-        return set(spec().leading_swipe, std::move(offer));
+        return set(parts().leading_swipe, std::move(offer));
     }
     List trailing_swipe(std::function<std::vector<SwipeItem>(std::size_t)> offer) && {
-        return set(spec().trailing_swipe, std::move(offer));
+        return set(parts().trailing_swipe, std::move(offer));
     }
-    List native_flag(ReactiveFlag flag) && { return set(spec().native_flag, std::move(flag)); }
+    List native_flag(ReactiveFlag flag) && { return set(parts().native_flag, std::move(flag)); }
     List sections(std::function<std::uint64_t(std::size_t)> section_of, RowBuilder<T, K> header_builder) && {
         this->props.section_of = share<std::uint64_t(std::size_t)>(std::move(section_of));
         this->props.section_header = share<AnyPieceBox(RowSignals<T, K>)>(std::move(header_builder));
         return std::move(*this);
     }
-    List flag_a(bool on) && { return set(spec().flag_a, on); }
-    List flag_b(bool on) && { return set(spec().flag_b, on); }
-    List separators(bool on) && { return set(spec().separators, static_cast<std::uint8_t>(on ? 1 : 0)); }
+    List flag_a(bool on) && { return set(parts().flag_a, on); }
+    List flag_b(bool on) && { return set(parts().flag_b, on); }
+    List separators(bool on) && { return set(parts().separators, static_cast<std::uint8_t>(on ? 1 : 0)); }
 
 private:
-    detail::ListSpec& spec() { return this->props.spec; }
+    detail::ListParts& parts() { return this->props.parts; }
     template <class Field, class V>
     List set(Field& field, V value) {
         field = std::move(value);

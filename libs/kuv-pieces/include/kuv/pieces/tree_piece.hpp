@@ -70,14 +70,14 @@ template <class T>
 struct TreePieceSettings {
     std::optional<TreeSource<T>> source;  // taken by the mount
     Shared<AnyPieceBox(RowSignals<T, std::string>)> row_builder;
-    detail::TreeSpec spec;
+    detail::TreeParts parts;
 
     NodeId mount(NodeId parent) && {
         auto taken = std::exchange(source, std::nullopt);
         if (!taken || !taken->source) throw Panic("TreePiece built once");
         auto model = std::make_shared<TreeModel<T>>(taken->source, taken->key, taken->parent);
-        auto rows = std::make_shared<detail::TypedTreeModel<T>>(model, row_builder, spec.row_element_id);
-        return detail::mount_tree(parent, std::move(spec), std::move(rows));
+        auto rows = std::make_shared<detail::TypedTreeModel<T>>(model, row_builder, parts.row_element_id);
+        return detail::mount_tree(parent, std::move(parts), std::move(rows));
     }
 };
 
@@ -93,44 +93,44 @@ public:
     }
 
     TreePiece row_height(double height) && {
-        spec().row_height_tag = 0;
-        spec().row_height = height;
+        parts().row_height_tag = 0;
+        parts().row_height = height;
         return std::move(*this);
     }
-    TreePiece indent(double step) && { return set(spec().indent, step); }
-    TreePiece on_toggle(std::function<void(const std::string&, bool)> call) && { return set(spec().on_toggle, std::move(call)); }
+    TreePiece indent(double step) && { return set(parts().indent, step); }
+    TreePiece on_toggle(std::function<void(const std::string&, bool)> call) && { return set(parts().on_toggle, std::move(call)); }
     // The host keeps the expansion: the keys of the expanded rows.
-    TreePiece expanded(Signal<std::set<std::string>> keys) && { return set(spec().expanded, keys); }
+    TreePiece expanded(Signal<std::set<std::string>> keys) && { return set(parts().expanded, keys); }
     TreePiece is_expandable(std::function<bool(const std::string&)> test) && {
-        return set(spec().is_expandable, std::move(test));
+        return set(parts().is_expandable, std::move(test));
     }
-    TreePiece selected(std::function<std::vector<std::string>()> keys) && { return set(spec().selected, std::move(keys)); }
+    TreePiece selected(std::function<std::vector<std::string>()> keys) && { return set(parts().selected, std::move(keys)); }
     TreePiece on_select(std::function<void(const std::vector<std::string>&)> call) && {
-        return set(spec().on_select, std::move(call));
+        return set(parts().on_select, std::move(call));
     }
     // Rows may be moved; the guard answers true to refuse.
     TreePiece movable(detail::MoveCall on_move, detail::MoveTest guard = {}) && {
-        spec().movable = true;
-        spec().on_move = std::move(on_move);
-        spec().move_guard = std::move(guard);
+        parts().movable = true;
+        parts().on_move = std::move(on_move);
+        parts().move_guard = std::move(guard);
         return std::move(*this);
     }
-    TreePiece row_text(std::function<std::string(const std::string&)> text) && { return set(spec().row_text, std::move(text)); }
-    TreePiece reveal(Signal<std::optional<std::string>> key) && { return set(spec().reveal, key); }
+    TreePiece row_text(std::function<std::string(const std::string&)> text) && { return set(parts().row_text, std::move(text)); }
+    TreePiece reveal(Signal<std::optional<std::string>> key) && { return set(parts().reveal, key); }
     TreePiece row_element_id(std::function<std::string(const std::string&)> id) && {
-        return set(spec().row_element_id, std::make_shared<const std::function<std::string(const std::string&)>>(std::move(id)));
+        return set(parts().row_element_id, std::make_shared<const std::function<std::string(const std::string&)>>(std::move(id)));
     }
     TreePiece context_menu(std::function<MenuModel(const std::string&)> build) && {
-        return set(spec().context_menu, std::move(build));
+        return set(parts().context_menu, std::move(build));
     }
     TreePiece sections(bool optional_natively = false) && {
-        spec().sections = true;
-        spec().sections_optional = optional_natively;
+        parts().sections = true;
+        parts().sections_optional = optional_natively;
         return std::move(*this);
     }
 
 private:
-    detail::TreeSpec& spec() { return this->props.spec; }
+    detail::TreeParts& parts() { return this->props.parts; }
     template <class Field, class V>
     TreePiece set(Field& field, V value) {
         field = std::move(value);

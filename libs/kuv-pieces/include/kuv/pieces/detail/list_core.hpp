@@ -68,7 +68,7 @@ public:
 
 // Everything of a List value but its rows, with the host's key callbacks
 // already turned into callbacks on row indexes.
-struct ListSpec {
+struct ListParts {
     std::uint64_t row_height_tag = 1;
     double row_height = 0;
     std::optional<double> stick_to_end;
@@ -121,7 +121,7 @@ struct ListSpec {
     std::uint8_t separators = 2;
 };
 
-NodeId mount_list(NodeId parent, ListSpec spec, std::shared_ptr<ListRowModel> rows);
+NodeId mount_list(NodeId parent, ListParts parts, std::shared_ptr<ListRowModel> rows);
 
 } // namespace detail
 

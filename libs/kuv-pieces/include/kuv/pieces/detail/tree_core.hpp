@@ -61,7 +61,7 @@ using MoveCall = std::function<void(const std::string& moved, const std::optiona
 using MoveTest = std::function<bool(const std::string& moved, const std::optional<std::string>& parent,
                                     std::uint64_t position, std::uint64_t further)>;
 
-struct TreeSpec {
+struct TreeParts {
     std::uint64_t row_height_tag = 1;
     double row_height = 0;
     std::optional<double> indent;
@@ -82,7 +82,7 @@ struct TreeSpec {
     bool movable = false;
 };
 
-NodeId mount_tree(NodeId parent, TreeSpec spec, std::shared_ptr<TreeRowModel> model);
+NodeId mount_tree(NodeId parent, TreeParts parts, std::shared_ptr<TreeRowModel> model);
 
 } // namespace detail
 
