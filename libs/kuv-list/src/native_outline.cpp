@@ -61,6 +61,10 @@ NativeOutlineConfig OutlineDriver::native_config(NodeId outline, std::shared_ptr
         return required(driver->second_row_query)(row, first, second);
     };
     config.row_predicate = [driver](RowId row) { return required(driver->row_predicate)(row); };
+    config.can_expand = [driver](RowId row) { return required(driver->can_expand)(row); };
+    config.is_section = [driver](RowId row) { return required(driver->is_section)(row); };
+    config.is_expanded = [driver](RowId row) { return required(driver->is_expanded)(row); };
+    config.row_text = [driver](RowId row) { return required(driver->row_text)(row); };
     add_cell_entries(config, outline, driver);
     config.row_list = [driver](RowId row, std::uint64_t word) { return required(driver->row_list)(row, word); };
     if (driver->optional_record)

@@ -230,10 +230,18 @@ std::vector<BoundCell> HeadlessTree::list_live_cells(NodeId list) {
 
 void HeadlessTree::list_apply_row_changes(NodeId, std::vector<Splice>) { note("list_apply_row_changes"); }
 
-void HeadlessTree::list_update_prop(NodeId, std::vector<std::uint64_t>) { note("list_update_prop"); }
+void HeadlessTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
+    note("list_update_prop");
+    if (ListSim* sim = list_sim(list)) sim->selected = std::move(rows);
+}
 
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
 
-void HeadlessTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) { note("list_select_row"); }
+void HeadlessTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t, std::uint8_t,
+                                   std::uint8_t) {
+    note("list_select_row");
+    ListSim* sim = list_sim(list);
+    if (sim && row) sim->revealed.push_back(*row);
+}
 
 } // namespace kuv::testing

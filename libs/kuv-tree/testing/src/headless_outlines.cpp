@@ -114,6 +114,7 @@ void HeadlessTree::set_tree_row_expanded(NodeId outline, std::uint64_t row, bool
     note("set_tree_row_expanded");
     OutlineSim* sim = outline_sim(outline);
     if (!sim) return;
+    sim->expansions.emplace_back(row, expanded);
     if (expanded) {
         sim->expanded.insert(row);
     } else {
@@ -126,6 +127,9 @@ void HeadlessTree::outline_send_rows(NodeId outline, AnyValue rows) {
     if (OutlineSim* sim = outline_sim(outline)) sim->sent_rows = std::move(rows);
 }
 
-void HeadlessTree::outline_select_row(NodeId, std::uint64_t) { note("outline_select_row"); }
+void HeadlessTree::outline_select_row(NodeId outline, std::uint64_t row) {
+    note("outline_select_row");
+    if (OutlineSim* sim = outline_sim(outline)) sim->revealed.push_back(row);
+}
 
 } // namespace kuv::testing

@@ -19,6 +19,10 @@ struct NativeOutlineConfig {
     OutlineDriver::RowQuery row_query;
     OutlineDriver::RowQuery second_row_query;
     OutlineDriver::RowPredicate row_predicate;
+    OutlineDriver::RowPredicate can_expand;
+    OutlineDriver::RowPredicate is_section;
+    OutlineDriver::RowPredicate is_expanded;
+    std::function<std::string(RowId row)> row_text;
     std::function<void(RowId row, NativeHandle cell)> build_cell;
     // A cell is named by the row id it was built for.
     std::function<void(RowId cell)> refresh_cell;

@@ -49,6 +49,12 @@ struct OutlineDriver {
     RowList row_list;
     std::function<std::optional<RowId>(std::string_view key)> id_of_key;
     OptionalRecord optional_record;  // empty when absent
+    // The Tree piece's answers about one row; the row's text is what the
+    // outline shows besides the row's content (its accessible name).
+    RowPredicate can_expand;
+    RowPredicate is_section;
+    RowPredicate is_expanded;
+    std::function<std::string(RowId row)> row_text;
 
     struct Move {
         MoveCallback<bool> guard;

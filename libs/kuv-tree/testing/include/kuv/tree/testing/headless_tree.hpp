@@ -123,6 +123,10 @@ public:
         std::vector<std::uint64_t> measured_cells;
         // Cells whose measured size came back (the sized builder).
         std::vector<std::uint64_t> sized_cells;
+        // The selected rows the list was last given, and the rows it was
+        // asked to scroll into view, in order.
+        std::vector<std::uint64_t> selected;
+        std::vector<std::uint64_t> revealed;
     };
     struct OutlineSim {
         std::shared_ptr<OutlineDriver> driver;
@@ -132,6 +136,10 @@ public:
         std::size_t reloads = 0;
         std::vector<RowId> refreshed;
         AnyValue sent_rows;
+        // Every expansion the outline was told, in order, and the rows it
+        // was asked to select and reveal.
+        std::vector<std::pair<RowId, bool>> expansions;
+        std::vector<RowId> revealed;
     };
     ListSim* list_sim(NodeId list);
     OutlineSim* outline_sim(NodeId outline);

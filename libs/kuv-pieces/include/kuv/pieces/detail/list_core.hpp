@@ -1,0 +1,128 @@
+// The List piece below its item and key types: the mount, the driver record,
+// the node handlers and the effects work on row indexes and row ids, and
+// reach the typed rows through `ListRowModel`. Hosts use kuv/pieces/list.hpp.
+#pragma once
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/piece.hpp>
+#include <kuv/list/list_driver.hpp>
+#include <kuv/pieces/collection_builders.hpp>
+#include <kuv/pieces/text.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+// The props record a "kuv.list" node is created with.
+struct ListProps {
+    std::uint64_t row_height_tag = 1;  // 0: fixed at `row_height`; anything else: automatic
+    double row_height = 0;
+    std::string delete_label;
+    bool activatable = false;
+    bool selectable = false;
+    bool flag_a = false;
+    bool reorderable = false;
+    bool deletable = false;
+    bool swipeable = false;
+    bool native_flag = false;
+    bool sectioned = false;
+    bool flag_b = false;
+    std::uint8_t separators = 2;  // 0 off, 1 on, 2 unset
+    friend bool operator==(const ListProps&, const ListProps&) = default;
+};
+
+// One entry of a row's swipe offer.
+struct SwipeItem {
+    Text title;
+    AnyValue presentation;
+    std::function<void()> action;
+    std::uint8_t flags[2] = {0, 0};
+};
+
+using ListPieceBuilder = std::function<AnyPieceBox()>;
+
+namespace detail {
+
+// The typed rows of a List as its untyped core reaches them.
+class ListRowModel {
+public:
+    virtual ~ListRowModel() = default;
+    virtual std::vector<std::uint64_t> refresh_keys() = 0;
+    virtual std::size_t len() = 0;
+    virtual std::vector<std::uint64_t> ids() = 0;
+    virtual std::optional<std::uint64_t> id_at(std::size_t row) = 0;
+    virtual bool move_row(std::size_t from, std::size_t to) = 0;
+    virtual bool remove_row(std::size_t row) = 0;
+    // Mounts the row's (or its section header's) content into the cell under
+    // the current owner; answers how to point it at another row.
+    enum class Content : std::uint8_t { Row, SectionHeader };
+    virtual std::shared_ptr<const CellRebind> build(Content content, std::size_t row, NodeId cell) = 0;
+};
+
+// Everything of a List value but its rows, with the host's key callbacks
+// already turned into callbacks on row indexes.
+struct ListParts {
+    std::uint64_t row_height_tag = 1;
+    double row_height = 0;
+    std::optional<double> stick_to_end;
+
+    struct Deletion {
+        std::optional<Text> label;
+        Shared<void(std::size_t)> on_delete;
+        Shared<bool(std::size_t)> guard;  // empty: every row may go
+        ReactiveFlag enabled = true;
+    };
+    std::optional<Deletion> delete_action;
+
+    std::function<void(std::size_t row)> on_select;
+    std::function<void(std::size_t row)> on_activate;
+    std::function<void(const std::vector<std::size_t>& rows)> on_select_many;
+    std::function<std::vector<std::size_t>()> selection;
+
+    struct SelectionBinding {
+        std::function<std::optional<std::uint64_t>()> current;
+        std::function<void()> changed;
+        std::function<std::optional<std::uint64_t>(std::size_t row)> select_row;  // none: the row has no key
+    };
+    std::optional<SelectionBinding> selection_binding;
+
+    std::function<void()> track_scroll_to_end_trigger;
+    struct ScrollRequest {
+        struct Target {
+            std::uint64_t row = 0;
+            std::uint8_t first_option = 0, second_option = 0;
+            friend bool operator==(const Target&, const Target&) = default;
+        };
+        std::function<std::optional<Target>()> request;
+        std::function<void()> consumed;
+    };
+    std::optional<ScrollRequest> scroll_request;
+    std::optional<Signal<std::function<void(std::uint64_t, std::uint64_t)>>> on_visible_range;
+    struct EndReached {
+        double threshold = 0;
+        std::function<void()> on_end_reached;
+    };
+    std::optional<EndReached> end_reached;
+
+    ListPieceBuilder header, footer, empty;  // empty functions: absent
+    std::array<double, 4> edge_spacers{0, 0, 0, 0};
+    std::optional<Reorder> reorder;
+    std::function<std::vector<SwipeItem>(std::size_t row)> leading_swipe, trailing_swipe;
+    ReactiveFlag native_flag = false;
+    std::function<std::uint64_t(std::size_t row)> section_of;  // with sections
+    bool flag_a = false, flag_b = false;
+    std::uint8_t separators = 2;
+};
+
+NodeId mount_list(NodeId parent, ListParts parts, std::shared_ptr<ListRowModel> rows);
+
+} // namespace detail
+
+} // namespace kuv

@@ -1,0 +1,135 @@
+// The row model behind a collection piece: the host's two callbacks (the
+// items in display order, and the key of an item), the items read at the
+// last refresh and one row id per item (kuv/pieces/row_id.hpp).
+//
+// A refresh calls the host before it touches the stored lists, and no
+// operation holds a list while it calls out, so the callbacks may read the
+// source again. Row content is built from a pair of signals per row (the
+// item and its key) made under the row's own owner; pointing a reused cell
+// at another row rewrites the pair instead of rebuilding the content.
+//
+//   auto rows = std::make_shared<RowSource<Task, std::string>>(
+//       [=] { return tasks.get(); }, [](const Task& task) { return task.id; });
+//   rows->refresh_keys();
+#pragma once
+
+#include <kuv/base/borrow_cell.hpp>
+#include <kuv/pieces/row_id.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+template <class T, class K>
+struct RowSignals {
+    Signal<T> item;
+    Signal<K> key;
+};
+
+template <class T, class K>
+class RowSource final {
+public:
+    using SourceFn = std::function<std::vector<T>()>;
+    using KeyFn = std::function<K(const T&)>;
+
+    RowSource(std::shared_ptr<const SourceFn> source, std::shared_ptr<const KeyFn> key)
+        : m_source(std::move(source)), m_key(std::move(key)) {}
+    RowSource(SourceFn source, KeyFn key)
+        : RowSource(std::make_shared<const SourceFn>(std::move(source)), std::make_shared<const KeyFn>(std::move(key))) {}
+
+    // Reads the source once and the key once per item, then replaces both
+    // lists; answers the caller's own copy of the new ids.
+    std::vector<std::uint64_t> refresh_keys() {
+        std::vector<T> fresh = (*m_source)();
+        std::vector<std::uint64_t> ids;
+        ids.reserve(fresh.size());
+        for (const T& item : fresh) ids.push_back(row_id((*m_key)(item)));
+        *m_items.borrow() = std::move(fresh);
+        {
+            auto stored = m_ids.borrow();
+            stored->assign(ids.begin(), ids.end());  // keeps the stored capacity
+        }
+        return ids;
+    }
+
+    std::size_t len() { return m_items.borrow()->size(); }
+
+    // A copy of the ids of the last refresh (or local edit).
+    std::vector<std::uint64_t> ids() { return *m_ids.borrow(); }
+    std::optional<std::uint64_t> id_at(std::size_t row) {
+        auto ids = m_ids.borrow();
+        if (row >= ids->size()) return std::nullopt;
+        return (*ids)[row];
+    }
+
+    std::optional<T> item_at(std::size_t row) {
+        auto items = m_items.borrow();
+        if (row >= items->size()) return std::nullopt;
+        return (*items)[row];
+    }
+    std::optional<K> key_at(std::size_t row) {
+        auto item = item_at(row);
+        if (!item) return std::nullopt;
+        return (*m_key)(*item);
+    }
+
+    // Two new signals under the current owner: the row's item, then its key.
+    std::optional<RowSignals<T, K>> row_signals(std::size_t row) {
+        auto item = item_at(row);
+        if (!item) return std::nullopt;
+        K key = (*m_key)(*item);
+        Signal<T> item_signal(std::move(*item));
+        Signal<K> key_signal(std::move(key));
+        return RowSignals<T, K>{item_signal, key_signal};
+    }
+
+    // Points an existing pair at another row: the key first, then the item,
+    // both written even when unchanged.
+    void write_row(std::size_t row, const RowSignals<T, K>& pair) {
+        auto item = item_at(row);
+        if (!item) return;
+        K key = (*m_key)(*item);
+        pair.key.set(std::move(key));
+        pair.item.set(std::move(*item));
+    }
+
+    // Local edits made on the native list's request, ahead of the host's
+    // own change; false when a position is out of range.
+    bool move_row(std::size_t from, std::size_t to) {
+        auto items = m_items.borrow();
+        auto ids = m_ids.borrow();
+        if (from >= items->size() || to >= items->size()) return false;
+        move_entry(*items, from, to);
+        move_entry(*ids, from, to);
+        return true;
+    }
+    bool remove_row(std::size_t row) {
+        auto items = m_items.borrow();
+        auto ids = m_ids.borrow();
+        if (row >= items->size()) return false;
+        items->erase(items->begin() + static_cast<std::ptrdiff_t>(row));
+        ids->erase(ids->begin() + static_cast<std::ptrdiff_t>(row));
+        return true;
+    }
+
+    template <class V>
+    static void move_entry(std::vector<V>& values, std::size_t from, std::size_t to) {
+        V moved = std::move(values[from]);
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(from));
+        values.insert(values.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+    }
+
+private:
+    std::shared_ptr<const SourceFn> m_source;
+    std::shared_ptr<const KeyFn> m_key;
+    BorrowCell<std::vector<T>> m_items{{}, "kuv: row source items already in use"};
+    BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
+};
+
+} // namespace kuv

@@ -1,0 +1,142 @@
+// The List's effects: the rows follow the source by splices or a reload,
+// host signals reach the native list, and the host's selection is pushed to
+// it. Selections and scroll requests go out as main-thread jobs, after the
+// drain that applied the rows they refer to.
+#include "list_state.hpp"
+
+#include <kuv/list/list_ops.hpp>
+#include <kuv/list/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/tracking.hpp>
+
+namespace kuv::detail {
+
+namespace {
+
+RowSet row_set(const ListPieceState& state, const ListRowsSnapshot& rows) {
+    RowSet set{rows.ids, std::nullopt};
+    if (state.sectioned()) set.sections = std::span<const std::uint64_t>(rows.sections);
+    return set;
+}
+
+bool pinned_to_end(const ListPieceState& state) {
+    if (!state.parts.stick_to_end) return false;
+    return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.parts.stick_to_end);
+}
+
+// The rows are new; `applied` is what a local move or delete left, if any.
+void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot rows,
+                 std::optional<std::vector<std::uint64_t>> applied) {
+    ListPieceState& list = *state;
+    const bool emptied_with_view = list.parts.empty && rows.ids.empty();
+    const bool already_applied = applied && *applied == rows.ids && !emptied_with_view;
+    ListRowsSnapshot old = std::exchange(list.baseline, std::move(rows));
+    if (old.ids.size() != list.baseline.ids.size()) list.end_armed = true;
+    if (!applied) {
+        const RowUpdateResult result = list_apply_rows(list.node, row_set(list, old), row_set(list, list.baseline));
+        if (pinned_to_end(list)) {
+            list.auto_scrolling = true;
+            scroll_list_to_end(list, result.code != RowUpdate::Nothing);
+        }
+        if (list.parts.selection_binding) apply_bound_selection(state);
+    } else if (!already_applied) {
+        tree::list_reload(list.node);
+        if (list.parts.selection_binding) apply_bound_selection(state);
+    }
+}
+
+void create_list_rows_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, first = true]() mutable {
+            ListRowsSnapshot rows = refresh_rows(*state);
+            if (std::exchange(first, false)) return;  // the mount reloaded with these rows
+            untracked([&] { follow_rows(state, std::move(rows), std::exchange(state->applied_ids, std::nullopt)); });
+        },
+        1);
+}
+
+void create_list_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, first = true]() mutable {
+            state->parts.track_scroll_to_end_trigger();
+            if (std::exchange(first, false)) return;
+            untracked([&] {
+                if (state->parts.stick_to_end) state->auto_scrolling = true;
+                scroll_list_to_end(*state, true);
+            });
+        },
+        1);
+}
+
+void create_list_scroll_request_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, first = true]() mutable {
+            const auto request = state->parts.scroll_request->request();
+            if (std::exchange(first, false) || !request) return;
+            untracked([&] {
+                post_list_job(state, [target = *request](const std::shared_ptr<ListPieceState>& list) {
+                    tree::list_select_row(list->node, target.row, target.first_option, target.second_option);
+                });
+                state->parts.scroll_request->consumed();
+            });
+        },
+        1);
+}
+
+void create_list_flag_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, first = true]() mutable {
+            const bool on = state->parts.native_flag.get();
+            if (std::exchange(first, false)) return;  // the props carried it
+            untracked([&] { tree::list_set_option(state->node, on ? 1 : 0); });
+        },
+        1);
+}
+
+void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, last = std::optional<std::optional<std::uint64_t>>(), first_processed = true]() mutable {
+            const std::optional<std::uint64_t> now = state->parts.selection_binding->current();
+            if (last && *last == now) return;
+            last = now;
+            untracked([&] {
+                const bool first = std::exchange(first_processed, false);
+                const auto pending = std::exchange(state->pending_selection, std::nullopt);
+                // The user's own choice echoed back is not scrolled to.
+                const bool echoed = pending && *pending && now && **pending == *now;
+                state->reveal_next = !first && now && !echoed;
+                apply_bound_selection(state);
+            });
+        },
+        0);
+}
+
+void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, last = std::optional<std::vector<std::size_t>>()]() mutable {
+            std::vector<std::size_t> rows = state->parts.selection();
+            if (last && *last == rows) return;
+            untracked([&] {
+                std::vector<std::uint64_t> positions(rows.begin(), rows.end());
+                post_list_job(state, [positions](const std::shared_ptr<ListPieceState>& list) {
+                    tree::list_update_prop(list->node, positions);
+                });
+            });
+            last = std::move(rows);
+        },
+        0);
+}
+
+} // namespace
+
+void create_list_effects(const std::shared_ptr<ListPieceState>& state) {
+    const ListParts& parts = state->parts;
+    create_list_rows_effect(state);
+    if (parts.track_scroll_to_end_trigger) create_list_trigger_effect(state);
+    if (parts.scroll_request) create_list_scroll_request_effect(state);
+    if (parts.native_flag.is_reactive()) create_list_flag_effect(state);
+    if (parts.selection_binding) create_list_selection_binding_effect(state);
+    if (parts.selection) create_list_selection_effect(state);
+}
+
+} // namespace kuv::detail

@@ -1,0 +1,551 @@
+#include <kuv/tree/testing/core_fixture.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
+
+#include <kuv/base/panic.hpp>
+#include <kuv/list/list_ops.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/list.hpp>
+#include <kuv/pieces/updates.hpp>
+#include <kuv/reactive/effect.hpp>
+
+#include <gmock/gmock.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace kuv::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Item {
+    std::string id;
+    std::string title;
+    friend bool operator==(const Item&, const Item&) = default;
+};
+
+using TaskList = List<Item, std::string>;
+
+std::vector<Item> items_of(std::initializer_list<const char*> ids) {
+    std::vector<Item> items;
+    for (const char* id : ids) items.push_back({id, std::string("title ") + id});
+    return items;
+}
+
+// One to four inserts, deletes, moves and retitles at random places.
+struct RandomEdits {
+    std::mt19937 random{20261214};
+
+    std::size_t pick(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); }
+    void apply(std::vector<Item>& model, int& next_id, const std::function<void(const Item&)>& on_remove) {
+        const std::size_t edits = 1 + pick(4);
+        for (std::size_t edit = 0; edit < edits; ++edit) {
+            const std::size_t kind = model.size() < 3 ? 0 : pick(4);
+            if (kind == 0) {
+                const std::string id = "i" + std::to_string(next_id++);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(pick(model.size() + 1)), {id, "t" + id});
+            } else if (kind == 1) {
+                const auto at = model.begin() + static_cast<std::ptrdiff_t>(pick(model.size()));
+                on_remove(*at);
+                model.erase(at);
+            } else if (kind == 2) {
+                const std::size_t from = pick(model.size());
+                Item moved = model[from];
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(pick(model.size() + 1)), moved);
+            } else {
+                model[pick(model.size())].title += "'";
+            }
+        }
+    }
+};
+
+class ListTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        install_glib_posters();
+        items = create_signal(owner, std::vector<Item>{});
+    }
+
+    TaskList make_list() {
+        return TaskList(ListSource<Item, std::string>([items = items] { return items.get(); },
+                                                      [](const Item& item) { return item.id; }),
+                        [this](RowSignals<Item, std::string> row) {
+                            on_cleanup(current_owner(),
+                                       [this, key = row.key.get_untracked()] { disposed.push_back(key); });
+                            return erase(label(project(row.item, [](const Item& item) { return item.title; })));
+                        });
+    }
+    NodeId mount(TaskList list, std::optional<Owner> under = std::nullopt) {
+        return with_owner(under.value_or(owner), [&] { return mount_piece(std::move(list), root); });
+    }
+
+    // Effects, then the main-thread jobs they posted, until all is quiet.
+    void drain() {
+        drain_effects();
+        while (g_main_context_iteration(nullptr, FALSE)) drain_effects();
+    }
+
+    HeadlessTree::ListSim& sim(NodeId list) { return *headless->list_sim(list); }
+
+    // What a native list does after a change: lets go of the cells of rows
+    // that are gone and shows every row it has.
+    void show_all(NodeId list) {
+        auto& native = sim(list);
+        std::set<std::uint64_t> current;
+        for (std::uint64_t position = 0; position < native.shown.size(); ++position)
+            current.insert(native.config.entry_key(position));
+        std::vector<std::uint64_t> gone;
+        for (const auto& [identity, cell] : native.cells)
+            if (!current.contains(identity)) gone.push_back(identity);
+        for (const std::uint64_t identity : gone) native.config.release_cell(identity);
+        for (std::uint64_t position = 0; position < native.shown.size(); ++position)
+            native.config.build_cell(position, widget());
+    }
+
+    std::string label_text(NodeId label_node) {
+        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
+            if (entry->first != label_node) continue;
+            if (const auto* update = entry->second.get<LabelUpdate>()) return std::get<label_update::Text>(*update).text;
+        }
+        return *headless->node(label_node)->props.get<std::string>();
+    }
+
+    // The ids the native list shows (a spliced-in entry takes the identity
+    // the driver gives its position), and the titles its cells show.
+    std::vector<std::uint64_t> native_ids(NodeId list) {
+        auto& native = sim(list);
+        std::vector<std::uint64_t> ids;
+        for (std::uint64_t position = 0; position < native.shown.size(); ++position) {
+            const std::uint64_t shown = native.shown[position];
+            ids.push_back(shown == ~std::uint64_t{0} ? native.config.entry_key(position) : shown);
+        }
+        return ids;
+    }
+    std::vector<std::string> native_titles(NodeId list) {
+        std::vector<std::string> titles;
+        for (const std::uint64_t id : native_ids(list)) {
+            const auto& cell = sim(list).cells.at(id);
+            titles.push_back(label_text(headless->node(cell.node)->children.at(0)));
+        }
+        return titles;
+    }
+    std::vector<std::uint64_t> source_ids() {
+        std::vector<std::uint64_t> ids;
+        for (const Item& item : items.get_untracked()) ids.push_back(row_id(item.id));
+        return ids;
+    }
+    std::vector<std::string> source_titles() {
+        std::vector<std::string> titles;
+        for (const Item& item : items.get_untracked()) titles.push_back(item.title);
+        return titles;
+    }
+
+    Signal<std::vector<Item>> items{std::vector<Item>{}};
+    std::vector<std::string> disposed;
+};
+
+TEST_F(ListTest, ARandomisedSourceIsShownRowForRowAfterEveryDrain) {
+    std::vector<Item> model;
+    int next_id = 0;
+    for (; next_id < 8; ++next_id) model.push_back({"i" + std::to_string(next_id), "t"});
+    items.set(model);
+    const NodeId list = mount(make_list());
+    drain();
+    show_all(list);
+    RandomEdits edits;
+    std::set<std::string> removed, shown;
+    for (const Item& item : model) shown.insert(item.id);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        edits.apply(model, next_id, [&](const Item& gone) {
+            if (shown.contains(gone.id)) removed.insert(gone.id);
+        });
+        items.set(model);
+        drain();
+        show_all(list);
+        drain();
+        ASSERT_EQ(native_ids(list), source_ids());
+        ASSERT_EQ(native_titles(list), source_titles());
+        ASSERT_EQ(sim(list).reloads, 1u);
+        for (const Item& item : model) shown.insert(item.id);
+    }
+    EXPECT_EQ(sim(list).reloads, 1u) << "every change went out as splices";
+    // Each built row's owner went with its row, and only then.
+    EXPECT_EQ(std::set<std::string>(disposed.begin(), disposed.end()), removed);
+    EXPECT_EQ(disposed.size(), removed.size());
+}
+
+TEST_F(ListTest, ASectionedListShowsItsHeadersAndRowsAfterEveryDrain) {
+    // Items fall into three sections by the number in their id.
+    auto section_of_item = [](const Item& item) { return std::stoull(item.id.substr(1)) % 3; };
+    std::vector<Item> model;
+    int next_id = 0;
+    for (; next_id < 12; ++next_id) model.push_back({"i" + std::to_string(next_id), "t"});
+    items.set(model);
+    const NodeId list = mount(make_list().sections(
+        [this, section_of_item](std::size_t row) { return section_of_item(items.get_untracked().at(row)); },
+        [](RowSignals<Item, std::string> first) {
+            return erase(label(project(first.item, [](const Item& item) { return "section of " + item.id; })));
+        }));
+    drain();
+    RandomEdits edits;
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        edits.apply(model, next_id, [](const Item&) {});
+        items.set(model);
+        drain();
+        std::vector<std::uint64_t> sections;
+        for (const Item& item : model) sections.push_back(section_of_item(item));
+        const auto ids = source_ids();
+        ASSERT_EQ(native_ids(list), display_identities(RowSet{ids, std::span<const std::uint64_t>(sections)}, {}));
+    }
+}
+
+TEST_F(ListTest, SelectionEventsReachTheHostAsKeys) {
+    items.set(items_of({"a", "b", "c"}));
+    std::vector<std::string> singles;
+    std::vector<std::vector<std::string>> manies;
+    const NodeId list = mount(make_list()
+                                  .on_select([&](std::string key) { singles.push_back(key); })
+                                  .on_select_many([&](std::vector<std::string> keys) { manies.push_back(keys); }));
+    HeadlessTree::inject(list, ev::Selected{1});
+    HeadlessTree::inject(list, ev::SelectedMany{{5, 1}});
+    HeadlessTree::inject(list, ev::Selected{-1});
+    EXPECT_THAT(singles, ElementsAre("b"));
+    EXPECT_THAT(manies, ElementsAre(ElementsAre("b"), ElementsAre("b"), IsEmpty()));
+}
+
+TEST_F(ListTest, TheHostSelectionIsPushedOnlyWhenItChanges) {
+    items.set(items_of({"a", "b", "c"}));
+    auto chosen = create_signal(owner, std::vector<std::size_t>{2});
+    const NodeId list = mount(make_list().selection([chosen] { return chosen.get(); }));
+    drain();
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
+    const auto pushes = std::count(record->operations.begin(), record->operations.end(), "list_update_prop");
+    chosen.set({2});
+    drain();
+    EXPECT_EQ(std::count(record->operations.begin(), record->operations.end(), "list_update_prop"), pushes);
+    chosen.set({0, 1});
+    drain();
+    EXPECT_THAT(sim(list).selected, ElementsAre(0u, 1u));
+}
+
+TEST_F(ListTest, ABoundSelectionFollowsTheHostAndTheUser) {
+    items.set(items_of({"a", "b", "c"}));
+    auto selected = create_signal(owner, std::optional<std::uint64_t>());
+    int changes = 0;
+    std::vector<std::string> chosen_keys;
+    const NodeId list = mount(make_list().selection_binding(SelectionBinding<std::string>{
+        [selected] { return selected.get(); }, [&] { ++changes; },
+        [&, selected](std::string key) {
+            chosen_keys.push_back(key);
+            selected.set(row_id(key));
+            return row_id(key);
+        }}));
+    drain();
+    EXPECT_THAT(sim(list).selected, IsEmpty());
+
+    // The host picks a row: selected and scrolled into view.
+    selected.set(row_id("c"));
+    drain();
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
+    EXPECT_THAT(sim(list).revealed, ElementsAre(2u));
+
+    // The user picks one: the echo is selected but not scrolled to.
+    HeadlessTree::inject(list, ev::Selected{0});
+    drain();
+    EXPECT_THAT(chosen_keys, ElementsAre("a"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_THAT(sim(list).selected, ElementsAre(0u));
+    EXPECT_THAT(sim(list).revealed, ElementsAre(2u));
+
+    // The selected row moves in the source: the selection follows it.
+    items.set(items_of({"b", "c", "a"}));
+    drain();
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
+
+    // A cleared selection reaches the host without a key.
+    HeadlessTree::inject(list, ev::Selected{-1});
+    drain();
+    EXPECT_EQ(changes, 2);
+    EXPECT_THAT(chosen_keys, ElementsAre("a"));
+}
+
+enum class Actor { User, Script };
+enum class Edit { Move, Delete };
+
+struct GuardCase {
+    const char* what;
+    Actor actor;
+    Edit edit;
+    std::size_t row, to;
+    bool host_confirms;
+    std::vector<const char*> expected;  // the ids shown at the end
+    int host_calls;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.what; }
+
+class ListGuardTest : public ListTest, public ::testing::WithParamInterface<GuardCase> {
+protected:
+    // The native list's drag: it asks the guard, moves its own row, then tells the driver.
+    void user_move(NodeId list, std::size_t from, std::size_t to) {
+        auto& native = sim(list);
+        const std::int64_t target = native.config.reorder_target(from, to);
+        if (target < 0) return;
+        const std::uint64_t moved = native.shown[from];
+        native.shown.erase(native.shown.begin() + static_cast<std::ptrdiff_t>(from));
+        native.shown.insert(native.shown.begin() + target, moved);
+        native.config.reorder_move(from, static_cast<std::uint64_t>(target));
+    }
+    void user_delete(NodeId list, std::size_t row) {
+        auto& native = sim(list);
+        if (!native.config.can_delete(row)) return;
+        native.shown.erase(native.shown.begin() + static_cast<std::ptrdiff_t>(row));
+        native.config.delete_row(row);
+    }
+};
+
+TEST_P(ListGuardTest, GuardsHoldForUserAndScriptAndRefusedEditsArePutBack) {
+    const GuardCase& c = GetParam();
+    items.set(items_of({"a", "b", "locked", "d"}));
+    int host_calls = 0;
+    auto move_host = [&](std::size_t from, std::size_t to) {
+        ++host_calls;
+        if (!c.host_confirms) return;
+        items.update([&](std::vector<Item>& list) {
+            Item moved = list[from];
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(to), moved);
+        });
+    };
+    auto delete_host = [&](std::size_t row) {
+        ++host_calls;
+        if (c.host_confirms) items.update([&](std::vector<Item>& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(row)); });
+    };
+    const NodeId list = mount(
+        make_list()
+            .reorder(Reorder(move_host).guard([](std::size_t from, std::size_t to) {
+                if (from == 2) return MoveVerdict::deny();
+                return to == 0 ? MoveVerdict::redirect(1) : MoveVerdict::allow();
+            }))
+            .delete_action(DeleteAction(delete_host).guard([this](std::size_t row) {
+                return items.get_untracked()[row].id != "locked";
+            })));
+    drain();
+    show_all(list);
+
+    if (c.actor == Actor::User) {
+        c.edit == Edit::Move ? user_move(list, c.row, c.to) : user_delete(list, c.row);
+    } else if (c.edit == Edit::Move) {
+        (void)list_reorder_row(list, c.row, c.to);
+    } else {
+        (void)list_delete_row(list, c.row);
+    }
+    drain();
+    show_all(list);
+
+    std::vector<std::uint64_t> expected;
+    for (const char* id : c.expected) expected.push_back(row_id(id));
+    EXPECT_EQ(source_ids(), expected);
+    EXPECT_EQ(native_ids(list), expected);
+    EXPECT_EQ(native_titles(list), source_titles());
+    EXPECT_EQ(host_calls, c.host_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ListGuardTest,
+    ::testing::Values(
+        GuardCase{"user move allowed", Actor::User, Edit::Move, 3, 2, true, {"a", "b", "d", "locked"}, 1},
+        GuardCase{"script move allowed", Actor::Script, Edit::Move, 3, 2, true, {"a", "b", "d", "locked"}, 1},
+        GuardCase{"user move redirected", Actor::User, Edit::Move, 3, 0, true, {"a", "d", "b", "locked"}, 1},
+        GuardCase{"script move redirected", Actor::Script, Edit::Move, 3, 0, true, {"a", "d", "b", "locked"}, 1},
+        GuardCase{"user move denied", Actor::User, Edit::Move, 2, 0, true, {"a", "b", "locked", "d"}, 0},
+        GuardCase{"script move denied", Actor::Script, Edit::Move, 2, 0, true, {"a", "b", "locked", "d"}, 0},
+        GuardCase{"user move refused by the host", Actor::User, Edit::Move, 3, 2, false, {"a", "b", "locked", "d"}, 1},
+        GuardCase{"script move refused by the host", Actor::Script, Edit::Move, 3, 2, false,
+                  {"a", "b", "locked", "d"}, 1},
+        GuardCase{"user delete allowed", Actor::User, Edit::Delete, 1, 0, true, {"a", "locked", "d"}, 1},
+        GuardCase{"script delete allowed", Actor::Script, Edit::Delete, 1, 0, true, {"a", "locked", "d"}, 1},
+        GuardCase{"user delete denied", Actor::User, Edit::Delete, 2, 0, true, {"a", "b", "locked", "d"}, 0},
+        GuardCase{"script delete denied", Actor::Script, Edit::Delete, 2, 0, true, {"a", "b", "locked", "d"}, 0},
+        GuardCase{"user delete refused by the host", Actor::User, Edit::Delete, 1, 0, false,
+                  {"a", "b", "locked", "d"}, 1},
+        GuardCase{"script delete refused by the host", Actor::Script, Edit::Delete, 1, 0, false,
+                  {"a", "b", "locked", "d"}, 1}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(ListTest, AConfirmedLocalEditSendsNothingBack) {
+    items.set(items_of({"a", "b", "c", "d", "e"}));
+    const NodeId list = mount(make_list().delete_action(DeleteAction([this](std::size_t row) {
+        items.update([&](std::vector<Item>& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(row)); });
+    })));
+    drain();
+    const auto reloads = sim(list).reloads;
+    sim(list).shown.erase(sim(list).shown.begin() + 2);
+    sim(list).config.delete_row(2);
+    drain();
+    EXPECT_EQ(sim(list).reloads, reloads);
+    EXPECT_THAT(sim(list).splices, IsEmpty());
+    EXPECT_EQ(native_ids(list), source_ids());
+}
+
+TEST_F(ListTest, LateJobsOfAListWhoseOwnerIsGoneDoNothing) {
+    items.set(items_of({"a", "b"}));
+    auto chosen = create_signal(owner, std::vector<std::size_t>{1});
+    const Owner list_owner = create_child_owner(owner);
+    const NodeId list = mount(make_list().selection([chosen] { return chosen.get(); }), list_owner);
+    drain_effects();  // the selection job is posted, not yet run
+    dispose_owner(list_owner);
+    drain();
+    EXPECT_THAT(sim(list).selected, IsEmpty());
+}
+
+TEST_F(ListTest, TheEndIsReportedOnceUntilTheWindowMovesAway) {
+    items.set(items_of({"a"}));
+    int reached = 0;
+    const NodeId list = mount(make_list().end_reached(100, [&] { ++reached; }));
+    auto report = [&](double distance) { HeadlessTree::inject(list, ev::VisibleRangeChanged{1, distance, 0, 1}); };
+    report(500);
+    report(90);
+    report(80);
+    EXPECT_EQ(reached, 1);
+    report(150);
+    report(50);
+    EXPECT_EQ(reached, 2);
+}
+
+TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {
+    items.set(items_of({"a"}));
+    const NodeId list = mount(make_list().stick_to_end(40));
+    HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 10, 0, 1});
+    items.set(items_of({"a", "b"}));
+    drain();
+    EXPECT_THAT(sim(list).revealed, ElementsAre(1u));
+
+    HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 400, 0, 1});
+    HeadlessTree::inject(list, ev::ListReloaded{});
+    items.set(items_of({"a", "b", "c"}));
+    drain();
+    EXPECT_THAT(sim(list).revealed, ElementsAre(1u)) << "scrolled away: new rows leave the window alone";
+}
+
+TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
+    items.set(items_of({"a", "b", "c"}));
+    auto request = create_signal(owner, std::optional<std::uint64_t>(1));
+    auto trigger = create_signal(owner, 0);
+    int consumed = 0;
+    const NodeId list = mount(
+        make_list()
+            .scroll_request({[request]() -> std::optional<detail::ListParts::ScrollRequest::Target> {
+                                 const auto row = request.get();
+                                 if (!row) return std::nullopt;
+                                 return detail::ListParts::ScrollRequest::Target{*row, 0, 0};
+                             },
+                             [&] { ++consumed; }})
+            .scroll_to_end_trigger(trigger));
+    drain();
+    EXPECT_THAT(sim(list).revealed, IsEmpty()) << "what is there at mount is not sent";
+
+    request.set(0);
+    drain();
+    EXPECT_THAT(sim(list).revealed, ElementsAre(0u));
+    EXPECT_EQ(consumed, 1);
+
+    trigger.set(1);
+    drain();
+    EXPECT_THAT(sim(list).revealed, ElementsAre(0u, 2u)) << "the end is the last row";
+}
+
+TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {
+    items.set(items_of({"a", "b"}));
+    std::vector<std::string> ran;
+    const NodeId list = mount(make_list().leading_swipe([&](std::size_t row) {
+        return std::vector<SwipeItem>{{"done", {}, [&ran, row] { ran.push_back("done " + std::to_string(row)); }, {0, 0}}};
+    }));
+    const auto offer = sim(list).config.swipe_offer(1, SwipeEdge::Leading);
+    ASSERT_EQ(offer.size(), 1u);
+    EXPECT_EQ(offer[0].id, "done");
+    EXPECT_THAT(sim(list).config.swipe_offer(1, SwipeEdge::Trailing), IsEmpty());
+    sim(list).config.swipe_press(1, SwipeEdge::Leading, 0);
+    sim(list).config.swipe_press(1, SwipeEdge::Leading, 3);  // past the offer: nothing
+    sim(list).config.swipe_press(7, SwipeEdge::Leading, 0);  // past the rows: nothing
+    drain();
+    EXPECT_THAT(ran, ElementsAre("done 1"));
+}
+
+TEST_F(ListTest, DeletingTheLastRowOfAListWithAnEmptyViewReloads) {
+    items.set(items_of({"only"}));
+    const NodeId list = mount(make_list()
+                                  .empty([] { return erase(label("Nothing here")); })
+                                  .delete_action(DeleteAction([this](std::size_t) { items.set({}); })));
+    drain();
+    const auto reloads = sim(list).reloads;
+    sim(list).config.delete_row(sim(list).shown.size() == 1 ? 0 : 1);
+    drain();
+    EXPECT_EQ(sim(list).reloads, reloads + 1) << "the empty view must be shown";
+    EXPECT_EQ(sim(list).shown.size(), 1u);
+}
+
+TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
+    const NodeId plain = mount(make_list().selection([] { return std::vector<std::size_t>{}; }));
+    const auto* props = headless->node(plain)->props.get<ListProps>();
+    ASSERT_TRUE(props);
+    EXPECT_FALSE(props->selectable) << "a pushed selection alone makes no row selectable";
+    EXPECT_EQ(props->separators, 2);
+
+    const NodeId sectioned = mount(make_list()
+                                       .row_height(32)
+                                       .on_activate([](std::string) {})
+                                       .delete_action(DeleteAction([](std::size_t) {}).label("Remove"))
+                                       .sections([](std::size_t) { return std::uint64_t{0}; },
+                                                 [](RowSignals<Item, std::string>) { return erase(label("header")); }));
+    props = headless->node(sectioned)->props.get<ListProps>();
+    ASSERT_TRUE(props);
+    EXPECT_EQ(props->row_height_tag, 0u);
+    EXPECT_EQ(props->row_height, 32);
+    EXPECT_TRUE(props->activatable && props->selectable && props->sectioned);
+    EXPECT_FALSE(props->deletable) << "a sectioned list offers no native delete";
+    EXPECT_EQ(props->delete_label, "Remove");
+}
+
+TEST_F(ListTest, ABareListRegistersNoHandlerAndAReactiveFlagFollowsAfterMount) {
+    EXPECT_TRUE(headless->node(mount(make_list().row_height(20)))->handlers.empty());
+
+    auto on = create_signal(owner, true);
+    int reads = 0;
+    const NodeId list = mount(make_list().native_flag([&reads, on] {
+        ++reads;
+        return on.get();
+    }));
+    EXPECT_TRUE(headless->node(list)->props.get<ListProps>()->native_flag);
+    auto sent = [&] { return std::count(record->operations.begin(), record->operations.end(), "list_set_option"); };
+    EXPECT_EQ(sent(), 0) << "the props carried the first value";
+    on.set(false);
+    drain();
+    EXPECT_EQ(sent(), 1);
+    EXPECT_EQ(reads, 3) << "once for the props, once per effect run";
+}
+
+TEST_F(ListTest, AListValueMountsOnce) {
+    TaskList list = make_list();
+    mount(std::move(list));
+    try {
+        mount(std::move(list));  // NOLINT: the moved-from value is the point
+        FAIL() << "a second mount must stop";
+    } catch (const Panic& panic) {
+        EXPECT_STREQ(panic.what(), "List built once");
+    }
+}
+
+} // namespace
+} // namespace kuv::testing

@@ -1,0 +1,136 @@
+#include <kuv/pieces/row_id.hpp>
+#include <kuv/pieces/row_source.hpp>
+
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/testing/fresh_thread.hpp>
+
+#include <gmock/gmock.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace kuv {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::uint8_t> counting_bytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return bytes;
+}
+
+TEST(RowId, TheHashMatchesThePublishedSipHashVectors) {
+    // The reference vectors use SipHash-2-4 and the key 00..0f; the same
+    // code with one and three rounds and zero keys gives the row ids.
+    const std::uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
+    EXPECT_EQ(detail::siphash({}, k0, k1, 2, 4), 0x726fdb47dd0e0e31ULL);
+    EXPECT_EQ(detail::siphash(counting_bytes(8), k0, k1, 2, 4), 0x93f5f5799a932462ULL);
+    EXPECT_EQ(detail::siphash(counting_bytes(15), k0, k1, 2, 4), 0xa129ca6149be45e5ULL);
+}
+
+TEST(RowId, KeysHashAlikeInEveryRunAndTextAndIntegerKeysStayApart) {
+    struct Case {
+        const char* what;
+        std::uint64_t id;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"the empty text is the one byte 0xFF", row_id(""), 0x30406ea523c53defULL},
+        {"\"a\" is 61 FF", row_id("a"), 0x719b50b9a4f0e9f3ULL},
+        {"97 is eight bytes, least significant first", row_id(std::uint64_t{97}), 0xbf5074d374f8af03ULL},
+        {"a longer text", row_id("inbox"), 0xab1f0fb0f998c901ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.id, c.expected);
+    }
+    EXPECT_EQ(row_id(std::string(300, 'x')), row_id(std::string_view(std::string(300, 'x'))));
+    EXPECT_NE(row_id(std::string(300, 'x')), row_id(std::string(301, 'x')));
+}
+
+class RowSourceTest : public ::testing::Test {
+protected:
+    void run(const std::function<void()>& scenario) { testing::on_fresh_thread(scenario); }
+};
+
+TEST_F(RowSourceTest, RefreshReadsTheSourceOnceAndKeepsIdsInItemOrder) {
+    run([] {
+        std::vector<std::string> items{"b", "a", "b"};
+        int reads = 0;
+        RowSource<std::string, std::string> rows([&] { ++reads; return items; },
+                                                 [](const std::string& item) { return item; });
+        EXPECT_EQ(rows.len(), 0u);
+        const auto ids = rows.refresh_keys();
+        EXPECT_EQ(reads, 1);
+        EXPECT_THAT(ids, ElementsAre(row_id("b"), row_id("a"), row_id("b")));
+        EXPECT_EQ(rows.ids(), ids);
+        EXPECT_EQ(rows.refresh_keys(), ids);
+
+        items.clear();
+        EXPECT_TRUE(rows.refresh_keys().empty());
+        EXPECT_FALSE(rows.row_signals(0).has_value());
+    });
+}
+
+TEST_F(RowSourceTest, CallbacksMayReadTheSourceWhileItRefreshes) {
+    run([] {
+        std::shared_ptr<RowSource<int, std::uint64_t>> rows;
+        rows = std::make_shared<RowSource<int, std::uint64_t>>(
+            [&] { return std::vector<int>(rows->len() + 1, 7); },
+            [&](const int& item) { return static_cast<std::uint64_t>(item) + rows->len(); });
+        rows->refresh_keys();
+        EXPECT_THAT(rows->refresh_keys(), ElementsAre(row_id(std::uint64_t{8}), row_id(std::uint64_t{8})));
+    });
+}
+
+TEST_F(RowSourceTest, RowSignalsBelongToTheCurrentOwnerAndWriteRowRewritesKeyThenItem) {
+    run([] {
+        std::vector<std::string> items{"one", "two"};
+        RowSource<std::string, std::string> rows([&] { return items; },
+                                                 [](const std::string& item) { return "k-" + item; });
+        rows.refresh_keys();
+        const Owner row_owner = create_owner();
+        const auto pair = with_owner(row_owner, [&] { return rows.row_signals(1); });
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(pair->item.get_untracked(), "two");
+        EXPECT_EQ(pair->key.get_untracked(), "k-two");
+
+        std::vector<std::string> writes;
+        with_owner(row_owner, [&] {
+            create_effect([&, pair = *pair] { writes.push_back("key:" + pair.key.get()); });
+            create_effect([&, pair = *pair] { writes.push_back("item:" + pair.item.get()); });
+        });
+        drain_effects();
+        writes.clear();
+        rows.write_row(1, *pair);  // unchanged values are written all the same
+        drain_effects();
+        EXPECT_THAT(writes, ElementsAre("key:k-two", "item:two"));
+
+        rows.write_row(5, *pair);  // past the end: nothing
+        items = {"three"};
+        rows.refresh_keys();
+        EXPECT_FALSE(rows.row_signals(1).has_value());
+        dispose_owner(row_owner);
+    });
+}
+
+TEST_F(RowSourceTest, LocalMovesAndRemovalsEditItemsAndIdsTogether) {
+    run([] {
+        RowSource<std::string, std::string> rows([] { return std::vector<std::string>{"A", "B", "C"}; },
+                                                 [](const std::string& item) { return item; });
+        rows.refresh_keys();
+        EXPECT_TRUE(rows.move_row(2, 0));
+        EXPECT_THAT(rows.ids(), ElementsAre(row_id("C"), row_id("A"), row_id("B")));
+        EXPECT_EQ(rows.key_at(0), "C");
+        EXPECT_FALSE(rows.move_row(0, 3));
+        EXPECT_TRUE(rows.remove_row(1));
+        EXPECT_THAT(rows.ids(), ElementsAre(row_id("C"), row_id("B")));
+        EXPECT_FALSE(rows.remove_row(2));
+    });
+}
+
+} // namespace
+} // namespace kuv
