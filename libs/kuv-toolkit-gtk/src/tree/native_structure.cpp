@@ -3,6 +3,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ void NativeTree::destroy(NodeId id) {
     m_id_hosts.erase(id);
     m_id_links.erase(id);
     m_menus.erase(id);
+    forget_collections(id);
     gesture::forget(id);
     Slot& slot = m_slots[id.index];
     auto released = std::move(slot.node);
@@ -69,6 +71,7 @@ void NativeTree::destroy(NodeId id) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget)) {
             if (GTK_IS_FIXED(holder)) gtk_fixed_remove(GTK_FIXED(holder), widget);
             else if (GTK_IS_BUTTON(holder)) gtk_button_set_child(GTK_BUTTON(holder), nullptr);
+            else if (cell::is_cell(holder)) cell::remove_child(holder, widget);
         }
     }
     if (parent) sync_host_above(*parent);
