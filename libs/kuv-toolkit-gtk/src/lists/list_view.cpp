@@ -1,5 +1,6 @@
 // Building a list view and binding its rows: GTK recycles the row cells,
 // the framework fills each one for the position it is bound to.
+#include "cell_handle.hpp"
 #include "list_state.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -23,7 +24,7 @@ constexpr const char* separator_css =
 constexpr double automatic_row_estimate = 44;
 
 // Entries go when the outer widget is finalised.
-WidgetStore<std::shared_ptr<ListState>>& registry() {
+WidgetStore<std::shared_ptr<ListState>>& list_registry() {
     thread_local WidgetStore<std::shared_ptr<ListState>> lists;
     return lists;
 }
@@ -48,10 +49,6 @@ void ensure_list_css() {
 void ensure_separator_css() {
     thread_local bool installed = false;
     ensure_css(installed, separator_css);
-}
-
-NativeHandle handle_of(GtkWidget* widget) {
-    return NativeHandle(g_object_ref(widget), [](void* held) { g_object_unref(held); });
 }
 
 // Headers and decorations are shown, never picked.
@@ -236,7 +233,7 @@ void fill_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uin
     if (!row || !config) return;
     const std::uint64_t identity = row->identity;
     row->filled = true;
-    config->build_cell(position, handle_of(cell));
+    config->build_cell(position, cell_handle(cell));
     show_content(cell, true);
     if (BoundRow* built = bound_row(*state, cell)) built->height = config->cached_cell_size(identity, 0);
     gtk_widget_queue_resize(cell);
@@ -254,13 +251,13 @@ void empty_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, BoundRo
 
 std::shared_ptr<ListState> list_state_for(GtkWidget* outer) {
     if (outer == nullptr) return nullptr;
-    const auto* found = registry().find(outer);
+    const auto* found = list_registry().find(outer);
     return found ? *found : nullptr;
 }
 
 std::weak_ptr<ListState> weak_state_of(GtkWidget* outer) { return list_state_for(outer); }
 
-bool is_list_view(GtkWidget* outer) { return registry().contains(outer); }
+bool is_list_view(GtkWidget* outer) { return list_registry().contains(outer); }
 
 std::optional<std::uint32_t> bound_position(const BoundRow& row) {
     const auto item = row.item.get();
@@ -358,7 +355,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     gtk_widget_set_vexpand(scrolled, TRUE);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
     state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
-    registry().insert(scrolled, std::move(state));
+    list_registry().insert(scrolled, std::move(state));
     return scrolled;
 }
 

@@ -1,10 +1,18 @@
 // The native tree's side of outline nodes: one cell per row id, kept until
 // the outline goes; a row is measured at the width the view gives it.
+#include "../lists/outline_view.hpp"
+
 #include <kuv/core/core_state.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 namespace kuv::gtk {
+
+GtkWidget* NativeTree::outline_widget(NodeId outline) {
+    const Node* found = live(outline);
+    GtkWidget* widget = found ? found->widget.get() : nullptr;
+    return lists::is_outline_view(widget) ? widget : nullptr;
+}
 
 double NativeTree::measure_outline_cell(OutlineEntry&, RowCell& cell, double width) {
     cell.measured_width = width;
@@ -19,6 +27,8 @@ void NativeTree::outline_configure(NodeId outline, std::shared_ptr<OutlineDriver
     OutlineEntry& entry = m_outlines[outline];
     entry.driver = std::move(driver);
     entry.cells.clear();
+    if (GtkWidget* widget = outline_widget(outline))
+        lists::configure_outline(widget, std::make_shared<const NativeOutlineConfig>(OutlineDriver::native_config(outline, entry.driver)));
 }
 
 std::shared_ptr<OutlineDriver> NativeTree::outline_driver(NodeId outline) {
@@ -26,13 +36,20 @@ std::shared_ptr<OutlineDriver> NativeTree::outline_driver(NodeId outline) {
     return entry == m_outlines.end() ? nullptr : entry->second.driver;
 }
 
-void NativeTree::outline_reload(NodeId) {}
+void NativeTree::outline_reload(NodeId outline) {
+    if (GtkWidget* widget = outline_widget(outline)) lists::reload_outline(widget);
+}
 
+// The outline view takes no row values of its own: its rows come from the driver.
 void NativeTree::outline_send_rows(NodeId, AnyValue) {}
 
-void NativeTree::outline_select_row(NodeId, RowId) {}
+void NativeTree::outline_select_row(NodeId outline, RowId row) {
+    if (GtkWidget* widget = outline_widget(outline)) lists::select_outline_row(widget, row);
+}
 
-void NativeTree::set_tree_row_expanded(NodeId, RowId, bool) {}
+void NativeTree::set_tree_row_expanded(NodeId outline, RowId row, bool expanded) {
+    if (GtkWidget* widget = outline_widget(outline)) lists::set_outline_row_expanded(widget, row, expanded);
+}
 
 CellBinding NativeTree::outline_cell(NodeId outline, RowId row, NativeHandle cell_widget) {
     auto entry = m_outlines.find(outline);

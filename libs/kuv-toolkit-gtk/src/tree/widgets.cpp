@@ -1,6 +1,7 @@
 #include "widgets.hpp"
 
 #include "../lists/list_view.hpp"
+#include "../lists/outline_view.hpp"
 
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
@@ -101,6 +102,7 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
         const auto* list = props.get<ListProps>();
         return lists::new_list_view(list ? *list : ListProps{}, node_key);
     }
+    case PieceKind::tree: return lists::new_outline_view(node_key);
     default: return new_placeholder(kind);
     }
 }
