@@ -1,5 +1,6 @@
 #include "widgets.hpp"
 
+#include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
 
@@ -103,6 +104,11 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
         return lists::new_list_view(list ? *list : ListProps{}, node_key);
     }
     case PieceKind::tree: return lists::new_outline_view(node_key);
+    case PieceKind::list_cell: return cell::new_cell();
+    case PieceKind::list_item: {
+        const auto* item = props.get<ListItemProps>();
+        return lists::new_list_item_row(item ? *item : ListItemProps{});
+    }
     default: return new_placeholder(kind);
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace kuv {
 
@@ -14,6 +15,21 @@ struct ListProps {
     bool reorderable = false;
     bool pinned_headers = false;
     bool separators = false;
+};
+
+} // namespace kuv
+
+namespace kuv {
+
+// What a standard list row ("kuv.list_item") shows: a leading icon, a title
+// with an optional subtitle, a trailing value and a check mark.
+struct ListItemProps {
+    std::string title{};
+    std::string subtitle{};
+    std::string value{};
+    // A themed icon name; empty for none.
+    std::string icon_name{};
+    bool checked = false;
 };
 
 } // namespace kuv
