@@ -57,7 +57,7 @@ protected:
     }
 
     // Shows a configured list and waits until its rows are bound.
-    NodeId show_list(KeyedList& source, ListProps props = {}) {
+    NodeId show_list(KeyedList& source, ListProps props = {}, std::shared_ptr<ListDriver> driver = nullptr) {
         const NodeId list = with_tree([&](Tree& t) {
             const NodeId made = t.create_node("kuv.list", AnyValue::make<ListProps>(props), std::make_shared<FillDelegate>(),
                                               {}, true, false, root_owner());
@@ -65,7 +65,7 @@ protected:
             t.layout_if_needed();
             return made;
         });
-        tree::list_configure(list, source.driver());
+        tree::list_configure(list, driver ? std::move(driver) : source.driver());
         outer = widget_of(list);
         gtk_window_present(GTK_WINDOW(window));
         settle(source);

@@ -55,9 +55,7 @@ TEST_F(NativeList, DeltasThatDoNotFitTheRowsShownReload) {
     const NodeId list = show_list(source);
     kuv::log::Capture warnings;
     // The source grew by one, the delta claims a row past the end.
-    source.change(list, [&](std::vector<std::uint64_t>&) {});
-    auto& keys = const_cast<std::vector<std::uint64_t>&>(source.keys());
-    keys.push_back(source.new_key());
+    source.unsent_keys().push_back(source.new_key());
     kuv::tree::list_apply_rows(list, {kuv::Splice{kuv::SpliceKind::Insert, 45, 0}});
     settle(source);
     EXPECT_EQ(snapshot().rows, 41u);

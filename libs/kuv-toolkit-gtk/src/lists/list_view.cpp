@@ -1,6 +1,7 @@
 // Building a list view and binding its rows: GTK recycles the row cells,
 // the framework fills each one for the position it is bound to.
 #include "cell_handle.hpp"
+#include "list_reorder.hpp"
 #include "list_state.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -104,9 +105,10 @@ void install_cell_layout(const std::shared_ptr<ListState>& state, GtkWidget* cel
         });
 }
 
-void on_setup(GtkListItem* item) {
+void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListItem* item) {
     GtkWidget* cell = cell::new_cell();
     gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
+    if (reorderable) add_row_drag_source(weak, cell);
     gtk_list_item_set_child(item, cell);
 }
 
@@ -193,10 +195,10 @@ void stop_following_paints(const std::weak_ptr<ListState>& weak) {
     state->after_paint = 0;
 }
 
-GtkListItemFactory* new_factory(const std::weak_ptr<ListState>& weak) {
+GtkListItemFactory* new_factory(const std::weak_ptr<ListState>& weak, bool reorderable) {
     GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
-    connect<void(GtkListItemFactory*, GtkListItem*)>(factory, "setup",
-                                                     [](GtkListItemFactory*, GtkListItem* item) { on_setup(item); });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "setup", [weak, reorderable](GtkListItemFactory*, GtkListItem* item) { on_setup(weak, reorderable, item); });
     connect<void(GtkListItemFactory*, GtkListItem*)>(
         factory, "bind", [weak](GtkListItemFactory*, GtkListItem* item) { on_bind(weak, item); });
     connect<void(GtkListItemFactory*, GtkListItem*)>(
@@ -335,7 +337,8 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     } else {
         selection_model = GTK_SELECTION_MODEL(gtk_no_selection_new(model));
     }
-    GtkWidget* view = gtk_list_view_new(selection_model, new_factory(weak));
+    GtkWidget* view = gtk_list_view_new(selection_model, new_factory(weak, props.reorderable));
+    if (props.reorderable) add_row_drop_target(weak, view);
     state->list_view = GTK_LIST_VIEW(view);
     ensure_list_css();
     gtk_widget_add_css_class(view, "kuv-list");

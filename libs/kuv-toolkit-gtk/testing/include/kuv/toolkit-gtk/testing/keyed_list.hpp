@@ -27,6 +27,8 @@ public:
     static std::string row_text(std::uint64_t key) { return "Row " + std::to_string(key); }
 
     const std::vector<std::uint64_t>& keys() const { return *m_keys; }
+    // Changes made here reach no list by themselves.
+    std::vector<std::uint64_t>& unsent_keys() { return *m_keys; }
 
     std::shared_ptr<ListDriver> driver() const {
         auto driver = std::make_shared<ListDriver>();
