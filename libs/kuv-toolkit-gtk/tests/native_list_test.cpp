@@ -137,4 +137,78 @@ TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {
     check(4995);
 }
 
+TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
+    KeyedList source(30);
+    auto driver = source.driver();
+    driver->sections = kuv::ListDriver::Sections{
+        [](std::uint64_t row) { return row / 10; },
+        [](std::uint64_t first_row, NodeId cell) {
+            const kuv::Owner owner = kuv::create_owner();
+            kuv::with_tree([&](kuv::Tree& t) {
+                const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
+                t.append_child(cell, label);
+                t.set_input_value(label, "Section " + std::to_string(first_row / 10), 0);
+            });
+            return kuv::CellContent{owner, nullptr};
+        }};
+    const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
+        const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(kuv::ListProps{.selectable = true}),
+                                          std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, true, false, kuv::root_owner());
+        t.append_child(root, made);
+        t.layout_if_needed();
+        return made;
+    });
+    kuv::tree::list_configure(list, driver);
+    outer = widget_of(list);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return snapshot().rows == 33 && !snapshot().bound.empty(); })) << "30 rows and 3 headers";
+    ASSERT_TRUE(run_until([&] {
+        for (const auto& row : snapshot().bound)
+            if (row.position == 11) return cell_text(row.cell) == std::optional<std::string>("Section 1");
+        return false;
+    }));
+    std::vector<kuv::Event> seen;
+    kuv::with_tree([&](kuv::Tree& t) {
+        t.set_event_handler(list, std::make_shared<const kuv::EventHandler>([&](const kuv::Event& event) { seen.push_back(event); }));
+    });
+    GtkSelectionModel* selection = gtk_list_view_get_model(kuv::gtk::lists::list_view_of(outer));
+
+    gtk_selection_model_select_item(selection, 12, TRUE);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], kuv::Event(kuv::ev::Selected{10})) << "display position 12 is row 10";
+    gtk_selection_model_select_item(selection, 11, TRUE);
+    EXPECT_EQ(seen.size(), 1u) << "a header's selection is not reported";
+    ASSERT_TRUE(run_until([&] { return gtk_selection_model_is_selected(selection, 12); })) << "and is put back";
+    kuv::tree::list_select_row(list, 25);
+    EXPECT_TRUE(gtk_selection_model_is_selected(selection, 28)) << "rows are selected at their display positions";
+}
+
+TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {
+    KeyedList source(500);
+    const kuv::Owner list_owner = kuv::create_owner();
+    const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
+        const NodeId made = t.create_node("kuv.list", kuv::AnyValue{}, std::make_shared<kuv::gtk::testing::FillDelegate>(),
+                                          {}, true, false, list_owner);
+        t.append_child(root, made);
+        t.layout_if_needed();
+        return made;
+    });
+    kuv::tree::list_configure(list, source.driver());
+    outer = widget_of(list);
+    gtk_window_present(GTK_WINDOW(window));
+    settle(source);
+    const std::size_t widgets_before = kuv::with_tree([&](kuv::Tree&) { return tree->widget_entries(); });
+
+    // Edits queue a splice, then the list goes before it runs.
+    std::mt19937_64 random(3);
+    source.change(list, [&](auto&) { source.random_edit(random); });
+    kuv::dispose_owner(list_owner);
+    kuv::with_tree([&](kuv::Tree& t) { t.detach(list); });
+    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(kuv::with_tree([&](kuv::Tree& t) { return t.contains(list); }));
+    EXPECT_TRUE(live_keys(list).empty());
+    EXPECT_LT(kuv::with_tree([&](kuv::Tree&) { return tree->widget_entries(); }), widgets_before)
+        << "the list's widgets and its cells' widgets are forgotten";
+}
+
 } // namespace
