@@ -137,6 +137,24 @@ TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {
     check(4995);
 }
 
+TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
+    KeyedList source(many_rows);
+    auto driver = source.driver();
+    driver->report_visible_range = true;
+    std::vector<kuv::ev::VisibleRangeChanged> reports;
+    const NodeId list = show_list(source, {}, driver);
+    kuv::with_tree([&](kuv::Tree& t) {
+        t.set_event_handler(list, std::make_shared<const kuv::EventHandler>([&](const kuv::Event& event) {
+            if (const auto* report = event.get<kuv::ev::VisibleRangeChanged>()) reports.push_back(*report);
+        }));
+    });
+    kuv::tree::list_select_row(list, 5000, 1);
+    ASSERT_TRUE(run_until([&] { return !reports.empty() && reports.back().first <= 5000 && 5000 < reports.back().end; }));
+    const auto& last = reports.back();
+    EXPECT_LT(last.end - last.first, 20u) << "a page of 480 points";
+    EXPECT_GT(last.distance_to_end, 100000.0) << "thousands of rows remain below";
+}
+
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     KeyedList source(30);
     auto driver = source.driver();

@@ -358,6 +358,11 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     gtk_widget_set_vexpand(scrolled, TRUE);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
     state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
+    // Scrolling shows other rows: they are reported after the next paint.
+    connect<void(GtkAdjustment*)>(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)), "value-changed",
+                                  [weak](GtkAdjustment*) {
+                                      if (const auto alive = weak.lock()) alive->report_pending = true;
+                                  });
     list_registry().insert(scrolled, std::move(state));
     return scrolled;
 }
