@@ -153,6 +153,13 @@ TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
     const auto& last = reports.back();
     EXPECT_LT(last.end - last.first, 20u) << "a page of 480 points";
     EXPECT_GT(last.distance_to_end, 100000.0) << "thousands of rows remain below";
+
+    // The tree settles once the splice is in and its rows are reported.
+    auto settled = [&] { return kuv::with_tree([&](kuv::Tree& t) { return t.transitions_settled(); }); };
+    ASSERT_TRUE(run_until(settled));
+    source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.erase(keys.begin() + 4999); });
+    EXPECT_FALSE(settled());
+    EXPECT_TRUE(run_until(settled));
 }
 
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {

@@ -145,6 +145,19 @@ void scroll_to_row(GtkWidget* outer, std::optional<std::uint64_t> position, RowA
                                  [](gpointer data) { delete static_cast<RowScroll*>(data); });
 }
 
+bool list_is_busy(GtkWidget* outer) {
+    constexpr std::uint32_t report_attempts = 30;
+    const auto state = list_state_for(outer);
+    if (!state || !state->config || !state->config->report_visible_range || !gtk_widget_get_mapped(GTK_WIDGET(state->list_view)))
+        return false;
+    if (state->splice_scheduled) return true;
+    const bool report_due = state->report_pending && state->report_retries < report_attempts &&
+                            g_list_model_get_n_items(G_LIST_MODEL(state->model.get())) > 0 &&
+                            gtk_adjustment_get_page_size(gtk_scrolled_window_get_vadjustment(state->scrolled)) > 0;
+    if (report_due) gtk_widget_queue_draw(GTK_WIDGET(state->list_view));
+    return report_due;
+}
+
 void report_visible_rows(ListState& state) {
     if (state.splice_scheduled) return;
     state.painted_generation = state.splice_generation;

@@ -64,6 +64,10 @@ struct ListSnapshot {
 };
 std::optional<ListSnapshot> list_snapshot(GtkWidget* outer);
 
+// Whether the list waits for a splice, or for the report of its visible
+// rows while a report can still come (it then asks for another paint).
+bool list_is_busy(GtkWidget* outer);
+
 // The view and scrolled window inside the outer widget.
 GtkListView* list_view_of(GtkWidget* outer);
 GtkScrolledWindow* scrolled_window_of(GtkWidget* outer);

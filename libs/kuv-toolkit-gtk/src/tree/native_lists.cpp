@@ -7,6 +7,7 @@
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kuv::gtk {
@@ -187,6 +188,13 @@ void NativeTree::relayout_cells() {
             if (cell.measured_width && root && root->measures.empty()) measure_outline_cell(entry, cell, *cell.measured_width);
         }
     }
+}
+
+bool NativeTree::lists_settled() {
+    return std::ranges::none_of(m_lists, [&](const auto& entry) {
+        GtkWidget* widget = list_widget(entry.first);
+        return widget && lists::list_is_busy(widget);
+    });
 }
 
 void NativeTree::list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {

@@ -343,6 +343,8 @@ private:
     void restore_element_ids(NodeId root);
     // Cells whose content changed are laid out again within their rows.
     void relayout_cells();
+    // No list waits for a splice or for the report of its visible rows.
+    bool lists_settled();
     // The node's lists and outlines go with it.
     void forget_collections(NodeId id);
 
