@@ -3,6 +3,7 @@
 #include "cell_handle.hpp"
 #include "list_reorder.hpp"
 #include "list_state.hpp"
+#include "list_swipe.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -109,6 +110,7 @@ void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListIte
     GtkWidget* cell = cell::new_cell();
     gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
     if (reorderable) add_row_drag_source(weak, cell);
+    add_row_swipe(weak, cell);
     gtk_list_item_set_child(item, cell);
 }
 

@@ -8,6 +8,7 @@
 #include <kuv/core/event.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
