@@ -113,7 +113,10 @@ void NativeTree::attach(NodeId parent, NodeId child, std::size_t index) {
     const std::optional<NodeId> old_parent = attached->parent;
     unlink_from_parent(child, *attached);
     const auto at = std::min(index, container->children.size());
-    container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(at), child);
+    // Appended then rotated into place: GCC 12 misreads an insert here.
+    container->children.push_back(child);
+    std::rotate(container->children.begin() + static_cast<std::ptrdiff_t>(at), container->children.end() - 1,
+                container->children.end());
     attached->parent = parent;
     if (old_parent && *old_parent != parent) sync_host_above(*old_parent);
     sync_host_above(parent);
