@@ -76,10 +76,18 @@ void measure(GtkWidget* widget, GtkOrientation orientation, int, int* minimum, i
     });
 }
 
+// A popover shown from a cell (row actions) is placed by GTK beside it.
+bool present_popover(GtkWidget* child) {
+    if (!GTK_IS_POPOVER(child)) return false;
+    gtk_popover_present(GTK_POPOVER(child));
+    return true;
+}
+
 void allocate_filled(GtkWidget* widget, CellData& data, int width, int height) {
     std::shared_ptr<const AllocateHook> hook = *data.allocate_hook.borrow();
     if (hook && *hook) (*hook)(width, height);
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (present_popover(child)) continue;
         int min_width = 0, min_height = 0;
         gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &min_width, nullptr, nullptr, nullptr);
         gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, &min_height, nullptr, nullptr, nullptr);
@@ -101,6 +109,7 @@ void allocate_framed(GtkWidget* widget, CellData& data, int width) {
     if (width > 0 && width != data.last_width) relayout_for(widget, data, width);
     const auto frames = *data.child_frames.borrow();
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (present_popover(child)) continue;
         ChildFrame frame;
         if (const auto found = frames.find(child); found != frames.end()) frame = found->second;
         int min_width = 0, min_height = 0;

@@ -14,7 +14,7 @@ AnyValue NativeTree::capture_after_paint(std::optional<NodeId>, std::uint64_t) {
 
 SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Unsupported; }
 
-bool NativeTree::transitions_settled() { return true; }
+bool NativeTree::transitions_settled() { return lists_settled(); }
 
 void NativeTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::uint8_t>) {}
 

@@ -4,6 +4,7 @@
 #include "widgets.hpp"
 
 #include <kuv/layout/layout.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <algorithm>
@@ -121,6 +122,8 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
             gtk_fixed_move(GTK_FIXED(holder), widget, placed.x, placed.y);
             gtk_widget_set_size_request(widget, whole_points(placed.width), whole_points(placed.height));
+        } else if (holder && cell::is_cell(holder)) {
+            cell::set_child_frame(holder, widget, {placed.x, placed.y, placed.width, placed.height});
         }
     }
     const ev::Point inner = found->widget ? ev::Point{} : ev::Point{placed.x, placed.y};
@@ -146,6 +149,7 @@ void NativeTree::layout_if_needed() {
     for (NodeId window : std::vector<NodeId>(m_windows)) {
         if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame, {});
     }
+    relayout_cells();
 }
 
 void NativeTree::mark_needs_layout(NodeId node_id) {

@@ -1,69 +1,380 @@
-// Native lists and outlines are not built yet: configuring one keeps
-// nothing, and every query answers empty.
+// The native tree's side of list nodes: one cell per row key, a root node
+// around the row widget the list view handed in, measured only while the
+// view shows it; row updates go to the list view.
+#include "../lists/list_view.hpp"
+
+#include <kuv/core/core_state.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kuv::gtk {
+namespace {
 
-void NativeTree::list_configure(NodeId, std::shared_ptr<ListDriver>) {}
+constexpr double height_tolerance = 0.25;
 
-std::shared_ptr<ListDriver> NativeTree::list_driver(NodeId) { return {}; }
+bool needs_display_index(const ListDriver& driver) {
+    return driver.sections.has_value() || DecorationFlags::of(driver).any();
+}
 
-void NativeTree::list_reload(NodeId) {}
+// Rows get the platform's row insets and height only in a list that shows them.
+std::shared_ptr<LayoutDelegate> cell_layout(CellKind kind, bool native) {
+    const double side = native ? 12 : 0;
+    if (kind == CellKind::Row) return std::make_shared<ListCellLayout>(Insets{native ? 8.0 : 0, side, native ? 8.0 : 0, side}, native ? 44 : 0);
+    if (kind == CellKind::SectionHeader) return std::make_shared<ListCellLayout>(Insets{0, side, 0, side}, 0);
+    return std::make_shared<ListCellLayout>(Insets{}, 0);
+}
 
-void NativeTree::list_apply_rows(NodeId, std::vector<Splice>) {}
+GtkWidget* widget_of_handle(const NativeHandle& handle) { return static_cast<GtkWidget*>(handle.get()); }
 
-void NativeTree::list_apply_row_changes(NodeId, std::vector<Splice>) {}
+} // namespace
 
-void NativeTree::list_update_prop(NodeId, std::vector<std::uint64_t>) {}
+GtkWidget* NativeTree::list_widget(NodeId list) {
+    const Node* found = live(list);
+    GtkWidget* widget = found ? found->widget.get() : nullptr;
+    return widget && lists::is_list_view(widget) ? widget : nullptr;
+}
 
+NodeId NativeTree::new_cell_root(GtkWidget* widget, std::shared_ptr<LayoutDelegate> delegate) {
+    const NodeId root = create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, false, true, create_owner());
+    hold_cell_widget(root, widget);
+    return root;
+}
+
+// GTK recycles row widgets: the widget a row comes back in may have shown
+// another row, whose root then lets go of it.
+void NativeTree::hold_cell_widget(NodeId root, GtkWidget* widget) {
+    Node* node = live(root);
+    if (!node || !widget || node->widget.get() == widget) return;
+    if (const NodeId* holder = m_widget_nodes.find(widget); holder && *holder != root) {
+        if (Node* previous = live(*holder)) previous->widget.reset();
+    }
+    if (GtkWidget* old = node->widget.get(); old && m_widget_nodes.find(old) && *m_widget_nodes.find(old) == root)
+        forget_widget(old);
+    node->widget = GObjectPtr<GtkWidget>::share(widget);
+    m_widget_nodes.insert(widget, root);
+    sync_host(root);
+}
+
+// Owners go once the tree is free: their clean-ups may use it.
+void NativeTree::drop_cell(RowCell cell) {
+    const Node* root = live(cell.root);
+    const Owner root_owner = root ? root->owner : Owner{};
+    destroy(cell.root);
+    run_or_defer([root_owner, content = cell.owner] {
+        dispose_owner(content);
+        dispose_owner(root_owner);
+    });
+}
+
+double NativeTree::row_width(NodeId view, const RowCell& cell) {
+    if (cell.width) return *cell.width;
+    if (const Node* found = live(view); found && found->frame) return found->frame->width;
+    const Node* window = m_windows.empty() ? nullptr : live(m_windows.front());
+    return window && window->frame ? window->frame->width : 0;
+}
+
+RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uint64_t key, double width) {
+    auto found = entry.cells.find(key);
+    if (found == entry.cells.end() || !found->second.live) return {};
+    RowCell& cell = found->second;
+    cell.measured_width = width;
+    const ListDriver& driver = *entry.driver;
+    auto measured = [&] { return measure_node(cell.root, {width, std::nullopt}).height; };
+    double height = 0;
+    switch (cell.kind) {
+    case CellKind::LeadingSpacer: height = driver.leading_spacer.length; break;
+    case CellKind::TrailingSpacer: height = driver.trailing_spacer.length; break;
+    case CellKind::Empty: {
+        const Node* view = live(list);
+        double fill = (view && view->frame ? view->frame->height : 0) - driver.leading_spacer.length -
+                      driver.trailing_spacer.length;
+        for (const auto& [other_key, other] : entry.cells) {
+            if (other.live && (other.kind == CellKind::Header || other.kind == CellKind::Footer))
+                fill -= other.height.value_or(0);
+        }
+        height = std::max(measured(), std::max(fill, 0.0));
+        break;
+    }
+    default: height = measured(); break;
+    }
+    const std::optional<double> previous = cell.height;
+    cell.height = height;
+    const bool changed = !previous || std::abs(*previous - height) > height_tolerance;
+    if (previous && changed) {
+        if (GtkWidget* widget = list_widget(list)) lists::row_height_changed(widget, key, height);
+    }
+    place_node(cell.root, {0, 0, width, height}, {});
+    // The empty view fills what the header and footer leave.
+    if (changed && (cell.kind == CellKind::Header || cell.kind == CellKind::Footer)) {
+        for (auto& [other_key, other] : entry.cells) {
+            if (other.live && other.kind == CellKind::Empty) {
+                measure_list_cell(list, entry, other_key, other.measured_width.value_or(width));
+                break;
+            }
+        }
+    }
+    return {previous.value_or(0), height};
+}
+
+void NativeTree::park_element_ids(NodeId root) {
+    Node* node = live(root);
+    if (!node) return;
+    if (node->element_id) m_parked_ids[root] = *std::exchange(node->element_id, std::nullopt);
+    for (NodeId child : node->children) park_element_ids(child);
+}
+
+void NativeTree::restore_element_ids(NodeId root) {
+    Node* node = live(root);
+    if (!node) return;
+    if (auto parked = m_parked_ids.find(root); parked != m_parked_ids.end()) {
+        node->element_id = std::move(parked->second);
+        m_parked_ids.erase(parked);
+    }
+    for (NodeId child : node->children) restore_element_ids(child);
+}
+
+void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
+    if (!entry.driver->empty_builder) {
+        entry.empty = false;
+        return;
+    }
+    const bool empty = entry.driver->row_count() == 0;
+    if (!entry.empty && empty && entry.rows) {
+        if (const auto position = entry.rows->decoration_position(DecorationKind::Empty))
+            select_list_position(list, position, false, false);
+    }
+    entry.empty = empty;
+}
+
+void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated) {
+    if (GtkWidget* widget = list_widget(list))
+        lists::select_in_list(widget, position, reveal, animated && !system_reduce_motion());
+}
+
+void NativeTree::forget_collections(NodeId id) {
+    m_parked_ids.erase(id);
+    std::vector<RowCell> gone;
+    if (auto list = m_lists.find(id); list != m_lists.end()) {
+        for (auto& [key, cell] : list->second.cells) gone.push_back(std::move(cell));
+        m_lists.erase(list);
+    }
+    if (auto outline = m_outlines.find(id); outline != m_outlines.end()) {
+        for (auto& [key, cell] : outline->second.cells) gone.push_back(std::move(cell));
+        m_outlines.erase(outline);
+    }
+    for (RowCell& cell : gone) drop_cell(std::move(cell));
+}
+
+void NativeTree::relayout_cells() {
+    std::vector<std::pair<NodeId, std::uint64_t>> lists_due;
+    for (const auto& [list, entry] : m_lists) {
+        for (const auto& [key, cell] : entry.cells) {
+            const Node* root = live(cell.root);
+            if (cell.live && cell.measured_width && root && root->measures.empty()) lists_due.emplace_back(list, key);
+        }
+    }
+    for (const auto& [list, key] : lists_due) {
+        auto entry = m_lists.find(list);
+        if (entry == m_lists.end()) continue;
+        if (auto cell = entry->second.cells.find(key); cell != entry->second.cells.end())
+            measure_list_cell(list, entry->second, key, *cell->second.measured_width);
+    }
+    for (auto& [outline, entry] : m_outlines) {
+        for (auto& [row, cell] : entry.cells) {
+            const Node* root = live(cell.root);
+            if (cell.measured_width && root && root->measures.empty()) measure_outline_cell(entry, cell, *cell.measured_width);
+        }
+    }
+}
+
+bool NativeTree::lists_settled() {
+    return std::ranges::none_of(m_lists, [&](const auto& entry) {
+        GtkWidget* widget = list_widget(entry.first);
+        return widget && lists::list_is_busy(widget);
+    });
+}
+
+void NativeTree::list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
+    if (!live(list) || !driver) return;
+    ListEntry& entry = m_lists[list];
+    entry.driver = std::move(driver);
+    entry.rows = needs_display_index(*entry.driver) ? ListRows::attach(list, entry.driver) : nullptr;
+    entry.cells.clear();
+    entry.empty = true;
+    auto config = std::make_shared<const NativeListConfig>(ListDriver::native_config(list, entry.driver, entry.rows));
+    if (GtkWidget* widget = list_widget(list)) lists::configure_list(widget, std::move(config));
+}
+
+std::shared_ptr<ListDriver> NativeTree::list_driver(NodeId list) {
+    auto entry = m_lists.find(list);
+    return entry == m_lists.end() ? nullptr : entry->second.driver;
+}
+
+void NativeTree::list_reload(NodeId list) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    if (entry->second.rows) entry->second.rows->set_dirty();
+    if (GtkWidget* widget = list_widget(list)) lists::queue_list_deltas(widget, std::nullopt);
+    apply_empty_rule(list, entry->second);
+}
+
+void NativeTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    if (entry->second.rows) entry->second.rows->set_dirty();
+    if (GtkWidget* widget = list_widget(list)) lists::queue_list_deltas(widget, std::move(splices));
+    apply_empty_rule(list, entry->second);
+}
+
+void NativeTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    if (const auto& rows = entry->second.rows) {
+        const ListDriver& driver = *entry->second.driver;
+        if (driver.sections || driver.empty_builder) {
+            list_reload(list);
+            return;
+        }
+        const std::uint64_t offset = rows->rows_start();
+        for (Splice& splice : splices) {
+            splice.first += offset;
+            if (splice.kind == SpliceKind::Move) splice.second += offset;
+        }
+    }
+    list_apply_rows(list, std::move(splices));
+}
+
+void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    std::vector<std::uint64_t> positions;
+    for (std::uint64_t row : rows) {
+        if (!entry->second.rows) positions.push_back(row);
+        else if (const auto position = entry->second.rows->display_position(row)) positions.push_back(*position);
+    }
+    if (GtkWidget* widget = list_widget(list)) lists::refresh_rows(widget, positions);
+}
+
+// The list view keeps no options of its own yet.
 void NativeTree::list_set_option(NodeId, std::uint8_t) {}
 
-void NativeTree::list_select_row(NodeId, std::optional<std::uint64_t>, std::uint64_t, std::uint8_t, std::uint8_t) {}
+void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
+                                 std::uint8_t reveal, std::uint8_t animate) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    const std::uint64_t count = entry->second.driver->row_count();
+    if (count == 0) return;
+    std::optional<std::uint64_t> position;
+    if (row) {
+        position = std::min(index, count - 1);
+        if (entry->second.rows) {
+            if (const auto shown = entry->second.rows->display_position(*position)) position = shown;
+        }
+    }
+    select_list_position(list, position, reveal != 0, animate != 0);
+}
 
-CellBinding NativeTree::list_cell(NodeId, std::uint64_t, NativeHandle, CellKind, std::uint64_t) { return {}; }
+CellBinding NativeTree::list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
+                                  std::uint64_t value) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return {};
+    GtkWidget* widget = widget_of_handle(cell_widget);
+    auto& cells = entry->second.cells;
+    if (auto found = cells.find(identity); found != cells.end() && found->second.kind != kind) {
+        RowCell replaced = std::move(found->second);
+        cells.erase(found);
+        drop_cell(std::move(replaced));
+    }
+    if (auto found = cells.find(identity); found != cells.end()) {
+        RowCell& cell = found->second;
+        cell.live = true;
+        cell.value = value;
+        if (!cell.ids_hidden) restore_element_ids(cell.root);
+        hold_cell_widget(cell.root, widget);
+        return {cell.rebind, cell.root};
+    }
+    return {std::nullopt, new_cell_root(widget, cell_layout(kind, list_widget(list) != nullptr))};
+}
 
-void NativeTree::list_register_cell(NodeId, std::uint64_t, NodeId, Owner, std::shared_ptr<const CellRebind>, CellKind, std::uint64_t) {}
+void NativeTree::list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,
+                                    std::shared_ptr<const CellRebind> rebind, CellKind kind, std::uint64_t value) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end() || !live(cell)) return;
+    entry->second.cells.insert_or_assign(
+        identity, RowCell{.root = cell, .owner = owner, .rebind = std::move(rebind), .value = value, .kind = kind});
+}
 
-RowHeights NativeTree::list_measure_row(NodeId, std::uint64_t) { return {}; }
+RowHeights NativeTree::list_measure_row(NodeId list, std::uint64_t identity) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return {};
+    auto cell = entry->second.cells.find(identity);
+    if (cell == entry->second.cells.end()) return {};
+    return measure_list_cell(list, entry->second, identity, row_width(list, cell->second));
+}
 
-RowHeights NativeTree::list_measure_row_at_width(NodeId, std::uint64_t, double) { return {}; }
+RowHeights NativeTree::list_measure_row_at_width(NodeId list, std::uint64_t identity, double width) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return {};
+    if (auto cell = entry->second.cells.find(identity); cell != entry->second.cells.end()) cell->second.width = width;
+    return measure_list_cell(list, entry->second, identity, width);
+}
 
-double NativeTree::list_row_height(NodeId, std::uint64_t) { return 0; }
+double NativeTree::list_row_height(NodeId list, std::uint64_t identity) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return 0;
+    auto cell = entry->second.cells.find(identity);
+    if (cell == entry->second.cells.end() || !cell->second.live) return 0;
+    return cell->second.height.value_or(0);
+}
 
-std::vector<std::uint64_t> NativeTree::list_live_row_keys(NodeId) { return {}; }
+std::vector<std::uint64_t> NativeTree::list_live_row_keys(NodeId list) {
+    std::vector<std::uint64_t> keys;
+    if (auto entry = m_lists.find(list); entry != m_lists.end()) {
+        for (const auto& [key, cell] : entry->second.cells)
+            if (cell.live) keys.push_back(key);
+    }
+    return keys;
+}
 
-std::vector<BoundCell> NativeTree::list_live_cells(NodeId) { return {}; }
+std::vector<BoundCell> NativeTree::list_live_cells(NodeId list) {
+    std::vector<BoundCell> cells;
+    if (auto entry = m_lists.find(list); entry != m_lists.end()) {
+        for (const auto& [key, cell] : entry->second.cells)
+            if (cell.live) cells.push_back(BoundCell{cell.rebind, key, cell.value, cell.kind});
+    }
+    return cells;
+}
 
-void NativeTree::list_release_cell(NodeId, std::uint64_t) {}
+void NativeTree::list_release_cell(NodeId list, std::uint64_t identity) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    auto cell = entry->second.cells.find(identity);
+    if (cell == entry->second.cells.end()) return;
+    cell->second.live = false;
+    cell->second.height.reset();
+    park_element_ids(cell->second.root);
+}
 
-void NativeTree::list_remove_cell(NodeId, std::uint64_t) {}
+void NativeTree::list_remove_cell(NodeId list, std::uint64_t identity) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    auto cell = entry->second.cells.find(identity);
+    if (cell == entry->second.cells.end()) return;
+    RowCell removed = std::move(cell->second);
+    entry->second.cells.erase(cell);
+    drop_cell(std::move(removed));
+}
 
-void NativeTree::list_hide_cell_ids(NodeId, std::uint64_t, double, double) {}
-
-void NativeTree::outline_configure(NodeId, std::shared_ptr<OutlineDriver>) {}
-
-std::shared_ptr<OutlineDriver> NativeTree::outline_driver(NodeId) { return {}; }
-
-void NativeTree::outline_reload(NodeId) {}
-
-void NativeTree::outline_send_rows(NodeId, AnyValue) {}
-
-void NativeTree::outline_select_row(NodeId, RowId) {}
-
-void NativeTree::set_tree_row_expanded(NodeId, RowId, bool) {}
-
-CellBinding NativeTree::outline_cell(NodeId, RowId, NativeHandle) { return {}; }
-
-void NativeTree::outline_register_cell(NodeId, RowId, NodeId, Owner, std::shared_ptr<const CellRebind>) {}
-
-void NativeTree::outline_measure_row(NodeId, RowId) {}
-
-void NativeTree::outline_measure_row_at_width(NodeId, RowId, double) {}
-
-void NativeTree::outline_size_row(NodeId, RowId, double, double) {}
-
-double NativeTree::outline_row_height(NodeId, RowId) { return 0; }
-
-void NativeTree::outline_release_cell(NodeId, RowId) {}
+void NativeTree::list_hide_cell_ids(NodeId list, std::uint64_t identity, double, double) {
+    auto entry = m_lists.find(list);
+    if (entry == m_lists.end()) return;
+    auto cell = entry->second.cells.find(identity);
+    if (cell == entry->second.cells.end()) return;
+    cell->second.ids_hidden = true;
+    park_element_ids(cell->second.root);
+}
 
 } // namespace kuv::gtk

@@ -3,6 +3,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ void NativeTree::destroy(NodeId id) {
     m_id_hosts.erase(id);
     m_id_links.erase(id);
     m_menus.erase(id);
+    forget_collections(id);
     gesture::forget(id);
     Slot& slot = m_slots[id.index];
     auto released = std::move(slot.node);
@@ -69,6 +71,7 @@ void NativeTree::destroy(NodeId id) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget)) {
             if (GTK_IS_FIXED(holder)) gtk_fixed_remove(GTK_FIXED(holder), widget);
             else if (GTK_IS_BUTTON(holder)) gtk_button_set_child(GTK_BUTTON(holder), nullptr);
+            else if (cell::is_cell(holder)) cell::remove_child(holder, widget);
         }
     }
     if (parent) sync_host_above(*parent);
@@ -110,7 +113,10 @@ void NativeTree::attach(NodeId parent, NodeId child, std::size_t index) {
     const std::optional<NodeId> old_parent = attached->parent;
     unlink_from_parent(child, *attached);
     const auto at = std::min(index, container->children.size());
-    container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(at), child);
+    // Appended then rotated into place: GCC 12 misreads an insert here.
+    container->children.push_back(child);
+    std::rotate(container->children.begin() + static_cast<std::ptrdiff_t>(at), container->children.end() - 1,
+                container->children.end());
     attached->parent = parent;
     if (old_parent && *old_parent != parent) sync_host_above(*old_parent);
     sync_host_above(parent);

@@ -54,7 +54,7 @@ void NativeTree::sync_host(NodeId host_id) {
     if (host == nullptr) return;
     std::vector<GtkWidget*> wanted;
     collect_hosted(host_id, wanted);
-    if (GTK_IS_BUTTON(host) && wanted.size() > 1) wanted.resize(1);
+    if (GTK_IS_BUTTON(host) && wanted.size() > 1) wanted.erase(std::next(wanted.begin()), wanted.end());
     // Widgets that left go first, so a widget moved here from a sibling
     // host is free before it is put in.
     std::vector<GtkWidget*> present;

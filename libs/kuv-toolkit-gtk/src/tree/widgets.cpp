@@ -1,6 +1,12 @@
 #include "widgets.hpp"
 
+#include "../lists/list_item_row.hpp"
+#include "../lists/list_view.hpp"
+#include "../lists/outline_view.hpp"
+
+#include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
@@ -93,13 +99,23 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::image: return gtk_picture_new();
     case PieceKind::progress: return gtk_progress_bar_new();
     case PieceKind::canvas: return gtk_drawing_area_new();
+    case PieceKind::list: {
+        const auto* list = props.get<ListProps>();
+        return lists::new_list_view(list ? *list : ListProps{}, node_key);
+    }
+    case PieceKind::tree: return lists::new_outline_view(node_key);
+    case PieceKind::list_cell: return cell::new_cell();
+    case PieceKind::list_item: {
+        const auto* item = props.get<ListItemProps>();
+        return lists::new_list_item_row(item ? *item : ListItemProps{});
+    }
     default: return new_placeholder(kind);
     }
 }
 
 GtkWidget* child_host(GtkWidget* widget) {
     if (auto* content = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), content_key))) return content;
-    if (GTK_IS_FIXED(widget) || GTK_IS_BUTTON(widget)) return widget;
+    if (GTK_IS_FIXED(widget) || GTK_IS_BUTTON(widget) || cell::is_cell(widget)) return widget;
     return nullptr;
 }
 
@@ -108,6 +124,7 @@ void host_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
         gtk_button_set_child(GTK_BUTTON(host), child);
         return;
     }
+    if (cell::is_cell(host) && gtk_widget_get_parent(child) != host) gtk_widget_set_parent(child, host);
     if (gtk_widget_get_parent(child) != host) gtk_fixed_put(GTK_FIXED(host), child, 0, 0);
     gtk_widget_insert_after(child, host, previous);
 }
@@ -116,6 +133,7 @@ void unhost_child(GtkWidget* host, GtkWidget* child) {
     if (gtk_widget_get_parent(child) != host) return;
     if (GTK_IS_BUTTON(host)) gtk_button_set_child(GTK_BUTTON(host), nullptr);
     else if (GTK_IS_FIXED(host)) gtk_fixed_remove(GTK_FIXED(host), child);
+    else if (cell::is_cell(host)) cell::remove_child(host, child);
 }
 
 void show_widget_text(GtkWidget* widget, std::string_view text) {

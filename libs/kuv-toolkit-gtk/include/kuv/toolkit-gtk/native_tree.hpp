@@ -17,6 +17,7 @@
 #pragma once
 
 #include <kuv/core/layout_delegate.hpp>
+#include <kuv/list/list_rows.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
@@ -274,6 +275,32 @@ private:
         std::unique_ptr<Node> node;
     };
 
+    // A cell of a list or outline: a root node around the row widget the
+    // native view handed in, kept per row key while the view may show it.
+    struct RowCell {
+        std::optional<double> width{};  // the width the view last gave
+        std::optional<double> measured_width{};  // the width it was last laid out at
+        std::optional<double> height{};
+        std::optional<double> height_override{};  // outlines only
+        NodeId root;
+        Owner owner;
+        std::shared_ptr<const CellRebind> rebind;
+        std::uint64_t value = 0;
+        bool live = true;
+        bool ids_hidden = false;
+        CellKind kind = CellKind::Row;
+    };
+    struct ListEntry {
+        std::shared_ptr<ListDriver> driver;
+        std::shared_ptr<ListRows> rows;
+        std::unordered_map<std::uint64_t, RowCell> cells;
+        bool empty = true;
+    };
+    struct OutlineEntry {
+        std::shared_ptr<OutlineDriver> driver;
+        std::unordered_map<RowId, RowCell> cells;
+    };
+
     Node* live(NodeId id);
     const Node* live(NodeId id) const;
     void release_orphans();
@@ -300,6 +327,27 @@ private:
     void place_node(NodeId id, Rect frame, ev::Point origin);
     void clear_measures_up(NodeId id);
 
+    // Lists and outlines (native_lists.cpp, native_outlines.cpp).
+    GtkWidget* list_widget(NodeId list);
+    GtkWidget* outline_widget(NodeId outline);
+    NodeId new_cell_root(GtkWidget* widget, std::shared_ptr<LayoutDelegate> delegate);
+    // The cell root shows its content in this widget from now on.
+    void hold_cell_widget(NodeId root, GtkWidget* widget);
+    void drop_cell(RowCell cell);
+    double row_width(NodeId view, const RowCell& cell);
+    RowHeights measure_list_cell(NodeId list, ListEntry& entry, std::uint64_t key, double width);
+    double measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width);
+    void apply_empty_rule(NodeId list, ListEntry& entry);
+    void select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated);
+    void park_element_ids(NodeId root);
+    void restore_element_ids(NodeId root);
+    // Cells whose content changed are laid out again within their rows.
+    void relayout_cells();
+    // No list waits for a splice or for the report of its visible rows.
+    bool lists_settled();
+    // The node's lists and outlines go with it.
+    void forget_collections(NodeId id);
+
     RendererRegistry m_renderers;
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
@@ -307,6 +355,10 @@ private:
     std::unordered_map<NodeId, NodeId> m_id_hosts;
     std::unordered_map<NodeId, NodeId> m_id_links;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
+    std::unordered_map<NodeId, ListEntry> m_lists;
+    std::unordered_map<NodeId, OutlineEntry> m_outlines;
+    // Element identifiers of cells the view does not show now.
+    std::unordered_map<NodeId, std::string> m_parked_ids;
     // Entries go when the node is destroyed or the widget finalised.
     WidgetStore<NodeId> m_widget_nodes;
     // Filled by owner clean-ups, which must not touch the nodes themselves.

@@ -1,0 +1,17 @@
+// The standard list row: a leading icon, a title over a subtitle, a value
+// and a check mark, each shown only when it has something to show.
+#pragma once
+
+#include <kuv/spec/list_props.hpp>
+
+#include <gtk/gtk.h>
+
+namespace kuv::gtk::lists {
+
+// A new floating row box showing the props.
+GtkWidget* new_list_item_row(const ListItemProps& props);
+
+// Shows new props in a row box made by `new_list_item_row`.
+void show_list_item(GtkWidget* row, const ListItemProps& props);
+
+} // namespace kuv::gtk::lists

@@ -1,0 +1,104 @@
+// Row deltas reach the list model in one idle splice; deltas that do not
+// fit the rows shown reload the model to the source's count instead.
+#include "list_state.hpp"
+#include "splice_plan.hpp"
+
+#include "../lib/log_targets.hpp"
+
+#include <kuv/base/log.hpp>
+#include <kuv/core/core_state.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
+
+namespace kuv::gtk::lists {
+namespace {
+
+// The string list holds one empty item per display row.
+void splice_model(GtkStringList* model, guint position, guint removed, guint added) {
+    std::vector<const char*> items(added + 1, "");
+    items[added] = nullptr;
+    gtk_string_list_splice(model, position, removed, items.data());
+}
+
+std::vector<WeakRef<GtkListItem>> bound_items(const ListState& state) {
+    std::vector<WeakRef<GtkListItem>> items;
+    for (const auto& [cell, position] : bound_in_order(state)) items.push_back(state.bound.at(cell).item);
+    return items;
+}
+
+// Cells bound before the splice show what is at their position now.
+void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkListItem>> items) {
+    run_or_defer([weak = std::weak_ptr(state), items = std::move(items)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        const guint count = g_list_model_get_n_items(G_LIST_MODEL(alive->model.get()));
+        for (const auto& item : items) {
+            const auto bound = item.get();
+            if (bound && gtk_list_item_get_position(bound.get()) < count) bind_item(alive, bound.get(), true);
+        }
+    });
+}
+
+void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) {
+    GtkStringList* model = state->model.get();
+    const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
+    const auto wanted = static_cast<guint>(std::min<std::uint64_t>(source, GTK_INVALID_LIST_POSITION - 1));
+    if (shown < wanted) splice_model(model, shown, 0, wanted - shown);
+    else if (wanted < shown) splice_model(model, wanted, shown - wanted, 0);
+    rebind(state, bound_items(*state));
+}
+
+void splice_rows(const std::shared_ptr<ListState>& state) {
+    std::vector<Splice> deltas = std::exchange(state->pending, {});
+    const bool reload = std::exchange(state->reload_requested, false);
+    state->splice_scheduled = false;
+    const std::uint64_t source = state->config ? state->config->count() : 0;
+    GtkStringList* model = state->model.get();
+    const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
+    std::optional<std::vector<SpliceOp>> plan;
+    if (!reload) {
+        plan = plan_splices(deltas, shown, source);
+        if (!plan)
+            log::warn(detail::kToolkitLog, "list splice of {} deltas does not fit the {} rows shown (source has {}): reloading",
+                      deltas.size(), shown, source);
+    }
+    state->selection_muted = true;
+    if (plan) {
+        for (const SpliceOp& op : *plan) splice_model(model, op.position, op.removed, op.added);
+        // One splice leaves every bound cell on its own row; more may shift rows under them.
+        if (plan->size() > 1) rebind(state, bound_items(*state));
+        if (state->selection) state->stored_selection = gtk_single_selection_get_selected(state->selection);
+    } else {
+        GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
+        const double value = gtk_adjustment_get_value(vertical);
+        reload_rows(state, source);
+        gtk_adjustment_set_value(vertical, value);
+        if (state->selection) {
+            const guint count = g_list_model_get_n_items(G_LIST_MODEL(model));
+            gtk_single_selection_set_selected(
+                state->selection, state->stored_selection < count ? state->stored_selection : GTK_INVALID_LIST_POSITION);
+            state->stored_selection = gtk_single_selection_get_selected(state->selection);
+        }
+    }
+    state->selection_muted = false;
+    ++state->splice_generation;
+    state->report_pending = true;
+}
+
+} // namespace
+
+void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> deltas) {
+    const auto state = list_state_for(outer);
+    if (!state) return;
+    if (!deltas) {
+        state->reload_requested = true;
+        state->pending.clear();
+    } else if (!state->reload_requested) {
+        state->pending.insert(state->pending.end(), deltas->begin(), deltas->end());
+    }
+    if (std::exchange(state->splice_scheduled, true)) return;
+    defer_idle([weak = std::weak_ptr(state)] {
+        if (const auto alive = weak.lock()) splice_rows(alive);
+    });
+}
+
+} // namespace kuv::gtk::lists

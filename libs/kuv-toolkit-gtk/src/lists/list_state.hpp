@@ -1,0 +1,79 @@
+// The record behind one list widget, shared by the binding, splicing,
+// selection and scrolling code of the list view.
+#pragma once
+
+#include "list_view.hpp"
+
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+
+#include <unordered_map>
+
+namespace kuv::gtk::lists {
+
+// A row cell GTK has bound to a position.
+struct BoundRow {
+    WeakRef<GtkListItem> item;
+    std::uint64_t identity = 0;
+    // The height the framework measured for the content; 0 before it did.
+    double height = 0;
+    // Whether the framework built the row's content: GTK binds far more
+    // rows than it shows, and only rows near the visible ones get content.
+    bool filled = false;
+};
+
+struct ListState {
+    std::uint64_t node_key = 0;
+    GObjectPtr<GtkStringList> model;
+    GtkSingleSelection* selection = nullptr;  // owned by the view; null when nothing is selectable
+    GtkListView* list_view = nullptr;
+    GtkScrolledWindow* scrolled = nullptr;
+    std::shared_ptr<const NativeListConfig> config;
+
+    std::uint32_t stored_selection = GTK_INVALID_LIST_POSITION;
+    bool selection_muted = false;
+
+    std::vector<Splice> pending;
+    bool reload_requested = false;
+    bool splice_scheduled = false;
+    std::uint64_t splice_generation = 0;
+    std::uint64_t painted_generation = 0;
+    bool report_pending = false;
+    std::uint32_t report_retries = 0;
+    // Rows of one known height: positions can be computed from offsets.
+    bool uniform_rows = false;
+    double row_estimate = 44;
+    // The display rows visible at the last paint.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> visible;
+
+    std::unordered_map<GtkWidget*, BoundRow> bound;
+    // The identity each cell showed last, for its tear-down.
+    std::unordered_map<GtkWidget*, std::uint64_t> last_identity;
+    // The one row scroll allowed to drive the scrolled window.
+    std::uint64_t scroll_id = 0;
+    gulong after_paint = 0;
+    GdkFrameClock* frame_clock = nullptr;
+};
+
+std::shared_ptr<ListState> list_state_for(GtkWidget* outer);
+std::weak_ptr<ListState> weak_state_of(GtkWidget* outer);
+
+// The position GTK bound the cell to, or none when it is not bound.
+std::optional<std::uint32_t> bound_position(const BoundRow& row);
+
+// Binds the item's cell to its position: flags, content, layout.
+void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool resize);
+
+// The bound cells and their rows, ordered by position.
+std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState& state);
+
+// After a paint: the visible rows go to the framework when a report is due.
+void report_visible_rows(ListState& state);
+
+// The visible rows after a paint, or none before the list has a page.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListState& state);
+
+// Rows that came near the visible ones get content, rows far from them let
+// theirs go.
+void fill_near_rows(const std::shared_ptr<ListState>& state);
+
+} // namespace kuv::gtk::lists

@@ -1,0 +1,447 @@
+// Building a list view and binding its rows: GTK recycles the row cells,
+// the framework fills each one for the position it is bound to.
+#include "cell_handle.hpp"
+#include "list_reorder.hpp"
+#include "list_state.hpp"
+#include "list_swipe.hpp"
+
+#include <kuv/core/core_state.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kuv::gtk::lists {
+namespace {
+
+constexpr const char* list_css = "listview.kuv-list > row { padding-top: 0; padding-bottom: 0; }"
+                                 ".kuv-list-pinned { background-color: @view_bg_color; "
+                                 "box-shadow: 0 1px alpha(currentColor, 0.12); }";
+constexpr const char* separator_css =
+    "listview.kuv-separators > row.activatable { border-bottom: 1px solid alpha(currentColor, 0.18); }";
+constexpr double automatic_row_estimate = 44;
+
+// Entries go when the outer widget is finalised.
+WidgetStore<std::shared_ptr<ListState>>& list_registry() {
+    thread_local WidgetStore<std::shared_ptr<ListState>> lists;
+    return lists;
+}
+
+// Added once per thread for the default display; without one a later list tries again.
+void ensure_css(bool& installed, const char* css) {
+    if (installed) return;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1);
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider), 600);
+    g_object_unref(provider);
+    installed = true;
+}
+
+void ensure_list_css() {
+    thread_local bool installed = false;
+    ensure_css(installed, list_css);
+}
+
+void ensure_separator_css() {
+    thread_local bool installed = false;
+    ensure_css(installed, separator_css);
+}
+
+// Headers and decorations are shown, never picked.
+void set_item_flags(GtkListItem* item, const NativeListConfig& config, std::uint64_t position) {
+    if (!config.is_section_header && !config.is_decoration) return;
+    const bool blocked = (config.is_section_header && config.is_section_header(position)) ||
+                         (config.is_decoration && config.is_decoration(position));
+    gtk_list_item_set_selectable(item, !blocked);
+    gtk_list_item_set_activatable(item, !blocked);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(item), "focusable"))
+        g_object_set(item, "focusable", blocked ? FALSE : TRUE, nullptr);
+}
+
+BoundRow* bound_row(ListState& state, GtkWidget* cell) {
+    auto found = state.bound.find(cell);
+    return found == state.bound.end() ? nullptr : &found->second;
+}
+
+// GTK may be measuring while the framework lays out, so a height change
+// reaches the cell on idle.
+void queue_cell_resize(GtkWidget* cell) {
+    defer_idle([weak = WeakRef<GtkWidget>(cell)] {
+        if (auto alive = weak.get()) gtk_widget_queue_resize(alive.get());
+    });
+}
+
+void install_cell_layout(const std::shared_ptr<ListState>& state, GtkWidget* cell) {
+    const std::weak_ptr<ListState> weak = state;
+    cell::set_layout(
+        cell,
+        [weak](GtkWidget* laid_out, double width) {
+            run_or_defer([weak, cell = WeakRef<GtkWidget>(laid_out), width] {
+                const auto alive = weak.lock();
+                const auto widget = cell.get();
+                if (!alive || !widget || !alive->config) return;
+                const BoundRow* row = bound_row(*alive, widget.get());
+                if (!row || !row->filled) return;
+                const std::uint64_t identity = row->identity;
+                const auto config = alive->config;
+                config->store_cell_size(identity, width);
+                const double height = config->cached_cell_size(identity, width);
+                if (BoundRow* still = bound_row(*alive, widget.get()); still && std::abs(still->height - height) > 0.25) {
+                    still->height = height;
+                    queue_cell_resize(widget.get());
+                }
+            });
+        },
+        [weak](GtkWidget* measured) {
+            const auto alive = weak.lock();
+            const BoundRow* row = alive ? bound_row(*alive, measured) : nullptr;
+            if (!row) return 0.0;
+            return row->filled ? row->height : alive->row_estimate;
+        });
+}
+
+void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListItem* item) {
+    GtkWidget* cell = cell::new_cell();
+    gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
+    if (reorderable) add_row_drag_source(weak, cell);
+    add_row_swipe(weak, cell);
+    gtk_list_item_set_child(item, cell);
+}
+
+void on_bind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
+    run_or_defer([weak, item = WeakRef<GtkListItem>(item)] {
+        const auto state = weak.lock();
+        const auto alive = item.get();
+        if (state && alive) bind_item(state, alive.get(), true);
+    });
+}
+
+void on_unbind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
+    const auto state = weak.lock();
+    GtkWidget* cell = gtk_list_item_get_child(item);
+    if (!state || !cell) return;
+    const auto found = state->bound.find(cell);
+    if (found == state->bound.end()) return;
+    const std::uint64_t identity = found->second.identity;
+    const bool filled = found->second.filled;
+    state->bound.erase(found);
+    if (auto config = state->config; config && config->forget_cell_size && filled)
+        run_or_defer([config, identity] { config->forget_cell_size(identity); });
+}
+
+// A cell that goes takes its content along unless another cell shows it now.
+void on_teardown(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
+    const auto state = weak.lock();
+    GtkWidget* cell = gtk_list_item_get_child(item);
+    if (!state || !cell) return;
+    state->bound.erase(cell);
+    const auto last = state->last_identity.find(cell);
+    if (last == state->last_identity.end()) return;
+    const std::uint64_t identity = last->second;
+    state->last_identity.erase(last);
+    const bool shown_elsewhere =
+        std::ranges::any_of(state->bound, [&](const auto& entry) { return entry.second.identity == identity; });
+    if (auto config = state->config; config && config->release_cell && !shown_elsewhere) config->release_cell(identity);
+}
+
+void on_selected(const std::weak_ptr<ListState>& weak) {
+    const auto state = weak.lock();
+    if (!state || state->selection_muted || !state->selection) return;
+    const guint position = gtk_single_selection_get_selected(state->selection);
+    const auto config = state->config;
+    const bool refused = position != GTK_INVALID_LIST_POSITION && config &&
+                         ((config->is_section_header && config->is_section_header(position)) ||
+                          (config->is_decoration && config->is_decoration(position)));
+    if (refused) {
+        defer_idle([weak] {
+            const auto alive = weak.lock();
+            if (!alive || !alive->selection) return;
+            const guint count = g_list_model_get_n_items(G_LIST_MODEL(alive->model.get()));
+            alive->selection_muted = true;
+            gtk_single_selection_set_selected(alive->selection,
+                                              alive->stored_selection < count ? alive->stored_selection
+                                                                              : GTK_INVALID_LIST_POSITION);
+            alive->selection_muted = false;
+        });
+        return;
+    }
+    state->stored_selection = position;
+    const std::int64_t reported = position == GTK_INVALID_LIST_POSITION ? -1 : static_cast<std::int64_t>(position);
+    deliver_event(state->node_key, ev::Selected{reported});
+}
+
+void follow_paints(const std::weak_ptr<ListState>& weak, GtkWidget* view) {
+    const auto state = weak.lock();
+    if (!state) return;
+    if (state->frame_clock && state->after_paint) g_signal_handler_disconnect(state->frame_clock, state->after_paint);
+    state->frame_clock = gtk_widget_get_frame_clock(view);
+    state->after_paint = connect<void(GdkFrameClock*)>(state->frame_clock, "after-paint", [weak](GdkFrameClock*) {
+        const auto alive = weak.lock();
+        if (!alive || alive->splice_scheduled) return;
+        fill_near_rows(alive);
+        report_visible_rows(*alive);
+    });
+}
+
+void stop_following_paints(const std::weak_ptr<ListState>& weak) {
+    const auto state = weak.lock();
+    if (!state || !state->frame_clock) return;
+    g_signal_handler_disconnect(state->frame_clock, state->after_paint);
+    state->frame_clock = nullptr;
+    state->after_paint = 0;
+}
+
+GtkListItemFactory* new_factory(const std::weak_ptr<ListState>& weak, bool reorderable) {
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "setup", [weak, reorderable](GtkListItemFactory*, GtkListItem* item) { on_setup(weak, reorderable, item); });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "bind", [weak](GtkListItemFactory*, GtkListItem* item) { on_bind(weak, item); });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "unbind", [weak](GtkListItemFactory*, GtkListItem* item) { on_unbind(weak, item); });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "teardown", [weak](GtkListItemFactory*, GtkListItem* item) { on_teardown(weak, item); });
+    return factory;
+}
+
+// Content of rows the cell showed before stays out of sight until the cell
+// is filled for its new row.
+void show_content(GtkWidget* cell, bool shown) {
+    for (GtkWidget* child = gtk_widget_get_first_child(cell); child; child = gtk_widget_get_next_sibling(child))
+        gtk_widget_set_child_visible(child, shown);
+}
+
+// Rows within a page of the visible ones are near; before the first paint,
+// the first rows are.
+constexpr std::uint64_t first_paint_rows = 32;
+
+bool within(const ListState& state, std::uint64_t position, std::uint64_t pages) {
+    if (!state.visible) return position < first_paint_rows * pages;
+    const auto [first, last] = *state.visible;
+    const std::uint64_t margin = (last - first + 1) * pages;
+    return position + margin >= first && position <= last + margin;
+}
+
+bool is_near(const ListState& state, std::uint64_t position) { return within(state, position, 1); }
+bool is_far(const ListState& state, std::uint64_t position) { return !within(state, position, 2); }
+
+void fill_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uint64_t position) {
+    const auto config = state->config;
+    BoundRow* row = bound_row(*state, cell);
+    if (!row || !config) return;
+    const std::uint64_t identity = row->identity;
+    row->filled = true;
+    config->build_cell(position, cell_handle(cell));
+    show_content(cell, true);
+    if (BoundRow* built = bound_row(*state, cell)) built->height = config->cached_cell_size(identity, 0);
+    gtk_widget_queue_resize(cell);
+}
+
+void empty_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, BoundRow& row) {
+    row.filled = false;
+    row.height = 0;
+    show_content(cell, false);
+    gtk_widget_queue_resize(cell);
+    if (const auto config = state->config; config && config->forget_cell_size) config->forget_cell_size(row.identity);
+}
+
+} // namespace
+
+std::shared_ptr<ListState> list_state_for(GtkWidget* outer) {
+    if (outer == nullptr) return nullptr;
+    const auto* found = list_registry().find(outer);
+    return found ? *found : nullptr;
+}
+
+std::weak_ptr<ListState> weak_state_of(GtkWidget* outer) { return list_state_for(outer); }
+
+bool is_list_view(GtkWidget* outer) { return list_registry().contains(outer); }
+
+std::optional<std::uint32_t> bound_position(const BoundRow& row) {
+    const auto item = row.item.get();
+    if (!item) return std::nullopt;
+    const guint position = gtk_list_item_get_position(item.get());
+    if (position == GTK_INVALID_LIST_POSITION) return std::nullopt;
+    return position;
+}
+
+std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState& state) {
+    std::vector<std::pair<GtkWidget*, std::uint32_t>> rows;
+    for (const auto& [cell, row] : state.bound) {
+        if (const auto position = bound_position(row)) rows.emplace_back(cell, *position);
+    }
+    std::ranges::sort(rows, {}, &std::pair<GtkWidget*, std::uint32_t>::second);
+    return rows;
+}
+
+void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool resize) {
+    GtkWidget* cell = gtk_list_item_get_child(item);
+    const guint position = gtk_list_item_get_position(item);
+    const auto config = state->config;
+    if (cell == nullptr || position == GTK_INVALID_LIST_POSITION || !config) return;
+    const std::uint64_t identity = config->entry_key(position);
+    state->bound[cell] = BoundRow{WeakRef<GtkListItem>(item), identity, 0, false};
+    state->last_identity[cell] = identity;
+    set_item_flags(item, *config, position);
+    install_cell_layout(state, cell);
+    if (is_near(*state, position)) fill_row(state, cell, position);
+    else show_content(cell, false);
+    if (resize) gtk_widget_queue_resize(cell);
+}
+
+void fill_near_rows(const std::shared_ptr<ListState>& state) {
+    state->visible = visible_rows(*state);
+    if (!state->visible || !state->config) return;
+    std::vector<std::pair<GtkWidget*, std::uint32_t>> to_fill, to_empty;
+    for (const auto& [cell, position] : bound_in_order(*state)) {
+        const bool filled = state->bound.at(cell).filled;
+        if (!filled && is_near(*state, position)) to_fill.emplace_back(cell, position);
+        else if (filled && is_far(*state, position)) to_empty.emplace_back(cell, position);
+    }
+    if (to_fill.empty() && to_empty.empty()) return;
+    run_or_defer([weak = std::weak_ptr(state), to_fill = std::move(to_fill), to_empty = std::move(to_empty)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        for (const auto& [cell, position] : to_empty) {
+            if (BoundRow* row = bound_row(*alive, cell); row && row->filled) empty_row(alive, cell, *row);
+        }
+        for (const auto& [cell, position] : to_fill) {
+            const BoundRow* row = bound_row(*alive, cell);
+            if (row && !row->filled && bound_position(*row) == position) fill_row(alive, cell, position);
+        }
+    });
+}
+
+GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
+    auto state = std::make_shared<ListState>();
+    state->node_key = node_key;
+    state->model = GObjectPtr<GtkStringList>::adopt(gtk_string_list_new(nullptr));
+    state->uniform_rows = props.row_height.has_value() && !props.pinned_headers;
+    state->row_estimate = props.row_height ? std::max(1.0, *props.row_height) : automatic_row_estimate;
+    const std::weak_ptr<ListState> weak = state;
+
+    GtkSelectionModel* selection_model = nullptr;
+    GListModel* model = G_LIST_MODEL(g_object_ref(state->model.get()));
+    if (props.selectable) {
+        GtkSingleSelection* single = gtk_single_selection_new(model);
+        gtk_single_selection_set_autoselect(single, FALSE);
+        gtk_single_selection_set_can_unselect(single, TRUE);
+        connect<void(GObject*, GParamSpec*)>(single, "notify::selected",
+                                             [weak](GObject*, GParamSpec*) { on_selected(weak); });
+        state->selection = single;
+        selection_model = GTK_SELECTION_MODEL(single);
+    } else {
+        selection_model = GTK_SELECTION_MODEL(gtk_no_selection_new(model));
+    }
+    GtkWidget* view = gtk_list_view_new(selection_model, new_factory(weak, props.reorderable));
+    if (props.reorderable) add_row_drop_target(weak, view);
+    state->list_view = GTK_LIST_VIEW(view);
+    ensure_list_css();
+    gtk_widget_add_css_class(view, "kuv-list");
+    gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);
+    connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView*, guint position) {
+        deliver_event(node_key, ev::RowActivated{position});
+    });
+    if (props.separators) {
+        ensure_separator_css();
+        gtk_widget_add_css_class(view, "kuv-separators");
+    }
+    connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) { follow_paints(weak, realized); });
+    connect<void(GtkWidget*)>(view, "unrealize", [weak](GtkWidget*) { stop_following_paints(weak); });
+
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_vexpand(scrolled, TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
+    state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
+    // Scrolling shows other rows: they are reported after the next paint.
+    connect<void(GtkAdjustment*)>(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)), "value-changed",
+                                  [weak](GtkAdjustment*) {
+                                      if (const auto alive = weak.lock()) alive->report_pending = true;
+                                  });
+    list_registry().insert(scrolled, std::move(state));
+    return scrolled;
+}
+
+void configure_list(GtkWidget* outer, std::shared_ptr<const NativeListConfig> config) {
+    const auto state = list_state_for(outer);
+    if (!state) return;
+    state->config = std::move(config);
+    state->report_pending = true;
+    queue_list_deltas(outer, std::nullopt);
+}
+
+void row_height_changed(GtkWidget* outer, std::uint64_t identity, double height) {
+    const auto state = list_state_for(outer);
+    if (!state) return;
+    for (auto& [cell, row] : state->bound) {
+        if (row.identity != identity) continue;
+        row.height = height;
+        queue_cell_resize(cell);
+    }
+}
+
+void refresh_rows(GtkWidget* outer, const std::vector<std::uint64_t>& positions) {
+    const auto state = list_state_for(outer);
+    if (!state) return;
+    std::vector<WeakRef<GtkListItem>> items;
+    for (const auto& [cell, row] : state->bound) {
+        const auto position = bound_position(row);
+        if (position && std::ranges::find(positions, *position) != positions.end()) items.push_back(row.item);
+    }
+    run_or_defer([weak = std::weak_ptr(state), items = std::move(items)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        for (const auto& item : items) {
+            if (const auto bound = item.get()) bind_item(alive, bound.get(), true);
+        }
+    });
+}
+
+bool select_in_list(GtkWidget* outer, std::optional<std::uint64_t> position, bool reveal, bool animated) {
+    const auto state = list_state_for(outer);
+    if (!state) return false;
+    if (state->selection) {
+        const guint chosen = position && *position < GTK_INVALID_LIST_POSITION ? static_cast<guint>(*position)
+                                                                                 : GTK_INVALID_LIST_POSITION;
+        state->selection_muted = true;
+        gtk_single_selection_set_selected(state->selection, chosen);
+        state->stored_selection = gtk_single_selection_get_selected(state->selection);
+        state->selection_muted = false;
+    }
+    if (reveal && position) scroll_to_row(outer, position, RowAlignment::Nearest, animated);
+    return true;
+}
+
+std::optional<ListSnapshot> list_snapshot(GtkWidget* outer) {
+    const auto state = list_state_for(outer);
+    if (!state) return std::nullopt;
+    ListSnapshot snapshot;
+    snapshot.rows = g_list_model_get_n_items(G_LIST_MODEL(state->model.get()));
+    for (const auto& [cell, position] : bound_in_order(*state)) snapshot.bound.push_back({position, cell});
+    if (state->selection) {
+        const guint selected = gtk_single_selection_get_selected(state->selection);
+        if (selected != GTK_INVALID_LIST_POSITION) snapshot.selected = selected;
+    }
+    snapshot.splice_pending = state->splice_scheduled;
+    snapshot.splices = state->splice_generation;
+    return snapshot;
+}
+
+GtkListView* list_view_of(GtkWidget* outer) {
+    const auto state = list_state_for(outer);
+    return state ? state->list_view : nullptr;
+}
+
+GtkScrolledWindow* scrolled_window_of(GtkWidget* outer) {
+    const auto state = list_state_for(outer);
+    return state ? state->scrolled : nullptr;
+}
+
+} // namespace kuv::gtk::lists

@@ -1,0 +1,331 @@
+// Outline views: the tree list model, its expanders and selection, and the
+// binding of row cells by row id.
+#include "outline_view.hpp"
+
+#include "cell_handle.hpp"
+
+#include <kuv/core/core_state.hpp>
+#include <kuv/core/event.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace kuv::gtk::lists {
+namespace {
+
+struct OutlineState {
+    std::uint64_t node_key = 0;
+    GtkListView* list_view = nullptr;
+    std::shared_ptr<const NativeOutlineConfig> config;
+    std::set<RowId> expanded;
+    std::vector<RowId> selected;
+    // True while the renderer itself changes expansion or selection.
+    bool muted = false;
+    GtkSelectionModel* selection = nullptr;  // owned by the view
+    // The content height of each bound cell, kept for GTK's measuring.
+    std::unordered_map<GtkWidget*, double> heights;
+};
+
+WidgetStore<std::shared_ptr<OutlineState>>& outline_registry() {
+    thread_local WidgetStore<std::shared_ptr<OutlineState>> outlines;
+    return outlines;
+}
+
+std::shared_ptr<OutlineState> outline_state_for(GtkWidget* outer) {
+    const auto* found = outer ? outline_registry().find(outer) : nullptr;
+    return found ? *found : nullptr;
+}
+
+std::optional<RowId> key_of(GtkTreeListRow* row) {
+    GObject* item = static_cast<GObject*>(gtk_tree_list_row_get_item(row));
+    if (item == nullptr) return std::nullopt;
+    std::optional<RowId> id;
+    if (GTK_IS_STRING_OBJECT(item)) id = row_id_of(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
+    g_object_unref(item);
+    return id;
+}
+
+GListModel* row_ids(const NativeOutlineConfig& config, std::optional<RowId> parent) {
+    GtkStringList* ids = gtk_string_list_new(nullptr);
+    const std::uint64_t count = config.child_count(parent);
+    for (std::uint64_t n = 0; n < count; ++n) {
+        if (const auto id = config.child_at(parent, n)) gtk_string_list_append(ids, std::to_string(*id).c_str());
+    }
+    return G_LIST_MODEL(ids);
+}
+
+// Rows without children get no child model, so they cannot be expanded.
+GListModel* child_model(gpointer item, gpointer data) noexcept {
+    return process::ffi_guard(static_cast<GListModel*>(nullptr), [&]() -> GListModel* {
+        const auto& config = *static_cast<std::shared_ptr<const NativeOutlineConfig>*>(data);
+        if (!GTK_IS_STRING_OBJECT(item)) return nullptr;
+        const auto id = row_id_of(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
+        if (!id || config->child_count(*id) == 0) return nullptr;
+        return row_ids(*config, *id);
+    });
+}
+
+void for_each_row(OutlineState& state, const std::function<void(GtkTreeListRow*, guint)>& visit) {
+    if (!state.selection) return;
+    // The count is read again each time: expanding a row adds rows after it.
+    for (guint position = 0; position < g_list_model_get_n_items(G_LIST_MODEL(state.selection)); ++position) {
+        auto* row = static_cast<GtkTreeListRow*>(g_list_model_get_item(G_LIST_MODEL(state.selection), position));
+        if (row == nullptr) continue;
+        visit(row, position);
+        g_object_unref(row);
+    }
+}
+
+void sync_expansion(OutlineState& state) {
+    state.muted = true;
+    for_each_row(state, [&](GtkTreeListRow* row, guint) {
+        const auto id = key_of(row);
+        if (!id) return;
+        const bool wanted = state.expanded.contains(*id);
+        if (gtk_tree_list_row_is_expandable(row) && gtk_tree_list_row_get_expanded(row) != wanted)
+            gtk_tree_list_row_set_expanded(row, wanted);
+    });
+    state.muted = false;
+}
+
+void sync_selection(OutlineState& state) {
+    if (!state.selection) return;
+    state.muted = true;
+    gtk_selection_model_unselect_all(state.selection);
+    for_each_row(state, [&](GtkTreeListRow* row, guint position) {
+        const auto id = key_of(row);
+        if (id && std::ranges::find(state.selected, *id) != state.selected.end())
+            gtk_selection_model_select_item(state.selection, position, FALSE);
+    });
+    state.muted = false;
+}
+
+std::vector<RowId> selected_ids(OutlineState& state) {
+    std::vector<RowId> ids;
+    GtkBitset* selected = gtk_selection_model_get_selection(state.selection);
+    GtkBitsetIter iter;
+    guint position = 0;
+    for (bool more = gtk_bitset_iter_init_first(&iter, selected, &position); more;
+         more = gtk_bitset_iter_next(&iter, &position)) {
+        auto* row = static_cast<GtkTreeListRow*>(g_list_model_get_item(G_LIST_MODEL(state.selection), position));
+        if (!row) continue;
+        if (const auto id = key_of(row)) ids.push_back(*id);
+        g_object_unref(row);
+    }
+    gtk_bitset_unref(selected);
+    return ids;
+}
+
+void rebuild_model(const std::shared_ptr<OutlineState>& state) {
+    if (!state->config) return;
+    auto* held = new std::shared_ptr<const NativeOutlineConfig>(state->config);
+    GtkTreeListModel* tree = gtk_tree_list_model_new(
+        row_ids(*state->config, std::nullopt), FALSE, FALSE, &child_model, held,
+        [](gpointer data) { delete static_cast<std::shared_ptr<const NativeOutlineConfig>*>(data); });
+    GtkSingleSelection* single = gtk_single_selection_new(G_LIST_MODEL(tree));
+    gtk_single_selection_set_autoselect(single, FALSE);
+    gtk_single_selection_set_can_unselect(single, TRUE);
+    const std::weak_ptr<OutlineState> weak = state;
+    connect<void(GtkSelectionModel*, guint, guint)>(single, "selection-changed", [weak](GtkSelectionModel*, guint, guint) {
+        const auto alive = weak.lock();
+        if (!alive || alive->muted) return;
+        alive->selected = selected_ids(*alive);
+        deliver_event(alive->node_key, ev::SelectionChanged{alive->selected});
+    });
+    state->selection = GTK_SELECTION_MODEL(single);
+    state->muted = true;
+    gtk_list_view_set_model(state->list_view, state->selection);
+    state->muted = false;
+    g_object_unref(single);
+    sync_expansion(*state);
+    sync_selection(*state);
+}
+
+void install_layout(const std::weak_ptr<OutlineState>& weak, GtkWidget* cell, RowId id) {
+    cell::set_layout(
+        cell,
+        [weak, id](GtkWidget* laid_out, double width) {
+            run_or_defer([weak, id, cell = WeakRef<GtkWidget>(laid_out), width] {
+                const auto alive = weak.lock();
+                const auto widget = cell.get();
+                if (!alive || !widget || !alive->config) return;
+                alive->config->store_cell_size(id, width);
+                const double height = alive->config->cached_cell_size(id, width);
+                double& known = alive->heights[widget.get()];
+                if (std::abs(known - height) <= 0.25) return;
+                known = height;
+                defer_idle([cell] {
+                    if (auto still = cell.get()) gtk_widget_queue_resize(still.get());
+                });
+            });
+        },
+        [weak](GtkWidget* measured) {
+            const auto alive = weak.lock();
+            if (!alive) return 0.0;
+            const auto found = alive->heights.find(measured);
+            return found == alive->heights.end() ? 0.0 : found->second;
+        });
+}
+
+void watch_expansion(const std::weak_ptr<OutlineState>& weak, GtkTreeListRow* row) {
+    if (g_object_get_data(G_OBJECT(row), "kuv-watched")) return;
+    g_object_set_data(G_OBJECT(row), "kuv-watched", GINT_TO_POINTER(1));
+    connect<void(GObject*, GParamSpec*)>(row, "notify::expanded", [weak](GObject* object, GParamSpec*) {
+        const auto alive = weak.lock();
+        if (!alive || alive->muted) return;
+        auto* changed = GTK_TREE_LIST_ROW(object);
+        const auto id = key_of(changed);
+        if (!id) return;
+        const bool expanded = gtk_tree_list_row_get_expanded(changed);
+        if (expanded) alive->expanded.insert(*id);
+        else alive->expanded.erase(*id);
+        deliver_event(alive->node_key, ev::TreeRowExpanded{*id, expanded});
+    });
+}
+
+void bind_row(const std::weak_ptr<OutlineState>& weak, GtkListItem* item) {
+    auto* row = GTK_IS_TREE_LIST_ROW(gtk_list_item_get_item(item)) ? GTK_TREE_LIST_ROW(gtk_list_item_get_item(item)) : nullptr;
+    GtkWidget* expander = gtk_list_item_get_child(item);
+    if (!row || !GTK_IS_TREE_EXPANDER(expander)) return;
+    gtk_tree_expander_set_list_row(GTK_TREE_EXPANDER(expander), row);
+    const auto id = key_of(row);
+    if (!id) return;
+    watch_expansion(weak, row);
+    GtkWidget* cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(expander));
+    if (!cell) return;
+    run_or_defer([weak, id = *id, cell = WeakRef<GtkWidget>(cell)] {
+        const auto alive = weak.lock();
+        const auto widget = cell.get();
+        if (!alive || !widget || !alive->config) return;
+        alive->config->build_cell(id, cell_handle(widget.get()));
+        alive->heights[widget.get()] = alive->config->cached_cell_size(id, 0);
+        install_layout(alive, widget.get(), id);
+        gtk_widget_queue_resize(widget.get());
+    });
+}
+
+void unbind_row(const std::weak_ptr<OutlineState>& weak, GtkListItem* item) {
+    GtkWidget* expander = gtk_list_item_get_child(item);
+    if (!GTK_IS_TREE_EXPANDER(expander)) return;
+    GtkTreeListRow* row = gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(expander));
+    const auto id = row ? key_of(row) : std::nullopt;
+    gtk_tree_expander_set_list_row(GTK_TREE_EXPANDER(expander), nullptr);
+    const auto state = weak.lock();
+    if (!state || !id || !state->config) return;
+    if (GtkWidget* cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(expander))) state->heights.erase(cell);
+    run_or_defer([config = state->config, id = *id] { config->refresh_cell(id); });
+}
+
+} // namespace
+
+std::optional<RowId> row_id_of(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    RowId id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return id;
+}
+
+GtkWidget* new_outline_view(std::uint64_t node_key) {
+    auto state = std::make_shared<OutlineState>();
+    state->node_key = node_key;
+    const std::weak_ptr<OutlineState> weak = state;
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    connect<void(GtkListItemFactory*, GtkListItem*)>(factory, "setup", [](GtkListItemFactory*, GtkListItem* item) {
+        GtkWidget* expander = gtk_tree_expander_new();
+        gtk_tree_expander_set_indent_for_icon(GTK_TREE_EXPANDER(expander), TRUE);
+        GtkWidget* cell = cell::new_cell();
+        gtk_widget_set_hexpand(cell, TRUE);
+        gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
+        gtk_tree_expander_set_child(GTK_TREE_EXPANDER(expander), cell);
+        gtk_list_item_set_child(item, expander);
+    });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "bind", [weak](GtkListItemFactory*, GtkListItem* item) { bind_row(weak, item); });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(
+        factory, "unbind", [weak](GtkListItemFactory*, GtkListItem* item) { unbind_row(weak, item); });
+    GtkWidget* view = gtk_list_view_new(nullptr, factory);
+    gtk_widget_add_css_class(view, "kuv-list");
+    gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);
+    connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView*, guint position) {
+        deliver_event(node_key, ev::RowActivated{position});
+    });
+    state->list_view = GTK_LIST_VIEW(view);
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_vexpand(scrolled, TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
+    outline_registry().insert(scrolled, std::move(state));
+    return scrolled;
+}
+
+bool is_outline_view(GtkWidget* outer) { return outer && outline_registry().contains(outer); }
+
+void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config) {
+    const auto state = outline_state_for(outer);
+    if (!state) return;
+    state->config = std::move(config);
+    reload_outline(outer);
+}
+
+// The model changes outside the tree's use: GTK binds rows while it changes.
+void reload_outline(GtkWidget* outer) {
+    const auto state = outline_state_for(outer);
+    if (!state) return;
+    defer_idle([weak = std::weak_ptr(state)] {
+        if (const auto alive = weak.lock()) rebuild_model(alive);
+    });
+}
+
+void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded) {
+    const auto state = outline_state_for(outer);
+    if (!state) return;
+    if (expanded) state->expanded.insert(row);
+    else state->expanded.erase(row);
+    defer_idle([weak = std::weak_ptr(state)] {
+        if (const auto alive = weak.lock()) sync_expansion(*alive);
+    });
+}
+
+void select_outline_row(GtkWidget* outer, RowId row) {
+    const auto state = outline_state_for(outer);
+    if (!state) return;
+    state->selected = {row};
+    defer_idle([weak = std::weak_ptr(state)] {
+        if (const auto alive = weak.lock()) sync_selection(*alive);
+    });
+}
+
+std::vector<OutlineRow> outline_rows(GtkWidget* outer) {
+    std::vector<OutlineRow> rows;
+    const auto state = outline_state_for(outer);
+    if (!state) return rows;
+    for_each_row(*state, [&](GtkTreeListRow* row, guint) {
+        if (const auto id = key_of(row))
+            rows.push_back({*id, gtk_tree_list_row_get_depth(row), gtk_tree_list_row_get_expanded(row) != FALSE});
+    });
+    return rows;
+}
+
+std::vector<RowId> outline_selection(GtkWidget* outer) {
+    const auto state = outline_state_for(outer);
+    return state && state->selection ? selected_ids(*state) : std::vector<RowId>{};
+}
+
+GtkListView* outline_list_view(GtkWidget* outer) {
+    const auto state = outline_state_for(outer);
+    return state ? state->list_view : nullptr;
+}
+
+} // namespace kuv::gtk::lists

@@ -1,0 +1,44 @@
+// The native side of an outline node: a GtkListView over a tree list model
+// whose items are the row ids written in decimal. Expansion and selection
+// are kept in step with the framework both ways: the framework's own
+// changes are not reported back, the user's are.
+#pragma once
+
+#include <kuv/list/native_outline.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kuv::gtk::lists {
+
+// A new floating outline widget (a scrolled window around the view).
+GtkWidget* new_outline_view(std::uint64_t node_key);
+bool is_outline_view(GtkWidget* outer);
+
+// Installs the configuration and builds the model from it.
+void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config);
+// Builds the model again, keeping the expanded and selected rows.
+void reload_outline(GtkWidget* outer);
+void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded);
+void select_outline_row(GtkWidget* outer, RowId row);
+
+// The row id an item's text names: decimal digits with an optional "+".
+std::optional<RowId> row_id_of(std::string_view text);
+
+// The rows the outline shows, in order, with their depth; the selected ids.
+struct OutlineRow {
+    RowId id = 0;
+    std::uint32_t depth = 0;
+    bool expanded = false;
+    friend bool operator==(const OutlineRow&, const OutlineRow&) = default;
+};
+std::vector<OutlineRow> outline_rows(GtkWidget* outer);
+std::vector<RowId> outline_selection(GtkWidget* outer);
+GtkListView* outline_list_view(GtkWidget* outer);
+
+} // namespace kuv::gtk::lists

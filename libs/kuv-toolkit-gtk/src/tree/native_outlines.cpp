@@ -1,0 +1,113 @@
+// The native tree's side of outline nodes: one cell per row id, kept until
+// the outline goes; a row is measured at the width the view gives it.
+#include "../lists/outline_view.hpp"
+
+#include <kuv/core/core_state.hpp>
+#include <kuv/layout/layout.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+namespace kuv::gtk {
+
+GtkWidget* NativeTree::outline_widget(NodeId outline) {
+    const Node* found = live(outline);
+    GtkWidget* widget = found ? found->widget.get() : nullptr;
+    return lists::is_outline_view(widget) ? widget : nullptr;
+}
+
+double NativeTree::measure_outline_cell(OutlineEntry&, RowCell& cell, double width) {
+    cell.measured_width = width;
+    const double height = cell.height_override.value_or(measure_node(cell.root, {width, std::nullopt}).height);
+    cell.height = height;
+    place_node(cell.root, {0, 0, width, height}, {});
+    return height;
+}
+
+void NativeTree::outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver) {
+    if (!live(outline) || !driver) return;
+    OutlineEntry& entry = m_outlines[outline];
+    entry.driver = std::move(driver);
+    entry.cells.clear();
+    if (GtkWidget* widget = outline_widget(outline))
+        lists::configure_outline(widget, std::make_shared<const NativeOutlineConfig>(OutlineDriver::native_config(outline, entry.driver)));
+}
+
+std::shared_ptr<OutlineDriver> NativeTree::outline_driver(NodeId outline) {
+    auto entry = m_outlines.find(outline);
+    return entry == m_outlines.end() ? nullptr : entry->second.driver;
+}
+
+void NativeTree::outline_reload(NodeId outline) {
+    if (GtkWidget* widget = outline_widget(outline)) lists::reload_outline(widget);
+}
+
+// The outline view takes no row values of its own: its rows come from the driver.
+void NativeTree::outline_send_rows(NodeId, AnyValue) {}
+
+void NativeTree::outline_select_row(NodeId outline, RowId row) {
+    if (GtkWidget* widget = outline_widget(outline)) lists::select_outline_row(widget, row);
+}
+
+void NativeTree::set_tree_row_expanded(NodeId outline, RowId row, bool expanded) {
+    if (GtkWidget* widget = outline_widget(outline)) lists::set_outline_row_expanded(widget, row, expanded);
+}
+
+CellBinding NativeTree::outline_cell(NodeId outline, RowId row, NativeHandle cell_widget) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end()) return {};
+    auto* widget = static_cast<GtkWidget*>(cell_widget.get());
+    if (auto cell = entry->second.cells.find(row); cell != entry->second.cells.end()) {
+        restore_element_ids(cell->second.root);
+        hold_cell_widget(cell->second.root, widget);
+        return {cell->second.rebind, cell->second.root};
+    }
+    return {std::nullopt, new_cell_root(widget, std::make_shared<CentredDelegate>())};
+}
+
+void NativeTree::outline_register_cell(NodeId outline, RowId row, NodeId cell, Owner owner,
+                                       std::shared_ptr<const CellRebind> rebind) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end() || !live(cell)) return;
+    entry->second.cells.insert_or_assign(row, RowCell{.root = cell, .owner = owner, .rebind = std::move(rebind), .value = row});
+}
+
+void NativeTree::outline_measure_row(NodeId outline, RowId row) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end()) return;
+    if (auto cell = entry->second.cells.find(row); cell != entry->second.cells.end())
+        measure_outline_cell(entry->second, cell->second, row_width(outline, cell->second));
+}
+
+void NativeTree::outline_measure_row_at_width(NodeId outline, RowId row, double width) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end()) return;
+    if (auto cell = entry->second.cells.find(row); cell != entry->second.cells.end()) {
+        cell->second.width = width;
+        measure_outline_cell(entry->second, cell->second, width);
+    }
+}
+
+void NativeTree::outline_size_row(NodeId outline, RowId row, double width, double height) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end()) return;
+    if (auto cell = entry->second.cells.find(row); cell != entry->second.cells.end()) {
+        if (cell->second.height_override != height) clear_measures_up(cell->second.root);
+        cell->second.height_override = height;
+        cell->second.width = width;
+        measure_outline_cell(entry->second, cell->second, width);
+    }
+}
+
+double NativeTree::outline_row_height(NodeId outline, RowId row) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end()) return 0;
+    auto cell = entry->second.cells.find(row);
+    return cell == entry->second.cells.end() ? 0 : cell->second.height.value_or(0);
+}
+
+void NativeTree::outline_release_cell(NodeId outline, RowId row) {
+    auto entry = m_outlines.find(outline);
+    if (entry == m_outlines.end()) return;
+    if (auto cell = entry->second.cells.find(row); cell != entry->second.cells.end()) park_element_ids(cell->second.root);
+}
+
+} // namespace kuv::gtk
