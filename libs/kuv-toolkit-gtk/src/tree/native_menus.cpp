@@ -1,22 +1,44 @@
-// Menus of nodes are kept for the menu library to build on demand; the
-// application menu, the launcher menu and header-bar toolbars are not built
-// yet.
+// Menus: the application's menu bar, context menus and button menus are
+// built by the menu module; the launcher menu has no GTK counterpart and
+// header-bar toolbars are not built yet.
+#include "../menus/menus_private.hpp"
+
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 namespace kuv::gtk {
+namespace {
 
-void NativeTree::set_app_menu(MenuModel) {}
+GtkWidget* host_widget(NativeTree& tree, NodeId node_id) {
+    const auto host = tree.native_host(node_id);
+    const auto view = host ? tree.native_view(*host) : std::nullopt;
+    return view ? static_cast<GtkWidget*>(view->get()) : nullptr;
+}
 
+} // namespace
+
+void NativeTree::set_app_menu(MenuModel menu) {
+    if (m_windows.empty()) return;
+    if (const Node* root = live(m_windows.front()); root && root->widget)
+        detail::install_app_menu(root->widget.get(), std::move(menu));
+}
+
+// GTK has no launcher (dock) menu.
 void NativeTree::set_menu_bar(MenuModel) {}
 
-void NativeTree::context_menu(NodeId, MenuModel) {}
+void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
+    if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_context_menu(widget, menu);
+}
 
 void NativeTree::context_menu_fn(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
-    if (live(node_id)) m_menus[node_id] = std::move(builder);
+    if (!live(node_id)) return;
+    m_menus[node_id] = builder;
+    if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_context_menu_builder(widget, std::move(builder));
 }
 
 void NativeTree::set_button_menu(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
-    if (live(node_id)) m_menus[node_id] = std::move(builder);
+    if (!live(node_id)) return;
+    m_menus[node_id] = builder;
+    if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_button_menu(widget, std::move(builder));
 }
 
 std::shared_ptr<const MenuBuilder> NativeTree::menu_provider_at(NodeId node_id) {
