@@ -1,7 +1,9 @@
 // Windows, presentation and appearance. The main window's root is mounted
-// over the window shell's content host; secondary windows, dialogs,
-// popovers and the status item are not built yet and answer as unsupported.
+// over the window shell's content host; dialogs are the dialog module's;
+// secondary windows, popovers and the status item are not built yet and
+// answer as unsupported.
 #include <kuv/base/panic.hpp>
+#include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <adwaita.h>
@@ -102,9 +104,23 @@ void NativeTree::quit() {
     if (GApplication* application = g_application_get_default()) g_application_quit(application);
 }
 
-void NativeTree::present_dialog(std::uint64_t, DialogRequest) {}
+// Over the first active window of the tree, else over the main window's.
+void NativeTree::present_dialog(std::uint64_t request, DialogRequest dialog) {
+    GtkWindow* parent = nullptr;
+    for (const NodeId window : m_windows) {
+        const Node* found = live(window);
+        GtkRoot* root = found && found->widget ? gtk_widget_get_root(found->widget.get()) : nullptr;
+        if (!root || !GTK_IS_WINDOW(root)) continue;
+        if (!parent) parent = GTK_WINDOW(root);
+        if (gtk_window_is_active(GTK_WINDOW(root))) {
+            parent = GTK_WINDOW(root);
+            break;
+        }
+    }
+    gtk::present_dialog(request, dialog, parent);
+}
 
-void NativeTree::cancel_dialog(std::uint64_t) {}
+void NativeTree::cancel_dialog(std::uint64_t request) { gtk::cancel_dialog(request); }
 
 bool NativeTree::show_popover(NodeId, NodeId) { return false; }
 
