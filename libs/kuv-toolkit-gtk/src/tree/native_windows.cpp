@@ -1,7 +1,7 @@
 // Windows, presentation and appearance. The main window's root is mounted
-// over the window shell's content host; dialogs are the dialog module's;
-// secondary windows, popovers and the status item are not built yet and
-// answer as unsupported.
+// over the window shell's content host; dialogs are the dialog module's and
+// popovers are in native_popovers.cpp; secondary windows and the status item
+// are not built yet and answer as unsupported.
 #include <kuv/base/panic.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -121,12 +121,6 @@ void NativeTree::present_dialog(std::uint64_t request, DialogRequest dialog) {
 }
 
 void NativeTree::cancel_dialog(std::uint64_t request) { gtk::cancel_dialog(request); }
-
-bool NativeTree::show_popover(NodeId, NodeId) { return false; }
-
-void NativeTree::dismiss_popover(NodeId, NodeId) {}
-
-void NativeTree::show_toast(NodeId, std::string) {}
 
 void NativeTree::open_url(std::string) {}
 

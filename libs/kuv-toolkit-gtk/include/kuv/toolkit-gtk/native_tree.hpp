@@ -294,6 +294,10 @@ private:
     void sync_host_above(NodeId id);
     void show_text(Node& node);
 
+    // Popovers (native_popovers.cpp).
+    Size popover_content_size(NodeId anchor, NodeId content);
+    void forget_popover(NodeId node);
+
     // The layout pass (native_layout.cpp).
     Size measure_node(NodeId id, Proposal proposal);
     Size natural_size(NodeId id, Proposal proposal);
@@ -307,6 +311,8 @@ private:
     std::unordered_map<NodeId, NodeId> m_id_hosts;
     std::unordered_map<NodeId, NodeId> m_id_links;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
+    // Anchor to the content shown in its popover; one popover per anchor.
+    std::unordered_map<NodeId, NodeId> m_popovers;
     // Entries go when the node is destroyed or the widget finalised.
     WidgetStore<NodeId> m_widget_nodes;
     // Filled by owner clean-ups, which must not touch the nodes themselves.
