@@ -2,9 +2,11 @@
 // over the window shell's content host; dialogs are the dialog module's and
 // popovers are in native_popovers.cpp; secondary windows and the status item
 // are not built yet and answer as unsupported.
+#include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/title_bar.hpp>
 
 #include <adwaita.h>
 
@@ -96,7 +98,16 @@ void NativeTree::present_modal(NodeId) {}
 
 void NativeTree::close_dialog(NodeId) {}
 
-void NativeTree::window_drag_region(NodeId, bool) {}
+void NativeTree::window_drag_region(NodeId node_id, bool is_region) {
+    const auto host = native_host(node_id);
+    if (!host) {
+        log::warn("kuv_core::tree",
+                  "window_drag_region found no native view under the target node; give the region a piece with a "
+                  "native view (a background, a row)");
+        return;
+    }
+    attach_window_drag(live(*host)->widget.get(), is_region);
+}
 
 std::vector<AnyValue> NativeTree::screens() { return {}; }
 
