@@ -87,7 +87,12 @@ TEST_F(MenuBar, ShowsThePublishedMenusWithTheStandardOnesBelowTheHeaderBar) {
     kuv::menu::set_standard_command(kuv::menu::StandardCommand::About, about);
     MenuItem settings = menu_row("", preferences, MenuRole::Preferences);
     settings.shortcut = kuv::Shortcut{.key = ",", .primary = true};
-    tree->set_app_menu({Submenu{"Planner", {menu_row("New List", 61), MenuSeparator{}, settings}, std::nullopt}});
+    MenuItem new_list = menu_row("New List", 61);
+    new_list.id = "new_list";
+    tree->set_app_menu({Submenu{"Planner", {new_list, MenuSeparator{}, settings}, std::nullopt}});
+    // Scripts find the menu's rows by their element identifiers.
+    const auto ids = tree->element_ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "new_list"), ids.end());
 
     ASSERT_NE(menu_bar(), nullptr);
     EXPECT_EQ(gtk_widget_get_prev_sibling(menu_bar()), built.header_bar);

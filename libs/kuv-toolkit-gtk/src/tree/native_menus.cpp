@@ -17,6 +17,7 @@ GtkWidget* host_widget(NativeTree& tree, NodeId node_id) {
 } // namespace
 
 void NativeTree::set_app_menu(MenuModel menu) {
+    collect_menu_element_ids(menu, m_menu_element_ids);
     if (m_windows.empty()) return;
     if (const Node* root = live(m_windows.front()); root && root->widget)
         detail::install_app_menu(root->widget.get(), std::move(menu));
@@ -26,6 +27,7 @@ void NativeTree::set_app_menu(MenuModel menu) {
 void NativeTree::set_menu_bar(MenuModel) {}
 
 void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
+    collect_menu_element_ids(menu, m_menu_element_ids);
     if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_context_menu(widget, menu);
 }
 

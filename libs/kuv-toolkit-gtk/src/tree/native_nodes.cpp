@@ -92,7 +92,7 @@ void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
 }
 
 std::vector<std::string> NativeTree::element_ids() {
-    std::set<std::string> names;
+    std::set<std::string> names = m_menu_element_ids;
     for (const Slot& slot : m_slots) {
         if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
     }

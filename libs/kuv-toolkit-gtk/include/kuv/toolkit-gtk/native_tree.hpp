@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -311,6 +312,8 @@ private:
     std::unordered_map<NodeId, NodeId> m_id_hosts;
     std::unordered_map<NodeId, NodeId> m_id_links;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
+    // Base names of the element identifiers that installed menus offer.
+    std::set<std::string> m_menu_element_ids;
     // Anchor to the content shown in its popover; one popover per anchor.
     std::unordered_map<NodeId, NodeId> m_popovers;
     // Entries go when the node is destroyed or the widget finalised.
