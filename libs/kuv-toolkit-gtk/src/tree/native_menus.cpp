@@ -1,7 +1,8 @@
 // Menus: the application's menu bar, context menus and button menus are
-// built by the menu module; the launcher menu has no GTK counterpart and
-// header-bar toolbars are not built yet.
+// built by the menu module, header-bar toolbars by the shell; the launcher
+// menu has no GTK counterpart.
 #include "../menus/menus_private.hpp"
+#include "../shell/header_items_private.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
@@ -53,8 +54,17 @@ std::shared_ptr<const MenuBuilder> NativeTree::menu_provider_at(NodeId node_id) 
     return nullptr;
 }
 
-bool NativeTree::pack_header_items(NodeId, std::vector<ToolbarOp>) { return false; }
+bool NativeTree::pack_header_items(NodeId window, std::vector<ToolbarOp> steps) {
+    const Node* found = live(window);
+    if (!found || !found->widget) return false;
+    return detail::pack_header_items(found->widget.get(), std::move(steps));
+}
 
-bool NativeTree::set_toolbar(NodeId, ToolbarItemChange) { return false; }
+bool NativeTree::set_toolbar(NodeId window, ToolbarItemChange change) {
+    const Node* found = live(window);
+    if (!found || !found->widget) return false;
+    detail::change_header_item(found->widget.get(), change);
+    return true;
+}
 
 } // namespace kuv::gtk
