@@ -2,6 +2,8 @@
 // over the window shell's content host; dialogs are the dialog module's and
 // popovers are in native_popovers.cpp; secondary windows and the status item
 // are not built yet and answer as unsupported.
+#include "../shell/role_colors.hpp"
+
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
@@ -147,7 +149,7 @@ void NativeTree::update_status_item(AnyValue) {}
 
 bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager_get_default()) != FALSE; }
 
-Rgba NativeTree::role_color(PaletteRole) { return {}; }
+Rgba NativeTree::role_color(PaletteRole role) { return detail::role_color(role); }
 
 bool NativeTree::system_reduce_motion() {
     gboolean animations = TRUE;
