@@ -133,6 +133,16 @@ TEST_F(MenuBar, ARepublishedMenuReplacesTheBarAndItsPreferencesAction) {
     collect_rows(bar_model(), rows);
     EXPECT_NE(std::find(rows.begin(), rows.end(), std::pair<std::string, std::string>{"Sort", "kuvmenu.a71"}),
               rows.end());
+
+    // A window opened afterwards reaches the menu's actions as well.
+    kuv::AppConfig config;
+    config.title = "Second";
+    auto second = kuv::gtk::build_window(application, config, std::uint64_t{5});
+    EventRecorder recorder;
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(second.window), "kuvmenu.a71", nullptr));
+    ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 71u);
+    gtk_window_destroy(second.window);
 }
 
 TEST_F(MenuBar, AShortcutTypedOnTheKeyboardFiresItsAction) {

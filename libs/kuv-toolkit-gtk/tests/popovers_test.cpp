@@ -99,6 +99,22 @@ TEST_F(Presentation, APopoverShowsItsContentBelowTheAnchorAtTheMeasuredSize) {
     gtk_widget_get_size_request(widget_of(wide), &width, &height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 10);
+
+    // Content that grows is fitted again at the next layout.
+    const NodeId third = node("kuv.button");
+    tree->append_child(root, third);
+    const NodeId text = node("kuv.label");
+    tree->set_input_value(text, "Hi", 0);
+    ASSERT_TRUE(tree->show_popover(third, text));
+    tree->layout_if_needed();
+    int short_width = 0;
+    gtk_widget_get_size_request(widget_of(text), &short_width, &height);
+    tree->set_input_value(text, "A longer line of text that needs more room", 0);
+    tree->mark_needs_layout(text);
+    tree->layout_if_needed();
+    gtk_widget_get_size_request(widget_of(text), &width, &height);
+    EXPECT_GT(width, short_width);
+    EXPECT_LE(width, 320);
 }
 
 TEST_F(Presentation, ClosingByTheUserReportsOnceAndADismissalByTheProgramNever) {

@@ -12,6 +12,9 @@
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace kuv::gtk::detail {
 namespace {
 
@@ -21,6 +24,8 @@ constexpr const char* kPreferencesAction = "preferences";
 struct MenuBarState {
     GObjectPtr<GSimpleActionGroup> actions;
     WeakRef<GtkWidget> menu_bar;
+    // Applications whose later windows get the menu's actions too.
+    std::vector<WeakRef<GtkApplication>> watched;
 };
 
 MenuBarState& menu_bar_state() { return per_thread<MenuBarState>(); }
@@ -50,6 +55,15 @@ void set_preferences_action(GtkApplication* application, std::uint64_t action) {
 void insert_actions(GtkApplication* application, GSimpleActionGroup* group) {
     for (GList* at = gtk_application_get_windows(application); at; at = at->next)
         gtk_widget_insert_action_group(GTK_WIDGET(at->data), kMenuActionPrefix, G_ACTION_GROUP(group));
+    auto& watched = menu_bar_state().watched;
+    std::erase_if(watched, [](const auto& weak) { return !weak.get(); });
+    if (std::any_of(watched.begin(), watched.end(), [&](const auto& weak) { return weak.is(application); })) return;
+    watched.emplace_back(application);
+    // Accelerators reach a menu's actions only from windows that carry them.
+    connect<void(GtkApplication*, GtkWindow*)>(application, "window-added", [](GtkApplication*, GtkWindow* window) {
+        if (const auto& actions = menu_bar_state().actions)
+            gtk_widget_insert_action_group(GTK_WIDGET(window), kMenuActionPrefix, G_ACTION_GROUP(actions.get()));
+    });
 }
 
 // The bar sits in the window's column of top bars, below the header bar

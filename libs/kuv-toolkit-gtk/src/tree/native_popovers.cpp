@@ -1,5 +1,6 @@
 // Popovers and toasts. A popover's content is a node without parent listed
 // as a window, laid out at the size measured for it; one popover per anchor.
+#include "../lib/pixel_sizes.hpp"
 #include "../shell/popovers_private.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -63,6 +64,20 @@ void NativeTree::dismiss_popover(NodeId anchor, NodeId content) {
         if (const Node* shown = live(content); shown && shown->widget) detail::dismiss_popover(shown->widget.get());
     }
     if (live(content)) detach(content);
+}
+
+void NativeTree::refresh_popover_size(NodeId content) {
+    const auto entry = std::find_if(m_popovers.begin(), m_popovers.end(), [&](const auto& shown) {
+        return shown.second == content;
+    });
+    if (entry == m_popovers.end()) return;
+    const Size size = popover_content_size(entry->first, content);
+    Node* shown = live(content);
+    const Rect frame{0, 0, size.width, size.height};
+    if (!shown || shown->frame == frame) return;
+    shown->frame = frame;
+    if (shown->widget)
+        gtk_widget_set_size_request(shown->widget.get(), detail::ceil_to_int(size.width), detail::ceil_to_int(size.height));
 }
 
 // A node going away takes its popover with it, as anchor or as content.

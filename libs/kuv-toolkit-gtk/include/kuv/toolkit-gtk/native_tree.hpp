@@ -297,6 +297,8 @@ private:
 
     // Popovers (native_popovers.cpp).
     Size popover_content_size(NodeId anchor, NodeId content);
+    // Fits a shown popover's content again after it changed.
+    void refresh_popover_size(NodeId content);
     void forget_popover(NodeId node);
 
     // The layout pass (native_layout.cpp).
