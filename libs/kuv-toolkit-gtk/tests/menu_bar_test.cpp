@@ -224,9 +224,15 @@ TEST_F(MenuBar, ASecondaryClickShowsANodesContextMenu) {
     input.click(xid, static_cast<int>(at.x + surface_x) + 3, static_cast<int>(at.y + surface_y) + 3, 3);
     EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(popover); }));
 
+    // Scripts reach the same menu through the node's provider.
+    const auto provider = tree->menu_provider_at(label);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ((*provider)(kuv::ev::Point{}), (MenuModel{menu_row("Pin", 95)}));
+
     // An empty menu takes the menu away.
     tree->context_menu(label, {});
     EXPECT_EQ(find_of_type(widget_of(label), "GtkPopoverMenu"), nullptr);
+    EXPECT_EQ(tree->menu_provider_at(label), nullptr);
 }
 
 } // namespace

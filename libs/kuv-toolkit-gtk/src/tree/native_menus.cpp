@@ -1,9 +1,11 @@
 // Menus: the application's menu bar, context menus and button menus are
 // built by the menu module, header-bar toolbars by the shell; the launcher
 // menu has no GTK counterpart.
+#include "../lib/log_targets.hpp"
 #include "../menus/menus_private.hpp"
 #include "../shell/header_items_private.hpp"
 
+#include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 namespace kuv::gtk {
@@ -29,13 +31,25 @@ void NativeTree::set_menu_bar(MenuModel) {}
 
 void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
     collect_menu_element_ids(menu, m_menu_element_ids);
-    if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_context_menu(widget, menu);
+    GtkWidget* widget = host_widget(*this, node_id);
+    if (!widget) {
+        log::warn(detail::kTreeLog, "context_menu on a subtree with no native view — menu dropped");
+        return;
+    }
+    detail::set_context_menu(widget, menu);
+    // Scripts ask for a node's menu through its provider, fixed or built.
+    if (menu.empty()) m_menus.erase(node_id);
+    else m_menus[node_id] = std::make_shared<const MenuBuilder>([menu = std::move(menu)](ev::Point) { return menu; });
 }
 
 void NativeTree::context_menu_fn(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
-    if (!live(node_id)) return;
+    GtkWidget* widget = live(node_id) ? host_widget(*this, node_id) : nullptr;
+    if (!widget) {
+        log::warn(detail::kTreeLog, "context_menu_fn on a subtree with no native view — menu dropped");
+        return;
+    }
     m_menus[node_id] = builder;
-    if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_context_menu_builder(widget, std::move(builder));
+    detail::set_context_menu_builder(widget, std::move(builder));
 }
 
 void NativeTree::set_button_menu(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {

@@ -2,6 +2,7 @@
 // over the window shell's content host; dialogs are the dialog module's and
 // popovers are in native_popovers.cpp; secondary windows and the status item
 // are not built yet and answer as unsupported.
+#include "../lib/log_targets.hpp"
 #include "../shell/role_colors.hpp"
 
 #include <kuv/base/log.hpp>
@@ -103,7 +104,7 @@ void NativeTree::close_dialog(NodeId) {}
 void NativeTree::window_drag_region(NodeId node_id, bool is_region) {
     const auto host = native_host(node_id);
     if (!host) {
-        log::warn("kuv_core::tree",
+        log::warn(detail::kTreeLog,
                   "window_drag_region found no native view under the target node; give the region a piece with a "
                   "native view (a background, a row)");
         return;
