@@ -158,6 +158,76 @@ TEST_F(Scrolling, OnlyAPullPastTheTopEdgeAsksForARefresh) {
     gtk_window_destroy(GTK_WINDOW(other));
 }
 
+TEST_F(Scrolling, OnlyWheelStepsThatCanMoveTheViewCountAsTheUsers) {
+    int user_scrolls = 0;
+    kuv::gtk::attach_scroll_tracking(scroll, [&] { ++user_scrolls; }, {});
+    show();
+    kuv::gtk::testing::X11Input input;
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+    const double end = gtk_adjustment_get_upper(vertical()) - gtk_adjustment_get_page_size(vertical());
+    struct Case {
+        double below_end;
+        int counted;
+    };
+    for (const auto& [below_end, counted] : {Case{0, 0}, Case{0.4, 0}, Case{0.6, 1}}) {
+        SCOPED_TRACE(below_end);
+        user_scrolls = 0;
+        gtk_adjustment_set_value(vertical(), end - below_end);  // the program's move: not counted
+        input.click(xid, 150, 150, 5);
+        run_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(user_scrolls, counted);
+    }
+}
+
+TEST_F(Scrolling, ANavigationKeyStopsTheAnimationAndCountsTheMovesThatFollowBriefly) {
+    GtkWidget* focusable = gtk_button_new_with_label("row");
+    gtk_fixed_put(GTK_FIXED(gtk_viewport_get_child(GTK_VIEWPORT(gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(scroll))))),
+                  focusable, 0, 0);
+    int user_scrolls = 0;
+    bool animating = true;
+    int stops = 0;
+    kuv::gtk::attach_scroll_tracking(scroll, [&] { ++user_scrolls; },
+                                     {[&](GtkWidget*) { return animating; }, [&](GtkWidget* view) {
+                                          EXPECT_EQ(view, scroll);
+                                          ++stops;
+                                          animating = false;
+                                      }});
+    show();
+    gtk_adjustment_set_value(vertical(), 100);  // an animation's step
+    EXPECT_EQ(user_scrolls, 0);
+    kuv::gtk::testing::X11Input input;
+    input.focus(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+    gtk_widget_grab_focus(focusable);
+    input.press_keys({"Next"});
+    ASSERT_TRUE(run_until([&] { return stops == 1; }));
+    gtk_adjustment_set_value(vertical(), 400);
+    EXPECT_EQ(user_scrolls, 1);
+    run_for(std::chrono::milliseconds(300));
+    const int before = user_scrolls;
+    gtk_adjustment_set_value(vertical(), 500);
+    EXPECT_EQ(user_scrolls, before);
+}
+
+TEST_F(Scrolling, APressOrAWheelInterruptsTheAnimationOnce) {
+    int stops = 0;
+    const auto stop = [&](GtkWidget* view) {
+        EXPECT_EQ(view, scroll);
+        ++stops;
+    };
+    kuv::gtk::attach_animation_interrupt(scroll, stop);
+    kuv::gtk::attach_animation_interrupt(scroll, stop);  // once per widget
+    show();
+    kuv::gtk::testing::X11Input input;
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+    input.click(xid, 150, 150);
+    ASSERT_TRUE(run_until([&] { return stops >= 1; }));
+    input.click(xid, 150, 150, 5);
+    ASSERT_TRUE(run_until([&] { return stops >= 2; }));
+    run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(stops, 2);
+}
+
 TEST_F(Scrolling, TheContentHolderIsFoundThroughTheViewport) {
     auto content = kuv::gtk::GObjectPtr<GtkWidget>::adopt(kuv::gtk::scrolled_content(scroll));
     EXPECT_TRUE(GTK_IS_FIXED(content.get()));

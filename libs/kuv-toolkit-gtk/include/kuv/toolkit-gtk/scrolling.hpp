@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace kuv::gtk {
 
@@ -28,6 +29,24 @@ void attach_scroll_offset(GtkWidget* scrolled_window, std::uint64_t node_key);
 // the user pulls past the top edge; other edges raise nothing. Only scrolled
 // windows take part.
 void attach_pull_to_refresh(GtkWidget* widget, std::uint64_t node_key);
+
+// The programmatic scroll animations of the views (the list views keep
+// them): whether one drives a view, and stopping it.
+struct ScrollAnimations {
+    std::function<bool(GtkWidget*)> running;
+    std::function<void(GtkWidget*)> stop;
+};
+
+// Calls `on_user_scroll` whenever the user moves the view: a wheel or
+// touchpad step that can move it, a finger or a held scroll bar moving it,
+// and for 250 ms after a navigation key (Home, End, arrows, pages), which
+// also stops a running animation. Programmatic moves do not count.
+void attach_scroll_tracking(GtkWidget* scrolled_window, std::function<void()> on_user_scroll,
+                            ScrollAnimations animations);
+
+// Once per widget: a press, a scroll or a touch on it stops the animation
+// that scrolls it, and the event goes on.
+void attach_animation_interrupt(GtkWidget* widget, std::function<void(GtkWidget*)> stop);
 
 // The widget that holds a scroll view's content (through its viewport), or
 // the widget itself; a new reference.
