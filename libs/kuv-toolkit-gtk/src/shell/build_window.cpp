@@ -58,6 +58,7 @@ bool install_window_content(GtkWindow* window, GtkWidget* content_column, GtkWid
     auto shell = std::make_shared<detail::WindowShell>();
     shell->window = WeakRef<GtkWindow>(window);
     shell->header_bar = WeakRef<GtkWidget>(header_bar);
+    shell->top_bars = WeakRef<GtkWidget>(content_column);
     // AdwToolbarView (libadwaita 1.4) is not available: a vertical box holds the top bar above the content.
     if (config.title_bar_style == kHeaderBarStyle) {
         gtk_box_prepend(GTK_BOX(content_column), header_bar);

@@ -21,6 +21,8 @@ struct WindowShell {
     // Height kept free for overlay window controls (title-bar style 1).
     std::optional<double> title_bar_inset;
     std::vector<WeakRef<GtkWidget>> window_controls;
+    // The vertical box of top bars above the content (header bar, menu bar).
+    WeakRef<GtkWidget> top_bars;
     bool minimizable = true;
     bool maximizable = true;
 };

@@ -6,6 +6,7 @@
 #include <kuv/base/log.hpp>
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/title_bar.hpp>
 
 #include <array>
 #include <dlfcn.h>
@@ -72,12 +73,17 @@ void apply_window_option(GtkWindow* window, const WindowOption& option) {
                        gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
                    },
                    [&](const window_option::Resizable& flag) { gtk_window_set_resizable(window, flag.value); },
-                   [&](const window_option::Closable& flag) { gtk_window_set_deletable(window, flag.value); },
+                   [&](const window_option::Closable& flag) {
+                       gtk_window_set_deletable(window, flag.value);
+                       update_decoration_layout(window);
+                   },
                    [&](const window_option::Minimizable& flag) {
                        if (const auto shell = detail::window_shell_for(window)) shell->minimizable = flag.value;
+                       update_decoration_layout(window);
                    },
                    [&](const window_option::Maximizable& flag) {
                        if (const auto shell = detail::window_shell_for(window)) shell->maximizable = flag.value;
+                       update_decoration_layout(window);
                    },
                    [&](const window_option::Visible& flag) {
                        if (flag.value) gtk_window_present(window);

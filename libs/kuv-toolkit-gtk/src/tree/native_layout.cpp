@@ -147,6 +147,7 @@ void NativeTree::layout_if_needed() {
     release_orphans();
     if (!std::exchange(m_layout_dirty, false)) return;
     for (NodeId window : std::vector<NodeId>(m_windows)) {
+        refresh_popover_size(window);
         if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame, {});
     }
     relayout_cells();

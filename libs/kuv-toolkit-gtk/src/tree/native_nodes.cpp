@@ -2,6 +2,7 @@
 // and the structural queries.
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/scrolling.hpp>
 
 #include <array>
 #include <set>
@@ -91,7 +92,7 @@ void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
 }
 
 std::vector<std::string> NativeTree::element_ids() {
-    std::set<std::string> names;
+    std::set<std::string> names = m_menu_element_ids;
     for (const Slot& slot : m_slots) {
         if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
     }
@@ -185,7 +186,9 @@ bool NativeTree::toggle_visible(NodeId node_id) {
     return visible;
 }
 
-void NativeTree::watch_edge_overshoot(NodeId, NodeId) {}
+void NativeTree::watch_edge_overshoot(NodeId node_id, NodeId notify) {
+    if (const Node* found = live(node_id); found && found->widget) attach_pull_to_refresh(found->widget.get(), notify.packed());
+}
 
 bool NativeTree::toggle_sidebar(NodeId) { return false; }
 

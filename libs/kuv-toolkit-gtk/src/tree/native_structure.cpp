@@ -59,6 +59,7 @@ void NativeTree::destroy(NodeId id) {
     m_id_links.erase(id);
     m_menus.erase(id);
     forget_collections(id);
+    forget_popover(id);
     gesture::forget(id);
     Slot& slot = m_slots[id.index];
     auto released = std::move(slot.node);

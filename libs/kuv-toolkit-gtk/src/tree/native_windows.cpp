@@ -1,8 +1,15 @@
 // Windows, presentation and appearance. The main window's root is mounted
-// over the window shell's content host; secondary windows, dialogs,
-// popovers and the status item are not built yet and answer as unsupported.
+// over the window shell's content host; dialogs are the dialog module's and
+// popovers are in native_popovers.cpp; secondary windows and the status item
+// are not built yet and answer as unsupported.
+#include "../lib/log_targets.hpp"
+#include "../shell/role_colors.hpp"
+
+#include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/title_bar.hpp>
 
 #include <adwaita.h>
 
@@ -94,7 +101,16 @@ void NativeTree::present_modal(NodeId) {}
 
 void NativeTree::close_dialog(NodeId) {}
 
-void NativeTree::window_drag_region(NodeId, bool) {}
+void NativeTree::window_drag_region(NodeId node_id, bool is_region) {
+    const auto host = native_host(node_id);
+    if (!host) {
+        log::warn(detail::kTreeLog,
+                  "window_drag_region found no native view under the target node; give the region a piece with a "
+                  "native view (a background, a row)");
+        return;
+    }
+    attach_window_drag(live(*host)->widget.get(), is_region);
+}
 
 std::vector<AnyValue> NativeTree::screens() { return {}; }
 
@@ -102,15 +118,23 @@ void NativeTree::quit() {
     if (GApplication* application = g_application_get_default()) g_application_quit(application);
 }
 
-void NativeTree::present_dialog(std::uint64_t, DialogRequest) {}
+// Over the first active window of the tree, else over the main window's.
+void NativeTree::present_dialog(std::uint64_t request, DialogRequest dialog) {
+    GtkWindow* parent = nullptr;
+    for (const NodeId window : m_windows) {
+        const Node* found = live(window);
+        GtkRoot* root = found && found->widget ? gtk_widget_get_root(found->widget.get()) : nullptr;
+        if (!root || !GTK_IS_WINDOW(root)) continue;
+        if (!parent) parent = GTK_WINDOW(root);
+        if (gtk_window_is_active(GTK_WINDOW(root))) {
+            parent = GTK_WINDOW(root);
+            break;
+        }
+    }
+    gtk::present_dialog(request, dialog, parent);
+}
 
-void NativeTree::cancel_dialog(std::uint64_t) {}
-
-bool NativeTree::show_popover(NodeId, NodeId) { return false; }
-
-void NativeTree::dismiss_popover(NodeId, NodeId) {}
-
-void NativeTree::show_toast(NodeId, std::string) {}
+void NativeTree::cancel_dialog(std::uint64_t request) { gtk::cancel_dialog(request); }
 
 void NativeTree::open_url(std::string) {}
 
@@ -126,7 +150,7 @@ void NativeTree::update_status_item(AnyValue) {}
 
 bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager_get_default()) != FALSE; }
 
-Rgba NativeTree::role_color(PaletteRole) { return {}; }
+Rgba NativeTree::role_color(PaletteRole role) { return detail::role_color(role); }
 
 bool NativeTree::system_reduce_motion() {
     gboolean animations = TRUE;

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -321,6 +322,12 @@ private:
     void sync_host_above(NodeId id);
     void show_text(Node& node);
 
+    // Popovers (native_popovers.cpp).
+    Size popover_content_size(NodeId anchor, NodeId content);
+    // Fits a shown popover's content again after it changed.
+    void refresh_popover_size(NodeId content);
+    void forget_popover(NodeId node);
+
     // The layout pass (native_layout.cpp).
     Size measure_node(NodeId id, Proposal proposal);
     Size natural_size(NodeId id, Proposal proposal);
@@ -359,6 +366,10 @@ private:
     std::unordered_map<NodeId, OutlineEntry> m_outlines;
     // Element identifiers of cells the view does not show now.
     std::unordered_map<NodeId, std::string> m_parked_ids;
+    // Base names of the element identifiers that installed menus offer.
+    std::set<std::string> m_menu_element_ids;
+    // Anchor to the content shown in its popover; one popover per anchor.
+    std::unordered_map<NodeId, NodeId> m_popovers;
     // Entries go when the node is destroyed or the widget finalised.
     WidgetStore<NodeId> m_widget_nodes;
     // Filled by owner clean-ups, which must not touch the nodes themselves.

@@ -1,0 +1,127 @@
+#include "menus_private.hpp"
+
+#include "../lib/per_thread.hpp"
+
+#include <kuv/toolkit-gtk/menus.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+namespace kuv::gtk::detail {
+namespace {
+
+constexpr guint kSecondaryButton = 3;
+
+// What a widget shows on a secondary click or a long press: a menu built on
+// demand when it has a builder, else its fixed popover.
+struct ContextRecord {
+    WeakRef<GtkWidget> popover;
+    std::shared_ptr<const MenuBuilder> builder;
+    bool has_gestures = false;
+};
+
+struct MenuWidgets {
+    WidgetStore<ContextRecord> context_menus;
+    WidgetStore<std::shared_ptr<const MenuBuilder>> button_menus;
+    // Buttons whose "clicked" already asks for their menu.
+    WidgetStore<bool> wired_buttons;
+};
+
+MenuWidgets& menu_widgets() { return per_thread<MenuWidgets>(); }
+
+void drop_popover(ContextRecord& record) {
+    if (auto old = record.popover.get(); old && gtk_widget_get_parent(old.get())) {
+        gtk_popover_popdown(GTK_POPOVER(old.get()));
+        gtk_widget_unparent(old.get());
+    }
+    record.popover = {};
+}
+
+void show_context_menu(GtkWidget* widget, double x, double y) {
+    std::shared_ptr<const MenuBuilder> builder;
+    GObjectPtr<GtkWidget> popover;
+    if (const auto* record = menu_widgets().context_menus.find(widget)) {
+        builder = record->builder;
+        popover = record->popover.get();
+    }
+    // The builder runs with no table borrowed: it is framework code.
+    if (builder) {
+        const MenuModel entries = (*builder)(ev::Point{x, y});
+        if (entries.empty()) return;
+        popover = GObjectPtr<GtkWidget>::share(popover_menu_for(widget, entries));
+    }
+    if (popover) popup_menu(popover.get(), x, y, 1, 1);
+}
+
+void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
+    if (std::exchange(record.has_gestures, true)) return;
+    gtk_widget_set_can_target(widget, TRUE);
+    GtkGesture* click = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), kSecondaryButton);
+    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [](GtkGestureClick* gesture, int, double x, double y) {
+        gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+        show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);
+    });
+    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(click));
+    GtkGesture* long_press = gtk_gesture_long_press_new();
+    connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [](GtkGestureLongPress* gesture, double x, double y) {
+        show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);
+    });
+    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(long_press));
+}
+
+ContextRecord& context_record(GtkWidget* widget) {
+    auto& store = menu_widgets().context_menus;
+    if (auto* record = store.find(widget)) return *record;
+    store.insert(widget, ContextRecord{});
+    return *store.find(widget);
+}
+
+void pop_up_button_menu(GtkWidget* button) {
+    std::shared_ptr<const MenuBuilder> builder;
+    if (const auto* found = menu_widgets().button_menus.find(button)) builder = *found;
+    if (!builder) return;
+    MenuModel entries = (*builder)(ev::Point{});
+    // The builder may have taken the button's menu away.
+    if (entries.empty() || !menu_widgets().button_menus.contains(button)) return;
+    GtkWidget* popover = popover_menu_for(button, entries);
+    gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
+    popup_menu(popover, 0, 0, gtk_widget_get_width(button), gtk_widget_get_height(button));
+}
+
+} // namespace
+
+void set_context_menu(GtkWidget* widget, const MenuModel& entries) {
+    ContextRecord& record = context_record(widget);
+    drop_popover(record);
+    if (entries.empty()) return;
+    auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
+    auto model = build_menu_model(entries, group.get());
+    gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
+    GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model.get()));
+    gtk_widget_set_parent(popover, widget);
+    gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+    unparent_on_destroy(widget, popover);
+    record.popover = WeakRef<GtkWidget>(popover);
+    add_context_gestures(widget, record);
+}
+
+void set_context_menu_builder(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder) {
+    ContextRecord& record = context_record(widget);
+    auto previous = std::exchange(record.builder, std::move(builder));
+    add_context_gestures(widget, record);
+}
+
+void set_button_menu(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder) {
+    auto& widgets = menu_widgets();
+    if (!GTK_IS_BUTTON(widget) || !builder) {
+        auto previous = widgets.button_menus.remove(widget);
+        return;
+    }
+    widgets.button_menus.insert(widget, std::move(builder));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, TRUE, -1);
+    if (widgets.wired_buttons.contains(widget)) return;
+    widgets.wired_buttons.insert(widget, true);
+    connect<void(GtkButton*)>(widget, "clicked", [](GtkButton* button) { pop_up_button_menu(GTK_WIDGET(button)); });
+}
+
+} // namespace kuv::gtk::detail

@@ -1,0 +1,32 @@
+// Menus behind the native tree's menu operations: context menus, button
+// menus and the application's menu bar. Widget-keyed records go when their
+// widget is finalised.
+#pragma once
+
+#include <kuv/menu/menu_tree.hpp>
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace kuv::gtk::detail {
+
+// Unparents the child when the parent is destroyed, so no popover outlives
+// the widget it points at.
+void unparent_on_destroy(GtkWidget* parent, GtkWidget* child);
+
+// A fixed menu shown on a secondary click or a long press; an empty model
+// removes the menu and adds no gestures.
+void set_context_menu(GtkWidget* widget, const MenuModel& entries);
+// A menu built when it is asked for, at the press position. The gestures are
+// added once per widget.
+void set_context_menu_builder(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder);
+// The menu a button pops up below itself when clicked; other widgets keep none.
+void set_button_menu(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder);
+
+// Builds the menu bar of the window that shows `root`, its actions,
+// accelerators and the application's "preferences" action. Does nothing
+// without a window that belongs to an application.
+void install_app_menu(GtkWidget* root, MenuModel published);
+
+} // namespace kuv::gtk::detail

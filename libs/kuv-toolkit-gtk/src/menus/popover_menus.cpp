@@ -1,0 +1,61 @@
+#include "menus_private.hpp"
+
+#include "../lib/pixel_sizes.hpp"
+
+#include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/menus.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+
+namespace kuv::gtk {
+
+namespace detail {
+
+void unparent_on_destroy(GtkWidget* parent, GtkWidget* child) {
+    // A widget still holding a popover child when it is finalised is a GTK
+    // error; the popover goes when its parent is destroyed.
+    auto weak = std::make_shared<WeakRef<GtkWidget>>(child);
+    const gulong handler = connect<void(GtkWidget*)>(parent, "destroy", [weak](GtkWidget* parent) {
+        if (auto alive = weak->get(); alive && gtk_widget_get_parent(alive.get()) == parent)
+            gtk_widget_unparent(alive.get());
+    });
+    // The handler leaves with the child, so many pop-ups on one widget do not pile handlers up.
+    auto weak_parent = std::make_shared<WeakRef<GtkWidget>>(parent);
+    auto* data = new std::pair<std::shared_ptr<WeakRef<GtkWidget>>, gulong>(weak_parent, handler);
+    g_object_weak_ref(
+        G_OBJECT(child),
+        [](gpointer data, GObject*) noexcept {
+            auto* pair = static_cast<std::pair<std::shared_ptr<WeakRef<GtkWidget>>, gulong>*>(data);
+            if (auto alive = pair->first->get()) g_signal_handler_disconnect(alive.get(), pair->second);
+            delete pair;
+        },
+        data);
+}
+
+} // namespace detail
+
+GtkWidget* popover_menu_for(GtkWidget* widget, const MenuModel& entries) {
+    auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
+    auto model = build_menu_model(entries, group.get());
+    gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
+    GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model.get()));
+    gtk_widget_set_parent(popover, widget);
+    gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+    detail::unparent_on_destroy(widget, popover);
+    // The row's action runs before "closed" ends; unparenting waits for the idle after it.
+    connect<void(GtkPopover*)>(popover, "closed", [](GtkPopover* closed) {
+        defer_idle([weak = WeakRef<GtkWidget>(GTK_WIDGET(closed))] {
+            if (auto alive = weak.get(); alive && gtk_widget_get_parent(alive.get()))
+                gtk_widget_unparent(alive.get());
+        });
+    });
+    return popover;
+}
+
+void popup_menu(GtkWidget* popover, double x, double y, double width, double height) {
+    const GdkRectangle target{detail::clamp_to_int(x), detail::clamp_to_int(y), detail::clamp_to_int(width),
+                              detail::clamp_to_int(height)};
+    gtk_popover_set_pointing_to(GTK_POPOVER(popover), &target);
+    gtk_popover_popup(GTK_POPOVER(popover));
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,144 @@
+// One native widget per toolbar item kind. Items report to no node with
+// their action id; an item without one reports nothing.
+#include "toolbar_items.hpp"
+
+#include <kuv/base/overloaded.hpp>
+#include <kuv/core/node_id.hpp>
+#include <kuv/spec/assets.hpp>
+#include <kuv/spec/symbol.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/menus.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+
+namespace kuv::gtk::detail {
+namespace {
+
+constexpr int kSearchWidthChars = 24;
+
+void report(std::uint64_t action, ev::ToolbarValue value) {
+    deliver_event(no_target, ev::ToolbarItem{action, std::move(value)});
+}
+
+// A symbol drawn from its own document, a named image from the assets.
+GtkWidget* icon_image(const ToolbarIcon& icon) {
+    std::optional<std::filesystem::path> file;
+    if (const auto* symbol = std::get_if<IconSymbol>(&icon)) {
+        if (const auto known = symbol_from_code(symbol->code)) file = symbol_svg_file(*known);
+    } else if (const auto* named = std::get_if<ToolbarIconName>(&icon)) {
+        file = find_svg_asset(named->name);
+        if (!file) file = find_image_asset(named->name);
+    }
+    return file ? gtk_image_new_from_file(file->c_str()) : nullptr;
+}
+
+void set_button_content(GtkButton* button, const ToolbarItemSpec& item) {
+    if (GtkWidget* image = icon_image(item.icon)) gtk_button_set_child(button, image);
+    else gtk_button_set_label(button, item.title.c_str());
+}
+
+void style_button_like(GtkWidget* widget, const ToolbarItemSpec& item) {
+    gtk_widget_add_css_class(widget, "flat");
+    gtk_widget_set_tooltip_text(widget, item.tooltip.value_or(item.title).c_str());
+    gtk_widget_set_sensitive(widget, item.enabled);
+}
+
+GtkWidget* button(const ToolbarItemSpec& item) {
+    GtkWidget* widget = gtk_button_new();
+    set_button_content(GTK_BUTTON(widget), item);
+    style_button_like(widget, item);
+    if (item.action != 0)
+        connect<void(GtkButton*)>(widget, "clicked", [action = item.action](GtkButton*) {
+            deliver_event(no_target, ev::Action{action});
+        });
+    return widget;
+}
+
+GtkWidget* toggle(const ToolbarItemSpec& item, bool on, const UpdateGuard& guard) {
+    GtkWidget* widget = gtk_toggle_button_new();
+    set_button_content(GTK_BUTTON(widget), item);
+    style_button_like(widget, item);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), on);
+    if (item.action != 0)
+        connect<void(GtkToggleButton*)>(widget, "toggled", [action = item.action, guard](GtkToggleButton* button) {
+            if (*guard) return;
+            report(action, {ev::ToolbarValueKind::Toggle, {}, gtk_toggle_button_get_active(button) != FALSE, 0});
+        });
+    return widget;
+}
+
+GtkWidget* menu(const ToolbarItemSpec& item, const MenuModel& entries) {
+    GtkWidget* widget = gtk_menu_button_new();
+    auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
+    auto model = build_menu_model(entries, group.get());
+    gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(widget), G_MENU_MODEL(model.get()));
+    gtk_menu_button_set_label(GTK_MENU_BUTTON(widget), item.title.c_str());
+    style_button_like(widget, item);
+    return widget;
+}
+
+GtkWidget* search(const ToolbarItemSpec& item, const toolbar_kind::SearchField& field, const UpdateGuard& guard) {
+    GtkWidget* widget = gtk_search_entry_new();
+    gtk_editable_set_text(GTK_EDITABLE(widget), field.text.c_str());
+    if (!field.placeholder.empty()) g_object_set(widget, "placeholder-text", field.placeholder.c_str(), nullptr);
+    gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
+    gtk_widget_set_sensitive(widget, item.enabled);
+    if (item.action == 0) return widget;
+    connect<void(GtkEditable*)>(widget, "changed", [action = item.action, guard](GtkEditable* entry) {
+        if (*guard) return;
+        report(action, {ev::ToolbarValueKind::EntryText, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
+    });
+    connect<void(GtkSearchEntry*)>(widget, "activate", [action = item.action](GtkSearchEntry* entry) {
+        report(action, {ev::ToolbarValueKind::EntrySubmitted, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
+    });
+    return widget;
+}
+
+GtkWidget* segmented(const ToolbarItemSpec& item, const toolbar_kind::Segmented& choice, const UpdateGuard& guard) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_add_css_class(box, "linked");
+    GtkToggleButton* first = nullptr;
+    for (std::size_t index = 0; index < choice.options.size(); ++index) {
+        const auto& option = choice.options[index];
+        GtkWidget* button = gtk_toggle_button_new();
+        if (GtkWidget* image = icon_image(option.icon)) gtk_button_set_child(GTK_BUTTON(button), image);
+        else gtk_button_set_label(GTK_BUTTON(button), option.title.c_str());
+        gtk_widget_set_tooltip_text(button, option.title.c_str());
+        gtk_widget_set_sensitive(button, item.enabled);
+        gtk_widget_add_css_class(button, "flat");
+        if (first) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), first);
+        else first = GTK_TOGGLE_BUTTON(button);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), index == choice.selected);
+        if (item.action != 0)
+            connect<void(GtkToggleButton*)>(button, "toggled", [action = item.action, guard, index](GtkToggleButton* toggled) {
+                // The option that lost its mark reports nothing.
+                if (*guard || !gtk_toggle_button_get_active(toggled)) return;
+                report(action, {ev::ToolbarValueKind::OptionChosen, {}, false, static_cast<double>(index)});
+            });
+        gtk_box_append(GTK_BOX(box), button);
+    }
+    return box;
+}
+
+GtkWidget* label(const ToolbarItemSpec& item) {
+    GtkWidget* widget = gtk_label_new(item.title.c_str());
+    gtk_widget_add_css_class(widget, "dim-label");
+    return widget;
+}
+
+} // namespace
+
+GtkWidget* build_toolbar_item(const ToolbarItemSpec& item, const UpdateGuard& guard) {
+    return std::visit(Overloaded{
+                          [&](const toolbar_kind::Button&) { return button(item); },
+                          [&](const toolbar_kind::Toggle& kind) { return toggle(item, kind.on, guard); },
+                          [&](const toolbar_kind::Menu& kind) { return menu(item, kind.entries); },
+                          [&](const toolbar_kind::SearchField& kind) { return search(item, kind, guard); },
+                          [&](const toolbar_kind::Segmented& kind) { return segmented(item, kind, guard); },
+                          [&](const toolbar_kind::Label&) { return label(item); },
+                          [&](const toolbar_kind::Separator&) { return gtk_separator_new(GTK_ORIENTATION_VERTICAL); },
+                      },
+                      item.kind);
+}
+
+} // namespace kuv::gtk::detail

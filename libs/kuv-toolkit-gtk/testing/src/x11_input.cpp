@@ -1,0 +1,50 @@
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+
+namespace kuv::gtk::testing {
+
+X11Input::X11Input(const std::string& name) : m_display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
+    if (!m_display) throw std::runtime_error("cannot open the X display");
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(m_display, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(m_display);
+        throw std::runtime_error("the X server has no XTEST extension");
+    }
+}
+
+X11Input::~X11Input() { XCloseDisplay(m_display); }
+
+void X11Input::focus(unsigned long window) const {
+    XRaiseWindow(m_display, window);
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11Input::press_keys(const std::vector<std::string>& keysyms) const {
+    std::vector<KeyCode> codes;
+    for (const auto& name : keysyms) {
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
+        if (code == 0) throw std::invalid_argument("no key for " + name);
+        codes.push_back(code);
+    }
+    for (const KeyCode code : codes) XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(m_display, *code, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11Input::click(unsigned long window, int x, int y, unsigned button) const {
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(m_display, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+} // namespace kuv::gtk::testing

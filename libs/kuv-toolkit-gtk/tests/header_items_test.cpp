@@ -1,0 +1,167 @@
+// Header-bar toolbar items of a real application window.
+#include "app_fixture.hpp"
+#include "menu_test_support.hpp"
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/window_shell.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::ToolbarInsert;
+using kuv::ToolbarItemSpec;
+using kuv::ToolbarRemove;
+using kuv::gtk::testing::AppTest;
+using kuv::gtk::testing::EventRecorder;
+namespace kind = kuv::toolbar_kind;
+namespace change = kuv::toolbar_change;
+
+ToolbarItemSpec spec(std::string id, kuv::ToolbarItemKind item_kind, std::uint64_t action, std::uint8_t placement = 0) {
+    ToolbarItemSpec item;
+    item.title = id;
+    item.id = std::move(id);
+    item.kind = std::move(item_kind);
+    item.action = action;
+    item.placement = placement;
+    return item;
+}
+
+std::vector<std::string> texts_of(GtkWidget* box) {
+    std::vector<std::string> texts;
+    for (GtkWidget* child = gtk_widget_get_first_child(box); child; child = gtk_widget_get_next_sibling(child)) {
+        const char* tooltip = gtk_widget_get_tooltip_text(child);
+        texts.emplace_back(GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : tooltip ? tooltip : G_OBJECT_TYPE_NAME(child));
+    }
+    return texts;
+}
+
+class HeaderItems : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        kuv::AppConfig config;
+        config.title = "Toolbar";
+        config.default_size = {700, 300};
+        built = kuv::gtk::build_window(application, config, std::nullopt);
+        owner = kuv::create_owner();
+        root = tree.mount_root(built.content_host, 700, 300);
+    }
+    void TearDown() override {
+        kuv::dispose_owner(owner);
+        gtk_window_destroy(built.window);
+    }
+    // The two group boxes packed at the start and end of the header bar.
+    std::pair<GtkWidget*, GtkWidget*> groups() {
+        std::vector<GtkWidget*> boxes;
+        std::vector<GtkWidget*> pending{built.header_bar};
+        while (!pending.empty()) {
+            GtkWidget* widget = pending.back();
+            pending.pop_back();
+            if (GTK_IS_BOX(widget) && gtk_widget_get_valign(widget) == GTK_ALIGN_CENTER &&
+                gtk_box_get_spacing(GTK_BOX(widget)) == 6)
+                boxes.push_back(widget);
+            for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+                pending.push_back(child);
+        }
+        EXPECT_EQ(boxes.size(), 2u);
+        GtkWidget* center = kuv::gtk::testing::find_of_type(built.header_bar, "GtkCenterBox");
+        if (boxes.size() != 2 || !center) return {nullptr, nullptr};
+        // The leading group lies in the header bar's start side.
+        GtkWidget* start = gtk_center_box_get_start_widget(GTK_CENTER_BOX(center));
+        if (gtk_widget_is_ancestor(boxes[1], start)) std::swap(boxes[0], boxes[1]);
+        return {boxes[0], boxes[1]};
+    }
+    GtkWidget* item(GtkWidget* box, std::size_t index) {
+        GtkWidget* child = gtk_widget_get_first_child(box);
+        for (std::size_t i = 0; child && i < index; ++i) child = gtk_widget_get_next_sibling(child);
+        return child;
+    }
+
+    kuv::gtk::BuiltWindow built;
+    kuv::gtk::NativeTree tree;
+    kuv::Owner owner;
+    kuv::NodeId root;
+};
+
+TEST_F(HeaderItems, StepsFillTheLeadingAndTrailingGroupsInBarOrder) {
+    ASSERT_TRUE(tree.pack_header_items(
+        root, {ToolbarInsert{0, spec("New", kind::Button{}, 1)}, ToolbarInsert{1, spec("Search", kind::SearchField{}, 2, 1)},
+               ToolbarInsert{2, spec("Sort", kind::Label{}, 0)}, ToolbarInsert{1, spec("Sidebar", kind::Toggle{}, 3, 2)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_TRUE(leading && trailing);
+    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"New", "Sort"}));
+    EXPECT_EQ(texts_of(trailing), (std::vector<std::string>{"Sidebar", "GtkSearchEntry"}));
+
+    ASSERT_TRUE(tree.pack_header_items(root, {ToolbarRemove{"New"}, ToolbarRemove{"missing"},
+                                              ToolbarInsert{0, spec("Filter", kind::Separator{}, 0)}}));
+    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"GtkSeparator", "Sort"}));
+    // A node without a widget, or a stale one, packs nothing.
+    EXPECT_FALSE(tree.pack_header_items(kuv::NodeId{}, {}));
+}
+
+TEST_F(HeaderItems, ItemsReportTheUsersChangesButNotTheProgramsOwn) {
+    kuv::toolbar_kind::Segmented views;
+    views.options = {{"List", {}}, {"Board", {}}, {"Calendar", {}}};
+    ASSERT_TRUE(tree.pack_header_items(
+        root, {ToolbarInsert{0, spec("add", kind::Button{}, 11)}, ToolbarInsert{1, spec("pin", kind::Toggle{}, 12)},
+               ToolbarInsert{2, spec("find", kind::SearchField{}, 13)}, ToolbarInsert{3, spec("views", views, 14)},
+               ToolbarInsert{4, spec("quiet", kind::Toggle{}, 0)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_NE(leading, nullptr);
+    EXPECT_EQ(gtk_widget_get_first_child(trailing), nullptr);
+    GtkWidget* add = item(leading, 0);
+    GtkWidget* pin = item(leading, 1);
+    GtkWidget* find = item(leading, 2);
+    GtkWidget* segments = item(leading, 3);
+    GtkWidget* quiet = item(leading, 4);
+
+    EventRecorder recorder;
+    g_signal_emit_by_name(add, "clicked");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(pin), TRUE);
+    gtk_editable_set_text(GTK_EDITABLE(find), "milk");
+    g_signal_emit_by_name(find, "activate");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(item(segments, 2)), TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(quiet), TRUE);  // no action: nothing
+
+    using Kind = kuv::ev::ToolbarValueKind;
+    const auto values = recorder.of<kuv::ev::ToolbarItem>();
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].second, (kuv::ev::ToolbarItem{12, {Kind::Toggle, "", true, 0}}));
+    EXPECT_EQ(values[1].second, (kuv::ev::ToolbarItem{13, {Kind::EntryText, "milk", false, 0}}));
+    EXPECT_EQ(values[2].second, (kuv::ev::ToolbarItem{13, {Kind::EntrySubmitted, "milk", false, 0}}));
+    EXPECT_EQ(values[3].second, (kuv::ev::ToolbarItem{14, {Kind::OptionChosen, "", false, 2}}));
+    ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 11u);
+
+    recorder.events.clear();
+    EXPECT_TRUE(tree.set_toolbar(root, {"pin", change::Flag{false}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"find", change::Text{"eggs"}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"views", change::Selection{0}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"add", change::Enabled{false}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"unknown", change::Enabled{false}}));
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(pin)));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(find)), "eggs");
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(item(segments, 0))));
+    EXPECT_FALSE(gtk_widget_get_sensitive(add));
+}
+
+TEST_F(HeaderItems, AMenuItemShowsItsRowsAndFiresTheirActions) {
+    ASSERT_TRUE(tree.pack_header_items(
+        root, {ToolbarInsert{0, spec("More", kind::Menu{{kuv::gtk::testing::menu_row("Export", 31)}}, 0)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_NE(leading, nullptr);
+    GtkWidget* button = item(leading, 0);
+    ASSERT_TRUE(GTK_IS_MENU_BUTTON(button));
+    EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(button)), "More");
+    EventRecorder recorder;
+    ASSERT_TRUE(gtk_widget_activate_action(button, "kuvmenu.a31", nullptr));
+    ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 31u);
+}
+
+} // namespace

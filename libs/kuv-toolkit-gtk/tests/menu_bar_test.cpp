@@ -1,0 +1,238 @@
+// The application's menu bar and node menus through the native tree, on a
+// real application window; keys come through the X server.
+#include "app_fixture.hpp"
+#include "menu_test_support.hpp"
+
+#include <kuv/core/node_id.hpp>
+#include <kuv/menu/menu_actions.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/toolkit-gtk/menus.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+#include <kuv/toolkit-gtk/window_shell.hpp>
+
+#include <gdk/x11/gdkx.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::MenuItem;
+using kuv::MenuModel;
+using kuv::MenuRole;
+using kuv::MenuSeparator;
+using kuv::NodeId;
+using kuv::Submenu;
+using kuv::gtk::GObjectPtr;
+using kuv::gtk::testing::AppTest;
+using kuv::gtk::testing::EventRecorder;
+using kuv::gtk::testing::collect_rows;
+using kuv::gtk::testing::find_of_type;
+using kuv::gtk::testing::find_widget;
+using kuv::gtk::testing::menu_row;
+using kuv::gtk::testing::run_until;
+
+// The titles of the bar's top-level submenus.
+std::vector<std::string> submenu_titles(GMenuModel* bar) {
+    std::vector<std::string> titles;
+    for (int s = 0; s < g_menu_model_get_n_items(bar); ++s) {
+        auto rows = GObjectPtr<GMenuModel>::adopt(g_menu_model_get_item_link(bar, s, G_MENU_LINK_SECTION));
+        for (int i = 0; i < g_menu_model_get_n_items(rows.get()); ++i)
+            if (auto label = kuv::gtk::testing::menu_text(rows.get(), i, G_MENU_ATTRIBUTE_LABEL)) titles.push_back(*label);
+    }
+    return titles;
+}
+
+class MenuBar : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        kuv::AppConfig config;
+        config.title = "Menus";
+        config.default_size = {640, 420};
+        built = kuv::gtk::build_window(application, config, std::nullopt);
+        tree = std::make_unique<kuv::gtk::NativeTree>();
+        owner = kuv::create_owner();
+        root = tree->mount_root(built.content_host, 640, 420);
+    }
+    void TearDown() override {
+        tree.reset();
+        kuv::dispose_owner(owner);
+        gtk_window_destroy(built.window);
+    }
+    GtkWidget* top_bars() { return adw_application_window_get_content(ADW_APPLICATION_WINDOW(built.window)); }
+    GtkWidget* menu_bar() { return find_of_type(top_bars(), "GtkPopoverMenuBar"); }
+    GMenuModel* bar_model() { return gtk_popover_menu_bar_get_menu_model(GTK_POPOVER_MENU_BAR(menu_bar())); }
+    void show() {
+        gtk_window_present(built.window);
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(built.content_host); }));
+    }
+    NodeId node(std::string_view kind) {
+        return tree->create_node(kind, kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false,
+                                 owner);
+    }
+    GtkWidget* widget_of(NodeId id) { return static_cast<GtkWidget*>(tree->native_view(id)->get()); }
+
+    kuv::gtk::BuiltWindow built;
+    std::unique_ptr<kuv::gtk::NativeTree> tree;
+    kuv::Owner owner;
+    NodeId root;
+};
+
+TEST_F(MenuBar, ShowsThePublishedMenusWithTheStandardOnesBelowTheHeaderBar) {
+    const auto preferences = kuv::menu::register_handler([] {});
+    const auto about = kuv::menu::register_handler([] {});
+    kuv::menu::set_standard_command(kuv::menu::StandardCommand::About, about);
+    MenuItem settings = menu_row("", preferences, MenuRole::Preferences);
+    settings.shortcut = kuv::Shortcut{.key = ",", .primary = true};
+    MenuItem new_list = menu_row("New List", 61);
+    new_list.id = "new_list";
+    tree->set_app_menu({Submenu{"Planner", {new_list, MenuSeparator{}, settings}, std::nullopt}});
+    // Scripts find the menu's rows by their element identifiers.
+    const auto ids = tree->element_ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "new_list"), ids.end());
+
+    ASSERT_NE(menu_bar(), nullptr);
+    EXPECT_EQ(gtk_widget_get_prev_sibling(menu_bar()), built.header_bar);
+    EXPECT_EQ(submenu_titles(bar_model()), (std::vector<std::string>{"Edit", "View", "Planner", "Help"}));
+    std::vector<std::pair<std::string, std::string>> rows;
+    collect_rows(bar_model(), rows);
+    for (const auto& expected : std::vector<std::pair<std::string, std::string>>{
+             {"Undo", "text.undo"},
+             {"Cut", "clipboard.cut"},
+             {"Paste", "clipboard.paste"},
+             {"Select All", "selection.select-all"},
+             {"New List", "kuvmenu.a61"},
+             {"Preferences", "kuvmenu.a" + std::to_string(preferences)},
+             {"About", "kuvmenu.a" + std::to_string(about)},
+         }) {
+        SCOPED_TRACE(expected.first);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end());
+    }
+    // The application's "preferences" action answers with the Preferences row's action.
+    EventRecorder recorder;
+    g_action_group_activate_action(G_ACTION_GROUP(application), "preferences", nullptr);
+    ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, preferences);
+    kuv::menu::set_standard_command(kuv::menu::StandardCommand::About, 0);
+}
+
+TEST_F(MenuBar, ARepublishedMenuReplacesTheBarAndItsPreferencesAction) {
+    tree->set_app_menu({Submenu{"Planner", {menu_row("", 70, MenuRole::Preferences)}, std::nullopt}});
+    EXPECT_TRUE(g_action_group_has_action(G_ACTION_GROUP(application), "preferences"));
+    tree->set_app_menu({Submenu{"Planner", {menu_row("Sort", 71)}, std::nullopt}});
+
+    int bars = 0;
+    for (GtkWidget* child = gtk_widget_get_first_child(top_bars()); child; child = gtk_widget_get_next_sibling(child))
+        bars += GTK_IS_POPOVER_MENU_BAR(child) ? 1 : 0;
+    EXPECT_EQ(bars, 1);
+    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application), "preferences"));
+    std::vector<std::pair<std::string, std::string>> rows;
+    collect_rows(bar_model(), rows);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::pair<std::string, std::string>{"Sort", "kuvmenu.a71"}),
+              rows.end());
+
+    // A window opened afterwards reaches the menu's actions as well.
+    kuv::AppConfig config;
+    config.title = "Second";
+    auto second = kuv::gtk::build_window(application, config, std::uint64_t{5});
+    EventRecorder recorder;
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(second.window), "kuvmenu.a71", nullptr));
+    ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 71u);
+    gtk_window_destroy(second.window);
+}
+
+TEST_F(MenuBar, AShortcutTypedOnTheKeyboardFiresItsAction) {
+    MenuItem save = menu_row("Save Copy", 80);
+    save.shortcut = kuv::Shortcut{.key = "s", .primary = true, .shift = true};
+    MenuItem plain = menu_row("Open", 81);
+    plain.shortcut = kuv::Shortcut{.key = "o", .primary = true};
+    tree->set_app_menu({Submenu{"Planner", {save, plain}, std::nullopt}});
+    show();
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(built.window)));
+    kuv::gtk::testing::X11Input input;
+    input.focus(xid);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(built.window); }));
+
+    EventRecorder recorder;
+    input.press_keys({"Control_L", "Shift_L", "s"});
+    ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::Action>().empty(); }));
+    input.press_keys({"Control_L", "o"});
+    ASSERT_TRUE(run_until([&] { return recorder.of<kuv::ev::Action>().size() == 2; }));
+    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    const auto actions = recorder.of<kuv::ev::Action>();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0], std::pair(kuv::no_target, kuv::ev::Action{80}));
+    EXPECT_EQ(actions[1], std::pair(kuv::no_target, kuv::ev::Action{81}));
+}
+
+TEST_F(MenuBar, AButtonPopsUpTheMenuItsProviderBuildsAndARowFiresItsAction) {
+    const NodeId button = node("kuv.button");
+    tree->append_child(root, button);
+    int asked = 0;
+    auto builder = std::make_shared<const kuv::MenuBuilder>([&](kuv::ev::Point) {
+        ++asked;
+        return MenuModel{menu_row("Rename", 90), menu_row("Remove", 91)};
+    });
+    tree->set_button_menu(button, builder);
+    tree->set_button_menu(button, builder);  // asked again: still one menu per click
+    show();
+
+    g_signal_emit_by_name(widget_of(button), "clicked");
+    EXPECT_EQ(asked, 1);
+    GtkWidget* popover = find_of_type(widget_of(button), "GtkPopoverMenu");
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(popover); }));
+    EXPECT_EQ(gtk_popover_get_position(GTK_POPOVER(popover)), GTK_POS_BOTTOM);
+
+    EventRecorder recorder;
+    GtkWidget* row = find_widget(popover, [](GtkWidget* w) {
+        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkModelButton") return false;
+        gchar* text = nullptr;
+        g_object_get(w, "text", &text, nullptr);
+        const bool match = text && std::string(text) == "Remove";
+        g_free(text);
+        return match;
+    });
+    ASSERT_NE(row, nullptr);
+    g_signal_emit_by_name(row, "clicked");
+    ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::Action>().empty(); }));
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0], std::pair(kuv::no_target, kuv::ev::Action{91}));
+}
+
+TEST_F(MenuBar, ASecondaryClickShowsANodesContextMenu) {
+    const NodeId label = node("kuv.label");
+    tree->append_child(root, label);
+    tree->set_input_value(label, "Groceries", 0);
+    tree->layout_if_needed();
+    tree->context_menu(label, {menu_row("Pin", 95)});
+    show();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(widget_of(label)) > 0; }));
+
+    GtkWidget* popover = find_of_type(widget_of(label), "GtkPopoverMenu");
+    ASSERT_NE(popover, nullptr);
+    EXPECT_FALSE(gtk_widget_get_mapped(popover));
+    graphene_point_t at{};
+    ASSERT_TRUE(gtk_widget_compute_point(widget_of(label), GTK_WIDGET(built.window), &at, &at));
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(built.window)));
+    kuv::gtk::testing::X11Input input;
+    double surface_x = 0, surface_y = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(built.window), &surface_x, &surface_y);
+    input.click(xid, static_cast<int>(at.x + surface_x) + 3, static_cast<int>(at.y + surface_y) + 3, 3);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(popover); }));
+
+    // Scripts reach the same menu through the node's provider.
+    const auto provider = tree->menu_provider_at(label);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ((*provider)(kuv::ev::Point{}), (MenuModel{menu_row("Pin", 95)}));
+
+    // An empty menu takes the menu away.
+    tree->context_menu(label, {});
+    EXPECT_EQ(find_of_type(widget_of(label), "GtkPopoverMenu"), nullptr);
+    EXPECT_EQ(tree->menu_provider_at(label), nullptr);
+}
+
+} // namespace
