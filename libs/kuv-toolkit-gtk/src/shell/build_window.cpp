@@ -1,4 +1,5 @@
 #include "../lib/pixel_sizes.hpp"
+#include "../nav/covers.hpp"
 #include "../lib/toolkit_state.hpp"
 #include "edge_resize.hpp"
 #include "shell_state.hpp"
@@ -99,6 +100,8 @@ void report_content_size(GtkWidget* content_cell, std::uint64_t node_key) {
         if (width <= 0 || height <= 0 || *last == std::pair{width, height}) return;
         *last = {width, height};
         deliver_event(node_key, ev::ContentResized{static_cast<double>(width), static_cast<double>(height)});
+        // Covers lie over the main window's content only.
+        if (node_key == no_target) nav::place_covers(width, height);
     });
 }
 
