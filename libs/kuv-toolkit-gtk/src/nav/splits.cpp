@@ -81,8 +81,10 @@ public:
 
     void connect_handlers() {
         std::weak_ptr<ResizableSplit> weak = weak_from_this();
-        cell::set_allocate_hook(m_outer, [weak](int, int) {
-            if (auto self = weak.lock(); self && !self->m_positioned) self->apply_fraction();
+        // The outer cell's size is the paned's, which GTK allocates right after.
+        cell::set_allocate_hook(m_outer, [weak](int width, int height) {
+            if (auto self = weak.lock(); self && !self->m_positioned)
+                self->apply_fraction(self->is_vertical() ? height : width);
         });
         connect<void(GObject*, GParamSpec*)>(m_paned, "notify::position", [weak](GObject*, GParamSpec*) {
             if (auto self = weak.lock()) self->on_dragged();
@@ -99,7 +101,7 @@ public:
             gtk_orientable_set_orientation(GTK_ORIENTABLE(m_paned), native_orientation(orientation.orientation));
             request_pane_sizes(orientation.minimum_pane);
         }
-        if (m_positioned) apply_fraction();
+        if (m_positioned) apply_fraction(length());
         return true;
     }
 
@@ -119,8 +121,8 @@ private:
         }
     }
 
-    void apply_fraction() {
-        const auto position = split_position(length(), m_fraction);
+    void apply_fraction(double along) {
+        const auto position = split_position(along, m_fraction);
         if (!position) return;
         set_position(*position);
         m_positioned = true;
