@@ -133,6 +133,14 @@ void build_rows(const std::shared_ptr<NavMenu>& menu) {
     gtk_list_box_invalidate_headers(list);
 }
 
+// Where a row ends up when the row `from` moves to `to`.
+std::uint32_t index_after_move(std::uint32_t index, std::uint32_t from, std::uint32_t to) {
+    if (index == from) return to;
+    if (from < index && index <= to) return index - 1;
+    if (to <= index && index < from) return index + 1;
+    return index;
+}
+
 bool drop_row(const std::shared_ptr<NavMenu>& menu, std::uint32_t from, std::uint32_t to) {
     const auto count = menu->items.size();
     if (from == to || from >= count || to >= count) return false;
@@ -141,8 +149,7 @@ bool drop_row(const std::shared_ptr<NavMenu>& menu, std::uint32_t from, std::uin
     menu->items.erase(menu->items.begin() + from);
     menu->items.insert(menu->items.begin() + to, std::move(moved));
     build_rows(menu);
-    if (menu->selection == from) select_row(*menu, to);
-    else if (menu->selection) select_row(*menu, menu->selection);
+    if (menu->selection) select_row(*menu, index_after_move(*menu->selection, from, to));
     deliver_event(menu->node_key, ev::RowMoved{from, to});
     return true;
 }
