@@ -91,10 +91,11 @@ std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host) {
     return arrangement->children();
 }
 
-void forget_child(GtkWidget* child) {
-    const auto host = arrangement_state().placed_in.remove(child);
+void forget_widget(GtkWidget* widget) {
+    forget_cover(widget);
+    const auto host = arrangement_state().placed_in.remove(widget);
     if (!host) return;
-    if (const auto arrangement = arrangement_of(*host)) arrangement->detach(child);
+    if (const auto arrangement = arrangement_of(*host)) arrangement->detach(widget);
 }
 
 bool apply_update(GtkWidget* widget, GtkWidget* root, const AnyValue& update) {

@@ -24,8 +24,9 @@ bool arrange_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous);
 bool release_child(GtkWidget* host, GtkWidget* child);
 // The children an arrangement holds, in order; none for other widgets.
 std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host);
-// The child's widget is going: whatever arrangement holds it lets it go.
-void forget_child(GtkWidget* child);
+// The widget's node is destroyed: whatever arrangement holds it lets it go,
+// and a cover is no longer kept shown.
+void forget_widget(GtkWidget* widget);
 
 // Shows an update of an arranging node in its widget; `root` is the main
 // window's root fixed, where covers are shown. False when the update is not

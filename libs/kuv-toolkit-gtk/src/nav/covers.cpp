@@ -49,6 +49,17 @@ void place_cover(GtkWidget* cover, std::uint64_t node_key, bool half, double wid
     deliver_event(node_key, ev::Resized{width, covered});
 }
 
+// Every showing of the cover leaves the list. The references go after the
+// list is changed, so the last one is never let go in the middle of it.
+void unlist(GtkWidget* cover) {
+    std::vector<ShownCover> released;
+    std::erase_if(cover_state().shown, [&](ShownCover& shown) {
+        if (shown.cover.get() != cover) return false;
+        released.push_back(std::move(shown));
+        return true;
+    });
+}
+
 void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
     gtk_widget_add_css_class(cover, "background");
     if (root != nullptr && gtk_widget_get_parent(cover) != root) {
@@ -70,14 +81,7 @@ void hide_cover(GtkWidget* cover, std::uint64_t node_key) {
     gtk_widget_set_visible(cover, FALSE);
     if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
         gtk_fixed_remove(GTK_FIXED(parent), cover);
-    // Taken out before the references go, so the last one is not let go
-    // while the list is being changed.
-    std::vector<ShownCover> released;
-    std::erase_if(cover_state().shown, [&](ShownCover& shown) {
-        if (shown.cover.get() != cover) return false;
-        released.push_back(std::move(shown));
-        return true;
-    });
+    unlist(cover);
     deliver_event(node_key, ev::CoverDismissed{});
 }
 
@@ -121,6 +125,11 @@ void place_covers(double width, double height) {
         const CoverRecord* record = cover_state().covers.find(cover.get());
         place_cover(cover.get(), node_key, record != nullptr && record->half, width, height);
     }
+}
+
+void forget_cover(GtkWidget* cover) {
+    (void)cover_state().covers.remove(cover);
+    unlist(cover);
 }
 
 std::size_t shown_cover_count() { return cover_state().shown.size(); }

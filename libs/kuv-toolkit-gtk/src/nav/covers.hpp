@@ -21,6 +21,8 @@ bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update);
 bool dismiss_top_cover();
 // The main window's content has a new size: every shown cover follows it.
 void place_covers(double width, double height);
+// The cover's node is destroyed: it is no longer shown or kept.
+void forget_cover(GtkWidget* cover);
 // How many covers are shown now.
 std::size_t shown_cover_count();
 
