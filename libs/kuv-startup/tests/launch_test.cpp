@@ -5,6 +5,7 @@
 #include <kuv/core/app_config.hpp>
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
+#include <kuv/core/node_handler.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav_store.hpp>
@@ -28,14 +29,37 @@ namespace {
 constexpr const char* child_marker = "KUV_LAUNCH_TEST_CHILD";
 constexpr const char* state_id = "main";
 
-// Takes the size it is offered: the host fills the window.
-class FillsOffer final : public LayoutDelegate {
+// Takes the size it is offered; its children are sized by the columns
+// they are shown in.
+class FillsOffer : public LayoutDelegate {
 public:
     Size measure(Subview&, Children, Proposal proposal) const override {
         return {proposal.width.value_or(0), proposal.height.value_or(0)};
     }
     void place(Subview&, Children, Rect) const override {}
 };
+
+// Gives its own size to every child.
+class FillsChildren final : public FillsOffer {
+public:
+    void place(Subview& subviews, Children children, Rect bounds) const override {
+        for (NodeId child : children) subviews.place(child, {0, 0, bounds.width, bounds.height});
+    }
+};
+
+// A page is sized by its column, not by the host's layout: like a window,
+// it is a layout root that lays out its content when its column tells it
+// its size.
+NodeId add_page(NodeId host, NavPageProps props) {
+    const NodeId page = create_child_with_state(host, "kuv.nav_page", AnyValue::make<NavPageProps>(std::move(props)),
+                                                std::make_shared<FillsChildren>());
+    tree::register_window(page);
+    attach_node_handler(page, [page](const Event& event) {
+        if (const auto* resized = event.get<ev::Resized>())
+            tree::note_window_size_and_layout(page, resized->width, resized->height);
+    });
+    return page;
+}
 
 GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& test) {
     if (root == nullptr) return nullptr;
@@ -45,24 +69,49 @@ GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& t
     return nullptr;
 }
 
-// What the child saw, one "name=value" line each, then quits.
-void report_and_quit(const std::optional<std::string>& restored) {
+// Whether GTK draws anything for the widget now (it draws nothing for a
+// widget left without an allocation).
+bool draws(GtkWidget* widget) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(widget), gtk_widget_get_height(widget));
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    const bool drawn = node != nullptr;
+    if (node) gsk_render_node_unref(node);
+    g_object_unref(paintable);
+    return drawn;
+}
+
+GtkWindow* main_window() {
     GtkApplication* application = GTK_APPLICATION(g_application_get_default());
-    GtkWindow* window = application ? gtk_application_get_active_window(application) : nullptr;
-    if (window == nullptr && application) {
-        GList* windows = gtk_application_get_windows(application);
-        window = windows ? GTK_WINDOW(windows->data) : nullptr;
-    }
-    GtkWidget* sidebar = find_widget(GTK_WIDGET(window), [](GtkWidget* widget) {
+    GList* windows = application ? gtk_application_get_windows(application) : nullptr;
+    return windows ? GTK_WINDOW(windows->data) : nullptr;
+}
+
+// What the child saw, one "name=value" line each, then quits. The window
+// settles over a few frames: it is looked at until the menu is drawn over
+// the whole sidebar, for a few seconds at most.
+void report_and_quit(std::optional<std::string> restored, int tries_left) {
+    GtkWidget* sidebar = find_widget(GTK_WIDGET(main_window()), [](GtkWidget* widget) {
         return gtk_widget_has_css_class(widget, "sidebar-pane");
     });
     GtkWidget* menu = find_widget(sidebar, [](GtkWidget* widget) {
         return GTK_IS_LIST_BOX(widget) && gtk_widget_has_css_class(widget, "navigation-sidebar");
     });
+    const bool shown = menu != nullptr && gtk_widget_get_mapped(menu);
+    // The menu fills its page, which fills the sidebar column.
+    const bool fills = shown && gtk_widget_get_width(menu) == gtk_widget_get_width(sidebar);
+    const bool drawn = shown && draws(menu);
+    if (!(shown && fills && drawn) && tries_left > 0) {
+        gtk::timeout_add_once(100, [restored = std::move(restored), tries_left] {
+            report_and_quit(std::move(restored), tries_left - 1);
+        });
+        return;
+    }
     std::printf("restored=%s\n", restored.value_or("none").c_str());
-    std::printf("menu_shown=%d\n", menu != nullptr && gtk_widget_get_mapped(menu) ? 1 : 0);
+    std::printf("menu_shown=%d\nmenu_fills_sidebar=%d\nmenu_drawn=%d\n", shown, fills, drawn);
     std::fflush(stdout);
-    if (application) g_application_quit(G_APPLICATION(application));
+    g_application_quit(g_application_get_default());
 }
 
 // The root view: a split host whose sidebar page holds the menu; it
@@ -75,7 +124,7 @@ public:
         NavPageProps sidebar;
         sidebar.title = "Lists";
         sidebar.pane = NavPane::Sidebar;
-        const NodeId page = create_child(host, "kuv.nav_page", AnyValue::make<NavPageProps>(sidebar));
+        const NodeId page = add_page(host, sidebar);
         NavMenuProps menu;
         for (const char* title : {"Inbox", "Today", "Someday"}) {
             NavMenuItem item;
@@ -83,11 +132,11 @@ public:
             menu.items.push_back(item);
         }
         create_child(page, "kuv.nav_menu", AnyValue::make<NavMenuProps>(menu));
-        create_child(host, "kuv.nav_page", AnyValue::make<NavPageProps>(NavPageProps{}));
+        add_page(host, NavPageProps{});
 
         const auto restored = NavStateStore::load_state(state_id);
         NavStateStore::save_state(state_id, "inbox");
-        gtk::timeout_add_once(500, [restored] { report_and_quit(restored); });
+        gtk::timeout_add_once(100, [restored] { report_and_quit(restored, 50); });
         return host;
     }
 };
@@ -127,6 +176,8 @@ TEST(StartupLaunch, MainWindowShowsTheRootViewAndNavigationStateSurvivesARestart
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(value_of(first.output, "restored"), "none");
     EXPECT_EQ(value_of(first.output, "menu_shown"), "1") << first.output;
+    EXPECT_EQ(value_of(first.output, "menu_fills_sidebar"), "1") << first.output;
+    EXPECT_EQ(value_of(first.output, "menu_drawn"), "1") << first.output;
 
     const auto second = testing::ChildProcess::run(argv, options, std::chrono::seconds(60));
     ASSERT_EQ(second.status, 0) << second.output;

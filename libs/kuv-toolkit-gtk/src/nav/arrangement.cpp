@@ -4,6 +4,7 @@
 
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -48,7 +49,12 @@ GtkWidget* new_reporting_cell(GtkWidget* child) {
         cell::set_allocate_hook(holder, [node_key, last](int width, int height) {
             if (width <= 0 || height <= 0 || *last == std::pair(width, height)) return;
             *last = {width, height};
-            deliver_event(node_key, ev::Resized{static_cast<double>(width), static_cast<double>(height)});
+            // After GTK's allocation: the node lays out its content at the
+            // new size, and widgets resized in the middle of an allocation
+            // are left without one and not drawn.
+            defer_idle([node_key, width, height] {
+                deliver_event(node_key, ev::Resized{static_cast<double>(width), static_cast<double>(height)});
+            });
         });
     }
     gtk_widget_set_parent(child, holder);

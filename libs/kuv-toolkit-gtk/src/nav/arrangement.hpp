@@ -84,7 +84,7 @@ void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrange
 const ArrangedChild* arranged_child(GtkWidget* child);
 
 // A fill cell holding the child over its whole size and reporting every new
-// positive size to the child's node as `Resized`.
+// positive size to the child's node as `Resized`, once GTK's allocation is over.
 GtkWidget* new_reporting_cell(GtkWidget* child);
 // Takes the child out of its cell and forgets its frame there.
 void release_from_cell(GtkWidget* child);
