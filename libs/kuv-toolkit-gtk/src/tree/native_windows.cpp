@@ -3,6 +3,7 @@
 // popovers and the status item are not built yet and answer as unsupported.
 #include <kuv/base/panic.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/window_shell.hpp>
 
 #include <adwaita.h>
 
@@ -96,7 +97,12 @@ void NativeTree::close_dialog(NodeId) {}
 
 void NativeTree::window_drag_region(NodeId, bool) {}
 
-std::vector<AnyValue> NativeTree::screens() { return {}; }
+// One `MonitorInfo` per monitor of the default display, the first one main.
+std::vector<AnyValue> NativeTree::screens() {
+    std::vector<AnyValue> listed;
+    for (MonitorInfo& monitor : monitor_list()) listed.push_back(AnyValue::make<MonitorInfo>(std::move(monitor)));
+    return listed;
+}
 
 void NativeTree::quit() {
     if (GApplication* application = g_application_get_default()) g_application_quit(application);
