@@ -29,8 +29,11 @@ bool Arrangement::holds(GtkWidget* child) const { return std::ranges::find(m_chi
 ArrangementState& arrangement_state() { return detail::per_thread<ArrangementState>(); }
 
 std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer) {
-    if (outer == nullptr) return nullptr;
-    const auto* found = arrangement_state().arrangements.find(outer);
+    // The tree asks while it tears down its widgets, which may be after the
+    // thread dropped the tables.
+    ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
+    if (outer == nullptr || state == nullptr) return nullptr;
+    const auto* found = state->arrangements.find(outer);
     return found ? *found : nullptr;
 }
 

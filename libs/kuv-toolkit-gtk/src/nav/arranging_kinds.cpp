@@ -6,6 +6,8 @@
 #include "nav_menu.hpp"
 #include "splits.hpp"
 
+#include "../lib/per_thread.hpp"
+
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
 
@@ -93,7 +95,9 @@ std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host) {
 
 void forget_widget(GtkWidget* widget) {
     forget_cover(widget);
-    const auto host = arrangement_state().placed_in.remove(widget);
+    // A tree torn down with its thread may outlive the tables.
+    ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
+    const auto host = state ? state->placed_in.remove(widget) : std::nullopt;
     if (!host) return;
     if (const auto arrangement = arrangement_of(*host)) arrangement->detach(widget);
 }

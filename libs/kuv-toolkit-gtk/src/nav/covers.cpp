@@ -128,6 +128,7 @@ void place_covers(double width, double height) {
 }
 
 void forget_cover(GtkWidget* cover) {
+    if (detail::per_thread_if_alive<CoverState>() == nullptr) return;
     (void)cover_state().covers.remove(cover);
     unlist(cover);
 }
