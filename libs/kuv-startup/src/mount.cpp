@@ -58,6 +58,12 @@ void attach_root_handler(NodeId root) {
     with_tree([&](NodeTree& tree) { tree.set_event_handler(root, std::move(handler)); });
 }
 
+void mount_root_view(const AppConfig* config, NodeId root, Owner owner) {
+    if (config == nullptr || !config->root_view) return;
+    AnyPieceBox view = config->root_view();
+    if (view) with_owner(owner, [&] { (void)std::move(*view).mount(root); });
+}
+
 NodeId install_native_tree(const gtk::MountRequest& request) {
     auto native = std::make_unique<gtk::NativeTree>(gtk::build_renderer_registry());
     const NodeId root = native->mount_root(request.content_host, request.width, request.content_height);
@@ -76,6 +82,7 @@ void mount(const gtk::MountRequest& request) {
     attach_root_handler(root);
     const Owner window_owner = with_owner(root_owner(), [] { return create_owner(); });
     windows::register_main_window(root, window_owner);
+    mount_root_view(request.config, root, window_owner);
     tree::relayout();
     add_turn_hook([] { tree::layout_if_needed(); });
 

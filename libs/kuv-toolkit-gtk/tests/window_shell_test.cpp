@@ -4,6 +4,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
 #include <cmath>
@@ -216,6 +217,17 @@ TEST_F(WindowShell, TheVirtualDisplayListsOneMainMonitor) {
     EXPECT_TRUE(monitors[0].main);
     EXPECT_GT(monitors[0].width, 0);
     for (std::size_t i = 1; i < monitors.size(); ++i) EXPECT_FALSE(monitors[i].main);
+}
+
+TEST_F(WindowShell, TheTreeListsTheMonitorsAsScreens) {
+    kuv::gtk::NativeTree tree;
+    const auto screens = tree.screens();
+    ASSERT_EQ(screens.size(), kuv::gtk::monitor_list().size());
+    const auto* first = screens.at(0).get<kuv::gtk::MonitorInfo>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->main);
+    EXPECT_FALSE(first->id.empty());
+    EXPECT_GT(first->height, 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "../lib/pixel_sizes.hpp"
+#include "../nav/covers.hpp"
 #include "../lib/toolkit_state.hpp"
 #include "edge_resize.hpp"
 #include "shell_state.hpp"
@@ -7,6 +8,7 @@
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
 namespace kuv::gtk {
@@ -100,6 +102,9 @@ void report_content_size(GtkWidget* content_cell, std::uint64_t node_key) {
         if (width <= 0 || height <= 0 || *last == std::pair{width, height}) return;
         *last = {width, height};
         deliver_event(node_key, ev::ContentResized{static_cast<double>(width), static_cast<double>(height)});
+        // Covers lie over the main window's content only; they are moved
+        // after GTK's allocation, which must not change sizes under it.
+        if (node_key == no_target) defer_idle([width, height] { nav::place_covers(width, height); });
     });
 }
 

@@ -1,5 +1,7 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
+#include "../nav/arranging_kinds.hpp"
+
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
@@ -107,7 +109,11 @@ void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
     if (const auto host = native_host(node_id)) show_accessibility(live(*host)->widget.get(), record);
 }
 
-void NativeTree::apply_modifier(NodeId node_id, AnyValue, bool needs_layout) {
+void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
+    if (const auto host = native_host(node_id)) {
+        const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
+        nav::apply_update(live(*host)->widget.get(), root ? root->widget.get() : nullptr, modifier);
+    }
     if (live(node_id) && needs_layout) mark_needs_layout(node_id);
 }
 
@@ -190,7 +196,10 @@ void NativeTree::watch_edge_overshoot(NodeId node_id, NodeId notify) {
     if (const Node* found = live(node_id); found && found->widget) attach_pull_to_refresh(found->widget.get(), notify.packed());
 }
 
-bool NativeTree::toggle_sidebar(NodeId) { return false; }
+bool NativeTree::toggle_sidebar(NodeId node_id) {
+    const auto host = native_host(node_id);
+    return host && nav::toggle_sidebar(live(*host)->widget.get());
+}
 
 std::size_t NativeTree::child_count(NodeId node_id) {
     Node* found = live(node_id);

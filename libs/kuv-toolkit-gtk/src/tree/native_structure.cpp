@@ -1,5 +1,7 @@
 #include "widgets.hpp"
 
+#include "../nav/arranging_kinds.hpp"
+
 #include <kuv/base/panic.hpp>
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/layout/layout.hpp>
@@ -69,6 +71,7 @@ void NativeTree::destroy(NodeId id) {
         if (const RendererEntry* entry = m_renderers.find(released->kind); entry && entry->teardown)
             entry->teardown(widget);
         forget_widget(widget);
+        nav::forget_widget(widget);
         if (GtkWidget* holder = gtk_widget_get_parent(widget)) {
             if (GTK_IS_FIXED(holder)) gtk_fixed_remove(GTK_FIXED(holder), widget);
             else if (GTK_IS_BUTTON(holder)) gtk_button_set_child(GTK_BUTTON(holder), nullptr);

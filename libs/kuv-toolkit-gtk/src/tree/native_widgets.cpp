@@ -57,10 +57,7 @@ void NativeTree::sync_host(NodeId host_id) {
     if (GTK_IS_BUTTON(host) && wanted.size() > 1) wanted.erase(std::next(wanted.begin()), wanted.end());
     // Widgets that left go first, so a widget moved here from a sibling
     // host is free before it is put in.
-    std::vector<GtkWidget*> present;
-    for (GtkWidget* child = gtk_widget_get_first_child(host); child; child = gtk_widget_get_next_sibling(child))
-        present.push_back(child);
-    for (GtkWidget* child : present) {
+    for (GtkWidget* child : hosted_widgets(host)) {
         if (m_widget_nodes.contains(child) && std::ranges::find(wanted, child) == wanted.end()) unhost_child(host, child);
     }
     GtkWidget* previous = nullptr;

@@ -10,6 +10,7 @@
 #include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/title_bar.hpp>
+#include <kuv/toolkit-gtk/window_shell.hpp>
 
 #include <adwaita.h>
 
@@ -112,7 +113,12 @@ void NativeTree::window_drag_region(NodeId node_id, bool is_region) {
     attach_window_drag(live(*host)->widget.get(), is_region);
 }
 
-std::vector<AnyValue> NativeTree::screens() { return {}; }
+// One `MonitorInfo` per monitor of the default display, the first one main.
+std::vector<AnyValue> NativeTree::screens() {
+    std::vector<AnyValue> listed;
+    for (MonitorInfo& monitor : monitor_list()) listed.push_back(AnyValue::make<MonitorInfo>(std::move(monitor)));
+    return listed;
+}
 
 void NativeTree::quit() {
     if (GApplication* application = g_application_get_default()) g_application_quit(application);

@@ -3,6 +3,7 @@
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
+#include "../nav/arranging_kinds.hpp"
 
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
@@ -81,6 +82,7 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     if (code == PieceKind::other || code == PieceKind::list_cell) {
         if (const RendererEntry* entry = renderers.find(kind)) return entry->create(props, node_key);
     }
+    if (GtkWidget* arranging = nav::create_arranging_widget(code, props, node_key)) return arranging;
     switch (code) {
     case PieceKind::container: return gtk_fixed_new();
     case PieceKind::label: {
@@ -114,12 +116,14 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
 }
 
 GtkWidget* child_host(GtkWidget* widget) {
+    if (nav::is_arrangement(widget)) return widget;
     if (auto* content = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), content_key))) return content;
     if (GTK_IS_FIXED(widget) || GTK_IS_BUTTON(widget) || cell::is_cell(widget)) return widget;
     return nullptr;
 }
 
 void host_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
+    if (nav::arrange_child(host, child, previous)) return;
     if (GTK_IS_BUTTON(host)) {
         gtk_button_set_child(GTK_BUTTON(host), child);
         return;
@@ -130,10 +134,19 @@ void host_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
 }
 
 void unhost_child(GtkWidget* host, GtkWidget* child) {
+    if (nav::release_child(host, child)) return;
     if (gtk_widget_get_parent(child) != host) return;
     if (GTK_IS_BUTTON(host)) gtk_button_set_child(GTK_BUTTON(host), nullptr);
     else if (GTK_IS_FIXED(host)) gtk_fixed_remove(GTK_FIXED(host), child);
     else if (cell::is_cell(host)) cell::remove_child(host, child);
+}
+
+std::vector<GtkWidget*> hosted_widgets(GtkWidget* host) {
+    if (auto arranged = nav::arranged_children(host)) return std::move(*arranged);
+    std::vector<GtkWidget*> present;
+    for (GtkWidget* child = gtk_widget_get_first_child(host); child; child = gtk_widget_get_next_sibling(child))
+        present.push_back(child);
+    return present;
 }
 
 void show_widget_text(GtkWidget* widget, std::string_view text) {

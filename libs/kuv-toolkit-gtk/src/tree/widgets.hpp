@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kuv::gtk {
 
@@ -26,6 +27,8 @@ GtkWidget* child_host(GtkWidget* widget);
 // takes it out; the child must not be in another host.
 void host_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous);
 void unhost_child(GtkWidget* host, GtkWidget* child);
+// The widgets a host holds now, in order.
+std::vector<GtkWidget*> hosted_widgets(GtkWidget* host);
 
 // Shows a node's text in its widget: a label's or an entry's text.
 void show_widget_text(GtkWidget* widget, std::string_view text);

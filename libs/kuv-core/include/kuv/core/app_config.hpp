@@ -6,6 +6,7 @@
 // way round).
 #pragma once
 
+#include <kuv/core/piece.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/localization/catalog.hpp>
 
@@ -37,6 +38,9 @@ struct AppConfig {
     bool fit_height = false;
     std::optional<AppLocalization> localization;
     std::function<std::string()> title_fn;
+    // The main window's content: the application's root piece, built once
+    // the window is ready. Without one the window stays empty.
+    std::function<AnyPieceBox()> root_view;
     // 0 header bar, 1 overlay title bar, anything else none.
     std::uint8_t title_bar_style = 0;
     // 4 makes the window transparent.

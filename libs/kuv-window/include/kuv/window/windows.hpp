@@ -32,6 +32,8 @@ namespace kuv {
 // the fallback mark.
 struct CoverProps {
     bool sheet_requested = false;
+    // The Escape key asks to dismiss it.
+    bool dismissable = true;
 };
 struct CoverPresentation {
     bool shown = true;

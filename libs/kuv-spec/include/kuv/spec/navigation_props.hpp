@@ -1,0 +1,150 @@
+// The props and updates of the arranging kinds: navigation hosts and their
+// pages, the navigation menu, resizable splits and inspectors with their
+// panes. Pieces create the nodes with these props and send the updates with
+// `tree::apply_modifier`; a renderer recognises each by its exact type, and
+// props of any other type give the kind's defaults.
+//
+//   tree::create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{.style = NavStyle::stack}));
+//   tree::apply_modifier(nav, AnyValue::make<NavUpdate>(nav_update::Pop{}), false);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kuv {
+
+struct NavStyle final {
+    // Sidebar, content column and detail side by side.
+    static constexpr std::uint8_t split = 0;
+    // One page at a time, pushed and popped.
+    static constexpr std::uint8_t stack = 1;
+    // Pages switched by a row of buttons; every style above is this one.
+    static constexpr std::uint8_t switcher = 2;
+};
+
+struct NavProps {
+    std::uint8_t style = NavStyle::split;
+    // The content column between sidebar and detail, when given and shown.
+    std::optional<double> list_column_width;
+    bool list_column_shown = false;
+};
+
+// Which column of a split navigation host a page goes to.
+enum class NavPane : std::uint8_t { Sidebar = 0, Content = 1, Detail = 2 };
+
+struct NavPageProps {
+    std::string title;
+    std::uint8_t page_style = 2;
+    NavPane pane = NavPane::Detail;
+};
+
+namespace nav_update {
+// The page at the index becomes the shown one (switcher hosts).
+struct SelectPage {
+    std::uint32_t index = 0;
+    friend bool operator==(const SelectPage&, const SelectPage&) = default;
+};
+// The top page goes (stack hosts).
+struct Pop {
+    friend bool operator==(const Pop&, const Pop&) = default;
+};
+// The top page cannot be left by the user's back request (stack hosts).
+struct BlockBack {
+    bool blocked = false;
+    friend bool operator==(const BlockBack&, const BlockBack&) = default;
+};
+// Split hosts.
+struct ShowContentColumn {
+    bool shown = false;
+    friend bool operator==(const ShowContentColumn&, const ShowContentColumn&) = default;
+};
+} // namespace nav_update
+using NavUpdate =
+    std::variant<nav_update::SelectPage, nav_update::Pop, nav_update::BlockBack, nav_update::ShowContentColumn>;
+
+struct NavMenuItem {
+    std::string title;
+    std::optional<std::string> icon;
+    std::optional<std::string> badge;
+    std::optional<std::string> trailing_icon;
+    // A section title shown above the row.
+    std::optional<std::string> header;
+    friend bool operator==(const NavMenuItem&, const NavMenuItem&) = default;
+};
+
+// Asked before a dragged row lands: from and to are row indices; false keeps
+// the row where it is.
+using NavMenuMoveGuard = std::function<bool(std::uint32_t from, std::uint32_t to)>;
+
+struct NavMenuProps {
+    std::vector<NavMenuItem> items;
+    std::optional<std::uint32_t> selected;
+    // Rows can be dragged only with a guard.
+    std::shared_ptr<const NavMenuMoveGuard> move_guard;
+};
+
+namespace nav_menu_update {
+// The new rows; `changed` names the rows that differ, empty for a rebuild.
+struct Items {
+    std::vector<NavMenuItem> items;
+    std::vector<std::uint32_t> changed;
+    std::optional<std::uint32_t> selected;
+};
+struct Select {
+    std::optional<std::uint32_t> index;
+};
+} // namespace nav_menu_update
+using NavMenuUpdate = std::variant<nav_menu_update::Items, nav_menu_update::Select>;
+
+enum class SplitOrientation : std::uint8_t { Horizontal = 0, Vertical = 1 };
+
+struct SplitProps {
+    // Share of the first pane.
+    double fraction = 0.5;
+    double minimum_pane = 80;
+    SplitOrientation orientation = SplitOrientation::Horizontal;
+};
+
+// Where a pane goes: first, second, or by its place among the panes.
+enum class PaneSide : std::uint8_t { First = 0, Second = 1, ByPosition = 2 };
+
+struct SplitPaneProps {
+    PaneSide side = PaneSide::First;
+};
+
+namespace split_update {
+struct Fraction {
+    double fraction = 0.5;
+};
+struct Orientation {
+    SplitOrientation orientation = SplitOrientation::Horizontal;
+    double minimum_pane = 80;
+};
+} // namespace split_update
+using SplitUpdate = std::variant<split_update::Fraction, split_update::Orientation>;
+
+struct InspectorProps {
+    double width = 280;
+    bool shown = false;
+    // The inspector sits before the content.
+    bool leading = false;
+};
+
+// First is the content, second the inspector.
+struct InspectorPaneProps {
+    PaneSide side = PaneSide::First;
+};
+
+namespace inspector_update {
+struct Shown {
+    bool shown = false;
+};
+} // namespace inspector_update
+using InspectorUpdate = std::variant<inspector_update::Shown>;
+
+} // namespace kuv

@@ -1,0 +1,92 @@
+// Widgets that arrange the widgets of their child nodes themselves: the
+// navigation hosts, resizable splits and inspectors. Each keeps one
+// `Arrangement` beside its outer widget; the native tree hands it the
+// children's widgets in node order and takes them back through it.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/base/cleanup.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kuv::gtk::nav {
+
+class Arrangement {
+public:
+    virtual ~Arrangement() = default;
+
+    // Places a child that is not placed yet, at its index among the children.
+    void attach(GtkWidget* child, std::size_t index);
+    // Takes out a placed child; nothing for others.
+    void detach(GtkWidget* child);
+    bool holds(GtkWidget* child) const;
+    const std::vector<GtkWidget*>& children() const { return m_children; }
+
+    // Shows an update of the arranging node; false when it is not one of
+    // this arrangement's updates.
+    virtual bool apply(const AnyValue& update) = 0;
+    // Hides or shows the sidebar; false when there is none.
+    virtual bool toggle_sidebar() { return false; }
+
+protected:
+    virtual void place(GtkWidget* child, std::size_t index) = 0;
+    virtual void remove(GtkWidget* child) = 0;
+
+private:
+    std::vector<GtkWidget*> m_children;
+};
+
+// Set while the renderer itself changes a widget, so the widget's signal
+// handlers do not report the change as the user's.
+class MuteFlag final {
+public:
+    bool is_set() const { return m_set; }
+    template <class F>
+    void while_set(F&& change) {
+        const bool was = std::exchange(m_set, true);
+        const Cleanup restore([this, was]() noexcept { m_set = was; });
+        change();
+    }
+
+private:
+    bool m_set = false;
+};
+
+// What a child widget tells its arrangement: the node to report sizes to,
+// a page's title, and which slot it goes to (a `NavPane` for pages, a
+// `PaneSide` for panes).
+struct ArrangedChild {
+    std::uint64_t node_key = 0;
+    std::string title;
+    std::uint8_t slot = 0;
+};
+
+struct ArrangementState {
+    WidgetStore<std::shared_ptr<Arrangement>> arrangements;
+    WidgetStore<ArrangedChild> arranged_children;
+    // Child → the outer widget of the arrangement that placed it.
+    WidgetStore<GtkWidget*> placed_in;
+};
+
+// The calling thread's tables.
+ArrangementState& arrangement_state();
+
+std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer);
+void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrangement);
+const ArrangedChild* arranged_child(GtkWidget* child);
+
+// A fill cell holding the child over its whole size and reporting every new
+// positive size to the child's node as `Resized`, once GTK's allocation is over.
+GtkWidget* new_reporting_cell(GtkWidget* child);
+// Takes the child out of its cell and forgets its frame there.
+void release_from_cell(GtkWidget* child);
+
+} // namespace kuv::gtk::nav

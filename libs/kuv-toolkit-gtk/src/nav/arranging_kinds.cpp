@@ -1,0 +1,115 @@
+#include "arranging_kinds.hpp"
+
+#include "arrangement.hpp"
+#include "covers.hpp"
+#include "nav_hosts.hpp"
+#include "nav_menu.hpp"
+#include "splits.hpp"
+
+#include "../lib/per_thread.hpp"
+
+#include <kuv/spec/navigation_props.hpp>
+#include <kuv/spec/piece_kind.hpp>
+
+#include <algorithm>
+
+namespace kuv::gtk::nav {
+namespace {
+
+template <class Props>
+Props props_or_default(const AnyValue& props) {
+    const auto* given = props.get<Props>();
+    return given ? *given : Props{};
+}
+
+// A plain fixed whose content the framework lays out, telling the
+// arrangement it goes to which node it stands for and where it goes.
+GtkWidget* new_arranged_child(std::uint64_t node_key, std::string title, std::uint8_t slot) {
+    GtkWidget* widget = gtk_fixed_new();
+    arrangement_state().arranged_children.insert(widget, {node_key, std::move(title), slot});
+    return widget;
+}
+
+GtkWidget* create_nav_page(const AnyValue& props, std::uint64_t node_key) {
+    const auto page = props_or_default<NavPageProps>(props);
+    return new_arranged_child(node_key, page.title, static_cast<std::uint8_t>(page.pane));
+}
+
+template <class PaneProps>
+GtkWidget* create_pane(const AnyValue& props, std::uint64_t node_key) {
+    return new_arranged_child(node_key, {}, static_cast<std::uint8_t>(props_or_default<PaneProps>(props).side));
+}
+
+} // namespace
+
+GtkWidget* create_nav_host(const NavProps& props, std::uint64_t node_key) {
+    if (props.style == NavStyle::split) return create_split_navigation(props);
+    if (props.style == NavStyle::stack) return create_stack_navigation(node_key);
+    return create_switcher_navigation(node_key);
+}
+
+GtkWidget* create_arranging_widget(std::uint8_t kind_code, const AnyValue& props, std::uint64_t node_key) {
+    switch (kind_code) {
+    case PieceKind::nav: return create_nav_host(props_or_default<NavProps>(props), node_key);
+    case PieceKind::nav_page: return create_nav_page(props, node_key);
+    case PieceKind::nav_menu: {
+        const auto* menu = props.get<NavMenuProps>();
+        return menu ? create_nav_menu(*menu, node_key) : nullptr;
+    }
+    case PieceKind::cover: return create_cover(props, node_key);
+    case PieceKind::split: return create_split(props_or_default<SplitProps>(props), node_key);
+    case PieceKind::split_pane: return create_pane<SplitPaneProps>(props, node_key);
+    case PieceKind::inspector: return create_inspector(props_or_default<InspectorProps>(props));
+    case PieceKind::inspector_pane: return create_pane<InspectorPaneProps>(props, node_key);
+    default: return nullptr;
+    }
+}
+
+bool is_arrangement(GtkWidget* widget) { return arrangement_of(widget) != nullptr; }
+
+bool arrange_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
+    const auto arrangement = arrangement_of(host);
+    if (!arrangement) return false;
+    if (arrangement->holds(child)) return true;
+    const auto& children = arrangement->children();
+    const auto after = std::ranges::find(children, previous);
+    const std::size_t index = after == children.end() ? 0 : static_cast<std::size_t>(after - children.begin()) + 1;
+    arrangement->attach(child, index);
+    arrangement_state().placed_in.insert(child, host);
+    return true;
+}
+
+bool release_child(GtkWidget* host, GtkWidget* child) {
+    const auto arrangement = arrangement_of(host);
+    if (!arrangement) return false;
+    arrangement->detach(child);
+    (void)arrangement_state().placed_in.remove(child);
+    return true;
+}
+
+std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host) {
+    const auto arrangement = arrangement_of(host);
+    if (!arrangement) return std::nullopt;
+    return arrangement->children();
+}
+
+void forget_widget(GtkWidget* widget) {
+    forget_cover(widget);
+    // A tree torn down with its thread may outlive the tables.
+    ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
+    const auto host = state ? state->placed_in.remove(widget) : std::nullopt;
+    if (!host) return;
+    if (const auto arrangement = arrangement_of(*host)) arrangement->detach(widget);
+}
+
+bool apply_update(GtkWidget* widget, GtkWidget* root, const AnyValue& update) {
+    if (const auto arrangement = arrangement_of(widget)) return arrangement->apply(update);
+    return update_nav_menu(widget, update) || update_cover(widget, root, update);
+}
+
+bool toggle_sidebar(GtkWidget* widget) {
+    const auto arrangement = arrangement_of(widget);
+    return arrangement && arrangement->toggle_sidebar();
+}
+
+} // namespace kuv::gtk::nav

@@ -1,0 +1,37 @@
+// What the native tree asks of the arranging kinds: their widgets, where
+// their children's widgets go, and their updates.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kuv::gtk::nav {
+
+// The widget for a node of an arranging kind (navigation host, page and
+// menu, cover, split, inspector and their panes); null for other kinds.
+GtkWidget* create_arranging_widget(std::uint8_t kind_code, const AnyValue& props, std::uint64_t node_key);
+
+bool is_arrangement(GtkWidget* widget);
+// Places the child after `previous` (first when null) when the host is an
+// arrangement; false when it is not one.
+bool arrange_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous);
+// Takes the child out when the host is an arrangement; false when it is not.
+bool release_child(GtkWidget* host, GtkWidget* child);
+// The children an arrangement holds, in order; none for other widgets.
+std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host);
+// The widget's node is destroyed: whatever arrangement holds it lets it go,
+// and a cover is no longer kept shown.
+void forget_widget(GtkWidget* widget);
+
+// Shows an update of an arranging node in its widget; `root` is the main
+// window's root fixed, where covers are shown. False when the update is not
+// one of the widget's.
+bool apply_update(GtkWidget* widget, GtkWidget* root, const AnyValue& update);
+bool toggle_sidebar(GtkWidget* widget);
+
+} // namespace kuv::gtk::nav

@@ -1,0 +1,138 @@
+#include "covers.hpp"
+
+#include "../lib/per_thread.hpp"
+#include "../lib/pixel_sizes.hpp"
+
+#include <kuv/core/event.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/window/windows.hpp>
+
+#include <cmath>
+#include <vector>
+
+namespace kuv::gtk::nav {
+namespace {
+
+struct CoverRecord {
+    std::uint64_t node_key = 0;
+    bool half = false;
+    bool dismissable = false;
+};
+
+struct ShownCover {
+    GObjectPtr<GtkWidget> cover;
+    std::uint64_t node_key = 0;
+};
+
+struct CoverState {
+    WidgetStore<CoverRecord> covers;
+    // In showing order; each holds its cover alive.
+    std::vector<ShownCover> shown;
+};
+
+CoverState& cover_state() { return detail::per_thread<CoverState>(); }
+
+// Where a cover goes in a viewport of the height: (y, height).
+std::pair<double, double> vertical_place(bool half, double height) {
+    if (!half) return {0, height};
+    const double lower = std::round(height * 0.5);
+    return {height - lower, lower};
+}
+
+void place_cover(GtkWidget* cover, std::uint64_t node_key, bool half, double width, double height) {
+    const auto [y, covered] = vertical_place(half, height);
+    if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
+        gtk_fixed_move(GTK_FIXED(parent), cover, 0, y);
+    gtk_widget_set_size_request(cover, detail::clamp_to_int(width), detail::clamp_to_int(covered));
+    deliver_event(node_key, ev::Resized{width, covered});
+}
+
+// Every showing of the cover leaves the list. The references go after the
+// list is changed, so the last one is never let go in the middle of it.
+void unlist(GtkWidget* cover) {
+    std::vector<ShownCover> released;
+    std::erase_if(cover_state().shown, [&](ShownCover& shown) {
+        if (shown.cover.get() != cover) return false;
+        released.push_back(std::move(shown));
+        return true;
+    });
+}
+
+void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
+    gtk_widget_add_css_class(cover, "background");
+    if (root != nullptr && gtk_widget_get_parent(cover) != root) {
+        const auto keep = GObjectPtr<GtkWidget>::share(cover);
+        if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
+            gtk_fixed_remove(GTK_FIXED(parent), cover);
+        else if (parent != nullptr) gtk_widget_unparent(cover);
+        gtk_fixed_put(GTK_FIXED(root), cover, 0, 0);
+    }
+    GtkWidget* container = gtk_widget_get_parent(cover);
+    const double width = container ? gtk_widget_get_width(container) : 0;
+    const double height = container ? gtk_widget_get_height(container) : 0;
+    gtk_widget_set_visible(cover, TRUE);
+    cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key});
+    place_cover(cover, record.node_key, record.half, width, height);
+}
+
+void hide_cover(GtkWidget* cover, std::uint64_t node_key) {
+    gtk_widget_set_visible(cover, FALSE);
+    if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
+        gtk_fixed_remove(GTK_FIXED(parent), cover);
+    unlist(cover);
+    deliver_event(node_key, ev::CoverDismissed{});
+}
+
+} // namespace
+
+GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key) {
+    GtkWidget* cover = gtk_fixed_new();
+    gtk_widget_set_visible(cover, FALSE);
+    gtk_widget_add_css_class(cover, "kuv-cover");
+    const auto* given = props.get<CoverProps>();
+    const CoverProps chosen = given ? *given : CoverProps{};
+    cover_state().covers.insert(cover, {node_key, chosen.sheet_requested, chosen.dismissable});
+    return cover;
+}
+
+bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update) {
+    const auto* presentation = update.get<CoverPresentation>();
+    const CoverRecord* found = presentation ? cover_state().covers.find(cover) : nullptr;
+    if (found == nullptr) return false;
+    const CoverRecord record = *found;
+    if (presentation->shown) show_cover(cover, record, root);
+    else hide_cover(cover, record.node_key);
+    return true;
+}
+
+bool dismiss_top_cover() {
+    const auto& shown = cover_state().shown;
+    if (shown.empty()) return false;
+    const ShownCover& top = shown.back();
+    const CoverRecord* record = cover_state().covers.find(top.cover.get());
+    if (record == nullptr || !record->dismissable) return false;
+    deliver_event(top.node_key, ev::DismissRequested{ev::DismissReason::BackRequest});
+    return true;
+}
+
+void place_covers(double width, double height) {
+    // Copied: delivering an event may show or hide covers.
+    std::vector<std::pair<GObjectPtr<GtkWidget>, std::uint64_t>> listed;
+    for (const ShownCover& shown : cover_state().shown) listed.emplace_back(GObjectPtr<GtkWidget>::share(shown.cover.get()), shown.node_key);
+    for (const auto& [cover, node_key] : listed) {
+        const CoverRecord* record = cover_state().covers.find(cover.get());
+        place_cover(cover.get(), node_key, record != nullptr && record->half, width, height);
+    }
+}
+
+void forget_cover(GtkWidget* cover) {
+    if (detail::per_thread_if_alive<CoverState>() == nullptr) return;
+    (void)cover_state().covers.remove(cover);
+    unlist(cover);
+}
+
+std::size_t shown_cover_count() { return cover_state().shown.size(); }
+
+} // namespace kuv::gtk::nav

@@ -1,0 +1,269 @@
+// Rows are rebuilt only when an update cannot be shown in place, so a
+// title or badge change keeps the row widgets (and the user's focus and
+// hover on them).
+#include "nav_menu.hpp"
+
+#include "arrangement.hpp"
+
+#include "../lib/per_thread.hpp"
+
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace kuv::gtk::nav {
+namespace {
+
+constexpr int menu_margin = 4;
+constexpr int first_header_margin = 2;
+constexpr int header_margin = 10;
+
+struct NavMenu {
+    GtkWidget* list_box = nullptr;
+    std::uint64_t node_key = 0;
+    std::vector<NavMenuItem> items;
+    std::optional<std::uint32_t> selection;
+    std::shared_ptr<const NavMenuMoveGuard> move_guard;
+    MuteFlag mute;
+};
+
+// Keyed by the scrolled window, the menu node's widget.
+WidgetStore<std::shared_ptr<NavMenu>>& nav_menus() { return detail::per_thread<WidgetStore<std::shared_ptr<NavMenu>>>(); }
+
+std::shared_ptr<NavMenu> menu_of(GtkWidget* widget) {
+    const auto* found = nav_menus().find(widget);
+    return found ? *found : nullptr;
+}
+
+bool needs_box(const NavMenuItem& item) { return item.icon || item.badge || item.trailing_icon; }
+
+GtkWidget* new_title_label(const std::string& title) {
+    GtkWidget* label = gtk_label_new(title.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_widget_set_hexpand(label, TRUE);
+    return label;
+}
+
+void fill_row(GtkWidget* box, const NavMenuItem& item) {
+    if (item.icon) {
+        GtkWidget* icon = gtk_image_new_from_icon_name(item.icon->c_str());
+        gtk_widget_set_margin_start(icon, 2);
+        gtk_box_append(GTK_BOX(box), icon);
+    }
+    gtk_box_append(GTK_BOX(box), new_title_label(item.title));
+    if (item.badge) {
+        GtkWidget* badge = gtk_label_new(item.badge->c_str());
+        gtk_widget_add_css_class(badge, "dim-label");
+        gtk_widget_add_css_class(badge, "numeric");
+        gtk_widget_set_halign(badge, GTK_ALIGN_END);
+        gtk_box_append(GTK_BOX(box), badge);
+    }
+    if (item.trailing_icon) {
+        GtkWidget* icon = gtk_image_new_from_icon_name(item.trailing_icon->c_str());
+        gtk_widget_set_halign(icon, GTK_ALIGN_END);
+        gtk_box_append(GTK_BOX(box), icon);
+    }
+}
+
+GtkWidget* new_row_content(const NavMenuItem& item) {
+    if (!needs_box(item)) return new_title_label(item.title);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    fill_row(box, item);
+    return box;
+}
+
+std::optional<std::uint32_t> row_index(GtkWidget* row) {
+    const int index = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(row));
+    return index < 0 ? std::nullopt : std::optional(static_cast<std::uint32_t>(index));
+}
+
+void select_row(NavMenu& menu, std::optional<std::uint32_t> index) {
+    menu.mute.while_set([&] {
+        GtkListBox* list = GTK_LIST_BOX(menu.list_box);
+        GtkListBoxRow* row = index ? gtk_list_box_get_row_at_index(list, static_cast<int>(*index)) : nullptr;
+        if (row != nullptr) gtk_list_box_select_row(list, row);
+        else gtk_list_box_unselect_all(list);
+    });
+    menu.selection = index;
+}
+
+bool drop_row(const std::shared_ptr<NavMenu>& menu, std::uint32_t from, std::uint32_t to);
+
+// A dragged row offers its index; the row it is dropped on asks the guard.
+void make_draggable(const std::shared_ptr<NavMenu>& menu, GtkWidget* row) {
+    GtkDragSource* source = gtk_drag_source_new();
+    gtk_drag_source_set_actions(source, GDK_ACTION_MOVE);
+    connect<GdkContentProvider*(GtkDragSource*, double, double)>(
+        source, "prepare", nullptr, [](GtkDragSource* drag, double, double) -> GdkContentProvider* {
+            GtkWidget* dragged = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(drag));
+            const auto index = row_index(dragged);
+            return index ? gdk_content_provider_new_typed(G_TYPE_UINT, *index) : nullptr;
+        });
+    gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(source));
+
+    GtkDropTarget* target = gtk_drop_target_new(G_TYPE_UINT, GDK_ACTION_MOVE);
+    std::weak_ptr<NavMenu> weak = menu;
+    connect<gboolean(GtkDropTarget*, const GValue*, double, double)>(
+        target, "drop", FALSE, [weak](GtkDropTarget* drop, const GValue* value, double, double) -> gboolean {
+            auto alive = weak.lock();
+            const auto to = row_index(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(drop)));
+            if (!alive || !to || !G_VALUE_HOLDS_UINT(value)) return FALSE;
+            return drop_row(alive, g_value_get_uint(value), *to) ? TRUE : FALSE;
+        });
+    gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(target));
+}
+
+void build_rows(const std::shared_ptr<NavMenu>& menu) {
+    GtkListBox* list = GTK_LIST_BOX(menu->list_box);
+    menu->mute.while_set([&] {
+        while (GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, 0)) gtk_list_box_remove(list, GTK_WIDGET(row));
+        for (const NavMenuItem& item : menu->items) {
+            gtk_list_box_append(list, new_row_content(item));
+            if (menu->move_guard) {
+                GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, static_cast<int>(&item - menu->items.data()));
+                make_draggable(menu, GTK_WIDGET(row));
+            }
+        }
+    });
+    gtk_list_box_invalidate_headers(list);
+}
+
+// Where a row ends up when the row `from` moves to `to`.
+std::uint32_t index_after_move(std::uint32_t index, std::uint32_t from, std::uint32_t to) {
+    if (index == from) return to;
+    if (from < index && index <= to) return index - 1;
+    if (to <= index && index < from) return index + 1;
+    return index;
+}
+
+bool drop_row(const std::shared_ptr<NavMenu>& menu, std::uint32_t from, std::uint32_t to) {
+    const auto count = menu->items.size();
+    if (from == to || from >= count || to >= count) return false;
+    if (!(*menu->move_guard)(from, to)) return false;
+    NavMenuItem moved = std::move(menu->items[from]);
+    menu->items.erase(menu->items.begin() + from);
+    menu->items.insert(menu->items.begin() + to, std::move(moved));
+    build_rows(menu);
+    if (menu->selection) select_row(*menu, index_after_move(*menu->selection, from, to));
+    deliver_event(menu->node_key, ev::RowMoved{from, to});
+    return true;
+}
+
+// A row shows a new item in place when it keeps its shape: a plain title
+// stays a label, a row with extras stays a box.
+bool update_row_in_place(NavMenu& menu, std::uint32_t index) {
+    GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu.list_box), static_cast<int>(index));
+    if (row == nullptr) return false;
+    GtkWidget* child = gtk_list_box_row_get_child(row);
+    const NavMenuItem& item = menu.items[index];
+    if (!needs_box(item)) {
+        if (!GTK_IS_LABEL(child)) return false;
+        gtk_label_set_text(GTK_LABEL(child), item.title.c_str());
+        return true;
+    }
+    if (!GTK_IS_BOX(child)) return false;
+    while (GtkWidget* part = gtk_widget_get_first_child(child)) gtk_box_remove(GTK_BOX(child), part);
+    fill_row(child, item);
+    return true;
+}
+
+void show_items(const std::shared_ptr<NavMenu>& menu, const nav_menu_update::Items& update) {
+    const bool same_count = update.items.size() == menu->items.size();
+    menu->items = update.items;
+    bool in_place = same_count && !update.changed.empty();
+    menu->mute.while_set([&] {
+        for (std::uint32_t index : update.changed) {
+            if (!in_place) break;
+            in_place = index < menu->items.size() && update_row_in_place(*menu, index);
+        }
+    });
+    if (in_place) gtk_list_box_invalidate_headers(GTK_LIST_BOX(menu->list_box));
+    else build_rows(menu);
+    select_row(*menu, update.selected);
+}
+
+// Section headers: a label above every row whose item names one.
+void update_header(GtkListBoxRow* row, GtkListBoxRow*, gpointer data) noexcept {
+    process::ffi_guard([&] {
+        auto alive = static_cast<std::weak_ptr<NavMenu>*>(data)->lock();
+        const auto index = row_index(GTK_WIDGET(row));
+        const bool has_header = alive && index && *index < alive->items.size() && alive->items[*index].header;
+        if (!has_header) {
+            if (gtk_list_box_row_get_header(row) != nullptr) gtk_list_box_row_set_header(row, nullptr);
+            return;
+        }
+        const std::string& text = *alive->items[*index].header;
+        GtkWidget* existing = gtk_list_box_row_get_header(row);
+        if (existing != nullptr && GTK_IS_LABEL(existing)) {
+            if (text != gtk_label_get_text(GTK_LABEL(existing))) gtk_label_set_text(GTK_LABEL(existing), text.c_str());
+            return;
+        }
+        GtkWidget* header = gtk_label_new(text.c_str());
+        gtk_widget_add_css_class(header, "heading");
+        gtk_widget_add_css_class(header, "dim-label");
+        gtk_label_set_xalign(GTK_LABEL(header), 0);
+        gtk_widget_set_margin_top(header, *index == 0 ? first_header_margin : header_margin);
+        gtk_widget_set_margin_bottom(header, 2);
+        gtk_widget_set_margin_start(header, menu_margin);
+        gtk_list_box_row_set_header(row, header);
+    });
+}
+
+void forget_header_data(gpointer data) noexcept { delete static_cast<std::weak_ptr<NavMenu>*>(data); }
+
+void on_row_selected(NavMenu& menu, GtkListBoxRow* row) {
+    if (menu.mute.is_set() || row == nullptr) return;
+    const auto index = row_index(GTK_WIDGET(row));
+    if (!index || menu.selection == index) return;
+    menu.selection = index;
+    deliver_event(menu.node_key, ev::Selected{static_cast<std::int64_t>(*index)});
+}
+
+} // namespace
+
+GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
+    auto menu = std::make_shared<NavMenu>();
+    menu->list_box = gtk_list_box_new();
+    menu->node_key = node_key;
+    menu->items = props.items;
+    menu->move_guard = props.move_guard;
+    GtkListBox* list = GTK_LIST_BOX(menu->list_box);
+    gtk_widget_add_css_class(menu->list_box, "navigation-sidebar");
+    gtk_widget_set_margin_top(menu->list_box, menu_margin);
+    gtk_widget_set_margin_bottom(menu->list_box, menu_margin);
+    gtk_list_box_set_selection_mode(list, GTK_SELECTION_SINGLE);
+    gtk_list_box_set_header_func(list, &update_header, new std::weak_ptr<NavMenu>(menu), &forget_header_data);
+    build_rows(menu);
+    std::weak_ptr<NavMenu> weak = menu;
+    connect<void(GtkListBox*, GtkListBoxRow*)>(menu->list_box, "row-selected", [weak](GtkListBox*, GtkListBoxRow* row) {
+        if (auto alive = weak.lock()) on_row_selected(*alive, row);
+    });
+    if (props.selected) select_row(*menu, props.selected);
+
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), menu->list_box);
+    nav_menus().insert(scrolled, std::move(menu));
+    return scrolled;
+}
+
+bool update_nav_menu(GtkWidget* widget, const AnyValue& update) {
+    const auto* change = update.get<NavMenuUpdate>();
+    auto menu = change ? menu_of(widget) : nullptr;
+    if (!menu) return false;
+    if (const auto* items = std::get_if<nav_menu_update::Items>(change)) show_items(menu, *items);
+    else select_row(*menu, std::get<nav_menu_update::Select>(*change).index);
+    return true;
+}
+
+GtkListBox* nav_menu_list(GtkWidget* widget) {
+    auto menu = menu_of(widget);
+    return menu ? GTK_LIST_BOX(menu->list_box) : nullptr;
+}
+
+} // namespace kuv::gtk::nav

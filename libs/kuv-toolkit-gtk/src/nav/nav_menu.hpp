@@ -1,0 +1,22 @@
+// The navigation menu ("kuv.nav_menu"): a sidebar list of rows with icons,
+// badges and section headers, whose selection goes to its node and whose
+// rows, with a move guard, can be dragged to another place.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/spec/navigation_props.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+namespace kuv::gtk::nav {
+
+// The scrolled window holding the menu's list box.
+GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key);
+// False when the widget is no navigation menu or the update not its own.
+bool update_nav_menu(GtkWidget* menu, const AnyValue& update);
+// The menu's list box; null for other widgets.
+GtkListBox* nav_menu_list(GtkWidget* menu);
+
+} // namespace kuv::gtk::nav

@@ -1,0 +1,166 @@
+// The stack navigation host: every attached page is pushed on top and shown;
+// pages go when the framework pops them or the user goes back. libadwaita
+// 1.2 has no navigation view, so a folded leaflet shows the pages and this
+// file keeps the page records and the back handling.
+#include "arrangement.hpp"
+#include "nav_hosts.hpp"
+
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+
+#include <adwaita.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kuv::gtk::nav {
+namespace {
+
+// A page is titled so even when its node gave no title.
+constexpr const char* untitled_page = "Kuv";
+
+class StackNavigation final : public Arrangement, public std::enable_shared_from_this<StackNavigation> {
+public:
+    explicit StackNavigation(std::uint64_t node_key) : m_node_key(node_key), m_leaflet(adw_leaflet_new()) {
+        adw_leaflet_set_can_unfold(ADW_LEAFLET(m_leaflet), FALSE);
+        adw_leaflet_set_can_navigate_back(ADW_LEAFLET(m_leaflet), TRUE);
+        gtk_widget_add_css_class(m_leaflet, "kuv-nav-stack");
+    }
+
+    GtkWidget* outer() const { return m_leaflet; }
+
+    void connect_handlers() {
+        std::weak_ptr<StackNavigation> weak = weak_from_this();
+        connect<void(GObject*, GParamSpec*)>(m_leaflet, "notify::visible-child", [weak](GObject*, GParamSpec*) {
+            if (auto self = weak.lock()) self->on_visible_child();
+        });
+    }
+
+    bool apply(const AnyValue& update) override {
+        const auto* nav = update.get<NavUpdate>();
+        if (nav == nullptr) return false;
+        if (std::holds_alternative<nav_update::Pop>(*nav)) {
+            if (m_pages.size() >= 2) {
+                m_muted.while_set([&] { adw_leaflet_set_visible_child(ADW_LEAFLET(m_leaflet), m_pages[m_pages.size() - 2].page); });
+                drop_pages_above(m_pages.size() - 2);
+            }
+            return true;
+        }
+        if (const auto* block = std::get_if<nav_update::BlockBack>(nav)) {
+            if (!m_pages.empty()) m_pages.back().blocked = block->blocked;
+            show_back_ability();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Page {
+        GtkWidget* page = nullptr;
+        // Null once the page's node was detached; the page stays until popped.
+        GtkWidget* child = nullptr;
+        GtkWidget* back_button = nullptr;
+        bool blocked = false;
+    };
+
+    void place(GtkWidget* child, std::size_t) override {
+        Page entry{.page = child, .child = child};
+        if (!m_pages.empty()) {
+            const ArrangedChild* info = arranged_child(child);
+            entry.page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            GtkWidget* header = adw_header_bar_new();
+            adw_header_bar_set_show_start_title_buttons(ADW_HEADER_BAR(header), FALSE);
+            adw_header_bar_set_show_end_title_buttons(ADW_HEADER_BAR(header), FALSE);
+            const std::string title = info && !info->title.empty() ? info->title : untitled_page;
+            adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), adw_window_title_new(title.c_str(), nullptr));
+            entry.back_button = gtk_button_new_from_icon_name("go-previous-symbolic");
+            gtk_widget_set_tooltip_text(entry.back_button, "Back");
+            std::weak_ptr<StackNavigation> weak = weak_from_this();
+            connect<void(GtkButton*)>(entry.back_button, "clicked", [weak](GtkButton*) {
+                if (auto self = weak.lock()) self->go_back();
+            });
+            adw_header_bar_pack_start(ADW_HEADER_BAR(header), entry.back_button);
+            gtk_box_append(GTK_BOX(entry.page), header);
+            GtkWidget* content = new_reporting_cell(child);
+            gtk_widget_set_vexpand(content, TRUE);
+            gtk_box_append(GTK_BOX(entry.page), content);
+        }
+        m_pages.push_back(entry);
+        m_muted.while_set([&] {
+            adw_leaflet_append(ADW_LEAFLET(m_leaflet), entry.page);
+            adw_leaflet_set_visible_child(ADW_LEAFLET(m_leaflet), entry.page);
+        });
+        show_back_ability();
+    }
+
+    void remove(GtkWidget* child) override {
+        auto found = std::ranges::find(m_pages, child, &Page::child);
+        if (found == m_pages.end()) return;
+        if (found->page == child) {
+            m_muted.while_set([&] { adw_leaflet_remove(ADW_LEAFLET(m_leaflet), child); });
+            m_pages.erase(found);
+            show_back_ability();
+            return;
+        }
+        release_from_cell(child);
+        found->child = nullptr;
+    }
+
+    void go_back() {
+        if (m_pages.size() < 2 || m_pages.back().blocked) return;
+        adw_leaflet_navigate(ADW_LEAFLET(m_leaflet), ADW_NAVIGATION_DIRECTION_BACK);
+    }
+
+    // The user went back (button, swipe, key or mouse): the pages above the
+    // shown one are popped and the host's node hears of each.
+    void on_visible_child() {
+        if (m_muted.is_set()) return;
+        GtkWidget* shown = adw_leaflet_get_visible_child(ADW_LEAFLET(m_leaflet));
+        auto at = std::ranges::find(m_pages, shown, &Page::page);
+        if (at == m_pages.end()) return;
+        const auto index = static_cast<std::size_t>(at - m_pages.begin());
+        if (index + 1 >= m_pages.size()) return;
+        if (m_pages.back().blocked) {
+            m_muted.while_set([&] { adw_leaflet_set_visible_child(ADW_LEAFLET(m_leaflet), m_pages.back().page); });
+            return;
+        }
+        const std::size_t popped = m_pages.size() - 1 - index;
+        drop_pages_above(index);
+        for (std::size_t count = 0; count < popped; ++count)
+            deliver_event(m_node_key, ev::DismissRequested{ev::DismissReason::AlreadyPopped});
+    }
+
+    void drop_pages_above(std::size_t index) {
+        while (m_pages.size() > index + 1) {
+            const Page top = m_pages.back();
+            m_pages.pop_back();
+            if (top.child != nullptr) release_from_cell(top.child);
+            m_muted.while_set([&] { adw_leaflet_remove(ADW_LEAFLET(m_leaflet), top.page); });
+        }
+        show_back_ability();
+    }
+
+    void show_back_ability() {
+        const bool blocked = !m_pages.empty() && m_pages.back().blocked;
+        adw_leaflet_set_can_navigate_back(ADW_LEAFLET(m_leaflet), !blocked);
+        if (!m_pages.empty() && m_pages.back().back_button != nullptr)
+            gtk_widget_set_sensitive(m_pages.back().back_button, !blocked);
+    }
+
+    std::uint64_t m_node_key;
+    GtkWidget* m_leaflet;
+    std::vector<Page> m_pages;
+    MuteFlag m_muted;
+};
+
+} // namespace
+
+GtkWidget* create_stack_navigation(std::uint64_t node_key) {
+    auto stack = std::make_shared<StackNavigation>(node_key);
+    stack->connect_handlers();
+    GtkWidget* outer = stack->outer();
+    register_arrangement(outer, std::move(stack));
+    return outer;
+}
+
+} // namespace kuv::gtk::nav

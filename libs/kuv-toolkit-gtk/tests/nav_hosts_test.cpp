@@ -1,0 +1,290 @@
+// Navigation hosts through real widgets: pushing, popping and going back in
+// a stack, the columns of a split host, and a switcher's pages.
+#include "nav_fixture.hpp"
+
+#include "../src/nav/arrangement.hpp"
+#include "../src/nav/nav_hosts.hpp"
+
+#include <kuv/spec/navigation_props.hpp>
+
+#include <adwaita.h>
+
+namespace kuv::gtk::testing {
+namespace {
+
+using nav::split_is_compact;
+
+NavProps with_style(std::uint8_t style) {
+    NavProps props;
+    props.style = style;
+    return props;
+}
+
+NavProps with_content_column(double width, bool shown) {
+    NavProps props;
+    props.list_column_width = width;
+    props.list_column_shown = shown;
+    return props;
+}
+
+NavPageProps page(std::string title, NavPane pane = NavPane::Detail) {
+    NavPageProps props;
+    props.title = std::move(title);
+    props.pane = pane;
+    return props;
+}
+
+class NavStackTest : public NavTest {
+protected:
+    void SetUp() override {
+        NavTest::SetUp();
+        host_node = make("kuv.nav", with_style(NavStyle::stack));
+        tree->append_child(root, host_node);
+        leaflet = ADW_LEAFLET(widget_of(host_node));
+        show();
+    }
+
+    NodeId push(std::string title) {
+        const NodeId pushed = make("kuv.nav_page", page(std::move(title)));
+        tree->append_child(host_node, pushed);
+        return pushed;
+    }
+    std::size_t page_count() const {
+        GtkSelectionModel* pages = adw_leaflet_get_pages(leaflet);
+        const std::size_t count = g_list_model_get_n_items(G_LIST_MODEL(pages));
+        g_object_unref(pages);
+        return count;
+    }
+    GtkWidget* shown() const { return adw_leaflet_get_visible_child(leaflet); }
+    GtkWidget* back_button() const {
+        return find_widget(shown(), [](GtkWidget* widget) {
+            return GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_icon_name(GTK_BUTTON(widget)), "go-previous-symbolic") == 0;
+        });
+    }
+    std::size_t back_events() const {
+        std::size_t count = 0;
+        for (const Event& event : events_for(host_node)) {
+            const auto* dismissed = event.get<ev::DismissRequested>();
+            if (dismissed && dismissed->reason == ev::DismissReason::AlreadyPopped) ++count;
+        }
+        return count;
+    }
+
+    NodeId host_node;
+    AdwLeaflet* leaflet = nullptr;
+};
+
+TEST_F(NavStackTest, PushedPagesAreShownOnTopWithTheirTitleAndBackButton) {
+    ASSERT_TRUE(ADW_IS_LEAFLET(leaflet));
+    const NodeId first = push("Inbox");
+    // The first page is the host's own content: no header of its own.
+    EXPECT_EQ(shown(), widget_of(first));
+    EXPECT_EQ(back_button(), nullptr);
+
+    const NodeId second = push("Task");
+    EXPECT_EQ(page_count(), 2u);
+    EXPECT_TRUE(gtk_widget_is_ancestor(widget_of(second), shown()));
+    GtkWidget* title = find_widget(shown(), [](GtkWidget* widget) { return ADW_IS_WINDOW_TITLE(widget); });
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(adw_window_title_get_title(ADW_WINDOW_TITLE(title)), "Task");
+    EXPECT_NE(back_button(), nullptr);
+    // An untitled page still has a title.
+    const NodeId third = tree->create_node("kuv.nav_page", AnyValue{}, std::make_shared<IntrinsicDelegate>(), {},
+                                           true, false, owner);
+    tree->append_child(host_node, third);
+    title = find_widget(shown(), [](GtkWidget* widget) { return ADW_IS_WINDOW_TITLE(widget); });
+    EXPECT_STREQ(adw_window_title_get_title(ADW_WINDOW_TITLE(title)), "Kuv");
+    EXPECT_TRUE(events_for(host_node).empty()) << "pushing is the framework's own change";
+}
+
+TEST_F(NavStackTest, PopUpdateRemovesTheTopPageWithoutAnEvent) {
+    const NodeId first = push("Inbox");
+    push("Task");
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::Pop{}), false);
+    EXPECT_EQ(page_count(), 1u);
+    EXPECT_EQ(shown(), widget_of(first));
+    EXPECT_EQ(back_events(), 0u);
+    // Popping the last page is refused: the host always shows a page.
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::Pop{}), false);
+    EXPECT_EQ(page_count(), 1u);
+}
+
+TEST_F(NavStackTest, BackButtonPopsThePageAndTellsTheHost) {
+    const NodeId first = push("Inbox");
+    const NodeId second = push("Task");
+    g_signal_emit_by_name(back_button(), "clicked");
+    ASSERT_TRUE(run_until([&] { return page_count() == 1; }));
+    EXPECT_EQ(shown(), widget_of(first));
+    EXPECT_EQ(back_events(), 1u);
+    // The popped page's node stays the framework's to detach.
+    EXPECT_TRUE(tree->contains(second));
+    tree->detach(second);
+    EXPECT_EQ(page_count(), 1u);
+}
+
+TEST_F(NavStackTest, BlockedBackKeepsThePageUntilUnblocked) {
+    push("Inbox");
+    push("Editor");
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::BlockBack{true}), false);
+    EXPECT_FALSE(gtk_widget_get_sensitive(back_button()));
+    EXPECT_FALSE(adw_leaflet_get_can_navigate_back(leaflet));
+    g_signal_emit_by_name(back_button(), "clicked");
+    run_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(page_count(), 2u);
+    EXPECT_EQ(back_events(), 0u);
+
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::BlockBack{false}), false);
+    EXPECT_TRUE(gtk_widget_get_sensitive(back_button()));
+    g_signal_emit_by_name(back_button(), "clicked");
+    ASSERT_TRUE(run_until([&] { return page_count() == 1; }));
+    EXPECT_EQ(back_events(), 1u);
+}
+
+TEST_F(NavStackTest, DetachedPageStaysPushedUntilPopped) {
+    push("Inbox");
+    const NodeId second = push("Task");
+    GtkWidget* detached = widget_of(second);
+    tree->detach(second);
+    EXPECT_EQ(page_count(), 2u);
+    EXPECT_EQ(gtk_widget_get_parent(detached), nullptr) << "the page's widget is free for another place";
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::Pop{}), false);
+    EXPECT_EQ(page_count(), 1u);
+}
+
+TEST_F(NavStackTest, DestroyedHostForgetsItsArrangement) {
+    push("Inbox");
+    push("Task");
+    GtkWidget* host_widget = widget_of(host_node);
+    const std::size_t arrangements = nav::arrangement_state().arrangements.size();
+    GWeakRef gone;
+    g_weak_ref_init(&gone, host_widget);
+    tree->detach(host_node);
+    dispose_owner(owner);
+    owner = create_owner();
+    tree->layout_if_needed();
+    ASSERT_TRUE(run_until([&] {
+        GObject* alive = static_cast<GObject*>(g_weak_ref_get(&gone));
+        if (alive) g_object_unref(alive);
+        return alive == nullptr;
+    }));
+    g_weak_ref_clear(&gone);
+    EXPECT_FALSE(tree->contains(host_node));
+    EXPECT_EQ(nav::arrangement_state().arrangements.size(), arrangements - 1);
+}
+
+class NavSplitTest : public NavTest {
+protected:
+    GtkWidget* make_host(NavProps props) {
+        host_node = make("kuv.nav", props);
+        tree->append_child(root, host_node);
+        return widget_of(host_node);
+    }
+    GtkPaned* paned(GtkWidget* outer, bool inner) {
+        GtkWidget* found = find_widget(outer, [](GtkWidget* widget) { return GTK_IS_PANED(widget); });
+        if (inner) found = gtk_paned_get_end_child(GTK_PANED(found));
+        return GTK_PANED(found);
+    }
+    NodeId host_node;
+};
+
+TEST_F(NavSplitTest, PagesGoToTheirColumns) {
+    GtkWidget* outer = make_host({});
+    const NodeId sidebar = make("kuv.nav_page", page("Lists", NavPane::Sidebar));
+    const NodeId detail = make("kuv.nav_page", page("Task"));
+    tree->append_child(host_node, sidebar);
+    tree->append_child(host_node, detail);
+    GtkWidget* sidebar_pane = gtk_paned_get_start_child(paned(outer, false));
+    EXPECT_TRUE(gtk_widget_has_css_class(sidebar_pane, "sidebar-pane"));
+    EXPECT_TRUE(gtk_widget_is_ancestor(widget_of(sidebar), sidebar_pane));
+    EXPECT_TRUE(gtk_widget_is_ancestor(widget_of(detail), gtk_paned_get_end_child(paned(outer, true))));
+    // Without a content column the column is hidden and the detail starts at 300.
+    EXPECT_FALSE(gtk_widget_get_visible(gtk_paned_get_start_child(paned(outer, true))));
+    EXPECT_EQ(gtk_paned_get_position(paned(outer, true)), 300);
+    EXPECT_EQ(gtk_paned_get_position(paned(outer, false)), 240);
+
+    // Moving a page to another host frees it from its column.
+    tree->detach(detail);
+    EXPECT_EQ(gtk_widget_get_parent(widget_of(detail)), nullptr);
+}
+
+TEST_F(NavSplitTest, ContentColumnFollowsItsUpdates) {
+    GtkWidget* outer = make_host(with_content_column(250, true));
+    GtkWidget* column = gtk_paned_get_start_child(paned(outer, true));
+    EXPECT_TRUE(gtk_widget_get_visible(column));
+    int width = 0;
+    gtk_widget_get_size_request(column, &width, nullptr);
+    EXPECT_EQ(width, 220) << "the column asks for at most 220";
+    EXPECT_EQ(gtk_paned_get_position(paned(outer, true)), 250);
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::ShowContentColumn{false}), false);
+    EXPECT_FALSE(gtk_widget_get_visible(column));
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::ShowContentColumn{true}), false);
+    EXPECT_TRUE(gtk_widget_get_visible(column));
+}
+
+TEST(NavSplitCompact, EntersBelowTheMinimumAndLeavesWithSlack) {
+    struct Case {
+        bool compact;
+        double width;
+        bool expected;
+    };
+    // Inner minimum 400, sidebar 240 wide (160 at least).
+    for (const Case& c : {Case{false, 700, false}, Case{false, 561, false}, Case{false, 560, true},
+                          Case{true, 600, true}, Case{true, 664, true}, Case{true, 665, false}}) {
+        SCOPED_TRACE(::testing::Message() << "compact " << c.compact << " width " << c.width);
+        EXPECT_EQ(split_is_compact(c.compact, c.width, 400, 240), c.expected);
+    }
+}
+
+TEST_F(NavSplitTest, NarrowHostHidesTheSidebarAndToggleBringsItBack) {
+    GtkWidget* outer = make_host({});
+    GtkWidget* sidebar_pane = gtk_paned_get_start_child(paned(outer, false));
+    gtk_widget_set_size_request(outer, 700, 300);
+    show();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(outer) == 700; }));
+    EXPECT_TRUE(gtk_widget_get_visible(sidebar_pane));
+    gtk_widget_set_size_request(outer, 300, 300);
+    EXPECT_TRUE(run_until([&] { return !gtk_widget_get_visible(sidebar_pane); }));
+    gtk_widget_set_size_request(outer, 700, 300);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_visible(sidebar_pane); }));
+    EXPECT_EQ(gtk_paned_get_position(paned(outer, false)), 240);
+
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    EXPECT_FALSE(gtk_widget_get_visible(sidebar_pane));
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    EXPECT_TRUE(gtk_widget_get_visible(sidebar_pane));
+}
+
+TEST_F(NavTest, SwitcherNamesItsPagesAndReportsTheUsersChoice) {
+    const NodeId host_node = make("kuv.nav", with_style(NavStyle::switcher));
+    tree->append_child(root, host_node);
+    std::vector<NodeId> pages;
+    for (const char* title : {"Hidden", "Today", "Later"}) {
+        pages.push_back(make("kuv.nav_page", page(title)));
+        tree->append_child(host_node, pages.back());
+    }
+    show();
+    auto* stack = ADW_VIEW_STACK(find_widget(widget_of(host_node), [](GtkWidget* widget) { return ADW_IS_VIEW_STACK(widget); }));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_STREQ(adw_view_stack_get_visible_child_name(stack), "p1");
+    AdwViewStackPage* hidden = adw_view_stack_get_page(stack, adw_view_stack_get_child_by_name(stack, "p0"));
+    EXPECT_FALSE(adw_view_stack_page_get_visible(hidden));
+    EXPECT_STREQ(adw_view_stack_page_get_title(adw_view_stack_get_page(stack, adw_view_stack_get_child_by_name(stack, "p2"))),
+                 "Later");
+
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::SelectPage{1}), false);
+    EXPECT_STREQ(adw_view_stack_get_visible_child_name(stack), "p2");
+    // A page that does not exist is not selected.
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::SelectPage{7}), false);
+    EXPECT_STREQ(adw_view_stack_get_visible_child_name(stack), "p2");
+    EXPECT_TRUE(events_for(host_node).empty());
+
+    // The user's switch.
+    adw_view_stack_set_visible_child_name(stack, "p1");
+    const auto delivered = events_for(host_node);
+    ASSERT_EQ(delivered.size(), 1u);
+    ASSERT_NE(delivered[0].get<ev::Selected>(), nullptr);
+    EXPECT_EQ(delivered[0].get<ev::Selected>()->index, 0);
+}
+
+} // namespace
+} // namespace kuv::gtk::testing
