@@ -6,6 +6,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/reactive/trigger.hpp>
@@ -67,9 +68,9 @@ struct TextFieldSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class TextField : public Piece<TextFieldSettings> {
+class TextField : public SettablePiece<TextField, TextFieldSettings> {
 public:
-    explicit TextField(Binding<std::string> value) : Piece(settings_for(std::move(value))) {}
+    explicit TextField(Binding<std::string> value) { props.value = std::move(value); }
     static TextField of(Signal<std::string> value) { return TextField(Binding<std::string>::of(value)); }
 
     TextField placeholder(Text text) && { return set(props.placeholder, std::move(text)); }
@@ -82,18 +83,6 @@ public:
         return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
     }
     TextField select_on(SelectRequest request) && { return set(props.select_request, std::move(request)); }
-
-private:
-    static TextFieldSettings settings_for(Binding<std::string> value) {
-        TextFieldSettings settings;
-        settings.value = std::move(value);
-        return settings;
-    }
-    template <class Field, class V>
-    TextField set(Field& field, V&& value) {
-        field = std::forward<V>(value);
-        return std::move(*this);
-    }
 };
 
 struct ToggleSettings {
