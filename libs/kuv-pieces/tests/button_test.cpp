@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include "sent_updates.hpp"
+
 namespace kuv::testing {
 namespace {
 
@@ -14,13 +16,7 @@ class ButtonTest : public CoreTest {
 protected:
     NodeId mount(Button piece) { return with_owner(owner, [&] { return mount_piece(std::move(piece), root); }); }
     const ButtonProps& props(NodeId node) const { return *headless->node(node)->props.get<ButtonProps>(); }
-    std::vector<ButtonUpdate> updates(NodeId node) const {
-        std::vector<ButtonUpdate> sent;
-        for (const auto& [target, modifier] : record->modifiers) {
-            if (target == node) sent.push_back(*modifier.get<ButtonUpdate>());
-        }
-        return sent;
-    }
+    std::vector<ButtonUpdate> updates(NodeId node) const { return sent_updates<ButtonUpdate>(*record, node); }
 };
 
 TEST_F(ButtonTest, PropsCarryTheResolvedValuesAndATintOverridesTheAppearance) {

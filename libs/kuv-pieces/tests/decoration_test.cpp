@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include "sent_updates.hpp"
+
 #include <cmath>
 
 namespace kuv::testing {
@@ -50,13 +52,7 @@ TEST(ResolveDecoration, ResolvesRadiiAndDecidesClipping) {
 
 class DecorationTest : public CoreTest {
 protected:
-    std::vector<ContainerProps> sent_props(NodeId node) const {
-        std::vector<ContainerProps> sent;
-        for (const auto& [target, modifier] : record->modifiers) {
-            if (const auto* props = modifier.get<ContainerProps>(); props && target == node) sent.push_back(*props);
-        }
-        return sent;
-    }
+    std::vector<ContainerProps> sent_props(NodeId node) const { return sent_updates<ContainerProps>(*record, node); }
     void lay_out_at(NodeId inner, Size size) {
         headless->set_natural_size(inner, size);
         tree::relayout();

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include "sent_updates.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -18,13 +20,7 @@ class LabelTest : public CoreTest {
 protected:
     NodeId mount(Label piece) { return with_owner(owner, [&] { return mount_piece(std::move(piece), root); }); }
     const LabelProps& props(NodeId node) const { return *headless->node(node)->props.get<LabelProps>(); }
-    std::vector<LabelUpdate> updates(NodeId node) const {
-        std::vector<LabelUpdate> sent;
-        for (const auto& [target, modifier] : record->modifiers) {
-            if (target == node) sent.push_back(*modifier.get<LabelUpdate>());
-        }
-        return sent;
-    }
+    std::vector<LabelUpdate> updates(NodeId node) const { return sent_updates<LabelUpdate>(*record, node); }
     static TextRun run(std::uint64_t start, std::uint64_t end) {
         TextRun r;
         r.start = start;

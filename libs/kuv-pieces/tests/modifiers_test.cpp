@@ -92,6 +92,28 @@ TEST_F(ModifiersTest, AnOverlayMountsItsSecondPieceAfterTheInnerOne) {
     EXPECT_EQ(headless->node(headless->node(outer)->children[1])->props.get<LabelProps>()->text, "badge");
 }
 
+TEST_F(ModifiersTest, TheBasePieceSizesAnOverlayAndTheOverlayMayReachPastIt) {
+    struct Case {
+        Alignment alignment;
+        Size badge;
+        Rect placed;
+    };
+    for (const Case& c : {Case{Alignment::Centre, {80, 40}, {-15, -10, 80, 40}},
+                          Case{Alignment::BottomTrailing, {10, 10}, {40, 10, 10, 10}}}) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        const NodeId window = with_tree([](Tree& tree) { return static_cast<HeadlessTree&>(tree).add_root_window(); });
+        const NodeId outer =
+            mount_piece(label("base") | overlay(erase(label("badge")), c.alignment) | align(Alignment::TopLeading), window);
+        const NodeId container = *tree::first_child(outer);
+        headless->set_natural_size(headless->node(container)->children[0], {50, 20});
+        headless->set_natural_size(headless->node(container)->children[1], c.badge);
+        tree::relayout();
+        EXPECT_EQ(tree::frame(container)->width, 50);
+        EXPECT_EQ(tree::frame(container)->height, 20);
+        EXPECT_EQ(*tree::frame(headless->node(container)->children[1]), c.placed);
+    }
+}
+
 } // namespace
 } // namespace kuv::testing
 

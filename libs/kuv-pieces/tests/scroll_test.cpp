@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include "sent_updates.hpp"
+
 namespace kuv::testing {
 namespace {
 
@@ -136,13 +138,7 @@ TEST_F(ScrollTest, TheScrollValueIsNotEchoedAndOtherValuesAreClamped) {
     auto value = create_signal(owner, 0.0);
     const NodeId node =
         mount(scroll(erase(label("body"))).value(Binding<double>::of(value), ValueRange{0.0, 100.0}), owner);
-    const auto sent = [&] {
-        std::vector<ScrollValueUpdate> updates;
-        for (const auto& [target, modifier] : record->modifiers) {
-            if (const auto* update = modifier.get<ScrollValueUpdate>(); update && target == node) updates.push_back(*update);
-        }
-        return updates;
-    };
+    const auto sent = [&] { return sent_updates<ScrollValueUpdate>(*record, node); };
     HeadlessTree::inject(node, ev::ScrollValue{42.0});
     drain_effects();
     EXPECT_EQ(value.get_untracked(), 42.0);

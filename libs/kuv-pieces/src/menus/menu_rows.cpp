@@ -32,16 +32,16 @@ std::string row_text(const MenuItem& item) {
     return (*item.check_state ? "\u2713\u2002" : "\u2002\u2002") + item.title;
 }
 
-Label row_label(std::string text, double indent) {
+Piece<LabelSettings> row_label(std::string text, double indent) {
     return label(std::move(text)) | padding(Insets{5, indent, 5, indent}) | width(menu_row_width);
 }
 
 AnyPieceBox item_row(const MenuItem& item, std::uint64_t number, const PopupSignal& popup, double indent) {
     std::string identifier = item.id ? *item.id : keyed_element_id("kuv_menu_item", number);
-    Label row = row_label(row_text(item), indent);
+    Piece<LabelSettings> row = row_label(row_text(item), indent);
     if (item.enabled && item.action != 0) {
         ContainerProps clear;
-        clear.fill = transparent;
+        clear.fill = Color::literal(transparent);
         row = std::move(row) | menu_surface(clear) | menu_action_on_tap(popup, item.action) | id_string(std::move(identifier));
     } else {
         row = std::move(row) | opacity(disabled_row_opacity) | id_string(std::move(identifier));
@@ -95,7 +95,7 @@ ContainerProps card_surface() {
     ContainerProps card;
     card.corner_radius = 8;
     card.clip = true;
-    card.fill = dark_appearance() ? Rgba{0.22, 0.22, 0.24, 1} : Rgba{0.97, 0.97, 0.97, 1};
+    card.fill = Color::literal(dark_appearance() ? Rgba{0.22, 0.22, 0.24, 1} : Rgba{0.97, 0.97, 0.97, 1});
     return card;
 }
 

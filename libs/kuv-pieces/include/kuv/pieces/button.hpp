@@ -10,6 +10,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/spec/color.hpp>
 #include <kuv/spec/symbol.hpp>
@@ -52,9 +53,9 @@ struct ButtonSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class Button : public Piece<ButtonSettings> {
+class Button : public SettablePiece<Button, ButtonSettings> {
 public:
-    explicit Button(Text title) : Piece(settings_for(std::move(title))) {}
+    explicit Button(Text title) { props.title = std::move(title); }
 
     // Replaces an earlier action.
     Button action(std::function<void()> run) && {
@@ -66,18 +67,6 @@ public:
     Button style(ButtonAppearance appearance) && { return set(props.appearance, appearance); }
     Button enabled(Flag on) && { return set(props.enabled, std::move(on)); }
     Button toggled(Flag on) && { return set(props.toggled, std::move(on)); }
-
-private:
-    static ButtonSettings settings_for(Text title) {
-        ButtonSettings settings;
-        settings.title = std::move(title);
-        return settings;
-    }
-    template <class Field, class V>
-    Button set(Field& field, V&& value) {
-        field = std::forward<V>(value);
-        return std::move(*this);
-    }
 };
 
 inline Button button(Text title) { return Button(std::move(title)); }

@@ -11,7 +11,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
-#include <kuv/pieces/setter.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/spec/color.hpp>
@@ -91,15 +91,15 @@ struct ImageSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class Image : public Piece<ImageSettings> {
+class Image : public SettablePiece<Image, ImageSettings> {
 public:
-    explicit Image(Reactive<ImageSource> source) : Piece(ImageSettings{.source = std::move(source)}) {}
+    explicit Image(Reactive<ImageSource> source) : SettablePiece(ImageSettings{.source = std::move(source)}) {}
 
-    Image aspect_ratio(double ratio) && { return detail::set_prop(*this, props.aspect_ratio, ratio); }
-    Image tint(Color color) && { return detail::set_prop(*this, props.tint, std::move(color)); }
-    Image hint(std::uint8_t value) && { return detail::set_prop(*this, props.hint, value); }
-    Image as_template() && { return detail::set_prop(*this, props.is_template, true); }
-    Image content_mode(ContentMode mode) && { return detail::set_prop(*this, props.content_mode, mode); }
+    Image aspect_ratio(double ratio) && { return set(props.aspect_ratio, ratio); }
+    Image tint(Color color) && { return set(props.tint, std::move(color)); }
+    Image hint(std::uint8_t value) && { return set(props.hint, value); }
+    Image as_template() && { return set(props.is_template, true); }
+    Image content_mode(ContentMode mode) && { return set(props.content_mode, mode); }
 };
 
 // Any byte other than 0 and 1 counts as bold.
@@ -119,15 +119,15 @@ struct SymbolSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class Symbol : public Piece<SymbolSettings> {
+class Symbol : public SettablePiece<Symbol, SymbolSettings> {
 public:
-    explicit Symbol(Text name) : Piece(SymbolSettings{.name = std::move(name)}) {}
+    explicit Symbol(Text name) : SettablePiece(SymbolSettings{.name = std::move(name)}) {}
 
-    Symbol tint(Color color) && { return detail::set_prop(*this, props.tint, std::optional<Color>(std::move(color))); }
-    Symbol tint(Reactive<std::optional<Color>> color) && { return detail::set_prop(*this, props.tint, std::move(color)); }
-    Symbol hint(std::uint8_t value) && { return detail::set_prop(*this, props.hint, value); }
-    Symbol as_template() && { return detail::set_prop(*this, props.is_template, true); }
-    Symbol weight(SymbolWeight value) && { return detail::set_prop(*this, props.weight, value); }
+    Symbol tint(Color color) && { return set(props.tint, std::optional<Color>(std::move(color))); }
+    Symbol tint(Reactive<std::optional<Color>> color) && { return set(props.tint, std::move(color)); }
+    Symbol hint(std::uint8_t value) && { return set(props.hint, value); }
+    Symbol as_template() && { return set(props.is_template, true); }
+    Symbol weight(SymbolWeight value) && { return set(props.weight, value); }
 };
 
 } // namespace kuv

@@ -6,7 +6,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
-#include <kuv/pieces/setter.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/reactive/trigger.hpp>
@@ -68,28 +68,21 @@ struct TextFieldSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class TextField : public Piece<TextFieldSettings> {
+class TextField : public SettablePiece<TextField, TextFieldSettings> {
 public:
-    explicit TextField(Binding<std::string> value) : Piece(settings_for(std::move(value))) {}
+    explicit TextField(Binding<std::string> value) { props.value = std::move(value); }
     static TextField of(Signal<std::string> value) { return TextField(Binding<std::string>::of(value)); }
 
-    TextField placeholder(Text text) && { return detail::set_prop(*this, props.placeholder, std::move(text)); }
-    TextField max_length(std::uint32_t count) && { return detail::set_prop(*this, props.max_length, count); }
-    TextField secure(Flag on = true) && { return detail::set_prop(*this, props.secure, std::move(on)); }
-    TextField read_only(Flag on = true) && { return detail::set_prop(*this, props.read_only, std::move(on)); }
-    TextField enabled(Flag on) && { return detail::set_prop(*this, props.enabled, std::move(on)); }
-    TextField content_kind(ContentKind kind) && { return detail::set_prop(*this, props.content_kind, kind); }
+    TextField placeholder(Text text) && { return set(props.placeholder, std::move(text)); }
+    TextField max_length(std::uint32_t count) && { return set(props.max_length, count); }
+    TextField secure(Flag on = true) && { return set(props.secure, std::move(on)); }
+    TextField read_only(Flag on = true) && { return set(props.read_only, std::move(on)); }
+    TextField enabled(Flag on) && { return set(props.enabled, std::move(on)); }
+    TextField content_kind(ContentKind kind) && { return set(props.content_kind, kind); }
     TextField on_submit(std::function<void()> submit) && {
-        return detail::set_prop(*this, props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
+        return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
     }
-    TextField select_on(SelectRequest request) && { return detail::set_prop(*this, props.select_request, std::move(request)); }
-
-private:
-    static TextFieldSettings settings_for(Binding<std::string> value) {
-        TextFieldSettings settings;
-        settings.value = std::move(value);
-        return settings;
-    }
+    TextField select_on(SelectRequest request) && { return set(props.select_request, std::move(request)); }
 };
 
 struct ToggleSettings {

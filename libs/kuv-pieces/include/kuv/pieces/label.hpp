@@ -13,6 +13,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/pieces/updates.hpp>
@@ -77,9 +78,9 @@ struct LabelSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class Label : public Piece<LabelSettings> {
+class Label : public SettablePiece<Label, LabelSettings> {
 public:
-    explicit Label(Text text) : Piece(settings_for(std::move(text))) {}
+    explicit Label(Text text) { props.text = std::move(text); }
 
     Label runs(std::vector<TextRun> runs) && { return set(props.runs, std::move(runs)); }
     Label markdown() && { return set(props.markdown, true); }
@@ -105,18 +106,6 @@ public:
     Label wrap() && { return set(props.wrap, true); }
     Label dim() && { return set(props.dim, true); }
     Label alignment(TextAlignment alignment) && { return set(props.alignment, alignment); }
-
-private:
-    static LabelSettings settings_for(Text text) {
-        LabelSettings settings;
-        settings.text = std::move(text);
-        return settings;
-    }
-    template <class Field, class V>
-    Label set(Field& field, V&& value) {
-        field = std::forward<V>(value);
-        return std::move(*this);
-    }
 };
 
 inline Label label(Text text) { return Label(std::move(text)); }

@@ -11,6 +11,7 @@
 
 #include <kuv/core/event.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/pieces/sources.hpp>
 
@@ -82,9 +83,9 @@ struct ScrollSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class Scroll : public Piece<ScrollSettings> {
+class Scroll : public SettablePiece<Scroll, ScrollSettings> {
 public:
-    explicit Scroll(AnyPieceBox content) : Piece(settings_for(std::move(content))) {}
+    explicit Scroll(AnyPieceBox content) { props.content = std::move(content); }
 
     Scroll horizontal() && { return set(props.axis, ScrollAxis::Horizontal); }
     Scroll insets(Insets insets) && { return set(props.insets, insets); }
@@ -96,18 +97,6 @@ public:
     Scroll value(Binding<double> binding, std::optional<ValueRange> range = std::nullopt) && {
         props.value_range = range;
         return set(props.value, std::move(binding));
-    }
-
-private:
-    static ScrollSettings settings_for(AnyPieceBox content) {
-        ScrollSettings settings;
-        settings.content = std::move(content);
-        return settings;
-    }
-    template <class Field, class V>
-    Scroll set(Field& field, V&& value) {
-        field = std::forward<V>(value);
-        return std::move(*this);
     }
 };
 

@@ -9,7 +9,7 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
-#include <kuv/pieces/setter.hpp>
+#include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 
@@ -64,21 +64,21 @@ struct TextAreaSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class TextArea : public Piece<TextAreaSettings> {
+class TextArea : public SettablePiece<TextArea, TextAreaSettings> {
 public:
-    explicit TextArea(Binding<std::string> value) : Piece(TextAreaSettings{.value = std::move(value)}) {}
+    explicit TextArea(Binding<std::string> value) : SettablePiece(TextAreaSettings{.value = std::move(value)}) {}
     static TextArea of(Signal<std::string> value) { return TextArea(Binding<std::string>::of(value)); }
 
-    TextArea placeholder(Text text) && { return detail::set_prop(*this, props.placeholder, std::move(text)); }
-    TextArea editable(Flag on) && { return detail::set_prop(*this, props.editable, std::move(on)); }
-    TextArea selectable(Flag on) && { return detail::set_prop(*this, props.selectable, std::move(on)); }
+    TextArea placeholder(Text text) && { return set(props.placeholder, std::move(text)); }
+    TextArea editable(Flag on) && { return set(props.editable, std::move(on)); }
+    TextArea selectable(Flag on) && { return set(props.selectable, std::move(on)); }
     TextArea on_submit(std::function<void()> submit) && {
-        return detail::set_prop(*this, props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
+        return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
     }
     // A maximum of 0 means none; a maximum below the minimum becomes the minimum.
     TextArea lines(std::uint32_t min, std::uint32_t max) && {
         props.min_lines = min;
-        return detail::set_prop(*this, props.max_lines, max);
+        return set(props.max_lines, max);
     }
 };
 
