@@ -97,9 +97,14 @@ TEST_F(NativeList, SelectionGoesBothWaysWithoutEchoes) {
 TEST_F(NativeList, ScrollingToARowMakesItVisible) {
     KeyedList source(many_rows);
     const NodeId list = show_list(source);
-    for (const std::uint64_t row : {9000u, 120u, 9999u, 0u}) {
+    struct Case {
+        std::uint64_t row;
+        bool animated;
+    };
+    for (const Case c : {Case{9000, false}, Case{120, false}, Case{9999, true}, Case{3000, true}, Case{0, false}}) {
+        const std::uint64_t row = c.row;
         SCOPED_TRACE(row);
-        kuv::tree::list_select_row(list, row, /*reveal*/ 1);
+        kuv::tree::list_select_row(list, row, /*reveal*/ 1, /*animate*/ c.animated ? 1 : 0);
         ASSERT_TRUE(run_until([&] { return row_in_view(row); }));
         settle(source);
     }

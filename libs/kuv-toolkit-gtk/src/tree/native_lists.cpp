@@ -199,11 +199,11 @@ bool NativeTree::lists_settled() {
 
 void NativeTree::list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
     if (!live(list) || !driver) return;
+    // The view binds every row again for the new driver: the old cells go.
+    forget_collections(list);
     ListEntry& entry = m_lists[list];
     entry.driver = std::move(driver);
     entry.rows = needs_display_index(*entry.driver) ? ListRows::attach(list, entry.driver) : nullptr;
-    entry.cells.clear();
-    entry.empty = true;
     auto config = std::make_shared<const NativeListConfig>(ListDriver::native_config(list, entry.driver, entry.rows));
     if (GtkWidget* widget = list_widget(list)) lists::configure_list(widget, std::move(config));
 }

@@ -24,9 +24,9 @@ double NativeTree::measure_outline_cell(OutlineEntry&, RowCell& cell, double wid
 
 void NativeTree::outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver) {
     if (!live(outline) || !driver) return;
+    forget_collections(outline);
     OutlineEntry& entry = m_outlines[outline];
     entry.driver = std::move(driver);
-    entry.cells.clear();
     if (GtkWidget* widget = outline_widget(outline))
         lists::configure_outline(widget, std::make_shared<const NativeOutlineConfig>(OutlineDriver::native_config(outline, entry.driver)));
 }
