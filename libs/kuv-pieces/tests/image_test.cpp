@@ -77,14 +77,14 @@ TEST_F(ImageTest, ASymbolNamesTheAssetOfItsWeight) {
     for (const Case& c : {Case{SymbolWeight::Light, "star__light"}, Case{SymbolWeight::Regular, "star"},
                           Case{SymbolWeight::Bold, "star__bold"}, Case{static_cast<SymbolWeight>(9), "star__bold"}}) {
         SCOPED_TRACE(c.asset);
-        const NodeId node = mount(Symbol("star").weight(c.weight));
+        const NodeId node = mount(SymbolImage("star").weight(c.weight));
         EXPECT_EQ(props(node), (ImageProps{.source = ImageSource(std::string(c.asset))}));
     }
 }
 
 TEST_F(ImageTest, AComputedSymbolNameKeepsItsWeight) {
     auto name = create_signal(owner, std::string("a"));
-    mount(Symbol([name] { return name.get(); }).weight(SymbolWeight::Bold));
+    mount(SymbolImage([name] { return name.get(); }).weight(SymbolWeight::Bold));
     name.set("b");
     drain_effects();
     name.set("b");
@@ -96,7 +96,7 @@ TEST_F(ImageTest, AComputedSymbolNameKeepsItsWeight) {
 
 TEST_F(ImageTest, AComputedTintIsSentOnChangeWithoutLayout) {
     auto tinted = create_signal(owner, true);
-    const NodeId node = mount(Symbol("dot").tint([tinted] { return tinted.get() ? accent_tint : red_tint; }));
+    const NodeId node = mount(SymbolImage("dot").tint([tinted] { return tinted.get() ? accent_tint : red_tint; }));
     EXPECT_EQ(props(node).tint, accent_tint);
     tinted.set(true);
     drain_effects();
@@ -110,7 +110,7 @@ TEST_F(ImageTest, AComputedTintIsSentOnChangeWithoutLayout) {
 TEST_F(ImageTest, FixedSettingsAndADisposedOwnerSendNothing) {
     auto name = create_signal(owner, std::string("a"));
     const Owner page = create_child_owner(owner);
-    mount(Symbol("fixed").tint(red_tint), page);
+    mount(SymbolImage("fixed").tint(red_tint), page);
     mount(Image([name] { return ImageSource(name.get()); }), page);
     dispose_owner(page);
     name.set("b");
@@ -120,7 +120,7 @@ TEST_F(ImageTest, FixedSettingsAndADisposedOwnerSendNothing) {
 
 TEST_F(ImageTest, MountingDoesNotSubscribeTheEnclosingEffect) {
     auto name = create_signal(owner, std::string("a"));
-    mount_in_effect(owner, [name] { return Symbol([name] { return name.get(); }); });
+    mount_in_effect(owner, [name] { return SymbolImage([name] { return name.get(); }); });
     mount_in_effect(owner, [name] { return Image([name] { return ImageSource(name.get()); }); });
     name.set("b");
     drain_effects();

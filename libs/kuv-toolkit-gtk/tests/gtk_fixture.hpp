@@ -44,4 +44,14 @@ protected:
     void SetUp() override { init_toolkit(); }
 };
 
+// The first widget below `root` (itself included), depth first, that the
+// test accepts.
+inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& test) {
+    if (root == nullptr) return nullptr;
+    if (test(root)) return root;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = find_widget(child, test)) return found;
+    return nullptr;
+}
+
 } // namespace kuv::gtk::testing

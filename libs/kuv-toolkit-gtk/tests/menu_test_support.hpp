@@ -2,6 +2,8 @@
 // rows in what GTK built.
 #pragma once
 
+#include "gtk_fixture.hpp"
+
 #include <kuv/menu/menu.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
@@ -21,14 +23,6 @@ inline MenuItem menu_row(std::string title, std::uint64_t action, std::optional<
     row.action = action;
     row.role = role;
     return row;
-}
-
-// Depth first, the widget itself first.
-inline GtkWidget* find_widget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& match) {
-    if (match(widget)) return widget;
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = find_widget(child, match)) return found;
-    return nullptr;
 }
 
 inline GtkWidget* find_of_type(GtkWidget* widget, const char* type_name) {

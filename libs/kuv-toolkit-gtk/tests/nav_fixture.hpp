@@ -43,16 +43,6 @@ protected:
     std::vector<std::pair<std::uint64_t, Event>> events;
 };
 
-// The first widget below `root` (itself included), depth first, that the
-// test accepts.
-inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& test) {
-    if (root == nullptr) return nullptr;
-    if (test(root)) return root;
-    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = find_widget(child, test)) return found;
-    return nullptr;
-}
-
 inline GtkWidget* find_css(GtkWidget* root, const char* css_class) {
     return find_widget(root, [css_class](GtkWidget* widget) { return gtk_widget_has_css_class(widget, css_class); });
 }

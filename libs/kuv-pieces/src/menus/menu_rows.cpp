@@ -123,7 +123,7 @@ MenuPopover render_menu(const MenuModel& entries, const PopupSignal& popup, doub
     auto card = Piece<MenuCardProps>({std::move(rows)}) | padding(Insets{5, 0, 5, 0}) |
                 menu_surface(Reactive<ContainerProps>([] { return card_surface(); }));
     ContainerProps clear;
-    clear.fill = transparent;
+    clear.fill = Color::literal(transparent);
     auto layer = Piece<EmptyPieceProps>({}) | menu_surface(clear) | dismiss_on_tap(popup);
     return {erase(std::move(layer)), erase(std::move(card)), x, y};
 }

@@ -1,12 +1,12 @@
 // Pictures: `Image` shows the picture an image source names (a resource, an
-// image or SVG asset, a built-in symbol); `Symbol` shows a named picture in
+// image or SVG asset, a built-in symbol); `SymbolImage` shows a named picture in
 // one of three weights. Both make one "kuv.image" node. A computed source,
 // name or tint is followed by an effect that sends an `ImageUpdate` only
 // when it changed; a new source marks the node for layout (the picture's
 // natural size may change), a new tint does not.
 //
 //   mount_piece(Image(ImageSource("inbox-hero")).aspect_ratio(1.5), parent);
-//   mount_piece(Symbol([=] { return starred.get() ? "star-filled" : "star"; }).weight(SymbolWeight::Bold), row);
+//   mount_piece(SymbolImage([=] { return starred.get() ? "star-filled" : "star"; }).weight(SymbolWeight::Bold), row);
 #pragma once
 
 #include <kuv/core/node_id.hpp>
@@ -105,7 +105,7 @@ public:
 // Any byte other than 0 and 1 counts as bold.
 enum class SymbolWeight : std::uint8_t { Light = 0, Regular = 1, Bold = 2 };
 
-// The asset a symbol of that weight shows: "{name}__light", the name, or
+// The asset a symbol image of that weight shows: "{name}__light", the name, or
 // "{name}__bold".
 std::string symbol_asset_name(std::string_view name, SymbolWeight weight);
 
@@ -119,15 +119,15 @@ struct SymbolSettings {
     NodeId mount(NodeId parent) &&;
 };
 
-class Symbol : public SettablePiece<Symbol, SymbolSettings> {
+class SymbolImage : public SettablePiece<SymbolImage, SymbolSettings> {
 public:
-    explicit Symbol(Text name) : SettablePiece(SymbolSettings{.name = std::move(name)}) {}
+    explicit SymbolImage(Text name) : SettablePiece(SymbolSettings{.name = std::move(name)}) {}
 
-    Symbol tint(Color color) && { return set(props.tint, std::optional<Color>(std::move(color))); }
-    Symbol tint(Reactive<std::optional<Color>> color) && { return set(props.tint, std::move(color)); }
-    Symbol hint(std::uint8_t value) && { return set(props.hint, value); }
-    Symbol as_template() && { return set(props.is_template, true); }
-    Symbol weight(SymbolWeight value) && { return set(props.weight, value); }
+    SymbolImage tint(Color color) && { return set(props.tint, std::optional<Color>(std::move(color))); }
+    SymbolImage tint(Reactive<std::optional<Color>> color) && { return set(props.tint, std::move(color)); }
+    SymbolImage hint(std::uint8_t value) && { return set(props.hint, value); }
+    SymbolImage as_template() && { return set(props.is_template, true); }
+    SymbolImage weight(SymbolWeight value) && { return set(props.weight, value); }
 };
 
 } // namespace kuv
