@@ -49,14 +49,16 @@ function(kuv_add_library name)
   kuv_speed_up_build(${name})
 endfunction()
 
-# kuv_add_test(<name> LABEL unit|gtk|peer SOURCES ... DEPS ...)
+# kuv_add_test(<name> LABEL unit|gtk|peer [SERIAL] SOURCES ... DEPS ...)
 # One GoogleTest executable; each test becomes a CTest test carrying the label.
-# gtk tests run under xvfb-run; peer tests start their own servers.
+# gtk tests run under xvfb-run; peer tests start their own servers. SERIAL
+# tests run alone: those that send real input through a display shared with
+# other tests, whose windows would take their clicks and keys.
 function(kuv_add_test name)
   if(NOT KUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -75,6 +77,6 @@ function(kuv_add_test name)
   include(GoogleTest)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" RUN_SERIAL ${ARG_SERIAL}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -169,6 +169,47 @@ TEST_F(MenuBar, AShortcutTypedOnTheKeyboardFiresItsAction) {
     EXPECT_EQ(actions[1], std::pair(kuv::no_target, kuv::ev::Action{81}));
 }
 
+// Clicks a point of a widget through the X server, on the surface that shows it.
+void click_widget(GtkWidget* widget, int button = 1) {
+    GtkNative* native = gtk_widget_get_native(widget);
+    graphene_point_t at{};
+    ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &at, &at));
+    double surface_x = 0, surface_y = 0;
+    gtk_native_get_surface_transform(native, &surface_x, &surface_y);
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
+    kuv::gtk::testing::X11Input().click(xid, static_cast<int>(at.x + surface_x) + gtk_widget_get_width(widget) / 2,
+                                        static_cast<int>(at.y + surface_y) + gtk_widget_get_height(widget) / 2, button);
+}
+
+GtkWidget* model_button(GtkWidget* inside, const std::string& label) {
+    return find_widget(inside, [&](GtkWidget* w) {
+        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkModelButton" || !gtk_widget_get_mapped(w)) return false;
+        gchar* text = nullptr;
+        g_object_get(w, "text", &text, nullptr);
+        const bool match = text && label == text;
+        g_free(text);
+        return match;
+    });
+}
+
+TEST_F(MenuBar, ClickingARowOfTheBarFiresItsAction) {
+    tree->set_app_menu({Submenu{"Planner", {menu_row("New List", 85), menu_row("New Group", 86)}, std::nullopt}});
+    show();
+    GtkWidget* planner = find_widget(menu_bar(), [](GtkWidget* w) {
+        return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Planner";
+    });
+    ASSERT_NE(planner, nullptr);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(planner) > 0; }));
+    click_widget(planner);
+    GtkWidget* row = nullptr;
+    ASSERT_TRUE(run_until([&] { return (row = model_button(menu_bar(), "New Group")) != nullptr; }));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(row) > 0; }));
+    EventRecorder recorder;
+    click_widget(row);
+    ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::Action>().empty(); }));
+    EXPECT_EQ(recorder.of<kuv::ev::Action>()[0], std::pair(kuv::no_target, kuv::ev::Action{86}));
+}
+
 TEST_F(MenuBar, AButtonPopsUpTheMenuItsProviderBuildsAndARowFiresItsAction) {
     const NodeId button = node("kuv.button");
     tree->append_child(root, button);

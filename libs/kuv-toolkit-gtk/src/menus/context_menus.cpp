@@ -9,8 +9,6 @@
 namespace kuv::gtk::detail {
 namespace {
 
-constexpr guint kSecondaryButton = 3;
-
 // What a widget shows on a secondary click or a long press: a menu built on
 // demand when it has a builder, else its fixed popover.
 struct ContextRecord {
@@ -56,7 +54,7 @@ void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     if (std::exchange(record.has_gestures, true)) return;
     gtk_widget_set_can_target(widget, TRUE);
     GtkGesture* click = gtk_gesture_click_new();
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), kSecondaryButton);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
     connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [](GtkGestureClick* gesture, int, double x, double y) {
         gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
         show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);

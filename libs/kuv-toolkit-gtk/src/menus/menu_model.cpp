@@ -48,7 +48,7 @@ std::string row_label(const MenuItem& item) {
 }
 
 // A named image as a file icon: its SVG first, then any image format.
-void set_icon(GMenuItem* row, const std::optional<ItemIcon>& icon) {
+void set_row_icon(GMenuItem* row, const std::optional<ItemIcon>& icon) {
     const auto* file = icon ? std::get_if<IconFile>(&*icon) : nullptr;
     if (!file || file->path.empty()) return;
     auto path = find_svg_asset(file->path);
@@ -59,7 +59,7 @@ void set_icon(GMenuItem* row, const std::optional<ItemIcon>& icon) {
     g_menu_item_set_icon(row, gicon.get());
 }
 
-void add_action(const MenuItem& item, GSimpleActionGroup* group) {
+void add_row_action(const MenuItem& item, GSimpleActionGroup* group) {
     const auto name = menu_action_name(item.action);
     GSimpleAction* action =
         item.check_state ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(*item.check_state))
@@ -77,11 +77,11 @@ void add_action(const MenuItem& item, GSimpleActionGroup* group) {
 GObjectPtr<GMenuItem> item_row(const MenuItem& item, GSimpleActionGroup* group) {
     const auto label = row_label(item);
     if (item.action != 0) {
-        add_action(item, group);
+        add_row_action(item, group);
         const auto detailed = fmt::format("{}.{}", kMenuActionPrefix, menu_action_name(item.action));
         auto row = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(label.c_str(), detailed.c_str()));
         if (item.shortcut) g_menu_item_set_attribute(row.get(), "accel", "s", accel_text(*item.shortcut).c_str());
-        set_icon(row.get(), item.icon);
+        set_row_icon(row.get(), item.icon);
         return row;
     }
     const auto* role = role_entry(item.role);
@@ -97,7 +97,7 @@ void close_section(GMenu* menu, GObjectPtr<GMenu>& section) {
     section = GObjectPtr<GMenu>::adopt(g_menu_new());
 }
 
-std::string key_text(std::string_view key) {
+std::string accel_key_text(std::string_view key) {
     if (key == "Enter" || key == "Return") return "Return";
     if (key == "Space") return "space";
     if (key == "Delete" || key == "Backspace") return "Delete";
@@ -146,7 +146,7 @@ std::string accel_text(const Shortcut& shortcut) {
     if (shortcut.shift) text += "<Shift>";
     if (shortcut.alt) text += "<Alt>";
     if (shortcut.control) text += "<Control>";
-    return text + key_text(shortcut.key);
+    return text + accel_key_text(shortcut.key);
 }
 
 void register_menu_accels(GtkApplication* application, const MenuModel& entries) {

@@ -9,7 +9,7 @@
 namespace kuv::gtk {
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
+std::vector<std::string_view> split_layout(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const auto end = text.find(separator, start);
@@ -19,7 +19,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-bool forbidden(std::string_view item, WindowControls controls) {
+bool is_forbidden_control(std::string_view item, WindowControls controls) {
     return (item == "close" && !controls.deletable) || (item == "minimize" && !controls.minimizable) ||
            (item == "maximize" && !controls.maximizable);
 }
@@ -39,11 +39,11 @@ std::string desktop_layout() {
 std::string filter_decoration_layout(std::string_view layout, WindowControls controls) {
     std::string filtered;
     bool first_side = true;
-    for (const auto side : split(layout, ':')) {
+    for (const auto side : split_layout(layout, ':')) {
         if (!std::exchange(first_side, false)) filtered += ':';
         bool first_item = true;
-        for (const auto item : split(side, ',')) {
-            if (forbidden(item, controls)) continue;
+        for (const auto item : split_layout(side, ',')) {
+            if (is_forbidden_control(item, controls)) continue;
             if (!std::exchange(first_item, false)) filtered += ',';
             filtered += item;
         }

@@ -13,7 +13,7 @@
 namespace kuv::gtk::detail {
 namespace {
 
-constexpr int kStylePriority = 600;
+constexpr int kRoleCssPriority = 600;
 
 struct RoleExpression {
     const char* color;   // a named colour, or the colour inside alpha()
@@ -63,7 +63,7 @@ void install_role_css(GdkDisplay* display) {
         css += fmt::format("label.kuv-role-{} {{ color: {}; }}\n", role, palette_role_css(static_cast<PaletteRole>(role)));
     installed.provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(installed.provider.get(), css.c_str(), -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(installed.provider.get()), kStylePriority);
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(installed.provider.get()), kRoleCssPriority);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSearchWidthChars = 24;
 
-void report(std::uint64_t action, ev::ToolbarValue value) {
+void report_toolbar_value(std::uint64_t action, ev::ToolbarValue value) {
     deliver_event(no_target, ev::ToolbarItem{action, std::move(value)});
 }
 
@@ -42,7 +42,7 @@ void style_button_like(GtkWidget* widget, const ToolbarItemSpec& item) {
     gtk_widget_set_sensitive(widget, item.enabled);
 }
 
-GtkWidget* button(const ToolbarItemSpec& item) {
+GtkWidget* toolbar_button(const ToolbarItemSpec& item) {
     GtkWidget* widget = gtk_button_new();
     set_button_content(GTK_BUTTON(widget), item);
     style_button_like(widget, item);
@@ -53,7 +53,7 @@ GtkWidget* button(const ToolbarItemSpec& item) {
     return widget;
 }
 
-GtkWidget* toggle(const ToolbarItemSpec& item, bool on, const UpdateGuard& guard) {
+GtkWidget* toolbar_toggle(const ToolbarItemSpec& item, bool on, const UpdateGuard& guard) {
     GtkWidget* widget = gtk_toggle_button_new();
     set_button_content(GTK_BUTTON(widget), item);
     style_button_like(widget, item);
@@ -61,12 +61,12 @@ GtkWidget* toggle(const ToolbarItemSpec& item, bool on, const UpdateGuard& guard
     if (item.action != 0)
         connect<void(GtkToggleButton*)>(widget, "toggled", [action = item.action, guard](GtkToggleButton* button) {
             if (*guard) return;
-            report(action, {ev::ToolbarValueKind::Toggle, {}, gtk_toggle_button_get_active(button) != FALSE, 0});
+            report_toolbar_value(action, {ev::ToolbarValueKind::Toggle, {}, gtk_toggle_button_get_active(button) != FALSE, 0});
         });
     return widget;
 }
 
-GtkWidget* menu(const ToolbarItemSpec& item, const MenuModel& entries) {
+GtkWidget* toolbar_menu(const ToolbarItemSpec& item, const MenuModel& entries) {
     GtkWidget* widget = gtk_menu_button_new();
     auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
     auto model = build_menu_model(entries, group.get());
@@ -77,7 +77,7 @@ GtkWidget* menu(const ToolbarItemSpec& item, const MenuModel& entries) {
     return widget;
 }
 
-GtkWidget* search(const ToolbarItemSpec& item, const toolbar_kind::SearchField& field, const UpdateGuard& guard) {
+GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::SearchField& field, const UpdateGuard& guard) {
     GtkWidget* widget = gtk_search_entry_new();
     gtk_editable_set_text(GTK_EDITABLE(widget), field.text.c_str());
     if (!field.placeholder.empty()) g_object_set(widget, "placeholder-text", field.placeholder.c_str(), nullptr);
@@ -86,15 +86,15 @@ GtkWidget* search(const ToolbarItemSpec& item, const toolbar_kind::SearchField& 
     if (item.action == 0) return widget;
     connect<void(GtkEditable*)>(widget, "changed", [action = item.action, guard](GtkEditable* entry) {
         if (*guard) return;
-        report(action, {ev::ToolbarValueKind::EntryText, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
+        report_toolbar_value(action, {ev::ToolbarValueKind::EntryText, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
     });
     connect<void(GtkSearchEntry*)>(widget, "activate", [action = item.action](GtkSearchEntry* entry) {
-        report(action, {ev::ToolbarValueKind::EntrySubmitted, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
+        report_toolbar_value(action, {ev::ToolbarValueKind::EntrySubmitted, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
     });
     return widget;
 }
 
-GtkWidget* segmented(const ToolbarItemSpec& item, const toolbar_kind::Segmented& choice, const UpdateGuard& guard) {
+GtkWidget* toolbar_segmented(const ToolbarItemSpec& item, const toolbar_kind::Segmented& choice, const UpdateGuard& guard) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_add_css_class(box, "linked");
     GtkToggleButton* first = nullptr;
@@ -113,14 +113,14 @@ GtkWidget* segmented(const ToolbarItemSpec& item, const toolbar_kind::Segmented&
             connect<void(GtkToggleButton*)>(button, "toggled", [action = item.action, guard, index](GtkToggleButton* toggled) {
                 // The option that lost its mark reports nothing.
                 if (*guard || !gtk_toggle_button_get_active(toggled)) return;
-                report(action, {ev::ToolbarValueKind::OptionChosen, {}, false, static_cast<double>(index)});
+                report_toolbar_value(action, {ev::ToolbarValueKind::OptionChosen, {}, false, static_cast<double>(index)});
             });
         gtk_box_append(GTK_BOX(box), button);
     }
     return box;
 }
 
-GtkWidget* label(const ToolbarItemSpec& item) {
+GtkWidget* toolbar_label(const ToolbarItemSpec& item) {
     GtkWidget* widget = gtk_label_new(item.title.c_str());
     gtk_widget_add_css_class(widget, "dim-label");
     return widget;
@@ -130,12 +130,12 @@ GtkWidget* label(const ToolbarItemSpec& item) {
 
 GtkWidget* build_toolbar_item(const ToolbarItemSpec& item, const UpdateGuard& guard) {
     return std::visit(Overloaded{
-                          [&](const toolbar_kind::Button&) { return button(item); },
-                          [&](const toolbar_kind::Toggle& kind) { return toggle(item, kind.on, guard); },
-                          [&](const toolbar_kind::Menu& kind) { return menu(item, kind.entries); },
-                          [&](const toolbar_kind::SearchField& kind) { return search(item, kind, guard); },
-                          [&](const toolbar_kind::Segmented& kind) { return segmented(item, kind, guard); },
-                          [&](const toolbar_kind::Label&) { return label(item); },
+                          [&](const toolbar_kind::Button&) { return toolbar_button(item); },
+                          [&](const toolbar_kind::Toggle& kind) { return toolbar_toggle(item, kind.on, guard); },
+                          [&](const toolbar_kind::Menu& kind) { return toolbar_menu(item, kind.entries); },
+                          [&](const toolbar_kind::SearchField& kind) { return toolbar_search(item, kind, guard); },
+                          [&](const toolbar_kind::Segmented& kind) { return toolbar_segmented(item, kind, guard); },
+                          [&](const toolbar_kind::Label&) { return toolbar_label(item); },
                           [&](const toolbar_kind::Separator&) { return gtk_separator_new(GTK_ORIENTATION_VERTICAL); },
                       },
                       item.kind);

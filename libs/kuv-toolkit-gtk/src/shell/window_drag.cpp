@@ -13,9 +13,6 @@
 namespace kuv::gtk {
 namespace {
 
-constexpr guint kPrimaryButton = GDK_BUTTON_PRIMARY;
-constexpr guint kSecondaryButton = GDK_BUTTON_SECONDARY;
-
 struct DragRegion {
     WeakRef<GtkWidget> widget;
     WeakRef<GtkEventController> drag;
@@ -69,7 +66,7 @@ void start_window_move(GtkWidget* widget, GtkGesture* gesture, guint button, dou
 
 GtkEventController* drag_gesture() {
     GtkGesture* drag = gtk_gesture_drag_new();
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), kPrimaryButton);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
     connect<void(GtkGestureDrag*, double, double)>(drag, "drag-update", [](GtkGestureDrag* gesture, double dx, double dy) {
         GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
         // Offsets are whole pixels for the threshold check, clamped to int.
@@ -92,10 +89,10 @@ GtkEventController* click_gesture() {
         GtkRoot* root = gtk_widget_get_root(gtk_event_controller_get_widget(controller));
         if (!root || !GTK_IS_WINDOW(root)) return;
         const guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
-        if (button == kPrimaryButton && presses == 2) {
+        if (button == GDK_BUTTON_PRIMARY && presses == 2) {
             window_title_bar_action(GTK_WINDOW(root), controller);
             gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
-        } else if (button == kSecondaryButton) {
+        } else if (button == GDK_BUTTON_SECONDARY) {
             show_window_menu(GTK_WINDOW(root), controller);
             gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
         }

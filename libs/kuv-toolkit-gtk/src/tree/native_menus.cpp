@@ -11,7 +11,7 @@
 namespace kuv::gtk {
 namespace {
 
-GtkWidget* host_widget(NativeTree& tree, NodeId node_id) {
+GtkWidget* menu_target_widget(NativeTree& tree, NodeId node_id) {
     const auto host = tree.native_host(node_id);
     const auto view = host ? tree.native_view(*host) : std::nullopt;
     return view ? static_cast<GtkWidget*>(view->get()) : nullptr;
@@ -31,7 +31,7 @@ void NativeTree::set_menu_bar(MenuModel) {}
 
 void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
     collect_menu_element_ids(menu, m_menu_element_ids);
-    GtkWidget* widget = host_widget(*this, node_id);
+    GtkWidget* widget = menu_target_widget(*this, node_id);
     if (!widget) {
         log::warn(detail::kTreeLog, "context_menu on a subtree with no native view — menu dropped");
         return;
@@ -43,7 +43,7 @@ void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
 }
 
 void NativeTree::context_menu_fn(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
-    GtkWidget* widget = live(node_id) ? host_widget(*this, node_id) : nullptr;
+    GtkWidget* widget = live(node_id) ? menu_target_widget(*this, node_id) : nullptr;
     if (!widget) {
         log::warn(detail::kTreeLog, "context_menu_fn on a subtree with no native view — menu dropped");
         return;
@@ -55,7 +55,7 @@ void NativeTree::context_menu_fn(NodeId node_id, std::shared_ptr<const MenuBuild
 void NativeTree::set_button_menu(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
     if (!live(node_id)) return;
     m_menus[node_id] = builder;
-    if (GtkWidget* widget = host_widget(*this, node_id)) detail::set_button_menu(widget, std::move(builder));
+    if (GtkWidget* widget = menu_target_widget(*this, node_id)) detail::set_button_menu(widget, std::move(builder));
 }
 
 std::shared_ptr<const MenuBuilder> NativeTree::menu_provider_at(NodeId node_id) {

@@ -40,6 +40,7 @@ void X11Input::press_keys(const std::vector<std::string>& keysyms) const {
 void X11Input::click(unsigned long window, int x, int y, unsigned button) const {
     int root_x = 0, root_y = 0;
     Window child = 0;
+    XRaiseWindow(m_display, window);
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &root_x, &root_y, &child);
     XTestFakeMotionEvent(m_display, -1, root_x, root_y, CurrentTime);
     XTestFakeButtonEvent(m_display, button, True, CurrentTime);
