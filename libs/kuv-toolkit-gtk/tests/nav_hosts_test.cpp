@@ -221,6 +221,25 @@ TEST_F(NavSplitTest, ContentColumnFollowsItsUpdates) {
     EXPECT_TRUE(gtk_widget_get_visible(column));
 }
 
+TEST_F(NavSplitTest, PagesHearTheirSizeAfterTheAllocationUnlessTheyWentFirst) {
+    GtkWidget* outer = make_host({});
+    const NodeId kept = make("kuv.nav_page", page("Task"));
+    const NodeId gone = make("kuv.nav_page", page("Lists", NavPane::Sidebar));
+    tree->append_child(host_node, kept);
+    tree->append_child(host_node, gone);
+    const GtkAllocation whole{0, 0, 900, 500};
+    gtk_widget_size_allocate(outer, &whole, -1);
+    EXPECT_TRUE(events_for(kept).empty()) << "not inside GTK's allocation";
+    tree->detach(gone);
+    ASSERT_TRUE(run_until([&] { return !events_for(kept).empty(); }));
+    run_for(std::chrono::milliseconds(20));
+    const auto heard = events_for(kept);
+    const auto* resized = heard.back().get<ev::Resized>();
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->height, 500);
+    EXPECT_TRUE(events_for(gone).empty()) << "the page left its column before the size was told";
+}
+
 TEST(NavSplitCompact, EntersBelowTheMinimumAndLeavesWithSlack) {
     struct Case {
         bool compact;
