@@ -1,9 +1,11 @@
 // Covers over a real root fixed: shown over the whole viewport or its lower
 // half, following the viewport's size, dismissed by Escape when they allow
 // it, and hidden.
+#include "app_fixture.hpp"
 #include "nav_fixture.hpp"
 
 #include "../src/nav/covers.hpp"
+#include "../src/shell/main_window.hpp"
 
 #include <kuv/window/windows.hpp>
 
@@ -129,6 +131,62 @@ TEST_F(CoverTest, DestroyedCoverNodeTakesItsShownWidgetAlong) {
     }));
     g_weak_ref_clear(&held);
     EXPECT_FALSE(nav::dismiss_top_cover());
+}
+
+// The main window's key controller for covers, which sees keys before any widget.
+GtkEventController* cover_key_controller(GtkWidget* window) {
+    GtkEventController* found = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(window);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
+            g_strcmp0(gtk_event_controller_get_name(controller), "kuv-cover-escape") == 0)
+            found = controller;
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return found;
+}
+
+gboolean press(GtkEventController* keys, guint key) {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(keys, "key-pressed", key, 9u, GdkModifierType{}, &handled);
+    return handled;
+}
+
+TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
+    EventRecorder recorder;
+    std::unique_ptr<NativeTree> tree;
+    const Owner owner = create_owner();
+    GtkWindow* window = nullptr;
+    NodeId cover;
+    detail::StartData start{AppConfig{}, [&](const MountRequest& request) {
+                                window = request.window;
+                                tree = std::make_unique<NativeTree>();
+                                const NodeId root = tree->mount_root(request.content_host, request.width,
+                                                                    request.content_height);
+                                cover = tree->create_node("kuv.cover", AnyValue::make<CoverProps>(cover_props(true, true)),
+                                                          std::make_shared<IntrinsicDelegate>(), {}, true, false, owner);
+                                tree->append_child(root, cover);
+                            }};
+    detail::present_main_window(std::move(start), application);
+    ASSERT_NE(window, nullptr);
+    GtkEventController* keys = cover_key_controller(GTK_WIDGET(window));
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(gtk_event_controller_get_propagation_phase(keys), GTK_PHASE_CAPTURE);
+
+    EXPECT_FALSE(press(keys, GDK_KEY_Escape)) << "no cover shown: the key goes on";
+    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, false}), false);
+    EXPECT_FALSE(press(keys, GDK_KEY_Return));
+    EXPECT_TRUE(press(keys, GDK_KEY_Escape));
+    const auto asked = recorder.of<ev::DismissRequested>();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, cover.packed());
+
+    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{false, false}), false);
+    tree.reset();
+    dispose_owner(owner);
+    gtk_window_destroy(window);
 }
 
 } // namespace

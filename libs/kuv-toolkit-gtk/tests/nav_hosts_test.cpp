@@ -221,6 +221,25 @@ TEST_F(NavSplitTest, ContentColumnFollowsItsUpdates) {
     EXPECT_TRUE(gtk_widget_get_visible(column));
 }
 
+TEST_F(NavSplitTest, PagesHearTheirSizeAfterTheAllocationUnlessTheyWentFirst) {
+    GtkWidget* outer = make_host({});
+    const NodeId kept = make("kuv.nav_page", page("Task"));
+    const NodeId gone = make("kuv.nav_page", page("Lists", NavPane::Sidebar));
+    tree->append_child(host_node, kept);
+    tree->append_child(host_node, gone);
+    const GtkAllocation whole{0, 0, 900, 500};
+    gtk_widget_size_allocate(outer, &whole, -1);
+    EXPECT_TRUE(events_for(kept).empty()) << "not inside GTK's allocation";
+    tree->detach(gone);
+    ASSERT_TRUE(run_until([&] { return !events_for(kept).empty(); }));
+    run_for(std::chrono::milliseconds(20));
+    const auto heard = events_for(kept);
+    const auto* resized = heard.back().get<ev::Resized>();
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->height, 500);
+    EXPECT_TRUE(events_for(gone).empty()) << "the page left its column before the size was told";
+}
+
 TEST(NavSplitCompact, EntersBelowTheMinimumAndLeavesWithSlack) {
     struct Case {
         bool compact;
@@ -284,6 +303,68 @@ TEST_F(NavTest, SwitcherNamesItsPagesAndReportsTheUsersChoice) {
     ASSERT_EQ(delivered.size(), 1u);
     ASSERT_NE(delivered[0].get<ev::Selected>(), nullptr);
     EXPECT_EQ(delivered[0].get<ev::Selected>()->index, 0);
+}
+
+std::vector<ev::Custom> customs(const std::vector<Event>& delivered) {
+    std::vector<ev::Custom> found;
+    for (const Event& event : delivered)
+        if (const auto* custom = event.get<ev::Custom>()) found.push_back(*custom);
+    return found;
+}
+
+TEST_F(NavTest, TabsAreTheFrameworksToCloseAndMove) {
+    NavProps props;
+    props.tabs = NavTabs{true, "New list"};
+    const NodeId host_node = make("kuv.nav", props);
+    tree->append_child(root, host_node);
+    nav_update::TabTitles titles;
+    titles.identifiers = {"a", "b"};
+    titles.titles = {"Alpha"};
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(titles), false);
+    std::vector<NodeId> pages;
+    for (const char* title : {"Accessory", "First", "Second"}) {
+        pages.push_back(make("kuv.nav_page", page(title)));
+        tree->append_child(host_node, pages.back());
+    }
+    show();
+    GtkWidget* outer = widget_of(host_node);
+    auto* view = ADW_TAB_VIEW(find_widget(outer, [](GtkWidget* widget) { return ADW_IS_TAB_VIEW(widget); }));
+    ASSERT_NE(view, nullptr);
+    // The first child sits above the bar; the others are tabs.
+    EXPECT_EQ(gtk_widget_get_parent(widget_of(pages[0])), gtk_widget_get_first_child(outer));
+    ASSERT_EQ(adw_tab_view_get_n_pages(view), 2);
+    EXPECT_STREQ(adw_tab_page_get_title(adw_tab_view_get_nth_page(view, 0)), "Alpha");
+    titles.titles = {"Alpha", "Beta"};
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(titles), false);
+    EXPECT_STREQ(adw_tab_page_get_title(adw_tab_view_get_nth_page(view, 1)), "Beta");
+    EXPECT_TRUE(events_for(host_node).empty());
+
+    // The user closes the first tab: it stays, and the framework hears of it.
+    adw_tab_view_close_page(view, adw_tab_view_get_nth_page(view, 0));
+    EXPECT_EQ(adw_tab_view_get_n_pages(view), 2);
+    auto heard = customs(events_for(host_node));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], (ev::Custom{"kuv:tab-close", "a", 0}));
+
+    adw_tab_view_reorder_page(view, adw_tab_view_get_nth_page(view, 1), 0);
+    heard = customs(events_for(host_node));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], (ev::Custom{"kuv:tab-move", "b", 0}));
+
+    // The framework's own changes are silent: selecting, and closing by detaching.
+    const std::size_t before = events_for(host_node).size();
+    tree->apply_modifier(host_node, AnyValue::make<NavUpdate>(nav_update::SelectPage{1}), false);
+    EXPECT_EQ(adw_tab_view_get_page_position(view, adw_tab_view_get_selected_page(view)), 1);
+    tree->detach(pages[1]);
+    EXPECT_EQ(adw_tab_view_get_n_pages(view), 1);
+    EXPECT_EQ(events_for(host_node).size(), before);
+
+    GtkWidget* add = find_widget(outer, [](GtkWidget* widget) {
+        return GTK_IS_BUTTON(widget) && g_strcmp0(gtk_widget_get_tooltip_text(widget), "New list") == 0;
+    });
+    ASSERT_NE(add, nullptr);
+    g_signal_emit_by_name(add, "clicked");
+    EXPECT_EQ(customs(events_for(host_node)).back(), (ev::Custom{"kuv:tab-new", "", 0}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
@@ -49,13 +50,15 @@ GtkWidget* new_reporting_cell(GtkWidget* child) {
     const std::uint64_t node_key = info ? info->node_key : 0;
     if (node_key != 0) {
         auto last = std::make_shared<std::pair<int, int>>(0, 0);
-        cell::set_allocate_hook(holder, [node_key, last](int width, int height) {
+        cell::set_allocate_hook(holder, [holder, node_key, last](int width, int height) {
             if (width <= 0 || height <= 0 || *last == std::pair(width, height)) return;
             *last = {width, height};
             // After GTK's allocation: the node lays out its content at the
             // new size, and widgets resized in the middle of an allocation
-            // are left without one and not drawn.
-            defer_idle([node_key, width, height] {
+            // are left without one and not drawn. A cell gone by then took
+            // its child out: the size is nobody's any more.
+            defer_idle([cell = WeakRef<GtkWidget>(holder), node_key, width, height] {
+                if (!cell.get()) return;
                 deliver_event(node_key, ev::Resized{static_cast<double>(width), static_cast<double>(height)});
             });
         });

@@ -43,6 +43,7 @@ GtkWidget* create_pane(const AnyValue& props, std::uint64_t node_key) {
 } // namespace
 
 GtkWidget* create_nav_host(const NavProps& props, std::uint64_t node_key) {
+    if (props.tabs) return create_tab_navigation(*props.tabs, node_key);
     if (props.style == NavStyle::split) return create_split_navigation(props);
     if (props.style == NavStyle::stack) return create_stack_navigation(node_key);
     return create_switcher_navigation(node_key);

@@ -21,6 +21,7 @@ GtkWidget* create_nav_host(const NavProps& props, std::uint64_t node_key);
 GtkWidget* create_split_navigation(const NavProps& props);
 GtkWidget* create_stack_navigation(std::uint64_t node_key);
 GtkWidget* create_switcher_navigation(std::uint64_t node_key);
+GtkWidget* create_tab_navigation(const NavTabs& tabs, std::uint64_t node_key);
 
 // Whether a split host of this inner minimum width and sidebar width should
 // be compact at an outer width, given whether it is now: it enters below the

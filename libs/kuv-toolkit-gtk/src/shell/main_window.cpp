@@ -64,6 +64,7 @@ void size_for_capture(GtkWindow* window, GtkWidget* header_bar, const AppConfig&
 void watch_escape(GtkWindow* window) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    gtk_event_controller_set_name(keys, "kuv-cover-escape");
     connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
         keys, "key-pressed", FALSE, [](GtkEventControllerKey*, guint key, guint, GdkModifierType) -> gboolean {
             return key == GDK_KEY_Escape && nav::dismiss_top_cover() ? TRUE : FALSE;

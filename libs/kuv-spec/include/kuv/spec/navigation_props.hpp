@@ -27,8 +27,17 @@ struct NavStyle final {
     static constexpr std::uint8_t switcher = 2;
 };
 
+// With tabs, a host of any style shows its pages as closable, movable tabs;
+// the first child sits above the tab bar.
+struct NavTabs {
+    bool new_tab_button = false;
+    // The button's tooltip and accessible label.
+    std::string new_tab_label;
+};
+
 struct NavProps {
     std::uint8_t style = NavStyle::split;
+    std::optional<NavTabs> tabs;
     // The content column between sidebar and detail, when given and shown.
     std::optional<double> list_column_width;
     bool list_column_shown = false;
@@ -63,9 +72,16 @@ struct ShowContentColumn {
     bool shown = false;
     friend bool operator==(const ShowContentColumn&, const ShowContentColumn&) = default;
 };
+// Tab hosts: the identifier and title of each tab page, in page order. A
+// page takes the title of the first occurrence of its identifier.
+struct TabTitles {
+    std::vector<std::string> identifiers;
+    std::vector<std::string> titles;
+    friend bool operator==(const TabTitles&, const TabTitles&) = default;
+};
 } // namespace nav_update
-using NavUpdate =
-    std::variant<nav_update::SelectPage, nav_update::Pop, nav_update::BlockBack, nav_update::ShowContentColumn>;
+using NavUpdate = std::variant<nav_update::SelectPage, nav_update::Pop, nav_update::BlockBack,
+                               nav_update::ShowContentColumn, nav_update::TabTitles>;
 
 struct NavMenuItem {
     std::string title;
