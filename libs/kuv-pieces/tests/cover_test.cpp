@@ -1,3 +1,4 @@
+#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/ambient/ambient.hpp>
@@ -43,8 +44,8 @@ protected:
     std::optional<std::string> shown(NodeId node) {
         const auto child = tree::first_child(node);
         if (!child) return std::nullopt;
-        const auto* text = headless->node(*child)->props.get<std::string>();
-        return text ? std::optional(*text) : std::nullopt;
+        if (!headless->node(*child)->props.get<LabelProps>()) return std::nullopt;
+        return shown_label_text(*headless, *record, *child);
     }
 
     PresentedSignal presented = create_signal(owner, std::optional<std::string>());

@@ -1,3 +1,4 @@
+#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 
@@ -107,13 +108,7 @@ protected:
             native.config.build_cell(position, widget());
     }
 
-    std::string label_text(NodeId label_node) {
-        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
-            if (entry->first != label_node) continue;
-            if (const auto* update = entry->second.get<LabelUpdate>()) return std::get<label_update::Text>(*update).text;
-        }
-        return *headless->node(label_node)->props.get<std::string>();
-    }
+    std::string label_text(NodeId label_node) { return shown_label_text(*headless, *record, label_node); }
 
     // The ids the native list shows (a spliced-in entry takes the identity
     // the driver gives its position), and the titles its cells show.

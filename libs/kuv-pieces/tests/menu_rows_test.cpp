@@ -1,3 +1,4 @@
+#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
@@ -44,7 +45,7 @@ protected:
         return node;
     }
 
-    std::string text_of(NodeId node) { return *headless->node(label_of(node))->props.get<std::string>(); }
+    std::string text_of(NodeId node) { return shown_label_text(*headless, *record, label_of(node)); }
 
     void tap(NodeId node) { HeadlessTree::inject(node, Event(ev::Tap{})); }
 

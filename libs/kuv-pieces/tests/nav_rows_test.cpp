@@ -1,3 +1,4 @@
+#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
@@ -48,8 +49,8 @@ protected:
     // The text of the label a page factory mounted.
     std::string mounted_text(AnyPieceBox piece) {
         const NodeId node = with_owner(owner, [&] { return std::move(*piece).mount(root); });
-        const auto text = headless->node(node)->props.get<std::string>();
-        return text ? *text : "<" + tree::node_kind(node).value_or("?") + ">";
+        if (!headless->node(node)->props.get<LabelProps>()) return "<" + tree::node_kind(node).value_or("?") + ">";
+        return shown_label_text(*headless, *record, node);
     }
 };
 

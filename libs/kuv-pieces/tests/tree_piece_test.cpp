@@ -1,3 +1,4 @@
+#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 
@@ -207,13 +208,7 @@ protected:
         for (std::uint64_t position = 0; position < native.shown.size(); ++position)
             native.config.build_cell(position, widget());
     }
-    std::string label_text(NodeId label_node) {
-        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
-            if (entry->first != label_node) continue;
-            if (const auto* update = entry->second.get<LabelUpdate>()) return std::get<label_update::Text>(*update).text;
-        }
-        return *headless->node(label_node)->props.get<std::string>();
-    }
+    std::string label_text(NodeId label_node) { return shown_label_text(*headless, *record, label_node); }
     // Each shown row as "<indentation> <marker> <title>".
     std::vector<std::string> rows(NodeId list) {
         show_all(list);

@@ -57,12 +57,17 @@ void NativeTree::sync_host(NodeId host_id) {
     if (GTK_IS_BUTTON(host) && wanted.size() > 1) wanted.erase(std::next(wanted.begin()), wanted.end());
     // Widgets that left go first, so a widget moved here from a sibling
     // host is free before it is put in.
-    for (GtkWidget* child : hosted_widgets(host)) {
+    const std::vector<GtkWidget*> present = hosted_widgets(host);
+    for (GtkWidget* child : present) {
         if (m_widget_nodes.contains(child) && std::ranges::find(wanted, child) == wanted.end()) unhost_child(host, child);
     }
     GtkWidget* previous = nullptr;
     for (GtkWidget* child : wanted) {
-        if (GtkWidget* holder = gtk_widget_get_parent(child); holder && holder != host) unhost_child(holder, child);
+        // A host that arranges its children keeps each in a holder of its
+        // own (a pane, a page cell); only a holder elsewhere lets go.
+        const bool arranged_here = std::ranges::find(present, child) != present.end();
+        if (GtkWidget* holder = gtk_widget_get_parent(child); holder && holder != host && !arranged_here)
+            unhost_child(holder, child);
         host_child(host, child, previous);
         previous = child;
     }
