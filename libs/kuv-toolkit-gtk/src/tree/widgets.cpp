@@ -1,5 +1,7 @@
 #include "widgets.hpp"
 
+#include "controls/controls.hpp"
+
 #include <kuv/spec/piece_kind.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -86,8 +88,8 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::toggle: return new_toggle(node_key);
     case PieceKind::slider: return new_slider(node_key);
     case PieceKind::text_field: return new_text_field(node_key);
-    case PieceKind::text_area: return gtk_text_view_new();
-    case PieceKind::picker: return gtk_drop_down_new_from_strings(nullptr);
+    case PieceKind::text_area: return build_text_area(node_key, props);
+    case PieceKind::picker: return build_picker(props, node_key);
     case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     case PieceKind::scroll: return new_scroll();
     case PieceKind::image: return gtk_picture_new();
@@ -119,6 +121,7 @@ void unhost_child(GtkWidget* host, GtkWidget* child) {
 }
 
 void show_widget_text(GtkWidget* widget, std::string_view text) {
+    if (show_text_area_text(widget, text)) return;
     const std::string owned(text);
     t_programmatic = true;
     if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());

@@ -1,0 +1,47 @@
+// The native controls the tree builds for input pieces: the text area, the
+// picker and the registered controls (date picker, ...). Each control keeps
+// its record in a per-thread widget store; values set by the renderer never
+// come back as the user's events.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/core/layout_delegate.hpp>
+#include <kuv/core/tree_types.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/text_area.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv::gtk {
+
+// A label that shows "⟨kind⟩", for props of the wrong type; logged.
+GtkWidget* wrong_props_label(std::string_view kind);
+
+GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
+GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);
+
+bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update);
+bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
+// Applies a text area or picker update to its widget; false when the widget
+// is neither or the value is not one of their updates.
+bool apply_control_update(GtkWidget* widget, const AnyValue& update);
+// The text a text area holds; none for any other widget.
+std::optional<std::string> text_area_text(GtkWidget* widget);
+// Shows the renderer's text in a text area; false for any other widget.
+bool show_text_area_text(GtkWidget* widget, std::string_view text);
+// The size a text area asks for; none for any other widget.
+std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal);
+
+RendererEntry date_picker_entry();
+
+// The entries of the controls this library renders through the registry.
+std::vector<RendererEntryFn> native_control_entries();
+
+} // namespace kuv::gtk
