@@ -1,21 +1,13 @@
 // The text area, the picker and the date picker over real widgets: what the
 // user does comes back once as the node's events, what the program sets
 // never does, and through the pieces a binding follows both ways.
-#include "app_fixture.hpp"
 #include "controls/controls.hpp"
+#include "controls_fixture.hpp"
 
-#include <kuv/core/piece.hpp>
-#include <kuv/core/pump.hpp>
-#include <kuv/core/tree_access.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/text_area.hpp>
-#include <kuv/reactive/effect.hpp>
-#include <kuv/reactive/owner.hpp>
-#include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
-#include <kuv/toolkit-gtk/native_tree.hpp>
-#include <kuv/tree/install.hpp>
 
 #include <string>
 #include <vector>
@@ -26,75 +18,12 @@ using kuv::AnyValue;
 using kuv::CalendarDate;
 using kuv::Event;
 using kuv::NodeId;
+using kuv::gtk::testing::Controls;
 using kuv::gtk::testing::EventRecorder;
-using kuv::gtk::testing::GtkTest;
+using kuv::gtk::testing::collect_of_type;
+using kuv::gtk::testing::first_of_type;
 namespace ev = kuv::ev;
 
-// A tree with the library's renderers, installed as the framework's tree,
-// whose widgets deliver their events to the nodes' handlers.
-class Controls : public GtkTest {
-protected:
-    void SetUp() override {
-        GtkTest::SetUp();
-        kuv::install_flush_scheduler([] { kuv::drain_effects(); });
-        host = g_object_ref_sink(gtk_fixed_new());
-        auto native = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
-        tree = native.get();
-        kuv::install_tree(std::move(native));
-        root = kuv::with_tree([&](kuv::Tree&) { return tree->mount_root(host, 400, 300); });
-        owner = kuv::create_owner();
-    }
-    void TearDown() override {
-        if (window) gtk_window_destroy(GTK_WINDOW(window));
-        kuv::dispose_owner(owner);
-        kuv::gtk::set_event_sink(nullptr);
-        kuv::install_tree(nullptr);
-        kuv::install_flush_scheduler(nullptr);
-        g_object_unref(host);
-    }
-
-    // Events go to the recorder only; the node's handlers do not run.
-    template <class Props>
-    NodeId node(const char* kind, Props props) {
-        return kuv::with_tree([&](kuv::Tree& t) {
-            const NodeId created =
-                t.create_node(kind, AnyValue::make<Props>(std::move(props)), std::make_shared<kuv::IntrinsicDelegate>(), {},
-                              true, false, owner);
-            t.append_child(root, created);
-            return created;
-        });
-    }
-    template <class Piece>
-    NodeId mount(Piece piece) {
-        kuv::gtk::set_event_sink([](std::uint64_t key, Event event) {
-            kuv::event_sink(NodeId::unpack(key), std::move(event));
-        });
-        return kuv::with_owner(owner, [&] { return kuv::mount_piece(std::move(piece), root); });
-    }
-    GtkWidget* widget_of(NodeId id) {
-        return kuv::with_tree([&](kuv::Tree& t) { return static_cast<GtkWidget*>(t.native_view(id)->get()); });
-    }
-    template <class Update>
-    void send(NodeId id, Update update) {
-        kuv::with_tree([&](kuv::Tree& t) { t.apply_modifier(id, AnyValue::make<Update>(std::move(update)), false); });
-    }
-
-    // Puts the tree in a window on the display: a text view lays out its
-    // lines only once it is shown.
-    void show() {
-        window = gtk_window_new();
-        gtk_window_set_child(GTK_WINDOW(window), host);
-        gtk_window_present(GTK_WINDOW(window));
-        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_mapped(host); }));
-    }
-
-    GtkWidget* window = nullptr;
-    const kuv::gtk::RendererRegistry tree_renderers = kuv::gtk::build_renderer_registry();
-    GtkWidget* host = nullptr;
-    kuv::gtk::NativeTree* tree = nullptr;
-    NodeId root;
-    kuv::Owner owner;
-};
 
 struct AreaSettings {
     std::string text{};
@@ -122,17 +51,6 @@ void click(GtkWidget* button) {
     else gtk_widget_activate(button);
 }
 
-// Widgets below a control, found by type, in tree order.
-void collect_of_type(GtkWidget* widget, GType type, std::vector<GtkWidget*>& found) {
-    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) found.push_back(widget);
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-        collect_of_type(child, type, found);
-}
-GtkWidget* first_of_type(GtkWidget* widget, GType type) {
-    std::vector<GtkWidget*> found;
-    collect_of_type(widget, type, found);
-    return found.empty() ? nullptr : found.front();
-}
 
 GtkEventController* capture_key_controller(GtkWidget* widget) {
     GListModel* controllers = gtk_widget_observe_controllers(widget);
@@ -227,9 +145,9 @@ TEST_F(Controls, EnterSubmitsOnlyWhereAskedAndShiftEnterBreaksTheLine) {
         GdkModifierType state;
         bool consumed;
     };
-    for (const Press& press : {Press{GDK_KEY_Return, GdkModifierType{}, true},
-                               Press{GDK_KEY_KP_Enter, GDK_CONTROL_MASK, true},
-                               Press{GDK_KEY_Return, GDK_SHIFT_MASK, false}, Press{GDK_KEY_a, GdkModifierType{}, false}}) {
+    for (const Press& press :
+         {Press{GDK_KEY_Return, GdkModifierType{}, true}, Press{GDK_KEY_KP_Enter, GDK_CONTROL_MASK, true},
+          Press{GDK_KEY_Return, GDK_SHIFT_MASK, false}, Press{GDK_KEY_a, GdkModifierType{}, false}}) {
         SCOPED_TRACE(press.key);
         gboolean consumed = FALSE;
         g_signal_emit_by_name(keys, "key-pressed", press.key, 0u, press.state, &consumed);
@@ -407,8 +325,9 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
             node("kuv.piece.datepicker", kuv::DatePickerProps{std::nullopt, std::nullopt, march_5, style.style});
         GtkWidget* widget = widget_of(picker);
         ASSERT_EQ(GTK_IS_MENU_BUTTON(widget), style.button);
-        auto* calendar = GTK_CALENDAR(style.button ? gtk_popover_get_child(gtk_menu_button_get_popover(GTK_MENU_BUTTON(widget)))
-                                                   : widget);
+        GtkWidget* holder = style.button ? gtk_popover_get_child(gtk_menu_button_get_popover(GTK_MENU_BUTTON(widget)))
+                                         : widget;
+        auto* calendar = GTK_CALENDAR(holder);
         ASSERT_TRUE(GTK_IS_CALENDAR(calendar));
         GDateTime* shown = gtk_calendar_get_date(calendar);
         EXPECT_EQ(g_date_time_get_day_of_month(shown), 5);

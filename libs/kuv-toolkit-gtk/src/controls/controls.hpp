@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,28 @@
 
 namespace kuv::gtk {
 
-// A label that shows "⟨kind⟩", for props of the wrong type; logged.
+// A label that shows "⟨kind⟩", for props of the wrong type; reported as a
+// placeholder.
 GtkWidget* wrong_props_label(std::string_view kind);
+
+// Set while the renderer changes a control's value itself, so that the
+// control's change handlers stay silent; shared with those handlers.
+using UpdateFlag = std::shared_ptr<bool>;
+inline UpdateFlag new_update_flag() { return std::make_shared<bool>(false); }
+template <class Change>
+void while_updating(const UpdateFlag& flag, Change&& change) {
+    *flag = true;
+    change();
+    *flag = false;
+}
+
+// The widget's natural size (a proposed width replaces the natural width)
+// with each side at least the least size.
+Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width = std::nullopt);
+
+// The shortest decimal text that reads back as the same double, without
+// exponent: 2 for 2.0, 2.5 for 2.5.
+std::string shortest_decimal(double value);
 
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);
@@ -39,7 +60,12 @@ bool show_text_area_text(GtkWidget* widget, std::string_view text);
 // The size a text area asks for; none for any other widget.
 std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal);
 
+RendererEntry color_picker_entry();
+RendererEntry combo_box_entry();
 RendererEntry date_picker_entry();
+RendererEntry search_field_entry();
+RendererEntry stepper_entry();
+RendererEntry time_picker_entry();
 
 // The entries of the controls this library renders through the registry.
 std::vector<RendererEntryFn> native_control_entries();

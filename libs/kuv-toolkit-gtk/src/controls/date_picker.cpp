@@ -10,8 +10,6 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
-#include <algorithm>
-#include <memory>
 
 namespace kuv::gtk {
 namespace {
@@ -21,7 +19,7 @@ constexpr Size least_date_picker_size{60, 22};
 
 struct DatePickerRecord {
     GtkCalendar* calendar = nullptr;
-    std::shared_ptr<bool> updating;
+    UpdateFlag updating;
     GtkMenuButton* button = nullptr;  // compact style only
 };
 
@@ -37,7 +35,8 @@ GDateTime* local_midnight(const CalendarDate& date) {
 std::optional<CalendarDate> calendar_date(GtkCalendar* calendar) {
     GDateTime* shown = gtk_calendar_get_date(calendar);
     if (!shown) return std::nullopt;
-    const auto date = CalendarDate::make(g_date_time_get_year(shown), static_cast<std::uint8_t>(g_date_time_get_month(shown)),
+    const auto date = CalendarDate::make(g_date_time_get_year(shown),
+                                         static_cast<std::uint8_t>(g_date_time_get_month(shown)),
                                          static_cast<std::uint8_t>(g_date_time_get_day_of_month(shown)));
     g_date_time_unref(shown);
     return date;
@@ -51,24 +50,23 @@ std::string format_date_value(const CalendarDate& date) {
     return formatted ? std::string(formatted) : date.to_string();
 }
 
-void select_date(GtkCalendar* calendar, bool& updating, const CalendarDate& date) {
+void select_date(GtkCalendar* calendar, const UpdateFlag& updating, const CalendarDate& date) {
     GDateTime* midnight = local_midnight(date);
     if (!midnight) return;
-    updating = true;
-    gtk_calendar_select_day(calendar, midnight);
-    updating = false;
+    while_updating(updating, [&] { gtk_calendar_select_day(calendar, midnight); });
     g_date_time_unref(midnight);
 }
 
-GtkWidget* create(const AnyValue& any_props, std::uint64_t node_key) {
+GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key) {
     const auto* props = any_props.get<DatePickerProps>();
     if (!props) throw Panic("kuv renderer: props are not DateProps");
-    auto updating = std::make_shared<bool>(false);
+    const UpdateFlag updating = new_update_flag();
     GtkWidget* calendar = gtk_calendar_new();
-    select_date(GTK_CALENDAR(calendar), *updating, props->value);
+    select_date(GTK_CALENDAR(calendar), updating, props->value);
     connect<void(GtkCalendar*)>(calendar, "day-selected", [updating, node_key](GtkCalendar* changed) {
         if (*updating) return;
-        if (const auto date = calendar_date(changed)) deliver_event(node_key, ev::Custom{"datepicker:value", date->to_string(), 0});
+        if (const auto date = calendar_date(changed))
+            deliver_event(node_key, ev::Custom{"datepicker:value", date->to_string(), 0});
     });
     DatePickerRecord record{GTK_CALENDAR(calendar), updating, nullptr};
     GtkWidget* widget = calendar;
@@ -80,32 +78,31 @@ GtkWidget* create(const AnyValue& any_props, std::uint64_t node_key) {
         gtk_popover_set_child(GTK_POPOVER(popover), calendar);
         gtk_menu_button_set_popover(record.button, popover);
         connect<void(GtkCalendar*)>(calendar, "day-selected", [button = record.button](GtkCalendar* changed) {
-            if (const auto date = calendar_date(changed)) gtk_menu_button_set_label(button, format_date_value(*date).c_str());
+            if (const auto date = calendar_date(changed))
+                gtk_menu_button_set_label(button, format_date_value(*date).c_str());
         });
     }
     date_pickers().insert(widget, std::move(record));
     return widget;
 }
 
-void update(GtkWidget* widget, const AnyValue& value) {
+void update_date_picker(GtkWidget* widget, const AnyValue& value) {
     const auto* date = value.get<CalendarDate>();
     DatePickerRecord* record = date_pickers().find(widget);
     if (!date || !record) return;
-    if (calendar_date(record->calendar) != *date) select_date(record->calendar, *record->updating, *date);
+    if (calendar_date(record->calendar) != *date) select_date(record->calendar, record->updating, *date);
     if (record->button) gtk_menu_button_set_label(record->button, format_date_value(*date).c_str());
 }
 
-Size measure(GtkWidget* widget, Proposal) {
-    int width = 0, height = 0;
-    gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &width, nullptr, nullptr);
-    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, -1, nullptr, &height, nullptr, nullptr);
-    return {std::max<double>(width, least_date_picker_size.width), std::max<double>(height, least_date_picker_size.height)};
-}
+Size measure_date_picker(GtkWidget* widget, Proposal) { return natural_size_at_least(widget, least_date_picker_size); }
 
-void teardown(GtkWidget* widget) { (void)date_pickers().remove(widget); }
+void teardown_date_picker(GtkWidget* widget) { (void)date_pickers().remove(widget); }
 
 } // namespace
 
-RendererEntry date_picker_entry() { return {date_picker_kind, &create, &update, &measure, &teardown}; }
+RendererEntry date_picker_entry() {
+    return {date_picker_kind, &create_date_picker, &update_date_picker,
+            &measure_date_picker, &teardown_date_picker};
+}
 
 } // namespace kuv::gtk

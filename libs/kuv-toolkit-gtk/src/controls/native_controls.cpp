@@ -2,14 +2,17 @@
 // routing updates and the registry entries of this library's controls.
 #include "controls/controls.hpp"
 
-#include <kuv/base/log.hpp>
+#include <kuv/spec/placeholder.hpp>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 namespace kuv::gtk {
 
 GtkWidget* wrong_props_label(std::string_view kind) {
-    log::warn("kuv_spec", "placeholder for piece kind {} on toolkit gtk: props of another type", kind);
+    placeholder::report(kind, "gtk");
     return gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
 }
 
@@ -19,6 +22,24 @@ bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
     return false;
 }
 
-std::vector<RendererEntryFn> native_control_entries() { return {&date_picker_entry}; }
+Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width) {
+    int natural_width = 0, natural_height = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural_width, nullptr, nullptr);
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural_height, nullptr, nullptr);
+    const double width = proposed_width.value_or(natural_width);
+    return {std::max(width, least.width), std::max<double>(natural_height, least.height)};
+}
+
+std::string shortest_decimal(double value) {
+    // Fixed notation of a double needs at most 309 integer and 767 fraction digits.
+    std::array<char, 1100> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    return std::string(digits.data(), written.ptr);
+}
+
+std::vector<RendererEntryFn> native_control_entries() {
+    return {&color_picker_entry, &combo_box_entry, &date_picker_entry,
+            &search_field_entry, &stepper_entry,   &time_picker_entry};
+}
 
 } // namespace kuv::gtk

@@ -57,7 +57,8 @@ std::vector<GtkWidget*> add_option_buttons(GtkWidget* box, const PickerRecord& r
     for (std::size_t index = 0; index < labels.size(); ++index) {
         const char* label = labels[index].c_str();
         const bool segmented = record.style == PickerStyle::Segmented;
-        GtkWidget* button = segmented ? gtk_toggle_button_new_with_label(label) : gtk_check_button_new_with_label(label);
+        GtkWidget* button =
+            segmented ? gtk_toggle_button_new_with_label(label) : gtk_check_button_new_with_label(label);
         if (!buttons.empty()) {
             if (segmented) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), GTK_TOGGLE_BUTTON(buttons.front()));
             else gtk_check_button_set_group(GTK_CHECK_BUTTON(button), GTK_CHECK_BUTTON(buttons.front()));
@@ -123,13 +124,13 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
         picker = gtk_drop_down_new(G_LIST_MODEL(gtk_string_list_new(texts.data())), nullptr);
         record.drop_down = picker;
         gtk_drop_down_set_selected(GTK_DROP_DOWN(picker), static_cast<guint>(props->selected));
-        connect<void(GObject*, GParamSpec*)>(picker, "notify::selected",
-                                             [guard = record.guard, node_key](GObject* object, GParamSpec*) {
-                                                 if (*guard) return;
-                                                 const guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
-                                                 if (chosen == GTK_INVALID_LIST_POSITION) return;
-                                                 deliver_event(node_key, ev::Selected{static_cast<std::int64_t>(chosen)});
-                                             });
+        connect<void(GObject*, GParamSpec*)>(
+            picker, "notify::selected", [guard = record.guard, node_key](GObject* object, GParamSpec*) {
+                if (*guard) return;
+                const guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
+                if (chosen == GTK_INVALID_LIST_POSITION) return;
+                deliver_event(node_key, ev::Selected{static_cast<std::int64_t>(chosen)});
+            });
     } else {
         const bool segmented = record.style == PickerStyle::Segmented;
         picker = gtk_box_new(segmented ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL,

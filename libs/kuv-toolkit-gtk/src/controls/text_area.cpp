@@ -63,7 +63,8 @@ void set_selectable(TextAreaRecord& record, bool selectable) {
         record.saved_extra_menu = {};
         return;
     }
-    if (GMenuModel* menu = gtk_text_view_get_extra_menu(record.view)) record.saved_extra_menu = GObjectPtr<GMenuModel>::share(menu);
+    if (GMenuModel* menu = gtk_text_view_get_extra_menu(record.view))
+        record.saved_extra_menu = GObjectPtr<GMenuModel>::share(menu);
     gtk_text_view_set_extra_menu(record.view, nullptr);
     drop_selection(record.buffer);
 }
@@ -80,8 +81,10 @@ double measure_line_height(GtkWidget* view) {
 void submit_on_enter(GtkWidget* view, std::uint64_t node_key) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
-        keys, "key-pressed", FALSE, [node_key](GtkEventControllerKey*, guint key, guint, GdkModifierType state) -> gboolean {
+    using KeyPressed = gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType);
+    connect<KeyPressed>(
+        keys, "key-pressed", FALSE,
+        [node_key](GtkEventControllerKey*, guint key, guint, GdkModifierType state) -> gboolean {
             if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter) return FALSE;
             if ((state & GDK_SHIFT_MASK) != 0) return FALSE;
             deliver_event(node_key, ev::Submitted{});
