@@ -286,6 +286,8 @@ TEST_F(Controls, ADropDownAppliesNewOptionsThenTheSelectionOnAnIdleTurn) {
     auto* labels = GTK_STRING_LIST(gtk_drop_down_get_model(drop_down));
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(labels)), 4u);
     EXPECT_STREQ(gtk_string_list_get_string(labels, 3), "Done");
+    kuv::with_tree([&](kuv::Tree& t) { t.set_selected_index(picker, 0); });
+    EXPECT_EQ(gtk_drop_down_get_selected(drop_down), 0u);
     EXPECT_TRUE(recorder.events.empty());
 
     // As the drop-down's popup list does for a row the user picks.

@@ -4,6 +4,7 @@
 
 #include <kuv/spec/piece_kind.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <string>
@@ -49,6 +50,7 @@ GtkWidget* new_text_field(std::uint64_t node_key) {
         deliver_unless_programmatic(node_key, ev::TextChanged{gtk_editable_get_text(editable)});
     });
     connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
+    attach_field_navigation_keys(entry, node_key);
     return entry;
 }
 
@@ -94,7 +96,11 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::scroll: return new_scroll();
     case PieceKind::image: return gtk_picture_new();
     case PieceKind::progress: return gtk_progress_bar_new();
-    case PieceKind::canvas: return gtk_drawing_area_new();
+    case PieceKind::canvas: {
+        GtkWidget* canvas = gtk_drawing_area_new();
+        attach_text_input(canvas, node_key);
+        return canvas;
+    }
     default: return new_placeholder(kind);
     }
 }
