@@ -146,7 +146,8 @@ TEST_F(Keyboard, AKeyHeldWhileTheFocusLeavesIsNeverReleased) {
     gtk_widget_grab_focus(other);
     ASSERT_TRUE(run_until([&] { return !gtk_widget_has_focus(target); }));
     release(GDK_KEY_Up, 111);
-    EXPECT_EQ(recorder.of<ev::KeyInput>(), (Inputs{{node_key, input("ArrowUp", std::nullopt, ev::KeyPhase::Down, 10)}}));
+    EXPECT_EQ(recorder.of<ev::KeyInput>(),
+              (Inputs{{node_key, input("ArrowUp", std::nullopt, ev::KeyPhase::Down, 10)}}));
     EXPECT_FALSE(press(GDK_KEY_Up, 111)) << "not focused";
 }
 

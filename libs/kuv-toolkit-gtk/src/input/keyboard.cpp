@@ -140,13 +140,14 @@ void attach_text_input(GtkWidget* widget, std::uint64_t node_key) {
     connect<void(GObject*, GParamSpec*)>(widget, "notify::has-focus", [keyboard](GObject* object, GParamSpec*) {
         on_focus_changed(*keyboard, GTK_WIDGET(object));
     });
-    connect<void(GtkIMContext*, const char*)>(keyboard->input_method, "commit",
-                                              [keyboard](GtkIMContext*, const char* text) { on_commit(*keyboard, text); });
+    connect<void(GtkIMContext*, const char*)>(
+        keyboard->input_method, "commit", [keyboard](GtkIMContext*, const char* text) { on_commit(*keyboard, text); });
     GtkEventController* keys = gtk_event_controller_key_new();
     using KeySignal = gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType);
     connect<KeySignal>(keys, "key-pressed", FALSE,
-                       [keyboard](GtkEventControllerKey* controller, guint keyval, guint keycode,
-                                  GdkModifierType state) { return on_key_pressed(*keyboard, controller, keyval, keycode, state); });
+                       [keyboard](GtkEventControllerKey* controller, guint keyval, guint keycode, GdkModifierType state) {
+                           return on_key_pressed(*keyboard, controller, keyval, keycode, state);
+                       });
     connect<void(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
         keys, "key-released", [keyboard](GtkEventControllerKey*, guint, guint keycode, GdkModifierType state) {
             emit_key_release(keyboard->pressed, keyboard->node_key, keycode, state);
