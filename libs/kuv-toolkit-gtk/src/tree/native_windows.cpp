@@ -1,6 +1,8 @@
 // Windows, presentation and appearance. The main window's root is mounted
 // over the window shell's content host; secondary windows, dialogs,
 // popovers and the status item are not built yet and answer as unsupported.
+#include "tray/launcher_badge.hpp"
+
 #include <kuv/base/panic.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
@@ -116,9 +118,19 @@ void NativeTree::open_url(std::string) {}
 
 void NativeTree::refresh_native(bool) {}
 
-void NativeTree::set_badge_count(std::optional<std::int64_t>) {}
+// A count of 0 shows no count.
+void NativeTree::set_badge_count(std::optional<std::int64_t> count) {
+    LauncherProps props = LauncherBadge::current();
+    props.count = count == 0 ? std::nullopt : count;
+    LauncherBadge::update(props);
+}
 
-void NativeTree::set_badge_progress(std::optional<double>) {}
+void NativeTree::set_badge_progress(std::optional<double> progress) {
+    LauncherProps props = LauncherBadge::current();
+    props.progress = progress;
+    props.urgent.reset();
+    LauncherBadge::update(props);
+}
 
 void NativeTree::set_status_item(bool) {}
 
