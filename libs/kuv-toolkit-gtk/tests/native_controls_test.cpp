@@ -6,6 +6,7 @@
 
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -427,6 +428,33 @@ TEST_F(Controls, BindingsFollowTheControlsBothWaysWithoutEcho) {
     g_date_time_unref(shown);
     EXPECT_EQ(notes.get_untracked(), "from sync");
     EXPECT_TRUE(sorts_written.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, ProgressWithoutAFractionIsASpinnerOfAFixedSide) {
+    struct Case {
+        bool large, spinning;
+        double side;
+    };
+    for (const Case& shown : {Case{true, true, 48}, Case{false, false, 24}}) {
+        SCOPED_TRACE(shown.side);
+        const NodeId indicator = node("kuv.progress", kuv::ProgressProps{false, 0, shown.spinning, shown.large});
+        GtkWidget* spinner = widget_of(indicator);
+        ASSERT_TRUE(GTK_IS_SPINNER(spinner));
+        EXPECT_EQ(gtk_spinner_get_spinning(GTK_SPINNER(spinner)), shown.spinning);
+        EXPECT_EQ(kuv::gtk::fixed_native_size(spinner), (kuv::Size{shown.side, shown.side}));
+        send(indicator, kuv::ProgressUpdate{kuv::progress_update::Spinning{!shown.spinning}});
+        EXPECT_EQ(gtk_spinner_get_spinning(GTK_SPINNER(spinner)), !shown.spinning);
+    }
+    const NodeId bar = node("kuv.progress", kuv::ProgressProps{true, 0.25, false, false});
+    ASSERT_TRUE(GTK_IS_PROGRESS_BAR(widget_of(bar)));
+    EXPECT_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_of(bar))), 0.25);
+    send(bar, kuv::ProgressUpdate{kuv::progress_update::Fraction{0.75}});
+    EXPECT_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_of(bar))), 0.75);
+    EXPECT_EQ(kuv::gtk::fixed_native_size(widget_of(bar)), std::nullopt);
 }
 
 } // namespace

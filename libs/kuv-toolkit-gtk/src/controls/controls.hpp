@@ -8,6 +8,7 @@
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
@@ -47,11 +48,16 @@ std::string shortest_decimal(double value);
 
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);
+// A progress bar, or the activity indicator for progress without a fraction.
+GtkWidget* build_progress(const AnyValue& props);
+// The side a widget of a fixed native size (the activity indicator) has.
+std::optional<Size> fixed_native_size(GtkWidget* widget);
 
 bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update);
 bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
-// Applies a text area or picker update to its widget; false when the widget
-// is neither or the value is not one of their updates.
+bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
+// Applies a text area, picker or progress update to its widget; false when
+// the widget is none of them or the value is not one of their updates.
 bool apply_control_update(GtkWidget* widget, const AnyValue& update);
 // The text a text area holds; none for any other widget.
 std::optional<std::string> text_area_text(GtkWidget* widget);

@@ -95,7 +95,7 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     case PieceKind::scroll: return new_scroll();
     case PieceKind::image: return gtk_picture_new();
-    case PieceKind::progress: return gtk_progress_bar_new();
+    case PieceKind::progress: return build_progress(props);
     case PieceKind::canvas: {
         GtkWidget* canvas = gtk_drawing_area_new();
         attach_text_input(canvas, node_key);
