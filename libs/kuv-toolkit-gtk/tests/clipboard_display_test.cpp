@@ -26,6 +26,9 @@ TEST(ClipboardOnDisplay, XclipPutsTheTextOnTheClipboardByteForByte) {
     const std::string text = "Übermorgen: Milch\nund Brot";
     ASSERT_TRUE(kuv::gtk::copy_to_clipboard(text));
     EXPECT_EQ(clipboard_text(), text);
+    // Taking the clipboard over ends the xclip process that served it.
+    gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "");
+    kuv::gtk::testing::run_for(std::chrono::milliseconds(200));
 }
 
 } // namespace
