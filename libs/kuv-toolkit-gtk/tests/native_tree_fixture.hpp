@@ -35,6 +35,9 @@ protected:
         if (!delegate) delegate = std::make_shared<IntrinsicDelegate>();
         return tree->create_node(kind, AnyValue{}, std::move(delegate), {}, native, false, owner);
     }
+    NodeId node(std::string_view kind, AnyValue props) {
+        return tree->create_node(kind, std::move(props), std::make_shared<IntrinsicDelegate>(), {}, true, false, owner);
+    }
     GtkWidget* widget_of(NodeId id) {
         const auto view = tree->native_view(id);
         return view ? static_cast<GtkWidget*>(view->get()) : nullptr;

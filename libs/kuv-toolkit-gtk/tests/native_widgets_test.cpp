@@ -1,6 +1,8 @@
 // Every built-in kind gets its widget, and what the tree is told reaches it.
 #include "native_tree_fixture.hpp"
 
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/text_area.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 
 #include <cmath>
@@ -16,22 +18,30 @@ using kuv::gtk::testing::NativeTreeTest;
 struct KindCase {
     const char* kind;
     GType (*type)();
+    kuv::AnyValue props{};
 };
 
 const std::vector<KindCase> built_in_kinds{
     {"kuv.container", gtk_fixed_get_type},       {"kuv.label", gtk_label_get_type},
     {"kuv.button", gtk_button_get_type},         {"kuv.toggle", gtk_switch_get_type},
     {"kuv.slider", gtk_scale_get_type},          {"kuv.text_field", gtk_entry_get_type},
-    {"kuv.text_area", gtk_text_view_get_type},   {"kuv.picker", gtk_drop_down_get_type},
+    {"kuv.text_area", gtk_overlay_get_type, kuv::AnyValue::make<kuv::TextAreaProps>()},
+    {"kuv.picker", gtk_drop_down_get_type, kuv::AnyValue::make<kuv::PickerProps>()},
     {"kuv.divider", gtk_separator_get_type},     {"kuv.scroll", gtk_scrolled_window_get_type},
     {"kuv.image", gtk_picture_get_type},         {"kuv.progress", gtk_progress_bar_get_type},
     {"kuv.canvas", gtk_drawing_area_get_type},
 };
 
+kuv::AnyValue props_for(std::string_view kind) {
+    for (const KindCase& known : built_in_kinds)
+        if (known.kind == kind) return known.props;
+    return {};
+}
+
 TEST_F(NativeTreeTest, EveryBuiltInKindCreatesItsWidget) {
     for (const KindCase& expected : built_in_kinds) {
         SCOPED_TRACE(expected.kind);
-        const NodeId created = node(expected.kind);
+        const NodeId created = node(expected.kind, expected.props);
         GtkWidget* widget = widget_of(created);
         ASSERT_NE(widget, nullptr);
         EXPECT_TRUE(G_TYPE_CHECK_INSTANCE_TYPE(widget, expected.type()));
@@ -75,7 +85,8 @@ TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
          [](GtkWidget* w) { return std::string(gtk_editable_get_text(GTK_EDITABLE(w))) == "milk"; }},
         {"kuv.text_area", "text", text("two\nlines"),
          [](GtkWidget* w) {
-             GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+             GtkWidget* view = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(gtk_overlay_get_child(GTK_OVERLAY(w))));
+             GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
              GtkTextIter start, end;
              gtk_text_buffer_get_bounds(buffer, &start, &end);
              g_autofree char* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
@@ -116,7 +127,7 @@ TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
     }
     for (const UpdateCase& update : every_kind) {
         SCOPED_TRACE(std::string(update.kind) + " " + update.update);
-        const NodeId id = node(update.kind);
+        const NodeId id = node(update.kind, props_for(update.kind));
         update.apply(*tree, id);
         EXPECT_TRUE(update.shown(widget_of(id)));
     }
@@ -124,7 +135,7 @@ TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
         SCOPED_TRACE(std::string(update.kind) + " " + update.update);
         // Reached through a wrapper without a widget as well.
         const NodeId wrapper = node("kuv.container", false);
-        const NodeId id = node(update.kind);
+        const NodeId id = node(update.kind, props_for(update.kind));
         tree->append_child(wrapper, id);
         update.apply(*tree, id);
         EXPECT_TRUE(update.shown(widget_of(id)));

@@ -1,8 +1,11 @@
 // Focus, entered values, gestures, input areas and the enabled state.
 #include "widgets.hpp"
 
+#include "controls/controls.hpp"
+
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
+#include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <algorithm>
@@ -24,6 +27,7 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     if (const auto host = native_host(node_id)) {
         GtkWidget* widget = live(*host)->widget.get();
         gtk_widget_set_focusable(widget, focusable);
+        if (focusable && !GTK_IS_DRAWING_AREA(widget)) attach_text_input(widget, host->packed());
         if (focusable) gtk_widget_add_css_class(widget, "kuv-focusable");
         else gtk_widget_remove_css_class(widget, "kuv-focusable");
     }
@@ -35,6 +39,10 @@ void NativeTree::set_focus_state(NodeId node_id, bool focused) {
 
 void NativeTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {
     const auto host = native_host(node_id);
+    // A picker selects under its guard, so the choice is not reported back.
+    if (host && index &&
+        apply_control_update(live(*host)->widget.get(), AnyValue::make<PickerUpdate>(picker_update::Select{*index})))
+        return;
     if (!host || !GTK_IS_DROP_DOWN(live(*host)->widget.get())) return;
     gtk_drop_down_set_selected(GTK_DROP_DOWN(live(*host)->widget.get()),
                                index ? static_cast<guint>(*index) : GTK_INVALID_LIST_POSITION);

@@ -3,6 +3,8 @@
 // node or something below it changes.
 #include "widgets.hpp"
 
+#include "controls/controls.hpp"
+
 #include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -77,6 +79,8 @@ Size NativeTree::natural_size(NodeId id, Proposal proposal) {
     GtkWidget* widget = found->widget.get();
     if (const RendererEntry* entry = m_renderers.find(found->kind); entry && entry->measure)
         return entry->measure(widget, proposal);
+    if (const auto area = measure_text_area(widget, proposal)) return *area;
+    if (const auto fixed = fixed_native_size(widget)) return *fixed;
     // The size the last pass gave the widget is not what it asks for.
     int requested_width = -1, requested_height = -1;
     gtk_widget_get_size_request(widget, &requested_width, &requested_height);

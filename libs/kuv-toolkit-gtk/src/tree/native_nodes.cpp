@@ -1,6 +1,7 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
 #include "../nav/arranging_kinds.hpp"
+#include "controls/controls.hpp"
 
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -110,11 +111,17 @@ void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
 }
 
 void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
+    if (!live(node_id)) return;
     if (const auto host = native_host(node_id)) {
+        Node& shown = *live(*host);
         const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
-        nav::apply_update(live(*host)->widget.get(), root ? root->widget.get() : nullptr, modifier);
+        if (!nav::apply_update(shown.widget.get(), root ? root->widget.get() : nullptr, modifier)) {
+            if (const RendererEntry* entry = m_renderers.find(shown.kind); entry && entry->update)
+                entry->update(shown.widget.get(), modifier);
+            else (void)apply_control_update(shown.widget.get(), modifier);
+        }
     }
-    if (live(node_id) && needs_layout) mark_needs_layout(node_id);
+    if (needs_layout) mark_needs_layout(node_id);
 }
 
 void NativeTree::set_text_style(NodeId, std::uint64_t) {}
@@ -227,6 +234,7 @@ std::optional<std::string> NativeTree::node_text(NodeId node_id) {
     Node* found = live(node_id);
     if (!found || !found->widget) return std::nullopt;
     GtkWidget* widget = found->widget.get();
+    if (auto area_text = text_area_text(widget)) return area_text;
     const char* text = nullptr;
     if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
     else if (GTK_IS_BUTTON(widget)) text = gtk_button_get_label(GTK_BUTTON(widget));

@@ -4,6 +4,7 @@
 // are not built yet and answer as unsupported.
 #include "../lib/log_targets.hpp"
 #include "../shell/role_colors.hpp"
+#include "../tray/launcher_badge.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
@@ -146,9 +147,19 @@ void NativeTree::open_url(std::string) {}
 
 void NativeTree::refresh_native(bool) {}
 
-void NativeTree::set_badge_count(std::optional<std::int64_t>) {}
+// A count of 0 shows no count.
+void NativeTree::set_badge_count(std::optional<std::int64_t> count) {
+    LauncherProps props = LauncherBadge::current();
+    props.count = count == 0 ? std::nullopt : count;
+    LauncherBadge::update(props);
+}
 
-void NativeTree::set_badge_progress(std::optional<double>) {}
+void NativeTree::set_badge_progress(std::optional<double> progress) {
+    LauncherProps props = LauncherBadge::current();
+    props.progress = progress;
+    props.urgent.reset();
+    LauncherBadge::update(props);
+}
 
 void NativeTree::set_status_item(bool) {}
 

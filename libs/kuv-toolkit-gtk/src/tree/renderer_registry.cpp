@@ -1,3 +1,5 @@
+#include "controls/controls.hpp"
+
 #include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
@@ -27,6 +29,11 @@ const RendererEntry* RendererRegistry::find(std::string_view kind) const {
     return found != m_entries.end() ? &found->second : nullptr;
 }
 
-RendererRegistry build_renderer_registry() { return RendererRegistry(registered_entries()); }
+// The library's own controls first, so a registered entry may replace one.
+RendererRegistry build_renderer_registry() {
+    std::vector<RendererEntryFn> entries = native_control_entries();
+    entries.insert(entries.end(), registered_entries().begin(), registered_entries().end());
+    return RendererRegistry(entries);
+}
 
 } // namespace kuv::gtk

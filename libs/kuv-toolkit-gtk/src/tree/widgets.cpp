@@ -1,5 +1,6 @@
 #include "widgets.hpp"
 
+#include "../controls/controls.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -9,6 +10,7 @@
 #include <kuv/spec/piece_kind.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <string>
@@ -54,6 +56,7 @@ GtkWidget* new_text_field(std::uint64_t node_key) {
         deliver_unless_programmatic(node_key, ev::TextChanged{gtk_editable_get_text(editable)});
     });
     connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
+    attach_field_navigation_keys(entry, node_key);
     return entry;
 }
 
@@ -94,13 +97,17 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::toggle: return new_toggle(node_key);
     case PieceKind::slider: return new_slider(node_key);
     case PieceKind::text_field: return new_text_field(node_key);
-    case PieceKind::text_area: return gtk_text_view_new();
-    case PieceKind::picker: return gtk_drop_down_new_from_strings(nullptr);
+    case PieceKind::text_area: return build_text_area(node_key, props);
+    case PieceKind::picker: return build_picker(props, node_key);
     case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     case PieceKind::scroll: return new_scroll();
     case PieceKind::image: return gtk_picture_new();
-    case PieceKind::progress: return gtk_progress_bar_new();
-    case PieceKind::canvas: return gtk_drawing_area_new();
+    case PieceKind::progress: return build_progress(props);
+    case PieceKind::canvas: {
+        GtkWidget* canvas = gtk_drawing_area_new();
+        attach_text_input(canvas, node_key);
+        return canvas;
+    }
     case PieceKind::list: {
         const auto* list = props.get<ListProps>();
         return lists::new_list_view(list ? *list : ListProps{}, node_key);
@@ -150,6 +157,7 @@ std::vector<GtkWidget*> hosted_widgets(GtkWidget* host) {
 }
 
 void show_widget_text(GtkWidget* widget, std::string_view text) {
+    if (show_text_area_text(widget, text)) return;
     const std::string owned(text);
     t_programmatic = true;
     if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());

@@ -80,6 +80,12 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// The key as the code a `KeyInput` event carries: the kind in the upper 32
+// bits, the character or function number in the lower.
+inline std::uint64_t key_code(const Key& key) {
+    return (static_cast<std::uint64_t>(key.kind()) << 32) | static_cast<std::uint64_t>(key.value());
+}
+
 // "0" to "9" for the ASCII digits; none for any other character.
 std::optional<std::string_view> digit_key_name(char32_t character);
 

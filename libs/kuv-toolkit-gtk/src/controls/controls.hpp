@@ -1,0 +1,79 @@
+// The native controls the tree builds for input pieces: the text area, the
+// picker and the registered controls (date picker, ...). Each control keeps
+// its record in a per-thread widget store; values set by the renderer never
+// come back as the user's events.
+#pragma once
+
+#include <kuv/base/any_value.hpp>
+#include <kuv/core/layout_delegate.hpp>
+#include <kuv/core/tree_types.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/progress.hpp>
+#include <kuv/pieces/text_area.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv::gtk {
+
+// A label that shows "⟨kind⟩", for props of the wrong type; reported as a
+// placeholder.
+GtkWidget* wrong_props_label(std::string_view kind);
+
+// Set while the renderer changes a control's value itself, so that the
+// control's change handlers stay silent; shared with those handlers.
+using UpdateFlag = std::shared_ptr<bool>;
+inline UpdateFlag new_update_flag() { return std::make_shared<bool>(false); }
+template <class Change>
+void while_updating(const UpdateFlag& flag, Change&& change) {
+    *flag = true;
+    change();
+    *flag = false;
+}
+
+// The widget's natural size (a proposed width replaces the natural width)
+// with each side at least the least size.
+Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width = std::nullopt);
+
+// The shortest decimal text that reads back as the same double, without
+// exponent: 2 for 2.0, 2.5 for 2.5.
+std::string shortest_decimal(double value);
+
+GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
+GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);
+// A progress bar, or the activity indicator for progress without a fraction.
+GtkWidget* build_progress(const AnyValue& props);
+// The side a widget of a fixed native size (the activity indicator) has.
+std::optional<Size> fixed_native_size(GtkWidget* widget);
+
+bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update);
+bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
+bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
+// Applies a text area, picker or progress update to its widget; false when
+// the widget is none of them or the value is not one of their updates.
+bool apply_control_update(GtkWidget* widget, const AnyValue& update);
+// The text a text area holds; none for any other widget.
+std::optional<std::string> text_area_text(GtkWidget* widget);
+// Shows the renderer's text in a text area; false for any other widget.
+bool show_text_area_text(GtkWidget* widget, std::string_view text);
+// The size a text area asks for; none for any other widget.
+std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal);
+
+RendererEntry color_picker_entry();
+RendererEntry combo_box_entry();
+RendererEntry date_picker_entry();
+RendererEntry search_field_entry();
+RendererEntry stepper_entry();
+RendererEntry time_picker_entry();
+
+// The entries of the controls this library renders through the registry.
+std::vector<RendererEntryFn> native_control_entries();
+
+} // namespace kuv::gtk

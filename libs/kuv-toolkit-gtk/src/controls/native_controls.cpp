@@ -1,0 +1,46 @@
+// What the native controls share: the label for props of the wrong type,
+// routing updates and the registry entries of this library's controls.
+#include "controls/controls.hpp"
+
+#include <kuv/spec/placeholder.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace kuv::gtk {
+
+GtkWidget* wrong_props_label(std::string_view kind) {
+    placeholder::report(kind, "gtk");
+    return gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
+}
+
+bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
+    if (const auto* text_area = update.get<TextAreaUpdate>()) return apply_text_area_update(widget, *text_area);
+    if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);
+    if (const auto* progress = update.get<ProgressUpdate>()) return apply_progress_update(widget, *progress);
+    return false;
+}
+
+Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width) {
+    int natural_width = 0, natural_height = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural_width, nullptr, nullptr);
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural_height, nullptr, nullptr);
+    const double width = proposed_width.value_or(natural_width);
+    return {std::max(width, least.width), std::max<double>(natural_height, least.height)};
+}
+
+std::string shortest_decimal(double value) {
+    // Fixed notation of a double needs at most 309 integer and 767 fraction digits.
+    std::array<char, 1100> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    return std::string(digits.data(), written.ptr);
+}
+
+std::vector<RendererEntryFn> native_control_entries() {
+    return {&color_picker_entry, &combo_box_entry, &date_picker_entry,
+            &search_field_entry, &stepper_entry,   &time_picker_entry};
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,175 @@
+// The picker: a drop-down, a linked row of toggle buttons or a column of
+// radio buttons. The user's choice becomes `Selected`; choices the renderer
+// makes do not. Option and selection changes of a drop-down wait for an
+// idle turn, the selection after the options queued before it.
+#include "controls/controls.hpp"
+
+#include <kuv/pieces/picker.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace kuv::gtk {
+namespace {
+
+constexpr int radio_spacing = 2;
+
+struct PickerRecord {
+    std::uint64_t node_key = 0;
+    PickerStyle style = PickerStyle::DropDown;
+    std::vector<GtkWidget*> buttons;  // segmented or radio, in option order
+    std::shared_ptr<bool> guard;
+    GtkWidget* drop_down = nullptr;
+};
+
+WidgetStore<PickerRecord>& picker_records() {
+    thread_local WidgetStore<PickerRecord> store;
+    return store;
+}
+
+// Drop-down option replacements queued but not yet applied.
+thread_local int t_pending_option_updates = 0;
+
+PickerStyle style_of(PickerStyle style) {
+    return style == PickerStyle::DropDown || style == PickerStyle::Segmented ? style : PickerStyle::Radio;
+}
+
+void set_button_active(GtkWidget* button, bool active) {
+    if (GTK_IS_TOGGLE_BUTTON(button)) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), active);
+    else gtk_check_button_set_active(GTK_CHECK_BUTTON(button), active);
+}
+
+bool button_active(GtkWidget* button) {
+    return GTK_IS_TOGGLE_BUTTON(button) ? gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))
+                                        : gtk_check_button_get_active(GTK_CHECK_BUTTON(button));
+}
+
+// The buttons of a segmented or radio picker, grouped with the first and
+// appended to the box.
+std::vector<GtkWidget*> add_option_buttons(GtkWidget* box, const PickerRecord& record,
+                                           const std::vector<std::string>& labels) {
+    std::vector<GtkWidget*> buttons;
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        const char* label = labels[index].c_str();
+        const bool segmented = record.style == PickerStyle::Segmented;
+        GtkWidget* button =
+            segmented ? gtk_toggle_button_new_with_label(label) : gtk_check_button_new_with_label(label);
+        if (!buttons.empty()) {
+            if (segmented) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), GTK_TOGGLE_BUTTON(buttons.front()));
+            else gtk_check_button_set_group(GTK_CHECK_BUTTON(button), GTK_CHECK_BUTTON(buttons.front()));
+        }
+        connect<void(GtkWidget*)>(button, "toggled",
+                                  [guard = record.guard, node_key = record.node_key, index](GtkWidget* toggled) {
+                                      if (*guard || !button_active(toggled)) return;
+                                      deliver_event(node_key, ev::Selected{static_cast<std::int64_t>(index)});
+                                  });
+        gtk_box_append(GTK_BOX(box), button);
+        buttons.push_back(button);
+    }
+    return buttons;
+}
+
+void set_selected(PickerRecord& record, std::uint64_t index) {
+    *record.guard = true;
+    if (record.drop_down) {
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(record.drop_down), static_cast<guint>(index));
+    } else if (index < record.buttons.size()) {
+        set_button_active(record.buttons[index], true);
+    } else {
+        for (GtkWidget* button : record.buttons) set_button_active(button, false);
+    }
+    *record.guard = false;
+}
+
+void set_options(GtkWidget* picker, PickerRecord& record, const std::vector<std::string>& labels) {
+    *record.guard = true;
+    if (record.drop_down) {
+        GListModel* model = gtk_drop_down_get_model(GTK_DROP_DOWN(record.drop_down));
+        std::vector<const char*> texts;
+        for (const std::string& label : labels) texts.push_back(label.c_str());
+        texts.push_back(nullptr);
+        gtk_string_list_splice(GTK_STRING_LIST(model), 0, g_list_model_get_n_items(model), texts.data());
+    } else {
+        for (GtkWidget* button : record.buttons) gtk_box_remove(GTK_BOX(picker), button);
+        record.buttons = add_option_buttons(picker, record, labels);
+    }
+    *record.guard = false;
+}
+
+// Runs on an idle turn for a picker that may be gone by then.
+void later_for(GtkWidget* picker, std::function<void(GtkWidget*, PickerRecord&)> step) {
+    (void)defer_idle([weak = WeakRef<GtkWidget>(picker), step = std::move(step)]() mutable {
+        const auto alive = weak.get();
+        if (!alive) return;
+        if (PickerRecord* record = picker_records().find(alive.get())) step(alive.get(), *record);
+    });
+}
+
+} // namespace
+
+GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
+    const auto* props = any_props.get<PickerProps>();
+    if (!props) return wrong_props_label("kuv.picker");
+    PickerRecord record{node_key, style_of(props->style), {}, std::make_shared<bool>(false), nullptr};
+    GtkWidget* picker = nullptr;
+    if (record.style == PickerStyle::DropDown) {
+        std::vector<const char*> texts;
+        for (const std::string& label : props->labels) texts.push_back(label.c_str());
+        texts.push_back(nullptr);
+        picker = gtk_drop_down_new(G_LIST_MODEL(gtk_string_list_new(texts.data())), nullptr);
+        record.drop_down = picker;
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(picker), static_cast<guint>(props->selected));
+        connect<void(GObject*, GParamSpec*)>(
+            picker, "notify::selected", [guard = record.guard, node_key](GObject* object, GParamSpec*) {
+                if (*guard) return;
+                const guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
+                if (chosen == GTK_INVALID_LIST_POSITION) return;
+                deliver_event(node_key, ev::Selected{static_cast<std::int64_t>(chosen)});
+            });
+    } else {
+        const bool segmented = record.style == PickerStyle::Segmented;
+        picker = gtk_box_new(segmented ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL,
+                             segmented ? 0 : radio_spacing);
+        if (segmented) gtk_widget_add_css_class(picker, "linked");
+        gtk_widget_set_halign(picker, GTK_ALIGN_START);
+        record.buttons = add_option_buttons(picker, record, props->labels);
+        if (props->selected < record.buttons.size()) set_selected(record, props->selected);
+    }
+    gtk_widget_set_sensitive(picker, props->enabled);
+    picker_records().insert(picker, std::move(record));
+    return picker;
+}
+
+bool apply_picker_update(GtkWidget* picker, const PickerUpdate& update) {
+    PickerRecord* record = picker_records().find(picker);
+    if (!record) return false;
+    if (const auto* enabled = std::get_if<picker_update::Enabled>(&update)) {
+        gtk_widget_set_sensitive(picker, enabled->enabled);
+    } else if (const auto* options = std::get_if<picker_update::Options>(&update)) {
+        if (!record->drop_down) {
+            set_options(picker, *record, options->labels);
+            return true;
+        }
+        ++t_pending_option_updates;
+        (void)defer_idle([weak = WeakRef<GtkWidget>(picker), labels = options->labels] {
+            --t_pending_option_updates;
+            const auto alive = weak.get();
+            if (!alive) return;
+            if (PickerRecord* found = picker_records().find(alive.get())) set_options(alive.get(), *found, labels);
+        });
+    } else if (const auto* select = std::get_if<picker_update::Select>(&update)) {
+        if (t_pending_option_updates == 0 || !record->drop_down) {
+            set_selected(*record, select->index);
+            return true;
+        }
+        later_for(picker, [index = select->index](GtkWidget*, PickerRecord& found) { set_selected(found, index); });
+    }
+    return true;
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,460 @@
+// The text area, the picker and the date picker over real widgets: what the
+// user does comes back once as the node's events, what the program sets
+// never does, and through the pieces a binding follows both ways.
+#include "controls/controls.hpp"
+#include "controls_fixture.hpp"
+
+#include <kuv/pieces/date_picker.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/progress.hpp>
+#include <kuv/pieces/text_area.hpp>
+#include <kuv/reactive/signal.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::AnyValue;
+using kuv::CalendarDate;
+using kuv::Event;
+using kuv::NodeId;
+using kuv::gtk::testing::Controls;
+using kuv::gtk::testing::EventRecorder;
+using kuv::gtk::testing::collect_of_type;
+using kuv::gtk::testing::first_of_type;
+namespace ev = kuv::ev;
+
+
+struct AreaSettings {
+    std::string text{};
+    std::string placeholder{};
+    std::uint32_t min_lines = 1;
+    std::uint32_t max_lines = 0;
+    bool selectable = true;
+    bool submit = false;
+};
+kuv::TextAreaProps area_props(const AreaSettings& settings) {
+    kuv::TextAreaProps props;
+    props.text = settings.text;
+    props.placeholder = settings.placeholder;
+    props.min_lines = settings.min_lines;
+    props.max_lines = settings.max_lines;
+    props.selectable = settings.selectable;
+    props.has_submit = settings.submit;
+    return props;
+}
+
+// As a person's click reaches a segment (its click gesture) or a radio
+// button (its activation).
+void click(GtkWidget* button) {
+    if (GTK_IS_TOGGLE_BUTTON(button)) g_signal_emit_by_name(button, "clicked");
+    else gtk_widget_activate(button);
+}
+
+
+GtkEventController* capture_key_controller(GtkWidget* widget) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget);
+    GtkEventController* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
+        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(item) && gtk_event_controller_get_propagation_phase(item) == GTK_PHASE_CAPTURE)
+            found = item;
+        g_object_unref(item);
+    }
+    g_object_unref(controllers);
+    return found;
+}
+
+std::string buffer_text(GtkTextBuffer* buffer) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    return text;
+}
+
+// The text view of an area, its buffer and its placeholder label.
+struct AreaParts {
+    GtkTextView* view;
+    GtkTextBuffer* buffer;
+    GtkWidget* placeholder;
+};
+AreaParts parts_of(GtkWidget* area) {
+    auto* view = GTK_TEXT_VIEW(first_of_type(area, GTK_TYPE_TEXT_VIEW));
+    GtkWidget* placeholder = gtk_widget_get_last_child(area);
+    return {view, gtk_text_view_get_buffer(view), placeholder};
+}
+
+// As the text view does for a key typed at the cursor.
+void type_at_cursor(GtkTextBuffer* buffer, const char* text) {
+    gtk_text_buffer_insert_interactive_at_cursor(buffer, text, -1, TRUE);
+}
+
+TEST_F(Controls, TypingIntoATextAreaReportsTheWholeTextAndTogglesThePlaceholder) {
+    EventRecorder recorder;
+    const NodeId area = node("kuv.text_area", area_props({.placeholder = "Notes"}));
+    GtkWidget* widget = widget_of(area);
+    ASSERT_TRUE(GTK_IS_OVERLAY(widget));
+    const AreaParts parts = parts_of(widget);
+    ASSERT_TRUE(GTK_IS_LABEL(parts.placeholder));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(parts.placeholder)), "Notes");
+    EXPECT_FALSE(gtk_widget_get_can_target(parts.placeholder));
+    EXPECT_TRUE(gtk_widget_get_visible(parts.placeholder));
+
+    type_at_cursor(parts.buffer, "M");
+    EXPECT_FALSE(gtk_widget_get_visible(parts.placeholder));
+    type_at_cursor(parts.buffer, "ilk");
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(parts.buffer, &start, &end);
+    gtk_text_buffer_delete_interactive(parts.buffer, &start, &end, TRUE);
+    EXPECT_TRUE(gtk_widget_get_visible(parts.placeholder));
+    using Changed = ev::TextChanged;
+    EXPECT_EQ(recorder.of<Changed>(), (std::vector<std::pair<std::uint64_t, Changed>>{
+                                          {area.packed(), Changed{"M"}}, {area.packed(), Changed{"Milk"}},
+                                          {area.packed(), Changed{""}}}));
+}
+
+TEST_F(Controls, TextTheProgramSetsRaisesNothingButMovesThePlaceholder) {
+    EventRecorder recorder;
+    const NodeId area = node("kuv.text_area", area_props({.placeholder = "Notes"}));
+    const AreaParts parts = parts_of(widget_of(area));
+    int buffer_changes = 0;
+    g_signal_connect_swapped(parts.buffer, "changed", G_CALLBACK(+[](int* count) { ++*count; }), &buffer_changes);
+
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Text{"eggs\nbread"}});
+    EXPECT_EQ(buffer_text(parts.buffer), "eggs\nbread");
+    EXPECT_FALSE(gtk_widget_get_visible(parts.placeholder));
+    const int after_first = buffer_changes;
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Text{"eggs\nbread"}});
+    EXPECT_EQ(buffer_changes, after_first) << "an equal text is not set again";
+    kuv::with_tree([&](kuv::Tree& t) { t.set_input_value(area, "", 0); });
+    EXPECT_TRUE(gtk_widget_get_visible(parts.placeholder));
+    EXPECT_TRUE(recorder.events.empty());
+
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Editable{false}});
+    EXPECT_FALSE(gtk_text_view_get_editable(parts.view));
+    EXPECT_EQ(tree->node_text(area), "");
+}
+
+TEST_F(Controls, EnterSubmitsOnlyWhereAskedAndShiftEnterBreaksTheLine) {
+    EventRecorder recorder;
+    const NodeId submitting = node("kuv.text_area", area_props({.submit = true}));
+    GtkEventController* keys = capture_key_controller(GTK_WIDGET(parts_of(widget_of(submitting)).view));
+    ASSERT_NE(keys, nullptr);
+    struct Press {
+        guint key;
+        GdkModifierType state;
+        bool consumed;
+    };
+    for (const Press& press :
+         {Press{GDK_KEY_Return, GdkModifierType{}, true}, Press{GDK_KEY_KP_Enter, GDK_CONTROL_MASK, true},
+          Press{GDK_KEY_Return, GDK_SHIFT_MASK, false}, Press{GDK_KEY_a, GdkModifierType{}, false}}) {
+        SCOPED_TRACE(press.key);
+        gboolean consumed = FALSE;
+        g_signal_emit_by_name(keys, "key-pressed", press.key, 0u, press.state, &consumed);
+        EXPECT_EQ(consumed != FALSE, press.consumed);
+    }
+    EXPECT_EQ(recorder.of<ev::Submitted>().size(), 2u);
+
+    const NodeId plain = node("kuv.text_area", area_props({}));
+    EXPECT_EQ(capture_key_controller(GTK_WIDGET(parts_of(widget_of(plain)).view)), nullptr);
+}
+
+TEST_F(Controls, ANonSelectableAreaRefusesSelectingCopyingAndItsMenuUntilTurnedBack) {
+    const NodeId area = node("kuv.text_area", area_props({.text = "secret plan", .selectable = false}));
+    const AreaParts parts = parts_of(widget_of(area));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(parts.buffer, &start, &end);
+    gtk_text_buffer_select_range(parts.buffer, &start, &end);
+    EXPECT_FALSE(gtk_text_buffer_get_has_selection(parts.buffer)) << "a drag selection collapses";
+    g_signal_emit_by_name(parts.view, "select-all", TRUE);
+    EXPECT_FALSE(gtk_text_buffer_get_has_selection(parts.buffer));
+
+    GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(parts.view));
+    gdk_clipboard_set_text(clipboard, "before");
+    g_signal_emit_by_name(parts.view, "copy-clipboard");
+    g_signal_emit_by_name(parts.view, "cut-clipboard");
+    EXPECT_EQ(buffer_text(parts.buffer), "secret plan");
+    GdkContentProvider* content = gdk_clipboard_get_content(clipboard);
+    GValue held = G_VALUE_INIT;
+    g_value_init(&held, G_TYPE_STRING);
+    ASSERT_TRUE(gdk_content_provider_get_value(content, &held, nullptr));
+    EXPECT_STREQ(g_value_get_string(&held), "before");
+    g_value_unset(&held);
+
+    GMenu* extra = g_menu_new();
+    g_menu_append(extra, "Spell check", "text.spell");
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Selectable{true}});
+    gtk_text_view_set_extra_menu(parts.view, G_MENU_MODEL(extra));
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Selectable{false}});
+    EXPECT_EQ(gtk_text_view_get_extra_menu(parts.view), nullptr);
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Selectable{true}});
+    EXPECT_EQ(gtk_text_view_get_extra_menu(parts.view), G_MENU_MODEL(extra));
+    gtk_text_buffer_select_range(parts.buffer, &start, &end);
+    gtk_text_buffer_get_bounds(parts.buffer, &start, &end);
+    gtk_text_buffer_select_range(parts.buffer, &start, &end);
+    EXPECT_TRUE(gtk_text_buffer_get_has_selection(parts.buffer));
+    g_object_unref(extra);
+}
+
+TEST_F(Controls, ATextAreaAsksForItsLinesAndGrowsWithoutAMaximum) {
+    const NodeId three_lines = node("kuv.text_area", area_props({.min_lines = 3}));
+    const NodeId capped = node("kuv.text_area", area_props({.text = std::string(40, '\n'), .max_lines = 2}));
+    const NodeId growing = node("kuv.text_area", area_props({.text = std::string(40, '\n')}));
+    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(parts_of(widget_of(three_lines)).view), "Ag");
+    int line_width = 0, line = 0;
+    pango_layout_get_pixel_size(layout, &line_width, &line);
+    g_object_unref(layout);
+
+    const auto measure = [&](NodeId area, kuv::Proposal proposal) {
+        return kuv::gtk::measure_text_area(widget_of(area), proposal).value_or(kuv::Size{});
+    };
+    const kuv::Size empty = measure(three_lines, {});
+    EXPECT_GE(empty.width, 120);
+    EXPECT_GE(empty.height, 3 * line + 8);
+    show();
+    const auto forty_lines_shown = [&] { return measure(growing, {200.0, std::nullopt}).height > 30.0 * line; };
+    EXPECT_TRUE(kuv::gtk::testing::run_until(forty_lines_shown));
+    EXPECT_EQ(measure(capped, {200.0, std::nullopt}), (kuv::Size{200, 2.0 * line + 8}));
+    EXPECT_EQ(measure(three_lines, {60.0, std::nullopt}).width, 120) << "never narrower than 120";
+    EXPECT_EQ(kuv::gtk::measure_text_area(widget_of(node("kuv.label", 0)), {}), std::nullopt);
+}
+
+TEST_F(Controls, PropsOfAnotherTypeGiveALabelNamingTheKind) {
+    for (const char* kind : {"kuv.text_area", "kuv.picker"}) {
+        SCOPED_TRACE(kind);
+        GtkWidget* widget = widget_of(node(kind, 7));
+        ASSERT_TRUE(GTK_IS_LABEL(widget));
+        EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(widget))), std::string("⟨") + kind + "⟩");
+    }
+}
+
+const std::vector<std::string> sorts{"Title", "Due date", "Priority"};
+
+TEST_F(Controls, SegmentsAndRadiosReportTheUsersChoiceOnce) {
+    struct StyleCase {
+        kuv::PickerStyle style;
+        GType (*button_type)();
+    };
+    for (const StyleCase& style : {StyleCase{kuv::PickerStyle::Segmented, gtk_toggle_button_get_type},
+                                   StyleCase{kuv::PickerStyle::Radio, gtk_check_button_get_type}}) {
+        SCOPED_TRACE(static_cast<int>(style.style));
+        EventRecorder recorder;
+        const NodeId picker = node("kuv.picker", kuv::PickerProps{sorts, 1, true, style.style});
+        GtkWidget* box = widget_of(picker);
+        ASSERT_TRUE(GTK_IS_BOX(box));
+        std::vector<GtkWidget*> buttons;
+        collect_of_type(box, style.button_type(), buttons);
+        ASSERT_EQ(buttons.size(), 3u);
+        click(buttons[1]);  // the active one: nothing
+        EXPECT_TRUE(recorder.events.empty());
+        click(buttons[2]);
+        EXPECT_EQ(recorder.of<ev::Selected>(),
+                  (std::vector<std::pair<std::uint64_t, ev::Selected>>{{picker.packed(), ev::Selected{2}}}));
+
+        recorder.events.clear();
+        send(picker, kuv::PickerUpdate{kuv::picker_update::Select{0}});
+        EXPECT_TRUE(gtk_widget_get_first_child(box) == buttons[0]);
+        EXPECT_TRUE(style.style == kuv::PickerStyle::Segmented
+                        ? gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(buttons[0]))
+                        : gtk_check_button_get_active(GTK_CHECK_BUTTON(buttons[0])));
+        send(picker, kuv::PickerUpdate{kuv::picker_update::Options{{"Newest", "Oldest"}}});
+        send(picker, kuv::PickerUpdate{kuv::picker_update::Select{1}});
+        send(picker, kuv::PickerUpdate{kuv::picker_update::Enabled{false}});
+        EXPECT_TRUE(recorder.events.empty());
+        EXPECT_FALSE(gtk_widget_get_sensitive(box));
+        std::vector<GtkWidget*> replaced;
+        collect_of_type(box, style.button_type(), replaced);
+        ASSERT_EQ(replaced.size(), 2u);
+        gtk_widget_set_sensitive(box, TRUE);
+        click(replaced[0]);
+        EXPECT_EQ(recorder.of<ev::Selected>(),
+                  (std::vector<std::pair<std::uint64_t, ev::Selected>>{{picker.packed(), ev::Selected{0}}}));
+    }
+}
+
+TEST_F(Controls, ADropDownAppliesNewOptionsThenTheSelectionOnAnIdleTurn) {
+    EventRecorder recorder;
+    const NodeId picker = node("kuv.picker", kuv::PickerProps{sorts, 2, true, kuv::PickerStyle::DropDown});
+    auto* drop_down = GTK_DROP_DOWN(widget_of(picker));
+    ASSERT_TRUE(GTK_IS_DROP_DOWN(drop_down));
+    EXPECT_EQ(gtk_drop_down_get_selected(drop_down), 2u);
+
+    send(picker, kuv::PickerUpdate{kuv::picker_update::Options{{"Newest", "Oldest", "Pinned", "Done"}}});
+    send(picker, kuv::PickerUpdate{kuv::picker_update::Select{3}});
+    EXPECT_EQ(g_list_model_get_n_items(gtk_drop_down_get_model(drop_down)), 3u) << "not before the idle turn";
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_drop_down_get_selected(drop_down) == 3u; }));
+    auto* labels = GTK_STRING_LIST(gtk_drop_down_get_model(drop_down));
+    EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(labels)), 4u);
+    EXPECT_STREQ(gtk_string_list_get_string(labels, 3), "Done");
+    kuv::with_tree([&](kuv::Tree& t) { t.set_selected_index(picker, 0); });
+    EXPECT_EQ(gtk_drop_down_get_selected(drop_down), 0u);
+    EXPECT_TRUE(recorder.events.empty());
+
+    // As the drop-down's popup list does for a row the user picks.
+    gtk_drop_down_set_selected(drop_down, 1);
+    EXPECT_EQ(recorder.of<ev::Selected>(),
+              (std::vector<std::pair<std::uint64_t, ev::Selected>>{{picker.packed(), ev::Selected{1}}}));
+}
+
+TEST_F(Controls, APickerWithoutOptionsIsEmpty) {
+    EXPECT_EQ(g_list_model_get_n_items(gtk_drop_down_get_model(
+                  GTK_DROP_DOWN(widget_of(node("kuv.picker", kuv::PickerProps{{}, 0, true}))))),
+              0u);
+    GtkWidget* row = widget_of(node("kuv.picker", kuv::PickerProps{{}, 0, true, kuv::PickerStyle::Segmented}));
+    EXPECT_EQ(gtk_widget_get_first_child(row), nullptr);
+}
+
+GDateTime* midnight(int year, int month, int day) { return g_date_time_new_local(year, month, day, 0, 0, 0); }
+
+std::string locale_date(int year, int month, int day) {
+    GDateTime* at = midnight(year, month, day);
+    g_autofree char* text = g_date_time_format(at, "%x");
+    g_date_time_unref(at);
+    return text;
+}
+
+TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
+    const CalendarDate march_5 = *CalendarDate::make(2024, 3, 5);
+    struct StyleCase {
+        kuv::DatePickerStyle style;
+        bool button;
+    };
+    for (const StyleCase& style :
+         {StyleCase{kuv::DatePickerStyle::Calendar, false}, StyleCase{kuv::DatePickerStyle::Button, true}}) {
+        SCOPED_TRACE(style.button ? "button" : "calendar");
+        EventRecorder recorder;
+        const NodeId picker =
+            node("kuv.piece.datepicker", kuv::DatePickerProps{std::nullopt, std::nullopt, march_5, style.style});
+        GtkWidget* widget = widget_of(picker);
+        ASSERT_EQ(GTK_IS_MENU_BUTTON(widget), style.button);
+        GtkWidget* holder = style.button ? gtk_popover_get_child(gtk_menu_button_get_popover(GTK_MENU_BUTTON(widget)))
+                                         : widget;
+        auto* calendar = GTK_CALENDAR(holder);
+        ASSERT_TRUE(GTK_IS_CALENDAR(calendar));
+        GDateTime* shown = gtk_calendar_get_date(calendar);
+        EXPECT_EQ(g_date_time_get_day_of_month(shown), 5);
+        g_date_time_unref(shown);
+        if (style.button) {
+            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), locale_date(2024, 3, 5));
+        }
+
+        // The calendar selects the day a person clicks the same way.
+        GDateTime* clicked = midnight(2024, 3, 19);
+        gtk_calendar_select_day(calendar, clicked);
+        g_date_time_unref(clicked);
+        EXPECT_EQ(recorder.events, (std::vector<std::pair<std::uint64_t, Event>>{
+                                       {picker.packed(), ev::Custom{"datepicker:value", "2024-03-19", 0}}}));
+        if (style.button) {
+            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), locale_date(2024, 3, 19));
+        }
+
+        recorder.events.clear();
+        send(picker, *CalendarDate::make(2025, 12, 31));
+        send(picker, *CalendarDate::make(2025, 12, 31));
+        send(picker, std::string("not a date"));
+        EXPECT_TRUE(recorder.events.empty());
+        shown = gtk_calendar_get_date(calendar);
+        EXPECT_EQ(g_date_time_get_year(shown), 2025);
+        EXPECT_EQ(g_date_time_get_day_of_year(shown), 365);
+        g_date_time_unref(shown);
+        if (style.button) {
+            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), locale_date(2025, 12, 31));
+        }
+        const kuv::Size size = tree_renderers.find("kuv.piece.datepicker")->measure(widget, {});
+        EXPECT_GE(size.width, 60);
+        EXPECT_GE(size.height, 22);
+    }
+}
+
+TEST_F(Controls, ADatePickerOfTheWrongPropsIsAProgrammingError) {
+    EXPECT_THROW(node("kuv.piece.datepicker", std::string("2024-03-05")), kuv::Panic);
+}
+
+// Through the pieces: the user's change writes the binding and is not sent
+// back; a change of the binding made elsewhere reaches the widget silently.
+TEST_F(Controls, BindingsFollowTheControlsBothWaysWithoutEcho) {
+    auto notes = kuv::create_signal(owner, std::string("first"));
+    auto sort = kuv::create_signal(owner, std::string("due"));
+    auto due = kuv::create_signal(owner, *CalendarDate::make(2024, 3, 5));
+    const NodeId area = mount(kuv::TextArea::of(notes));
+    const NodeId picker = mount(kuv::picker<std::string>(
+        std::vector<kuv::PickerOption<std::string>>{{"title", "Title"}, {"due", "Due date"}},
+        kuv::Binding<std::string>::of(sort), kuv::PickerStyle::Segmented));
+    const NodeId date = mount(kuv::date_picker(kuv::Binding<CalendarDate>::of(due), std::nullopt, std::nullopt,
+                                               kuv::DatePickerStyle::Calendar));
+    const AreaParts parts = parts_of(widget_of(area));
+    std::vector<GtkWidget*> segments;
+    collect_of_type(widget_of(picker), GTK_TYPE_TOGGLE_BUTTON, segments);
+    ASSERT_EQ(segments.size(), 2u);
+    auto* calendar = GTK_CALENDAR(widget_of(date));
+    EXPECT_EQ(buffer_text(parts.buffer), "first");
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(segments[1])));
+
+    int buffer_changes = 0;
+    g_signal_connect_swapped(parts.buffer, "changed", G_CALLBACK(+[](int* count) { ++*count; }), &buffer_changes);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(parts.buffer, &end);
+    gtk_text_buffer_place_cursor(parts.buffer, &end);
+    type_at_cursor(parts.buffer, " draft");
+    click(segments[0]);
+    GDateTime* clicked = midnight(2024, 3, 19);
+    gtk_calendar_select_day(calendar, clicked);
+    g_date_time_unref(clicked);
+    kuv::drain_effects();
+    EXPECT_EQ(notes.get_untracked(), "first draft");
+    EXPECT_EQ(sort.get_untracked(), "title");
+    EXPECT_EQ(due.get_untracked(), *CalendarDate::make(2024, 3, 19));
+    EXPECT_EQ(buffer_changes, 1) << "the user's own text is not set again";
+    gtk_text_buffer_get_iter_at_mark(parts.buffer, &end, gtk_text_buffer_get_insert(parts.buffer));
+    EXPECT_EQ(gtk_text_iter_get_offset(&end), 11) << "the cursor stays where the user left it";
+
+    // Written elsewhere: shown, and not reported back as the user's.
+    std::vector<std::string> sorts_written;
+    kuv::with_tree([&](kuv::Tree& t) {
+        t.set_event_handler(picker, std::make_shared<const kuv::EventHandler>([&](const Event& event) {
+            if (event.get<ev::Selected>()) sorts_written.push_back("reported");
+        }));
+    });
+    notes.set("from sync");
+    sort.set("due");
+    due.set(*CalendarDate::make(2025, 1, 2));
+    kuv::drain_effects();
+    EXPECT_EQ(buffer_text(parts.buffer), "from sync");
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(segments[1])));
+    GDateTime* shown = gtk_calendar_get_date(calendar);
+    EXPECT_EQ(g_date_time_get_month(shown), 1);
+    EXPECT_EQ(g_date_time_get_day_of_month(shown), 2);
+    g_date_time_unref(shown);
+    EXPECT_EQ(notes.get_untracked(), "from sync");
+    EXPECT_TRUE(sorts_written.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, ProgressWithoutAFractionIsASpinnerOfAFixedSide) {
+    struct Case {
+        bool large, spinning;
+        double side;
+    };
+    for (const Case& shown : {Case{true, true, 48}, Case{false, false, 24}}) {
+        SCOPED_TRACE(shown.side);
+        const NodeId indicator = node("kuv.progress", kuv::ProgressProps{false, 0, shown.spinning, shown.large});
+        GtkWidget* spinner = widget_of(indicator);
+        ASSERT_TRUE(GTK_IS_SPINNER(spinner));
+        EXPECT_EQ(gtk_spinner_get_spinning(GTK_SPINNER(spinner)), shown.spinning);
+        EXPECT_EQ(kuv::gtk::fixed_native_size(spinner), (kuv::Size{shown.side, shown.side}));
+        send(indicator, kuv::ProgressUpdate{kuv::progress_update::Spinning{!shown.spinning}});
+        EXPECT_EQ(gtk_spinner_get_spinning(GTK_SPINNER(spinner)), !shown.spinning);
+    }
+    const NodeId bar = node("kuv.progress", kuv::ProgressProps{true, 0.25, false, false});
+    ASSERT_TRUE(GTK_IS_PROGRESS_BAR(widget_of(bar)));
+    EXPECT_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_of(bar))), 0.25);
+    send(bar, kuv::ProgressUpdate{kuv::progress_update::Fraction{0.75}});
+    EXPECT_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_of(bar))), 0.75);
+    EXPECT_EQ(kuv::gtk::fixed_native_size(widget_of(bar)), std::nullopt);
+}
+
+} // namespace
