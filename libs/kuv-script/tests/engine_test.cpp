@@ -80,7 +80,7 @@ TEST_F(LineReader, InvalidTextAndEndlessLinesEndTheConnection) {
     std::thread writer([this] {
         const std::string chunk(64 * 1024, 'x');
         for (int i = 0; i < 20; ++i)
-            if (::write(fds[1], chunk.data(), chunk.size()) < 0) return;
+            if (::send(fds[1], chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) return;
     });
     EXPECT_EQ(connection.read_line(), std::nullopt);
     ::shutdown(fds[0], SHUT_RDWR);

@@ -1,0 +1,104 @@
+// Element assertions and focus. Every failure is retryable: a driver writes
+// an assertion once and the retry loop waits for the interface to reach it.
+#include "elements.hpp"
+#include "steps.hpp"
+
+#include <kuv/core/input_tree.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/script-protocol/json_text.hpp>
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace kuv::script::detail {
+namespace {
+
+std::string_view bool_text(bool value) { return value ? "true" : "false"; }
+
+// The shortest plain decimal that reads back as the same number: 1 for 1.0,
+// 0.1 for 0.1, never an exponent.
+std::string decimal_text(double value) {
+    if (!std::isfinite(value)) return fmt::format("{}", value);
+    for (int places = 0; places < 40; ++places) {
+        std::string text = fmt::format("{:.{}f}", value, places);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (back == value) return text;
+    }
+    return fmt::format("{:f}", value);
+}
+
+bool state_matches(const ElementState& state, const Json& expected) {
+    if (expected.is_string()) return strip_isolates(state.text) == strip_isolates(expected.get<std::string>());
+    if (expected.is_number()) return std::abs(state.value - expected.get<double>()) < 0.5;
+    if (expected.is_boolean()) return state.flag == expected.get<bool>();
+    return false;
+}
+
+}  // namespace
+
+Response assert_visible(const op::AssertVisible& step) { return answer_of(require_visible_frame(step.value)); }
+
+Response assert_missing(const op::AssertMissing& step) {
+    if (!tree::find_by_element_id(step.value)) return Response::success();
+    return Response::error(fmt::format("element {} is present", script::quoted(step.value)), true);
+}
+
+Response assert_hidden(const op::AssertHidden& step) {
+    const auto node = tree::find_by_element_id(step.value);
+    if (!node) return Response::success();
+    const auto frame = tree::frame(*node);
+    if (!frame || frame->width <= 0 || frame->height <= 0) return Response::success();
+    return Response::error(fmt::format("element {} is shown", script::quoted(step.value)), true);
+}
+
+Response assert_text(const op::AssertText& step) {
+    const auto state = element_accessibility(step.id);
+    if (!state) return state.error();
+    const std::string found = strip_isolates(state->text);
+    const std::string expected = strip_isolates(referenced_text(step.text, step.key, step.args));
+    if (found == expected) return Response::success();
+    return Response::error(
+        fmt::format("{}: expected {}, found {}", script::quoted(step.id), script::quoted(expected), script::quoted(found)), true);
+}
+
+Response assert_value(const op::AssertValue& step) {
+    const auto state = element_accessibility(step.id);
+    if (!state) return state.error();
+    if (state_matches(*state, step.value)) return Response::success();
+    return Response::error(fmt::format("{}: expected {}, probe text={} value={} flag={}", script::quoted(step.id),
+                                       to_json_text(step.value), script::quoted(state->text), decimal_text(state->value),
+                                       bool_text(state->flag)),
+                           true);
+}
+
+Response focus(const op::Focus& step) {
+    const bool want = step.focused.value_or(true);
+    const auto node = resolve_element(step.id);
+    if (!node) return node.error();
+    with_tree([&](InputTree& input) { input.set_focused(*node, want); });
+    drain_effects();
+    const auto state = element_accessibility(step.id);
+    if (!state) return state.error();
+    // Only a confirmed focus passes: a toolkit that never reports focus
+    // keeps the step waiting until its time-out.
+    if (state->focused == want) return Response::success();
+    return Response::error(
+        fmt::format("{}: waiting for the toolkit to report focused={}", script::quoted(step.id), bool_text(want)), true);
+}
+
+Response assert_focused(const op::AssertFocused& step) {
+    const bool want = step.focused.value_or(true);
+    const auto state = element_accessibility(step.id);
+    if (!state) return state.error();
+    if (state->focused == want) return Response::success();
+    return Response::error(fmt::format("{}: expected focused={}, found focused={}", script::quoted(step.id), bool_text(want),
+                                       bool_text(state->focused)),
+                           true);
+}
+
+}  // namespace kuv::script::detail
