@@ -76,9 +76,13 @@ ev::Point element_point(NodeId node, std::optional<ev::Point> point) {
     return {frame->width / 2, frame->height / 2};
 }
 
+bool transitions_settled() {
+    return with_tree([](CaptureTree& capture) { return capture.transitions_settled(); });
+}
+
 std::expected<void, Response> settled() {
     drain_effects();
-    if (with_tree([](CaptureTree& capture) { return capture.transitions_settled(); })) return {};
+    if (transitions_settled()) return {};
     return std::unexpected(Response::error("ui transitions still settling", true));
 }
 

@@ -39,6 +39,9 @@ std::expected<void, Response> require_visible_frame(std::string_view id);
 // coordinates, else (0, 0).
 ev::Point element_point(NodeId node, std::optional<ev::Point> point = std::nullopt);
 
+// Whether no native transition or animation is in flight.
+bool transitions_settled();
+
 // Runs the pending effects, then asks whether transitions have settled:
 // "ui transitions still settling" (retryable) when not.
 std::expected<void, Response> settled();

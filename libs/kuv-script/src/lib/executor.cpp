@@ -66,6 +66,21 @@ struct Executor {
     Response operator()(const op::AssertValue& step) const { return detail::assert_value(step); }
     Response operator()(const op::Focus& step) const { return detail::focus(step); }
     Response operator()(const op::AssertFocused& step) const { return detail::assert_focused(step); }
+    Response operator()(const op::Reorder& step) const { return detail::reorder(step); }
+    Response operator()(const op::DeleteRow& step) const { return detail::delete_row(step); }
+    Response operator()(const op::SwipeRow& step) const { return detail::swipe_row(step); }
+    Response operator()(const op::Expand& step) const { return detail::expand(step); }
+    Response operator()(const op::Undo& step) const { return detail::undo(step); }
+    Response operator()(const op::Redo& step) const { return detail::redo(step); }
+    Response operator()(const op::ContextMenu& step) const { return detail::context_menu(step); }
+    Response operator()(const op::Menu& step) const { return detail::menu(step); }
+    Response operator()(const op::Navigate& step) const { return detail::navigate(step); }
+    Response operator()(const op::DeepLink& step) const { return detail::deep_link(step); }
+    Response operator()(const op::OpenUrl& step) const { return detail::open_url(step); }
+    Response operator()(const op::NavBack& step) const { return detail::nav_back(step); }
+    Response operator()(const op::AssertRoute& step) const { return detail::assert_route(step); }
+    Response operator()(const op::AssertOpenedUrl& step) const { return detail::assert_opened_url(step); }
+    Response operator()(const op::AssertAnnounced& step) const { return detail::assert_announced(step); }
     template <class Record>
     Response operator()(const Record&) const {
         return Response::error(fmt::format("the step {} is not supported by this program", Record::op), false);

@@ -70,4 +70,25 @@ Response assert_value(const op::AssertValue& step);
 Response assert_focused(const op::AssertFocused& step);
 Response focus(const op::Focus& step);
 
+// List, outline and undo steps (steps_lists.cpp)
+Response reorder(const op::Reorder& step);
+Response delete_row(const op::DeleteRow& step);
+Response swipe_row(const op::SwipeRow& step);
+Response expand(const op::Expand& step);
+Response undo(const op::Undo& step);
+Response redo(const op::Redo& step);
+
+// Menu steps (steps_menus.cpp)
+Response context_menu(const op::ContextMenu& step);
+Response menu(const op::Menu& step);
+
+// Routes, links and announcements (steps_routes.cpp)
+Response navigate(const op::Navigate& step);
+Response deep_link(const op::DeepLink& step);
+Response open_url(const op::OpenUrl& step);
+Response nav_back(const op::NavBack& step);
+Response assert_route(const op::AssertRoute& step);
+Response assert_opened_url(const op::AssertOpenedUrl& step);
+Response assert_announced(const op::AssertAnnounced& step);
+
 }  // namespace kuv::script::detail
