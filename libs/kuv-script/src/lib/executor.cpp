@@ -81,6 +81,15 @@ struct Executor {
     Response operator()(const op::AssertRoute& step) const { return detail::assert_route(step); }
     Response operator()(const op::AssertOpenedUrl& step) const { return detail::assert_opened_url(step); }
     Response operator()(const op::AssertAnnounced& step) const { return detail::assert_announced(step); }
+    Response operator()(const op::CloseWindow& step) const { return detail::close_window(step); }
+    Response operator()(const op::SetDialogMode& step) const { return detail::dialog_mode(step); }
+    Response operator()(const op::AssertNotPresented& step) const { return detail::assert_not_presented(step); }
+    Response operator()(const op::AssertPresented& step) const { return detail::assert_presented(step); }
+    Response operator()(const op::Respond& step) const { return detail::respond(step); }
+    Response operator()(const op::SetSizeClass& step) const { return detail::size_class(step); }
+    Response operator()(const op::Resize& step) const { return detail::resize(step); }
+    Response operator()(const op::Pause& step) const { return detail::pause(step); }
+    Response operator()(const op::ExpectExit& step) const { return detail::expect_exit(step); }
     template <class Record>
     Response operator()(const Record&) const {
         return Response::error(fmt::format("the step {} is not supported by this program", Record::op), false);

@@ -5,6 +5,11 @@
 #include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
 namespace kuv::script::detail {
 
 std::optional<Response> if_present_answer(std::string_view id, bool if_present) {
@@ -33,6 +38,17 @@ std::string referenced_text(const std::optional<std::string>& text, const std::o
                             const std::optional<Arguments>& args) {
     if (key) return localize_with_args(*key, args);
     return text.value_or("");
+}
+
+std::string decimal_text(double value) {
+    if (!std::isfinite(value)) return fmt::format("{}", value);
+    for (int places = 0; places < 40; ++places) {
+        std::string text = fmt::format("{:.{}f}", value, places);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (back == value) return text;
+    }
+    return fmt::format("{:f}", value);
 }
 
 std::string strip_isolates(std::string_view text) {

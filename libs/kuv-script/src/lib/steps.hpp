@@ -39,6 +39,10 @@ std::string referenced_text(const std::optional<std::string>& text, const std::o
 // localiser puts around inserted values; steps compare texts without them.
 std::string strip_isolates(std::string_view text);
 
+// The shortest plain decimal that reads back as the same number: 1 for 1.0,
+// 0.1 for 0.1, never an exponent.
+std::string decimal_text(double value);
+
 // Pointer, key and gesture steps (steps_pointer.cpp)
 Response tap(const op::Tap& step);
 Response key(const op::Key& step);
@@ -90,5 +94,16 @@ Response nav_back(const op::NavBack& step);
 Response assert_route(const op::AssertRoute& step);
 Response assert_opened_url(const op::AssertOpenedUrl& step);
 Response assert_announced(const op::AssertAnnounced& step);
+
+// Windows, dialogs and presentation (steps_windows.cpp)
+Response close_window(const op::CloseWindow& step);
+Response dialog_mode(const op::SetDialogMode& step);
+Response assert_not_presented(const op::AssertNotPresented& step);
+Response assert_presented(const op::AssertPresented& step);
+Response respond(const op::Respond& step);
+Response size_class(const op::SetSizeClass& step);
+Response resize(const op::Resize& step);
+Response pause(const op::Pause& step);
+Response expect_exit(const op::ExpectExit& step);
 
 }  // namespace kuv::script::detail

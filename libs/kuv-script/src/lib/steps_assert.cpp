@@ -11,26 +11,12 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 
 namespace kuv::script::detail {
 namespace {
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
-
-// The shortest plain decimal that reads back as the same number: 1 for 1.0,
-// 0.1 for 0.1, never an exponent.
-std::string decimal_text(double value) {
-    if (!std::isfinite(value)) return fmt::format("{}", value);
-    for (int places = 0; places < 40; ++places) {
-        std::string text = fmt::format("{:.{}f}", value, places);
-        double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        if (back == value) return text;
-    }
-    return fmt::format("{:f}", value);
-}
 
 bool state_matches(const ElementState& state, const Json& expected) {
     if (expected.is_string()) return strip_isolates(state.text) == strip_isolates(expected.get<std::string>());
