@@ -90,6 +90,7 @@ struct Executor {
     Response operator()(const op::Resize& step) const { return detail::resize(step); }
     Response operator()(const op::Pause& step) const { return detail::pause(step); }
     Response operator()(const op::ExpectExit& step) const { return detail::expect_exit(step); }
+    Response operator()(const op::Toolbar& step) const { return detail::toolbar(step); }
     template <class Record>
     Response operator()(const Record&) const {
         return Response::error(fmt::format("the step {} is not supported by this program", Record::op), false);

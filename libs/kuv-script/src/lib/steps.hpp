@@ -86,6 +86,9 @@ Response redo(const op::Redo& step);
 Response context_menu(const op::ContextMenu& step);
 Response menu(const op::Menu& step);
 
+// The toolbar step (steps_toolbar.cpp)
+Response toolbar(const op::Toolbar& step);
+
 // Routes, links and announcements (steps_routes.cpp)
 Response navigate(const op::Navigate& step);
 Response deep_link(const op::DeepLink& step);
