@@ -4,6 +4,8 @@
 #include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 
+#include <kuv/spec/placeholder.hpp>
+
 #include <fmt/format.h>
 
 namespace kuv::script::testing {
@@ -104,6 +106,73 @@ TEST_F(AssertSteps, ValueComparesByTheKindOfTheExpectedValue) {
     tree::set_input_value(node, "");
     expect_failure(run(R"({"op":"assert_value","id":"count","value":1})"),
                    R"("count": expected 1, probe text="" value=0 flag=true)", true);
+}
+
+TEST_F(AssertSteps, FramesAreComparedWithinTheTolerance) {
+    mount("card", {10, 20, 101, 40});
+    mount("panel", {5, 5, 300, 300});
+    struct Case {
+        std::string_view step;
+        std::optional<std::string_view> error;
+    };
+    const Case cases[] = {
+        {R"({"op":"assert_frame","id":"card","width":100})", std::nullopt},
+        {R"({"op":"assert_frame","id":"card","width":100,"height":40,"x":10,"y":20})", std::nullopt},
+        {R"({"op":"assert_frame","id":"card","x":5,"y":15,"relative_to":"panel"})", std::nullopt},
+        {R"({"op":"assert_frame","id":"card","width":99.5,"tolerance":0.25})", R"("card": Kuv width 101.0 ≠ 99.5)"},
+        {R"({"op":"assert_frame","id":"card","width":90,"height":30})",
+         R"("card": Kuv width 101.0 ≠ 90; Kuv height 40.0 ≠ 30)"},
+        {R"({"op":"assert_frame","id":"card","x":10,"relative_to":"panel"})", R"("card": Kuv x 5.0 ≠ 10)"},
+        {R"({"op":"assert_frame","id":"card","relative_to":"gone"})", R"(no element "gone")"},
+        {R"({"op":"assert_frame","id":"gone"})", R"(no element "gone")"},
+    };
+    for (const auto& [step, error] : cases) {
+        SCOPED_TRACE(std::string(step));
+        const Response answer = run(step);
+        if (error) {
+            expect_failure(answer, *error, true);
+        } else {
+            ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
+            EXPECT_EQ(answer.data, Json::parse(R"({"unread":["frame"]})"));
+        }
+    }
+    const auto bare = tree::create_node("kuv.container", {});
+    with_tree([&](Tree& tree) {
+        tree.append_child(root, bare);
+        tree.set_element_id(bare, "bare");
+    });
+    expect_failure(run(R"({"op":"assert_frame","id":"bare"})"), R"("bare" has no frame)", true);
+}
+
+TEST_F(AssertSteps, NativePropertiesNobodyReadsAreListedNotFailed) {
+    mount("done");
+    Response answer = run(R"({"op":"assert_native","id":"done","checked":true})");
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(answer.data, Json::parse(R"({"unread":["checked"]})"));
+
+    answer = run(R"({"op":"assert_native","id":"done","text":"a","number":1,"enabled":true,"visible":true})");
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(answer.data, Json::parse(R"({"unread":["text","number","enabled","visible"]})"));
+
+    tree::set_enabled(root, false);
+    expect_failure(run(R"({"op":"assert_native","id":"done","enabled":true})"),
+                   R"("done": Kuv has enabled=false, expected true)", true);
+    EXPECT_TRUE(run(R"({"op":"assert_native","id":"done","enabled":false})").ok);
+    EXPECT_FALSE(run(R"({"op":"assert_native","id":"gone"})").ok);
+}
+
+TEST_F(AssertSteps, PlaceholdersFailUnlessAllowed) {
+    placeholder::report("kuv.zz_chart", "headless");
+    placeholder::report("kuv.zz_map", "headless");
+    const Response answer = run(R"({"op":"assert_no_placeholders","allow":["kuv.zz_map"]})");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_TRUE(answer.retryable);
+    EXPECT_NE(answer.error_text->find("kuv.zz_chart — no renderer on this backend."), std::string::npos)
+        << *answer.error_text;
+    EXPECT_EQ(answer.error_text->find("kuv.zz_map"), std::string::npos);
+    EXPECT_TRUE(run(fmt::format(R"({{"op":"assert_no_placeholders","allow":{}}})",
+                                Json(placeholder::recorded_kinds()).dump()))
+                    .ok);
 }
 
 TEST_F(AssertSteps, FocusPassesOnlyOnceTheToolkitReportsIt) {

@@ -91,6 +91,9 @@ struct Executor {
     Response operator()(const op::Pause& step) const { return detail::pause(step); }
     Response operator()(const op::ExpectExit& step) const { return detail::expect_exit(step); }
     Response operator()(const op::Toolbar& step) const { return detail::toolbar(step); }
+    Response operator()(const op::AssertFrame& step) const { return detail::assert_frame(step); }
+    Response operator()(const op::AssertNative& step) const { return detail::assert_native(step); }
+    Response operator()(const op::AssertNoPlaceholders& step) const { return detail::assert_no_placeholders(step); }
     template <class Record>
     Response operator()(const Record&) const {
         return Response::error(fmt::format("the step {} is not supported by this program", Record::op), false);

@@ -71,6 +71,9 @@ Response assert_missing(const op::AssertMissing& step);
 Response assert_hidden(const op::AssertHidden& step);
 Response assert_text(const op::AssertText& step);
 Response assert_value(const op::AssertValue& step);
+Response assert_frame(const op::AssertFrame& step);
+Response assert_native(const op::AssertNative& step);
+Response assert_no_placeholders(const op::AssertNoPlaceholders& step);
 Response assert_focused(const op::AssertFocused& step);
 Response focus(const op::Focus& step);
 
