@@ -89,6 +89,9 @@ Response redo(const op::Redo& step);
 Response context_menu(const op::ContextMenu& step);
 Response menu(const op::Menu& step);
 
+// The web_eval step (steps_web.cpp)
+Response web_eval(const op::WebEval& step);
+
 // The toolbar step (steps_toolbar.cpp)
 Response toolbar(const op::Toolbar& step);
 
