@@ -57,6 +57,15 @@ protected:
         return events;
     }
 
+    // Runs the step with nothing posted before and answers what it posted
+    // to the node; a step that fails fails the test.
+    std::vector<Event> events_of(std::string_view step, NodeId node) {
+        posted.clear();
+        const Response answer = run(step);
+        EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+        return posted_to(node);
+    }
+
     std::vector<Posted> posted;
     std::uint32_t request = 0;
 };

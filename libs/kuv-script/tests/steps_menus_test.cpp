@@ -34,6 +34,19 @@ protected:
         return made;
     }
 
+    // Either the item ran (and only it), or the failure came and nothing ran.
+    void expect_outcome(const Response& answer, std::optional<std::string_view> ran_item,
+                        std::optional<std::pair<std::string_view, bool>> error) {
+        if (error) {
+            expect_failure(answer, error->first, error->second);
+            EXPECT_TRUE(ran.empty());
+        } else {
+            EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+            EXPECT_EQ(ran, std::vector{std::string(*ran_item)});
+        }
+        ran.clear();
+    }
+
     std::vector<std::uint64_t> registered;
     std::vector<std::string> ran;
 };
@@ -75,14 +88,9 @@ TEST_F(MenuSteps, ContextMenuRunsTheOneMatchingItem) {
     };
     for (const auto& [step, ran_item, error] : cases) {
         SCOPED_TRACE(std::string(step));
-        ran.clear();
         const Response answer = run(step);
-        if (error) {
-            expect_failure(answer, error->first, error->second);
-            EXPECT_TRUE(ran.empty());
-        } else {
-            ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
-            EXPECT_EQ(ran, std::vector{std::string(*ran_item)});
+        expect_outcome(answer, ran_item, error);
+        if (answer.ok) {
             ASSERT_EQ(answer.id_evidence.size(), 1u);
             EXPECT_EQ(answer.id_evidence[0].use_class, IdEvidenceClass::interaction);
         }
@@ -118,15 +126,7 @@ TEST_F(MenuSteps, MenuBarItemsByLabelIdentifierAndStandardCommand) {
     };
     for (const auto& [step, ran_item, error] : cases) {
         SCOPED_TRACE(std::string(step));
-        ran.clear();
-        const Response answer = run(step);
-        if (error) {
-            expect_failure(answer, error->first, error->second);
-            EXPECT_TRUE(ran.empty());
-        } else {
-            ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
-            EXPECT_EQ(ran, std::vector{std::string(*ran_item)});
-        }
+        expect_outcome(run(step), ran_item, error);
     }
 }
 

@@ -98,10 +98,7 @@ TEST_F(KeySteps, TypedTextNamedKeysAndShortcuts) {
     };
     for (const auto& [step, event] : cases) {
         SCOPED_TRACE(std::string(step));
-        posted.clear();
-        const Response answer = run(step);
-        ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
-        EXPECT_EQ(posted_to(field), Events{event});
+        EXPECT_EQ(events_of(step, field), Events{event});
     }
 }
 
@@ -142,10 +139,7 @@ TEST_F(PointerSteps, SinglePointerEventsAtTheCentreOrTheGivenPoint) {
     };
     for (const auto& [step, event] : cases) {
         SCOPED_TRACE(std::string(step));
-        posted.clear();
-        const Response answer = run(step);
-        ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
-        EXPECT_EQ(posted_to(node), Events{event});
+        EXPECT_EQ(events_of(step, node), Events{event});
     }
 }
 
@@ -200,10 +194,7 @@ TEST_F(PointerSteps, GesturesPostBeganChangedAndEnded) {
     };
     for (const auto& [step, events] : cases) {
         SCOPED_TRACE(std::string(step));
-        posted.clear();
-        const Response answer = run(step);
-        ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
-        EXPECT_EQ(posted_to(node), events);
+        EXPECT_EQ(events_of(step, node), events);
     }
 }
 

@@ -75,10 +75,7 @@ TEST_F(ValueSteps, EachStepPostsItsEventUnchanged) {
     };
     for (const auto& [step, events] : cases) {
         SCOPED_TRACE(std::string(step));
-        posted.clear();
-        const Response answer = run(step);
-        ASSERT_TRUE(answer.ok) << answer.error_text.value_or("");
-        EXPECT_EQ(posted_to(node), events);
+        EXPECT_EQ(events_of(step, node), events);
     }
 }
 

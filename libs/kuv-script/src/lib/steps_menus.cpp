@@ -40,6 +40,26 @@ std::vector<std::pair<std::string, std::string>> accepted_titles(const std::opti
     return titles;
 }
 
+// The query of a step that names its item by identifier, label or message
+// key (which also names a standard command); none when it names none.
+std::optional<MenuQuery> query_of(const std::optional<std::string>& item_id, const std::optional<std::string>& item,
+                                  const std::optional<std::string>& key,
+                                  const std::optional<std::vector<std::string>>& path) {
+    MenuQuery query;
+    if (item_id)
+        query.label = *item_id;
+    else if (item)
+        query.label = *item;
+    else if (key)
+        query.label = localize_with_args(*key, std::nullopt);
+    else
+        return std::nullopt;
+    query.item_id = item_id;
+    query.command = key;
+    query.path = accepted_titles(path);
+    return query;
+}
+
 bool path_matches(const std::vector<std::string>& titles, const MenuQuery& query) {
     if (titles.size() < query.path.size()) return false;
     const std::size_t skip = titles.size() - query.path.size();
@@ -124,18 +144,9 @@ Response context_menu(const op::ContextMenu& step) {
     if (!builder) return Response::error(fmt::format("context_menu {}: the element has no menu", id), true);
     const MenuModel model = (*builder)(ev::Point{0, 0});
 
-    MenuQuery query;
-    if (step.item_id)
-        query.label = *step.item_id;
-    else if (step.item)
-        query.label = *step.item;
-    else if (step.key)
-        query.label = localize_with_args(*step.key, std::nullopt);
-    else
-        return Response::error("context_menu: needs `item_id:`, `item:` or `key:`", false);
-    query.item_id = step.item_id;
-    query.command = step.key;
-    query.path = accepted_titles(step.path);
+    const auto found_query = query_of(step.item_id, step.item, step.key, step.path);
+    if (!found_query) return Response::error("context_menu: needs `item_id:`, `item:` or `key:`", false);
+    const MenuQuery& query = *found_query;
     const std::string target = shown_target(query);
 
     const auto hits = find_menu_items(model, query);
@@ -151,18 +162,9 @@ Response context_menu(const op::ContextMenu& step) {
 }
 
 Response menu(const op::Menu& step) {
-    MenuQuery query;
-    if (step.id)
-        query.label = *step.id;
-    else if (step.item)
-        query.label = *step.item;
-    else if (step.key)
-        query.label = localize_with_args(*step.key, std::nullopt);
-    else
-        return Response::error("menu: needs `id:`, `item:` or `key:`", false);
-    query.item_id = step.id;
-    query.command = step.key;
-    query.path = accepted_titles(step.path);
+    const auto found_query = query_of(step.id, step.item, step.key, step.path);
+    if (!found_query) return Response::error("menu: needs `id:`, `item:` or `key:`", false);
+    const MenuQuery& query = *found_query;
 
     const auto hits = find_menu_items(menu::current_model(), query);
     if (hits.empty() && step.key) {
