@@ -198,6 +198,33 @@ TEST_F(PointerSteps, GesturesPostBeganChangedAndEnded) {
     }
 }
 
+TEST_F(PointerSteps, ScrollToAsksTheTreeForTheTargetOrAReveal) {
+    mount("list");
+    // The headless tree has no scroll views: every request is refused, and
+    // the step keeps waiting for one that takes it.
+    struct Case {
+        std::string_view step, message;
+        bool retryable;
+    };
+    const Case cases[] = {
+        {R"({"op":"scroll_to","id":"list","edge":"bottom"})",
+         R"(scroll_to: "list" does not support this scroll target)", true},
+        {R"({"op":"scroll_to","id":"list","y":300})", R"(scroll_to: "list" does not support this scroll target)",
+         true},
+        {R"({"op":"scroll_to","id":"list"})", R"(scroll_to: "list" has no enclosing scroll)", true},
+        {R"({"op":"scroll_to","id":"list","edge":"middle","y":3})",
+         R"(scroll_to: unknown edge "middle" (top|bottom|leading|trailing))", false},
+        {R"({"op":"scroll_to","id":"gone"})", R"(no element "gone")", true},
+    };
+    for (const auto& [step, message, retryable] : cases) {
+        SCOPED_TRACE(std::string(step));
+        expect_failure(run(step), message, retryable);
+    }
+    const auto& operations = record->operations;
+    EXPECT_EQ(std::count(operations.begin(), operations.end(), "scroll_to"), 2);
+    EXPECT_EQ(std::count(operations.begin(), operations.end(), "scroll_reveal"), 1);
+}
+
 TEST_F(PointerSteps, EveryElementStepWaitsForItsElement) {
     for (std::string_view step : {
              R"({"op":"press","id":"gone"})",

@@ -95,6 +95,7 @@ struct Executor {
     Response operator()(const op::AssertNative& step) const { return detail::assert_native(step); }
     Response operator()(const op::AssertNoPlaceholders& step) const { return detail::assert_no_placeholders(step); }
     Response operator()(const op::WebEval& step) const { return detail::web_eval(step); }
+    Response operator()(const op::ScrollTo& step) const { return detail::scroll_to(step); }
     template <class Record>
     Response operator()(const Record&) const {
         return Response::error(fmt::format("the step {} is not supported by this program", Record::op), false);

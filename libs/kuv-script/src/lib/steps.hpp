@@ -44,6 +44,7 @@ std::string strip_isolates(std::string_view text);
 std::string decimal_text(double value);
 
 // Pointer, key and gesture steps (steps_pointer.cpp)
+Response scroll_to(const op::ScrollTo& step);
 Response tap(const op::Tap& step);
 Response key(const op::Key& step);
 Response press(const op::Press& step);

@@ -7,6 +7,7 @@
 #include <kuv/base/utf8.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/script-protocol/json_text.hpp>
@@ -107,7 +108,43 @@ Response post_gesture(std::string_view id, std::optional<std::uint32_t> steps, B
     return Response::success();
 }
 
+std::optional<tree::ScrollEdge> scroll_edge(std::string_view edge) {
+    if (edge == "top") return tree::ScrollEdge::Top;
+    if (edge == "bottom") return tree::ScrollEdge::Bottom;
+    if (edge == "leading") return tree::ScrollEdge::Leading;
+    if (edge == "trailing") return tree::ScrollEdge::Trailing;
+    return std::nullopt;
+}
+
 }  // namespace
+
+Response scroll_to(const op::ScrollTo& step) {
+    const auto node = resolve_element(step.id);
+    if (!node) return node.error();
+    const std::string id = script::quoted(step.id);
+    std::optional<tree::ScrollTarget> target;
+    if (step.edge) {
+        const auto edge = scroll_edge(*step.edge);
+        if (!edge)
+            return Response::error(
+                fmt::format("scroll_to: unknown edge {} (top|bottom|leading|trailing)", script::quoted(*step.edge)),
+                false);
+        target = *edge;
+    } else if (step.x || step.y) {
+        target = tree::ScrollOffset{step.x.value_or(0), step.y.value_or(0)};
+    }
+    if (target) {
+        const bool scrolled = with_tree([&](NodeTree& nodes) {
+            return nodes.scroll_to(*node, AnyValue::make<tree::ScrollTarget>(*target), false);
+        });
+        if (!scrolled)
+            return Response::error(fmt::format("scroll_to: {} does not support this scroll target", id), true);
+    } else if (!with_tree([&](NodeTree& nodes) { return nodes.scroll_reveal(*node, false); })) {
+        return Response::error(fmt::format("scroll_to: {} has no enclosing scroll", id), true);
+    }
+    drain_effects();
+    return Response::success();
+}
 
 Response tap(const op::Tap& step) {
     if (auto early = if_present_answer(step.id, step.if_present)) return std::move(*early);
