@@ -110,6 +110,19 @@ std::optional<std::pair<std::uint64_t, DialogRequest>> latest_pending() {
     return std::pair{newest_id, newest->request};
 }
 
+std::optional<std::pair<std::uint64_t, DialogRequest>> oldest_pending() {
+    auto dialogs = present_state().dialogs.borrow();
+    const PendingPresentation* oldest = nullptr;
+    std::uint64_t oldest_id = 0;
+    for (const auto& [id, entry] : *dialogs) {
+        if (oldest && id > oldest_id) continue;
+        oldest = &entry;
+        oldest_id = id;
+    }
+    if (!oldest) return std::nullopt;
+    return std::pair{oldest_id, oldest->request};
+}
+
 DialogMode dialog_mode() {
     auto& present = present_state();
     if (!present.dialog_mode)

@@ -7,7 +7,12 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 
+#include <kuv/core/core_state.hpp>
+#include <kuv/core/input_tree.hpp>
+
 #include <fmt/format.h>
+
+#include <charconv>
 
 namespace kuv::script::detail {
 
@@ -22,6 +27,37 @@ std::expected<void, Response> post_to_element(std::string_view id, Event event) 
     post_event(*node, std::move(event));
     drain_effects();
     return {};
+}
+
+namespace {
+
+std::optional<double> whole_number_text(std::string_view text) {
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+std::expected<ElementState, Response> element_accessibility(std::string_view id) {
+    auto node = resolve_element(id);
+    if (!node) return std::unexpected(std::move(node.error()));
+    auto state = with_tree([&](NodeTree& nodes, InputTree& input) -> std::optional<ElementState> {
+        if (!nodes.contains(*node)) return std::nullopt;
+        ElementState read;
+        read.text = nodes.node_text(*node).value_or("");
+        const auto record = nodes.accessibility(*node);
+        if (record) read.flag = record->flag;
+        const auto value = record && record->value_text ? whole_number_text(*record->value_text)
+                                                        : whole_number_text(read.text);
+        read.value = value.value_or(0);
+        read.enabled = !input.is_disabled(*node);
+        return read;
+    });
+    if (!state) return std::unexpected(Response::error("element vanished", true));
+    state->focused = focused_node() == *node;
+    return std::move(*state);
 }
 
 std::expected<void, Response> require_visible_frame(std::string_view id) {
@@ -40,9 +76,13 @@ ev::Point element_point(NodeId node, std::optional<ev::Point> point) {
     return {frame->width / 2, frame->height / 2};
 }
 
+bool transitions_settled() {
+    return with_tree([](CaptureTree& capture) { return capture.transitions_settled(); });
+}
+
 std::expected<void, Response> settled() {
     drain_effects();
-    if (with_tree([](CaptureTree& capture) { return capture.transitions_settled(); })) return {};
+    if (transitions_settled()) return {};
     return std::unexpected(Response::error("ui transitions still settling", true));
 }
 

@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kuv::script::detail {
@@ -17,12 +18,29 @@ std::expected<NodeId, Response> resolve_element(std::string_view id);
 // Posts the event to the element's node and runs the effects it caused.
 std::expected<void, Response> post_to_element(std::string_view id, Event event);
 
+// What the framework holds for an element: the tree's text of the node, its
+// value (the accessibility value text read as a number, else 0), its on/off
+// flag, whether it and its ancestors are enabled, and whether it has focus.
+struct ElementState {
+    std::string text;
+    double value = 0;
+    bool flag = false;
+    bool enabled = true;
+    bool focused = false;
+};
+
+// "no element {}", or "element vanished" when the node is gone meanwhile.
+std::expected<ElementState, Response> element_accessibility(std::string_view id);
+
 // The element exists and is laid out with a positive width and height.
 std::expected<void, Response> require_visible_frame(std::string_view id);
 
 // The given point, else the centre of the node's frame in its own
 // coordinates, else (0, 0).
 ev::Point element_point(NodeId node, std::optional<ev::Point> point = std::nullopt);
+
+// Whether no native transition or animation is in flight.
+bool transitions_settled();
 
 // Runs the pending effects, then asks whether transitions have settled:
 // "ui transitions still settling" (retryable) when not.

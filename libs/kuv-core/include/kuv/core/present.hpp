@@ -57,6 +57,8 @@ bool respond_from_script(std::uint64_t id, DialogResult result);
 
 // The pending presentation with the largest id, with a copy of its request.
 std::optional<std::pair<std::uint64_t, DialogRequest>> latest_pending();
+// The pending presentation with the smallest id: the one waiting longest.
+std::optional<std::pair<std::uint64_t, DialogRequest>> oldest_pending();
 
 // Resolved from `KUV_TEST_DIALOGS` on first use.
 DialogMode dialog_mode();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kuv::tree {
@@ -29,6 +30,14 @@ struct TextFieldText {
     std::string text;
     bool flag = false;
 };
+
+// Where automation asks a node's scroll view to go (`scroll_to`'s target):
+// one of its edges, or an offset.
+enum class ScrollEdge : std::uint8_t { Top = 0, Bottom = 1, Leading = 2, Trailing = 3 };
+struct ScrollOffset {
+    double x = 0, y = 0;
+};
+using ScrollTarget = std::variant<ScrollEdge, ScrollOffset>;
 
 // Structure and queries
 void append_child(NodeId parent, NodeId child);
