@@ -83,7 +83,7 @@ TEST_F(AlternateVersionsTest, ThreeDevicesTitlesAreListedInByteOrderAndKeepingAn
         EXPECT_THAT(values(), IsEmpty());
         const Document stored_task = stored_documents().at(task);
         EXPECT_THAT(stored_task.versions("title"), ElementsAre(in_byte_order[kept]));
-        EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Plan the trip") << "mounted before the merge";
+        EXPECT_EQ(field_text("item_title"), in_byte_order[kept]) << "the title field shows the kept title";
     }
 }
 

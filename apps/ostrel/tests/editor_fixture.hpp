@@ -15,6 +15,7 @@
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/updates.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <functional>
@@ -69,6 +70,37 @@ protected:
     template <class Props>
     const Props& props(std::string_view element_id) const {
         return *headless->node(control(element_id))->props.template get<Props>();
+    }
+
+    // What a text field shows: the last text sent to it, else its text at mount.
+    std::string field_text(std::string_view element_id) const {
+        const kuv::NodeId node = control(element_id);
+        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
+            if (entry->first != node) continue;
+            if (const auto* update = entry->second.get<kuv::TextFieldUpdate>())
+                if (const auto* contents = std::get_if<kuv::text_field_update::Contents>(update)) return contents->text;
+        }
+        return props<kuv::TextFieldProps>(element_id).text;
+    }
+
+    // The texts the program put into a text field since the last call (echoes
+    // of the user's typing left out).
+    std::vector<std::string> take_sent_texts(std::string_view element_id) {
+        const kuv::NodeId node = control(element_id);
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < record->modifiers.size();) {
+            const auto* update = record->modifiers[i].second.get<kuv::TextFieldUpdate>();
+            const auto* contents = update ? std::get_if<kuv::text_field_update::Contents>(update) : nullptr;
+            if (record->modifiers[i].first != node || !contents) {
+                ++i;
+                continue;
+            }
+            if (!contents->echo) texts.push_back(contents->text);
+            record->modifiers.erase(record->modifiers.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < record->modifier_layouts.size())
+                record->modifier_layouts.erase(record->modifier_layouts.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return texts;
     }
 
     // The nodes of the window, depth first, that `wanted` accepts.

@@ -264,13 +264,13 @@ TEST_F(ItemEditorTest, TagsAreAddedNormalisedListedInByteOrderAndRemoved) {
     EXPECT_EQ(stored(task, "tag:errands"), "1");
     EXPECT_THAT(button_titles("Remove #"), ElementsAre(remove_tag_title("errands"), remove_tag_title("home")));
 
-    wrote();
-    send("add_tag", kuv::ev::Clicked{});
-    EXPECT_FALSE(wrote()) << "the input was cleared";
+    EXPECT_THAT(take_sent_texts("tag_input"), ElementsAre("", "")) << "cleared after each tag";
 
+    wrote();
     send("tag_input", kuv::ev::TextChanged{"#"});
     send("add_tag", kuv::ev::Clicked{});
     EXPECT_FALSE(wrote()) << "a lone # is no tag";
+    EXPECT_THAT(take_sent_texts("tag_input"), IsEmpty()) << "the field keeps the typed #";
 
     HeadlessTree::inject(buttons_titled(remove_tag_title("errands")).at(0), kuv::ev::Clicked{});
     kuv::drain_effects();
@@ -285,6 +285,7 @@ TEST_F(ItemEditorTest, ARefusedTagKeepsTheInputAndShowsTheErrorLine) {
     EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
     EXPECT_EQ(held(task).fields.count("tag:a,b"), 0U);
 
+    EXPECT_THAT(take_sent_texts("tag_input"), IsEmpty()) << "the field keeps the refused tag";
     scene->error.set("");
     send("add_tag", kuv::ev::Clicked{});
     EXPECT_EQ(scene->error.get_untracked(), edit_failed_text) << "the input kept its text";
@@ -295,6 +296,7 @@ TEST_F(ItemEditorTest, StepsAreAddedListedOldestFirstEditedAndRemoved) {
     send("step_input", kuv::ev::TextChanged{"   "});
     send("add_step", kuv::ev::Clicked{});
     EXPECT_THAT(step_titles(), IsEmpty());
+    EXPECT_THAT(take_sent_texts("step_input"), IsEmpty()) << "blanks are kept and add nothing";
 
     for (const std::string title : {"Find the list", "Walk to the shop", "Pay"}) {
         send("step_input", kuv::ev::TextChanged{"  " + title + " "});
@@ -309,8 +311,7 @@ TEST_F(ItemEditorTest, StepsAreAddedListedOldestFirstEditedAndRemoved) {
         });
     };
     EXPECT_EQ(count_steps(), 3);
-    send("add_step", kuv::ev::Clicked{});
-    EXPECT_EQ(count_steps(), 3) << "the input was cleared";
+    EXPECT_THAT(take_sent_texts("step_input"), ElementsAre("", "", "")) << "cleared after each step";
 
     HeadlessTree::inject(buttons_titled("Remove step").at(1), kuv::ev::Clicked{});
     kuv::drain_effects();
