@@ -2,8 +2,8 @@
 
 #include <ostrel/views/field_binding.hpp>
 
+#include <kuv/base/utf8.hpp>
 #include <kuv/pieces/button.hpp>
-#include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/for_each.hpp>
 #include <kuv/pieces/group.hpp>
@@ -49,23 +49,15 @@ kuv::AnyPieceBox steps_section(const Scene& scene, const std::string& item_id) {
     const auto input = kuv::create_signal(kuv::current_owner(), std::string());
     auto add_step = [scene, item_id, input] {
         const std::string typed = input.get_untracked();
-        const auto first = typed.find_first_not_of(" \t\r\n\f\v");
-        if (first == std::string::npos) return;
-        const auto last = typed.find_last_not_of(" \t\r\n\f\v");
-        if (scene.create(DocumentKind::Step, std::string_view(typed).substr(first, last - first + 1), item_id)) {
-            input.set(std::string());
-        }
+        const std::string_view title = kuv::utf8::trim(typed);
+        if (title.empty()) return;
+        if (scene.create(DocumentKind::Step, title, item_id)) input.set(std::string());
     };
     auto steps = kuv::for_each<Document>(
         [scene, item_id] { return steps_of(scene, item_id); }, [](const Document& step) { return step.id; },
         [scene](kuv::RowHandle<Document> row) { return step_row(scene, kuv::untracked([&] { return row.key(); })); });
-    return kuv::erase(kuv::section(
-        kuv::group(kuv::column(kuv::group(std::move(steps)), 4),
-                   kuv::row(kuv::group(kuv::TextField::of(input).placeholder(message("step_hint")).on_submit(add_step)
-                                           | kuv::fill(kuv::FillAxis::Horizontal) | kuv::id("step_input"),
-                                       kuv::button(message("add_step"), add_step) | kuv::id("add_step")),
-                            8)),
-        message("steps")));
+    return list_section("steps", kuv::erase(std::move(steps)),
+                        {input, "step_hint", "step_input", "add_step", std::move(add_step)});
 }
 
 } // namespace ostrel::editor

@@ -3,12 +3,7 @@
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/pieces/button.hpp>
-#include <kuv/pieces/card.hpp>
-#include <kuv/pieces/container.hpp>
 #include <kuv/pieces/for_each.hpp>
-#include <kuv/pieces/group.hpp>
-#include <kuv/pieces/inputs.hpp>
-#include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/reactive/tracking.hpp>
@@ -46,13 +41,7 @@ kuv::AnyPieceBox tags_section(const Scene& scene, const std::string& item_id) {
         [scene, item_id](kuv::RowHandle<std::string> row) {
             return tag_button(scene, item_id, kuv::untracked([&] { return row.key(); }));
         });
-    return kuv::erase(kuv::section(
-        kuv::group(kuv::column(kuv::group(std::move(tags)), 4),
-                   kuv::row(kuv::group(kuv::TextField::of(input).placeholder(message("tag_hint")).on_submit(add_tag)
-                                           | kuv::fill(kuv::FillAxis::Horizontal) | kuv::id("tag_input"),
-                                       kuv::button(message("add_tag"), add_tag) | kuv::id("add_tag")),
-                            8)),
-        message("tags")));
+    return list_section("tags", kuv::erase(std::move(tags)), {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag)});
 }
 
 } // namespace ostrel::editor
