@@ -83,6 +83,17 @@ protected:
         return props<kuv::TextFieldProps>(element_id).text;
     }
 
+    // Whether a switch shows on: the last state sent to it, else its state at mount.
+    bool toggle_on(std::string_view element_id) const {
+        const kuv::NodeId node = control(element_id);
+        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
+            if (entry->first != node) continue;
+            if (const auto* update = entry->second.get<kuv::ToggleUpdate>())
+                if (const auto* checked = std::get_if<kuv::toggle_update::Checked>(update)) return checked->on;
+        }
+        return props<kuv::ToggleProps>(element_id).value;
+    }
+
     // The texts the program put into a text field since the last call (echoes
     // of the user's typing left out).
     std::vector<std::string> take_sent_texts(std::string_view element_id) {

@@ -43,8 +43,6 @@ protected:
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
-    bool toggle_shows(std::string_view element_id) const { return props<kuv::ToggleProps>(element_id).value; }
-
     // A write that reached the store since the last call.
     bool wrote() {
         const bool changed = scene->changed.get_untracked();
@@ -188,7 +186,7 @@ TEST_F(ItemEditorTest, TogglesShowTheStoredStateAndWriteOnlyChanges) {
         SCOPED_TRACE(c.control + " with " + c.value);
         const std::string item = create_in("inbox", DocumentKind::Task, "Item", {{c.field, c.value}});
         open(item);
-        EXPECT_EQ(toggle_shows(c.control), c.shown);
+        EXPECT_EQ(toggle_on(c.control), c.shown);
         wrote();
         send(c.control, kuv::ev::SwitchChanged{c.shown});
         EXPECT_FALSE(wrote()) << "the state the document shows writes nothing";
@@ -197,6 +195,20 @@ TEST_F(ItemEditorTest, TogglesShowTheStoredStateAndWriteOnlyChanges) {
             EXPECT_EQ(stored(item, c.field), c.written_on);
         }
     }
+}
+
+TEST_F(ItemEditorTest, MyDayTurnsOffAtMidnightInTheOpenEditor) {
+    open(task);
+    send("item_today", kuv::ev::SwitchChanged{true});
+    EXPECT_TRUE(toggle_on("item_today"));
+
+    clock->advance(24h);
+    kuv::drain_effects();
+    EXPECT_FALSE(toggle_on("item_today")) << "yesterday's My Day";
+    EXPECT_EQ(stored(task, "day"), "2025-03-10");
+
+    send("item_today", kuv::ev::SwitchChanged{true});
+    EXPECT_EQ(stored(task, "day"), "2025-03-11");
 }
 
 TEST_F(ItemEditorTest, TheDuePickerFollowsTheDueDate) {

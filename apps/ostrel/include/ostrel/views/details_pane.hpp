@@ -4,7 +4,7 @@
 // follows `documents`, so edits arriving by sync show at once. It is built
 // anew for every newly selected id and never for a change of the document.
 //
-//   mount_piece(ostrel::details_pane(scene), details_column);
+//   std::move(*ostrel::details_pane(scene)).mount(details_column);
 //   title_source = ostrel::details_title(scene);
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/text.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace ostrel {

@@ -13,6 +13,7 @@
 #include <kuv/pieces/sources.hpp>
 #include <kuv/spec/calendar.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
