@@ -72,26 +72,27 @@ protected:
         return *headless->node(control(element_id))->props.template get<Props>();
     }
 
-    // What a text field shows: the last text sent to it, else its text at mount.
-    std::string field_text(std::string_view element_id) const {
-        const kuv::NodeId node = control(element_id);
+    // The last modifier of that kind sent to the node, if any.
+    template <class Update, class Kind>
+    std::optional<Kind> last_sent(kuv::NodeId node) const {
         for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
             if (entry->first != node) continue;
-            if (const auto* update = entry->second.get<kuv::TextFieldUpdate>())
-                if (const auto* contents = std::get_if<kuv::text_field_update::Contents>(update)) return contents->text;
+            if (const auto* update = entry->second.get<Update>())
+                if (const auto* wanted = std::get_if<Kind>(update)) return *wanted;
         }
-        return props<kuv::TextFieldProps>(element_id).text;
+        return std::nullopt;
+    }
+
+    // What a text field shows: the last text sent to it, else its text at mount.
+    std::string field_text(std::string_view element_id) const {
+        const auto sent = last_sent<kuv::TextFieldUpdate, kuv::text_field_update::Contents>(control(element_id));
+        return sent ? sent->text : props<kuv::TextFieldProps>(element_id).text;
     }
 
     // Whether a switch shows on: the last state sent to it, else its state at mount.
     bool toggle_on(std::string_view element_id) const {
-        const kuv::NodeId node = control(element_id);
-        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
-            if (entry->first != node) continue;
-            if (const auto* update = entry->second.get<kuv::ToggleUpdate>())
-                if (const auto* checked = std::get_if<kuv::toggle_update::Checked>(update)) return checked->on;
-        }
-        return props<kuv::ToggleProps>(element_id).value;
+        const auto sent = last_sent<kuv::ToggleUpdate, kuv::toggle_update::Checked>(control(element_id));
+        return sent ? sent->on : props<kuv::ToggleProps>(element_id).value;
     }
 
     // The texts the program put into a text field since the last call (echoes
