@@ -46,7 +46,9 @@ protected:
     // The rows of the shown sections, top to bottom: each value with its keep button.
     std::vector<std::pair<std::string, kuv::NodeId>> rows() const {
         std::vector<std::pair<std::string, kuv::NodeId>> out;
-        for (const kuv::NodeId button : buttons_titled("Keep this version")) out.emplace_back(label_before(button), button);
+        for (const kuv::NodeId button : buttons_titled("Keep this version")) {
+            out.emplace_back(label_before(button), button);
+        }
         return out;
     }
     std::vector<std::string> values() const {

@@ -54,7 +54,9 @@ protected:
         kuv::drain_effects();
     }
 
-    static std::optional<kuv::NodeId> find(std::string_view element_id) { return kuv::tree::find_by_element_id(element_id); }
+    static std::optional<kuv::NodeId> find(std::string_view element_id) {
+        return kuv::tree::find_by_element_id(element_id);
+    }
 
     static kuv::NodeId control(std::string_view element_id) {
         const auto found = find(element_id);

@@ -33,7 +33,8 @@ protected:
 
     std::vector<std::string> label_texts() const {
         std::vector<std::string> texts;
-        for (const kuv::NodeId id : nodes_where([](const HeadlessTree::Node& n) { return n.props.get<kuv::LabelProps>(); })) {
+        const auto is_label = [](const HeadlessTree::Node& n) { return n.props.get<kuv::LabelProps>() != nullptr; };
+        for (const kuv::NodeId id : nodes_where(is_label)) {
             texts.push_back(headless->node(id)->props.get<kuv::LabelProps>()->text);
         }
         return texts;
@@ -67,8 +68,11 @@ protected:
         std::vector<std::string> titles;
         for (const kuv::NodeId button : buttons_titled("Remove step")) {
             const kuv::NodeId step_row = *headless->node(button)->parent;
-            const auto fields = nodes_under(step_row, [](const HeadlessTree::Node& n) { return n.props.get<kuv::TextFieldProps>(); });
-            titles.push_back(fields.size() == 1 ? headless->node(fields[0])->props.get<kuv::TextFieldProps>()->text : "<no field>");
+            const auto fields = nodes_under(step_row, [](const HeadlessTree::Node& n) {
+                return n.props.get<kuv::TextFieldProps>() != nullptr;
+            });
+            titles.push_back(fields.size() == 1 ? headless->node(fields[0])->props.get<kuv::TextFieldProps>()->text
+                                                : "<not one field>");
         }
         return titles;
     }
@@ -240,7 +244,8 @@ TEST_F(ItemEditorTest, TheListPickerOffersTheInboxThenLiveListsByTitleThenId) {
     EXPECT_EQ(picker.selected, 0U) << "a trashed list shows as the inbox";
     EXPECT_EQ(stored(task, "parent"), gone) << "until the user picks";
 
-    const std::vector<std::string> in_order = {"", alpha, beta, std::min(same_one, same_two), std::max(same_one, same_two)};
+    const std::vector<std::string> in_order = {"", alpha, beta, std::min(same_one, same_two),
+                                               std::max(same_one, same_two)};
     for (std::size_t index = in_order.size(); index-- > 0;) {
         SCOPED_TRACE(index);
         send("parent_picker", kuv::ev::Selected{static_cast<std::int64_t>(index)});

@@ -51,9 +51,8 @@ kuv::AnyPieceBox color_chooser(const Scene& scene, const std::string& item_id) {
     for (const char* color : {"iris", "mint", "rose", "amber", "blue", "slate"}) {
         options.push_back({color, editor::message(color)});
     }
-    return kuv::erase(kuv::labeled(editor::message("color"),
-                                   kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, "color").text())
-                                       | kuv::id("item_color")));
+    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, "color").text());
+    return kuv::erase(kuv::labeled(editor::message("color"), std::move(picker) | kuv::id("item_color")));
 }
 
 } // namespace ostrel

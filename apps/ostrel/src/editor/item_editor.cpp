@@ -38,20 +38,19 @@ kuv::AnyPieceBox text_section(const Scene& scene, const std::string& item_id, bo
         message(is_task ? "task" : "note")));
 }
 
+// A switch beside its title; the title is also its accessible name.
+kuv::AnyPieceBox labeled_toggle(const char* title_key, kuv::Binding<bool> binding, const char* element_id) {
+    return kuv::erase(kuv::labeled(message(title_key), kuv::toggle(std::move(binding)) | kuv::id(element_id)));
+}
+
 kuv::AnyPieceBox details_section(const Scene& scene, const std::string& item_id, bool is_task) {
-    kuv::PieceGroup rows;
-    if (is_task) {
-        rows.push_back(kuv::erase(
-            kuv::labeled(message("done"), kuv::toggle(FieldBinding(scene, item_id, "done").flag()) | kuv::id("item_done"))));
-    }
     const FieldBinding due(scene, item_id, "due");
-    rows.push_back(kuv::erase(
-        kuv::labeled(message("star"), kuv::toggle(FieldBinding(scene, item_id, "star").flag()) | kuv::id("item_star"))));
-    rows.push_back(kuv::erase(kuv::labeled(
-        message("my_day"),
-        kuv::toggle(FieldBinding(scene, item_id, "day").date_toggle(DateToggle::MatchToday)) | kuv::id("item_today"))));
-    rows.push_back(kuv::erase(kuv::labeled(
-        message("schedule"), kuv::toggle(due.date_toggle(DateToggle::NonEmpty)) | kuv::id("schedule"))));
+    kuv::PieceGroup rows;
+    if (is_task) rows.push_back(labeled_toggle("done", FieldBinding(scene, item_id, "done").flag(), "item_done"));
+    rows.push_back(labeled_toggle("star", FieldBinding(scene, item_id, "star").flag(), "item_star"));
+    rows.push_back(labeled_toggle("my_day", FieldBinding(scene, item_id, "day").date_toggle(DateToggle::MatchToday),
+                                  "item_today"));
+    rows.push_back(labeled_toggle("schedule", due.date_toggle(DateToggle::NonEmpty), "schedule"));
     rows.push_back(kuv::erase(kuv::dynamic([due] { return !due.read().empty(); }, [due] {
         return kuv::erase(kuv::labeled(message("due"), kuv::date_picker(due.date()) | kuv::id("item_due")));
     })));

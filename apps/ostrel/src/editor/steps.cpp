@@ -25,9 +25,8 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
     return scene.documents.with([&](const Documents& documents) {
         std::vector<Document> steps;
         for (const auto& [id, document] : documents) {
-            if (document.kind == DocumentKind::Step && document.get("parent") == item_id && document.get("trash") != "1") {
-                steps.push_back(document);
-            }
+            const bool live_step = document.kind == DocumentKind::Step && document.get("trash") != "1";
+            if (live_step && document.get("parent") == item_id) steps.push_back(document);
         }
         std::sort(steps.begin(), steps.end(), compare_steps);
         return steps;
@@ -36,11 +35,12 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
 
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
     const FieldBinding trash(scene, step_id, "trash");
-    return kuv::erase(kuv::row(
-        kuv::group(kuv::toggle(FieldBinding(scene, step_id, "done").flag()) | kuv::accessibility_label(message("done")),
-                   kuv::TextField(FieldBinding(scene, step_id, "title").text()) | kuv::fill(kuv::FillAxis::Horizontal),
-                   kuv::button(message("remove_step"), [trash] { trash.write("1"); }).icon(kuv::ButtonIcon{kuv::Symbol::Remove})),
-        8));
+    auto done = kuv::toggle(FieldBinding(scene, step_id, "done").flag()) | kuv::accessibility_label(message("done"));
+    auto title = kuv::TextField(FieldBinding(scene, step_id, "title").text()) | kuv::fill(kuv::FillAxis::Horizontal);
+    // A removed step stays in the store, trashed, and leaves the list.
+    auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
+                      .icon(kuv::ButtonIcon{kuv::Symbol::Remove});
+    return kuv::erase(kuv::row(kuv::group(std::move(done), std::move(title), std::move(remove)), 8));
 }
 
 } // namespace

@@ -41,7 +41,8 @@ kuv::AnyPieceBox tags_section(const Scene& scene, const std::string& item_id) {
         [scene, item_id](kuv::RowHandle<std::string> row) {
             return tag_button(scene, item_id, kuv::untracked([&] { return row.key(); }));
         });
-    return list_section("tags", kuv::erase(std::move(tags)), {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag)});
+    return list_section("tags", kuv::erase(std::move(tags)),
+                        {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag)});
 }
 
 } // namespace ostrel::editor
