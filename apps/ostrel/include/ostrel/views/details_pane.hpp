@@ -1,0 +1,38 @@
+// The details column: a placeholder while nothing is selected, else the
+// editor of the selected item. The editor has no save step: each control
+// writes its field through the scene as soon as the user changes it, and
+// follows `documents`, so edits arriving by sync show at once. It is built
+// anew for every newly selected id and never for a change of the document.
+//
+//   std::move(*ostrel::details_pane(scene)).mount(details_column);
+//   title_source = ostrel::details_title(scene);
+#pragma once
+
+#include <ostrel/scene/scene.hpp>
+
+#include <kuv/core/piece.hpp>
+#include <kuv/pieces/text.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel {
+
+[[nodiscard]] kuv::AnyPieceBox details_pane(const Scene& scene);
+// The selected document's display title, else the localised "details".
+[[nodiscard]] kuv::Text details_title(const Scene& scene);
+[[nodiscard]] kuv::AnyPieceBox details_placeholder();
+[[nodiscard]] kuv::AnyPieceBox item_editor(const Scene& scene, const std::string& item_id);
+
+// The kind of document a parent picker offers: lists for tasks and notes,
+// groups for lists.
+enum class ParentKind : std::uint8_t { List, Group };
+
+// The choice of a document's "parent": the empty value first ("inbox" or
+// "no_group"), then the live documents of that kind by display title, ties
+// by id.
+[[nodiscard]] kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, ParentKind kind);
+// The choice of a document's "color" among the six item colours.
+[[nodiscard]] kuv::AnyPieceBox color_chooser(const Scene& scene, const std::string& item_id);
+
+} // namespace ostrel

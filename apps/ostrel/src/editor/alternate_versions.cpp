@@ -1,0 +1,42 @@
+#include "editor_parts.hpp"
+
+#include <ostrel/views/field_binding.hpp>
+
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/card.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/for_each.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/reactive/tracking.hpp>
+
+namespace ostrel::editor {
+
+namespace {
+
+// Keeping a version is an ordinary local write: it replaces every
+// concurrent value by this one, which removes the section.
+kuv::AnyPieceBox use_version_button(const FieldBinding& field, const std::string& value) {
+    return kuv::erase(kuv::column(
+        kuv::group(kuv::label(value), kuv::button(message("use_version"), [field, value] { field.write(value); })), 4));
+}
+
+kuv::AnyPieceBox alternate_versions(const FieldBinding& field) {
+    auto rows = kuv::for_each<std::string>(
+        [field] { return field.versions(); }, [](const std::string& value) { return value; },
+        [field](kuv::RowHandle<std::string> row) {
+            return use_version_button(field, kuv::untracked([&] { return row.key(); }));
+        });
+    return kuv::erase(kuv::section(kuv::group(std::move(rows)), message("alternate_versions")));
+}
+
+} // namespace
+
+kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const std::string& item_id, std::string field_name) {
+    const FieldBinding field(scene, item_id, std::move(field_name));
+    return kuv::erase(
+        kuv::dynamic([field] { return field.versions().size() > 1; }, [field] { return alternate_versions(field); }));
+}
+
+} // namespace ostrel::editor

@@ -1,0 +1,51 @@
+#include "editor_parts.hpp"
+
+#include <ostrel/navigation/destinations.hpp>
+#include <ostrel/views/details_pane.hpp>
+
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/image.hpp>
+#include <kuv/pieces/keyed_region.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/spacing.hpp>
+
+#include <optional>
+
+namespace ostrel {
+
+kuv::AnyPieceBox details_pane(const Scene& scene) {
+    return kuv::erase(
+        kuv::column(kuv::group(kuv::dynamic([scene] { return !scene.selection.get().has_value(); },
+                                            [] { return details_placeholder(); }),
+                               kuv::keyed_region<std::string>(
+                                   [scene] { return scene.selection.get(); },
+                                   [scene](const std::string& id) { return item_editor(scene, id); })))
+        | kuv::fill(kuv::FillAxis::Both));
+}
+
+kuv::Text details_title(const Scene& scene) {
+    return [scene]() -> std::string {
+        const std::optional<std::string> selected = scene.selection.get();
+        auto title = scene.documents.with([&](const Documents& documents) -> std::optional<std::string> {
+            if (!selected) return std::nullopt;
+            const auto found = documents.find(*selected);
+            if (found == documents.end()) return std::nullopt;
+            return display_title(found->second);
+        });
+        return title ? *title : editor::message("details").get();
+    };
+}
+
+kuv::AnyPieceBox details_placeholder() {
+    return kuv::erase(kuv::column(kuv::group(kuv::spacer(),
+                                             kuv::Image(kuv::ImageSource("planner_mark")) | kuv::frame(84, 84),
+                                             kuv::label(editor::message("choose_item")),
+                                             kuv::label(editor::message("empty_detail")), kuv::spacer()),
+                                  12, kuv::CrossAlignment::Centre)
+                      | kuv::padding(kuv::SpacingStep::S4) | kuv::fill(kuv::FillAxis::Both));
+}
+
+} // namespace ostrel

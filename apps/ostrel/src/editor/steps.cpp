@@ -1,0 +1,63 @@
+#include "editor_parts.hpp"
+
+#include <ostrel/views/field_binding.hpp>
+
+#include <kuv/base/utf8.hpp>
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/for_each.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
+#include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/signal.hpp>
+#include <kuv/reactive/tracking.hpp>
+
+#include <algorithm>
+
+namespace ostrel::editor {
+
+namespace {
+
+// The item's live steps, oldest first.
+std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
+    return scene.documents.with([&](const Documents& documents) {
+        std::vector<Document> steps;
+        for (const auto& [id, document] : documents) {
+            const bool live_step = document.kind == DocumentKind::Step && document.get("trash") != "1";
+            if (live_step && document.get("parent") == item_id) steps.push_back(document);
+        }
+        std::sort(steps.begin(), steps.end(), compare_steps);
+        return steps;
+    });
+}
+
+kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
+    const FieldBinding trash(scene, step_id, "trash");
+    auto done = kuv::toggle(FieldBinding(scene, step_id, "done").flag()) | kuv::accessibility_label(message("done"));
+    auto title = kuv::TextField(FieldBinding(scene, step_id, "title").text()) | kuv::fill(kuv::FillAxis::Horizontal);
+    // A removed step stays in the store, trashed, and leaves the list.
+    auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
+                      .icon(kuv::ButtonIcon{kuv::Symbol::Remove});
+    return kuv::erase(kuv::row(kuv::group(std::move(done), std::move(title), std::move(remove)), 8));
+}
+
+} // namespace
+
+kuv::AnyPieceBox steps_section(const Scene& scene, const std::string& item_id) {
+    const auto input = kuv::create_signal(kuv::current_owner(), std::string());
+    auto add_step = [scene, item_id, input] {
+        const std::string typed = input.get_untracked();
+        const std::string_view title = kuv::utf8::trim(typed);
+        if (title.empty()) return;
+        if (scene.create(DocumentKind::Step, title, item_id)) input.set(std::string());
+    };
+    auto steps = kuv::for_each<Document>(
+        [scene, item_id] { return steps_of(scene, item_id); }, [](const Document& step) { return step.id; },
+        [scene](kuv::RowHandle<Document> row) { return step_row(scene, kuv::untracked([&] { return row.key(); })); });
+    return list_section("steps", kuv::erase(std::move(steps)),
+                        {input, "step_hint", "step_input", "add_step", std::move(add_step)});
+}
+
+} // namespace ostrel::editor

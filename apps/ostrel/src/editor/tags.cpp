@@ -1,0 +1,48 @@
+#include "editor_parts.hpp"
+
+#include <ostrel/views/field_binding.hpp>
+
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/for_each.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/signal.hpp>
+#include <kuv/reactive/tracking.hpp>
+
+namespace ostrel::editor {
+
+namespace {
+
+std::vector<std::string> tags_of(const Scene& scene, const std::string& item_id) {
+    return scene.documents.with([&](const Documents& documents) {
+        const auto found = documents.find(item_id);
+        return found == documents.end() ? std::vector<std::string>() : found->second.tags();
+    });
+}
+
+kuv::AnyPieceBox tag_button(const Scene& scene, const std::string& item_id, const std::string& tag) {
+    const FieldBinding field(scene, item_id, "tag:" + tag);
+    return kuv::erase(kuv::button(kuv::localized(kuv::localization::LocalizedText("remove_tag").arg("tag", tag)),
+                                  [field] { field.write("0"); }));
+}
+
+} // namespace
+
+kuv::AnyPieceBox tags_section(const Scene& scene, const std::string& item_id) {
+    const auto input = kuv::create_signal(kuv::current_owner(), std::string());
+    // The input stays when the store refused the tag, so it can be corrected.
+    auto add_tag = [scene, item_id, input] {
+        const std::string tag = normalize_tag(input.get_untracked());
+        if (tag.empty()) return;
+        scene.edit_field(item_id, "tag:" + tag, "1");
+        if (scene.error.get_untracked().empty()) input.set(std::string());
+    };
+    auto tags = kuv::for_each<std::string>(
+        [scene, item_id] { return tags_of(scene, item_id); }, [](const std::string& tag) { return tag; },
+        [scene, item_id](kuv::RowHandle<std::string> row) {
+            return tag_button(scene, item_id, kuv::untracked([&] { return row.key(); }));
+        });
+    return list_section("tags", kuv::erase(std::move(tags)),
+                        {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag)});
+}
+
+} // namespace ostrel::editor

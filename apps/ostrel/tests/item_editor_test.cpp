@@ -1,0 +1,361 @@
+// The item editor driven through its controls on the headless tree: every
+// change ends in the stored document, and each control shows what the
+// document holds.
+#include "editor_fixture.hpp"
+
+#include <ostrel/views/field_binding.hpp>
+
+#include <kuv/pieces/date_picker.hpp>
+#include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/picker.hpp>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ItemEditorTest : public EditorTest {
+protected:
+    std::string task;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        task = create_in("inbox", DocumentKind::Task, "Buy milk");
+        mount_pane();
+    }
+
+    std::vector<std::string> label_texts() const {
+        std::vector<std::string> texts;
+        const auto is_label = [](const HeadlessTree::Node& n) { return n.props.get<kuv::LabelProps>() != nullptr; };
+        for (const kuv::NodeId id : nodes_where(is_label)) {
+            texts.push_back(headless->node(id)->props.get<kuv::LabelProps>()->text);
+        }
+        return texts;
+    }
+    bool shows_label(const std::string& text) const {
+        const auto texts = label_texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    // A write that reached the store since the last call.
+    bool wrote() {
+        const bool changed = scene->changed.get_untracked();
+        scene->changed.set(false);
+        return changed;
+    }
+
+    // The buttons whose title begins with `prefix`, as their titles, in tree order.
+    std::vector<std::string> button_titles(std::string_view prefix) const {
+        std::vector<std::string> titles;
+        for (const kuv::NodeId id : nodes_where([&](const HeadlessTree::Node& n) {
+                 const auto* button = n.props.get<kuv::ButtonProps>();
+                 return button && button->title.starts_with(prefix);
+             })) {
+            titles.push_back(headless->node(id)->props.get<kuv::ButtonProps>()->title);
+        }
+        return titles;
+    }
+
+    // The step rows' titles, top to bottom: the text field in the row of each remove button.
+    std::vector<std::string> step_titles() const {
+        std::vector<std::string> titles;
+        for (const kuv::NodeId button : buttons_titled("Remove step")) {
+            const kuv::NodeId step_row = *headless->node(button)->parent;
+            const auto fields = nodes_under(step_row, [](const HeadlessTree::Node& n) {
+                return n.props.get<kuv::TextFieldProps>() != nullptr;
+            });
+            titles.push_back(fields.size() == 1 ? headless->node(fields[0])->props.get<kuv::TextFieldProps>()->text
+                                                : "<not one field>");
+        }
+        return titles;
+    }
+
+    // The title of a tag's remove button: the name is isolated from the text around it.
+    static std::string remove_tag_title(std::string_view tag) {
+        return "Remove #\u2068" + std::string(tag) + "\u2069";
+    }
+};
+
+TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
+    const kuv::Text title = details_title(*scene);
+    EXPECT_TRUE(shows_label("Select a task or note"));
+    EXPECT_FALSE(find("item_title"));
+    EXPECT_EQ(title.get(), "Details");
+
+    open(task);
+    EXPECT_FALSE(shows_label("Select a task or note"));
+    EXPECT_TRUE(find("item_title"));
+    EXPECT_TRUE(find("item_done")) << "a task can be completed";
+    EXPECT_TRUE(shows_label("Task"));
+    EXPECT_EQ(title.get(), "Buy milk");
+
+    const std::string note = create_in("notes", DocumentKind::Note, "");
+    open(note);
+    EXPECT_FALSE(find("item_done")) << "a note cannot";
+    EXPECT_TRUE(shows_label("Note"));
+    EXPECT_EQ(title.get(), "Untitled note");
+
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    EXPECT_TRUE(shows_label("Select a task or note"));
+    EXPECT_FALSE(find("item_title"));
+}
+
+TEST_F(ItemEditorTest, AnIdThatNoDocumentHasShowsAnEmptyNoteEditor) {
+    open(other_id);
+    EXPECT_FALSE(shows_label("Select a task or note"));
+    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "");
+    EXPECT_FALSE(find("item_done"));
+    EXPECT_TRUE(shows_label("Note"));
+    EXPECT_EQ(details_title(*scene).get(), "Details");
+
+    send("item_title", kuv::ev::TextChanged{"Lost"});
+    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text) << "the store has no such item";
+}
+
+TEST_F(ItemEditorTest, EachControlWritesItsFieldToTheStore) {
+    const std::string list = create_in("inbox", DocumentKind::List, "Errands");
+    open(task);
+    struct Case {
+        std::string control;
+        kuv::Event event;
+        std::string field;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"item_title", kuv::ev::TextChanged{"Buy oat milk"}, "title", "Buy oat milk"},
+        {"item_body", kuv::ev::TextChanged{"Two cartons\nthe green ones"}, "body", "Two cartons\nthe green ones"},
+        {"item_done", kuv::ev::SwitchChanged{true}, "done", "1"},
+        {"item_star", kuv::ev::SwitchChanged{true}, "star", "1"},
+        {"item_today", kuv::ev::SwitchChanged{true}, "day", "2025-03-10"},
+        {"schedule", kuv::ev::SwitchChanged{true}, "due", "2025-03-10"},
+        {"item_due", kuv::Event::custom("datepicker:value", "2025-04-01"), "due", "2025-04-01"},
+        {"parent_picker", kuv::ev::Selected{1}, "parent", list},
+        {"item_color", kuv::ev::Selected{2}, "color", "rose"},
+        {"item_done", kuv::ev::SwitchChanged{false}, "done", "0"},
+        {"item_star", kuv::ev::SwitchChanged{false}, "star", "0"},
+        {"item_today", kuv::ev::SwitchChanged{false}, "day", ""},
+        {"parent_picker", kuv::ev::Selected{0}, "parent", ""},
+        {"schedule", kuv::ev::SwitchChanged{false}, "due", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control + " -> " + c.field);
+        send(c.control, c.event);
+        EXPECT_EQ(scene->error.get_untracked(), "");
+        EXPECT_EQ(stored(task, c.field), c.stored);
+    }
+    EXPECT_FALSE(find("item_due")) << "no due date, no picker";
+}
+
+TEST_F(ItemEditorTest, TheTitleIsWrittenAtEveryChangeAndOnceMoreWhenTheFieldLosesFocus) {
+    scene->edit_field(task, "title", "");
+    open(task);
+    wrote();
+    for (const std::string typed : {"a", "ab", "abc"}) {
+        send("item_title", kuv::ev::TextChanged{typed});
+        EXPECT_TRUE(wrote()) << typed;
+        EXPECT_EQ(stored(task, "title"), typed);
+    }
+    send("item_title", kuv::ev::FocusChanged{true});
+    send("item_title", kuv::ev::FocusChanged{false});
+    EXPECT_TRUE(wrote()) << "the last text once more";
+    EXPECT_EQ(stored(task, "title"), "abc");
+}
+
+TEST_F(ItemEditorTest, TogglesShowTheStoredStateAndWriteOnlyChanges) {
+    struct Case {
+        std::string control;
+        std::string field;
+        std::string value;
+        bool shown;
+        std::string written_on;  // after switching on; empty when it was on already
+    };
+    const std::vector<Case> cases = {
+        {"item_star", "star", "0", false, "1"},
+        {"item_star", "star", "", false, "1"},
+        {"item_star", "star", "1", true, ""},
+        {"item_done", "done", "", false, "1"},
+        {"item_today", "day", "2025-03-10", true, ""},
+        {"item_today", "day", "2025-03-09", false, "2025-03-10"},
+        {"schedule", "due", "2024-02-29", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control + " with " + c.value);
+        const std::string item = create_in("inbox", DocumentKind::Task, "Item", {{c.field, c.value}});
+        open(item);
+        EXPECT_EQ(toggle_on(c.control), c.shown);
+        wrote();
+        send(c.control, kuv::ev::SwitchChanged{c.shown});
+        EXPECT_FALSE(wrote()) << "the state the document shows writes nothing";
+        if (!c.written_on.empty()) {
+            send(c.control, kuv::ev::SwitchChanged{true});
+            EXPECT_EQ(stored(item, c.field), c.written_on);
+        }
+    }
+}
+
+TEST_F(ItemEditorTest, MyDayTurnsOffAtMidnightInTheOpenEditor) {
+    open(task);
+    send("item_today", kuv::ev::SwitchChanged{true});
+    EXPECT_TRUE(toggle_on("item_today"));
+
+    clock->advance(24h);
+    kuv::drain_effects();
+    EXPECT_FALSE(toggle_on("item_today")) << "yesterday's My Day";
+    EXPECT_EQ(stored(task, "day"), "2025-03-10");
+
+    send("item_today", kuv::ev::SwitchChanged{true});
+    EXPECT_EQ(stored(task, "day"), "2025-03-11");
+}
+
+TEST_F(ItemEditorTest, TheDuePickerFollowsTheDueDate) {
+    open(task);
+    EXPECT_FALSE(find("item_due"));
+    send("schedule", kuv::ev::SwitchChanged{true});
+    EXPECT_EQ(props<kuv::DatePickerProps>("item_due").value.to_string(), "2025-03-10");
+
+    send("schedule", kuv::ev::SwitchChanged{false});
+    EXPECT_FALSE(find("item_due"));
+
+    // From elsewhere (another control, a sync merge): the open editor follows.
+    scene->edit_field(task, "due", "2025-06-01");
+    kuv::drain_effects();
+    EXPECT_EQ(props<kuv::DatePickerProps>("item_due").value.to_string(), "2025-06-01");
+}
+
+TEST_F(ItemEditorTest, TheListPickerOffersTheInboxThenLiveListsByTitleThenId) {
+    const std::string beta = create_in("inbox", DocumentKind::List, "Beta");
+    const std::string alpha = create_in("inbox", DocumentKind::List, "Alpha");
+    const std::string same_one = create_in("inbox", DocumentKind::List, "Same");
+    const std::string same_two = create_in("inbox", DocumentKind::List, "Same");
+    const std::string gone = create_in("inbox", DocumentKind::List, "Gone", {{"trash", "1"}});
+    scene->edit_field(task, "parent", gone);
+    open(task);
+
+    const auto& picker = props<kuv::PickerProps>("parent_picker");
+    EXPECT_THAT(picker.labels, ElementsAre("Inbox", "Alpha", "Beta", "Same", "Same"));
+    EXPECT_EQ(picker.selected, 0U) << "a trashed list shows as the inbox";
+    EXPECT_EQ(stored(task, "parent"), gone) << "until the user picks";
+
+    const std::vector<std::string> in_order = {"", alpha, beta, std::min(same_one, same_two),
+                                               std::max(same_one, same_two)};
+    for (std::size_t index = in_order.size(); index-- > 0;) {
+        SCOPED_TRACE(index);
+        send("parent_picker", kuv::ev::Selected{static_cast<std::int64_t>(index)});
+        EXPECT_EQ(stored(task, "parent"), in_order[index]);
+    }
+}
+
+TEST_F(ItemEditorTest, ListsChooseAmongGroupsWithTheUngroupedOptionFirst) {
+    const std::string list = create_in("inbox", DocumentKind::List, "Errands");
+    const std::string group = create_in("inbox", DocumentKind::Group, "Home");
+    create_in("inbox", DocumentKind::Group, "Old", {{"trash", "1"}});
+    kuv::with_owner(owner, [&] { std::move(*parent_picker(*scene, list, ParentKind::Group)).mount(root); });
+    EXPECT_THAT(props<kuv::PickerProps>("parent_picker").labels, ElementsAre("Ungrouped", "Home"));
+    send("parent_picker", kuv::ev::Selected{1});
+    EXPECT_EQ(stored(list, "parent"), group);
+}
+
+TEST_F(ItemEditorTest, TheColourChooserOffersTheSixColoursWithIrisForNone) {
+    open(task);
+    const auto& picker = props<kuv::PickerProps>("item_color");
+    EXPECT_THAT(picker.labels, ElementsAre("Iris", "Mint", "Rose", "Amber", "Blue", "Slate"));
+    EXPECT_EQ(picker.selected, 0U);
+    EXPECT_EQ(held(task).fields.count("color"), 0U) << "showing a colour does not write one";
+}
+
+TEST_F(ItemEditorTest, TagsAreAddedNormalisedListedInByteOrderAndRemoved) {
+    open(task);
+    send("tag_input", kuv::ev::TextChanged{"  #Home "});
+    send("add_tag", kuv::ev::Clicked{});
+    EXPECT_EQ(stored(task, "tag:home"), "1");
+    send("tag_input", kuv::ev::TextChanged{"errands"});
+    send("tag_input", kuv::ev::Submitted{});
+    EXPECT_EQ(stored(task, "tag:errands"), "1");
+    EXPECT_THAT(button_titles("Remove #"), ElementsAre(remove_tag_title("errands"), remove_tag_title("home")));
+
+    EXPECT_THAT(take_sent_texts("tag_input"), ElementsAre("", "")) << "cleared after each tag";
+
+    wrote();
+    send("tag_input", kuv::ev::TextChanged{"#"});
+    send("add_tag", kuv::ev::Clicked{});
+    EXPECT_FALSE(wrote()) << "a lone # is no tag";
+    EXPECT_THAT(take_sent_texts("tag_input"), IsEmpty()) << "the field keeps the typed #";
+
+    HeadlessTree::inject(buttons_titled(remove_tag_title("errands")).at(0), kuv::ev::Clicked{});
+    kuv::drain_effects();
+    EXPECT_EQ(stored(task, "tag:errands"), "0") << "the field stays, set to 0";
+    EXPECT_THAT(button_titles("Remove #"), ElementsAre(remove_tag_title("home")));
+}
+
+TEST_F(ItemEditorTest, ARefusedTagKeepsTheInputAndShowsTheErrorLine) {
+    open(task);
+    send("tag_input", kuv::ev::TextChanged{"a,b"});
+    send("add_tag", kuv::ev::Clicked{});
+    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
+    EXPECT_EQ(held(task).fields.count("tag:a,b"), 0U);
+
+    EXPECT_THAT(take_sent_texts("tag_input"), IsEmpty()) << "the field keeps the refused tag";
+    scene->error.set("");
+    send("add_tag", kuv::ev::Clicked{});
+    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text) << "the input kept its text";
+}
+
+TEST_F(ItemEditorTest, StepsAreAddedListedOldestFirstEditedAndRemoved) {
+    open(task);
+    send("step_input", kuv::ev::TextChanged{"   "});
+    send("add_step", kuv::ev::Clicked{});
+    EXPECT_THAT(step_titles(), IsEmpty());
+    EXPECT_THAT(take_sent_texts("step_input"), IsEmpty()) << "blanks are kept and add nothing";
+
+    for (const std::string title : {"Find the list", "Walk to the shop", "Pay"}) {
+        send("step_input", kuv::ev::TextChanged{"  " + title + " "});
+        send("step_input", kuv::ev::Submitted{});
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // one creation time each
+    }
+    EXPECT_THAT(step_titles(), ElementsAre("Find the list", "Walk to the shop", "Pay"));
+    const auto count_steps = [&] {
+        const Documents documents = stored_documents();
+        return std::count_if(documents.begin(), documents.end(), [&](const auto& entry) {
+            return entry.second.kind == DocumentKind::Step && entry.second.get("parent") == task;
+        });
+    };
+    EXPECT_EQ(count_steps(), 3);
+    EXPECT_THAT(take_sent_texts("step_input"), ElementsAre("", "", "")) << "cleared after each step";
+
+    HeadlessTree::inject(buttons_titled("Remove step").at(1), kuv::ev::Clicked{});
+    kuv::drain_effects();
+    EXPECT_THAT(step_titles(), ElementsAre("Find the list", "Pay"));
+    EXPECT_EQ(count_steps(), 3) << "a removed step stays in the store, trashed";
+}
+
+TEST_F(ItemEditorTest, TrashAndRestoreCloseTheEditor) {
+    open(task);
+    EXPECT_THAT(buttons_titled("Move to Trash"), ::testing::SizeIs(1));
+    send("item_trash", kuv::ev::Clicked{});
+    EXPECT_EQ(stored(task, "trash"), "1");
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
+    EXPECT_TRUE(shows_label("Select a task or note"));
+
+    open(task);
+    EXPECT_THAT(buttons_titled("Restore"), ::testing::SizeIs(1));
+    exec("PRAGMA query_only=1");
+    send("item_trash", kuv::ev::Clicked{});
+    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
+    EXPECT_EQ(scene->selection.get_untracked(), task) << "a failed write keeps the editor open";
+    exec("PRAGMA query_only=0");
+
+    send("item_trash", kuv::ev::Clicked{});
+    EXPECT_EQ(stored(task, "trash"), "0");
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
+}
+
+} // namespace
+} // namespace ostrel
