@@ -426,4 +426,28 @@ TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
     EXPECT_EQ(program.finish().first, 0);
 }
 
+// The File menu's shortcuts reach the planner from anywhere in the window.
+TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) {
+    Program program = start();
+    const auto windows = program.await_windows(own_display);
+    ASSERT_EQ(windows.size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    kuv::gtk::testing::X11Input input(screen.name());
+    input.focus(windows[0].id);
+    input.press_keys({"Control_L", "n"});
+    ASSERT_TRUE(await_mounted(driver, "row_done"));
+    input.press_keys({"Control_L", "Shift_L", "n"});
+    std::string stored;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline && std::count(stored.begin(), stored.end(), '\n') < 2;
+         std::this_thread::sleep_for(100ms))
+        stored = stored_documents(planner_database(home.path()));
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
+    EXPECT_NE(stored.find("\"kind\":\"task\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"kind\":\"note\""), std::string::npos) << stored;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
 } // namespace
