@@ -8,15 +8,18 @@
 #include <kuv/testing/loopback_port.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/testing/x11_display.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,10 @@ class Program {
 public:
     explicit Program(const kuv::dbus::testing::TestBus& bus, std::vector<std::string> extra_env = {})
         : m_process(start(bus, home(), std::move(extra_env))) {}
+    // With a home of the test's own, which a later start of the program finds again.
+    Program(const kuv::dbus::testing::TestBus& bus, const std::filesystem::path& own_home,
+            std::vector<std::string> extra_env)
+        : m_process(start(bus, own_home, std::move(extra_env))) {}
 
     // The program's windows once at least one is viewable; empty when none
     // appeared in time.
@@ -194,8 +201,9 @@ private:
     std::string m_name;
 };
 
-// What a user sees: the light libadwaita window with its header bar, on a screen that is black elsewhere.
-TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveAnEmptyContentArea) {
+// What a user sees: the light libadwaita window with its header bar above the planner, on a screen that is
+// black elsewhere.
+TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveTheContentArea) {
     PrivateDisplay screen;
     kuv::gtk::testing::X11Display own_display(screen.name());
     Program program(bus, {"KUV_WINDOW=400x300", "DISPLAY=" + screen.name()});
@@ -215,13 +223,14 @@ TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveAnEmptyContentArea) {
         if (shot) g_object_unref(shot);
         shot = gdk_pixbuf_new_from_file(png.c_str(), &error);
         ASSERT_NE(shot, nullptr) << (error ? error->message : "");
-        if (brightness(200, 200) > 200 || std::chrono::steady_clock::now() > deadline) break;
+        if (brightness(20, 380) > 200 || std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(100ms);
     }
     // Without a window manager the window sits at the top left corner of the screen.
-    EXPECT_GT(brightness(200, 200), 200) << "content area";
-    EXPECT_GT(brightness(200, 20), 150) << "header bar";
-    EXPECT_LT(brightness(200, 20), brightness(200, 200)) << "the header bar is darker than the content";
+    // The bottom left of the content is the item list; the top edge of the bar is clear of its search field.
+    EXPECT_GT(brightness(20, 380), 200) << "content area";
+    EXPECT_GT(brightness(200, 4), 150) << "header bar";
+    EXPECT_LT(brightness(200, 4), brightness(20, 380)) << "the header bar is darker than the content";
     EXPECT_LT(brightness(500, 150), 30) << "outside the window";
     EXPECT_LT(brightness(200, 470), 30) << "below the window (at least the planner's minimum height)";
     g_object_unref(shot);
@@ -244,6 +253,199 @@ TEST_F(ProgramTest, AnAutomationDriverReachesTheRunningWindowWithItsToken) {
     const auto usage = driver.ask({{"op", "memory_usage"}}, "t0ken");
     EXPECT_GT(usage["data"]["bytes"].get<std::uint64_t>(), 1'000'000u) << usage;
 
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+
+// A screen of the tests' own at the size the planner's screenshots use.
+class PlannerScreen {
+public:
+    PlannerScreen()
+        : m_server(ChildProcess::start({"Xvfb", "-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"})) {
+        const auto number = m_server.read_line(20s);
+        if (!number || number->empty()) throw std::runtime_error("Xvfb printed no display number");
+        m_name = ":" + *number;
+    }
+    const std::string& name() const { return m_name; }
+
+    // The first point of the screen, scanning rows top-down, where `band`
+    // pixels one below the other pass `wanted` (so a line one pixel high is
+    // not taken for a control); none when none appeared in time (frames come
+    // late on a loaded machine).
+    template <class Wanted>
+    std::optional<std::pair<int, int>> find_pixel(const kuv::gtk::testing::X11Display& display, int x_from, int x_to,
+                                                  int y_from, int y_to, int band, Wanted wanted) const {
+        for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms))
+            if (auto found = find_pixel_once(display, x_from, x_to, y_from, y_to, band, wanted)) return found;
+        return std::nullopt;
+    }
+
+private:
+    template <class Wanted>
+    std::optional<std::pair<int, int>> find_pixel_once(const kuv::gtk::testing::X11Display& display, int x_from,
+                                                       int x_to, int y_from, int y_to, int band, Wanted wanted) const {
+        kuv::testing::TempDir directory;
+        const auto png = directory.path() / "screen.png";
+        if (!display.save_screenshot(png)) return std::nullopt;
+        GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+        if (!shot) return std::nullopt;
+        std::optional<std::pair<int, int>> found;
+        for (int y = y_from; y < y_to && !found; ++y)
+            for (int x = x_from; x < x_to && !found; ++x) {
+                bool all = true;
+                for (int below = 0; below < band && all; ++below) {
+                    const guchar* at = gdk_pixbuf_get_pixels(shot) + (y + below) * gdk_pixbuf_get_rowstride(shot) +
+                                       x * gdk_pixbuf_get_n_channels(shot);
+                    all = wanted(at[0], at[1], at[2]);
+                }
+                if (all) found = std::pair(x, y);
+            }
+        g_object_unref(shot);
+        return found;
+    }
+
+    ChildProcess m_server;
+    std::string m_name;
+};
+
+constexpr const char* kToken = "t0ken";
+
+bool is_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
+    const auto mounted = driver.ask({{"op", "id_mounted"}}, kToken);
+    if (!mounted["data"].is_array()) return false;
+    for (const auto& each : mounted["data"])
+        if (each.get<std::string>() == id) return true;
+    return false;
+}
+
+// Whether the element identifier is mounted (keyed ones by their base
+// name) within the time a loaded machine needs.
+bool await_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+        if (is_mounted(driver, id)) return true;
+    return false;
+}
+
+std::filesystem::path planner_database(const std::filesystem::path& home) {
+    return home / "data" / "dev.tamberly.kuv.app" / "ostrel-v1.sqlite";
+}
+
+// The documents of the planner database, one JSON text a line, read by the sqlite3 shell.
+std::string stored_documents(const std::filesystem::path& database) {
+    const auto answer = ChildProcess::run(
+        {"sqlite3", database.string(), "SELECT json FROM planner_document"},
+        {.env = {}, .stdin_text = std::nullopt}, 30s);
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    return answer.output;
+}
+
+class PlannerProgramTest : public ProgramTest {
+protected:
+    PlannerScreen screen;
+    kuv::gtk::testing::X11Display own_display{screen.name()};
+    kuv::testing::TempDir home;
+    int port = kuv::testing::free_loopback_port();
+
+    Program start() {
+        return Program(bus, home.path(),
+                       {"DISPLAY=" + screen.name(), "KUVSCRIPT_PORT=" + std::to_string(port),
+                        std::string("KUVSCRIPT_TOKEN=") + kToken});
+    }
+};
+
+// The road of one request: a title typed into quick capture and Enter
+// pressed, through the X server and GTK, becomes a row and a stored
+// document that the next start of the program shows again.
+TEST_F(PlannerProgramTest, ACapturedTaskIsListedStoredAndListedAgainAfterARestart) {
+    {
+        Program program = start();
+        const auto windows = program.await_windows(own_display);
+        ASSERT_EQ(windows.size(), 1u);
+        kuv::script::testing::ScriptDriver driver(port);
+        ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+
+        // The capture field is the light grey band across the column below the banner.
+        const auto field = screen.find_pixel(own_display, 300, 301, 60, 400, 20, [](int r, int g, int b) {
+            return r > 210 && r < 240 && r == g && g == b;
+        });
+        ASSERT_TRUE(field) << "no capture field on the screen";
+        kuv::gtk::testing::X11Input input(screen.name());
+        input.focus(windows[0].id);
+        input.click(windows[0].id, field->first, field->second + 10);
+        for (const char* key : {"b", "u", "y", "space", "m", "i", "l", "k", "Return"}) input.press_keys({key});
+
+        ASSERT_TRUE(await_mounted(driver, "row_done")) << stored_documents(planner_database(home.path()));
+        program.quit(bus);
+        EXPECT_EQ(program.finish().first, 0);
+    }
+    const std::string stored = stored_documents(planner_database(home.path()));
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 1) << stored;
+    EXPECT_NE(stored.find("\"title\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"buy milk\""), std::string::npos) << stored;
+
+    Program again = start();
+    ASSERT_EQ(again.await_windows(own_display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    EXPECT_TRUE(await_mounted(driver, "row_done"));
+    again.quit(bus);
+    EXPECT_EQ(again.finish().first, 0);
+}
+
+// A database that cannot be opened shows the storage message and Retry;
+// once the file can be opened, Retry shows the planner without a restart.
+TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
+    // A directory where the database file belongs cannot be opened as one.
+    const auto database = planner_database(home.path());
+    std::filesystem::create_directories(database);
+    Program program = start();
+    const auto windows = program.await_windows(own_display);
+    ASSERT_EQ(windows.size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "retry_storage"));
+    EXPECT_FALSE(is_mounted(driver, "quick_capture"));
+
+    std::filesystem::remove(database);
+    // Retry is the one control below the message: the first band taller
+    // than a line of text that differs from the window's background.
+    const auto retry = screen.find_pixel(own_display, 40, 41, 80, 400, 20, [](int r, int g, int b) {
+        const int brightness = (r + g + b) / 3;
+        return brightness > 100 && brightness < 240;
+    });
+    ASSERT_TRUE(retry) << "no Retry button on the screen";
+    kuv::gtk::testing::X11Input input(screen.name());
+    input.focus(windows[0].id);
+    input.click(windows[0].id, retry->first, retry->second + 10);
+
+    EXPECT_TRUE(await_mounted(driver, "quick_capture"));
+    EXPECT_FALSE(is_mounted(driver, "retry_storage"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(database));
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+// The File menu's shortcuts reach the planner from anywhere in the window.
+TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) {
+    Program program = start();
+    const auto windows = program.await_windows(own_display);
+    ASSERT_EQ(windows.size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    kuv::gtk::testing::X11Input input(screen.name());
+    input.focus(windows[0].id);
+    input.press_keys({"Control_L", "n"});
+    ASSERT_TRUE(await_mounted(driver, "row_done"));
+    input.press_keys({"Control_L", "Shift_L", "n"});
+    std::string stored;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline && std::count(stored.begin(), stored.end(), '\n') < 2;
+         std::this_thread::sleep_for(100ms))
+        stored = stored_documents(planner_database(home.path()));
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
+    EXPECT_NE(stored.find("\"kind\":\"task\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"kind\":\"note\""), std::string::npos) << stored;
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
 }

@@ -322,8 +322,9 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     auto state = std::make_shared<ListState>();
     state->node_key = node_key;
     state->model = GObjectPtr<GtkStringList>::adopt(gtk_string_list_new(nullptr));
-    state->uniform_rows = props.row_height.has_value() && !props.pinned_headers;
-    state->row_estimate = props.row_height ? std::max(1.0, *props.row_height) : automatic_row_estimate;
+    const auto row_height = props.fixed_row_height();
+    state->uniform_rows = row_height.has_value() && !props.sectioned;
+    state->row_estimate = row_height ? std::max(1.0, *row_height) : automatic_row_estimate;
     const std::weak_ptr<ListState> weak = state;
 
     GtkSelectionModel* selection_model = nullptr;
@@ -348,7 +349,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView*, guint position) {
         deliver_event(node_key, ev::RowActivated{position});
     });
-    if (props.separators) {
+    if (props.shows_separators()) {
         ensure_separator_css();
         gtk_widget_add_css_class(view, "kuv-separators");
     }

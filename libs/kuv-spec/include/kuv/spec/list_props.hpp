@@ -1,20 +1,36 @@
-// What a list node ("kuv.list") is created with. A list created without
-// this record gets the defaults: rows as tall as their content, nothing
-// selectable, no reordering, no pinned headers, no separators.
+// What a list node ("kuv.list") is created with: the List piece fills it,
+// the renderer reads it. A list created without this record gets the
+// defaults: rows as tall as their content, nothing selectable, no
+// reordering, no sections, no separators.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace kuv {
 
 struct ListProps {
-    // None: every row as tall as its content.
-    std::optional<double> row_height{};
+    std::uint64_t row_height_tag = 1;  // 0: fixed at `row_height`; anything else: automatic
+    double row_height = 0;
+    std::string delete_label;
+    bool activatable = false;
     bool selectable = false;
+    bool flag_a = false;
     bool reorderable = false;
-    bool pinned_headers = false;
-    bool separators = false;
+    bool deletable = false;
+    bool swipeable = false;
+    bool native_flag = false;
+    bool sectioned = false;
+    bool flag_b = false;
+    std::uint8_t separators = 2;  // 0 off, 1 on, 2 unset
+    friend bool operator==(const ListProps&, const ListProps&) = default;
+
+    // None: every row as tall as its content.
+    [[nodiscard]] std::optional<double> fixed_row_height() const {
+        return row_height_tag == 0 ? std::optional(row_height) : std::nullopt;
+    }
+    [[nodiscard]] bool shows_separators() const { return separators == 1; }
 };
 
 } // namespace kuv

@@ -9,6 +9,7 @@
 #include <kuv/pieces/collection_builders.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/list_props.hpp>
 
 #include <array>
 #include <cstdint>
@@ -19,24 +20,6 @@
 #include <vector>
 
 namespace kuv {
-
-// The props record a "kuv.list" node is created with.
-struct ListProps {
-    std::uint64_t row_height_tag = 1;  // 0: fixed at `row_height`; anything else: automatic
-    double row_height = 0;
-    std::string delete_label;
-    bool activatable = false;
-    bool selectable = false;
-    bool flag_a = false;
-    bool reorderable = false;
-    bool deletable = false;
-    bool swipeable = false;
-    bool native_flag = false;
-    bool sectioned = false;
-    bool flag_b = false;
-    std::uint8_t separators = 2;  // 0 off, 1 on, 2 unset
-    friend bool operator==(const ListProps&, const ListProps&) = default;
-};
 
 // One entry of a row's swipe offer.
 struct SwipeItem {

@@ -1,0 +1,127 @@
+// The item list column: banner, quick capture, sort picker and the List of
+// the destination's items, with the window's search field and the New task
+// and New note toolbar items while it is mounted.
+#include "list/list_pieces.hpp"
+#include "views/message_text.hpp"
+
+#include <ostrel/navigation/destinations.hpp>
+#include <ostrel/views/item_list.hpp>
+
+#include <kuv/pieces/collection_builders.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/decoration.hpp>
+#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/image.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/labeled.hpp>
+#include <kuv/pieces/list.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/search.hpp>
+#include <kuv/pieces/toolbar.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/spec/symbol.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace ostrel {
+
+namespace {
+
+bool shows_capture(const std::optional<std::string>& destination) {
+    return !destination || (*destination != "trash" && *destination != "completed");
+}
+
+kuv::AnyPieceBox banner(const Scene& scene) {
+    auto titles = kuv::column(
+        kuv::group(kuv::label([scene] { return column_title(scene); })
+                       .weight(7)
+                       .scale(1.6)
+                       .color(kuv::Color::literal(kuv::Rgba{1, 1, 1, 1})),
+                   kuv::label([scene] { return item_count_badge(scene); })
+                       .color(kuv::Color::literal(list::banner_count))),
+        4.0);
+    kuv::Decoration surface = kuv::Decoration::rounded(kuv::CornerRadius::absolute(12));
+    surface.fill = kuv::Color::literal(list::banner_background);
+    return kuv::erase(
+        kuv::row(kuv::group(std::move(titles) | kuv::fill(kuv::FillAxis::Horizontal),
+                            kuv::SymbolImage("hills") | kuv::frame(105, 64)),
+                 0.0, kuv::CrossAlignment::Centre)
+        | kuv::padding(12.0) | kuv::fill(kuv::FillAxis::Horizontal) | kuv::decoration(surface));
+}
+
+kuv::AnyPieceBox sort_picker(const Scene& scene) {
+    std::vector<kuv::PickerOption<SortMode>> options{{SortMode::Focus, message_text("sort_focus")},
+                                                     {SortMode::Title, message_text("sort_title")},
+                                                     {SortMode::Due, message_text("sort_due")}};
+    return kuv::erase(
+        kuv::labeled(message_text("sort"), kuv::picker<SortMode>(std::move(options), kuv::Binding<SortMode>::of(scene.sort))
+                                          | kuv::id("sort")));
+}
+
+// The selected item's position among the rows; none when it is not shown.
+std::vector<std::size_t> selected_rows(const Scene& scene) {
+    const auto selected = scene.selection.get();
+    if (!selected) return {};
+    const auto rows = scene.visible_items();
+    for (std::size_t position = 0; position < rows.size(); ++position)
+        if (rows[position].id == *selected) return {position};
+    return {};
+}
+
+// At most one: completing or reopening an open task.
+std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t position) {
+    const auto rows = kuv::untracked([&] { return scene.visible_items(); });
+    if (position >= rows.size()) return {};
+    const Document& document = rows[position];
+    if (document.kind != DocumentKind::Task || document.get("trash") == "1") return {};
+    return {kuv::SwipeItem{.title = kuv::localization::localize(document.get("done") == "1" ? "reopen" : "done"),
+                           .presentation = kuv::AnyValue::make<std::uint8_t>(static_cast<std::uint8_t>(kuv::Symbol::Check)),
+                           .action = [scene, document] { toggle_done(scene, document); }}};
+}
+
+kuv::AnyPieceBox item_rows(const Scene& scene) {
+    using Rows = kuv::List<Document, std::string>;
+    return kuv::erase(
+        Rows(kuv::ListSource<Document, std::string>([scene] { return scene.visible_items(); },
+                                                    [](const Document& document) { return document.id; }),
+             [scene](kuv::RowSignals<Document, std::string> row) { return list::item_row(scene, std::move(row)); })
+            .selection([scene] { return selected_rows(scene); })
+            .on_select([scene](std::string id) { scene.selection.set(std::optional(std::move(id))); })
+            .trailing_swipe([scene](std::size_t position) { return row_swipe_actions(scene, position); })
+            .empty([scene] { return list::empty_list_view(scene); })
+        | kuv::id("item_list") | kuv::fill(kuv::FillAxis::Both));
+}
+
+std::vector<kuv::ToolbarItem> creation_items(const Scene& scene) {
+    std::vector<kuv::ToolbarItem> items;
+    items.push_back(kuv::ToolbarItem::button("new_task", message_text("new_task"), [scene] {
+                        scene.create_item(DocumentKind::Task, "");
+                    }).symbol(static_cast<std::uint8_t>(kuv::Symbol::Add)));
+    items.push_back(kuv::ToolbarItem::button("new_note", message_text("new_note"), [scene] {
+                        scene.create_item(DocumentKind::Note, "");
+                    }).symbol(static_cast<std::uint8_t>(kuv::Symbol::New)));
+    return items;
+}
+
+} // namespace
+
+kuv::AnyPieceBox item_list_column(const Scene& scene) {
+    // Lives as long as the column, so a capture survives the capture row going.
+    const auto capture = kuv::create_signal(kuv::current_owner(), std::string());
+    auto capture_row = kuv::dynamic([scene] { return shows_capture(scene.destination.get()); },
+                                    [scene, capture] {
+                                        return list::quick_capture_bar(capture,
+                                                                       [scene, capture] { quick_capture_submit(capture, scene); });
+                                    });
+    auto top = kuv::column(kuv::group(banner(scene), std::move(capture_row), sort_picker(scene)), 12.0)
+               | kuv::padding(16.0);
+    return kuv::erase(kuv::column(kuv::group(std::move(top), item_rows(scene)), 0.0, kuv::CrossAlignment::Centre)
+                      | kuv::fill(kuv::FillAxis::Both)
+                      | kuv::searchable(kuv::PageSearch(kuv::Binding<std::string>::of(scene.search), message_text("search")))
+                      | kuv::with_toolbar(creation_items(scene)));
+}
+
+} // namespace ostrel

@@ -1,0 +1,98 @@
+// One row of the item list: completion button or note mark, title and
+// detail line, importance star and colour dot. Every text and condition
+// reads the row's document signal, so the row follows edits of its item.
+#include "list/list_pieces.hpp"
+
+#include <ostrel/navigation/destinations.hpp>
+#include <ostrel/views/item_list.hpp>
+
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/context_menu.hpp>
+#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
+#include <kuv/pieces/image.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/menu_items.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/spec/symbol.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace ostrel::list {
+
+namespace {
+
+using RowDocument = kuv::Signal<Document>;
+
+bool is_done(const Document& document) { return document.get("done") == "1"; }
+bool is_trashed(const Document& document) { return document.get("trash") == "1"; }
+
+kuv::Text completion_title(RowDocument document) {
+    return [document] { return kuv::localization::localize(is_done(document.get()) ? "reopen" : "done"); };
+}
+
+kuv::Reactive<std::optional<kuv::Color>> tinted_with_item_color(RowDocument document) {
+    return [document] { return std::optional(kuv::Color::literal(item_color(document.get()))); };
+}
+
+kuv::AnyPieceBox completion_button(const Scene& scene, kuv::RowSignals<Document, std::string> row) {
+    return kuv::erase(
+        kuv::button(completion_title(row.item))
+            .icon([document = row.item] {
+                return kuv::ButtonIcon{is_done(document.get()) ? kuv::Symbol::Check : kuv::Symbol::Circle};
+            })
+            .icon_only()
+            .style(kuv::ButtonAppearance::Plain)
+            .action([scene, document = row.item] { toggle_done(scene, document.get_untracked()); })
+        | kuv::keyed_id("row_done", row.key));
+}
+
+kuv::AnyPieceBox note_mark(RowDocument document) {
+    return kuv::erase(kuv::SymbolImage("kind_note").tint(tinted_with_item_color(document)) | kuv::frame(24, 24));
+}
+
+// Built from the row's current document each time the menu opens.
+std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene) {
+    const Document document = row.get_untracked();
+    std::vector<kuv::PieceMenuItem> items;
+    if (document.kind == DocumentKind::Task && !is_trashed(document))
+        items.push_back(kuv::PieceMenuItem::command(kuv::localization::localize(is_done(document) ? "reopen" : "done"),
+                                                    [scene, document] { toggle_done(scene, document); }));
+    const bool trashed = is_trashed(document);
+    items.push_back(kuv::PieceMenuItem::command(
+        kuv::localization::localize(trashed ? "restore" : "move_trash"),
+        [scene, id = document.id, trashed] { scene.edit_field(id, "trash", trashed ? "0" : "1"); }));
+    return items;
+}
+
+} // namespace
+
+kuv::AnyPieceBox item_row(const Scene& scene, kuv::RowSignals<Document, std::string> row) {
+    const RowDocument document = row.item;
+    auto detail = [scene, document] { return item_row_detail(document.get(), scene.today.get()); };
+    auto leading_mark = kuv::dynamic([document] { return document.get().kind == DocumentKind::Task; },
+                                     [scene, row] { return completion_button(scene, row); },
+                                     [document] { return note_mark(document); });
+    auto texts = kuv::column(
+        kuv::group(kuv::label([document] { return display_title(document.get()); }),
+                   kuv::dynamic([detail] { return !detail().empty(); },
+                                [detail] { return kuv::erase(kuv::label(detail).dim()); })),
+        4.0);
+    auto star = kuv::dynamic([document] { return document.get().get("star") == "1"; },
+                             [] {
+                                 return kuv::erase(kuv::SymbolImage("star").tint(kuv::Color::literal(star_tint))
+                                                   | kuv::frame(15, 15));
+                             });
+    auto color_dot = kuv::SymbolImage("color_dot").tint(tinted_with_item_color(document)) | kuv::frame(9, 9);
+    return kuv::erase(
+        kuv::row(kuv::group(std::move(leading_mark), std::move(texts) | kuv::fill(kuv::FillAxis::Horizontal),
+                            std::move(star), std::move(color_dot)),
+                 8.0, kuv::CrossAlignment::Centre)
+        | kuv::padding(8.0)
+        | kuv::context_menu([document, scene](double, double) { return row_actions(document, scene); }));
+}
+
+} // namespace ostrel::list

@@ -1,0 +1,90 @@
+// The texts of the item list: banner, row detail line and empty state.
+#include <ostrel/navigation/destinations.hpp>
+#include <ostrel/views/item_list.hpp>
+
+#include <kuv/base/utf8.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
+#include <kuv/localization/lookup.hpp>
+
+#include <cstddef>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::size_t detail_characters = 120;
+
+std::string message_with(std::string id, std::string name, kuv::localization::MessageArg::Value value) {
+    return kuv::localization::LocalizedText(std::move(id)).arg(std::move(name), std::move(value)).resolve();
+}
+
+// The text before the first line feed (one carriage return before it
+// dropped), cut to its first characters.
+std::string first_line(std::string_view body) {
+    std::string_view line = body.substr(0, body.find('\n'));
+    if (line.size() < body.size() && line.ends_with('\r')) line.remove_suffix(1);
+    std::size_t offset = 0;
+    for (std::size_t characters = 0; offset < line.size() && characters < detail_characters; ++characters) {
+        const auto decoded = kuv::utf8::decode(line, offset);
+        if (!decoded) break;
+        offset += decoded->length;
+    }
+    return std::string(line.substr(0, offset));
+}
+
+bool is_destination(const std::optional<std::string>& destination, std::string_view name) {
+    return destination && *destination == name;
+}
+
+} // namespace
+
+std::string column_title(const Scene& scene) {
+    const std::string destination = scene.destination.get().value_or("");
+    if (destination.starts_with("tag:")) return destination.substr(4);
+    const Documents documents = scene.documents.get();
+    if (const auto found = documents.find(destination); found != documents.end()) return display_title(found->second);
+    return smart_list_style(destination).label;
+}
+
+std::string item_count_badge(const Scene& scene) {
+    return message_with("item_count", "count", static_cast<double>(scene.visible_items().size()));
+}
+
+std::string item_row_detail(const Document& document, std::string_view today) {
+    if (const std::string due = document.get("due"); !due.empty()) {
+        const bool overdue = due < today && document.get("done") != "1";
+        return message_with(overdue ? "overdue" : "due_on", "date", due);
+    }
+    if (const auto tags = document.tags(); !tags.empty()) {
+        std::string joined;
+        for (const std::string& tag : tags) {
+            if (!joined.empty()) joined += ", ";
+            joined += tag;
+        }
+        return joined;
+    }
+    return first_line(document.get("body"));
+}
+
+kuv::Rgba item_color(const Document& document) {
+    const std::string color = document.get("color");
+    if (color == "mint") return kuv::Rgba::from_bytes(0x24, 0x87, 0x72);
+    if (color == "blue") return kuv::Rgba::from_bytes(0x39, 0x79, 0xB8);
+    if (color == "rose") return kuv::Rgba::from_bytes(0xC4, 0x59, 0x72);
+    if (color == "amber") return kuv::Rgba::from_bytes(0xBD, 0x70, 0x1B);
+    if (color == "slate") return kuv::Rgba::from_bytes(0x73, 0x83, 0x96);
+    return kuv::Rgba::from_bytes(0x79, 0x65, 0xBE);
+}
+
+std::string empty_list_text(const std::optional<std::string>& destination, std::string_view search) {
+    if (!search.empty()) return kuv::localization::localize("empty_search");
+    if (is_destination(destination, "today")) return kuv::localization::localize("empty_today");
+    if (is_destination(destination, "inbox")) return kuv::localization::localize("empty_inbox");
+    return kuv::localization::localize("empty_list");
+}
+
+std::string empty_list_hint(const std::optional<std::string>& destination) {
+    return kuv::localization::localize(is_destination(destination, "today") ? "empty_day_hint" : "empty_capture");
+}
+
+} // namespace ostrel
