@@ -2,6 +2,7 @@
 // why it could not. A Retry changes the key of the root region, so the old
 // attempt is torn down whole and the store is opened anew.
 #include <ostrel/accounts/accounts.hpp>
+#include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/item_list.hpp>
 #include <ostrel/views/workspace.hpp>
 
@@ -31,7 +32,7 @@ void add_column(kuv::PieceGroup& columns, const ColumnBuilder& build, const Scen
 
 } // namespace
 
-WorkspaceColumns standard_columns() { return {.sidebar = {}, .list = item_list_column, .details = {}}; }
+WorkspaceColumns standard_columns() { return {.sidebar = {}, .list = item_list_column, .details = details_pane}; }
 
 kuv::AnyPieceBox workspace(const WorkspaceColumns& columns, kuv::Signal<std::uint32_t> retries) {
     auto scene = open_planner_store();
