@@ -1,0 +1,46 @@
+// The installed settings: the merged and ordered groups and the state that
+// every settings window, route and piece built from them shares.
+#pragma once
+
+#include <kuv/piece-settings/description.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kuv::settings {
+
+struct SettingsRegistry {
+    std::vector<SettingsGroup> groups;
+    Text title;
+    Signal<std::string> selected_group;
+    // The pages on the settings stack: a group id, "page:<key>", or none
+    // for the About page.
+    Signal<std::vector<std::optional<std::string>>> page_path;
+    bool in_app = false;
+    bool has_navigation_entry = false;
+};
+
+// The registry last installed on this thread, if any.
+std::shared_ptr<SettingsRegistry> installed_registry();
+
+// The first visible group with this id.
+const SettingsGroup* visible_group(const SettingsRegistry& registry, std::string_view id);
+
+// The groups of the application and of the providers as installed:
+// providers at most once each, excluded or disabled ones left out, a
+// colliding id dropped (a provider's group wins over the application's,
+// otherwise the first wins), then ordered by `order` keeping the sequence
+// of equal orders. Collisions are logged, never fatal.
+std::vector<SettingsGroup> merge_groups(std::vector<SettingsGroup> app_groups,
+                                        std::span<const SettingsProvider* const> providers,
+                                        std::span<const std::string_view> excluded);
+
+// The linked providers in table order (unless left out), then the explicit
+// ones, each record once.
+std::vector<const SettingsProvider*> collect_providers(const Preferences& description);
+
+} // namespace kuv::settings
