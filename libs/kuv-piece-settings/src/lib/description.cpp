@@ -78,6 +78,11 @@ SettingsRow SettingsRow::confirm(Text message, std::optional<Text> confirm_label
     return std::move(*this);
 }
 
+SettingsRow SettingsRow::busy_when(Flag busy) && {
+    if (auto* action = std::get_if<row_kind::Action>(&kind)) action->busy = std::move(busy);
+    return std::move(*this);
+}
+
 SettingsSection SettingsSection::row(SettingsRow row) && {
     rows.push_back(std::move(row));
     return std::move(*this);

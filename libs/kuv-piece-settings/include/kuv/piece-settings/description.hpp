@@ -118,6 +118,8 @@ struct SettingsRow {
     SettingsRow requires_capability(Cap cap) &&;
     // Action rows only: ask with this message before running the action.
     SettingsRow confirm(Text message, std::optional<Text> confirm_label = std::nullopt) &&;
+    // Action rows only: disabled, with a progress indicator, while `busy` holds.
+    SettingsRow busy_when(Flag busy) &&;
 };
 
 struct SettingsSection {
