@@ -157,9 +157,9 @@ TEST_F(InstallTest, AutomaticPresentationIsInAppUnlessTheToolkitHasMenusAndWindo
 
 TEST_F(InstallTest, TheDefaultTitleFollowsTheLocale) {
     const auto registry = Preferences{}.install();
-    EXPECT_EQ(registry->title.get_untracked(), "Preferences");
+    EXPECT_EQ(registry->title.get_untracked(), "Settings") << "no desktop toolkit runs the tests";
     localization::set_locale("de");
-    EXPECT_NE(registry->title.get_untracked(), "Preferences");
+    EXPECT_NE(registry->title.get_untracked(), "Settings");
     auto titled = Preferences{};
     titled.title = std::string("Options");
     EXPECT_EQ(std::move(titled).install()->title.get_untracked(), "Options");

@@ -1,5 +1,6 @@
 #include "settings_state.hpp"
 
+#include <kuv/ambient/appearance.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -57,6 +58,15 @@ bool presented_in_app(SettingsPresentation presentation) {
            tree::capability(Cap::MultiWindow) == SupportLevel::Unsupported;
 }
 
+// What the desktop calls the settings window, asked at every read.
+Text default_title() {
+    return [] {
+        const auto toolkit = toolkit_name();
+        const bool desktop = toolkit == "gtk" || toolkit == "qt";
+        return localization::LocalizedText(desktop ? "kuv_preferences" : "kuv_settings").resolve();
+    };
+}
+
 } // namespace
 
 std::vector<SettingsGroup> merge_groups(std::vector<SettingsGroup> app_groups,
@@ -101,8 +111,7 @@ std::shared_ptr<SettingsRegistry> Preferences::install() && {
     const std::vector<const SettingsProvider*> linked = collect_providers(*this);
     auto registry = std::make_shared<SettingsRegistry>(SettingsRegistry{
         merge_groups(std::move(groups), linked, excluded_providers),
-        // The framework runs on GTK, whose settings window is "Preferences".
-        title ? std::move(*title) : localized(localization::LocalizedText("kuv_preferences")),
+        title ? std::move(*title) : default_title(),
         Signal<std::string>(std::string()),
         Signal<std::vector<std::optional<std::string>>>({}),
         presented_in_app(presentation),

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kuv::settings::detail {
@@ -12,6 +13,10 @@ namespace kuv::settings::detail {
 struct SettingsState {
     std::shared_ptr<SettingsRegistry> registry;  // replaced by every install
     std::map<std::string, PieceBuilder> subpages;  // sub-page key to its builder
+    // The language active before a stored one was applied: what choosing
+    // "System" goes back to.
+    std::optional<std::string> system_locale;
+    bool startup_done = false;
 };
 
 SettingsState& settings_state();

@@ -9,8 +9,12 @@
 #include <kuv/base/link_table.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/part-preferences/typed.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/spec/symbol.hpp>
 
@@ -20,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,6 +114,11 @@ struct SettingsRow {
     static SettingsRow info(Text title, Text text, bool copyable = false);
     static SettingsRow caption(Text title);
     static SettingsRow custom(Text title, std::function<AnyPieceBox()> content);
+    // A drop-down of the choices bound both ways to the preference: a pick
+    // is stored, and a change of the preference from elsewhere is shown.
+    template <class T>
+    static SettingsRow picker(const preferences::Preference<T>& preference, Text title,
+                              std::vector<std::pair<T, Text>> choices);
 
     SettingsRow id_text(std::string element_id) &&;
     SettingsRow subtitle_text(Text text) &&;
@@ -193,5 +203,53 @@ struct Preferences {
     // Merges, orders and stores the settings of this thread (install.cpp).
     std::shared_ptr<SettingsRegistry> install() &&;
 };
+
+namespace detail {
+
+// Calls `act` untracked with each later value of `source`, never with the
+// value it has when the effect is made (under the current owner).
+template <class T>
+void on_later_values(Signal<T> source, std::function<void(const T&)> act) {
+    create_effect([source, act = std::move(act), seen = std::optional<T>()]() mutable {
+        T value = source.get();
+        const bool first = !seen.has_value();
+        seen = value;
+        if (!first) untracked([&] { act(value); });
+    });
+}
+
+template <class T>
+std::optional<std::uint64_t> position_of(const std::vector<T>& values, const T& value) {
+    for (std::uint64_t index = 0; index < values.size(); ++index) {
+        if (values[index] == value) return index;
+    }
+    return std::nullopt;
+}
+
+} // namespace detail
+
+template <class T>
+SettingsRow SettingsRow::picker(const preferences::Preference<T>& preference, Text title,
+                                std::vector<std::pair<T, Text>> choices) {
+    auto values = std::make_shared<std::vector<T>>();
+    std::vector<Text> labels;
+    for (auto& [value, label] : choices) {
+        values->push_back(std::move(value));
+        labels.push_back(std::move(label));
+    }
+    const Signal<T> stored = preference.signal();
+    const Signal<std::uint64_t> selected =
+        create_signal(root_owner(), detail::position_of(*values, stored.get_untracked()).value_or(0));
+    // Both directions write only a changed value, so they settle after one exchange.
+    detail::on_later_values<std::uint64_t>(selected, [values, stored](const std::uint64_t& index) {
+        if (index < values->size()) stored.set_if_changed((*values)[index]);
+    });
+    detail::on_later_values<T>(stored, [values, selected](const T& value) {
+        if (const auto index = detail::position_of(*values, value)) selected.set_if_changed(*index);
+    });
+    SettingsRow row(std::move(title), row_kind::Picker{std::move(labels), selected, false});
+    row.id = keyed_element_id("pref", preference.name);
+    return row;
+}
 
 } // namespace kuv::settings
