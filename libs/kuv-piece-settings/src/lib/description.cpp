@@ -118,6 +118,15 @@ SettingsGroup SettingsGroup::dynamic(std::function<std::vector<SettingsSection>(
     return std::move(*this);
 }
 
+SettingsGroup SettingsGroup::resolve() const {
+    SettingsGroup resolved = *this;
+    resolved.dynamic_sections = nullptr;
+    if (dynamic_sections) {
+        for (SettingsSection& section : (*dynamic_sections)()) resolved.sections.push_back(std::move(section));
+    }
+    return resolved;
+}
+
 Preferences Preferences::group(SettingsGroup group) && {
     groups.push_back(std::move(group));
     return std::move(*this);

@@ -128,7 +128,7 @@ AnyPieceBox link_row(const SettingsRow& row, const row_kind::Link& kind) {
     return value_row(erase(secondary(*row.subtitle)), std::move(link_label));
 }
 
-AnyPieceBox subpage_row(const std::shared_ptr<SettingsRegistry>& registry, const SettingsRow& row,
+AnyPieceBox subpage_entry_row(const std::shared_ptr<SettingsRegistry>& registry, const SettingsRow& row,
                         const row_kind::Subpage& kind) {
     auto line = kuv::row(group(title_column(row), label(std::string("\u203A"))), 12.0) | fill(FillAxis::Horizontal) |
                 on_tap([registry, title = row.title, content = kind.content] {
@@ -152,7 +152,7 @@ AnyPieceBox kind_piece(const std::shared_ptr<SettingsRegistry>& registry, const 
             [&](const row_kind::TextField& kind) { return text_field_row(row, kind); },
             [&](const row_kind::Action& kind) { return action_row(row, kind); },
             [&](const row_kind::Link& kind) { return link_row(row, kind); },
-            [&](const row_kind::Subpage& kind) { return subpage_row(registry, row, kind); },
+            [&](const row_kind::Subpage& kind) { return subpage_entry_row(registry, row, kind); },
             [&](const row_kind::Info& kind) { return info_row(row, kind); },
             [&](const row_kind::Caption&) { return with_row_id(row, secondary(row.title)); },
             [&](const row_kind::Custom& kind) { return with_row_id(row, modifiable((*kind.content)())); },

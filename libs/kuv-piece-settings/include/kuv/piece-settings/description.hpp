@@ -166,6 +166,9 @@ struct SettingsGroup {
     SettingsGroup dynamic(std::function<std::vector<SettingsSection>()> sections_now) &&;
 
     bool is_visible() const { return !visible || (*visible)(); }
+    // A copy whose sections are the static ones followed by the dynamic ones
+    // as they are now; the copy has no dynamic sections of its own.
+    SettingsGroup resolve() const;
 };
 
 // A component that contributes one group without the application naming it.
