@@ -65,7 +65,7 @@ TEST_F(PagesTest, TappingAGroupRowPushesItsPage) {
     const auto entry = tree::find_by_element_id("prefs_group:sync");
     ASSERT_TRUE(entry);
     HeadlessTree::inject(*entry, ev::Tap{});
-    EXPECT_THAT(registry->page_path.get_untracked(), ::testing::ElementsAre(std::optional<std::string>("sync")));
+    EXPECT_THAT(registry->page_path.get_untracked(), ::testing::ElementsAre(SettingsPage{"sync"}));
 }
 
 TEST_F(PagesTest, StackPagesAreGroupsOrRegisteredSubPages) {
@@ -77,8 +77,10 @@ TEST_F(PagesTest, StackPagesAreGroupsOrRegisteredSubPages) {
                               .install();
     registry->in_app = true;
     open_subpage(registry, "Advanced", std::make_shared<const PieceBuilder::element_type>([] { return erase(label(std::string("deep")) | id("deep")); }));
-    EXPECT_THAT(registry->page_path.get_untracked(), ::testing::ElementsAre(std::optional<std::string>("page:Advanced")));
-    for (const char* segment : {"sync", "hidden", "page:Advanced", "page:Unknown"}) mount(settings_subpage(registry, segment));
+    EXPECT_THAT(registry->page_path.get_untracked(), ::testing::ElementsAre(SettingsPage{"page:Advanced"}));
+    for (const char* segment : {"sync", "hidden", "page:Advanced", "page:Unknown"}) {
+        mount(settings_subpage(registry, SettingsPage{segment}));
+    }
     EXPECT_TRUE(shown("prefs_group:sync"));
     EXPECT_TRUE(shown("interval"));
     EXPECT_FALSE(shown("prefs_group:hidden"));

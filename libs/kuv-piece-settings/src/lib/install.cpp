@@ -113,7 +113,7 @@ std::shared_ptr<SettingsRegistry> Preferences::install() && {
         merge_groups(std::move(groups), linked, excluded_providers),
         title ? std::move(*title) : default_title(),
         Signal<std::string>(std::string()),
-        Signal<std::vector<std::optional<std::string>>>({}),
+        Signal<std::vector<SettingsPage>>({}),
         presented_in_app(presentation),
         false,
     });

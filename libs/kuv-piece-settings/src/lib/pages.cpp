@@ -12,6 +12,7 @@
 #include <kuv/pieces/scroll.hpp>
 
 #include <kuv/base/overloaded.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
 
 #include <utility>
 
@@ -20,6 +21,8 @@ namespace kuv::settings {
 namespace {
 
 constexpr std::string_view page_prefix = "page:";
+
+AnyPieceBox section_body(PieceGroup rows) { return erase(column(std::move(rows), 10.0) | padding(14.0)); }
 
 AnyPieceBox empty_piece() { return erase(column({})); }
 
@@ -55,12 +58,12 @@ std::optional<AnyPieceBox> section_piece(const std::shared_ptr<SettingsRegistry>
         if (!row.requirement || (*row.requirement)()) rows.push_back(row_piece(registry, row));
     }
     if (rows.empty()) return std::nullopt;
-    auto body = column(std::move(rows), 10.0) | padding(14.0);
-    if (!section.header && !section.footer) return erase(std::move(body));
+    AnyPieceBox body = section_body(std::move(rows));
+    if (!section.header && !section.footer) return body;
     PieceGroup parts;
     const Insets sides{0.0, 12.0, 0.0, 12.0};
     if (section.header) parts.push_back(erase(caption_label(*section.header) | padding(sides)));
-    parts.push_back(erase(std::move(body)));
+    parts.push_back(std::move(body));
     if (section.footer) parts.push_back(erase(caption_label(*section.footer) | padding(sides)));
     return erase(column(std::move(parts), 6.0));
 }
@@ -95,13 +98,15 @@ AnyPieceBox group_page(const std::shared_ptr<SettingsRegistry>& registry, const 
 AnyPieceBox subpage_row(const std::shared_ptr<SettingsRegistry>& registry, const SettingsGroup& group) {
     auto line = kuv::row(kuv::group(group_picture(group), group_title_column(group), label(std::string("\u203A"))), 12.0) |
                 fill(FillAxis::Horizontal) | on_tap([registry, id = group.id] {
-                    registry->page_path.update([&](auto& path) { path.push_back(id); });
+                    registry->page_path.update([&](auto& path) { path.push_back({id}); });
                 }) |
                 id(keyed_element_id("prefs_group", group.id));
     return erase(std::move(line));
 }
 
-AnyPieceBox settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, const std::string& segment) {
+AnyPieceBox settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, const SettingsPage& page) {
+    if (!page.name) return empty_piece();
+    const std::string& segment = *page.name;
     if (segment.size() >= page_prefix.size() && segment.starts_with(page_prefix)) {
         const auto& subpages = detail::settings_state().subpages;
         const auto found = subpages.find(segment.substr(page_prefix.size()));
@@ -109,6 +114,15 @@ AnyPieceBox settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, 
     }
     if (const SettingsGroup* group = visible_group(*registry, segment)) return group_page(registry, *group);
     return empty_piece();
+}
+
+std::string SettingsPage::title() const {
+    return name ? settings_page_title(*name) : localization::LocalizedText("kuv_about").resolve();
+}
+
+std::optional<SettingsPage> SettingsPage::from_segment(std::string_view segment) {
+    if (segment == "about") return SettingsPage{};
+    return SettingsPage{std::string(segment)};
 }
 
 std::string settings_page_title(const std::string& segment) {

@@ -10,7 +10,7 @@ namespace kuv::settings {
 void open_subpage(const std::shared_ptr<SettingsRegistry>& registry, const std::string& key, PieceBuilder content) {
     detail::settings_state().subpages[key] = content;
     if (registry->in_app) {
-        registry->page_path.update([&](auto& path) { path.push_back(fmt::format("page:{}", key)); });
+        registry->page_path.update([&](auto& path) { path.push_back({fmt::format("page:{}", key)}); });
         return;
     }
     const std::string window_id = fmt::format("kuv.settings.{}", key);

@@ -13,13 +13,22 @@
 
 namespace kuv::settings {
 
+// One page on the settings stack: a group id, "page:<key>" for a sub-page,
+// or none for the About page.
+struct SettingsPage {
+    std::optional<std::string> name;
+
+    std::string segment() const { return name.value_or("about"); }
+    std::string title() const;
+    static std::optional<SettingsPage> from_segment(std::string_view segment);
+    friend bool operator==(const SettingsPage&, const SettingsPage&) = default;
+};
+
 struct SettingsRegistry {
     std::vector<SettingsGroup> groups;
     Text title;
     Signal<std::string> selected_group;
-    // The pages on the settings stack: a group id, "page:<key>", or none
-    // for the About page.
-    Signal<std::vector<std::optional<std::string>>> page_path;
+    Signal<std::vector<SettingsPage>> page_path;
     bool in_app = false;
     bool has_navigation_entry = false;
 };
