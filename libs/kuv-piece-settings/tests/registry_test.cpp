@@ -145,9 +145,12 @@ TEST_F(InstallTest, TheRegistryIsStoredAndASecondInstallReplacesIt) {
 }
 
 TEST_F(InstallTest, AutomaticPresentationIsInAppUnlessTheToolkitHasMenusAndWindows) {
-    EXPECT_TRUE(Preferences{}.install()->in_app);
+    const auto without_menu = Preferences{}.install();
+    EXPECT_TRUE(without_menu->in_app);
+    EXPECT_TRUE(without_menu->needs_navigation_entry());
     support(Cap::AppMenu);
     EXPECT_TRUE(Preferences{}.install()->in_app);
+    EXPECT_FALSE(without_menu->needs_navigation_entry()) << "the menu reaches the settings";
     support(Cap::MultiWindow);
     EXPECT_FALSE(Preferences{}.install()->in_app);
     auto forced = Preferences{};

@@ -121,6 +121,10 @@ std::shared_ptr<SettingsRegistry> Preferences::install() && {
     return registry;
 }
 
+bool SettingsRegistry::needs_navigation_entry() const {
+    return in_app && tree::capability(Cap::AppMenu) == SupportLevel::Unsupported;
+}
+
 std::shared_ptr<SettingsRegistry> installed_registry() { return detail::settings_state().registry; }
 
 const SettingsGroup* visible_group(const SettingsRegistry& registry, std::string_view id) {

@@ -30,7 +30,11 @@ struct SettingsRegistry {
     Signal<std::string> selected_group;
     Signal<std::vector<SettingsPage>> page_path;
     bool in_app = false;
+    // Set by an application that shows its own entry for the settings.
     bool has_navigation_entry = false;
+
+    // In the application's navigation, with no application menu to reach them.
+    bool needs_navigation_entry() const;
 };
 
 // The registry last installed on this thread, if any.
