@@ -16,7 +16,7 @@ namespace {
 using kuv::testing::on_fresh_thread;
 namespace fs = std::filesystem;
 
-constexpr Preference<ColorScheme> appearance{"kuv.appearance", [] { return ColorScheme::System; }, "KUV_THEME"};
+constexpr Preference<ColorScheme> appearance{"kuv.appearance", [] { return ColorScheme::FollowSystem; }, "KUV_THEME"};
 constexpr Preference<std::string> locale{"kuv.locale", [] { return std::string(); }, "KUV_LOCALE"};
 constexpr Preference<std::string> note{"test.note", [] { return std::string("default"); }};
 
@@ -40,7 +40,7 @@ protected:
 TEST_F(TypedPreferencesTest, StoresOnlyValuesOtherThanTheDefault) {
     on_fresh_thread([&] {
         auto scheme = appearance.signal();
-        EXPECT_EQ(scheme.get_untracked(), ColorScheme::System);
+        EXPECT_EQ(scheme.get_untracked(), ColorScheme::FollowSystem);
         EXPECT_FALSE(fs::exists(dir.path() / "test.app.store"));  // creating a signal writes nothing
         appearance.set(ColorScheme::Dark);
         drain_effects();
@@ -48,7 +48,7 @@ TEST_F(TypedPreferencesTest, StoresOnlyValuesOtherThanTheDefault) {
         locale.set("pt-BR");
         drain_effects();
         EXPECT_EQ(file_text(), "kuv.appearance=dark\nkuv.locale=pt-BR\n");
-        appearance.set(ColorScheme::System);
+        appearance.set(ColorScheme::FollowSystem);
         drain_effects();
         EXPECT_EQ(file_text(), "kuv.locale=pt-BR\n");
         scheme.set(ColorScheme::Light);
@@ -61,7 +61,7 @@ TEST_F(TypedPreferencesTest, StoresOnlyValuesOtherThanTheDefault) {
 TEST_F(TypedPreferencesTest, InitialValueFromStoreOverrideOrDefault) {
     write_file("kuv.appearance=dark\nkuv.locale=Dark\ntest.note=a\\nb\n");
     struct Case { std::optional<std::string> theme; ColorScheme expected; };
-    const Case cases[] = {{std::nullopt, ColorScheme::Dark}, {"light", ColorScheme::System}, {"", ColorScheme::Dark}};
+    const Case cases[] = {{std::nullopt, ColorScheme::Dark}, {"light", ColorScheme::FollowSystem}, {"", ColorScheme::Dark}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theme.value_or("(unset)"));
         kuv::testing::ScopedEnv theme{{"KUV_THEME", c.theme}};
@@ -69,7 +69,7 @@ TEST_F(TypedPreferencesTest, InitialValueFromStoreOverrideOrDefault) {
     }
     write_file("kuv.appearance=Dark\n");
     on_fresh_thread([&] {
-        EXPECT_EQ(appearance.signal().get_untracked(), ColorScheme::System);
+        EXPECT_EQ(appearance.signal().get_untracked(), ColorScheme::FollowSystem);
         EXPECT_EQ(note.signal().get_untracked(), "default");
     });
     write_file("test.note=a\\nb\n");
@@ -119,7 +119,7 @@ TEST_F(TypedPreferencesTest, RefusedWritesAreLoggedAndListedOnce) {
         EXPECT_EQ(scheme.get_untracked(), ColorScheme::Light);
 
         fs::remove(dir.path() / "test.app.store");
-        scheme.set(ColorScheme::System);  // a reset of a key that is not stored succeeds
+        scheme.set(ColorScheme::FollowSystem);  // a reset of a key that is not stored succeeds
         drain_effects();
         EXPECT_EQ(refused_writes().get_untracked(), std::vector<std::string>{"test.note"});
         text.set("two");
@@ -133,7 +133,7 @@ TEST_F(TypedPreferencesTest, AnOverrideOnlyPinsTheStartingValue) {
     write_file("kuv.appearance=dark\n");
     kuv::testing::ScopedEnv theme{{"KUV_THEME", "light"}};
     on_fresh_thread([&] {
-        EXPECT_EQ(appearance.signal().get_untracked(), ColorScheme::System);
+        EXPECT_EQ(appearance.signal().get_untracked(), ColorScheme::FollowSystem);
         appearance.set(ColorScheme::Light);
         drain_effects();
         EXPECT_EQ(file_text(), "kuv.appearance=light\n");

@@ -32,7 +32,7 @@ std::string PreferenceValue<ColorScheme>::to_text(ColorScheme scheme) {
     switch (scheme) {
     case ColorScheme::Light: return "light";
     case ColorScheme::Dark: return "dark";
-    case ColorScheme::System: return "system";
+    case ColorScheme::FollowSystem: return "system";
     }
     return "system";
 }
@@ -40,7 +40,7 @@ std::string PreferenceValue<ColorScheme>::to_text(ColorScheme scheme) {
 std::optional<ColorScheme> PreferenceValue<ColorScheme>::parse(std::string_view text) {
     if (text == "light") return ColorScheme::Light;
     if (text == "dark") return ColorScheme::Dark;
-    if (text == "system") return ColorScheme::System;
+    if (text == "system") return ColorScheme::FollowSystem;
     return std::nullopt;
 }
 

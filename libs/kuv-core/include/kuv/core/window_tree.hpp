@@ -10,6 +10,7 @@
 #include <kuv/core/dialog.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/spec/color_scheme.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace kuv {
-
-enum class ColorScheme : std::uint8_t { Light = 0, Dark = 1, FollowSystem = 2 };
 
 enum class WindowMode : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2, Fullscreen = 3 };
 

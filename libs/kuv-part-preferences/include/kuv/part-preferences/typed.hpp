@@ -5,7 +5,7 @@
 // stored: its key is removed instead.
 //
 //   constexpr kuv::preferences::Preference<ColorScheme> appearance{
-//       "kuv.appearance", [] { return ColorScheme::System; }, "KUV_THEME"};
+//       "kuv.appearance", [] { return ColorScheme::FollowSystem; }, "KUV_THEME"};
 //   auto scheme = appearance.signal();        // Signal<ColorScheme>
 //   appearance.set(ColorScheme::Dark);        // stored as "kuv.appearance=dark"
 //
@@ -19,6 +19,7 @@
 
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/color_scheme.hpp>
 
 #include <concepts>
 #include <cstdint>
@@ -31,8 +32,6 @@
 #include <vector>
 
 namespace kuv::preferences {
-
-enum class ColorScheme : std::uint8_t { Light = 0, Dark = 1, System = 2 };
 
 // How a preference's value is written to and read from the store.
 template <class T>
