@@ -14,7 +14,7 @@
 // Mounted, it is a "kuv.nav" node with the row list on the sidebar page and
 // the selected item's destination beside it (or pushed over it):
 //
-//   kuv::erase(std::move(sidebar).selected_by(kuv::Binding<std::string>::of(chosen)).title("Planner"))
+//   std::move(sidebar).selected_by(kuv::Binding<std::string>::of(chosen)).title("Planner").boxed()
 #pragma once
 
 #include <kuv/core/event.hpp>
@@ -43,9 +43,11 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent);
 } // namespace nav_sidebar
 
 template <NavKey K>
-class NavSidebar {
+class NavSidebar final : public AnyPiece {
 public:
-    NodeId mount(NodeId parent) && { return nav_sidebar::mount(std::move(*this), parent); }
+    NodeId mount(NodeId parent) && override { return nav_sidebar::mount(std::move(*this), parent); }
+    // As a piece among others.
+    AnyPieceBox boxed() && { return std::make_unique<NavSidebar>(std::move(*this)); }
 
     std::vector<NavEntry<K>> take_entries() { return std::move(m_entries); }
     const Binding<K>& selection() const { return m_selection; }
