@@ -7,7 +7,6 @@
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
 
-
 namespace ostrel {
 
 namespace {
