@@ -115,7 +115,13 @@ TEST_F(SidebarTest, ChoosingARowMakesItsKeyTheDestination) {
     EXPECT_EQ(scene->destination.get_untracked(), "trash");
 }
 
-TEST(SidebarListEntries, GroupsListsAndFallsBackToLists) {
+// The rules over documents alone, in English.
+class SidebarRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { kuv::localization::install_app_catalogs("en", planner_catalog()); }
+};
+
+TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
     struct Case {
         const char* name;
         Documents documents;
@@ -152,7 +158,7 @@ TEST(SidebarListEntries, GroupsListsAndFallsBackToLists) {
     }
 }
 
-TEST(SidebarTagNames, EachLiveTagOnceInByteOrder) {
+TEST_F(SidebarRulesTest, EachLiveTagIsNamedOnceInByteOrder) {
     const std::string a = std::string(32, 'a');
     const std::string b = std::string(32, 'b');
     const std::string c = std::string(32, 'c');
@@ -162,7 +168,7 @@ TEST(SidebarTagNames, EachLiveTagOnceInByteOrder) {
     EXPECT_THAT(sidebar::tag_names(documents), ElementsAre("apple", "zebra"));
 }
 
-TEST(SidebarListTint, KnownColoursAndIrisForTheRest) {
+TEST_F(SidebarRulesTest, KnownColoursTintTheirListsAndIrisTheRest) {
     EXPECT_EQ(sidebar::list_tint("mint"), kuv::Rgba::from_bytes(0x24, 0x87, 0x72));
     EXPECT_EQ(sidebar::list_tint("slate"), kuv::Rgba::from_bytes(0x73, 0x83, 0x96));
     for (const char* other : {"iris", "", "purple"}) EXPECT_EQ(sidebar::list_tint(other), kuv::Rgba::from_bytes(0x79, 0x65, 0xBE)) << other;
