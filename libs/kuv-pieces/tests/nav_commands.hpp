@@ -3,7 +3,7 @@
 // "Order:<indices>", "Cover:<0|1>".
 #pragma once
 
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <string>

@@ -1,6 +1,7 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/pieces/nav_drag.hpp>
+#include <kuv/pieces/nav_sidebar.hpp>
 
 #include <gmock/gmock.h>
 

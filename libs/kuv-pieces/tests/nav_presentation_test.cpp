@@ -1,7 +1,7 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/pieces/nav_presentation.hpp>
 #include <kuv/reactive/effect.hpp>
 

@@ -4,6 +4,7 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_rows.hpp>
+#include <kuv/pieces/nav_sidebar.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>

@@ -13,7 +13,7 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/nav/nav.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_selection.hpp>
 #include <kuv/reactive/effect.hpp>

@@ -5,7 +5,7 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_ops.hpp>
 #include <kuv/nav/nav.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/owner.hpp>
 
 namespace kuv::nav_menu {

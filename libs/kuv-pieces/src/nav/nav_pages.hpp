@@ -3,7 +3,7 @@
 #pragma once
 
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/pieces/nav_selection.hpp>
 
 #include <algorithm>

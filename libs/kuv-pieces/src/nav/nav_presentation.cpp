@@ -2,7 +2,7 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
 

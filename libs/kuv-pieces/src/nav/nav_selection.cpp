@@ -6,7 +6,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/toolbar.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/pieces/nav_scope.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>

@@ -86,8 +86,8 @@ public:
     }
 
     bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavUpdate>();
-        const auto* column = nav ? std::get_if<nav_update::ShowContentColumn>(nav) : nullptr;
+        const auto* nav = update.get<NavCommand>();
+        const auto* column = nav ? std::get_if<nav_command::ShowContentList>(nav) : nullptr;
         if (column == nullptr) return false;
         m_content_shown = column->shown;
         if (gtk_widget_get_visible(content()) != m_content_shown) gtk_widget_set_visible(content(), m_content_shown);

@@ -37,17 +37,17 @@ public:
     }
 
     bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavUpdate>();
+        const auto* nav = update.get<NavCommand>();
         if (nav == nullptr) return false;
-        if (std::holds_alternative<nav_update::Pop>(*nav)) {
+        if (std::holds_alternative<nav_command::Pop>(*nav)) {
             if (m_pages.size() >= 2) {
                 m_muted.while_set([&] { adw_leaflet_set_visible_child(ADW_LEAFLET(m_leaflet), m_pages[m_pages.size() - 2].page); });
                 drop_pages_above(m_pages.size() - 2);
             }
             return true;
         }
-        if (const auto* block = std::get_if<nav_update::BlockBack>(nav)) {
-            if (!m_pages.empty()) m_pages.back().blocked = block->blocked;
+        if (const auto* block = std::get_if<nav_command::LockBack>(nav)) {
+            if (!m_pages.empty()) m_pages.back().blocked = block->locked;
             show_back_ability();
             return true;
         }

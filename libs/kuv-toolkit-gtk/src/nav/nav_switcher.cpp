@@ -59,8 +59,8 @@ public:
     }
 
     bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavUpdate>();
-        const auto* select = nav ? std::get_if<nav_update::SelectPage>(nav) : nullptr;
+        const auto* nav = update.get<NavCommand>();
+        const auto* select = nav ? std::get_if<nav_command::SelectPage>(nav) : nullptr;
         if (select == nullptr) return false;
         const std::string name = page_name(std::size_t{select->index} + 1);
         if (adw_view_stack_get_child_by_name(ADW_VIEW_STACK(m_stack), name.c_str()) != nullptr)

@@ -54,9 +54,9 @@ public:
     }
 
     bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavUpdate>();
+        const auto* nav = update.get<NavCommand>();
         if (nav == nullptr) return false;
-        if (const auto* select = std::get_if<nav_update::SelectPage>(nav)) {
+        if (const auto* select = std::get_if<nav_command::SelectPage>(nav)) {
             if (select->index < static_cast<std::uint32_t>(adw_tab_view_get_n_pages(m_view)))
                 m_muted.while_set([&] {
                     adw_tab_view_set_selected_page(m_view,
@@ -64,7 +64,7 @@ public:
                 });
             return true;
         }
-        if (const auto* titles = std::get_if<nav_update::TabTitles>(nav)) {
+        if (const auto* titles = std::get_if<nav_command::TabTitles>(nav)) {
             m_identifiers = titles->identifiers;
             m_titles = titles->titles;
             show_titles();

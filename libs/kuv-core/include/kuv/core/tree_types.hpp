@@ -52,6 +52,7 @@ class LayoutDelegate;
 // A toolkit capability, coded 0 to 103; support levels below. Only the
 // capabilities the framework asks about have names so far.
 enum class Cap : std::uint16_t {
+    NavReorder = 20,
     Tree = 25,
     TreeMove = 26,
     TreeSections = 27,

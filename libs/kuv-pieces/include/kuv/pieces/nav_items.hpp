@@ -189,4 +189,8 @@ private:
     std::optional<Binding<bool>> m_detail_binding;
 };
 
+// The page of keys whose item has no destination.
+template <NavKey K>
+using NavFallback = std::shared_ptr<const std::function<AnyPieceBox(const K&)>>;
+
 } // namespace kuv

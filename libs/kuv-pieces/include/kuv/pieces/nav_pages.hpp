@@ -7,6 +7,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -14,15 +15,6 @@
 #include <string>
 
 namespace kuv {
-
-// The props of a "kuv.nav_page" node; the renderer reads `style` (the
-// page-and-pane piece passes 2).
-struct NavPageProps {
-    std::string title;
-    std::uint8_t reserved = 0;
-    std::uint8_t style = 0;
-    friend bool operator==(const NavPageProps&, const NavPageProps&) = default;
-};
 
 // A page under the stack's "kuv.nav" node, measured as its first child; its
 // events reach `on_event` only while the current owner lives.

@@ -12,7 +12,7 @@
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
-#include <kuv/pieces/nav_sidebar.hpp>
+#include <kuv/pieces/nav_items.hpp>
 
 #include <cstddef>
 #include <functional>

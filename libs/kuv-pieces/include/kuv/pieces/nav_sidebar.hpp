@@ -10,9 +10,19 @@
 // A section's header goes to its first entry: an item that has no header of
 // its own takes it; an item source hands it to the first item it returns, so
 // a source that returns nothing shows no header either.
+//
+// Mounted, it is a "kuv.nav" node with the row list on the sidebar page and
+// the selected item's destination beside it (or pushed over it):
+//
+//   std::move(sidebar).selected_by(kuv::Binding<std::string>::of(chosen)).title("Planner").boxed()
 #pragma once
 
+#include <kuv/core/event.hpp>
+#include <kuv/pieces/nav_drag.hpp>
 #include <kuv/pieces/nav_items.hpp>
+#include <kuv/pieces/nav_presentation.hpp>
+#include <kuv/pieces/sources.hpp>
+#include <kuv/pieces/toolbar.hpp>
 
 #include <memory>
 #include <optional>
@@ -23,11 +33,34 @@
 namespace kuv {
 
 template <NavKey K>
-using NavFallback = std::shared_ptr<const std::function<AnyPieceBox(const K&)>>;
+class NavSidebar;
+
+namespace nav_sidebar {
+// Builds the live sidebar under `parent` and answers its "kuv.nav" node;
+// everything it makes belongs to the current owner.
+template <NavKey K>
+NodeId mount(NavSidebar<K> sidebar, NodeId parent);
+} // namespace nav_sidebar
 
 template <NavKey K>
-class NavSidebar {
+class NavSidebar final : public AnyPiece {
 public:
+    NodeId mount(NodeId parent) && override { return nav_sidebar::mount(std::move(*this), parent); }
+    // As a piece among others.
+    AnyPieceBox boxed() && { return std::make_unique<NavSidebar>(std::move(*this)); }
+
+    std::vector<NavEntry<K>> take_entries() { return std::move(m_entries); }
+    const Binding<K>& selection() const { return m_selection; }
+    const Text& title() const { return m_title; }
+    const std::optional<std::string>& state_id() const { return m_state_id; }
+    const std::vector<ToolbarItem>& toolbar() const { return m_toolbar; }
+    const std::optional<NavDragSetting<K>>& drag() const { return m_drag; }
+    const std::function<void(const Value&)>& on_node_event() const { return m_on_node_event; }
+    std::uint8_t style() const { return m_style; }
+    std::uint8_t layout() const { return m_layout; }
+    bool routable() const { return m_routable; }
+    bool shows_sidebar_toggle() const { return m_sidebar_toggle; }
+
     const std::vector<NavEntry<K>>& entries() const { return m_entries; }
     const NavFallback<K>& fallback() const { return m_fallback; }
 
@@ -76,7 +109,34 @@ public:
         return std::move(*this);
     }
 
+    // The selected key: read by the sidebar, written only through the binding.
+    NavSidebar selected_by(Binding<K> selection) && { return std::move(*this).with(&NavSidebar::m_selection, std::move(selection)); }
+    NavSidebar title(Text text) && { return std::move(*this).with(&NavSidebar::m_title, std::move(text)); }
+    // The selection is saved under the id and restored at the next mount.
+    NavSidebar remembered_as(std::string state_id) && {
+        return std::move(*this).with(&NavSidebar::m_state_id, std::optional<std::string>(std::move(state_id)));
+    }
+    NavSidebar toolbar(std::vector<ToolbarItem> items) && { return std::move(*this).with(&NavSidebar::m_toolbar, std::move(items)); }
+    NavSidebar draggable(NavDragSetting<K> drag) && {
+        return std::move(*this).with(&NavSidebar::m_drag, std::optional<NavDragSetting<K>>(std::move(drag)));
+    }
+    // Receives every event of the "kuv.nav" node and of the row list.
+    NavSidebar on_node_event(std::function<void(const Value&)> handler) && {
+        return std::move(*this).with(&NavSidebar::m_on_node_event, std::move(handler));
+    }
+    // A mode of `nav_mode`, or `nav_style_automatic` to follow the window.
+    NavSidebar style(std::uint8_t style) && { return std::move(*this).with(&NavSidebar::m_style, style); }
+    NavSidebar layout(std::uint8_t layout) && { return std::move(*this).with(&NavSidebar::m_layout, layout); }
+    // Not a navigation host: routes pass it by.
+    NavSidebar unroutable() && { return std::move(*this).with(&NavSidebar::m_routable, false); }
+    NavSidebar without_sidebar_toggle() && { return std::move(*this).with(&NavSidebar::m_sidebar_toggle, false); }
+
 private:
+    template <class F, class V>
+    NavSidebar with(F field, V value) && {
+        this->*field = std::move(value);
+        return std::move(*this);
+    }
     static void give_header(NavEntry<K>& entry, NavSectionHeader header) {
         if (auto* item = std::get_if<NavItem<K>>(&entry)) {
             if (!item->section()) *item = std::move(*item).section(std::move(header));
@@ -97,6 +157,16 @@ private:
     double m_content_list_width = 0;
     std::shared_ptr<const std::function<bool(const K&)>> m_gated_keys;
     std::optional<Binding<bool>> m_gate;
+    Binding<K> m_selection;
+    Text m_title = std::string();
+    std::optional<std::string> m_state_id;
+    std::vector<ToolbarItem> m_toolbar;
+    std::optional<NavDragSetting<K>> m_drag;
+    std::function<void(const Value&)> m_on_node_event;
+    std::uint8_t m_style = nav_style_automatic;
+    std::uint8_t m_layout = 2;
+    bool m_routable = true;
+    bool m_sidebar_toggle = true;
 };
 
 } // namespace kuv

@@ -19,7 +19,7 @@
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav.hpp>
-#include <kuv/nav/nav_command.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_scope.hpp>

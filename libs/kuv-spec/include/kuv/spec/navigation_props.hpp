@@ -5,7 +5,7 @@
 // props of any other type give the kind's defaults.
 //
 //   tree::create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{.style = NavStyle::stack}));
-//   tree::apply_modifier(nav, AnyValue::make<NavUpdate>(nav_update::Pop{}), false);
+//   tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::Pop{}), false);
 #pragma once
 
 #include <cstdint>
@@ -48,29 +48,59 @@ enum class NavPane : std::uint8_t { Sidebar = 0, Content = 1, Detail = 2 };
 
 struct NavPageProps {
     std::string title;
-    std::uint8_t page_style = 2;
+    // A gated item has the page's key.
+    bool declared = false;
+    std::uint8_t style = 2;
     NavPane pane = NavPane::Detail;
+    friend bool operator==(const NavPageProps&, const NavPageProps&) = default;
 };
 
-namespace nav_update {
-// The page at the index becomes the shown one (switcher hosts).
-struct SelectPage {
-    std::uint32_t index = 0;
-    friend bool operator==(const SelectPage&, const SelectPage&) = default;
+// What navigation pieces ask of their "kuv.nav" node. A renderer acts on the
+// commands its host style knows and ignores the rest.
+namespace nav_command {
+// A page was pushed in a push mode; announces its title.
+struct PagePushed {
+    std::string title;
+    bool declared = false;
+    friend bool operator==(const PagePushed&, const PagePushed&) = default;
 };
 // The top page goes (stack hosts).
 struct Pop {
     friend bool operator==(const Pop&, const Pop&) = default;
 };
-// The top page cannot be left by the user's back request (stack hosts).
-struct BlockBack {
-    bool blocked = false;
-    friend bool operator==(const BlockBack&, const BlockBack&) = default;
+struct SetTitle {
+    std::optional<std::string> title;
+    friend bool operator==(const SetTitle&, const SetTitle&) = default;
 };
-// Split hosts.
-struct ShowContentColumn {
+// The top page cannot be left by the user's back request (stack hosts).
+struct LockBack {
+    bool locked = false;
+    friend bool operator==(const LockBack&, const LockBack&) = default;
+};
+// Announces the sidebar's new presentation mode.
+struct SetPresentation {
+    std::uint8_t mode = 0;
+    friend bool operator==(const SetPresentation&, const SetPresentation&) = default;
+};
+// The page of the item at the index becomes the shown one (switcher and tab
+// hosts); the host's first child is not an item's page.
+struct SelectPage {
+    std::uint64_t index = 0;
+    friend bool operator==(const SelectPage&, const SelectPage&) = default;
+};
+struct OrderPages {
+    std::vector<std::uint64_t> order;
+    friend bool operator==(const OrderPages&, const OrderPages&) = default;
+};
+// Shows or hides the content column between sidebar and detail (split hosts).
+struct ShowContentList {
     bool shown = false;
-    friend bool operator==(const ShowContentColumn&, const ShowContentColumn&) = default;
+    friend bool operator==(const ShowContentList&, const ShowContentList&) = default;
+};
+// The content list covers the row list as a page.
+struct Cover {
+    bool shown = false;
+    friend bool operator==(const Cover&, const Cover&) = default;
 };
 // Tab hosts: the identifier and title of each tab page, in page order. A
 // page takes the title of the first occurrence of its identifier.
@@ -79,9 +109,11 @@ struct TabTitles {
     std::vector<std::string> titles;
     friend bool operator==(const TabTitles&, const TabTitles&) = default;
 };
-} // namespace nav_update
-using NavUpdate = std::variant<nav_update::SelectPage, nav_update::Pop, nav_update::BlockBack,
-                               nav_update::ShowContentColumn, nav_update::TabTitles>;
+} // namespace nav_command
+using NavCommand = std::variant<nav_command::PagePushed, nav_command::Pop, nav_command::LockBack,
+                                nav_command::SetPresentation, nav_command::SelectPage, nav_command::OrderPages,
+                                nav_command::ShowContentList, nav_command::Cover, nav_command::SetTitle,
+                                nav_command::TabTitles>;
 
 struct NavMenuItem {
     std::string title;

@@ -1,0 +1,27 @@
+#include "organize_actions.hpp"
+
+#include <kuv/base/utf8.hpp>
+
+#include <algorithm>
+
+namespace ostrel::organize {
+
+std::vector<SectionRow> section_rows(const Documents& documents, DocumentKind kind) {
+    std::vector<SectionRow> rows;
+    for (const auto& [id, document] : documents) {
+        if (document.kind == kind) rows.push_back(SectionRow{document.get("trash") == "1", id});
+    }
+    std::ranges::sort(rows);
+    return rows;
+}
+
+void create_collection(const kuv::Signal<std::string>& name, const Scene& scene, DocumentKind kind) {
+    const std::string typed = name.get_untracked();
+    const auto title = kuv::utf8::trim(typed);
+    if (title.empty()) return;
+    if (scene.create(kind, title, "")) name.set(std::string());
+}
+
+void toggle_trash(const Scene& scene, const SectionRow& row) { scene.edit_field(row.id, "trash", row.in_trash ? "0" : "1"); }
+
+} // namespace ostrel::organize

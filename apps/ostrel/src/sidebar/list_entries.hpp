@@ -1,0 +1,36 @@
+// What the sidebar lists from the documents: the lists under their groups
+// and the tag names, both leaving trashed documents out.
+#pragma once
+
+#include <ostrel/model/document.hpp>
+
+#include <kuv/spec/color.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::sidebar {
+
+struct ListEntry {
+    std::string group_title;
+    std::string group_id;  // empty for the lists outside any group
+    std::string title;
+    std::string id;
+    std::string color;
+    bool opens_group = false;  // the first list shown under its group
+
+    friend bool operator==(const ListEntry&, const ListEntry&) = default;
+};
+
+// Ordered by group title, group id, title, id and colour; a list whose group
+// is missing, trashed or not a group is under the localised "Lists".
+std::vector<ListEntry> list_entries(const Documents& documents);
+
+// Each tag of a document outside the trash once, in byte order.
+std::vector<std::string> tag_names(const Documents& documents);
+
+// The colour a list's row is tinted with; iris for any unknown value.
+kuv::Rgba list_tint(std::string_view color);
+
+} // namespace ostrel::sidebar

@@ -1,0 +1,79 @@
+#include <ostrel/views/sidebar.hpp>
+
+#include "list_entries.hpp"
+
+#include <ostrel/navigation/destinations.hpp>
+
+#include <kuv/localization/lookup.hpp>
+#include <kuv/pieces/nav_sidebar.hpp>
+
+namespace ostrel {
+
+namespace {
+
+using Key = std::optional<std::string>;
+using Item = kuv::NavItem<Key>;
+
+kuv::Text localized_text(std::string id) {
+    return [id = std::move(id)] { return kuv::localization::localize(id); };
+}
+
+// Its badge counts the documents the list holds today; an empty list shows none.
+Item smart_list_row(const Scene& scene, std::size_t position) {
+    const std::string destination(smart_list_destination(position));
+    const SmartListStyle style = smart_list_style(destination);
+    return Item(destination, localized_text(destination))
+        .icon(std::string(style.icon))
+        .tint(kuv::Color::literal(style.tint))
+        .badge([scene, destination] {
+            const std::size_t count = destination_count(scene, destination);
+            return count == 0 ? std::string() : kuv::localization::format_number(0, static_cast<double>(count));
+        });
+}
+
+std::vector<Item> list_rows(const Scene& scene) {
+    std::vector<Item> rows;
+    for (auto& entry : scene.documents.with([](const Documents& documents) { return sidebar::list_entries(documents); })) {
+        Item row = Item(entry.id, entry.title).icon("stack").tint(kuv::Color::literal(sidebar::list_tint(entry.color)));
+        if (entry.opens_group) {
+            row = std::move(row).section(kuv::NavSectionHeader{"group-" + entry.group_id, entry.group_title});
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<Item> tag_rows(const Scene& scene) {
+    std::vector<Item> rows;
+    for (auto& name : scene.documents.with([](const Documents& documents) { return sidebar::tag_names(documents); })) {
+        rows.push_back(Item("tag:" + name, name).icon("tag").tint(kuv::Color::literal(kuv::Rgba::from_bytes(36, 135, 114))));
+    }
+    return rows;
+}
+
+kuv::Binding<Key> destination_binding(const Scene& scene) {
+    return {[scene] { return scene.destination.get(); }, [scene] { return scene.destination.get_untracked(); },
+            [scene](Key destination) { scene.select_destination(std::move(destination)); }};
+}
+
+} // namespace
+
+kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
+    std::vector<kuv::NavSectionEntry<Key>> smart_lists;
+    for (std::size_t position = 0; position < smart_list_count; ++position) {
+        smart_lists.emplace_back(smart_list_row(scene, position));
+    }
+    std::vector<kuv::NavSectionEntry<Key>> tools;
+    tools.emplace_back(Item(Key("organize"), localized_text("organize")).icon("stack"));
+    tools.emplace_back(Item(Key("servers"), localized_text("servers")).icon("cloud"));
+    auto sidebar = kuv::NavSidebar<Key>()
+                       .section(localized_text("workspace"), std::move(smart_lists))
+                       .dynamic_section(std::string(), [scene] { return list_rows(scene); })
+                       .dynamic_section(localized_text("tags"), [scene] { return tag_rows(scene); })
+                       .section(localized_text("tools"), std::move(tools))
+                       .selected_by(destination_binding(scene))
+                       .title(localized_text("app_title"));
+    return std::move(sidebar).boxed();
+}
+
+} // namespace ostrel

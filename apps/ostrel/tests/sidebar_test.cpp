@@ -1,0 +1,178 @@
+#include "scene_fixture.hpp"
+
+#include "sidebar/list_entries.hpp"
+#include "test_ids.hpp"
+
+#include <ostrel/views/sidebar.hpp>
+
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/nav/nav.hpp>
+#include <kuv/spec/navigation_props.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <gmock/gmock.h>
+
+namespace ostrel::fixtures {
+namespace {
+
+using ::testing::ElementsAre;
+
+Document document(std::string id, DocumentKind kind, std::map<std::string, std::string> fields) {
+    Document made{.id = std::move(id), .kind = kind};
+    for (auto& [name, value] : fields) EXPECT_TRUE(made.set(actor_a, name, value)) << name;
+    return made;
+}
+
+// The rows and section headers of the sidebar's menu, as "header|title|badge".
+std::vector<std::string> describe(const std::vector<kuv::NavMenuItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.header.value_or("") + "|" + item.title + "|" + item.badge.value_or(""));
+    return out;
+}
+
+class SidebarTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        kuv::nav::reset();
+        auto tree = std::make_unique<kuv::testing::HeadlessTree>(record);
+        headless = tree.get();
+        kuv::install_tree(std::move(tree));
+        root = kuv::with_tree([](kuv::Tree& tree) { return static_cast<kuv::testing::HeadlessTree&>(tree).add_root_window(); });
+        for (const kuv::Cap cap : {kuv::Cap::NavSplit, kuv::Cap::NavTabs, kuv::Cap::Toolbar}) {
+            record->capabilities[static_cast<std::size_t>(cap)] = kuv::SupportLevel::Native;
+        }
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        kuv::install_tree(nullptr);
+        kuv::nav::reset();
+    }
+
+    void mount() {
+        kuv::with_owner(owner, [&] { kuv::AnyPieceBox sidebar = planner_sidebar(*scene);
+            std::move(*sidebar).mount(root); });
+        kuv::drain_effects();
+    }
+    kuv::NodeId menu() const { return kuv::tree::find_by_element_id("nav_menu").value(); }
+    // The rows as the menu shows them now: its props and the updates since.
+    std::vector<kuv::NavMenuItem> rows() const {
+        std::vector<kuv::NavMenuItem> items = headless->node(menu())->props.get<kuv::NavMenuProps>()->items;
+        for (const auto& [target, modifier] : record->modifiers) {
+            const auto* update = modifier.get<kuv::NavMenuUpdate>();
+            const auto* replaced = update ? std::get_if<kuv::nav_menu_update::Items>(update) : nullptr;
+            if (replaced && target == menu()) items = replaced->items;
+        }
+        return items;
+    }
+    std::size_t position_of(std::string_view title) const {
+        const auto items = rows();
+        const auto found = std::ranges::find(items, title, &kuv::NavMenuItem::title);
+        EXPECT_NE(found, items.end()) << title;
+        return static_cast<std::size_t>(found - items.begin());
+    }
+
+    std::shared_ptr<kuv::testing::HeadlessTree::Record> record = std::make_shared<kuv::testing::HeadlessTree::Record>();
+    kuv::testing::HeadlessTree* headless = nullptr;
+    kuv::NodeId root;
+};
+
+TEST_F(SidebarTest, ListsSmartListsWithCountsThenListsUnderGroupsTagsAndTools) {
+    const std::string home = create_in("inbox", DocumentKind::Group, "Home");
+    create_in("inbox", DocumentKind::List, "Chores", {{"parent", home}, {"color", "mint"}});
+    create_in("inbox", DocumentKind::List, "Errands");
+    create_in("inbox", DocumentKind::List, "Old", {{"trash", "1"}});
+    create_in("inbox", DocumentKind::Task, "Call the plumber", {{"tag:house", "1"}});
+    create_in("inbox", DocumentKind::Task, "Buy bread", {{"tag:house", "1"}});
+    create_in("inbox", DocumentKind::Task, "Gone", {{"tag:secret", "1"}, {"trash", "1"}});
+    scene->destination.set("inbox");
+    mount();
+
+    EXPECT_THAT(describe(rows()),
+                ElementsAre("Workspace|Inbox|2", "|My Day|", "|Scheduled|", "|Important|", "|All open items|2", "|Notes|",
+                            "|Completed|", "|Trash|1", "Home|Chores|", "Lists|Errands|", "Tags|house|",
+                            "Tools|Manage lists and groups|", "|Sync servers|"));
+
+    record->modifiers.clear();
+    create_in("inbox", DocumentKind::Task, "Post a letter");
+    kuv::drain_effects();
+    EXPECT_EQ(rows().front().badge, "3") << "the counts follow the documents";
+}
+
+TEST_F(SidebarTest, ChoosingARowMakesItsKeyTheDestination) {
+    const std::string errands = create_in("inbox", DocumentKind::List, "Errands");
+    scene->destination.set("inbox");
+    mount();
+
+    kuv::testing::HeadlessTree::inject(menu(), kuv::Value(kuv::ev::Selected{static_cast<std::int64_t>(position_of("Errands"))}));
+    kuv::drain_effects();
+    EXPECT_EQ(scene->destination.get_untracked(), errands);
+
+    kuv::testing::HeadlessTree::inject(menu(), kuv::Value(kuv::ev::Selected{static_cast<std::int64_t>(position_of("Trash"))}));
+    kuv::drain_effects();
+    EXPECT_EQ(scene->destination.get_untracked(), "trash");
+}
+
+// The rules over documents alone, in English.
+class SidebarRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { kuv::localization::install_app_catalogs("en", planner_catalog()); }
+};
+
+TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
+    struct Case {
+        const char* name;
+        Documents documents;
+        std::vector<std::pair<std::string, std::string>> shown;  // group title and list title, in order
+    };
+    const std::string g = std::string(32, 'a');
+    const std::string l = std::string(32, 'b');
+    const std::string m = std::string(32, 'c');
+    const Case cases[] = {
+        {"trashed group", {{g, document(g, DocumentKind::Group, {{"title", "Home"}, {"trash", "1"}})},
+                           {l, document(l, DocumentKind::List, {{"title", "Chores"}, {"parent", g}})}},
+         {{"Lists", "Chores"}}},
+        {"missing parent", {{l, document(l, DocumentKind::List, {{"title", "Chores"}, {"parent", g}})}},
+         {{"Lists", "Chores"}}},
+        {"parent is a list", {{l, document(l, DocumentKind::List, {{"title", "Chores"}, {"parent", m}})},
+                              {m, document(m, DocumentKind::List, {{"title", "Other"}})}},
+         {{"Lists", "Chores"}, {"Lists", "Other"}}},
+        {"trashed list", {{l, document(l, DocumentKind::List, {{"title", "Chores"}, {"trash", "1"}})}}, {}},
+        {"group titled Lists", {{g, document(g, DocumentKind::Group, {{"title", "Lists"}})},
+                                {l, document(l, DocumentKind::List, {{"title", "A"}, {"parent", g}})},
+                                {m, document(m, DocumentKind::List, {{"title", "B"}})}},
+         {{"Lists", "B"}, {"Lists", "A"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> shown;
+        std::size_t headers = 0;
+        for (const auto& entry : sidebar::list_entries(c.documents)) {
+            shown.emplace_back(entry.group_title, entry.title);
+            headers += entry.opens_group ? 1 : 0;
+        }
+        EXPECT_EQ(shown, c.shown);
+        if (std::string_view(c.name) == "group titled Lists") EXPECT_EQ(headers, 2u) << "each run opens with its header";
+    }
+}
+
+TEST_F(SidebarRulesTest, EachLiveTagIsNamedOnceInByteOrder) {
+    const std::string a = std::string(32, 'a');
+    const std::string b = std::string(32, 'b');
+    const std::string c = std::string(32, 'c');
+    const Documents documents{{a, document(a, DocumentKind::Task, {{"tag:zebra", "1"}, {"tag:apple", "1"}})},
+                              {b, document(b, DocumentKind::Task, {{"tag:apple", "1"}})},
+                              {c, document(c, DocumentKind::Task, {{"tag:hidden", "1"}, {"trash", "1"}})}};
+    EXPECT_THAT(sidebar::tag_names(documents), ElementsAre("apple", "zebra"));
+}
+
+TEST_F(SidebarRulesTest, KnownColoursTintTheirListsAndIrisTheRest) {
+    EXPECT_EQ(sidebar::list_tint("mint"), kuv::Rgba::from_bytes(0x24, 0x87, 0x72));
+    EXPECT_EQ(sidebar::list_tint("slate"), kuv::Rgba::from_bytes(0x73, 0x83, 0x96));
+    for (const char* other : {"iris", "", "purple"}) EXPECT_EQ(sidebar::list_tint(other), kuv::Rgba::from_bytes(0x79, 0x65, 0xBE)) << other;
+}
+
+} // namespace
+} // namespace ostrel::fixtures

@@ -1,0 +1,184 @@
+// Where the sidebar's configuration meets the tree: the "kuv.nav" node, its
+// sidebar page with toolbar and row list, the shared state, and the effects
+// and host that keep them current. Everything belongs to the caller's owner.
+#include <kuv/pieces/nav_sidebar.hpp>
+
+#include <kuv/ambient/ambient.hpp>
+#include <kuv/core/core_state.hpp>
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/node_handler.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/layout/layout.hpp>
+#include <kuv/pieces/nav_effects.hpp>
+#include <kuv/pieces/nav_host.hpp>
+#include <kuv/pieces/nav_menu.hpp>
+#include <kuv/pieces/nav_pages.hpp>
+#include <kuv/pieces/nav_selection.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/spec/navigation_props.hpp>
+
+namespace kuv::nav_sidebar {
+
+namespace {
+
+// Pages are sized by their column: each is a layout root that lays itself
+// out at the size its column reports.
+NodeId create_column_page(NodeId nav, NavPageProps props) {
+    const NodeId page = create_nav_page(nav, std::move(props), [](const Value&) {});
+    tree::register_window(page);
+    auto last = std::make_shared<std::optional<Size>>();
+    attach_node_handler(page, [page, last](const Value& value) {
+        const auto* resized = value.get<ev::Resized>();
+        if (!resized) return;
+        const Size size{resized->width, resized->height};
+        if (*last == size) return;
+        *last = size;
+        tree::note_window_size_and_layout(page, size.width, size.height);
+    });
+    return page;
+}
+
+NavPane pane_of(std::uint8_t page_style) { return page_style == 0 ? NavPane::Sidebar : NavPane::Detail; }
+
+template <NavKey K>
+std::vector<NavMenuItem> menu_items(const NavSnapshot<K>& snapshot) {
+    std::vector<NavMenuItem> items;
+    items.reserve(snapshot.keys.size());
+    for (std::size_t i = 0; i < snapshot.keys.size(); ++i) {
+        items.push_back(NavMenuItem{snapshot.titles[i], snapshot.icons[i], snapshot.badges[i], std::nullopt,
+                                    snapshot.section_titles[i]});
+    }
+    return items;
+}
+
+std::optional<std::uint32_t> menu_position(std::optional<std::uint64_t> position) {
+    if (!position) return std::nullopt;
+    return static_cast<std::uint32_t>(*position);
+}
+
+void send_menu(NodeId menu, NavMenuUpdate update) {
+    tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), false);
+}
+
+// The row list: the navigation menu, which carries the drag rules only where
+// the toolkit reorders rows itself.
+template <NavKey K>
+NodeId mount_menu(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar, NodeId page,
+                  const NavSnapshot<K>& first) {
+    std::optional<NavDragSetting<K>> drag;
+    if (tree::capability(Cap::NavReorder) == SupportLevel::Native) drag = sidebar.drag();
+    NavMenuProps props{menu_items(first), std::nullopt, nullptr};
+    const NodeId menu = create_child_with_state(page, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
+                                                std::make_shared<PassThroughDelegate>());
+    tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
+    nav_menu::attach(menu, NavMenuWiring<K>{state, std::move(drag), sidebar.on_node_event()});
+    state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
+        send_menu(menu, nav_menu_update::Select{menu_position(position)});
+    };
+    return menu;
+}
+
+template <NavKey K>
+NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<const bool> presented) {
+    NavSidebarRouting<K> routing;
+    routing.selection = state.selection;
+    routing.item_keys = state.item_keys;
+    routing.mode = state.mode;
+    routing.cover_shown = state.cover_shown;
+    routing.presented = std::move(presented);
+    routing.gate = state.gate;
+    routing.gated_keys = state.gated_keys;
+    routing.back_actions = state.back_actions;
+    return routing;
+}
+
+} // namespace
+
+template <NavKey K>
+NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
+    const NavCapabilities levels = NavCapabilities::read();
+    const NodeId window = current_window_root().value_or(NodeId::none());
+    const NavPresentation chosen =
+        choose_presentation(levels, sidebar.style(), sidebar.layout(), ambient::size_class_untracked(window));
+
+    auto state = std::make_shared<SidebarState<K>>();
+    state->owner = current_owner();
+    state->window = window;
+    *state->mode = chosen.mode;
+    state->mode_signal.emplace(create_signal(state->owner, chosen.mode));
+    *state->split = chosen.mode == nav_mode::split;
+    state->selection = sidebar.selection();
+    state->title = sidebar.content_list_title();
+    state->gate = sidebar.gate();
+    state->gated_keys = sidebar.gated_keys();
+    state->entries = make_destinations<K>(sidebar.take_entries(), sidebar.fallback());
+    const NavSnapshot<K> first = untracked([&] { return collect_items(*state->entries); });
+    *state->item_keys = first.keys;
+    state->item_titles = first.titles;
+    state->create_page = [](NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>&) {
+        return create_column_page(nav, NavPageProps{request.title, request.declared, request.style,
+                                                    pane_of(request.style)});
+    };
+
+    if (sidebar.state_id()) restore_selection(state->selection, *state->item_keys, *sidebar.state_id());
+
+    const std::string title = sidebar.title().get_untracked();
+    NavProps props;
+    props.style = chosen.native;
+    const NodeId nav = create_child_with_state(parent, "kuv.nav", AnyValue::make<NavProps>(props),
+                                               std::make_shared<PassThroughDelegate>());
+    state->nav_node = nav;
+    if (sidebar.on_node_event()) attach_node_handler(nav, sidebar.on_node_event());
+
+    const NodeId page = create_column_page(nav, NavPageProps{title, false, 0, NavPane::Sidebar});
+    std::vector<ToolbarItem> toolbar_items;
+    if (sidebar.shows_sidebar_toggle() && sidebar.layout() != 1 &&
+        tree::capability(Cap::Toolbar) != SupportLevel::Unsupported) {
+        toolbar_items.push_back(sidebar_toggle_item(nav));
+    }
+    for (const auto& item : sidebar.toolbar()) toolbar_items.push_back(item);
+    if (!toolbar_items.empty()) install_toolbar(ToolbarKey{true, page}, ToolbarSource(std::move(toolbar_items)));
+
+    state->row_list_node = mount_menu(state, sidebar, page, first);
+    state->on_select = [](const K&) {};
+
+    if (chosen.mode != nav_mode::stack) {
+        const bool none = nav_key_text(state->selection.read_untracked()).empty();
+        if (none && !state->item_keys->empty()) state->selection.write(state->item_keys->front());
+    }
+    if (chosen.mode == nav_mode::switching || chosen.mode == nav_mode::switching_medium) {
+        for (const K& key : *state->item_keys) select(state, std::string(nav_key_text(key)));
+        select(state, std::string(nav_key_text(state->selection.read_untracked())));
+    }
+    create_selection_effect(state);
+
+    auto presented = std::make_shared<bool>(false);
+    if (follows_size_class(levels, sidebar.style())) {
+        create_layout_effect(nav, window, levels, sidebar.style(), sidebar.layout(), chosen.mode,
+                             [state](std::uint8_t mode) { apply_mode(state, mode); });
+    }
+
+    const NodeId menu = state->row_list_node;
+    NavRowsEffectOptions<K> rows;
+    rows.menu_rows = [menu](const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
+                            std::optional<std::vector<std::uint64_t>> changed) {
+        nav_menu_update::Items update{menu_items(items), {}, menu_position(selected)};
+        if (changed) {
+            for (const auto position : *changed) update.changed.push_back(static_cast<std::uint32_t>(position));
+        }
+        send_menu(menu, std::move(update));
+    };
+    create_rows_effect(state, std::move(rows));
+
+    const NavSidebarRouting<K> routing = routing_of(*state, presented);
+    attach_node_handler(nav, [routing](const Value& value) { on_nav_event(routing, value); });
+    if (sidebar.routable()) register_host(routing, std::nullopt);
+    if (sidebar.state_id()) create_selection_saver(state->selection, *sidebar.state_id());
+    return nav;
+}
+
+// The two key types the sidebar serves.
+template NodeId mount(NavSidebar<std::string>, NodeId);
+template NodeId mount(NavSidebar<std::optional<std::string>>, NodeId);
+
+} // namespace kuv::nav_sidebar

@@ -1,0 +1,219 @@
+#include "shown_text.hpp"
+
+#include <kuv/tree/testing/core_fixture.hpp>
+
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/nav/nav.hpp>
+#include <kuv/nav/nav_store.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/nav_sidebar.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/spec/navigation_props.hpp>
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+namespace kuv::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class SavedSelections final : public NavStateStore {
+public:
+    std::optional<std::string> load(std::string_view id) override {
+        const auto found = values.find(std::string(id));
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    }
+    void save(std::string_view id, std::string_view value) override { values[std::string(id)] = value; }
+    std::map<std::string, std::string> values;
+};
+
+class NavMountTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        nav::reset();
+        NavStateStore::install(store);
+        // The levels of the GTK renderer.
+        for (const Cap cap : {Cap::NavSplit, Cap::NavTabs, Cap::NavContentList, Cap::Toolbar}) level(cap, SupportLevel::Native);
+        for (const Cap cap : {Cap::NavTabsAdaptive, Cap::NavRepresent}) level(cap, SupportLevel::Unsupported);
+        level(Cap::NavReorder, SupportLevel::Partial);
+        selection.emplace(create_signal(owner, std::string()));
+        badge.emplace(create_signal(owner, std::string("3")));
+    }
+    void TearDown() override {
+        NavStateStore::install(nullptr);
+        CoreTest::TearDown();
+        nav::reset();
+    }
+
+    void level(Cap cap, SupportLevel level) { record->capabilities[static_cast<std::size_t>(cap)] = level; }
+    NavItem<std::string> item(const std::string& key) {
+        return NavItem<std::string>(key, "T" + key).destination([this, key] {
+            on_cleanup(current_owner(), [this, key] { closed.push_back(key); });
+            return erase(label("page " + key));
+        });
+    }
+    // Items "a" and "b" under "Lists", then "c" with a badge.
+    NavSidebar<std::string> sidebar(std::uint8_t style) {
+        return NavSidebar<std::string>()
+            .section("Lists", {item("a"), item("b")})
+            .item(item("c").badge([this] { return badge->get(); }))
+            .selected_by(Binding<std::string>::of(*selection))
+            .title("Planner")
+            .style(style);
+    }
+    NodeId mount(NavSidebar<std::string> piece) {
+        const NodeId nav = with_owner(owner, [&] { return std::move(piece).mount(root); });
+        drain_effects();
+        return nav;
+    }
+    NodeId menu() { return tree::find_by_element_id("nav_menu").value(); }
+    // The label of each page under the navigation node after the sidebar page.
+    std::vector<std::string> destinations(NodeId nav) {
+        std::vector<std::string> out;
+        const auto& pages = headless->node(nav)->children;
+        for (std::size_t i = 1; i < pages.size(); ++i) {
+            const auto content = tree::first_child(pages[i]);
+            out.push_back(content ? shown_label_text(*headless, *record, *content) : "<empty>");
+        }
+        return out;
+    }
+    std::vector<NavMenuUpdate> menu_updates() {
+        std::vector<NavMenuUpdate> out;
+        for (const auto& [target, modifier] : record->modifiers) {
+            if (const auto* update = modifier.get<NavMenuUpdate>(); update && target == menu()) out.push_back(*update);
+        }
+        return out;
+    }
+
+    std::shared_ptr<SavedSelections> store = std::make_shared<SavedSelections>();
+    std::optional<Signal<std::string>> selection;
+    std::optional<Signal<std::string>> badge;
+    std::vector<std::string> closed;
+};
+
+TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
+    const NodeId nav = mount(sidebar(nav_mode::split));
+
+    const auto* node = headless->node(nav);
+    ASSERT_EQ(node->kind, "kuv.nav");
+    EXPECT_EQ(node->props.get<NavProps>()->style, NavStyle::split);
+    const NodeId sidebar_page = node->children.at(0);
+    EXPECT_EQ(*headless->node(sidebar_page)->props.get<NavPageProps>(),
+              (NavPageProps{"Planner", false, 0, NavPane::Sidebar}));
+    EXPECT_EQ(tree::first_child(sidebar_page), menu());
+    std::vector<NavMenuItem> rows = headless->node(menu())->props.get<NavMenuProps>()->items;
+    EXPECT_THAT(rows, ElementsAre(NavMenuItem{"Ta", std::nullopt, std::nullopt, std::nullopt, "Lists"},
+                                  NavMenuItem{"Tb", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                                  NavMenuItem{"Tc", std::nullopt, "3", std::nullopt, std::nullopt}));
+
+    EXPECT_EQ(selection->get_untracked(), "a") << "nothing selected: the first item is";
+    EXPECT_THAT(destinations(nav), ElementsAre("page a"));
+    EXPECT_EQ(headless->node(node->children.at(1))->props.get<NavPageProps>()->pane, NavPane::Detail);
+}
+
+TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {
+    const NodeId nav = mount(sidebar(nav_mode::split));
+
+    HeadlessTree::inject(menu(), Value(ev::Selected{2}));
+    drain_effects();
+    EXPECT_EQ(selection->get_untracked(), "c");
+    EXPECT_THAT(destinations(nav), ElementsAre("page c"));
+    EXPECT_THAT(closed, ElementsAre("a")) << "the page that went is released";
+
+    record->modifiers.clear();
+    selection->set("b");
+    drain_effects();
+    EXPECT_THAT(destinations(nav), ElementsAre("page b"));
+    const auto updates = menu_updates();
+    ASSERT_FALSE(updates.empty());
+    const auto* select = std::get_if<nav_menu_update::Select>(&updates.back());
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->index, 1u) << "a selection written elsewhere is mirrored in the menu";
+}
+
+TEST_F(NavMountTest, ABadgeChangeReachesTheMenuRows) {
+    mount(sidebar(nav_mode::split));
+    record->modifiers.clear();
+
+    badge->set("4");
+    drain_effects();
+    const auto updates = menu_updates();
+    const auto found = std::ranges::find_if(updates, [](const NavMenuUpdate& update) {
+        return std::holds_alternative<nav_menu_update::Items>(update);
+    });
+    ASSERT_NE(found, updates.end());
+    const auto& items = std::get<nav_menu_update::Items>(*found);
+    EXPECT_EQ(items.items.at(2).badge, "4");
+    EXPECT_EQ(items.selected, 0u);
+}
+
+TEST_F(NavMountTest, TheSavedSelectionIsRestoredAndSaved) {
+    struct Case {
+        std::optional<std::string> saved;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"b", "b"},
+        {"zzz", "a"},           // no such item: left as it was, then the first is chosen
+        {"", "a"},              // cleared, then the first is chosen
+        {std::nullopt, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved.value_or("<none>"));
+        TearDown();
+        SetUp();
+        if (c.saved) store->values["groups"] = *c.saved;
+        mount(sidebar(nav_mode::split).remembered_as("groups"));
+        EXPECT_EQ(selection->get_untracked(), c.selected);
+        EXPECT_EQ(store->values["groups"], c.selected);
+    }
+
+    selection->set("c");
+    drain_effects();
+    EXPECT_EQ(store->values["groups"], "c");
+}
+
+TEST_F(NavMountTest, WithoutAStateIdTheStoreIsNeitherReadNorWritten) {
+    store->values["groups"] = "b";
+    mount(sidebar(nav_mode::split));
+    selection->set("c");
+    drain_effects();
+    EXPECT_THAT(store->values, ElementsAre(std::pair<const std::string, std::string>("groups", "b")));
+}
+
+TEST_F(NavMountTest, TheStackModeSelectsNothingByItself) {
+    const NodeId nav = mount(sidebar(nav_mode::stack));
+    EXPECT_EQ(selection->get_untracked(), "");
+    EXPECT_TRUE(destinations(nav).empty());
+}
+
+TEST_F(NavMountTest, TheSwitchingModeOpensEveryPageInItemOrder) {
+    selection->set("b");
+    const NodeId nav = mount(sidebar(nav_mode::switching));
+    EXPECT_THAT(destinations(nav), ElementsAre("page a", "page b", "page c"));
+    EXPECT_EQ(selection->get_untracked(), "b");
+}
+
+TEST_F(NavMountTest, TheRowListCarriesTheDragRulesOnlyWhereRowsAreReorderedNatively) {
+    const auto draggable = [this] {
+        NavReorderDrag<std::string> drag;
+        drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string&) { return NavMobility::Movable; });
+        drag.handler = std::make_shared<const NavReorderHandler<std::string>>([](std::string, std::string) {});
+        return sidebar(nav_mode::split).draggable(drag);
+    };
+    level(Cap::NavReorder, SupportLevel::Native);
+    mount(draggable());
+    EXPECT_TRUE(tree::find_by_element_id("nav_reorder_list").has_value());
+
+    TearDown();
+    SetUp();
+    level(Cap::NavReorder, SupportLevel::Unsupported);
+    mount(draggable());
+    EXPECT_TRUE(tree::find_by_element_id("nav_menu").has_value()) << "the drag setting is dropped";
+}
+
+} // namespace
+} // namespace kuv::testing
