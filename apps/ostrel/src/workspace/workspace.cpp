@@ -4,6 +4,7 @@
 #include <ostrel/accounts/accounts.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/item_list.hpp>
+#include <ostrel/views/sidebar.hpp>
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/pieces/container.hpp>
@@ -32,7 +33,7 @@ void add_column(kuv::PieceGroup& columns, const ColumnBuilder& build, const Scen
 
 } // namespace
 
-WorkspaceColumns standard_columns() { return {.sidebar = {}, .list = item_list_column, .details = details_pane}; }
+WorkspaceColumns standard_columns() { return {.sidebar = planner_sidebar, .list = item_list_column, .details = details_pane}; }
 
 kuv::AnyPieceBox workspace(const WorkspaceColumns& columns, kuv::Signal<std::uint32_t> retries) {
     auto scene = open_planner_store();
