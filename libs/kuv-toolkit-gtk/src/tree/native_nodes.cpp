@@ -1,6 +1,7 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
 #include "../nav/arranging_kinds.hpp"
+#include "../text/label_text.hpp"
 
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -113,6 +114,7 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
     if (const auto host = native_host(node_id)) {
         const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
         nav::apply_update(live(*host)->widget.get(), root ? root->widget.get() : nullptr, modifier);
+        if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(live(*host)->widget.get(), *label);
     }
     if (live(node_id) && needs_layout) mark_needs_layout(node_id);
 }

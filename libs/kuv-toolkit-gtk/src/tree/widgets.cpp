@@ -4,6 +4,7 @@
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
 #include "../nav/arranging_kinds.hpp"
+#include "../text/label_text.hpp"
 
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
@@ -88,6 +89,7 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::label: {
         GtkWidget* label = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(label), 0);
+        if (const auto* shown = props.get<LabelProps>()) text::show_label_props(label, *shown, node_key);
         return label;
     }
     case PieceKind::button: return new_button(node_key);
@@ -152,7 +154,7 @@ std::vector<GtkWidget*> hosted_widgets(GtkWidget* host) {
 void show_widget_text(GtkWidget* widget, std::string_view text) {
     const std::string owned(text);
     t_programmatic = true;
-    if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());
+    if (GTK_IS_LABEL(widget)) text::set_label_text(widget, owned, std::nullopt);
     else if (GTK_IS_BUTTON(widget)) gtk_button_set_label(GTK_BUTTON(widget), owned.c_str());
     else if (GTK_IS_EDITABLE(widget)) gtk_editable_set_text(GTK_EDITABLE(widget), owned.c_str());
     else if (GTK_IS_TEXT_VIEW(widget))
