@@ -1,5 +1,6 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
+#include "../images/button_content.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 
@@ -115,6 +116,8 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
         nav::apply_update(live(*host)->widget.get(), root ? root->widget.get() : nullptr, modifier);
         if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(live(*host)->widget.get(), *label);
+        if (const auto* button = modifier.get<ButtonUpdate>())
+            images::apply_button_update(live(*host)->widget.get(), *button);
     }
     if (live(node_id) && needs_layout) mark_needs_layout(node_id);
 }

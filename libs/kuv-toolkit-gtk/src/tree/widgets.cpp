@@ -1,5 +1,6 @@
 #include "widgets.hpp"
 
+#include "../images/button_content.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -92,7 +93,11 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
         if (const auto* shown = props.get<LabelProps>()) text::show_label_props(label, *shown, node_key);
         return label;
     }
-    case PieceKind::button: return new_button(node_key);
+    case PieceKind::button: {
+        GtkWidget* button = new_button(node_key);
+        if (const auto* shown = props.get<ButtonProps>()) images::show_button_props(button, *shown);
+        return button;
+    }
     case PieceKind::toggle: return new_toggle(node_key);
     case PieceKind::slider: return new_slider(node_key);
     case PieceKind::text_field: return new_text_field(node_key);
@@ -154,7 +159,7 @@ std::vector<GtkWidget*> hosted_widgets(GtkWidget* host) {
 void show_widget_text(GtkWidget* widget, std::string_view text) {
     const std::string owned(text);
     t_programmatic = true;
-    if (GTK_IS_LABEL(widget)) text::set_label_text(widget, owned, std::nullopt);
+    if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());
     else if (GTK_IS_BUTTON(widget)) gtk_button_set_label(GTK_BUTTON(widget), owned.c_str());
     else if (GTK_IS_EDITABLE(widget)) gtk_editable_set_text(GTK_EDITABLE(widget), owned.c_str());
     else if (GTK_IS_TEXT_VIEW(widget))
