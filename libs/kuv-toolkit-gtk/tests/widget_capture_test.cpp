@@ -4,6 +4,7 @@
 #include "gtk_fixture.hpp"
 #include "images/button_content.hpp"
 #include "text/label_text.hpp"
+#include "theme/surface_css.hpp"
 
 #include <adwaita.h>
 
@@ -18,7 +19,7 @@ using kuv::gtk::draw::capture_png;
 using kuv::gtk::testing::GtkTest;
 using kuv::gtk::testing::run_until;
 
-constexpr GdkRGBA blue{0, 0, 1, 1};
+constexpr GdkRGBA square_blue{0, 0, 1, 1};
 
 // A decoded capture with a reader of its pixels.
 class Picture final {
@@ -50,6 +51,14 @@ private:
     std::vector<guchar> m_pixels;
 };
 
+// Sized as the framework's layout sizes labels: at their natural width (a
+// GtkFixed alone would give an ellipsizing label its minimum).
+void size_naturally(GtkWidget* label) {
+    int natural = 0;
+    gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural, nullptr, nullptr);
+    gtk_widget_set_size_request(label, natural, -1);
+}
+
 class WidgetCapture : public GtkTest {
 protected:
     void SetUp() override {
@@ -72,7 +81,7 @@ protected:
         gtk_drawing_area_set_draw_func(
             GTK_DRAWING_AREA(square),
             [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) {
-                gdk_cairo_set_source_rgba(cr, &blue);
+                gdk_cairo_set_source_rgba(cr, &square_blue);
                 cairo_rectangle(cr, 0, 0, width, height);
                 cairo_fill(cr);
             },
@@ -132,9 +141,9 @@ TEST_F(WidgetCapture, AWidgetNotYetAllocatedHasNothingToCapture) {
     EXPECT_EQ(png.error(), "zero-size window");
 }
 
-// Styled labels and buttons as the user sees them. With
+// Styled labels, buttons and a decorated card as the user sees them. With
 // KUV_TEST_CAPTURE_DIR set the capture is kept there as "styled.png".
-TEST_F(WidgetCapture, StyledLabelsAndButtonsRenderInAWindowCapture) {
+TEST_F(WidgetCapture, StyledLabelsButtonsAndACardRenderInAWindowCapture) {
     using kuv::Color;
     using kuv::Rgba;
     using kuv::TextFont;
@@ -151,6 +160,7 @@ TEST_F(WidgetCapture, StyledLabelsAndButtonsRenderInAWindowCapture) {
         text::set_label_text(label, record.text, record.runs);
         text::apply_label_update(label, kuv::label_update::Font{record.font});
         if (record.color) text::apply_label_update(label, kuv::label_update::Foreground{*record.color});
+        size_naturally(label);
     };
     kuv::LabelFont title;
     title.face = TextFont::named(1);
@@ -178,6 +188,22 @@ TEST_F(WidgetCapture, StyledLabelsAndButtonsRenderInAWindowCapture) {
     add_button({"Add", kuv::ButtonIcon{kuv::Symbol::CircleFilled}, true}, kuv::ButtonAppearance::Default);
     add_button({"Delete", kuv::ButtonIcon{}, false}, Color::literal(Rgba{0.75, 0.1, 0.15, 1}));
     add_button({"Later", kuv::ButtonIcon{}, false}, kuv::ButtonAppearance::Plain);
+    GtkWidget* card = gtk_fixed_new();
+    gtk_widget_set_size_request(card, 220, 70);
+    gtk_widget_set_margin_top(card, 8);
+    gtk_box_append(GTK_BOX(column), card);
+    kuv::ContainerProps decoration;
+    decoration.fill = kuv::LinearGradient{
+        {{Color::role(kuv::PaletteRole::SecondaryBackground), 0}, {Color::literal(Rgba{0.85, 0.9, 1, 1}), 1}}, 0, 0, 1, 1};
+    decoration.corner_radius = 12;
+    decoration.border = kuv::Border{Color::literal(Rgba{0.2, 0.4, 0.8, 1}), 2};
+    decoration.shadow = kuv::Shadow{Color::literal(Rgba{0, 0, 0, 0.3}), 0, 3, 8};
+    theme::apply_surface_css(card, decoration);
+    theme::set_surface_css(card, 220, 70);
+    GtkWidget* inside = gtk_label_new("");
+    text::set_label_text(inside, "A decorated card", std::nullopt);
+    size_naturally(inside);
+    gtk_fixed_put(GTK_FIXED(card), inside, 16, 24);
     present();
 
     const auto png = capture_png(window, 2.0);

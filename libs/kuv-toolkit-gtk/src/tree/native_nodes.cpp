@@ -3,6 +3,7 @@
 #include "../images/button_content.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
+#include "../theme/surface_css.hpp"
 
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -118,6 +119,10 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(live(*host)->widget.get(), *label);
         if (const auto* button = modifier.get<ButtonUpdate>())
             images::apply_button_update(live(*host)->widget.get(), *button);
+        if (const auto* decoration = modifier.get<ContainerProps>())
+            theme::apply_surface_css(live(*host)->widget.get(), *decoration);
+        if (const auto* background = modifier.get<Fill>())
+            theme::set_surface_background(live(*host)->widget.get(), *background);
     }
     if (live(node_id) && needs_layout) mark_needs_layout(node_id);
 }

@@ -6,6 +6,7 @@
 #include "../lists/outline_view.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
+#include "../theme/surface_css.hpp"
 
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
@@ -86,7 +87,12 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     }
     if (GtkWidget* arranging = nav::create_arranging_widget(code, props, node_key)) return arranging;
     switch (code) {
-    case PieceKind::container: return gtk_fixed_new();
+    case PieceKind::container: {
+        GtkWidget* container = gtk_fixed_new();
+        if (const auto* style = props.get<ContainerProps>(); style && *style != ContainerProps{})
+            theme::apply_surface_css(container, *style);
+        return container;
+    }
     case PieceKind::label: {
         GtkWidget* label = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(label), 0);
