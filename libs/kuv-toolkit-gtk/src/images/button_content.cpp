@@ -88,6 +88,11 @@ WidgetStore<ButtonContent>& button_contents() {
     return contents;
 }
 
+WidgetStore<ButtonStyle>& button_styles() {
+    thread_local WidgetStore<ButtonStyle> styles;
+    return styles;
+}
+
 // One provider per tinted button, replaced when the tint changes.
 WidgetStore<GtkCssProvider*>& button_tints() {
     thread_local WidgetStore<GtkCssProvider*> tints([](GtkCssProvider* provider) { g_object_unref(provider); });
@@ -208,6 +213,7 @@ void set_button_checked(GtkWidget* button, bool checked) {
 }
 
 void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
+    button_styles().insert(button, style);
     gtk_widget_remove_css_class(button, "flat");
     gtk_widget_remove_css_class(button, "suggested-action");
     remove_tint(button);
@@ -232,6 +238,14 @@ void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
                    },
                },
                style);
+}
+
+void refresh_button_styles() {
+    for (GtkWidget* button : button_styles().widgets()) {
+        const ButtonStyle style = *button_styles().find(button);
+        apply_button_style(button, style);
+        if (const auto content = button_content(button)) set_button_content(button, *content);
+    }
 }
 
 void show_button_props(GtkWidget* button, const ButtonProps& props) {

@@ -42,6 +42,10 @@ void set_button_checked(GtkWidget* button, bool checked);
 // button's own background with a contrasting text colour.
 void apply_button_style(GtkWidget* button, const ButtonStyle& style);
 
+// Every styled button's style and content applied again (the appearance
+// changed: symbol images and tints follow it).
+void refresh_button_styles();
+
 void show_button_props(GtkWidget* button, const ButtonProps& props);
 void apply_button_update(GtkWidget* button, const ButtonUpdate& update);
 

@@ -192,6 +192,13 @@ void set_surface_css(GtkWidget* widget, double width, double height) {
     if (css_background(entry->style, true, width, height) != before) load_rule(*entry, widget, true);
 }
 
+void refresh_surfaces() {
+    for (GtkWidget* widget : surfaces().widgets()) {
+        const ContainerProps style = surfaces().find(widget)->style;
+        apply_surface_css(widget, style);
+    }
+}
+
 std::optional<std::string> surface_rule(GtkWidget* widget) {
     const SurfaceEntry* entry = surfaces().find(widget);
     return entry ? std::optional<std::string>(entry->rule) : std::nullopt;

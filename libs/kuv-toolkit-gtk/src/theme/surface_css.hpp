@@ -32,6 +32,9 @@ void set_surface_background(GtkWidget* widget, const Fill& fill);
 // follow the aspect, so its rule is generated again when the text changes.
 void set_surface_css(GtkWidget* widget, double width, double height);
 
+// Every decorated widget's rule generated again (the appearance changed).
+void refresh_surfaces();
+
 // The widget's current rule text, or none without a decoration.
 std::optional<std::string> surface_rule(GtkWidget* widget);
 
