@@ -1,5 +1,7 @@
 #include "label_text.hpp"
 
+#include "label_selection.hpp"
+
 #include "../lib/pixel_sizes.hpp"
 
 #include <kuv/base/overloaded.hpp>
@@ -227,6 +229,7 @@ void show_label_props(GtkWidget* label, const LabelProps& props, std::uint64_t n
     else if (props.alignment == TextAlignment::Centre) gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     else if (props.alignment == TextAlignment::Trailing) gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_RIGHT);
     gtk_label_set_selectable(GTK_LABEL(label), props.selectable);
+    if (props.selectable) track_label_selection(label, node_key);
     // The framework decides what an activated link opens.
     connect<gboolean(GtkLabel*, const char*)>(label, "activate-link", TRUE,
                                               [node_key](GtkLabel*, const char* target) -> gboolean {

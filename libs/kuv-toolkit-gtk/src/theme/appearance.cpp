@@ -24,20 +24,6 @@ AppearanceWatch& appearance_watch() {
     return watch;
 }
 
-void add_idle(GSourceFunc run) { g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run, nullptr, nullptr); }
-
-gboolean run_theme_refresh(gpointer) noexcept {
-    process::ffi_guard([] {
-        appearance_watch().refresh_pending = false;
-        refresh_theme_dependents();
-    });
-    return G_SOURCE_REMOVE;
-}
-
-gboolean run_metrics_refresh(gpointer) noexcept {
-    process::ffi_guard([] { text::refresh_label_metrics(); });
-    return G_SOURCE_REMOVE;
-}
 
 // Properties newer than the platform's libadwaita are watched only where
 // the running one has them.
@@ -67,7 +53,7 @@ void watch_appearance(const env::Reader& env) {
     for (const char* property : {"dark", "high-contrast", "accent-color"})
         watch_property(style, property, schedule_theme_refresh);
     if (GtkSettings* settings = gtk_settings_get_default())
-        watch_property(G_OBJECT(settings), "gtk-xft-dpi", [] { add_idle(run_metrics_refresh); });
+        watch_property(G_OBJECT(settings), "gtk-xft-dpi", [] { defer_idle([] { text::refresh_label_metrics(); }); });
     if (const auto forced = env("KUV_THEME")) {
         if (*forced == "light")
             adw_style_manager_set_color_scheme(ADW_STYLE_MANAGER(style), ADW_COLOR_SCHEME_FORCE_LIGHT);
@@ -80,7 +66,10 @@ void watch_appearance(const env::Reader& env) {
 void schedule_theme_refresh() {
     auto& watch = appearance_watch();
     if (std::exchange(watch.refresh_pending, true)) return;
-    add_idle(run_theme_refresh);
+    defer_idle([] {
+        appearance_watch().refresh_pending = false;
+        refresh_theme_dependents();
+    });
 }
 
 void refresh_theme_dependents() {
