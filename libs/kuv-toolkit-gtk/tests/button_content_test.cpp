@@ -22,9 +22,12 @@ class ButtonContentTest : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
+        if (HasFatalFailure()) return;
         button = g_object_ref_sink(gtk_button_new());
     }
-    void TearDown() override { g_object_unref(button); }
+    void TearDown() override {
+        if (button) g_object_unref(button);
+    }
     GtkWidget* child() { return gtk_button_get_child(GTK_BUTTON(button)); }
     std::string tooltip() {
         const char* text = gtk_widget_get_tooltip_text(button);

@@ -16,6 +16,7 @@ class LabelSelection : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
+        if (HasFatalFailure()) return;
         kuv::gtk::set_event_sink([this](std::uint64_t key, kuv::Event event) {
             if (const auto* changed = event.get<kuv::ev::TextSelectionChanged>())
                 delivered.push_back({key, changed->start, changed->end});
@@ -26,7 +27,7 @@ protected:
     }
     void TearDown() override {
         kuv::gtk::set_event_sink(nullptr);
-        g_object_unref(label);
+        if (label) g_object_unref(label);
     }
     // Selects characters and lets the deferred check run.
     void select(int start, int end) {

@@ -62,11 +62,14 @@ class LabelText : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
+        if (HasFatalFailure()) return;
         // Letter spacing and line height follow the resolution.
         g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", 96 * 1024, nullptr);
         label = g_object_ref_sink(gtk_label_new(""));
     }
-    void TearDown() override { g_object_unref(label); }
+    void TearDown() override {
+        if (label) g_object_unref(label);
+    }
     // Shows the record group by group, as a node's updates would.
     void show(const LabelRecord& record) {
         kuv::gtk::text::set_label_text(label, record.text, record.runs);

@@ -63,6 +63,7 @@ class WidgetCapture : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
+        if (HasFatalFailure()) return;
         adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_LIGHT);
         window = gtk_window_new();
         gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -71,6 +72,7 @@ protected:
         gtk_window_set_child(GTK_WINDOW(window), fixed);
     }
     void TearDown() override {
+        if (!window) return;
         gtk_window_destroy(GTK_WINDOW(window));
         adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_DEFAULT);
     }
