@@ -1,4 +1,5 @@
 #include "../shell/main_window.hpp"
+#include "../theme/appearance.hpp"
 #include "toolkit_state.hpp"
 
 #include <kuv/base/app_dirs.hpp>
@@ -77,6 +78,7 @@ void connect_application(GtkApplication* application, std::shared_ptr<std::optio
     const char* quit_accels[] = {"<Primary>q", nullptr};
     gtk_application_set_accels_for_action(application, "app.quit", quit_accels);
 
+    connect<void(GApplication*)>(application, "startup", [](GApplication*) { theme::watch_appearance(); });
     connect<void(GApplication*)>(application, "shutdown", [](GApplication*) {
         deliver_event(no_target, ev::Lifecycle{static_cast<std::uint8_t>(LifecyclePhase::WillTerminate)});
     });

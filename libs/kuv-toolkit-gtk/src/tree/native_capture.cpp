@@ -1,12 +1,19 @@
-// Capture, the native image store and text measurement are not built
-// yet: pictures answer that there is no window, requests are dropped.
+// Window capture; the native image store and text measurement are not
+// built yet: their requests are dropped.
+#include "../draw/widget_capture.hpp"
+
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 namespace kuv::gtk {
 
-std::expected<Png, std::string> NativeTree::capture_window() { return std::unexpected("no window"); }
+std::expected<Png, std::string> NativeTree::capture_window() { return capture_root_window(); }
 
-std::expected<Png, std::string> NativeTree::capture_root_window() { return std::unexpected("no window"); }
+std::expected<Png, std::string> NativeTree::capture_root_window() {
+    const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
+    GtkNative* native = root && root->widget ? gtk_widget_get_native(root->widget.get()) : nullptr;
+    if (!native) return std::unexpected("no window");
+    return draw::capture_png(GTK_WIDGET(native));
+}
 
 std::expected<Png, std::string> NativeTree::capture_dialog(NodeId) { return std::unexpected("window is gone"); }
 

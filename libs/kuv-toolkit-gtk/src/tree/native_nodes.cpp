@@ -1,7 +1,10 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
+#include "../controls/controls.hpp"
+#include "../images/button_content.hpp"
 #include "../nav/arranging_kinds.hpp"
-#include "controls/controls.hpp"
+#include "../text/label_text.hpp"
+#include "../theme/surface_css.hpp"
 
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -115,11 +118,16 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
     if (const auto host = native_host(node_id)) {
         Node& shown = *live(*host);
         const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
-        if (!nav::apply_update(shown.widget.get(), root ? root->widget.get() : nullptr, modifier)) {
+        GtkWidget* widget = shown.widget.get();
+        if (!nav::apply_update(widget, root ? root->widget.get() : nullptr, modifier)) {
             if (const RendererEntry* entry = m_renderers.find(shown.kind); entry && entry->update)
-                entry->update(shown.widget.get(), modifier);
-            else (void)apply_control_update(shown.widget.get(), modifier);
+                entry->update(widget, modifier);
+            else (void)apply_control_update(widget, modifier);
         }
+        if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(widget, *label);
+        if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
+        if (const auto* decoration = modifier.get<ContainerProps>()) theme::apply_surface_css(widget, *decoration);
+        if (const auto* background = modifier.get<Fill>()) theme::set_surface_background(widget, *background);
     }
     if (needs_layout) mark_needs_layout(node_id);
 }

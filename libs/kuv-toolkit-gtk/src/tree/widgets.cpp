@@ -1,10 +1,13 @@
 #include "widgets.hpp"
 
 #include "../controls/controls.hpp"
+#include "../images/button_content.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
 #include "../nav/arranging_kinds.hpp"
+#include "../text/label_text.hpp"
+#include "../theme/surface_css.hpp"
 
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
@@ -87,13 +90,23 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     }
     if (GtkWidget* arranging = nav::create_arranging_widget(code, props, node_key)) return arranging;
     switch (code) {
-    case PieceKind::container: return gtk_fixed_new();
+    case PieceKind::container: {
+        GtkWidget* container = gtk_fixed_new();
+        if (const auto* style = props.get<ContainerProps>(); style && *style != ContainerProps{})
+            theme::apply_surface_css(container, *style);
+        return container;
+    }
     case PieceKind::label: {
         GtkWidget* label = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(label), 0);
+        if (const auto* shown = props.get<LabelProps>()) text::show_label_props(label, *shown, node_key);
         return label;
     }
-    case PieceKind::button: return new_button(node_key);
+    case PieceKind::button: {
+        GtkWidget* button = new_button(node_key);
+        if (const auto* shown = props.get<ButtonProps>()) images::show_button_props(button, *shown);
+        return button;
+    }
     case PieceKind::toggle: return new_toggle(node_key);
     case PieceKind::slider: return new_slider(node_key);
     case PieceKind::text_field: return new_text_field(node_key);

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace kuv::gtk {
 
@@ -55,6 +56,12 @@ public:
         return value;
     }
     std::size_t size() const { return m_state->entries.size(); }
+    // The widgets that have an entry now, in no particular order.
+    std::vector<GtkWidget*> widgets() const {
+        std::vector<GtkWidget*> present;
+        for (const auto& entry : m_state->entries) present.push_back(entry.first);
+        return present;
+    }
 
 private:
     struct State {

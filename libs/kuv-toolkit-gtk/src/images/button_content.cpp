@@ -1,0 +1,276 @@
+#include "button_content.hpp"
+
+#include "../shell/role_colors.hpp"
+
+#include <kuv/base/overloaded.hpp>
+#include <kuv/spec/symbol.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <adwaita.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
+
+namespace kuv::gtk::images {
+namespace {
+
+constexpr int icon_pixel_size = 20;
+constexpr int symbol_raster_size = 40;
+
+// Icon names of common themes that stand for each symbol, tried in order.
+using Candidates = std::initializer_list<std::string_view>;
+const std::array<Candidates, symbol_count> symbol_candidates{{
+    /* Add */ {"list-add-symbolic"},
+    /* Remove */ {"list-remove-symbolic"},
+    /* Delete */ {"user-trash-symbolic", "edit-delete-symbolic"},
+    /* Edit */ {"document-edit-symbolic", "edit-symbolic"},
+    /* New */ {"document-new-symbolic", "list-add-symbolic"},
+    /* Open */ {"document-open-symbolic", "folder-open-symbolic"},
+    /* Save */ {"document-save-symbolic"},
+    /* Print */ {"document-print-symbolic", "printer-symbolic"},
+    /* Refresh */ {"view-refresh-symbolic"},
+    /* Search */ {"system-search-symbolic", "edit-find-symbolic"},
+    /* Share */ {"emblem-shared-symbolic", "send-to-symbolic"},
+    /* Settings */ {"preferences-system-symbolic", "emblem-system-symbolic"},
+    /* Info */ {"dialog-information-symbolic", "help-about-symbolic"},
+    /* Star */ {"starred-symbolic", "non-starred-symbolic", "star-symbolic"},
+    /* Bookmark */ {"user-bookmarks-symbolic", "bookmark-new-symbolic"},
+    /* Back */ {"go-previous-symbolic"},
+    /* Forward */ {"go-next-symbolic"},
+    /* Up */ {"go-up-symbolic", "pan-up-symbolic"},
+    /* Down */ {"go-down-symbolic", "pan-down-symbolic"},
+    /* Home */ {"go-home-symbolic", "user-home-symbolic"},
+    /* Sidebar */ {"sidebar-show-symbolic", "view-dual-symbolic"},
+    /* Filter */ {"view-filter-symbolic", "funnel-symbolic"},
+    /* Sort */ {"view-sort-ascending-symbolic"},
+    /* More */ {"view-more-symbolic", "open-menu-symbolic"},
+    /* Play */ {"media-playback-start-symbolic"},
+    /* Pause */ {"media-playback-pause-symbolic"},
+    /* Stop */ {"media-playback-stop-symbolic"},
+    /* Camera */ {"camera-photo-symbolic", "camera-symbolic"},
+    /* Code */ {"text-x-script-symbolic", "utilities-terminal-symbolic"},
+    /* Light */ {"weather-clear-symbolic", "display-brightness-symbolic"},
+    /* Dark */ {"weather-clear-night-symbolic", "night-light-symbolic"},
+    /* Auto */ {"preferences-desktop-theme-symbolic", "emblem-system-symbolic"},
+    /* ZoomIn */ {"zoom-in-symbolic"},
+    /* ZoomOut */ {"zoom-out-symbolic"},
+    /* ZoomReset */ {"zoom-original-symbolic", "zoom-original"},
+    /* Undo */ {"edit-undo-symbolic"},
+    /* Redo */ {"edit-redo-symbolic"},
+    /* Copy */ {"edit-copy-symbolic"},
+    /* Cut */ {"edit-cut-symbolic"},
+    /* Paste */ {"edit-paste-symbolic"},
+    /* Mail */ {"mail-send-symbolic", "mail-unread-symbolic"},
+    /* Folder */ {"folder-symbolic"},
+    /* Document */ {"text-x-generic-symbolic", "document-symbolic"},
+    /* Check */ {"object-select-symbolic", "emblem-ok-symbolic"},
+    /* Close */ {"window-close-symbolic"},
+    /* Warning */ {"dialog-warning-symbolic"},
+    /* Rectangle */ {"draw-rectangle-symbolic", "draw-rectangle"},
+    /* Oval */ {"draw-ellipse-symbolic", "draw-ellipse"},
+    /* Circle */ {},
+    /* CircleFilled */ {},
+    /* Line */ {"draw-line-symbolic", "draw-line"},
+    /* Group */ {"object-group-symbolic", "object-group"},
+    /* Ungroup */ {"object-ungroup-symbolic", "object-ungroup"},
+    /* Text */ {},
+    /* Location */ {"find-location-symbolic", "find-location"},
+    /* Tabs */ {"view-paged-symbolic", "tab-new"},
+    /* Book */ {"user-bookmarks-symbolic", "bookmarks"},
+    /* History */ {"document-open-recent-symbolic", "document-open-recent"},
+}};
+
+WidgetStore<ButtonContent>& button_contents() {
+    thread_local WidgetStore<ButtonContent> contents;
+    return contents;
+}
+
+WidgetStore<ButtonStyle>& button_styles() {
+    thread_local WidgetStore<ButtonStyle> styles;
+    return styles;
+}
+
+// One provider per tinted button, replaced when the tint changes.
+WidgetStore<GtkCssProvider*>& button_tints() {
+    thread_local WidgetStore<GtkCssProvider*> tints([](GtkCssProvider* provider) { g_object_unref(provider); });
+    return tints;
+}
+
+std::string css_rgba(const Rgba& rgba) {
+    const auto channel = [](double value) {
+        return static_cast<int>(std::lround(std::clamp(std::isnan(value) ? 0.0 : value, 0.0, 1.0) * 255));
+    };
+    return fmt::format("rgba({},{},{},{:.3f})", channel(rgba.red), channel(rgba.green), channel(rgba.blue),
+                       std::clamp(std::isnan(rgba.alpha) ? 1.0 : rgba.alpha, 0.0, 1.0));
+}
+
+bool theme_has(GdkDisplay* display, std::string_view name) {
+    return display && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(display), std::string(name).c_str());
+}
+
+GtkWidget* named_icon_image(GtkWidget* button, const std::string& name) {
+    if (!theme_has(gtk_widget_get_display(button), name)) return nullptr;
+    return gtk_image_new_from_icon_name(name.c_str());
+}
+
+GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
+    return std::visit(Overloaded{
+                          [](std::monostate) -> GtkWidget* { return nullptr; },
+                          [&](Symbol symbol) -> GtkWidget* {
+                              if (const auto themed = themed_symbol_icon(symbol))
+                                  if (GtkWidget* image = named_icon_image(button, *themed)) return image;
+                              return symbol_image(symbol);
+                          },
+                          [&](const std::string& name) { return named_icon_image(button, name); },
+                      },
+                      icon);
+}
+
+void remove_tint(GtkWidget* button) {
+    if (auto provider = button_tints().remove(button)) {
+        gtk_style_context_remove_provider(gtk_widget_get_style_context(button), GTK_STYLE_PROVIDER(*provider));
+        g_object_unref(*provider);
+    }
+    gtk_widget_remove_css_class(button, "kuv-tinted");
+}
+
+} // namespace
+
+std::optional<std::string> themed_symbol_icon(Symbol symbol) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    for (const std::string_view name : symbol_candidates[static_cast<std::size_t>(symbol)])
+        if (theme_has(display, name)) return std::string(name);
+    return std::nullopt;
+}
+
+GtkWidget* symbol_image(Symbol symbol) {
+    std::optional<std::string> document = symbol_svg(symbol);
+    if (!document) return nullptr;
+    const bool dark = adw_style_manager_get_dark(adw_style_manager_get_default());
+    const std::string fill = dark ? "#ffffff" : "#1a1a1a";
+    if (const auto path = document->find("<path "); path != std::string::npos)
+        document->insert(path + 6, fmt::format("fill=\"{}\" ", fill));
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+    if (!loader) return nullptr;
+    gdk_pixbuf_loader_set_size(loader, symbol_raster_size, symbol_raster_size);
+    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(document->data()),
+                                                 document->size(), nullptr) != FALSE;
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr) != FALSE;
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GtkWidget* image = nullptr;
+    if (pixbuf) {
+        GdkTexture* texture = gdk_texture_new_for_pixbuf(pixbuf);
+        image = gtk_image_new_from_paintable(GDK_PAINTABLE(texture));
+        g_object_unref(texture);
+    }
+    g_object_unref(loader);
+    return image;
+}
+
+void set_button_content(GtkWidget* button, const ButtonContent& content) {
+    GtkWidget* image = icon_image(button, content.icon);
+    button_contents().insert(button, content);
+    if (image) {
+        gtk_image_set_pixel_size(GTK_IMAGE(image), icon_pixel_size);
+        if (content.icon_only) {
+            gtk_button_set_child(GTK_BUTTON(button), image);
+        } else {
+            GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+            gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+            gtk_box_append(GTK_BOX(box), image);
+            gtk_box_append(GTK_BOX(box), gtk_label_new(content.text.c_str()));
+            gtk_button_set_child(GTK_BUTTON(button), box);
+        }
+        gtk_widget_set_tooltip_text(button, content.icon_only ? content.text.c_str() : nullptr);
+    } else {
+        gtk_button_set_label(GTK_BUTTON(button), content.text.c_str());
+        gtk_widget_set_tooltip_text(button, nullptr);
+    }
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, content.text.c_str(), -1);
+}
+
+std::optional<ButtonContent> button_content(GtkWidget* button) {
+    const ButtonContent* found = button_contents().find(button);
+    return found ? std::optional<ButtonContent>(*found) : std::nullopt;
+}
+
+void set_button_checked(GtkWidget* button, bool checked) {
+    const bool was_checked = (gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_CHECKED) != 0;
+    if (checked) {
+        gtk_widget_set_state_flags(button, GTK_STATE_FLAG_CHECKED, FALSE);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_STATE_PRESSED, GTK_ACCESSIBLE_TRISTATE_TRUE,
+                                    -1);
+        return;
+    }
+    gtk_widget_unset_state_flags(button, GTK_STATE_FLAG_CHECKED);
+    if (was_checked)
+        gtk_accessible_update_state(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_STATE_PRESSED,
+                                    GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
+}
+
+void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
+    button_styles().insert(button, style);
+    gtk_widget_remove_css_class(button, "flat");
+    gtk_widget_remove_css_class(button, "suggested-action");
+    remove_tint(button);
+    std::visit(Overloaded{
+                   [&](const Color& tint) {
+                       const Rgba fill = tint.resolve();
+                       const std::string css =
+                           fmt::format("button.kuv-tinted {{ background: {}; color: {}; }}", css_rgba(fill),
+                                       css_rgba(contrasting_text_color(fill)));
+                       GtkCssProvider* provider = gtk_css_provider_new();
+                       gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
+                       gtk_style_context_add_provider(gtk_widget_get_style_context(button),
+                                                      GTK_STYLE_PROVIDER(provider),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                       button_tints().insert(button, provider);
+                       gtk_widget_add_css_class(button, "kuv-tinted");
+                   },
+                   [&](ButtonAppearance appearance) {
+                       if (appearance == ButtonAppearance::Plain) gtk_widget_add_css_class(button, "flat");
+                       if (appearance == ButtonAppearance::Suggested)
+                           gtk_widget_add_css_class(button, "suggested-action");
+                   },
+               },
+               style);
+}
+
+void refresh_button_styles() {
+    for (GtkWidget* button : button_styles().widgets()) {
+        const ButtonStyle style = *button_styles().find(button);
+        apply_button_style(button, style);
+        if (const auto content = button_content(button)) set_button_content(button, *content);
+    }
+}
+
+void show_button_props(GtkWidget* button, const ButtonProps& props) {
+    set_button_content(button, {props.title, props.icon, props.icon_only});
+    apply_button_style(button, props.style);
+    if (props.toggled) set_button_checked(button, true);
+    gtk_widget_set_sensitive(button, props.enabled);
+}
+
+void apply_button_update(GtkWidget* button, const ButtonUpdate& update) {
+    if (!GTK_IS_BUTTON(button)) return;
+    std::visit(Overloaded{
+                   [&](const button_update::Title& title) {
+                       ButtonContent content = button_content(button).value_or(ButtonContent{});
+                       content.text = title.title;
+                       set_button_content(button, content);
+                   },
+                   [&](const button_update::TitleAndIcon& both) {
+                       set_button_content(button, {both.title, both.icon, both.icon_only});
+                   },
+                   [&](const button_update::Style& style) { apply_button_style(button, style.style); },
+                   [&](const button_update::Enabled& enabled) { gtk_widget_set_sensitive(button, enabled.enabled); },
+                   [&](const button_update::Toggled& toggled) { set_button_checked(button, toggled.toggled); },
+               },
+               update);
+}
+
+} // namespace kuv::gtk::images

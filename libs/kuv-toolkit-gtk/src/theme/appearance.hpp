@@ -1,0 +1,24 @@
+// Following the desktop's appearance: dark style, high contrast and the
+// accent colour restyle every widget whose look the renderer generated
+// (surfaces, labels, buttons) in one coalesced pass; a font resolution
+// change styles the labels again.
+#pragma once
+
+#include <kuv/base/env.hpp>
+
+namespace kuv::gtk::theme {
+
+// Once per thread at application start-up: KUV_THEME "light" or "dark"
+// forces that style, the viewport rule is installed and the notifications
+// are connected.
+void watch_appearance(const env::Reader& env = env::process_reader());
+
+// Queues one restyle pass at idle priority unless one is queued already.
+void schedule_theme_refresh();
+// The pass itself: the framework's dark flag and palette, then surfaces,
+// labels and buttons.
+void refresh_theme_dependents();
+// How many passes ran on this thread.
+unsigned theme_refreshes_run();
+
+} // namespace kuv::gtk::theme

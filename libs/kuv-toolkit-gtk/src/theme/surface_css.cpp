@@ -1,0 +1,207 @@
+#include "surface_css.hpp"
+
+#include "../shell/role_colors.hpp"
+
+#include <kuv/base/overloaded.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kuv::gtk::theme {
+namespace {
+
+struct SurfaceEntry {
+    ContainerProps style;
+    GtkCssProvider* provider = nullptr;
+    double width = 0, height = 0;
+    std::string rule;
+};
+
+void drop_surface(SurfaceEntry entry) {
+    if (GdkDisplay* display = gdk_display_get_default())
+        gtk_style_context_remove_provider_for_display(display, GTK_STYLE_PROVIDER(entry.provider));
+    g_object_unref(entry.provider);
+}
+
+WidgetStore<SurfaceEntry>& surfaces() {
+    thread_local WidgetStore<SurfaceEntry> entries(drop_surface);
+    return entries;
+}
+
+// The shortest decimal that reads back as the same double, never with an
+// exponent ("8" for 8.0, "0.5" for one half).
+std::string plain_number(double value) {
+    std::array<char, 400> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return std::string(text.data(), written.ptr);
+}
+
+std::string four_decimals(double value) { return fmt::format("{:.4f}", value); }
+
+int css_channel(double value) {
+    if (std::isnan(value) || value < 0) return 0;
+    if (value > 1) return 255;
+    return static_cast<int>(std::lround(value * 255));
+}
+
+std::string stop_list(const std::vector<GradientStop>& stops, auto position) {
+    std::string out;
+    for (const GradientStop& stop : stops) {
+        if (!out.empty()) out += ", ";
+        out += color_css(stop.color) + ' ' + four_decimals(position(stop.offset)) + '%';
+    }
+    return out;
+}
+
+const std::string transparent_css = "rgba(0,0,0,0)";
+
+std::string linear_image(const LinearGradient& gradient, double width, double height) {
+    const bool sized = width > 0 && height > 0;
+    const double w = sized ? width : 1, h = sized ? height : 1;
+    const double sx = gradient.start_x * w, sy = gradient.start_y * h;
+    const double dx = gradient.end_x * w - sx, dy = gradient.end_y * h - sy;
+    const double length = std::hypot(dx, dy);
+    if (length <= std::numeric_limits<double>::epsilon() || gradient.stops.empty()) {
+        const std::string colour = length <= std::numeric_limits<double>::epsilon() && !gradient.stops.empty()
+                                       ? color_css(gradient.stops.back().color)
+                                       : transparent_css;
+        return "linear-gradient(" + colour + ", " + colour + ")";
+    }
+    const double ux = dx / length, uy = dy / length;
+    const double angle = std::atan2(ux, -uy) * 57.29577951308232;
+    const double line = std::abs(w * ux) + std::abs(h * uy);
+    const double off = (sx - w / 2) * ux + (sy - h / 2) * uy;
+    return "linear-gradient(" + four_decimals(angle) + "deg, " +
+           stop_list(gradient.stops, [&](double offset) { return ((length * offset + off) / line + 0.5) * 100; }) +
+           ")";
+}
+
+std::string background_declaration(const Fill& fill, double width, double height) {
+    const auto percent = [](double offset) { return offset * 100; };
+    return std::visit(
+        Overloaded{
+            [](const NoFill&) { return std::string(); },
+            [](const Color& colour) { return "background-color: " + color_css(colour) + ";"; },
+            [&](const LinearGradient& gradient) {
+                return "background-image: " + linear_image(gradient, width, height) + ";";
+            },
+            [&](const RadialGradient& gradient) {
+                if (gradient.stops.empty()) return std::string("background-image: none;");
+                const std::string r = four_decimals(std::max(gradient.radius, 0.0) * 100);
+                return "background-image: radial-gradient(ellipse " + r + "% " + r + "% at " +
+                       four_decimals(gradient.center_x * 100) + "% " + four_decimals(gradient.center_y * 100) +
+                       "%, " + stop_list(gradient.stops, percent) + ");";
+            },
+            [&](const ConicGradient& gradient) {
+                if (gradient.stops.empty()) return std::string("background-image: none;");
+                return "background-image: conic-gradient(from " + four_decimals(gradient.angle + 90) + "deg at " +
+                       four_decimals(gradient.center_x * 100) + "% " + four_decimals(gradient.center_y * 100) +
+                       "%, " + stop_list(gradient.stops, percent) + ");";
+            },
+        },
+        fill);
+}
+
+std::string class_name(GtkWidget* widget) {
+    return "kuv-surface-" + std::to_string(reinterpret_cast<std::uintptr_t>(widget));
+}
+
+void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
+    entry.rule = css_background(entry.style, border_as_shadow, entry.width, entry.height);
+    const std::string css = "." + class_name(widget) + " { " + entry.rule + " }";
+    gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
+}
+
+} // namespace
+
+std::string color_css(const Color& color) {
+    if (const auto* palette = std::get_if<Color::Palette>(&color.form()); palette && !palette->alpha)
+        return detail::palette_role_css(palette->role);
+    const Rgba rgba = color.resolve();
+    const double alpha = std::isnan(rgba.alpha) ? 0 : std::clamp(rgba.alpha, 0.0, 1.0);
+    return fmt::format("rgba({},{},{},{})", css_channel(rgba.red), css_channel(rgba.green), css_channel(rgba.blue),
+                       plain_number(alpha));
+}
+
+std::string css_background(const ContainerProps& style, bool border_as_shadow, double width, double height) {
+    std::string out = background_declaration(style.fill, width, height);
+    if (style.corner_radius > 0) {
+        const auto corner = [&](std::uint8_t bit) {
+            return plain_number((style.corners & bit) != 0 ? style.corner_radius : 0) + "px";
+        };
+        out += "border-radius: " + corner(corner_top_left) + ' ' + corner(corner_top_right) + ' ' +
+               corner(corner_bottom_right) + ' ' + corner(corner_bottom_left) + ';';
+    }
+    std::vector<std::string> shadows;
+    if (style.shadow)
+        shadows.push_back(plain_number(style.shadow->x) + "px " + plain_number(style.shadow->y) + "px " +
+                          plain_number(std::max(style.shadow->blur, 0.0)) + "px " + color_css(style.shadow->color));
+    if (border_as_shadow && style.border && style.border->width > 0)
+        shadows.push_back("inset 0 0 0 " + plain_number(style.border->width) + "px " + color_css(style.border->color));
+    if (!shadows.empty()) out += fmt::format("box-shadow: {};", fmt::join(shadows, ", "));
+    return out;
+}
+
+void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
+    auto& entries = surfaces();
+    SurfaceEntry* entry = entries.find(widget);
+    if (!entry) {
+        SurfaceEntry created;
+        created.provider = gtk_css_provider_new();
+        if (GdkDisplay* display = gdk_display_get_default())
+            gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(created.provider),
+                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        gtk_widget_add_css_class(widget, class_name(widget).c_str());
+        created.width = gtk_widget_get_width(widget);
+        created.height = gtk_widget_get_height(widget);
+        entries.insert(widget, std::move(created));
+        entry = entries.find(widget);
+    }
+    entry->style = style;
+    load_rule(*entry, widget, true);
+    if (style.clip) {
+        gtk_widget_set_overflow(widget, GTK_OVERFLOW_HIDDEN);
+    } else if (style.shadow) {
+        gtk_widget_set_overflow(widget, GTK_OVERFLOW_VISIBLE);
+    } else if (style.corner_radius > 0) {
+        gtk_widget_set_overflow(widget, GTK_OVERFLOW_HIDDEN);
+    }
+}
+
+void set_surface_background(GtkWidget* widget, const Fill& fill) {
+    const SurfaceEntry* entry = surfaces().find(widget);
+    if (entry && entry->style.fill == fill) return;
+    ContainerProps style = entry ? entry->style : ContainerProps{};
+    style.fill = fill;
+    apply_surface_css(widget, style);
+}
+
+void set_surface_css(GtkWidget* widget, double width, double height) {
+    SurfaceEntry* entry = surfaces().find(widget);
+    if (!entry || !std::holds_alternative<LinearGradient>(entry->style.fill)) return;
+    if (entry->width == width && entry->height == height) return;
+    const std::string before = entry->rule;
+    entry->width = width;
+    entry->height = height;
+    if (css_background(entry->style, true, width, height) != before) load_rule(*entry, widget, true);
+}
+
+void refresh_surfaces() {
+    for (GtkWidget* widget : surfaces().widgets()) {
+        const ContainerProps style = surfaces().find(widget)->style;
+        apply_surface_css(widget, style);
+    }
+}
+
+std::optional<std::string> surface_rule(GtkWidget* widget) {
+    const SurfaceEntry* entry = surfaces().find(widget);
+    return entry ? std::optional<std::string>(entry->rule) : std::nullopt;
+}
+
+} // namespace kuv::gtk::theme

@@ -1,0 +1,41 @@
+// Decorated surfaces: a container's fill, border, corner radii and shadow
+// written as one generated CSS rule per widget, in a provider of its own
+// on the default display. Palette roles are written as the theme's named
+// colours, so dark style, high contrast and the accent colour reach them
+// without regenerating anything.
+#pragma once
+
+#include <kuv/layout/container_props.hpp>
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+namespace kuv::gtk::theme {
+
+// A palette role without its own alpha as the theme's expression, anything
+// else as "rgba(r,g,b,a)" resolved against the current palette.
+std::string color_css(const Color& color);
+
+// The declarations of the decoration for a box of that size; the border
+// becomes an inset shadow when `border_as_shadow`. Empty when it draws
+// nothing.
+std::string css_background(const ContainerProps& style, bool border_as_shadow, double width, double height);
+
+// Installs (or reloads) the widget's rule under its class
+// "kuv-surface-{address}" and keeps the style for later size changes.
+void apply_surface_css(GtkWidget* widget, const ContainerProps& style);
+// Only the fill changes; nothing happens when it is the recorded one.
+void set_surface_background(GtkWidget* widget, const Fill& fill);
+// The widget's box changed: a linear gradient's angle and stop positions
+// follow the aspect, so its rule is generated again when the text changes.
+void set_surface_css(GtkWidget* widget, double width, double height);
+
+// Every decorated widget's rule generated again (the appearance changed).
+void refresh_surfaces();
+
+// The widget's current rule text, or none without a decoration.
+std::optional<std::string> surface_rule(GtkWidget* widget);
+
+} // namespace kuv::gtk::theme

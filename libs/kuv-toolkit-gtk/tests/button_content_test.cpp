@@ -1,0 +1,162 @@
+// Button content: title, icon, both or the icon alone, its appearance or
+// tint and its checked state, on real buttons.
+#include "images/button_content.hpp"
+#include "native_tree_fixture.hpp"
+
+#include <adwaita.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::ButtonAppearance;
+using kuv::ButtonIcon;
+using kuv::NodeId;
+using kuv::Symbol;
+using kuv::gtk::images::ButtonContent;
+using kuv::gtk::testing::GtkTest;
+using kuv::gtk::testing::NativeTreeTest;
+
+class ButtonContentTest : public GtkTest {
+protected:
+    void SetUp() override {
+        GtkTest::SetUp();
+        if (HasFatalFailure()) return;
+        button = g_object_ref_sink(gtk_button_new());
+    }
+    void TearDown() override {
+        if (button) g_object_unref(button);
+    }
+    GtkWidget* child() { return gtk_button_get_child(GTK_BUTTON(button)); }
+    std::string tooltip() {
+        const char* text = gtk_widget_get_tooltip_text(button);
+        return text ? text : "<none>";
+    }
+
+    GtkWidget* button = nullptr;
+};
+
+// A symbol without a theme icon, drawn from its own document.
+constexpr Symbol drawn_symbol = Symbol::CircleFilled;
+
+TEST_F(ButtonContentTest, TheIconAloneCarriesTheTitleAsItsTooltip) {
+    kuv::gtk::images::set_button_content(button, {"Add item", ButtonIcon{drawn_symbol}, true});
+    ASSERT_TRUE(GTK_IS_IMAGE(child()));
+    EXPECT_EQ(gtk_image_get_pixel_size(GTK_IMAGE(child())), 20);
+    EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(child())), GTK_IMAGE_PAINTABLE);
+    EXPECT_EQ(tooltip(), "Add item");
+}
+
+TEST_F(ButtonContentTest, ASymbolTheThemeHasIsShownByItsIconName) {
+    const auto themed = kuv::gtk::images::themed_symbol_icon(Symbol::Add);
+    if (!themed) GTEST_SKIP() << "the icon theme has no icon for Add";
+    kuv::gtk::images::set_button_content(button, {"Add", ButtonIcon{Symbol::Add}, true});
+    ASSERT_TRUE(GTK_IS_IMAGE(child()));
+    EXPECT_STREQ(gtk_image_get_icon_name(GTK_IMAGE(child())), themed->c_str());
+}
+
+TEST_F(ButtonContentTest, IconAndTitleSitInACentredBoxWithoutTooltip) {
+    gtk_widget_set_tooltip_text(button, "stale");
+    kuv::gtk::images::set_button_content(button, {"Save", ButtonIcon{drawn_symbol}, false});
+    GtkWidget* box = child();
+    ASSERT_TRUE(GTK_IS_BOX(box));
+    EXPECT_EQ(gtk_box_get_spacing(GTK_BOX(box)), 6);
+    EXPECT_EQ(gtk_widget_get_halign(box), GTK_ALIGN_CENTER);
+    GtkWidget* first = gtk_widget_get_first_child(box);
+    ASSERT_TRUE(GTK_IS_IMAGE(first));
+    GtkWidget* second = gtk_widget_get_next_sibling(first);
+    ASSERT_TRUE(GTK_IS_LABEL(second));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(second)), "Save");
+    EXPECT_EQ(tooltip(), "<none>");
+}
+
+TEST_F(ButtonContentTest, AnIconThatDoesNotResolveShowsTheTitleAndIsStillRecorded) {
+    const ButtonContent content{"Sync", ButtonIcon{std::string("kuv-no-such-icon-anywhere")}, true};
+    kuv::gtk::images::set_button_content(button, content);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Sync");
+    EXPECT_EQ(tooltip(), "<none>");
+    EXPECT_EQ(kuv::gtk::images::button_content(button), content);
+}
+
+TEST_F(ButtonContentTest, CheckedFlagFollowsTheToggledState) {
+    kuv::gtk::images::set_button_checked(button, true);
+    EXPECT_NE(gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_CHECKED, 0);
+    kuv::gtk::images::set_button_checked(button, false);
+    EXPECT_EQ(gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_CHECKED, 0);
+}
+
+TEST_F(ButtonContentTest, AppearancesAndTintsReplaceEachOther) {
+    using kuv::gtk::images::apply_button_style;
+    apply_button_style(button, ButtonAppearance::Suggested);
+    EXPECT_TRUE(gtk_widget_has_css_class(button, "suggested-action"));
+    apply_button_style(button, ButtonAppearance::Plain);
+    EXPECT_TRUE(gtk_widget_has_css_class(button, "flat"));
+    EXPECT_FALSE(gtk_widget_has_css_class(button, "suggested-action"));
+    apply_button_style(button, kuv::Color::literal(kuv::Rgba{0.8, 0.1, 0.1, 1}));
+    EXPECT_TRUE(gtk_widget_has_css_class(button, "kuv-tinted"));
+    EXPECT_FALSE(gtk_widget_has_css_class(button, "flat"));
+    apply_button_style(button, ButtonAppearance::Default);
+    EXPECT_FALSE(gtk_widget_has_css_class(button, "kuv-tinted"));
+}
+
+// The opaque pixels of the symbol's image, as (red, green, blue).
+std::vector<std::array<int, 3>> opaque_pixels(GtkWidget* image) {
+    GdkPaintable* paintable = gtk_image_get_paintable(GTK_IMAGE(image));
+    GdkTexture* texture = GDK_TEXTURE(paintable);
+    const int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+    std::vector<guchar> data(static_cast<std::size_t>(width * height * 4));
+    gdk_texture_download(texture, data.data(), static_cast<gsize>(width * 4));
+    std::vector<std::array<int, 3>> opaque;
+    for (std::size_t at = 0; at < data.size(); at += 4)  // B, G, R, A on little-endian machines
+        if (data[at + 3] == 255) opaque.push_back({data[at + 2], data[at + 1], data[at]});
+    return opaque;
+}
+
+TEST_F(ButtonContentTest, SymbolImagesAreDrawnInTheAppearancesForeground) {
+    AdwStyleManager* style = adw_style_manager_get_default();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        adw_style_manager_set_color_scheme(style, dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+        GtkWidget* image = g_object_ref_sink(kuv::gtk::images::symbol_image(drawn_symbol));
+        ASSERT_NE(image, nullptr);
+        GdkTexture* texture = GDK_TEXTURE(gtk_image_get_paintable(GTK_IMAGE(image)));
+        EXPECT_EQ(gdk_texture_get_width(texture), 40);
+        const auto opaque = opaque_pixels(image);
+        ASSERT_FALSE(opaque.empty());
+        const int expected = dark ? 255 : 26;
+        for (const auto& pixel : opaque) EXPECT_EQ(pixel, (std::array<int, 3>{expected, expected, expected}));
+        g_object_unref(image);
+    }
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_DEFAULT);
+    EXPECT_EQ(kuv::gtk::images::symbol_image(Symbol::Text), nullptr);  // no drawing
+}
+
+TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
+    kuv::ButtonProps props;
+    props.title = "Archive";
+    props.style = ButtonAppearance::Suggested;
+    props.toggled = true;
+    const NodeId id = tree->create_node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(props),
+                                        std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false, owner);
+    tree->append_child(root, id);
+    GtkWidget* widget = widget_of(id);
+    ASSERT_TRUE(GTK_IS_BUTTON(widget));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(widget)), "Archive");
+    EXPECT_TRUE(gtk_widget_has_css_class(widget, "suggested-action"));
+    EXPECT_NE(gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_CHECKED, 0);
+
+    tree->apply_modifier(id,
+                         kuv::AnyValue::make<kuv::ButtonUpdate>(
+                             kuv::button_update::TitleAndIcon{"Archive all", ButtonIcon{drawn_symbol}, true}),
+                         true);
+    EXPECT_TRUE(GTK_IS_IMAGE(gtk_button_get_child(GTK_BUTTON(widget))));
+    EXPECT_STREQ(gtk_widget_get_tooltip_text(widget), "Archive all");
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Style{ButtonAppearance::Plain}),
+                         false);
+    EXPECT_TRUE(gtk_widget_has_css_class(widget, "flat"));
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Enabled{false}), false);
+    EXPECT_FALSE(gtk_widget_get_sensitive(widget));
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// Decorated surfaces: the generated rule of each decoration, a rule that
+// follows its box, and theme colours that follow the appearance.
+#include "draw/widget_capture.hpp"
+#include "native_tree_fixture.hpp"
+#include "theme/surface_css.hpp"
+
+#include <adwaita.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kuv::Color;
+using kuv::ContainerProps;
+using kuv::GradientStop;
+using kuv::PaletteRole;
+using kuv::Rgba;
+using kuv::gtk::testing::GtkTest;
+using kuv::gtk::testing::NativeTreeTest;
+using kuv::gtk::theme::css_background;
+
+const Color solid_red = Color::literal(Rgba{1, 0, 0, 1});
+const Color half_blue = Color::literal(Rgba{0, 0, 1, 0.5});
+
+ContainerProps filled(kuv::Fill fill) {
+    ContainerProps style;
+    style.fill = std::move(fill);
+    return style;
+}
+
+struct RuleCase {
+    const char* name;
+    ContainerProps style;
+    bool border_as_shadow;
+    const char* expected;
+};
+
+TEST(SurfaceCss, EachDecorationWritesItsDeclarations) {
+    ContainerProps rounded;
+    rounded.corner_radius = 8;
+    rounded.corners = kuv::corner_top_left | kuv::corner_top_right;
+    ContainerProps lined;
+    lined.shadow = kuv::Shadow{Color::literal(Rgba{0, 0, 0, 0.25}), 1, 2, -3};
+    lined.border = kuv::Border{solid_red, 1.5};
+    const std::vector<GradientStop> stops{{solid_red, 0}, {half_blue, 1}};
+    const std::vector<RuleCase> cases{
+        {"nothing", ContainerProps{}, true, ""},
+        {"accent role", filled(Color::role(PaletteRole::Accent)), true, "background-color: @accent_bg_color;"},
+        {"role with alpha", filled(Color::role(PaletteRole::Accent, 0.5)), true, nullptr},
+        {"literal", filled(half_blue), true, "background-color: rgba(0,0,255,0.5);"},
+        {"linear across", filled(kuv::LinearGradient{stops, 0, 0, 1, 0}), true,
+         "background-image: linear-gradient(90.0000deg, rgba(255,0,0,1) 0.0000%, rgba(0,0,255,0.5) 100.0000%);"},
+        {"linear without length", filled(kuv::LinearGradient{stops, 0.5, 0.5, 0.5, 0.5}), true,
+         "background-image: linear-gradient(rgba(0,0,255,0.5), rgba(0,0,255,0.5));"},
+        {"radial without stops", filled(kuv::RadialGradient{{}, 0.5, 0.5, 0.5}), true, "background-image: none;"},
+        {"radial", filled(kuv::RadialGradient{stops, 0.5, 0.25, 0.5}), true,
+         "background-image: radial-gradient(ellipse 50.0000% 50.0000% at 50.0000% 25.0000%, rgba(255,0,0,1) "
+         "0.0000%, rgba(0,0,255,0.5) 100.0000%);"},
+        {"conic", filled(kuv::ConicGradient{stops, 0.5, 0.5, 0}), true,
+         "background-image: conic-gradient(from 90.0000deg at 50.0000% 50.0000%, rgba(255,0,0,1) 0.0000%, "
+         "rgba(0,0,255,0.5) 100.0000%);"},
+        {"two corners", rounded, true, "border-radius: 8px 8px 0px 0px;"},
+        {"shadow then border", lined, true,
+         "box-shadow: 1px 2px 0px rgba(0,0,0,0.25), inset 0 0 0 1.5px rgba(255,0,0,1);"},
+        {"border drawn natively", lined, false, "box-shadow: 1px 2px 0px rgba(0,0,0,0.25);"},
+    };
+    for (const RuleCase& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const std::string rule = css_background(expected.style, expected.border_as_shadow, 200, 100);
+        if (expected.expected) EXPECT_EQ(rule, expected.expected);
+        else EXPECT_EQ(rule.rfind("background-color: rgba(", 0), 0u) << rule;
+    }
+}
+
+class SurfaceWidgets : public GtkTest {};
+
+TEST_F(SurfaceWidgets, ALinearGradientsRuleFollowsTheBoxItDecorates) {
+    GtkWidget* surface = g_object_ref_sink(gtk_fixed_new());
+    kuv::gtk::theme::apply_surface_css(surface, filled(kuv::LinearGradient{{{solid_red, 0}, {half_blue, 1}}, 0, 0, 1, 1}));
+    EXPECT_TRUE(gtk_widget_has_css_class(surface, ("kuv-surface-" + std::to_string(reinterpret_cast<std::uintptr_t>(surface))).c_str()));
+    kuv::gtk::theme::set_surface_css(surface, 100, 100);
+    const std::string square = *kuv::gtk::theme::surface_rule(surface);
+    EXPECT_NE(square.find("linear-gradient(135.0000deg"), std::string::npos) << square;
+    kuv::gtk::theme::set_surface_css(surface, 300, 100);
+    const std::string wide = *kuv::gtk::theme::surface_rule(surface);
+    EXPECT_NE(wide, square);
+    EXPECT_EQ(wide, css_background(filled(kuv::LinearGradient{{{solid_red, 0}, {half_blue, 1}}, 0, 0, 1, 1}), true, 300, 100));
+    g_object_unref(surface);
+}
+
+// The centre pixel of a 40 by 40 surface filled with a theme colour.
+std::array<int, 3> shown_colour(GtkWidget* window, GtkWidget* surface) {
+    gtk_widget_queue_draw(window);
+    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    const auto png = kuv::gtk::draw::capture_png(surface, std::nullopt);
+    if (!png) return {-1, -1, -1};
+    GBytes* bytes = g_bytes_new(png->data(), png->size());
+    GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
+    g_bytes_unref(bytes);
+    std::vector<guchar> pixels(40 * 40 * 4);
+    gdk_texture_download(texture, pixels.data(), 40 * 4);
+    g_object_unref(texture);
+    const std::size_t at = (20 * 40 + 20) * 4;
+    return {pixels[at + 2], pixels[at + 1], pixels[at]};
+}
+
+TEST_F(SurfaceWidgets, ThemeColoursFollowTheDarkStyleWithoutNewRules) {
+    AdwStyleManager* style = adw_style_manager_get_default();
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_LIGHT);
+    GtkWidget* window = gtk_window_new();
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    GtkWidget* surface = gtk_fixed_new();
+    gtk_widget_set_size_request(surface, 40, 40);
+    gtk_fixed_put(GTK_FIXED(fixed), surface, 0, 0);
+    kuv::gtk::theme::apply_surface_css(surface, filled(Color::role(PaletteRole::PrimaryText)));
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(surface) == 40; }));
+    const std::string rule = *kuv::gtk::theme::surface_rule(surface);
+
+    const auto light = shown_colour(window, surface);
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
+    const auto dark = shown_colour(window, surface);
+    EXPECT_EQ(*kuv::gtk::theme::surface_rule(surface), rule);
+    // Dark text on light, light text on dark.
+    EXPECT_LT(light[0], 100);
+    EXPECT_GT(dark[0], 200);
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_DEFAULT);
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+TEST_F(NativeTreeTest, AContainerNodeIsDecoratedByItsPropsAndUpdates) {
+    ContainerProps card;
+    card.corner_radius = 12;
+    card.fill = solid_red;
+    const kuv::NodeId id = tree->create_node("kuv.container", kuv::AnyValue::make<ContainerProps>(card),
+                                             std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false, owner);
+    tree->append_child(root, id);
+    GtkWidget* widget = widget_of(id);
+    EXPECT_EQ(kuv::gtk::theme::surface_rule(widget),
+              "background-color: rgba(255,0,0,1);border-radius: 12px 12px 12px 12px;");
+    EXPECT_EQ(gtk_widget_get_overflow(widget), GTK_OVERFLOW_HIDDEN);
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::Fill>(kuv::Fill{half_blue}), false);
+    EXPECT_EQ(kuv::gtk::theme::surface_rule(widget),
+              "background-color: rgba(0,0,255,0.5);border-radius: 12px 12px 12px 12px;");
+    // A plain container gets no rule at all.
+    EXPECT_FALSE(kuv::gtk::theme::surface_rule(widget_of(node("kuv.container"))).has_value());
+}
+
+} // namespace
