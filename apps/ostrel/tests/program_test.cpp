@@ -367,8 +367,8 @@ TEST_F(PlannerProgramTest, ACapturedTaskIsListedStoredAndListedAgainAfterARestar
         kuv::script::testing::ScriptDriver driver(port);
         ASSERT_TRUE(await_mounted(driver, "quick_capture"));
 
-        // The capture field is the light grey band across the column below the banner.
-        const auto field = screen.find_pixel(own_display, 300, 301, 60, 400, 20, [](int r, int g, int b) {
+        // The capture field is the light grey band across the item column below the banner.
+        const auto field = screen.find_pixel(own_display, 450, 451, 60, 400, 20, [](int r, int g, int b) {
             return r > 210 && r < 240 && r == g && g == b;
         });
         ASSERT_TRUE(field) << "no capture field on the screen";
