@@ -1,3 +1,4 @@
+#include "memory_nav_store.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/nav/nav_store.hpp>
@@ -15,20 +16,6 @@ namespace kuv::testing {
 namespace {
 
 using ::testing::ElementsAre;
-
-class RecordingStore final : public NavStateStore {
-public:
-    std::optional<std::string> load(std::string_view id) override {
-        const auto found = values.find(std::string(id));
-        return found == values.end() ? std::nullopt : std::optional(found->second);
-    }
-    void save(std::string_view id, std::string_view value) override {
-        saves.push_back(std::string(id) + "=" + std::string(value));
-        values[std::string(id)] = value;
-    }
-    std::map<std::string, std::string> values;
-    std::vector<std::string> saves;
-};
 
 class NavHostTest : public CoreTest {
 protected:
@@ -210,7 +197,7 @@ TEST_F(NavHostTest, NavigationEventsApplyRoutesAndRunTheInnermostBackAction) {
 }
 
 TEST_F(NavHostTest, TheSelectionSaverWritesAtMountAndOnEachChange) {
-    auto store = std::make_shared<RecordingStore>();
+    auto store = std::make_shared<MemoryNavStore>();
     NavStateStore::install(store);
     with_owner(owner, [&] { nav_sidebar::create_selection_saver(routing.selection, "groups"); });
     selection->set("today");
@@ -223,7 +210,7 @@ TEST_F(NavHostTest, TheSelectionSaverWritesAtMountAndOnEachChange) {
 }
 
 TEST_F(NavHostTest, TheSavedSelectionIsRestoredUnlessALaunchDeepLinkIsPending) {
-    auto store = std::make_shared<RecordingStore>();
+    auto store = std::make_shared<MemoryNavStore>();
     NavStateStore::install(store);
     struct Case {
         const char* name;

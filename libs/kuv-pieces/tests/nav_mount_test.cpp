@@ -1,3 +1,4 @@
+#include "memory_nav_store.hpp"
 #include "shown_text.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
@@ -18,16 +19,6 @@ namespace kuv::testing {
 namespace {
 
 using ::testing::ElementsAre;
-
-class SavedSelections final : public NavStateStore {
-public:
-    std::optional<std::string> load(std::string_view id) override {
-        const auto found = values.find(std::string(id));
-        return found == values.end() ? std::nullopt : std::optional(found->second);
-    }
-    void save(std::string_view id, std::string_view value) override { values[std::string(id)] = value; }
-    std::map<std::string, std::string> values;
-};
 
 class NavMountTest : public CoreTest {
 protected:
@@ -88,7 +79,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<SavedSelections> store = std::make_shared<SavedSelections>();
+    std::shared_ptr<MemoryNavStore> store = std::make_shared<MemoryNavStore>();
     std::optional<Signal<std::string>> selection;
     std::optional<Signal<std::string>> badge;
     std::vector<std::string> closed;

@@ -1,3 +1,4 @@
+#include "memory_nav_store.hpp"
 #include "shown_text.hpp"
 #include "nav_commands.hpp"
 
@@ -30,16 +31,6 @@ struct TestPage {
     friend bool operator==(const TestPage&, const TestPage&) = default;
 };
 static_assert(StackPage<TestPage>);
-
-class MapStore final : public NavStateStore {
-public:
-    std::optional<std::string> load(std::string_view id) override {
-        const auto found = values.find(std::string(id));
-        return found == values.end() ? std::nullopt : std::optional(found->second);
-    }
-    void save(std::string_view id, std::string_view value) override { values[std::string(id)] = value; }
-    std::map<std::string, std::string> values;
-};
 
 class NavStackTest : public CoreTest {
 protected:
@@ -89,7 +80,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<MapStore> store = std::make_shared<MapStore>();
+    std::shared_ptr<MemoryNavStore> store = std::make_shared<MemoryNavStore>();
     std::optional<Signal<std::vector<TestPage>>> pages;
     NodeId nav_node;
     std::vector<std::string> closed;
