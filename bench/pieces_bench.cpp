@@ -47,17 +47,17 @@ void BM_MountLabelledButtons(benchmark::State& state) {
 }
 BENCHMARK(BM_MountLabelledButtons)->Arg(100)->Arg(1000);
 
-// One source signal read by every label: a change re-sends each label's text
-// once; the time is per label.
-void BM_ResendPerLabel(benchmark::State& state) {
+// Labels whose text is computed from one source signal, which each
+// iteration changes; the time is per label.
+template <class TextOf>
+void run_labels_on_one_source(benchmark::State& state, TextOf text_of) {
     const kuv::NodeId root = install_headless_tree();
     const kuv::Owner owner = kuv::create_owner();
     const auto count = state.range(0);
     auto source = kuv::create_signal(owner, std::int64_t{0});
     kuv::with_owner(owner, [&] {
-        for (std::int64_t i = 0; i < count; ++i) {
-            kuv::mount_piece(kuv::label([source] { return std::to_string(source.get()); }), root);
-        }
+        for (std::int64_t i = 0; i < count; ++i)
+            kuv::mount_piece(kuv::label([source, text_of] { return text_of(source.get()); }), root);
     });
     std::int64_t value = 0;
     for (auto _ : state) {
@@ -68,28 +68,17 @@ void BM_ResendPerLabel(benchmark::State& state) {
     kuv::dispose_owner(owner);
     kuv::install_tree(nullptr);
 }
+
+// A change re-sends each label's text once.
+void BM_ResendPerLabel(benchmark::State& state) {
+    run_labels_on_one_source(state, [](std::int64_t value) { return std::to_string(value); });
+}
 BENCHMARK(BM_ResendPerLabel)->Arg(1000);
 
 // The same change when the labels' text stays equal: one evaluation and one
 // comparison per label, no tree call.
 void BM_UnchangedTextPerLabel(benchmark::State& state) {
-    const kuv::NodeId root = install_headless_tree();
-    const kuv::Owner owner = kuv::create_owner();
-    const auto count = state.range(0);
-    auto source = kuv::create_signal(owner, std::int64_t{0});
-    kuv::with_owner(owner, [&] {
-        for (std::int64_t i = 0; i < count; ++i) {
-            kuv::mount_piece(kuv::label([source] { return std::string(source.get() >= 0 ? "same" : "other"); }), root);
-        }
-    });
-    std::int64_t value = 0;
-    for (auto _ : state) {
-        source.set(++value);
-        kuv::drain_effects();
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-    kuv::dispose_owner(owner);
-    kuv::install_tree(nullptr);
+    run_labels_on_one_source(state, [](std::int64_t value) { return std::string(value >= 0 ? "same" : "other"); });
 }
 BENCHMARK(BM_UnchangedTextPerLabel)->Arg(1000);
 
