@@ -49,16 +49,16 @@ function(kuv_add_library name)
   kuv_speed_up_build(${name})
 endfunction()
 
-# kuv_add_test(<name> LABEL unit|gtk|peer [SERIAL] SOURCES ... DEPS ...)
+# kuv_add_test(<name> LABEL unit|gtk|peer [OWN_DISPLAY] SOURCES ... DEPS ...)
 # One GoogleTest executable; each test becomes a CTest test carrying the label.
-# gtk tests run under xvfb-run; peer tests start their own servers. SERIAL
-# tests run alone: those that send real input through a display shared with
-# other tests, whose windows would take their clicks and keys.
+# gtk tests share the virtual display of the run; peer tests start their own
+# servers. OWN_DISPLAY tests get a private display each: those that send real
+# input or grab the pointer, which windows of other tests would disturb.
 function(kuv_add_test name)
   if(NOT KUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -70,13 +70,17 @@ function(kuv_add_test name)
   if(ARG_LABEL STREQUAL "gtk")
     # gtest_discover_tests starts the executable through this property, both
     # to list the tests and to run each one.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-display)
+    set(display_script with-display)
+    if(ARG_OWN_DISPLAY)
+      set(display_script with-own-display)
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/${display_script})
     # GTK and its libraries keep process-lifetime allocations that leak checking reports.
     set(env "ASAN_OPTIONS=detect_leaks=0")
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" RUN_SERIAL ${ARG_SERIAL}
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,5 +1,7 @@
 #include <kuv/toolkit-gtk/testing/x11_display.hpp>
 
+#include "x11_connection.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,11 +57,9 @@ unsigned char channel(unsigned long pixel, unsigned long mask) {
 
 } // namespace
 
-X11Display::X11Display(const std::string& name) : m_display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
-    if (!m_display) throw std::runtime_error("cannot open the X display");
-}
+X11Display::X11Display(const std::string& name) : m_display(open_tolerant_display(name)) {}
 
-X11Display::~X11Display() { XCloseDisplay(m_display); }
+X11Display::~X11Display() { close_tolerant_display(m_display); }
 
 std::vector<X11Window> X11Display::viewable_windows() const {
     std::vector<X11Window> found;

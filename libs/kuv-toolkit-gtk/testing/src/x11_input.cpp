@@ -1,5 +1,7 @@
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
+#include "x11_connection.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -7,16 +9,15 @@
 
 namespace kuv::gtk::testing {
 
-X11Input::X11Input(const std::string& name) : m_display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
-    if (!m_display) throw std::runtime_error("cannot open the X display");
+X11Input::X11Input(const std::string& name) : m_display(open_tolerant_display(name)) {
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(m_display, &event_base, &error_base, &major, &minor)) {
-        XCloseDisplay(m_display);
+        close_tolerant_display(m_display);
         throw std::runtime_error("the X server has no XTEST extension");
     }
 }
 
-X11Input::~X11Input() { XCloseDisplay(m_display); }
+X11Input::~X11Input() { close_tolerant_display(m_display); }
 
 void X11Input::focus(unsigned long window) const {
     XRaiseWindow(m_display, window);

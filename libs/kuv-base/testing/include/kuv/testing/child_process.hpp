@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,9 @@ public:
             ::dup2(in_pipe[0], 0);
             ::dup2(out_pipe[1], 1);
             ::setpgid(0, 0);
+            // A test that ends abruptly must not leave its servers and programs
+            // running: they hold the output pipes that the test runner waits on.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::execvpe(arg_pointers[0], arg_pointers.data(), env_pointers.data());
             ::_exit(127);
         }

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,7 +31,12 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (const auto deadline = std::chrono::steady_clock::now() + within;;) {
             m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+            if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                // An engine that never answers fails the test instead of hanging it.
+                const timeval answer_limit{.tv_sec = 60, .tv_usec = 0};
+                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &answer_limit, sizeof answer_limit);
+                return;
+            }
             ::close(std::exchange(m_fd, -1));
             if (std::chrono::steady_clock::now() > deadline) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -46,7 +52,7 @@ public:
 
     void send(std::string_view bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
 
-    // The next line, or none once the engine closed the connection.
+    // The next line, or none once the engine closed the connection or kept silent.
     std::optional<std::string> line() {
         for (;;) {
             if (auto end = m_buffer.find('\n'); end != std::string::npos) {
