@@ -8,11 +8,21 @@
 
 #include <ostrel/accounts/accounts.hpp>
 #include <ostrel/planner_catalog.hpp>
+#include <ostrel/views/servers_page.hpp>
 
 #include <kuv/async/thread_parker.hpp>
+#include <kuv/core/event.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/updates.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 #include <kuv/part-keychain/keychain.hpp>
 #include <kuv/part-keychain/testing/secret_service.hpp>
 #include <kuv/localization/localizer.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/calendar.hpp>
 #include <kuv/testing/fresh_thread.hpp>
@@ -293,6 +303,160 @@ TEST_F(AccountsPeer, PeriodicSyncRunsAtOnceAfterEditsAndEveryTwelfthTick) {
         ASSERT_TRUE(settle(scene));
         EXPECT_TRUE(planner.receipts(url).contains(quiet.id));
         kuv::task::cancel(task);
+    });
+}
+
+// The page mounted on the headless tree, driven through its controls as a
+// user would: typing into the three fields, Connect, then Disconnect.
+class ServersPage {
+public:
+    explicit ServersPage(const Scene& scene) {
+        auto tree = std::make_unique<kuv::testing::HeadlessTree>(m_record);
+        m_tree = tree.get();
+        kuv::install_tree(std::move(tree));
+        m_root =
+            kuv::with_tree([](kuv::Tree& tree) { return static_cast<kuv::testing::HeadlessTree&>(tree).add_root_window(); });
+        kuv::with_owner(m_owner, [&] { std::move(*servers_page(scene)).mount(m_root); });
+        kuv::drain_effects();
+    }
+    ~ServersPage() {
+        kuv::dispose_owner(m_owner);
+        kuv::install_tree(nullptr);
+    }
+
+    static void send(std::string_view element_id, kuv::Event event) {
+        const auto node = kuv::tree::find_by_element_id(element_id);
+        ASSERT_TRUE(node) << element_id;
+        kuv::testing::HeadlessTree::inject(*node, std::move(event));
+        kuv::drain_effects();
+    }
+
+    // The last text the program put into a field (the user's echoes left out).
+    std::optional<std::string> sent_text(std::string_view element_id) const {
+        const auto node = kuv::tree::find_by_element_id(element_id);
+        for (auto entry = m_record->modifiers.rbegin(); entry != m_record->modifiers.rend(); ++entry) {
+            if (!node || entry->first != *node) continue;
+            if (const auto* update = entry->second.get<kuv::TextFieldUpdate>())
+                if (const auto* contents = std::get_if<kuv::text_field_update::Contents>(update))
+                    if (!contents->echo) return contents->text;
+        }
+        return std::nullopt;
+    }
+
+    // Lets the list's posted jobs run and shows every row, as the native list would.
+    void show_rows() {
+        kuv::drain_effects();
+        TestLoop::advance(0);
+        std::vector<kuv::NodeId> lists;
+        for (const auto& [id, node] : nodes_in_order())
+            if (node->kind == "kuv.list") lists.push_back(id);
+        for (const kuv::NodeId list : lists) m_tree->show_all_rows(list);
+        kuv::drain_effects();
+    }
+
+    // Every label's current text, in tree order.
+    std::vector<std::string> labels() const {
+        std::vector<std::string> texts;
+        for (const auto& [id, node] : nodes_in_order()) {
+            const auto* props = node->props.get<kuv::LabelProps>();
+            if (!props) continue;
+            std::string text = props->text;
+            for (auto entry = m_record->modifiers.rbegin(); entry != m_record->modifiers.rend(); ++entry) {
+                if (entry->first != id) continue;
+                const auto* update = entry->second.get<kuv::LabelUpdate>();
+                if (const auto* plain = update ? std::get_if<kuv::label_update::Text>(update) : nullptr) {
+                    text = plain->text;
+                    break;
+                }
+            }
+            texts.push_back(std::move(text));
+        }
+        return texts;
+    }
+
+    // The Disconnect buttons, in tree order.
+    std::vector<kuv::NodeId> disconnect_buttons() const {
+        std::vector<kuv::NodeId> found;
+        for (const auto& [id, node] : nodes_in_order())
+            if (const auto* button = node->props.get<kuv::ButtonProps>(); button && button->title == "Disconnect")
+                found.push_back(id);
+        return found;
+    }
+
+private:
+    using Node = kuv::testing::HeadlessTree::Node;
+
+    std::vector<std::pair<kuv::NodeId, const Node*>> nodes_in_order() const {
+        std::vector<std::pair<kuv::NodeId, const Node*>> found;
+        std::function<void(kuv::NodeId)> walk = [&](kuv::NodeId id) {
+            const Node* node = m_tree->node(id);
+            if (!node) return;
+            found.emplace_back(id, node);
+            for (const kuv::NodeId child : node->children) walk(child);
+            // A list's cells are roots of their own.
+            if (const auto* list = m_tree->list_sim(id))
+                for (const auto& [identity, cell] : list->cells) walk(cell.node);
+        };
+        walk(m_root);
+        return found;
+    }
+
+    std::shared_ptr<kuv::testing::HeadlessTree::Record> m_record = std::make_shared<kuv::testing::HeadlessTree::Record>();
+    kuv::testing::HeadlessTree* m_tree = nullptr;
+    kuv::NodeId m_root;
+    kuv::Owner m_owner = kuv::create_owner();
+};
+
+TEST_F(AccountsPeer, TheServersPageConnectsListsAndDisconnectsAServer) {
+    scenario([&] {
+        Planner planner;
+        planner.create("Carried to the server");
+        auto scene = scene_of(planner);
+        ServersPage page(scene);
+        const auto url = server.base_url();
+        const auto contains = [&](const std::string& text) {
+            const auto labels = page.labels();
+            return std::find(labels.begin(), labels.end(), text) != labels.end();
+        };
+        EXPECT_TRUE(page.disconnect_buttons().empty());
+
+        page.send("server_url", kuv::ev::TextChanged{" " + url + " "});
+        page.send("server_user", kuv::ev::TextChanged{"planner"});
+        page.send("server_password", kuv::ev::TextChanged{testing::planner_user.password});
+        page.send("connect", kuv::ev::Clicked{});
+        EXPECT_EQ(page.sent_text("server_password"), "") << "the password leaves the field once the test starts";
+        EXPECT_TRUE(contains("Checking server permissions…"));
+        ASSERT_TRUE(settle(scene));
+        page.show_rows();
+        EXPECT_EQ(status(scene), up_to_date);
+        EXPECT_TRUE(contains(up_to_date));
+        EXPECT_TRUE(contains(url));
+        EXPECT_TRUE(contains("planner"));
+        ASSERT_EQ(page.disconnect_buttons().size(), 1u);
+        EXPECT_EQ(planner.receipts(url).size(), 1u);
+
+        kuv::testing::HeadlessTree::inject(page.disconnect_buttons().front(), kuv::ev::Clicked{});
+        kuv::drain_effects();
+        page.show_rows();
+        EXPECT_TRUE(page.disconnect_buttons().empty());
+        EXPECT_FALSE(contains(url));
+        EXPECT_TRUE(contains("Disconnected. Your planner is still on this device."));
+        EXPECT_FALSE(look_up(url, "planner").has_value()) << "the keychain forgets the password";
+    });
+}
+
+TEST_F(AccountsPeer, TheServersPageRefusesMissingCredentialsAndKeepsTheForm) {
+    scenario([&] {
+        Planner planner;
+        auto scene = scene_of(planner);
+        ServersPage page(scene);
+        page.send("server_url", kuv::ev::TextChanged{server.base_url()});
+        page.send("server_user", kuv::ev::TextChanged{"planner"});
+        page.send("connect", kuv::ev::Clicked{});
+        EXPECT_FALSE(scene.syncing.get_untracked());
+        EXPECT_NE(status(scene), "");
+        EXPECT_TRUE(scene.servers.get_untracked().empty());
+        EXPECT_FALSE(page.sent_text("server_url")) << "the typed address stays as typed";
     });
 }
 

@@ -93,20 +93,7 @@ protected:
 
     HeadlessTree::ListSim& sim(NodeId list) { return *headless->list_sim(list); }
 
-    // What a native list does after a change: lets go of the cells of rows
-    // that are gone and shows every row it has.
-    void show_all(NodeId list) {
-        auto& native = sim(list);
-        std::set<std::uint64_t> current;
-        for (std::uint64_t position = 0; position < native.shown.size(); ++position)
-            current.insert(native.config.entry_key(position));
-        std::vector<std::uint64_t> gone;
-        for (const auto& [identity, cell] : native.cells)
-            if (!current.contains(identity)) gone.push_back(identity);
-        for (const std::uint64_t identity : gone) native.config.release_cell(identity);
-        for (std::uint64_t position = 0; position < native.shown.size(); ++position)
-            native.config.build_cell(position, widget());
-    }
+    void show_all(NodeId list) { headless->show_all_rows(list); }
 
     std::string label_text(NodeId label_node) { return shown_label_text(*headless, *record, label_node); }
 

@@ -50,6 +50,19 @@ HeadlessTree::ListSim* HeadlessTree::list_sim(NodeId list) {
     return found == m_lists.end() ? nullptr : &found->second;
 }
 
+void HeadlessTree::show_all_rows(NodeId list) {
+    ListSim& native = m_lists.at(list);
+    std::set<std::uint64_t> current;
+    for (std::uint64_t position = 0; position < native.shown.size(); ++position)
+        current.insert(native.config.entry_key(position));
+    std::vector<std::uint64_t> gone;
+    for (const auto& [identity, cell] : native.cells)
+        if (!current.contains(identity)) gone.push_back(identity);
+    for (const std::uint64_t identity : gone) native.config.release_cell(identity);
+    for (std::uint64_t position = 0; position < native.shown.size(); ++position)
+        native.config.build_cell(position, std::make_shared<int>(0));
+}
+
 void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
     note("list_configure");
     ListSim& sim = m_lists[list];

@@ -142,6 +142,9 @@ public:
         std::vector<RowId> revealed;
     };
     ListSim* list_sim(NodeId list);
+    // What a native list does after a change: lets go of the cells of rows
+    // that are gone and builds a cell for every row it shows.
+    void show_all_rows(NodeId list);
     OutlineSim* outline_sim(NodeId outline);
     // The rows the native outline shows, in order: the top level and, below
     // each expanded row, its children.

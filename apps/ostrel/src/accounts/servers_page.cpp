@@ -1,0 +1,92 @@
+#include <ostrel/views/servers_page.hpp>
+
+#include "views/message_text.hpp"
+
+#include <ostrel/accounts/accounts.hpp>
+
+#include <kuv/base/secret.hpp>
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/card.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
+#include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/labeled.hpp>
+#include <kuv/pieces/list.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/scroll.hpp>
+#include <kuv/reactive/owner.hpp>
+
+#include <string>
+
+namespace ostrel {
+namespace {
+
+struct ConnectForm {
+    kuv::Signal<std::string> url;
+    kuv::Signal<std::string> username;
+    kuv::Signal<std::string> password;
+};
+
+kuv::Flag idle(const Scene& scene) {
+    return [scene] { return !scene.syncing.get(); };
+}
+
+void connect(const Scene& scene, const ConnectForm& form) {
+    const kuv::Secret password = kuv::Secret::from_text(form.password.get_untracked());
+    if (server_url_check(scene, form.url.get_untracked(), form.username.get_untracked(), password))
+        form.password.set(std::string());
+}
+
+kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
+    return kuv::erase(kuv::section(
+        kuv::group(kuv::label(message_text("server_intro")),
+                   kuv::labeled(message_text("server_url"), kuv::TextField::of(form.url) | kuv::id("server_url")),
+                   kuv::labeled(message_text("username"), kuv::TextField::of(form.username) | kuv::id("server_user")),
+                   kuv::labeled(message_text("password"),
+                                kuv::TextField::of(form.password).secure() | kuv::id("server_password")),
+                   kuv::button(message_text("connect"), [scene, form] { connect(scene, form); }, idle(scene))
+                           .style(kuv::ButtonAppearance::Suggested)
+                       | kuv::id("connect")),
+        message_text("connect_server")));
+}
+
+kuv::AnyPieceBox server_row(const Scene& scene, kuv::RowSignals<ServerEntry, std::string> row) {
+    const auto entry = row.item;
+    return kuv::erase(kuv::row(
+        kuv::group(kuv::label([entry] { return entry.get().first; }),
+                   kuv::label([entry] { return entry.get().second; }),
+                   kuv::button(message_text("disconnect"),
+                               [scene, entry] {
+                                   const auto [url, username] = entry.get_untracked();
+                                   remove_server(scene, url, username);
+                               },
+                               idle(scene))),
+        0.0));
+}
+
+kuv::AnyPieceBox servers_section(const Scene& scene) {
+    using Rows = kuv::List<ServerEntry, std::string>;
+    auto rows = Rows(kuv::ListSource<ServerEntry, std::string>([scene] { return scene.servers.get(); },
+                                                               [](const ServerEntry& entry) { return entry.first; }),
+                     [scene](kuv::RowSignals<ServerEntry, std::string> row) { return server_row(scene, std::move(row)); });
+    auto sync_now = kuv::button(message_text("sync_now"), [scene] { start_sync(scene); },
+                                [scene] { return !scene.syncing.get() && !scene.servers.get().empty(); })
+                    | kuv::id("sync_now");
+    return kuv::erase(kuv::section(
+        kuv::group(std::move(rows), std::move(sync_now), kuv::label([scene] { return scene.sync_status.get(); })),
+        message_text("servers")));
+}
+
+} // namespace
+
+kuv::AnyPieceBox servers_page(const Scene& scene) {
+    const kuv::Owner owner = kuv::current_owner();
+    const ConnectForm form{kuv::create_signal(owner, std::string()), kuv::create_signal(owner, std::string()),
+                           kuv::create_signal(owner, std::string())};
+    return kuv::erase(kuv::scroll(kuv::erase(kuv::column(kuv::group(connect_section(scene, form), servers_section(scene)))
+                                             | kuv::padding(16.0))));
+}
+
+} // namespace ostrel
