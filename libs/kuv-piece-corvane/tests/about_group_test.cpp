@@ -1,0 +1,182 @@
+// The About and Support group and the feed's News and Apps sections: what a
+// settings window lists for the Corvane piece, in order, in the active locale.
+#include <kuv/piece-corvane/about_group.hpp>
+#include <kuv/piece-corvane/feed_choice.hpp>
+#include <kuv/piece-corvane/module.hpp>
+
+#include <kuv/localization/localizer.hpp>
+#include <kuv/pieces/identifiers.hpp>
+#include <kuv/testing/fresh_thread.hpp>
+#include <kuv/testing/scoped_env.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kuv::corvane;
+using kuv::settings::SettingsRow;
+using kuv::settings::SettingsSection;
+using kuv::testing::on_fresh_thread;
+
+std::string text_of(const kuv::Text& text) { return text.get_untracked(); }
+
+std::string url_of(const SettingsRow& row) {
+    const auto* link = std::get_if<kuv::settings::row_kind::Link>(&row.kind);
+    return link ? link->url : "<not a link>";
+}
+
+// "id: title" per row, a section per line.
+std::vector<std::string> describe(const std::vector<SettingsSection>& sections) {
+    std::vector<std::string> lines;
+    for (const SettingsSection& section : sections) {
+        std::string line = section.header ? text_of(*section.header) + " |" : "|";
+        for (const SettingsRow& row : section.rows) line += " " + row.id.value_or("?") + "=" + text_of(row.title);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(PickLocalized, ExactTagThenLanguageThenFallbackThenEnglishThenFirst) {
+    struct Case {
+        const char* label;
+        kuv::corvane::FeedTexts texts;
+        std::string locale;
+        std::string fallback;
+        std::optional<std::string> picked;
+    };
+    const std::vector<Case> cases = {
+        {"exact tag, any case", {{"pt-br", "PT"}, {"pt-PT", "PP"}, {"en", "EN"}}, "pt-BR", "en", "PT"},
+        {"first of the language in key order", {{"pt_AO", "AO"}, {"pt-PT", "PP"}, {"en", "EN"}}, "pt-BR", "en", "PP"},
+        {"language of a bare tag", {{"de-AT", "AT"}, {"en", "EN"}}, "de", "en", "AT"},
+        {"the fallback", {{"fr", "FR"}, {"it", "IT"}}, "ja", "IT", "IT"},
+        {"english", {{"en", "EN"}, {"fr", "FR"}}, "ja", "ko", "EN"},
+        {"first in key order", {{"zh", "ZH"}, {"fr", "FR"}}, "ja", "ko", "FR"},
+        {"nothing", {}, "en", "en", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(pick_localized(c.texts, c.locale, c.fallback), c.picked);
+    }
+}
+
+TEST(AnnouncementIsCurrent, PlatformAndDateWindow) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> platforms;
+        std::optional<std::string> from;
+        std::optional<std::string> until;
+        bool current;
+    };
+    const std::vector<Case> cases = {
+        {"no platforms, no dates", {}, std::nullopt, std::nullopt, true},
+        {"linux in any case", {"ios", "Linux"}, std::nullopt, std::nullopt, true},
+        {"other platforms only", {"ios", "android"}, std::nullopt, std::nullopt, false},
+        {"starts today", {}, "2026-12-14", std::nullopt, true},
+        {"starts tomorrow", {}, "2026-12-15", std::nullopt, false},
+        {"ends today", {}, std::nullopt, "2026-12-14", true},
+        {"ended yesterday", {}, std::nullopt, "2026-12-13", false},
+        {"a shorter date text is the earlier", {}, "2026-12", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FeedAnnouncement announcement;
+        announcement.platforms = c.platforms;
+        announcement.from = c.from;
+        announcement.until = c.until;
+        EXPECT_EQ(announcement_is_current(announcement, "linux", "2026-12-14"), c.current);
+    }
+}
+
+TEST(TodayText, IsAPaddedDate) {
+    const std::string today = today_text();
+    ASSERT_EQ(today.size(), 10u) << today;
+    EXPECT_EQ(today[4], '-');
+    EXPECT_EQ(today[7], '-');
+}
+
+class CorvaneGroup : public ::testing::Test {
+protected:
+    kuv::testing::TempDir cache;
+    kuv::testing::ScopedEnv env{{"XDG_CACHE_HOME", cache.path().string()},
+                                {"KUV_APP_ID", "org.corvane.app.self"},
+                                {"KUV_SCRIPT", std::nullopt},
+                                {"KUV_PIECE_ASSET_ROOT", KUV_CORVANE_ASSETS},
+                                {"KUV_ASSET_ROOT", std::nullopt}};
+
+    // Makes `feed` the current one; the throttle then holds further refreshes.
+    static void show_feed(AppsFeed feed) {
+        ASSERT_TRUE(begin_refresh());
+        auto version = finish_refresh(std::move(feed));
+        ASSERT_TRUE(version);
+        version->update([](std::uint64_t& count) { ++count; });
+    }
+
+    static FeedApp app(std::string token, std::map<std::string, std::string> name) {
+        FeedApp made;
+        made.token = std::move(token);
+        made.name = std::move(name);
+        made.page = "https://apps.example/" + made.token;
+        return made;
+    }
+};
+
+TEST_F(CorvaneGroup, AboutAndSupportThenCurrentNewsThenTheOtherApps) {
+    on_fresh_thread([] {
+        AppsFeed feed;
+        feed.apps.push_back(app("self", {{"en", "This app"}}));
+        feed.apps.push_back(app("notes", {{"en", "Notes"}, {"de", "Notizen"}}));
+        FeedApp store_only = app("maps", {{"en", "Maps"}});
+        store_only.page.reset();
+        store_only.android = FeedStoreLink{.id = "org.example.maps", .store = "https://play.example/maps"};
+        feed.apps.push_back(store_only);
+        FeedAnnouncement current;
+        current.id = "launch";
+        current.title["en"] = "Launch";
+        current.body["en"] = "Out now";
+        current.url = "https://corvane.org/news";
+        FeedAnnouncement ended = current;
+        ended.id = "old";
+        ended.until = "2000-01-01";
+        feed.announcements = {ended, current};
+        show_feed(std::move(feed));
+
+        const auto group = corvane_group();
+        EXPECT_EQ(group.id, "corvane");
+        EXPECT_EQ(text_of(group.title), "Corvane");
+        EXPECT_EQ(std::get<kuv::Symbol>(group.icon), kuv::Symbol::Star);
+        const auto resolved = group.resolve().sections;
+        EXPECT_EQ(describe(resolved),
+                  (std::vector<std::string>{
+                      "About the Corvane | corvane_mission=" + text_of(resolved[0].rows[0].title) +
+                          " corvane_promise=" + text_of(resolved[0].rows[1].title) + " corvane_website=Corvane website",
+                      "Support the Corvane | corvane_donate=Donate",
+                      "News | corvane_news:launch=Launch",
+                      "More Corvane apps | corvane_app:notes=Notes corvane_app:maps=Maps corvane_all_apps=All Corvane apps",
+                  }));
+        EXPECT_EQ(url_of(resolved[0].rows[2]), "https://corvane.org/");
+        EXPECT_EQ(url_of(resolved[1].rows[0]), "https://corvane.org/donate/");
+        EXPECT_EQ(text_of(*resolved[1].rows[0].subtitle), "Opens corvane.org in your browser");
+        EXPECT_EQ(url_of(resolved[2].rows[0]), "https://corvane.org/news");
+        EXPECT_EQ(text_of(*resolved[2].rows[0].subtitle), "Out now");
+        EXPECT_EQ(url_of(resolved[3].rows[1]), "https://play.example/maps") << "the store link when there is no page";
+        EXPECT_EQ(url_of(resolved[3].rows[2]), "https://apps.corvane.org/");
+    });
+}
+
+TEST_F(CorvaneGroup, WithoutCurrentNewsOnlyTheAppsFollowAndTextsFollowTheLocale) {
+    on_fresh_thread([] {
+        AppsFeed feed;
+        feed.apps.push_back(app("notes", {{"en", "Notes"}, {"de", "Notizen"}}));
+        show_feed(std::move(feed));
+        const auto group = corvane_group();
+        EXPECT_EQ(group.resolve().sections.size(), 3u) << "About, Support and Apps";
+
+        kuv::localization::set_locale("de");
+        const auto resolved = group.resolve().sections;
+        EXPECT_NE(text_of(group.title), "") << "the group's texts are read again";
+        EXPECT_NE(text_of(*resolved[0].header), "About the Corvane");
+        EXPECT_EQ(text_of(resolved[2].rows[0].title), "Notizen");
+    });
+}
+
+}  // namespace
