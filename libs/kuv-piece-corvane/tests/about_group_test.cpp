@@ -7,7 +7,8 @@
 #include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/testing/fresh_thread.hpp>
-#include <kuv/testing/scoped_env.hpp>
+
+#include "corvane_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,7 @@ TEST(TodayText, IsAPaddedDate) {
 
 class CorvaneGroup : public ::testing::Test {
 protected:
-    kuv::testing::TempDir cache;
-    kuv::testing::ScopedEnv env{{"XDG_CACHE_HOME", cache.path().string()},
-                                {"KUV_APP_ID", "org.corvane.app.self"},
-                                {"KUV_SCRIPT", std::nullopt},
-                                {"KUV_PIECE_ASSET_ROOT", KUV_CORVANE_ASSETS},
-                                {"KUV_ASSET_ROOT", std::nullopt}};
+    kuv::corvane::testing::CorvaneEnv corvane{"org.corvane.app.self"};
 
     // Makes `feed` the current one; the throttle then holds further refreshes.
     static void show_feed(AppsFeed feed) {

@@ -6,7 +6,8 @@
 #include <kuv/localization/fluent/bundle.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/testing/fresh_thread.hpp>
-#include <kuv/testing/scoped_env.hpp>
+
+#include "corvane_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ using kuv::testing::on_fresh_thread;
 
 class CorvaneModule : public ::testing::Test {
 protected:
-    kuv::testing::TempDir cache;
-    kuv::testing::ScopedEnv env{{"XDG_CACHE_HOME", cache.path().string()},
-                                {"KUV_APP_ID", "dev.test.corvane"},
-                                {"KUV_SCRIPT", std::nullopt},
-                                {"KUV_PIECE_ASSET_ROOT", KUV_CORVANE_ASSETS},
-                                {"KUV_ASSET_ROOT", std::nullopt}};
+    kuv::corvane::testing::CorvaneEnv corvane{"dev.test.corvane"};
 
     static AppsFeed feed_with_app(std::string token) {
         AppsFeed feed;
@@ -75,7 +71,7 @@ TEST_F(CorvaneModule, OnlyAChangedFeedBumpsTheVersionButEveryFeedKeepsItsValidat
 TEST_F(CorvaneModule, AScriptedRunUsesTheBuiltInFeedAndNeverRefreshes) {
     const std::string_view cached =
         R"({"schema":1,"apps":[{"token":"cached","name":{"en":"C"},"page":"https://c.example/"}]})";
-    ASSERT_TRUE(write_file_atomically(cache.path() / "dev.test.corvane" / "corvane" / "apps.json",
+    ASSERT_TRUE(write_file_atomically(corvane.cache.path() / "dev.test.corvane" / "corvane" / "apps.json",
                                       std::span(reinterpret_cast<const std::uint8_t*>(cached.data()), cached.size())));
     on_fresh_thread([] { EXPECT_EQ(current_feed()->apps.at(0).token, "cached"); });
     kuv::testing::ScopedEnv scripted{{"KUV_SCRIPT", "1"}};
