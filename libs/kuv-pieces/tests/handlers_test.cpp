@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include "recording_host.hpp"
+
 namespace kuv::testing {
 namespace {
 
@@ -19,18 +21,7 @@ class HandlersTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        NavHost host;
-        host.navigate = [this](const std::string& segment) {
-            routes.push_back(segment);
-            return true;
-        };
-        host.back = [] { return false; };
-        host.current_segment = [] { return std::string(); };
-        host.push = [](const std::string&) { return true; };
-        host.path = [] { return std::vector<std::string>{}; };
-        host.priority = [] { return std::uint64_t{0}; };
-        host.is_enabled = [] { return true; };
-        host_id = nav::register_host(std::move(host));
+        host_id = nav::register_host(recording_host(routes));
     }
     void TearDown() override {
         nav::release_host(host_id);
