@@ -182,6 +182,22 @@ std::optional<double> SizeLimitLayout::baseline(Subview& subviews, Children chil
     return subviews.baseline(children.front(), size.width, raised);
 }
 
+Size ContextMenuLayout::measure(Subview& subviews, Children children, Proposal proposal) const {
+    return children.empty() ? Size{} : subviews.measure(children.front(), proposal);
+}
+
+void ContextMenuLayout::place(Subview& subviews, Children children, Rect bounds) const {
+    if (children.empty()) return;
+    subviews.place(children.front(), {0, 0, bounds.width, bounds.height});
+    for (const NodeId later : children.subspan(1)) subviews.place(later, {});
+}
+
+std::optional<double> ContextMenuLayout::baseline(Subview& subviews, Children children, double width,
+                                                  double height) const {
+    if (children.empty()) return std::nullopt;
+    return subviews.baseline(children.front(), width, height);
+}
+
 Size AspectRatioLayout::measure(Subview& subviews, Children, Proposal proposal) const {
     if (proposal.width && proposal.height) {
         if (*proposal.width / *proposal.height > m_ratio) return {m_ratio * *proposal.height, *proposal.height};

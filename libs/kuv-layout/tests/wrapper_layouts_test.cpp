@@ -58,6 +58,19 @@ TEST(WrapperLayouts, SizeLimits) {
     EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 100, 30}));
 }
 
+TEST(WrapperLayouts, AContextMenuHostGivesThePieceItsBoundsAndLaterChildrenNoRoom) {
+    FakeSubview subviews;
+    const ContextMenuLayout host;
+    EXPECT_EQ(host.measure(subviews, {}, {100, 100}), (Size{}));
+    EXPECT_EQ(host.baseline(subviews, {}, 100, 100), std::nullopt);
+    const std::vector children{subviews.add({40, 20}, {}, 15.0), subviews.add({300, 200})};
+    EXPECT_EQ(host.measure(subviews, children, {}), (Size{40, 20})) << "the popup never sizes the host";
+    host.place(subviews, children, {5, 5, 120, 30});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 120, 30}));
+    EXPECT_EQ(subviews.placed.at(children[1]), (Rect{}));
+    EXPECT_EQ(host.baseline(subviews, children, 120, 30), 15.0);
+}
+
 TEST(WrapperLayouts, AspectRatio) {
     FakeSubview subviews;
     const AspectRatioLayout ratio(2);

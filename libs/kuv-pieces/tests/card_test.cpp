@@ -46,6 +46,17 @@ TEST_F(CardTest, ACardIsARoundedClippedPlatformCardAroundAPaddedColumn) {
     EXPECT_EQ(tree::frame(column_node)->y, 14);
 }
 
+TEST_F(CardTest, AnEmptyCardStillHoldsItsPaddedColumn) {
+    const NodeId card_node = mount_in(card(PieceGroup{}), 300.0);
+    EXPECT_EQ(tree::node_kind(card_node), "kuv.container");
+    ASSERT_EQ(tree::child_count(card_node), 1U);
+    const NodeId column_node = content_column(card_node);
+    EXPECT_EQ(tree::child_count(column_node), 0U);
+    tree::relayout();
+    EXPECT_EQ(tree::frame(card_node)->height, 28) << "the insets alone";
+    EXPECT_EQ(tree::frame(column_node)->x, 14);
+}
+
 TEST_F(CardTest, SectionsAddATitleAboveAndADimmedIndentedFooterBelow) {
     const NodeId bare = mount_in(section(group(label("row"))), 300.0);
     EXPECT_EQ(node(bare).props.get<ContainerProps>()->surface, 0) << "no title, no footer: the card itself";

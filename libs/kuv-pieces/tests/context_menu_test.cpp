@@ -77,6 +77,23 @@ TEST_F(ContextMenuTest, ARequestOpensTheMenuRowsOnACoverAndARowRunsItsAction) {
     EXPECT_TRUE(hidden) << "choosing a row closes the menu";
 }
 
+TEST_F(ContextMenuTest, ThePieceFillsItsHostAndThePopupTakesNoRoom) {
+    const NodeId outer = with_owner(owner, [&] {
+        return mount_piece(label("task") | context_menu([](double, double) {
+                               return std::vector{PieceMenuItem::command("Delete", [] {})};
+                           }) | frame(100, 40),
+                           root);
+    });
+    const NodeId host = *tree::first_child(outer);
+    const NodeId node = *tree::first_child(host);
+    request(node, {0, 0}, {0, 0});
+    ASSERT_TRUE(popup_cover(node));
+    headless->set_natural_size(node, {50, 20});
+    tree::relayout();
+    EXPECT_EQ(*tree::frame(node), (Rect{0, 0, 100, 40}));
+    EXPECT_EQ(*tree::frame(headless->node(host)->children[1]), Rect{});
+}
+
 TEST_F(ContextMenuTest, EachRequestEndsThePreviousMenusHandlers) {
     const NodeId node = mount_with_menu();
     const MenuModel first = native_menu(node);

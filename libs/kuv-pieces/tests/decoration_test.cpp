@@ -1,6 +1,7 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/pieces/decoration.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
@@ -97,6 +98,41 @@ TEST_F(DecorationTest, AComputedDecorationIsSentOnlyWhenItChanges) {
     drain_effects();
     ASSERT_EQ(sent_props(node).size(), 1U);
     EXPECT_EQ(sent_props(node)[0].corner_radius, 6);
+}
+
+TEST_F(DecorationTest, AComputedAbsoluteRadiusIgnoresSizesUntilItTurnsIntoAFraction) {
+    auto fraction = create_signal(owner, false);
+    const NodeId node = with_owner(owner, [&] {
+        return mount_piece(label("x") | decoration([fraction] {
+                               return Decoration::rounded(fraction.get() ? CornerRadius::fraction(0.5) : CornerRadius::absolute(6));
+                           }),
+                           root);
+    });
+    const NodeId inner = *tree::first_child(node);
+    lay_out_at(inner, {100, 40});
+    EXPECT_TRUE(sent_props(node).empty()) << "an absolute radius does not depend on the size";
+
+    fraction.set(true);
+    drain_effects();
+    ASSERT_EQ(sent_props(node).size(), 1U);
+    EXPECT_EQ(sent_props(node)[0].corner_radius, 10) << "resolved for the size laid out before";
+    lay_out_at(inner, {100, 20});
+    ASSERT_EQ(sent_props(node).size(), 2U);
+    EXPECT_EQ(sent_props(node)[1].corner_radius, 5);
+}
+
+TEST_F(DecorationTest, AfterItsOwnerGoesADecorationKeepsItsLastProps) {
+    const Owner scope = create_child_owner(owner);
+    const NodeId node = with_owner(scope, [&] {
+        return mount_piece(label("x") | decoration(Decoration::rounded(CornerRadius::fraction(1))), root);
+    });
+    const NodeId inner = *tree::first_child(node);
+    lay_out_at(inner, {100, 40});
+    ASSERT_EQ(sent_props(node).size(), 1U);
+    dispose_owner(scope);
+    EXPECT_EQ(layout::node_layout(node), nullptr);
+    lay_out_at(inner, {200, 80});
+    EXPECT_EQ(sent_props(node).size(), 1U);
 }
 
 TEST_F(DecorationTest, ABackgroundCarriesItsFillAndFollowsAComputedOne) {

@@ -7,9 +7,12 @@
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/updates.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
+
+#include "recording_host.hpp"
 
 namespace kuv::testing {
 namespace {
@@ -18,18 +21,7 @@ class HandlersTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        NavHost host;
-        host.navigate = [this](const std::string& segment) {
-            routes.push_back(segment);
-            return true;
-        };
-        host.back = [] { return false; };
-        host.current_segment = [] { return std::string(); };
-        host.push = [](const std::string&) { return true; };
-        host.path = [] { return std::vector<std::string>{}; };
-        host.priority = [] { return std::uint64_t{0}; };
-        host.is_enabled = [] { return true; };
-        host_id = nav::register_host(std::move(host));
+        host_id = nav::register_host(recording_host(routes));
     }
     void TearDown() override {
         nav::release_host(host_id);
@@ -138,6 +130,46 @@ TEST_F(HandlersTest, AnOnTapHandlerStopsWithItsOwner) {
     dispose_owner(page);
     tap(node);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(HandlersTest, AnEventCallbackSeesEveryEventOfItsNodeInsideItsOwnerUntilTheOwnerGoes) {
+    std::vector<std::uint64_t> codes;
+    std::vector<Owner> current;
+    const Owner page = create_child_owner(owner);
+    const NodeId node = with_owner(page, [&] {
+        return mount_piece(label("x") | on_tap([&](const Value& event) {
+                               codes.push_back(event.code());
+                               current.push_back(current_owner());
+                           }) | padding(4.0),
+                           root);
+    });
+    const NodeId own = *tree::first_child(node);
+    EXPECT_THAT(headless->node(own)->gestures, ::testing::Contains(GestureKind::Tap)) << "the gesture is on the piece's own node";
+
+    tap(own);
+    HeadlessTree::inject(own, ev::Hover{{1, 2}, ev::HoverPhase::Left});
+    EXPECT_THAT(codes, ::testing::ElementsAre(Value(ev::Tap{}).code(), Value(ev::Hover{}).code()));
+    EXPECT_THAT(current, ::testing::Each(page));
+
+    dispose_owner(page);
+    tap(own);
+    EXPECT_EQ(codes.size(), 2U);
+}
+
+TEST_F(HandlersTest, ADestructiveWrapperStylesTheInnerNodeOnlyWhenOnAndMarksItEitherWay) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        record->operations.clear();
+        record->modifiers.clear();
+        const NodeId outer = with_owner(owner, [&] { return mount_piece(label("Delete") | destructive(on) | padding(4.0), root); });
+        const NodeId own = *tree::first_child(outer);
+        std::vector<NodeId> styled;
+        for (const auto& [target, modifier] : record->modifiers) {
+            if (modifier.get<DestructiveStyle>()) styled.push_back(target);
+        }
+        EXPECT_EQ(styled, on ? std::vector{own} : std::vector<NodeId>{});
+        EXPECT_EQ(std::ranges::count(record->operations, "mark_tweaked"), 1);
+    }
 }
 
 } // namespace

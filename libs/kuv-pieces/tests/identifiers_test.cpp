@@ -4,6 +4,8 @@
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/row_id.hpp>
+#include <kuv/pieces/tree_item_id.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
@@ -85,6 +87,96 @@ TEST_F(IdentifiersTest, AccessibilityTextsAndTheSelectedStateFollowTheirSources)
     EXPECT_EQ(record.value_text, "done");
     EXPECT_EQ(record.selected, Accessibility::selected_true);
     EXPECT_EQ(record.description, "a task");
+}
+
+} // namespace
+} // namespace kuv::testing
+
+namespace kuv::testing {
+namespace {
+
+struct Folder {
+    std::string key;
+    std::string title;
+};
+
+class TreeItemIdTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        folders.emplace(create_signal(owner, std::vector<Folder>{{"a", "A"}, {"b", "B"}}));
+        model = std::make_shared<TreeModel<Folder>>(
+            std::make_shared<const TreeModel<Folder>::SourceFn>([this] { return folders->get(); }),
+            std::make_shared<const TreeModel<Folder>::KeyFn>([](const Folder& folder) { return folder.key; }),
+            std::make_shared<const TreeModel<Folder>::ParentFn>([](const Folder&) { return std::optional<std::string>(); }));
+        model->rebuild();
+        cell = create_child_owner(owner);
+    }
+
+    // The cell of the row of "a", mounted under `cell` inside a padding.
+    NodeId mount_cell(std::shared_ptr<const RowElementId> element_id) {
+        row.emplace(with_owner(cell, [&] { return *model->row_signals(row_id("a")); }));
+        binding.emplace(create_signal(owner, TreeRowBinding{row_id("a"), 0}));
+        const NodeId outer = with_owner(cell, [&] {
+            return mount_piece(label("row") |
+                                   tree_item_id(TreeItemIdentity<Folder>{model, *binding, *row, level, std::move(element_id), row_id("a")}) |
+                                   padding(4.0),
+                               root);
+        });
+        return *tree::first_child(outer);
+    }
+    std::string shown_key() const { return row->key.get_untracked(); }
+    std::string shown_title() const { return row->item.get_untracked().title; }
+
+    std::optional<Signal<std::vector<Folder>>> folders;
+    std::shared_ptr<TreeModel<Folder>> model;
+    Owner cell;
+    std::optional<RowSignals<Folder, std::string>> row;
+    std::optional<Signal<TreeRowBinding>> binding;
+    std::shared_ptr<double> level = std::make_shared<double>(-1);
+    std::shared_ptr<const RowElementId> folder_id =
+        std::make_shared<const RowElementId>([](const std::string& key) { return "folder:" + key; });
+};
+
+TEST_F(TreeItemIdTest, TheCellIsIdentifiedAtMountAndEachLaterBindingRewritesItsRow) {
+    record->operations.clear();
+    const NodeId own = mount_cell(folder_id);
+    EXPECT_EQ(headless->node(own)->element_id, "folder:a") << "on the piece's own node, inside its wrappers";
+    EXPECT_EQ(std::ranges::count(record->operations, "mark_tweaked"), 1);
+    EXPECT_EQ(*level, -1) << "the mounted binding rewrites nothing";
+
+    binding->set(TreeRowBinding{row_id("b"), 2});
+    drain_effects();
+    EXPECT_EQ(shown_key(), "b");
+    EXPECT_EQ(shown_title(), "B");
+    EXPECT_EQ(*level, 2.0);
+    EXPECT_EQ(headless->node(own)->element_id, "folder:b");
+
+    // An equal binding is written again: the row follows the current items.
+    folders->set({{"a", "A"}, {"b", "B2"}});
+    model->rebuild();
+    binding->set(TreeRowBinding{row_id("b"), 2});
+    drain_effects();
+    EXPECT_EQ(shown_title(), "B2");
+
+    binding->set(TreeRowBinding{row_id("gone"), 5});
+    drain_effects();
+    EXPECT_EQ(shown_key(), "b") << "an id that names no item leaves the row";
+    EXPECT_EQ(headless->node(own)->element_id, "folder:b");
+    EXPECT_EQ(*level, 5.0);
+}
+
+TEST_F(TreeItemIdTest, WithoutAnIdentifierCallbackOnlyTheRowFollowsAndNothingAfterTheOwnerGoes) {
+    const NodeId own = mount_cell(nullptr);
+    binding->set(TreeRowBinding{row_id("b"), 1});
+    drain_effects();
+    EXPECT_EQ(shown_key(), "b");
+    EXPECT_EQ(headless->node(own)->element_id, std::nullopt);
+
+    dispose_owner(cell);
+    binding->set(TreeRowBinding{row_id("a"), 3});
+    drain_effects();
+    EXPECT_EQ(*level, 1.0);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
+
 namespace kuv::testing {
 namespace {
 
@@ -72,6 +75,10 @@ TEST_F(ModifiersTest, WrappersMeasureAsTheirRecordsSay) {
         {"width", [] { return width(300); }, {300, 20}},
         {"min width", [] { return min_width(80); }, {80, 20}},
         {"min height", [] { return min_height(30); }, {50, 30}},
+        {"min height not a number", [] { return min_height(std::nan("")); }, {50, 20}},
+        {"min height below none", [] { return min_height(-5); }, {50, 20}},
+        {"max width", [] { return max_width(30); }, {30, 20}},
+        {"frame of infinite width", [] { return frame(std::numeric_limits<double>::infinity(), 64); }, {0, 64}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

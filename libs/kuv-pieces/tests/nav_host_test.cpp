@@ -1,6 +1,9 @@
 #include "memory_nav_store.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
+#include <kuv/core/node_creation.hpp>
+#include <kuv/layout/layout.hpp>
+#include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_host.hpp>
@@ -8,6 +11,8 @@
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
+
+#include "recording_host.hpp"
 
 #include <cstdlib>
 #include <map>
@@ -194,6 +199,37 @@ TEST_F(NavHostTest, NavigationEventsApplyRoutesAndRunTheInnermostBackAction) {
     EXPECT_THAT(ran, ElementsAre("inner1", "inner0"));
     nav_sidebar::on_nav_event(routing, Value(ev::Clicked{}));
     EXPECT_EQ(ran.size(), 2U);
+}
+
+TEST_F(NavHostTest, ANavigationNodeAppliesRoutesAndHandsBackToTheInnermostActionOnly) {
+    std::vector<std::string> routes;
+    const std::uint64_t host_id = nav::register_host(recording_host(routes));
+
+    const Owner scope = create_child_owner(owner);
+    const NodeId node = with_owner(scope, [&] { return create_layout_child(root, std::make_shared<PassThroughDelegate>()); });
+    auto actions = std::make_shared<std::vector<NavBackAction>>();
+    with_owner(scope, [&] { attach_navigation_handler(node, actions); });
+
+    HeadlessTree::inject(node, Value(ev::DismissRequested{ev::DismissReason::BackRequest}));  // none registered
+    HeadlessTree::inject(node, Value(ev::Navigate{"inbox"}));
+    EXPECT_THAT(routes, ElementsAre("inbox"));
+
+    std::vector<std::string> ran;
+    actions->push_back(std::make_shared<const std::function<void(std::uint8_t)>>(
+        [&ran](std::uint8_t popped) { ran.push_back("outer" + std::to_string(popped)); }));
+    // The innermost action takes itself off the stack while it runs.
+    actions->push_back(std::make_shared<const std::function<void(std::uint8_t)>>([&ran, actions](std::uint8_t popped) {
+        ran.push_back("inner" + std::to_string(popped));
+        actions->pop_back();
+    }));
+    HeadlessTree::inject(node, Value(ev::DismissRequested{ev::DismissReason::AlreadyPopped}));
+    HeadlessTree::inject(node, Value(ev::DismissRequested{ev::DismissReason::BackRequest}));
+    EXPECT_THAT(ran, ElementsAre("inner1", "outer0"));
+
+    dispose_owner(scope);
+    HeadlessTree::inject(node, Value(ev::Navigate{"today"}));
+    EXPECT_EQ(routes.size(), 1U) << "the handler goes with its owner";
+    nav::release_host(host_id);
 }
 
 TEST_F(NavHostTest, TheSelectionSaverWritesAtMountAndOnEachChange) {

@@ -33,6 +33,16 @@ protected:
     std::shared_ptr<const NavMobilityFn<std::string>> mobility = std::make_shared<const NavMobilityFn<std::string>>(
         [this](const std::string& key) { return key == fixed ? NavMobility::Fixed : NavMobility::Movable; });
 
+    std::vector<NavMenuToggled> take_toggles() {
+        std::vector<NavMenuToggled> found;
+        for (const auto& [node, modifier] : record->modifiers) {
+            if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && node == menu_node) found.push_back(*toggled);
+        }
+        record->modifiers.clear();
+        record->modifier_layouts.clear();
+        return found;
+    }
+
     NodeId menu_node;
     std::string fixed;
     std::vector<std::string> routes;
@@ -75,6 +85,37 @@ TEST_F(NavMenuTest, InACoveredStackAChoiceCoversTheRowsAtOnce) {
         nav_menu::choose_row(*state, 0);
         EXPECT_EQ(commands(), c.expected);
     }
+}
+
+TEST_F(NavMenuTest, AToggleRequestTurnsTheFlagOnOnlyWhenOffAndShowsItAsItStands) {
+    auto shown = create_signal(sidebar_owner, false);
+    int actions = 0;
+    with_owner(sidebar_owner, [&] {
+        NavMenuWiring<std::string> wiring{state, std::nullopt, {}};
+        wiring.toggle = NavMenuToggle{[shown] { return shown.get(); }, [&, shown] {
+                                          ++actions;
+                                          shown.set(true);
+                                      }};
+        nav_menu::attach<std::string>(menu_node, std::move(wiring));
+    });
+    // An effect that asks must not start following the flag through the handler.
+    int enclosing_runs = 0;
+    with_owner(sidebar_owner, [&] {
+        create_effect([&] {
+            ++enclosing_runs;
+            HeadlessTree::inject(menu_node, Value(ev::ToggleRequested{}));
+        });
+    });
+    HeadlessTree::inject(menu_node, Value(ev::ToggleRequested{}));
+    EXPECT_EQ(actions, 1) << "a flag already on runs nothing";
+    EXPECT_EQ(take_toggles(), (std::vector<NavMenuToggled>{{true}, {true}}));
+
+    shown.set(false);
+    drain_effects();
+    EXPECT_EQ(enclosing_runs, 1);
+    dispose_owner(sidebar_owner);
+    HeadlessTree::inject(menu_node, Value(ev::ToggleRequested{}));
+    EXPECT_TRUE(take_toggles().empty()) << "the handler goes with its owner";
 }
 
 TEST_F(NavMenuTest, ReorderDragsPassTheRulesAndTheMobility) {

@@ -53,6 +53,18 @@ TEST_F(ScrollTest, TheNodeCarriesItsPropsAndTheContentSitsInside) {
     EXPECT_TRUE(headless->node(node)->traits.fill_width && headless->node(node)->traits.fill_height);
 }
 
+TEST_F(ScrollTest, ADefaultScrollIsVerticalWithAutomaticBarsAndItsContentAsOnlyChild) {
+    const NodeId node = mount(scroll(erase(label("body"))), owner);
+    EXPECT_EQ(props(node), ScrollProps{});
+    const ScrollProps& shown = props(node);
+    EXPECT_EQ(shown.axis, ScrollAxis::Vertical);
+    EXPECT_FALSE(shown.value_range || shown.extra || shown.indicators_hidden || shown.report_offsets ||
+                 shown.report_phases || shown.keyboard_dismissal);
+    EXPECT_EQ(shown.second_byte, 2);
+    ASSERT_EQ(tree::child_count(node), 1U);
+    EXPECT_EQ(tree::node_kind(*tree::first_child(node)), "kuv.label");
+}
+
 TEST_F(ScrollTest, AHorizontalScrollOffersItsContentTheHeightInsideTheInsets) {
     const NodeId node = mount(scroll(erase(label("body"))).horizontal().insets({10, 20, 10, 20}), owner);
     const NodeId content = *tree::first_child(node);

@@ -3,6 +3,9 @@
 #include "images/button_content.hpp"
 #include "native_tree_fixture.hpp"
 
+#include <kuv/layout/layout.hpp>
+#include <kuv/pieces/updates.hpp>
+
 #include <adwaita.h>
 
 #include <string>
@@ -157,6 +160,20 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "flat"));
     tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Enabled{false}), false);
     EXPECT_FALSE(gtk_widget_get_sensitive(widget));
+}
+
+TEST_F(NativeTreeTest, TheDestructiveStyleGoesOnlyOnANodeWithAWidgetOfItsOwn) {
+    const NodeId wrapper = node("kuv.layout", false, std::make_shared<kuv::PassThroughDelegate>());
+    const NodeId id = node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(kuv::ButtonProps{}));
+    tree->append_child(root, wrapper);
+    tree->append_child(wrapper, id);
+    GtkWidget* widget = widget_of(id);
+    ASSERT_TRUE(GTK_IS_BUTTON(widget));
+
+    tree->apply_modifier(wrapper, kuv::AnyValue::make<kuv::DestructiveStyle>(), false);
+    EXPECT_FALSE(gtk_widget_has_css_class(widget, "destructive-action"));
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::DestructiveStyle>(), false);
+    EXPECT_TRUE(gtk_widget_has_css_class(widget, "destructive-action"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <kuv/layout/container_props.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/pieces/property_effect.hpp>
+#include <kuv/pieces/updates.hpp>
 
 #include <utility>
 
@@ -18,11 +19,8 @@ namespace kuv {
 namespace {
 
 std::unique_ptr<Wrapper> tap_handler(std::function<void()> handler) {
-    return on_inner_node([handler = std::move(handler)](NodeId node) {
-        tree::enable_gesture(node);
-        attach_node_handler(node, [handler](const Event& event) {
-            if (event.get<ev::Tap>()) handler();
-        });
+    return on_tap([handler = std::move(handler)](const Value& event) {
+        if (event.get<ev::Tap>()) handler();
     });
 }
 
@@ -36,6 +34,20 @@ void set_enabled_and_leave(NodeId node, bool on) {
 } // namespace
 
 std::unique_ptr<Wrapper> on_tap(std::function<void()> handler) { return tap_handler(std::move(handler)); }
+
+std::unique_ptr<Wrapper> on_tap(std::function<void(const Value&)> callback) {
+    return on_inner_node([callback = std::move(callback)](NodeId node) {
+        tree::enable_gesture(node);
+        attach_node_handler(node, callback);
+    });
+}
+
+std::unique_ptr<Wrapper> destructive(bool on) {
+    return on_inner_node([on](NodeId node) {
+        if (on) tree::set_modifier(node, DestructiveStyle{});
+        tree::mark_tweaked(node);
+    });
+}
 
 std::unique_ptr<Wrapper> enabled(Flag flag) {
     return on_inner_node([flag = std::move(flag)](NodeId node) {

@@ -41,14 +41,15 @@ struct DecorationState {
     ContainerProps resolved() const { return resolve_decoration(current, clip, width, height); }
 };
 
-// Resolves the decoration again for a size changed by more than a quarter
-// point; the props go to the node once the layout pass let go of the tree.
+// Resolves a fractional radius again for a size changed by more than a
+// quarter point (an absolute one does not depend on the size); the props go
+// to the node once the layout pass let go of the tree.
 void follow_size(NodeId node, const std::shared_ptr<DecorationState>& state) {
     layout::set_node_layout(node, std::make_shared<const layout::SizeCallback>([node, state](double width, double height) {
         if (std::abs(width - state->width) <= 0.25 && std::abs(height - state->height) <= 0.25) return;
         state->width = width;
         state->height = height;
-        if (state->replacing) return;
+        if (state->replacing || state->current.corner_radius.kind == CornerRadius::Kind::Absolute) return;
         run_or_defer([node, props = state->resolved()] { apply_props(node, props); });
     }));
     on_cleanup(current_owner(), [node] { layout::forget_node(node); });

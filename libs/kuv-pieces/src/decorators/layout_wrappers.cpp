@@ -104,8 +104,9 @@ std::unique_ptr<Wrapper> following_layout(Reactive<T> source, std::function<T(T)
 }
 
 std::unique_ptr<Wrapper> size_limit(SizeLimit limit, Reactive<double> length) {
-    // A negative minimum width acts as 0 in the layout; a minimum height is stored as at least 0.
-    auto sanitise = limit == SizeLimit::MinHeight ? [](double value) { return std::max(value, 0.0); }
+    // A negative minimum width acts as 0 in the layout; a minimum height is
+    // stored as at least 0, and as 0 when it is not a number.
+    auto sanitise = limit == SizeLimit::MinHeight ? [](double value) { return value > 0 ? value : 0.0; }
                                                   : [](double value) { return value; };
     return following_layout<double, SizeLimitLayout>(
         std::move(length), sanitise, [limit](const double& value) { return std::make_shared<SizeLimitLayout>(limit, value); },

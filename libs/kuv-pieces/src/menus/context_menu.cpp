@@ -3,7 +3,7 @@
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/layout/layout.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/menu/tree_ops.hpp>
 #include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/dynamic.hpp>
@@ -88,7 +88,7 @@ NodeId mount_context_menu(AnyPieceBox inner, std::shared_ptr<const ContextMenuBu
 std::unique_ptr<Wrapper> context_menu(ContextMenuBuilder builder) {
     auto shared = std::make_shared<const ContextMenuBuilder>(std::move(builder));
     return work_wrapper([shared](NodeId parent, AnyPieceBox inner) {
-        const NodeId host = create_layout_child(parent, std::make_shared<PassThroughDelegate>());
+        const NodeId host = create_layout_child(parent, std::make_shared<ContextMenuLayout>());
         const NodeId node = mount_context_menu(std::move(inner), shared, host);
         tree::copy_layout_flag(host, node);
         return node;

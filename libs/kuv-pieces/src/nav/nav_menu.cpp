@@ -7,6 +7,7 @@
 #include <kuv/nav/nav.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/tracking.hpp>
 
 namespace kuv::nav_menu {
 
@@ -46,6 +47,11 @@ void on_drag_event(const SidebarState<K>& state, const NavDragSetting<K>& drag, 
                                        before);
 }
 
+void on_toggle_request(NodeId menu_node, const NavMenuToggle& toggle) {
+    if (!untracked(toggle.is_on)) toggle.turn_on();
+    tree::set_modifier(menu_node, NavMenuToggled{untracked(toggle.is_on)});
+}
+
 } // namespace
 
 template <NavKey K>
@@ -72,6 +78,11 @@ void attach(NodeId menu_node, NavMenuWiring<K> wiring) {
         });
     }
     if (wiring.on_event) attach_node_handler(menu_node, std::move(wiring.on_event));
+    if (wiring.toggle) {
+        attach_node_handler(menu_node, [menu_node, toggle = std::move(*wiring.toggle)](const Value& value) {
+            if (value.get<ev::ToggleRequested>()) on_toggle_request(menu_node, toggle);
+        });
+    }
     attach_node_handler(menu_node, [state](const Value& value) {
         const auto* selected = value.get<ev::Selected>();
         if (selected && selected->index >= 0) choose_row(*state, static_cast<std::uint64_t>(selected->index));

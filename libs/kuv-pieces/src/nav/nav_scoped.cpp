@@ -1,21 +1,40 @@
 #include <kuv/pieces/nav_scoped.hpp>
 
-#include <kuv/base/cleanup.hpp>
-#include <kuv/menu/toolbar.hpp>
+#include <utility>
 
 namespace kuv {
 
-BuildScope capture_build_scope() {
-    const ToolbarKey key = scope::current_key();
-    return {scope::current_node(), key.scoped, scope::current_toolbar_scope(), key.node, scope::current_flags()};
+namespace {
+
+// Builds and mounts the content inside the scope the cell holds.
+class ScopedPiece final : public AnyPiece {
+public:
+    ScopedPiece(PieceBuilder build, std::shared_ptr<ScopeCell> cell) : m_build(std::move(build)), m_cell(std::move(cell)) {}
+    NodeId mount(NodeId parent) && override {
+        const ScopeSnapshot captured = m_cell->borrow()->value();  // not held while the content builds
+        NodeId node;
+        within_scope(captured, [&] { node = std::move(*m_build()).mount(parent); });
+        return node;
+    }
+
+private:
+    PieceBuilder m_build;
+    std::shared_ptr<ScopeCell> m_cell;
+};
+
+PieceBuilder scoped_builder(PieceBuilder build, std::shared_ptr<ScopeCell> cell) {
+    return [build = std::move(build), cell = std::move(cell)]() -> AnyPieceBox {
+        return std::make_unique<ScopedPiece>(build, cell);
+    };
 }
 
-NodeId ScopedPiece::mount(NodeId parent) && {
-    std::optional<BuildScope> captured = *m_cell->borrow();  // not held while the content builds
-    if (!captured || !captured->scoped) return std::move(*m_inner).mount(parent);
-    toolbar::push_scope(captured->node, captured->flags, captured->window, captured->toolbar_scope);
-    Cleanup pop = [] { toolbar::pop_scope(); };
-    return std::move(*m_inner).mount(parent);
+} // namespace
+
+NodeId ScopedRegionProps::mount(NodeId parent) && {
+    *cell->borrow() = capture_scope();
+    region.then_piece = scoped_builder(std::move(region.then_piece), cell);
+    if (region.else_piece) region.else_piece = scoped_builder(std::move(*region.else_piece), cell);
+    return std::move(region).mount(parent);
 }
 
 } // namespace kuv

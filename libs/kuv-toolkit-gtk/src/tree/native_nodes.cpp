@@ -128,6 +128,7 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
         if (const auto* decoration = modifier.get<ContainerProps>()) theme::apply_surface_css(widget, *decoration);
         if (const auto* background = modifier.get<Fill>()) theme::set_surface_background(widget, *background);
+        if (modifier.get<DestructiveStyle>() && *host == node_id) gtk_widget_add_css_class(widget, "destructive-action");
     }
     if (needs_layout) mark_needs_layout(node_id);
 }

@@ -79,6 +79,15 @@ private:
     Proposal m_frame;
 };
 
+// Context-menu hosts: the first child (the piece) fills the bounds; later
+// children (the menu's popup) take no room.
+class ContextMenuLayout final : public LayoutDelegate {
+public:
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+    std::optional<double> baseline(Subview& subviews, Children children, double width, double height) const override;
+};
+
 enum class SizeLimit : std::uint8_t { MaxWidth, MinWidth, MinHeight };
 
 class SizeLimitLayout final : public LayoutDelegate {

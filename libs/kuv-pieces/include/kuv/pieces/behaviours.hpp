@@ -3,6 +3,7 @@
 // only while the owner current at mount is alive, inside that owner.
 #pragma once
 
+#include <kuv/core/event.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -20,6 +21,12 @@ using PopupSignal = Signal<std::optional<std::string>>;
 using OpenLink = std::function<void(const std::string& target)>;
 
 std::unique_ptr<Wrapper> on_tap(std::function<void()> handler);
+// Enables the tap on the node and hands the callback every event the node
+// gets (taps and all others); it decides what to do with each.
+std::unique_ptr<Wrapper> on_tap(std::function<void(const Value&)> callback);
+// With `on`, the node's own widget is styled as a destructive action. The
+// node is marked as changed after creation either way.
+std::unique_ptr<Wrapper> destructive(bool on = true);
 std::unique_ptr<Wrapper> enabled(Flag enabled);
 std::unique_ptr<Wrapper> opacity(Reactive<double> opacity);
 

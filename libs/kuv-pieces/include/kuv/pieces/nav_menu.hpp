@@ -18,12 +18,20 @@
 
 namespace kuv {
 
+// What the menu's toggle request does: the action runs only while the flag
+// reads false; the node is then told the flag as it stands.
+struct NavMenuToggle {
+    std::function<bool()> is_on;
+    std::function<void()> turn_on;
+};
+
 template <NavKey K>
 struct NavMenuWiring {
     std::shared_ptr<SidebarState<K>> state;
     std::optional<NavDragSetting<K>> drag;
     // Receives every event of the node.
     std::function<void(const Value&)> on_event;
+    std::optional<NavMenuToggle> toggle = std::nullopt;
 };
 
 namespace nav_menu {

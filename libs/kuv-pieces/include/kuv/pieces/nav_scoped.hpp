@@ -3,48 +3,35 @@
 // still belongs to the build scope that was current at that mount, so its
 // toolbar items and element ids reach the right window and gate.
 //
-//   auto cell = std::make_shared<kuv::BuildScopeCell>();
-//   *cell->borrow() = kuv::capture_build_scope();            // at mount
-//   kuv::mount_piece(..., kuv::scoped(std::move(page), cell)); // later
+//   auto cell = std::make_shared<kuv::ScopeCell>();
+//   kuv::mount_piece(kuv::scoped_region(cell, dynamic(...)), parent);  // captures the scope now
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/nav_pages.hpp>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace kuv {
 
-// The build scope current at one moment.
-struct BuildScope {
-    NodeId window;
-    bool scoped = false;  // the window came from an enclosing build scope
-    std::shared_ptr<void> toolbar_scope;
-    NodeId node;
-    std::uint8_t flags = 0;
+// The scope captured at the region's last mount.
+using ScopeCell = BorrowCell<std::optional<ScopeSnapshot>>;
+
+// A conditional region whose content is built and mounted, at mount and at
+// every later rebuild, inside the build scope current when the region was
+// mounted. A second mount with the same cell replaces the capture.
+struct ScopedRegionProps {
+    std::shared_ptr<ScopeCell> cell;
+    DynamicProps region;
+    NodeId mount(NodeId parent) &&;
 };
+using ScopedRegion = Piece<ScopedRegionProps>;
 
-BuildScope capture_build_scope();
-
-using BuildScopeCell = BorrowCell<std::optional<BuildScope>>;
-
-// Mounts `inner` inside the scope the cell holds when it came from an
-// enclosing build scope, else directly.
-class ScopedPiece final : public AnyPiece {
-public:
-    ScopedPiece(AnyPieceBox inner, std::shared_ptr<BuildScopeCell> cell)
-        : m_inner(std::move(inner)), m_cell(std::move(cell)) {}
-    NodeId mount(NodeId parent) && override;
-
-private:
-    AnyPieceBox m_inner;
-    std::shared_ptr<BuildScopeCell> m_cell;
-};
-
-inline AnyPieceBox scoped(AnyPieceBox inner, std::shared_ptr<BuildScopeCell> cell) {
-    return std::make_unique<ScopedPiece>(std::move(inner), std::move(cell));
+inline ScopedRegion scoped_region(std::shared_ptr<ScopeCell> cell, Dynamic region) {
+    return ScopedRegion{{std::move(cell), std::move(region.props)}};
 }
 
 } // namespace kuv

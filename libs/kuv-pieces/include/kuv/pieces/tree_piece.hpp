@@ -16,6 +16,7 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/collection_builders.hpp>
 #include <kuv/pieces/detail/tree_core.hpp>
+#include <kuv/pieces/tree_item_id.hpp>
 #include <kuv/pieces/tree_model.hpp>
 
 #include <memory>
@@ -33,7 +34,7 @@ template <class T>
 class TypedTreeModel final : public TreeRowModel {
 public:
     TypedTreeModel(std::shared_ptr<TreeModel<T>> model, Shared<AnyPieceBox(RowSignals<T, std::string>)> row_builder,
-                   std::shared_ptr<const std::function<std::string(const std::string&)>> element_id)
+                   std::shared_ptr<const RowElementId> element_id)
         : m_model(std::move(model)), m_row_builder(std::move(row_builder)), m_element_id(std::move(element_id)) {}
 
     std::vector<OutlineRow> rebuild() override { return m_model->rebuild(); }
@@ -45,23 +46,17 @@ public:
         if (!pair) return std::make_shared<const CellRebind>([](std::uint64_t) {});
         const NodeId node = std::move(*(*m_row_builder)(*pair)).mount(cell);
         if (content) *content = node;
-        identify(node, id);
+        identify_tree_item(*m_model, m_element_id, node, id);
         return std::make_shared<const CellRebind>(
             [model = m_model, pair = *pair, node, element_id = m_element_id](std::uint64_t to) {
-                model->write_row(to, pair);
-                if (const auto key = model->map_item(to); key && element_id) tree::set_node_element_id(node, (*element_id)(*key));
+                show_tree_item(*model, pair, element_id, node, to);
             });
     }
 
 private:
-    void identify(NodeId node, std::uint64_t id) {
-        if (!m_element_id) return;
-        if (const auto key = m_model->map_item(id)) tree::set_node_element_id(node, (*m_element_id)(*key));
-    }
-
     std::shared_ptr<TreeModel<T>> m_model;
     Shared<AnyPieceBox(RowSignals<T, std::string>)> m_row_builder;
-    std::shared_ptr<const std::function<std::string(const std::string&)>> m_element_id;
+    std::shared_ptr<const RowElementId> m_element_id;
 };
 
 } // namespace detail

@@ -141,4 +141,10 @@ struct Enabled {
 } // namespace slider_update
 using SliderUpdate = std::variant<slider_update::Position, slider_update::Enabled>;
 
+// Styles the node's own native widget as a destructive action; a node
+// without a widget of its own shows nothing.
+struct DestructiveStyle {
+    friend bool operator==(const DestructiveStyle&, const DestructiveStyle&) = default;
+};
+
 } // namespace kuv

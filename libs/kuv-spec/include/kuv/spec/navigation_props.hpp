@@ -149,6 +149,12 @@ struct Select {
 } // namespace nav_menu_update
 using NavMenuUpdate = std::variant<nav_menu_update::Items, nav_menu_update::Select>;
 
+// The menu's toggle as it stands once a toggle request was handled.
+struct NavMenuToggled {
+    bool on = false;
+    friend bool operator==(const NavMenuToggled&, const NavMenuToggled&) = default;
+};
+
 enum class SplitOrientation : std::uint8_t { Horizontal = 0, Vertical = 1 };
 
 struct SplitProps {
