@@ -540,4 +540,24 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
     EXPECT_EQ(again.finish().first, 0);
 }
 
+// The planner's About record has no page of its own: the About route opens
+// the toolkit's About window beside the main one.
+TEST_F(PlannerProgramTest, TheAboutRouteOpensTheAboutWindow) {
+    Program program = start();
+    ASSERT_EQ(program.await_windows(own_display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    const auto routed = driver.ask({{"op", "navigate"}, {"route", "about"}}, kToken);
+    EXPECT_EQ(routed["ok"], true) << routed;
+    std::vector<X11Window> shown;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         shown.size() < 2 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
+        shown = program.await_windows(own_display);
+    EXPECT_EQ(shown.size(), 2u) << "the main window and the About window";
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("WARN"), std::string::npos) << output;
+}
+
 } // namespace
