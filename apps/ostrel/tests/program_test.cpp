@@ -472,7 +472,8 @@ bool await_window_gone(const kuv::gtk::testing::X11Display& display, unsigned lo
 }
 
 // The Preferences entry of the File menu, its shortcut and the "settings"
-// route each open the one settings window.
+// route each open the one settings window; closing it by the window manager
+// or by its Done button ends it.
 TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsWindow) {
     Program program = start();
     const auto windows = program.await_windows(own_display);
@@ -499,7 +500,12 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
 
     const auto routed = driver.ask({{"op", "navigate"}, {"route", "settings"}}, kToken);
     EXPECT_EQ(routed["ok"], true) << routed;
-    EXPECT_TRUE(await_window_titled(own_display, program, "Preferences")) << "the route opened no settings window";
+    settings = await_window_titled(own_display, program, "Preferences");
+    ASSERT_TRUE(settings) << "the route opened no settings window";
+    // Done in the window's bar closes it.
+    const auto done = driver.ask({{"op", "toolbar"}, {"item", "settings_done"}}, kToken);
+    EXPECT_EQ(done["ok"], true) << done;
+    EXPECT_TRUE(await_window_gone(own_display, settings->id));
 
     program.quit(bus);
     const auto [status, output] = program.finish();
