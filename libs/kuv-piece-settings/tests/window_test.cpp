@@ -115,8 +115,10 @@ TEST(SettingsWindow, OpenPageNamesAGroupOrTheAboutSurface) {
     with_fresh_core([](FreshCore&) {
         localization::set_locale("en");
         EXPECT_FALSE(open_page("general")) << "before installation";
-        const auto registry = described({shown_group("general"), shown_group("hidden", false)}, SettingsPresentation::Window)
-                                  .install();
+        const auto registry =
+            described({shown_group("general"), shown_group("sync"), shown_group("hidden", false)},
+                      SettingsPresentation::Window)
+                .install();
         EXPECT_FALSE(open_page("hidden"));
         EXPECT_FALSE(open_page("nowhere"));
         EXPECT_TRUE(windows::root_nodes().empty());
@@ -125,6 +127,12 @@ TEST(SettingsWindow, OpenPageNamesAGroupOrTheAboutSurface) {
         EXPECT_TRUE(windows::find("kuv.preferences"));
         EXPECT_TRUE(open_page("about"));
         EXPECT_TRUE(windows::find("kuv.about"));
+
+        EXPECT_TRUE(open_page("sync")) << "the open window goes to the group";
+        drain_effects();
+        ASSERT_EQ(registry->page_path.get_untracked().size(), 1u);
+        EXPECT_EQ(registry->page_path.get_untracked()[0].name, "sync");
+        EXPECT_TRUE(shown("caption_sync"));
     });
 }
 

@@ -90,20 +90,24 @@ AnyPieceBox settings_screen(const std::shared_ptr<SettingsRegistry>& registry, b
 
 AnyPieceBox settings_group_list(const std::shared_ptr<SettingsRegistry>& registry) {
     const SettingsGroup* first = nullptr;
-    bool selected_visible = false;
-    const std::string selected = registry->selected_group.get_untracked();
     for (const SettingsGroup& each : registry->groups) {
-        if (!each.is_visible()) continue;
-        if (!first) first = &each;
-        selected_visible = selected_visible || each.id == selected;
+        if (each.is_visible()) {
+            first = &each;
+            break;
+        }
     }
     if (!first) return detail::empty_piece();
-    if (!selected_visible) registry->selected_group.set(first->id);
+    if (!visible_group(*registry, registry->selected_group.get_untracked())) registry->selected_group.set(first->id);
     // Until the toolkit's own preference panel draws the groups, the window
-    // shows the stacked screen: at the top, or at a group chosen by a route.
-    std::vector<SettingsPage> path;
-    if (selected_visible && selected != first->id) path.push_back(SettingsPage{selected});
-    registry->page_path.set(std::move(path));
+    // shows the stacked screen: at the top, or at a group chosen by a route,
+    // also while it is open.
+    const auto show_selected = [registry, first_id = first->id](const std::string& id) {
+        std::vector<SettingsPage> path;
+        if (id != first_id && visible_group(*registry, id)) path.push_back(SettingsPage{id});
+        registry->page_path.set(std::move(path));
+    };
+    show_selected(registry->selected_group.get_untracked());
+    detail::on_later_values<std::string>(registry->selected_group, show_selected);
     return settings_screen(registry, true);
 }
 
