@@ -450,4 +450,120 @@ TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) 
     EXPECT_EQ(program.finish().first, 0);
 }
 
+// The program's window with the title, once it is viewable; none when it did
+// not appear in time.
+std::optional<X11Window> await_window_titled(const kuv::gtk::testing::X11Display& display, const Program& program,
+                                            const std::string& title) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms))
+        for (const auto& window : display.viewable_windows())
+            if (window.pid == program.pid() && window.title == title) return window;
+    return std::nullopt;
+}
+
+bool await_window_gone(const kuv::gtk::testing::X11Display& display, unsigned long id) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        const auto windows = display.viewable_windows();
+        if (std::none_of(windows.begin(), windows.end(), [&](const X11Window& window) { return window.id == id; }))
+            return true;
+    }
+    return false;
+}
+
+// The Preferences entry of the File menu, its shortcut and the "settings"
+// route each open the one settings window; closing it by the window manager
+// or by its Done button ends it.
+TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsWindow) {
+    Program program = start();
+    const auto windows = program.await_windows(own_display);
+    ASSERT_EQ(windows.size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+
+    // The entry of the planner's menu runs the standard Preferences command.
+    const auto from_menu = driver.ask({{"op", "menu"}, {"key", "kuv_preferences"}}, kToken);
+    EXPECT_EQ(from_menu["ok"], true) << from_menu;
+    auto settings = await_window_titled(own_display, program, "Preferences");
+    ASSERT_TRUE(settings) << "the menu command opened no settings window";
+    EXPECT_TRUE(await_mounted(driver, "theme_picker"));
+    own_display.request_close(settings->id);
+    ASSERT_TRUE(await_window_gone(own_display, settings->id));
+
+    kuv::gtk::testing::X11Input input(screen.name());
+    input.focus(windows[0].id);
+    input.press_keys({"Control_L", "comma"});
+    settings = await_window_titled(own_display, program, "Preferences");
+    ASSERT_TRUE(settings) << "Primary+comma opened no settings window";
+    own_display.request_close(settings->id);
+    ASSERT_TRUE(await_window_gone(own_display, settings->id));
+
+    const auto routed = driver.ask({{"op", "navigate"}, {"route", "settings"}}, kToken);
+    EXPECT_EQ(routed["ok"], true) << routed;
+    settings = await_window_titled(own_display, program, "Preferences");
+    ASSERT_TRUE(settings) << "the route opened no settings window";
+    // Done in the window's bar closes it.
+    const auto done = driver.ask({{"op", "toolbar"}, {"item", "settings_done"}}, kToken);
+    EXPECT_EQ(done["ok"], true) << done;
+    EXPECT_TRUE(await_window_gone(own_display, settings->id));
+
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("WARN"), std::string::npos) << output;
+}
+
+// Dark chosen in the settings darkens the open windows at once, and the
+// next start of the program opens dark.
+TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
+    // A point of the main window's details column, clear of the settings window.
+    const auto brightness_is = [&](auto wanted) {
+        return screen.find_pixel(own_display, 1000, 1001, 700, 701, 1, [&](int r, int g, int b) {
+            return wanted((r + g + b) / 3);
+        });
+    };
+    {
+        Program program = start();
+        ASSERT_EQ(program.await_windows(own_display).size(), 1u);
+        kuv::script::testing::ScriptDriver driver(port);
+        ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+        ASSERT_TRUE(brightness_is([](int level) { return level > 200; })) << "light at first";
+
+        EXPECT_EQ(driver.ask({{"op", "navigate"}, {"route", "settings"}}, kToken)["ok"], true);
+        ASSERT_TRUE(await_mounted(driver, "theme_picker"));
+        const auto picked = driver.ask({{"op", "select"}, {"id", "theme_picker"}, {"index", 1}}, kToken);
+        EXPECT_EQ(picked["ok"], true) << picked;
+        EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark at once";
+        program.quit(bus);
+        EXPECT_EQ(program.finish().first, 0);
+    }
+    Program again = start();
+    ASSERT_EQ(again.await_windows(own_display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark after the restart";
+    again.quit(bus);
+    EXPECT_EQ(again.finish().first, 0);
+}
+
+// The planner's About record has no page of its own: the About route opens
+// the toolkit's About window beside the main one.
+TEST_F(PlannerProgramTest, TheAboutRouteOpensTheAboutWindow) {
+    Program program = start();
+    ASSERT_EQ(program.await_windows(own_display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    const auto routed = driver.ask({{"op", "navigate"}, {"route", "about"}}, kToken);
+    EXPECT_EQ(routed["ok"], true) << routed;
+    std::vector<X11Window> shown;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         shown.size() < 2 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
+        shown = program.await_windows(own_display);
+    EXPECT_EQ(shown.size(), 2u) << "the main window and the About window";
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("WARN"), std::string::npos) << output;
+}
+
 } // namespace

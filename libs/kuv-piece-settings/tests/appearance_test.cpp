@@ -129,6 +129,32 @@ TEST_F(AppearanceTest, ChoosingSystemLanguageReturnsToTheStartingOne) {
         "de");
 }
 
+// The framework's seven languages, each picked where all are offered: its
+// texts at once, its tag stored, and the language again at the next start.
+TEST_F(AppearanceTest, EachFrameworkLanguageAppliesAtOnceAndAgainAfterARestart) {
+    const std::vector<Language> framework{{"ar", "العربية"}, {"de", "Deutsch"}, {"en", "English"}, {"es", "Español"},
+                                          {"fr", "Français"}, {"ja", "日本語"},  {"zh", "中文"}};
+    for (std::uint64_t index = 0; index < framework.size(); ++index) {
+        const std::string& tag = framework[index].first;
+        SCOPED_TRACE(tag);
+        std::string english_done;
+        start([&](FreshCore&) {
+            english_done = localization::localize("kuv_settings_done");
+            const SettingsRow language = language_picker(framework);
+            selected_of(language).set(index + 1);
+            EXPECT_EQ(localization::locale_signal().get_untracked(), tag);
+            EXPECT_EQ(localization::localize("kuv_settings_done") == english_done, tag == "en");
+        });
+        EXPECT_EQ(file_text(), "kuv.locale=" + tag + "\n");
+        start([&](FreshCore&) {
+            const SettingsRow language = language_picker(framework);
+            EXPECT_EQ(localization::locale_signal().get_untracked(), tag);
+            EXPECT_EQ(selected_of(language).get_untracked(), index + 1);
+        });
+        write_file("");
+    }
+}
+
 TEST_F(AppearanceTest, AStoredLanguageOutsideTheChoicesIsAppliedAndShownAsSystem) {
     write_file("kuv.locale=fr\n");
     start([&](FreshCore&) {

@@ -1,6 +1,7 @@
 #include <kuv/localization/lookup.hpp>
 #include <ostrel/app.hpp>
 #include <ostrel/planner_catalog.hpp>
+#include <ostrel/settings.hpp>
 #include <ostrel/views/workspace.hpp>
 
 namespace ostrel {
@@ -11,7 +12,10 @@ kuv::AppConfig app_config() {
     config.title_fn = [] { return kuv::localization::localize("app_title"); };
     config.default_size = {1220, 800};
     config.min_size = kuv::Size{320, 400};
-    config.root_view = [] { return root_view(standard_columns()); };
+    config.root_view = [] {
+        install_settings();
+        return root_view(standard_columns());
+    };
     return config.with_version(OSTREL_VERSION);
 }
 

@@ -1,4 +1,5 @@
-// The planner's File and Edit menus with their shortcuts.
+// The planner's File and Edit menus with their shortcuts; Preferences opens
+// the settings installed before the menus.
 #include <ostrel/views/workspace.hpp>
 #include "views/message_text.hpp"
 
@@ -22,6 +23,7 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
                              {PieceMenuItem::command(message_text("new_task"), create(DocumentKind::Task)).shortcut("n", true),
                               PieceMenuItem::command(message_text("new_note"), create(DocumentKind::Note))
                                   .shortcut("n", true, true),
+                              PieceMenuItem::standard_command(MenuRole::Preferences),
                               PieceMenuItem::standard_command(MenuRole::Close)}),
         PieceMenuItem::group(message_text("menu_edit"),
                              {PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); }).shortcut("f", true),

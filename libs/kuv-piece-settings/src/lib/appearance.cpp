@@ -1,3 +1,4 @@
+#include "page_parts.hpp"
 #include "settings_state.hpp"
 
 #include <kuv/ambient/appearance.hpp>
@@ -10,6 +11,8 @@ namespace kuv::settings {
 
 namespace {
 
+using detail::message;
+
 bool overridden(const char* variable) {
     const auto value = env::get(variable);
     return value && !value->empty();
@@ -18,8 +21,6 @@ bool overridden(const char* variable) {
 void apply_scheme(ColorScheme scheme) {
     if (tree::capability(Cap::Appearance) != SupportLevel::Unsupported) set_color_scheme(scheme);
 }
-
-Text message(const char* id) { return localized(localization::LocalizedText(id)); }
 
 } // namespace
 

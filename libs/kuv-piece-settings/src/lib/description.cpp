@@ -140,4 +140,9 @@ Preferences Preferences::exclude(std::string_view provider_id) && {
     return std::move(*this);
 }
 
+Preferences Preferences::with_about(AboutInfo record) && {
+    about = std::move(record);
+    return std::move(*this);
+}
+
 } // namespace kuv::settings

@@ -1,6 +1,7 @@
 #include "settings_state.hpp"
 
 #include <kuv/ambient/appearance.hpp>
+#include <kuv/piece-settings/window.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -111,6 +112,7 @@ std::shared_ptr<SettingsRegistry> Preferences::install() && {
     const std::vector<const SettingsProvider*> linked = collect_providers(*this);
     auto registry = std::make_shared<SettingsRegistry>(SettingsRegistry{
         merge_groups(std::move(groups), linked, excluded_providers),
+        std::move(about),
         title ? std::move(*title) : default_title(),
         Signal<std::string>(std::string()),
         Signal<std::vector<SettingsPage>>({}),
@@ -118,6 +120,9 @@ std::shared_ptr<SettingsRegistry> Preferences::install() && {
         false,
     });
     detail::settings_state().registry = registry;
+    detail::register_surfaces(registry, width, height);
+    register_about_surface(registry);
+    detail::register_routes(registry);
     return registry;
 }
 

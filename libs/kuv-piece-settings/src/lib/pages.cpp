@@ -1,5 +1,7 @@
+#include "page_parts.hpp"
 #include "settings_state.hpp"
 
+#include <kuv/piece-settings/about.hpp>
 #include <kuv/piece-settings/pages.hpp>
 #include <kuv/piece-settings/rows.hpp>
 #include <kuv/pieces/container.hpp>
@@ -18,17 +20,32 @@
 
 namespace kuv::settings {
 
-namespace {
+namespace detail {
 
-constexpr std::string_view page_prefix = "page:";
+AnyPieceBox plain_section(PieceGroup rows) { return erase(column(std::move(rows), 10.0) | padding(14.0)); }
 
-AnyPieceBox section_body(PieceGroup rows) { return erase(column(std::move(rows), 10.0) | padding(14.0)); }
+AnyPieceBox plain_section(AnyPieceBox row) {
+    PieceGroup rows;
+    rows.push_back(std::move(row));
+    return plain_section(std::move(rows));
+}
 
 AnyPieceBox empty_piece() { return erase(column({})); }
+
+Text message(const char* id) { return localized(localization::LocalizedText(id)); }
 
 Label caption_label(Text text) {
     return label(std::move(text)).font(TextFont::named(8)).color(Color::role(PaletteRole::SecondaryText));
 }
+
+} // namespace detail
+
+namespace {
+
+using detail::caption_label;
+using detail::empty_piece;
+
+constexpr std::string_view page_prefix = "page:";
 
 AnyPieceBox group_picture(const SettingsGroup& group) {
     if (group.image) {
@@ -58,7 +75,7 @@ std::optional<AnyPieceBox> section_piece(const std::shared_ptr<SettingsRegistry>
         if (!row.requirement || (*row.requirement)()) rows.push_back(row_piece(registry, row));
     }
     if (rows.empty()) return std::nullopt;
-    AnyPieceBox body = section_body(std::move(rows));
+    AnyPieceBox body = detail::plain_section(std::move(rows));
     if (!section.header && !section.footer) return body;
     PieceGroup parts;
     const Insets sides{0.0, 12.0, 0.0, 12.0};
@@ -105,7 +122,7 @@ AnyPieceBox subpage_row(const std::shared_ptr<SettingsRegistry>& registry, const
 }
 
 AnyPieceBox settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, const SettingsPage& page) {
-    if (!page.name) return empty_piece();
+    if (!page.name) return about_page(registry);
     const std::string& segment = *page.name;
     if (segment.size() >= page_prefix.size() && segment.starts_with(page_prefix)) {
         const auto& subpages = detail::settings_state().subpages;

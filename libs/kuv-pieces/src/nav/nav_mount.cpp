@@ -21,23 +21,6 @@ namespace kuv::nav_sidebar {
 
 namespace {
 
-// Pages are sized by their column: each is a layout root that lays itself
-// out at the size its column reports.
-NodeId create_column_page(NodeId nav, NavPageProps props) {
-    const NodeId page = create_nav_page(nav, std::move(props), [](const Value&) {});
-    tree::register_window(page);
-    auto last = std::make_shared<std::optional<Size>>();
-    attach_node_handler(page, [page, last](const Value& value) {
-        const auto* resized = value.get<ev::Resized>();
-        if (!resized) return;
-        const Size size{resized->width, resized->height};
-        if (*last == size) return;
-        *last = size;
-        tree::note_window_size_and_layout(page, size.width, size.height);
-    });
-    return page;
-}
-
 NavPane pane_of(std::uint8_t page_style) { return page_style == 0 ? NavPane::Sidebar : NavPane::Detail; }
 
 template <NavKey K>
@@ -116,7 +99,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     *state->item_keys = first.keys;
     state->item_titles = first.titles;
     state->create_page = [](NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>&) {
-        return create_column_page(nav, NavPageProps{request.title, request.declared, request.style,
+        return create_sized_nav_page(nav, NavPageProps{request.title, request.declared, request.style,
                                                     pane_of(request.style)});
     };
 
@@ -130,7 +113,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     state->nav_node = nav;
     if (sidebar.on_node_event()) attach_node_handler(nav, sidebar.on_node_event());
 
-    const NodeId page = create_column_page(nav, NavPageProps{title, false, 0, NavPane::Sidebar});
+    const NodeId page = create_sized_nav_page(nav, NavPageProps{title, false, 0, NavPane::Sidebar});
     std::vector<ToolbarItem> toolbar_items;
     if (sidebar.shows_sidebar_toggle() && sidebar.layout() != 1 &&
         tree::capability(Cap::Toolbar) != SupportLevel::Unsupported) {

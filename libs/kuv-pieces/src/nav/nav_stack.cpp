@@ -1,7 +1,10 @@
 #include <kuv/pieces/nav_stack.hpp>
 
+#include <kuv/core/node_creation.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/nav/route.hpp>
+#include <kuv/pieces/nav_pages.hpp>
 
 namespace kuv::nav_stack {
 
@@ -18,6 +21,17 @@ std::optional<NavScope> scope_to_attach() {
     auto scope = nav_scope::innermost();
     if (!scope || !scope->split || *scope->split) return std::nullopt;
     return scope;
+}
+
+NodeId create_stack_node(NodeId parent, const std::string&, const std::shared_ptr<NavPageMap>&) {
+    NavProps props;
+    props.style = NavStyle::stack;
+    return create_child_with_state(parent, "kuv.nav", AnyValue::make<NavProps>(props),
+                                   std::make_shared<PassThroughDelegate>());
+}
+
+NodeId create_stack_page(NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>&) {
+    return create_sized_nav_page(nav, NavPageProps{request.title, request.declared, request.style, NavPane::Detail});
 }
 
 } // namespace kuv::nav_stack

@@ -24,6 +24,21 @@ NodeId create_nav_page(NodeId nav, NavPageProps props, NodeCallback on_event) {
     return page;
 }
 
+NodeId create_sized_nav_page(NodeId nav, NavPageProps props) {
+    const NodeId page = create_nav_page(nav, std::move(props), [](const Value&) {});
+    tree::register_window(page);
+    auto last = std::make_shared<std::optional<Size>>();
+    attach_node_handler(page, [page, last](const Value& value) {
+        const auto* resized = value.get<ev::Resized>();
+        if (!resized) return;
+        const Size size{resized->width, resized->height};
+        if (*last == size) return;
+        *last = size;
+        tree::note_window_size_and_layout(page, size.width, size.height);
+    });
+    return page;
+}
+
 NavGate make_gate(GateSources sources) {
     return std::make_shared<const std::function<bool()>>([sources = std::move(sources)] {
         const bool allowed = sources.allowed ? sources.allowed->get() : true;

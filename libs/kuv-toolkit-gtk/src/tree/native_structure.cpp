@@ -53,6 +53,8 @@ void NativeTree::unlink_from_parent(NodeId id, Node& child) {
 void NativeTree::destroy(NodeId id) {
     Node* found = live(id);
     if (!found) return;
+    // A secondary window closed by the framework goes with its root.
+    if (GtkWindow* window = secondary_window(id)) gtk_window_destroy(window);
     const std::optional<NodeId> parent = found->parent;
     unlink_from_parent(id, *found);
     for (NodeId child : std::vector<NodeId>(found->children)) destroy(child);

@@ -1,13 +1,16 @@
 // Windows, presentation and appearance. The main window's root is mounted
-// over the window shell's content host; dialogs are the dialog module's and
-// popovers are in native_popovers.cpp; secondary windows and the status item
-// are not built yet and answer as unsupported.
+// over the window shell's content host, and so is each secondary window's;
+// dialogs are the dialog module's and popovers are in native_popovers.cpp;
+// the status item is not built yet.
 #include "../lib/log_targets.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../shell/role_colors.hpp"
+#include "../shell/secondary_windows.hpp"
 #include "../tray/launcher_badge.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/title_bar.hpp>
@@ -25,8 +28,34 @@ NodeId NativeTree::main_window() {
     return m_windows.front();
 }
 
-WindowPresentation NativeTree::present_window(const AppConfig&, std::uint8_t) {
-    return {WindowOutcome::Unsupported, NodeId{}};
+// A top-level window of the application around a new window root. One
+// presented as a dialog stands over the window the user is in; libadwaita
+// here has no dialogs inside windows, and without any window to stand over
+// it keeps its size.
+WindowPresentation NativeTree::present_window(const AppConfig& description, std::uint8_t presentation) {
+    const auto application = detail::toolkit_state().application.get();
+    if (!application || !GTK_IS_APPLICATION(application.get())) return {WindowOutcome::Unsupported, NodeId{}};
+    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, false,
+                                    true, root_owner());
+    const BuiltWindow built = build_window(GTK_APPLICATION(application.get()), description, root.packed());
+    if (presentation != 0) {
+        if (GtkWindow* parent = detail::dialog_parent()) {
+            gtk_window_set_transient_for(built.window, parent);
+        } else {
+            gtk_window_set_resizable(built.window, FALSE);
+        }
+    }
+    detail::watch_secondary_window(built.window, root.packed());
+    give_widget(root, *live(root), built.content_host);
+    add_window(root, description.default_size.width, description.default_size.height);
+    if (!description.start_hidden) gtk_window_present(built.window);
+    return {WindowOutcome::Created, root};
+}
+
+GtkWindow* NativeTree::secondary_window(NodeId node_id) {
+    const Node* found = live(node_id);
+    if (!found || !found->widget || !is_window(node_id)) return nullptr;
+    return detail::secondary_window_of(found->widget.get());
 }
 
 bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width, double height) {
@@ -99,9 +128,14 @@ void NativeTree::set_title(NodeId node_id, std::string title) {
         gtk_window_set_title(GTK_WINDOW(root), title.c_str());
 }
 
-void NativeTree::present_modal(NodeId) {}
+void NativeTree::present_modal(NodeId node_id) {
+    if (GtkWindow* window = secondary_window(node_id)) gtk_window_present(window);
+}
 
-void NativeTree::close_dialog(NodeId) {}
+// The window's close request tells the framework, which then closes it.
+void NativeTree::close_dialog(NodeId node_id) {
+    if (GtkWindow* window = secondary_window(node_id)) gtk_window_close(window);
+}
 
 void NativeTree::window_drag_region(NodeId node_id, bool is_region) {
     const auto host = native_host(node_id);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <kuv/base/link_table.hpp>
+#include <kuv/piece-settings/about.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/part-preferences/typed.hpp>
@@ -155,6 +156,7 @@ struct SettingsGroup {
     PieceBuilder content;
     std::shared_ptr<const std::function<bool()>> visible;  // absent: always
     std::int32_t order = 0;
+    bool subpage = false;  // offered on the settings screen as a row of its own
 
     SettingsGroup(std::string group_id, Text group_title) : title(std::move(group_title)), id(std::move(group_id)) {}
 
@@ -193,6 +195,7 @@ struct Preferences {
     std::vector<SettingsGroup> groups;
     std::vector<const SettingsProvider*> providers;
     std::vector<std::string_view> excluded_providers;
+    std::optional<AboutInfo> about;
     std::optional<Text> title;
     double width = 480;
     double height = 640;
@@ -202,6 +205,8 @@ struct Preferences {
     Preferences group(SettingsGroup group) &&;
     Preferences provider(const SettingsProvider& provider) &&;
     Preferences exclude(std::string_view provider_id) &&;
+    // Replaces an earlier record.
+    Preferences with_about(AboutInfo record) &&;
 
     // Merges, orders and stores the settings of this thread (install.cpp).
     std::shared_ptr<SettingsRegistry> install() &&;

@@ -23,8 +23,8 @@ AnyPieceBox group_page(const std::shared_ptr<SettingsRegistry>& registry, const 
 // The group's entry on the settings screen: tapping it pushes the group's page.
 AnyPieceBox subpage_row(const std::shared_ptr<SettingsRegistry>& registry, const SettingsGroup& group);
 
-// A page of the settings stack: a group's page or a registered sub-page; a
-// page that names nothing, and the About page, give an empty page.
+// A page of the settings stack: the About page, a group's page or a
+// registered sub-page; a page that names nothing gives an empty page.
 AnyPieceBox settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, const SettingsPage& page);
 // A group's title, a sub-page's key, or the segment itself.
 std::string settings_page_title(const std::string& segment);

@@ -26,6 +26,7 @@ struct SettingsPage {
 
 struct SettingsRegistry {
     std::vector<SettingsGroup> groups;
+    std::optional<AboutInfo> about;
     Text title;
     Signal<std::string> selected_group;
     Signal<std::vector<SettingsPage>> page_path;

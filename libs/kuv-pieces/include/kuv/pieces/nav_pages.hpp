@@ -19,6 +19,9 @@ namespace kuv {
 // A page under the stack's "kuv.nav" node, measured as its first child; its
 // events reach `on_event` only while the current owner lives.
 NodeId create_nav_page(NodeId nav, NavPageProps props, NodeCallback on_event);
+// A page sized by its column or view: a layout root that lays itself out at
+// the size the toolkit reports for it.
+NodeId create_sized_nav_page(NodeId nav, NavPageProps props);
 
 // Whether a page or host may be used. An unset state is 255; a set state
 // overrides the veto (0 allows), but never a false `allowed`.

@@ -13,7 +13,8 @@
 //
 // Inside the page of another navigation piece that pushes (a sidebar in the
 // stack mode, another stack's page) the stack attaches and pushes its pages
-// onto that piece's "kuv.nav" node; elsewhere it creates a node of its own.
+// onto that piece's "kuv.nav" node; elsewhere it creates a node of its own,
+// in the stack style unless `nodes` says how.
 #pragma once
 
 #include <kuv/core/node_handler.hpp>
@@ -63,6 +64,10 @@ std::string saved_text(const std::vector<std::string>& segments);
 std::optional<std::vector<std::string>> saved_segments(std::string_view state_id);
 // Whether a stack mounted now pushes onto the innermost scope.
 std::optional<NavScope> scope_to_attach();
+// The nodes a standalone stack makes unless told otherwise: a "kuv.nav"
+// node in the stack style, and pages sized by it.
+NodeId create_stack_node(NodeId parent, const std::string& title, const std::shared_ptr<NavPageMap>& page_map);
+NodeId create_stack_page(NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>& page_map);
 } // namespace nav_stack
 
 template <StackPage P>
@@ -156,8 +161,8 @@ private:
     PageFlag m_page_flag = [](const std::optional<P>&) { return false; };
     std::optional<std::string> m_state_id;
     NavSlot m_slot;
-    NavNodeCreator m_create_nav_node;
-    NavPageCreator m_create_page;
+    NavNodeCreator m_create_nav_node = nav_stack::create_stack_node;
+    NavPageCreator m_create_page = nav_stack::create_stack_page;
 };
 
 template <StackPage P>

@@ -309,6 +309,8 @@ private:
     void unlink_from_parent(NodeId id, Node& node);
     void attach(NodeId parent, NodeId child, std::size_t index);
     bool is_window(NodeId id) const;
+    // The window beside the main one whose root the node is; null otherwise.
+    GtkWindow* secondary_window(NodeId id);
 
     // Widgets (native_widgets.cpp).
     void give_widget(NodeId id, Node& node, GtkWidget* widget);
