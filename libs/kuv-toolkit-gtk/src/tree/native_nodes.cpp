@@ -1,5 +1,6 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
+#include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
 #include "../nav/arranging_kinds.hpp"
@@ -141,8 +142,12 @@ void NativeTree::set_tooltip(NodeId node_id, std::string text) {
         gtk_widget_set_tooltip_text(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
 }
 
-void NativeTree::queue_redraw(NodeId node_id, AnyValue) {
-    if (const auto host = native_host(node_id)) gtk_widget_queue_draw(live(*host)->widget.get());
+void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {
+    const auto host = native_host(node_id);
+    if (!host) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    if (const auto* drawing = commands.get<canvas::DisplayList>()) vector::show_drawing(widget, *drawing);
+    gtk_widget_queue_draw(widget);
 }
 
 FrameCallbackHandle NativeTree::add_frame_callback(NodeId, FrameCallback) { return {}; }

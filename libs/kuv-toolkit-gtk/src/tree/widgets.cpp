@@ -1,5 +1,6 @@
 #include "widgets.hpp"
 
+#include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
 #include "../lists/list_item_row.hpp"
@@ -117,9 +118,8 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::image: return gtk_picture_new();
     case PieceKind::progress: return build_progress(props);
     case PieceKind::canvas: {
-        GtkWidget* canvas = gtk_drawing_area_new();
-        attach_text_input(canvas, node_key);
-        return canvas;
+        const auto* drawing = props.get<canvas::DisplayList>();
+        return vector::new_canvas(drawing ? *drawing : canvas::DisplayList{}, node_key);
     }
     case PieceKind::list: {
         const auto* list = props.get<ListProps>();
