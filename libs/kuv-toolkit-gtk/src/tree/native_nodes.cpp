@@ -3,6 +3,7 @@
 #include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
+#include "../images/pictures.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 #include "../theme/surface_css.hpp"
@@ -127,6 +128,7 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         }
         if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(widget, *label);
         if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
+        if (const auto* image = modifier.get<ImageUpdate>()) images::apply_image_update(widget, *image);
         if (const auto* decoration = modifier.get<ContainerProps>()) theme::apply_surface_css(widget, *decoration);
         if (const auto* background = modifier.get<Fill>()) theme::set_surface_background(widget, *background);
     }

@@ -3,6 +3,7 @@
 #include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
+#include "../images/pictures.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -115,7 +116,10 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::picker: return build_picker(props, node_key);
     case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     case PieceKind::scroll: return new_scroll();
-    case PieceKind::image: return gtk_picture_new();
+    case PieceKind::image: {
+        const auto* image = props.get<ImageProps>();
+        return images::new_picture(image ? *image : ImageProps{});
+    }
     case PieceKind::progress: return build_progress(props);
     case PieceKind::canvas: {
         const auto* drawing = props.get<canvas::DisplayList>();
