@@ -55,16 +55,11 @@ bool show_recoloured_texture(GtkPicture* picture, GdkTexture* texture, const Rgb
 }
 
 // A raster asset file recoloured through a pixbuf with alpha.
-bool show_tinted_file(GtkPicture* picture, const std::string& file, const Rgba& tint) {
-    GdkPixbuf* loaded = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
-    if (!loaded) return false;
-    GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
-    g_object_unref(loaded);
-    if (!with_alpha) return false;
-    const auto byte = [](double channel) { return static_cast<std::uint8_t>(std::clamp(channel * 255, 0.0, 255.0)); };
-    recolor_pixbuf(with_alpha, byte(tint.red), byte(tint.green), byte(tint.blue));
-    show_paintable(picture, GDK_PAINTABLE(gdk_texture_new_for_pixbuf(with_alpha)));
-    g_object_unref(with_alpha);
+bool show_tinted_file(GtkPicture* picture, const std::filesystem::path& file, const Rgba& tint) {
+    GdkPixbuf* tinted = tinted_pixbuf_from_file(file, tint);
+    if (!tinted) return false;
+    show_paintable(picture, GDK_PAINTABLE(gdk_texture_new_for_pixbuf(tinted)));
+    g_object_unref(tinted);
     return true;
 }
 
@@ -143,7 +138,7 @@ void load_image(GtkPicture* picture, std::string_view name, std::optional<Rgba> 
         }
     }
     if (tint && !name.empty()) {
-        if (const auto file = find_image_asset(name); file && show_tinted_file(picture, file->string(), *tint)) return;
+        if (const auto file = find_image_asset(name); file && show_tinted_file(picture, *file, *tint)) return;
         if (show_tinted_resource(picture, resource_path(name), *tint)) return;
     }
     set_picture_source(picture, name);
@@ -162,6 +157,17 @@ void set_picture_source(GtkPicture* picture, std::string_view name) {
         return;
     }
     if (const auto file = find_image_asset(name)) gtk_picture_set_filename(picture, file->c_str());
+}
+
+GdkPixbuf* tinted_pixbuf_from_file(const std::filesystem::path& file, const Rgba& tint) {
+    GdkPixbuf* loaded = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+    if (!loaded) return nullptr;
+    GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+    g_object_unref(loaded);
+    if (!with_alpha) return nullptr;
+    const auto byte = [](double channel) { return static_cast<std::uint8_t>(std::clamp(channel * 255, 0.0, 255.0)); };
+    recolor_pixbuf(with_alpha, byte(tint.red), byte(tint.green), byte(tint.blue));
+    return with_alpha;
 }
 
 void recolor_pixbuf(GdkPixbuf* pixbuf, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

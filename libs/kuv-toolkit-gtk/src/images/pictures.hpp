@@ -11,6 +11,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -43,6 +44,11 @@ void load_image(GtkPicture* picture, std::string_view name, std::optional<Rgba> 
 // Shows the named picture in its own colours: SVG asset, bundle resource,
 // raster asset, the first found.
 void set_picture_source(GtkPicture* picture, std::string_view name);
+
+// The image file with an alpha channel added, every pixel in the tint's
+// colour (channels × 255, truncated); null when it does not load. The
+// caller owns it.
+GdkPixbuf* tinted_pixbuf_from_file(const std::filesystem::path& file, const Rgba& tint);
 
 // Every pixel of a pixbuf with an alpha channel takes the colour; its alpha
 // stays. Pixbufs without alpha are left unchanged.
