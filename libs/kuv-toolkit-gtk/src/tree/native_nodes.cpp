@@ -9,6 +9,7 @@
 #include "../theme/surface_css.hpp"
 
 #include <kuv/element-ids/element_id.hpp>
+#include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
 
@@ -152,7 +153,10 @@ void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {
     gtk_widget_queue_draw(widget);
 }
 
-FrameCallbackHandle NativeTree::add_frame_callback(NodeId, FrameCallback) { return {}; }
+FrameCallbackHandle NativeTree::add_frame_callback(NodeId node_id, FrameCallback callback) {
+    const auto host = native_host(node_id);
+    return host ? add_widget_frame_callback(live(*host)->widget.get(), std::move(callback)) : nullptr;
+}
 
 void NativeTree::set_animation(NodeId, std::optional<AnyValue>) {}
 
