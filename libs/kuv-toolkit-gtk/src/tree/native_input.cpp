@@ -3,6 +3,7 @@
 
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
+#include "gestures/gesture_input.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -67,6 +68,8 @@ void NativeTree::enable_gesture(NodeId node_id, GestureKind gesture) {
     if (Node* found = live(node_id)) {
         found->gestures.push_back(gesture);
         gesture::enable(node_id, gesture, false);
+        if (const auto host = native_host(node_id))
+            gestures::attach_gesture_input(live(*host)->widget.get(), node_id.packed(), gesture);
     }
 }
 
