@@ -2,6 +2,7 @@
 // and the structural queries.
 #include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
+#include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
 #include "../nav/arranging_kinds.hpp"
@@ -158,10 +159,18 @@ FrameCallbackHandle NativeTree::add_frame_callback(NodeId node_id, FrameCallback
     return host ? add_widget_frame_callback(live(*host)->widget.get(), std::move(callback)) : nullptr;
 }
 
-void NativeTree::set_animation(NodeId, std::optional<AnyValue>) {}
+void NativeTree::set_animation(NodeId node_id, std::optional<AnyValue> animation) {
+    const auto host = native_host(node_id);
+    if (!host) return;
+    const Animation* given = animation ? animation->get<Animation>() : nullptr;
+    animations::set_widget_animation(live(*host)->widget.get(), given ? std::optional(*given) : std::nullopt);
+}
 
 void NativeTree::set_opacity(NodeId node_id, double opacity) {
-    if (const auto host = native_host(node_id)) gtk_widget_set_opacity(live(*host)->widget.get(), opacity);
+    if (const auto host = native_host(node_id)) {
+        GtkWidget* widget = live(*host)->widget.get();
+        animations::animate_opacity(widget, animations::widget_animation(widget), opacity);
+    }
 }
 
 void NativeTree::set_transform(NodeId, AnyValue) {}
