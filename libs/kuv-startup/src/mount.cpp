@@ -19,6 +19,7 @@
 #include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/timer.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/window/windows.hpp>
@@ -75,6 +76,7 @@ NodeId install_native_tree(const gtk::MountRequest& request) {
 
 void mount(const gtk::MountRequest& request) {
     const NodeId root = install_native_tree(request);
+    gtk::install_frame_scheduler();
     install_event_sink(root);
     refresh_reduce_motion();
     ambient::update_size_class(root, ambient::size_class_for(root, request.width, request.content_height));

@@ -3,6 +3,7 @@
 #include "draw/widget_capture.hpp"
 #include "gtk_fixture.hpp"
 #include "images/button_content.hpp"
+#include "png_picture.hpp"
 #include "text/label_text.hpp"
 #include "theme/surface_css.hpp"
 
@@ -20,36 +21,6 @@ using kuv::gtk::testing::GtkTest;
 using kuv::gtk::testing::run_until;
 
 constexpr GdkRGBA square_blue{0, 0, 1, 1};
-
-// A decoded capture with a reader of its pixels.
-class Picture final {
-public:
-    explicit Picture(const std::vector<std::uint8_t>& png) {
-        GBytes* bytes = g_bytes_new(png.data(), png.size());
-        m_texture = gdk_texture_new_from_bytes(bytes, nullptr);
-        g_bytes_unref(bytes);
-        if (!m_texture) return;
-        m_pixels.resize(static_cast<std::size_t>(width() * height() * 4));
-        gdk_texture_download(m_texture, m_pixels.data(), static_cast<gsize>(width() * 4));
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    ~Picture() {
-        if (m_texture) g_object_unref(m_texture);
-    }
-    bool valid() const { return m_texture != nullptr; }
-    int width() const { return gdk_texture_get_width(m_texture); }
-    int height() const { return gdk_texture_get_height(m_texture); }
-    // Red, green, blue, alpha (premultiplied).
-    std::array<int, 4> at(int x, int y) const {
-        const std::size_t i = static_cast<std::size_t>((y * width() + x) * 4);
-        return {m_pixels[i + 2], m_pixels[i + 1], m_pixels[i], m_pixels[i + 3]};
-    }
-
-private:
-    GdkTexture* m_texture = nullptr;
-    std::vector<guchar> m_pixels;
-};
 
 // Sized as the framework's layout sizes labels: at their natural width (a
 // GtkFixed alone would give an ellipsizing label its minimum).
@@ -106,7 +77,7 @@ TEST_F(WidgetCapture, AScaledWindowCaptureHasTheScaledSizeAndItsPixelsOverAnOpaq
     present();
     const auto png = capture_png(window, 2.0);
     ASSERT_TRUE(png.has_value()) << png.error();
-    const Picture picture(*png);
+    const kuv::gtk::testing::Picture picture(*png);
     ASSERT_TRUE(picture.valid());
     EXPECT_EQ(picture.width(), gtk_widget_get_width(window) * 2);
     EXPECT_EQ(picture.height(), gtk_widget_get_height(window) * 2);
@@ -128,7 +99,7 @@ TEST_F(WidgetCapture, AnUnscaledCaptureOfAWidgetKeepsItsSizeAndTransparency) {
     present();
     const auto png = capture_png(square, std::nullopt);
     ASSERT_TRUE(png.has_value()) << png.error();
-    const Picture picture(*png);
+    const kuv::gtk::testing::Picture picture(*png);
     ASSERT_TRUE(picture.valid());
     EXPECT_EQ(picture.width(), 100);
     EXPECT_EQ(picture.height(), 100);
@@ -210,7 +181,7 @@ TEST_F(WidgetCapture, StyledLabelsButtonsAndACardRenderInAWindowCapture) {
 
     const auto png = capture_png(window, 2.0);
     ASSERT_TRUE(png.has_value()) << png.error();
-    const Picture picture(*png);
+    const kuv::gtk::testing::Picture picture(*png);
     ASSERT_TRUE(picture.valid());
     EXPECT_EQ(picture.width(), gtk_widget_get_width(window) * 2);
     if (const char* folder = std::getenv("KUV_TEST_CAPTURE_DIR")) {

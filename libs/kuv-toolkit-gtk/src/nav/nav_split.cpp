@@ -7,6 +7,7 @@
 #include "../lib/pixel_sizes.hpp"
 
 #include <kuv/toolkit-gtk/cell.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 

@@ -1,6 +1,7 @@
 #include "appearance.hpp"
 
 #include "../images/button_content.hpp"
+#include "../images/pictures.hpp"
 #include "../text/label_text.hpp"
 #include "surface_css.hpp"
 
@@ -78,6 +79,7 @@ void refresh_theme_dependents() {
     refresh_surfaces();
     text::refresh_label_metrics();
     images::refresh_button_styles();
+    images::refresh_pictures();
 }
 
 unsigned theme_refreshes_run() { return appearance_watch().refreshes; }

@@ -2,6 +2,8 @@
 #include "widgets.hpp"
 
 #include "controls/controls.hpp"
+#include "dnd/drag_and_drop.hpp"
+#include "gestures/gesture_input.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -66,6 +68,8 @@ void NativeTree::enable_gesture(NodeId node_id, GestureKind gesture) {
     if (Node* found = live(node_id)) {
         found->gestures.push_back(gesture);
         gesture::enable(node_id, gesture, false);
+        if (const auto host = native_host(node_id))
+            gestures::attach_gesture_input(live(*host)->widget.get(), node_id.packed(), gesture);
     }
 }
 
@@ -119,10 +123,17 @@ bool NativeTree::is_disabled(NodeId node_id) {
     return false;
 }
 
-void NativeTree::set_drag_source(NodeId, std::shared_ptr<const PayloadProvider>) {}
+void NativeTree::set_drag_source(NodeId node_id, std::shared_ptr<const PayloadProvider> provider) {
+    if (const auto host = native_host(node_id); host && provider)
+        dnd::attach_drag_source(live(*host)->widget.get(), dnd::payload_source(std::move(provider)));
+}
 
 void NativeTree::set_drop_target(NodeId node_id, AnyValue drop_target) {
-    if (Node* found = live(node_id)) found->drop_target = std::move(drop_target);
+    Node* found = live(node_id);
+    if (!found) return;
+    if (const auto host = native_host(node_id); host && drop_target.get<DropTarget>())
+        dnd::connect_drop_target(live(*host)->widget.get(), *drop_target.get<DropTarget>());
+    found->drop_target = std::move(drop_target);
 }
 
 std::optional<AnyValue> NativeTree::drop_target_of(NodeId node_id) {

@@ -1,12 +1,16 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
+#include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
+#include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
+#include "../images/pictures.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 #include "../theme/surface_css.hpp"
 
 #include <kuv/element-ids/element_id.hpp>
+#include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
 
@@ -126,6 +130,7 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         }
         if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(widget, *label);
         if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
+        if (const auto* image = modifier.get<ImageUpdate>()) images::apply_image_update(widget, *image);
         if (const auto* decoration = modifier.get<ContainerProps>()) theme::apply_surface_css(widget, *decoration);
         if (const auto* background = modifier.get<Fill>()) theme::set_surface_background(widget, *background);
         if (modifier.get<DestructiveStyle>() && *host == node_id) gtk_widget_add_css_class(widget, "destructive-action");
@@ -142,16 +147,31 @@ void NativeTree::set_tooltip(NodeId node_id, std::string text) {
         gtk_widget_set_tooltip_text(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
 }
 
-void NativeTree::queue_redraw(NodeId node_id, AnyValue) {
-    if (const auto host = native_host(node_id)) gtk_widget_queue_draw(live(*host)->widget.get());
+void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {
+    const auto host = native_host(node_id);
+    if (!host) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    if (const auto* drawing = commands.get<canvas::DisplayList>()) vector::show_drawing(widget, *drawing);
+    gtk_widget_queue_draw(widget);
 }
 
-FrameCallbackHandle NativeTree::add_frame_callback(NodeId, FrameCallback) { return {}; }
+FrameCallbackHandle NativeTree::add_frame_callback(NodeId node_id, FrameCallback callback) {
+    const auto host = native_host(node_id);
+    return host ? add_widget_frame_callback(live(*host)->widget.get(), std::move(callback)) : nullptr;
+}
 
-void NativeTree::set_animation(NodeId, std::optional<AnyValue>) {}
+void NativeTree::set_animation(NodeId node_id, std::optional<AnyValue> animation) {
+    const auto host = native_host(node_id);
+    if (!host) return;
+    const Animation* given = animation ? animation->get<Animation>() : nullptr;
+    animations::set_widget_animation(live(*host)->widget.get(), given ? std::optional(*given) : std::nullopt);
+}
 
 void NativeTree::set_opacity(NodeId node_id, double opacity) {
-    if (const auto host = native_host(node_id)) gtk_widget_set_opacity(live(*host)->widget.get(), opacity);
+    if (const auto host = native_host(node_id)) {
+        GtkWidget* widget = live(*host)->widget.get();
+        animations::animate_opacity(widget, animations::widget_animation(widget), opacity);
+    }
 }
 
 void NativeTree::set_transform(NodeId, AnyValue) {}

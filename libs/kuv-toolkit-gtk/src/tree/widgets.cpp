@@ -1,7 +1,9 @@
 #include "widgets.hpp"
 
+#include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
+#include "../images/pictures.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -114,12 +116,14 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::picker: return build_picker(props, node_key);
     case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     case PieceKind::scroll: return new_scroll();
-    case PieceKind::image: return gtk_picture_new();
+    case PieceKind::image: {
+        const auto* image = props.get<ImageProps>();
+        return images::new_picture(image ? *image : ImageProps{});
+    }
     case PieceKind::progress: return build_progress(props);
     case PieceKind::canvas: {
-        GtkWidget* canvas = gtk_drawing_area_new();
-        attach_text_input(canvas, node_key);
-        return canvas;
+        const auto* drawing = props.get<canvas::DisplayList>();
+        return vector::new_canvas(drawing ? *drawing : canvas::DisplayList{}, node_key);
     }
     case PieceKind::list: {
         const auto* list = props.get<ListProps>();

@@ -39,12 +39,26 @@ void X11Input::press_keys(const std::vector<std::string>& keysyms) const {
 }
 
 void X11Input::click(unsigned long window, int x, int y, unsigned button) const {
+    XRaiseWindow(m_display, window);
+    move_to(window, x, y);
+    press(button);
+    release(button);
+}
+
+void X11Input::move_to(unsigned long window, int x, int y) const {
     int root_x = 0, root_y = 0;
     Window child = 0;
-    XRaiseWindow(m_display, window);
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &root_x, &root_y, &child);
     XTestFakeMotionEvent(m_display, -1, root_x, root_y, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11Input::press(unsigned button) const {
     XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11Input::release(unsigned button) const {
     XTestFakeButtonEvent(m_display, button, False, CurrentTime);
     XSync(m_display, False);
 }

@@ -26,6 +26,11 @@ public:
     void press_keys(const std::vector<std::string>& keysyms) const;
     // Moves the pointer to a point of the window and clicks the button.
     void click(unsigned long window, int x, int y, unsigned button = 1) const;
+    // The steps of a drag, so the program can see each one: the pointer to
+    // a point of the window, a button pressed or released where it is.
+    void move_to(unsigned long window, int x, int y) const;
+    void press(unsigned button = 1) const;
+    void release(unsigned button = 1) const;
 
 private:
     ::_XDisplay* m_display;

@@ -1,0 +1,27 @@
+// The canvas node's widget ("KuvCanvas", a GtkDrawingArea): it keeps the
+// last display list the framework sent and replays it at every draw, at
+// the larger of the capture scale and the widget's scale factor (a factor
+// below 2 counts as 1).
+#pragma once
+
+#include <kuv/spec/display_list.hpp>
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+namespace kuv::gtk::vector {
+
+// A new floating canvas showing `drawing`, taking key and text input for
+// the node.
+GtkWidget* new_canvas(const canvas::DisplayList& drawing, std::uint64_t node_key);
+bool is_canvas(GtkWidget* widget);
+
+// Replaces what the canvas shows and queues a redraw; false for any other
+// widget.
+bool show_drawing(GtkWidget* widget, canvas::DisplayList drawing);
+
+// The display list the canvas shows; null for any other widget.
+const canvas::DisplayList* shown_drawing(GtkWidget* widget);
+
+} // namespace kuv::gtk::vector

@@ -1,0 +1,147 @@
+// Drag and drop between two widgets of a window, driven by the pointer
+// through the X server: the drop target receives the whole transfer
+// payload; a target that refuses the offer or a source without a payload
+// moves nothing.
+#include "dnd/drag_and_drop.hpp"
+#include "gtk_fixture.hpp"
+
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+
+#include <gdk/x11/gdkx.h>
+
+#include <optional>
+#include <vector>
+
+namespace drag_and_drop_test {
+
+using kuv::gtk::testing::GtkTest;
+using kuv::gtk::testing::run_for;
+using kuv::gtk::testing::run_until;
+namespace dnd = kuv::gtk::dnd;
+
+kuv::TransferPayload two_items() {
+    return {{kuv::TransferItem{{{"text/plain", kuv::SharedBytes::copy_of("first")},
+                                {"text/html", kuv::SharedBytes::copy_of("<b>first</b>")}}},
+             kuv::TransferItem{{{"text/plain", kuv::SharedBytes::copy_of("second")}}}}};
+}
+
+// A window with a source square on the left and a target square on the right.
+class DragAndDrop : public GtkTest {
+protected:
+    void SetUp() override {
+        GtkTest::SetUp();
+        window = gtk_window_new();
+        gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+        gtk_window_set_default_size(GTK_WINDOW(window), 300, 120);
+        GtkWidget* fixed = gtk_fixed_new();
+        gtk_window_set_child(GTK_WINDOW(window), fixed);
+        source = gtk_label_new("drag me");
+        target = gtk_label_new("drop here");
+        for (GtkWidget* square : {source, target}) gtk_widget_set_size_request(square, 100, 100);
+        gtk_fixed_put(GTK_FIXED(fixed), source, 10, 10);
+        gtk_fixed_put(GTK_FIXED(fixed), target, 190, 10);
+    }
+    void TearDown() override { gtk_window_destroy(GTK_WINDOW(window)); }
+
+    void present() {
+        gtk_window_present(GTK_WINDOW(window));
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(target) && gtk_widget_get_width(target) == 100; }));
+        run_for(std::chrono::milliseconds(200));
+    }
+    // Presses on the source, moves in steps to the target and lets go there.
+    void drag_across() {
+        const kuv::gtk::testing::X11Input input;
+        const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+        input.move_to(xid, 60, 60);
+        run_for(std::chrono::milliseconds(50));
+        input.press();
+        run_for(std::chrono::milliseconds(50));
+        for (int x = 70; x <= 240; x += 10) {
+            input.move_to(xid, x, 60);
+            run_for(std::chrono::milliseconds(30));
+        }
+        run_for(std::chrono::milliseconds(100));
+        input.release();
+    }
+
+    GtkWidget* window = nullptr;
+    GtkWidget* source = nullptr;
+    GtkWidget* target = nullptr;
+};
+
+TEST_F(DragAndDrop, TheDropReceivesEveryItemOfThePayload) {
+    std::vector<std::pair<double, double>> starts;
+    dnd::attach_drag_source(source, [&](double x, double y) -> std::optional<kuv::TransferPayload> {
+        starts.emplace_back(x, y);
+        return two_items();
+    });
+    std::optional<kuv::DropEvent> dropped;
+    int entered = 0;
+    kuv::DropTarget accepting([&](kuv::DropEvent event) {
+        dropped = std::move(event);
+        return kuv::drop_copy;
+    });
+    accepting.accepted_types = {"text/plain"};
+    accepting.on_enter = [&](const kuv::DragOffer& offer) {
+        ++entered;
+        EXPECT_TRUE(offer.from_this_app);
+        EXPECT_EQ(offer.operations, std::vector<std::uint8_t>{kuv::drop_copy});
+    };
+    dnd::connect_drop_target(target, accepting);
+    present();
+    drag_across();
+    ASSERT_TRUE(run_until([&] { return dropped.has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(dropped->items, two_items().items);
+    EXPECT_TRUE(dropped->from_this_app);
+    EXPECT_GT(dropped->x, 0);
+    ASSERT_EQ(starts.size(), 1U);
+    EXPECT_NEAR(starts[0].first, 50, 2);
+    EXPECT_GE(entered, 1);
+}
+
+TEST_F(DragAndDrop, ARefusingTargetOrASourceWithoutPayloadMovesNothing) {
+    bool dropped = false;
+    kuv::DropTarget refusing([&](kuv::DropEvent) {
+        dropped = true;
+        return kuv::drop_copy;
+    });
+    refusing.predicate = [](const kuv::DragOffer&) { return kuv::drop_none; };
+    dnd::attach_drag_source(source, [](double, double) -> std::optional<kuv::TransferPayload> { return two_items(); });
+    dnd::connect_drop_target(target, refusing);
+    present();
+    drag_across();
+    run_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(dropped);
+
+    // Set again: the earlier controllers go, so the new ones alone decide.
+    int asked = 0;
+    dnd::attach_drag_source(source, [&](double, double) -> std::optional<kuv::TransferPayload> {
+        ++asked;
+        return std::nullopt;
+    });
+    kuv::DropTarget accepting([&](kuv::DropEvent) {
+        dropped = true;
+        return kuv::drop_copy;
+    });
+    accepting.accepted_types = {"text/plain"};
+    dnd::connect_drop_target(target, accepting);
+    drag_across();
+    run_for(std::chrono::milliseconds(500));
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(dropped);
+}
+
+TEST(DropPayload, TheTransferBlockDecodesAndOtherTypesBecomeOneItem) {
+    const auto block = two_items().encode();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(dnd::payload_of(kuv::transfer_mime_type, *block), two_items());
+    EXPECT_EQ(dnd::payload_of(kuv::transfer_mime_type, {1, 2, 3}), std::nullopt);
+    const auto text = dnd::payload_of("text/plain", {'h', 'i'});
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->items.size(), 1U);
+    ASSERT_EQ(text->items[0].representations.size(), 1U);
+    EXPECT_EQ(text->items[0].representations[0].mime_type, "text/plain");
+    EXPECT_EQ(text->items[0].representations[0].data.text(), "hi");
+}
+
+} // namespace drag_and_drop_test

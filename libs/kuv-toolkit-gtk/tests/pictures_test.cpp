@@ -1,0 +1,127 @@
+// Image nodes show their named picture: an SVG asset as vectors, a raster
+// asset or bundle resource, recoloured by a tint or, for templates, by the
+// appearance; updates change the source or the tint only.
+#include "images/pictures.hpp"
+#include "images/svg_paintable.hpp"
+#include "native_tree_fixture.hpp"
+
+#include <kuv/pieces/image.hpp>
+#include <kuv/testing/scoped_env.hpp>
+
+#include <adwaita.h>
+
+#include <fstream>
+#include <vector>
+
+namespace pictures_test {
+
+namespace images = kuv::gtk::images;
+
+// Premultiplied blue, green, red, alpha of the picture's paintable at (x, y).
+std::array<int, 4> texture_pixel(GtkWidget* picture, int x, int y) {
+    GdkPaintable* paintable = gtk_picture_get_paintable(GTK_PICTURE(picture));
+    if (!GDK_IS_TEXTURE(paintable)) return {-1, -1, -1, -1};
+    GdkTexture* texture = GDK_TEXTURE(paintable);
+    const int width = gdk_texture_get_width(texture);
+    std::vector<guchar> pixels(static_cast<std::size_t>(width * gdk_texture_get_height(texture) * 4));
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
+    const std::size_t at = static_cast<std::size_t>((y * width + x) * 4);
+    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+}
+
+class Pictures : public kuv::gtk::testing::NativeTreeTest {
+protected:
+    void SetUp() override {
+        NativeTreeTest::SetUp();
+        env.set("KUV_VECTOR_SVG_ROOT", (assets.path() / "svg").string());
+        env.set("KUV_IMAGE_ROOT", (assets.path() / "images").string());
+        std::filesystem::create_directories(assets.path() / "svg");
+        std::filesystem::create_directories(assets.path() / "images");
+        std::ofstream(assets.path() / "svg" / "mark.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"6\"><rect width=\"12\" height=\"6\"/></svg>";
+        // Two pixels: opaque red, then red at alpha 128.
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
+        guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+        const guchar values[] = {255, 0, 0, 255, 255, 0, 0, 128};
+        std::copy(std::begin(values), std::end(values), pixels);
+        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, (assets.path() / "images" / "dot.png").c_str(), "png", nullptr, nullptr));
+        g_object_unref(pixbuf);
+        adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_LIGHT);
+    }
+    void TearDown() override {
+        adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_DEFAULT);
+        NativeTreeTest::TearDown();
+    }
+    GtkWidget* image_node(kuv::ImageProps props) {
+        image = node("kuv.image", kuv::AnyValue::make<kuv::ImageProps>(std::move(props)));
+        return widget_of(image);
+    }
+
+    kuv::testing::TempDir assets;
+    kuv::testing::ScopedEnv env;
+    kuv::NodeId image;
+};
+
+TEST_F(Pictures, AnSvgAssetIsShownAsVectorsAndANewTintKeepsItsPaintable) {
+    GtkWidget* picture = image_node({.source = "mark"});
+    ASSERT_TRUE(GTK_IS_PICTURE(picture));
+    GdkPaintable* shown = gtk_picture_get_paintable(GTK_PICTURE(picture));
+    ASSERT_TRUE(images::is_svg_paintable(shown));
+    EXPECT_EQ(gdk_paintable_get_intrinsic_width(shown), 12);
+
+    tree->apply_modifier(image, kuv::AnyValue::make<kuv::ImageUpdate>(kuv::image_update::Tint{kuv::Color::literal({0, 0, 1, 1})}), false);
+    EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);
+    EXPECT_EQ(images::picture_record(picture)->tint, kuv::Color::literal({0, 0, 1, 1}));
+
+    tree->apply_modifier(image, kuv::AnyValue::make<kuv::ImageUpdate>(kuv::image_update::Source{"dot"}), false);
+    EXPECT_TRUE(GDK_IS_TEXTURE(gtk_picture_get_paintable(GTK_PICTURE(picture))));
+}
+
+TEST_F(Pictures, ATintedRasterTakesTheTintAndKeepsItsAlpha) {
+    GtkWidget* picture = image_node({.source = "dot", .tint = kuv::Color::literal({1, 1, 1, 0.5})});
+    EXPECT_EQ(texture_pixel(picture, 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(texture_pixel(picture, 1, 0), (std::array<int, 4>{128, 128, 128, 128}));
+
+    GtkWidget* plain = image_node({.source = "dot"});
+    EXPECT_EQ(texture_pixel(plain, 0, 0), (std::array<int, 4>{0, 0, 255, 255}));  // its own red
+}
+
+TEST_F(Pictures, ATemplateFollowsTheAppearance) {
+    GtkWidget* picture = image_node({.source = "dot", .is_template = true});
+    EXPECT_EQ(texture_pixel(picture, 0, 0), (std::array<int, 4>{26, 26, 26, 255}));
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_DARK);
+    images::refresh_pictures();
+    EXPECT_EQ(texture_pixel(picture, 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST_F(Pictures, NamesThatFindNothingLeaveThePictureAsItWas) {
+    GtkWidget* picture = image_node({.source = "dot"});
+    GdkPaintable* shown = gtk_picture_get_paintable(GTK_PICTURE(picture));
+    ASSERT_NE(shown, nullptr);
+    for (const char* name : {"missing", ""}) {
+        SCOPED_TRACE(name);
+        tree->apply_modifier(image, kuv::AnyValue::make<kuv::ImageUpdate>(kuv::image_update::Source{std::string(name)}), false);
+        EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);
+        images::load_image(GTK_PICTURE(picture), name, kuv::Rgba{1, 0, 0, 1});
+        EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);
+    }
+}
+
+TEST_F(Pictures, RecolouringKeepsAlphaAndSkipsPixbufsWithoutIt) {
+    GdkPixbuf* with_alpha = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
+    guchar* pixels = gdk_pixbuf_get_pixels(with_alpha);
+    const guchar values[] = {1, 2, 3, 0, 4, 5, 6, 77};
+    std::copy(std::begin(values), std::end(values), pixels);
+    images::recolor_pixbuf(with_alpha, 9, 8, 7);
+    EXPECT_EQ(std::vector<guchar>(pixels, pixels + 8), (std::vector<guchar>{9, 8, 7, 0, 9, 8, 7, 77}));
+    g_object_unref(with_alpha);
+
+    GdkPixbuf* opaque = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1);
+    guchar* rgb = gdk_pixbuf_get_pixels(opaque);
+    rgb[0] = 1, rgb[1] = 2, rgb[2] = 3;
+    images::recolor_pixbuf(opaque, 9, 8, 7);
+    EXPECT_EQ(std::vector<guchar>(rgb, rgb + 3), (std::vector<guchar>{1, 2, 3}));
+    g_object_unref(opaque);
+}
+
+} // namespace pictures_test
