@@ -140,6 +140,7 @@ TEST_F(CorvaneGroup, AboutAndSupportThenCurrentNewsThenTheOtherApps) {
         EXPECT_EQ(group.id, "corvane");
         EXPECT_EQ(text_of(group.title), "Corvane");
         EXPECT_EQ(std::get<kuv::Symbol>(group.icon), kuv::Symbol::Star);
+        EXPECT_TRUE(group.subpage) << "one entry that opens a page of its own";
         const auto resolved = group.resolve().sections;
         EXPECT_EQ(describe(resolved),
                   (std::vector<std::string>{

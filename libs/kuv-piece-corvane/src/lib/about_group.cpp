@@ -32,6 +32,8 @@ SettingsSection support_section() {
 
 SettingsGroup build_group() {
     SettingsGroup group("corvane", corvane_text("title"));
+    // Listed as one entry that opens a page of its own.
+    group.subpage = true;
     return std::move(group)
         .subtitle_text(corvane_text("subtitle"))
         .icon_of(Symbol::Star)
