@@ -115,6 +115,11 @@ std::optional<NodeId> NodeSlots::parent_of(NodeId node) const {
     return found ? found->parent : std::nullopt;
 }
 
+std::vector<NodeId> NodeSlots::children_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found ? found->children : std::vector<NodeId>{};
+}
+
 std::size_t NodeSlots::child_count(NodeId node) const {
     const NodeRecord* found = find(node);
     return found ? found->children.size() : 0;
@@ -124,6 +129,11 @@ std::optional<NodeId> NodeSlots::first_child(NodeId node) const {
     const NodeRecord* found = find(node);
     if (!found || found->children.empty()) return std::nullopt;
     return found->children.front();
+}
+
+LayoutTraits NodeSlots::traits_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found ? found->traits : LayoutTraits{};
 }
 
 void NodeSlots::release(NodeId id) {

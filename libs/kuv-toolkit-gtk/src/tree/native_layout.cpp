@@ -38,14 +38,8 @@ public:
         m_tree.place_node(child, frame, m_origin);
     }
     void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame, m_origin); }
-    LayoutTraits traits(NodeId child) override {
-        const auto* found = m_tree.live(child);
-        return found ? found->traits : LayoutTraits{};
-    }
-    std::vector<NodeId> children(NodeId child) override {
-        const auto* found = m_tree.live(child);
-        return found ? found->children : std::vector<NodeId>{};
-    }
+    LayoutTraits traits(NodeId child) override { return m_tree.m_nodes.traits_of(child); }
+    std::vector<NodeId> children(NodeId child) override { return m_tree.m_nodes.children_of(child); }
     Size intrinsic_size(Proposal proposal) override { return m_tree.natural_size(m_node, proposal); }
     std::optional<double> baseline(NodeId child, double width, double height) override {
         const auto* found = m_tree.live(child);

@@ -12,14 +12,8 @@ public:
     // Nothing is laid out right to left here.
     void place(NodeId child, Rect frame) override { m_tree.place_node(child, frame); }
     void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame); }
-    LayoutTraits traits(NodeId child) override {
-        const auto* found = m_tree.node(child);
-        return found ? found->traits : LayoutTraits{};
-    }
-    std::vector<NodeId> children(NodeId child) override {
-        const auto* found = m_tree.node(child);
-        return found ? found->children : std::vector<NodeId>{};
-    }
+    LayoutTraits traits(NodeId child) override { return m_tree.m_nodes.traits_of(child); }
+    std::vector<NodeId> children(NodeId child) override { return m_tree.m_nodes.children_of(child); }
     Size intrinsic_size(Proposal) override {
         const auto* found = m_tree.node(m_node);
         return found ? found->natural : Size{};

@@ -115,8 +115,10 @@ public:
     // children came from, or none when nothing changed.
     std::optional<std::vector<NodeId>> replace_children(NodeId node, const std::vector<NodeId>& children);
     std::optional<NodeId> parent_of(NodeId node) const;
+    std::vector<NodeId> children_of(NodeId node) const;
     std::size_t child_count(NodeId node) const;
     std::optional<NodeId> first_child(NodeId node) const;
+    LayoutTraits traits_of(NodeId node) const;
 
     // Releases the node and everything below it, the node leaving its
     // parent first.
