@@ -62,7 +62,7 @@ void NativeTree::attach(NodeId parent, NodeId child, std::size_t index) {
     const std::optional<NodeId> old_parent = m_nodes.parent_of(child);
     if (!m_nodes.attach(parent, child, index)) return;
     if (old_parent && *old_parent != parent) sync_host_above(*old_parent);
-    sync_host_above(parent);
+    if (!put_in_host(parent, child)) sync_host_above(parent);
     clear_measures_up(parent);
     m_layout_dirty = true;
 }
@@ -100,7 +100,7 @@ void NativeTree::detach(NodeId node_id) {
     const Node* found = live(node_id);
     if (!found) return;
     if (const auto parent = m_nodes.unlink(node_id)) {
-        sync_host_above(*parent);
+        if (!take_from_host(*parent, *found)) sync_host_above(*parent);
         clear_measures_up(*parent);
         m_layout_dirty = true;
     }

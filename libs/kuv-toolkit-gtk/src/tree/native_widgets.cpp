@@ -108,6 +108,38 @@ void NativeTree::sync_host_above(NodeId id) {
     }
 }
 
+bool NativeTree::put_in_host(NodeId parent, NodeId child) {
+    const Node* container = live(parent);
+    const Node* attached = live(child);
+    if (!container || !container->widget || !attached || !attached->widget ||
+        gtk_widget_get_parent(attached->widget.get()))
+        return false;
+    GtkWidget* host = child_host(container->widget.get());
+    if (!host || !GTK_IS_FIXED(host) || nav::is_arrangement(host)) return false;
+    // The widget goes after the last widget hosted by the siblings before it.
+    const auto& siblings = container->children;
+    auto at = std::find(siblings.rbegin(), siblings.rend(), child);
+    GtkWidget* previous = nullptr;
+    for (++at; at != siblings.rend() && !previous; ++at) {
+        std::vector<GtkWidget*> before;
+        if (const Node* sibling = live(*at); sibling && sibling->widget) before.push_back(sibling->widget.get());
+        else collect_hosted(*at, before);
+        if (!before.empty()) previous = before.back();
+    }
+    if (previous && gtk_widget_get_parent(previous) != host) return false;
+    host_child(host, attached->widget.get(), previous);
+    return true;
+}
+
+bool NativeTree::take_from_host(NodeId parent, const Node& child) {
+    GtkWidget* widget = child.widget.get();
+    const auto owner = widget ? widget_host_of(parent) : std::nullopt;
+    GtkWidget* host = owner ? child_host(live(*owner)->widget.get()) : nullptr;
+    if (!host || !GTK_IS_FIXED(host) || nav::is_arrangement(host) || gtk_widget_get_parent(widget) != host) return false;
+    unhost_child(host, widget);
+    return true;
+}
+
 void NativeTree::show_text(Node& node) {
     if (node.widget) show_widget_text(node.widget.get(), node.text);
 }

@@ -304,6 +304,12 @@ private:
     // Makes the host's widget children the hosted widgets, in node order.
     void sync_host(NodeId host);
     void sync_host_above(NodeId id);
+    // The quick forms of `sync_host_above` for one widget-owning child just
+    // attached to, or detached from, a parent whose host is a plain fixed
+    // container: the child's widget alone goes in or out. False when the
+    // case needs the whole host brought in step.
+    bool put_in_host(NodeId parent, NodeId child);
+    bool take_from_host(NodeId parent, const Node& child);
     void show_text(Node& node);
 
     // Popovers (native_popovers.cpp).
