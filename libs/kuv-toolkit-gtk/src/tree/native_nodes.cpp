@@ -2,6 +2,7 @@
 // and the structural queries.
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
+#include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 #include "../theme/surface_css.hpp"
@@ -103,7 +104,7 @@ void NativeTree::copy_flag_from(NodeId, NodeId) {}
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {
     if (const auto host = native_host(node_id))
-        gtk_widget_set_tooltip_text(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
+        detail::show_tooltip(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
 }
 
 void NativeTree::queue_redraw(NodeId node_id, AnyValue) {
