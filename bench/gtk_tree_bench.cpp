@@ -6,6 +6,8 @@
 // GSK_RENDERER=cairo and under the default renderer (the planner is started
 // by `gtk_tree_startup_probe`, built beside this benchmark).
 // Run under a display: scripts/with-display build/bench/bench/bench_gtk_tree
+#include "gtk_display.hpp"
+
 #include <kuv/core/tree_access.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/pieces/button.hpp>
@@ -15,7 +17,6 @@
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 
-#include <adwaita.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,18 +35,10 @@ extern char** environ;
 
 namespace {
 
+using kuv::bench::init_display;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t node_count = 10000;
-
-bool init_display() {
-    static const bool ready = [] {
-        if (!gtk_init_check()) return false;
-        adw_init();
-        return true;
-    }();
-    return ready;
-}
 
 // Lets GTK finish what the phase queued (idle work, widget disposal).
 void settle() {
