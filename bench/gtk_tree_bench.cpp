@@ -90,6 +90,18 @@ struct HostWindow {
 
 std::string title_of(std::size_t i, int round) { return "Item " + std::to_string(i) + "." + std::to_string(round); }
 
+kuv::AnyValue label_props(std::string text) {
+    kuv::LabelProps props;
+    props.text = std::move(text);
+    return kuv::AnyValue::make<kuv::LabelProps>(std::move(props));
+}
+
+kuv::AnyValue button_props(std::string title) {
+    kuv::ButtonProps props;
+    props.title = std::move(title);
+    return kuv::AnyValue::make<kuv::ButtonProps>(std::move(props));
+}
+
 void BM_TreeLabelsAndButtons(benchmark::State& state) {
     if (!init_display()) return state.SkipWithError("no display");
     HostWindow shown;
@@ -113,8 +125,7 @@ void BM_TreeLabelsAndButtons(benchmark::State& state) {
             seconds += phases.run(0, [&] {
                 for (std::size_t i = 0; i < node_count; ++i) {
                     const bool label = i % 2 == 0;
-                    const auto props = label ? kuv::AnyValue::make<kuv::LabelProps>(kuv::LabelProps{.text = title_of(i, 0)})
-                                             : kuv::AnyValue::make<kuv::ButtonProps>(kuv::ButtonProps{.title = title_of(i, 0)});
+                    const auto props = label ? label_props(title_of(i, 0)) : button_props(title_of(i, 0));
                     nodes.push_back(t.create_node(label ? "kuv.label" : "kuv.button", props, nullptr, {}, true, false, owner));
                 }
             });
