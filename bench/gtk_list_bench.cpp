@@ -3,6 +3,7 @@
 // edits and for a search letter that removes half the rows; and paging
 // through the whole list (frames per second, worst frame).
 // Run under a display: scripts/with-display build/bench/bench/bench_gtk_list
+#include "gtk_display.hpp"
 #include "lists/list_view.hpp"
 
 #include <kuv/core/layout_delegate.hpp>
@@ -12,7 +13,6 @@
 #include <kuv/toolkit-gtk/testing/keyed_list.hpp>
 #include <kuv/tree/install.hpp>
 
-#include <adwaita.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 
 namespace {
 
+using kuv::bench::init_display;
 using Clock = std::chrono::steady_clock;
 using kuv::gtk::testing::KeyedList;
 
@@ -85,15 +86,6 @@ struct ListWindow {
     kuv::NodeId list;
     std::uint64_t painted = 0;
 };
-
-bool init_display() {
-    static const bool ready = [] {
-        if (!gtk_init_check()) return false;
-        adw_init();
-        return true;
-    }();
-    return ready;
-}
 
 void BM_EightRandomEdits(benchmark::State& state) {
     if (!init_display()) return state.SkipWithError("no display");

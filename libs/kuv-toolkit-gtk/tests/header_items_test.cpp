@@ -1,4 +1,5 @@
 // Header-bar toolbar items of a real application window.
+#include "../src/shell/header_items_private.hpp"
 #include "app_fixture.hpp"
 #include "menu_test_support.hpp"
 
@@ -54,8 +55,8 @@ protected:
         kuv::dispose_owner(owner);
         gtk_window_destroy(built.window);
     }
-    // The two group boxes packed at the start and end of the header bar.
-    std::pair<GtkWidget*, GtkWidget*> groups() {
+    // The group boxes packed in the header bar.
+    std::vector<GtkWidget*> group_boxes() {
         std::vector<GtkWidget*> boxes;
         std::vector<GtkWidget*> pending{built.header_bar};
         while (!pending.empty()) {
@@ -67,6 +68,11 @@ protected:
             for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
                 pending.push_back(child);
         }
+        return boxes;
+    }
+    // The two group boxes packed at the start and end of the header bar.
+    std::pair<GtkWidget*, GtkWidget*> groups() {
+        std::vector<GtkWidget*> boxes = group_boxes();
         EXPECT_EQ(boxes.size(), 2u);
         GtkWidget* center = kuv::gtk::testing::find_of_type(built.header_bar, "GtkCenterBox");
         if (boxes.size() != 2 || !center) return {nullptr, nullptr};
@@ -101,6 +107,35 @@ TEST_F(HeaderItems, StepsFillTheLeadingAndTrailingGroupsInBarOrder) {
     EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"GtkSeparator", "Sort"}));
     // A node without a widget, or a stale one, packs nothing.
     EXPECT_FALSE(tree.pack_header_items(kuv::NodeId{}, {}));
+}
+
+TEST_F(HeaderItems, TheItemsOfAWindowGoWithItsLastItemAndWithTheWindow) {
+    ASSERT_TRUE(tree.pack_header_items(root, {ToolbarInsert{0, spec("New", kind::Button{}, 1)}}));
+    EXPECT_EQ(kuv::gtk::detail::windows_with_header_items(), 1u);
+    ASSERT_TRUE(tree.pack_header_items(root, {ToolbarRemove{"New"}}));
+    EXPECT_TRUE(group_boxes().empty());
+    EXPECT_EQ(kuv::gtk::detail::windows_with_header_items(), 0u);
+
+    ASSERT_TRUE(tree.pack_header_items(root, {ToolbarInsert{0, spec("New", kind::Button{}, 1)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_TRUE(leading);
+    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"New"}));
+
+    // A second window's items go when that window is finalised.
+    kuv::AppConfig config;
+    config.title = "Second";
+    const kuv::gtk::BuiltWindow second = kuv::gtk::build_window(application, config, std::nullopt);
+    kuv::gtk::NativeTree second_tree;
+    const kuv::NodeId second_root = second_tree.mount_root(second.content_host, 400, 300);
+    ASSERT_TRUE(second_tree.pack_header_items(second_root, {ToolbarInsert{0, spec("Open", kind::Button{}, 2)}}));
+    EXPECT_EQ(kuv::gtk::detail::windows_with_header_items(), 2u);
+    GObject* second_window = G_OBJECT(second.window);
+    g_object_add_weak_pointer(second_window, reinterpret_cast<gpointer*>(&second_window));
+    gtk_window_destroy(second.window);
+    while (second_window && g_main_context_iteration(nullptr, FALSE)) {
+    }
+    ASSERT_EQ(second_window, nullptr) << "the window was not finalised";
+    EXPECT_EQ(kuv::gtk::detail::windows_with_header_items(), 1u);
 }
 
 TEST_F(HeaderItems, ItemsReportTheUsersChangesButNotTheProgramsOwn) {

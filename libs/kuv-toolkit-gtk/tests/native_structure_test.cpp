@@ -125,11 +125,12 @@ TEST_F(NativeStructure, RandomOperationsKeepTheWidgetTreeEqualToTheNodeTree) {
                 parent_of[created] = parent;
                 break;
             }
-            case 2: {  // move
+            case 2: {  // move; under the parent it has, it stays where it is
                 const NodeId moved = pick(nodes), target = pick(hosts);
                 const bool allowed = moved != root && !is_below(target, moved);
                 EXPECT_EQ(tree->move_child(moved, target), allowed);
-                if (allowed) {
+                const auto up = parent_of.find(moved);
+                if (allowed && (up == parent_of.end() || up->second != target)) {
                     unlink(moved);
                     model[target].push_back(moved);
                     parent_of[moved] = target;

@@ -1,5 +1,6 @@
 #include "button_content.hpp"
 
+#include "../lib/tooltip.hpp"
 #include "../shell/role_colors.hpp"
 
 #include <kuv/base/overloaded.hpp>
@@ -185,10 +186,10 @@ void set_button_content(GtkWidget* button, const ButtonContent& content) {
             gtk_box_append(GTK_BOX(box), gtk_label_new(content.text.c_str()));
             gtk_button_set_child(GTK_BUTTON(button), box);
         }
-        gtk_widget_set_tooltip_text(button, content.icon_only ? content.text.c_str() : nullptr);
+        detail::show_tooltip(button, content.icon_only ? content.text.c_str() : nullptr);
     } else {
         gtk_button_set_label(GTK_BUTTON(button), content.text.c_str());
-        gtk_widget_set_tooltip_text(button, nullptr);
+        detail::show_tooltip(button, nullptr);
     }
     gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, content.text.c_str(), -1);
 }

@@ -6,6 +6,7 @@
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
 #include <adwaita.h>
@@ -20,17 +21,17 @@ struct ShownItem {
     GtkWidget* widget = nullptr;  // owned by its group box
 };
 
-// One per window; the window is held weakly and gone records are pruned.
+// One per window, kept by the window's widget: it goes with the window,
+// and with the window's last item.
 struct HeaderItems {
-    WeakRef<GtkWindow> window;
     WeakRef<GtkWidget> leading;
     WeakRef<GtkWidget> trailing;
     std::vector<ShownItem> items;  // in bar order, both groups
     UpdateGuard guard = std::make_shared<bool>(false);
 };
 
-std::vector<std::shared_ptr<HeaderItems>>& header_items() {
-    return per_thread<std::vector<std::shared_ptr<HeaderItems>>>();
+WidgetStore<std::shared_ptr<HeaderItems>>& header_items() {
+    return per_thread<WidgetStore<std::shared_ptr<HeaderItems>>>();
 }
 
 bool is_trailing(const ToolbarItemSpec& item) { return item.placement == 1 || item.placement == 2; }
@@ -44,17 +45,21 @@ GtkWidget* group_box(AdwHeaderBar* header, bool trailing) {
 }
 
 std::shared_ptr<HeaderItems> items_for(GtkWindow* window, GtkWidget* header_bar, bool create) {
-    auto& all = header_items();
-    std::erase_if(all, [](const auto& record) { return !record->window.get(); });
-    for (const auto& record : all)
-        if (record->window.is(window)) return record;
+    if (const auto* found = header_items().find(GTK_WIDGET(window))) return *found;
     if (!create) return nullptr;
     auto record = std::make_shared<HeaderItems>();
-    record->window = WeakRef<GtkWindow>(window);
     record->leading = WeakRef<GtkWidget>(group_box(ADW_HEADER_BAR(header_bar), false));
     record->trailing = WeakRef<GtkWidget>(group_box(ADW_HEADER_BAR(header_bar), true));
-    all.push_back(record);
+    header_items().insert(GTK_WIDGET(window), record);
     return record;
+}
+
+// A bar left without items gives up its groups; the next item makes them anew.
+void forget_items(GtkWindow* window, GtkWidget* header_bar, const HeaderItems& record) {
+    for (const WeakRef<GtkWidget>* group : {&record.leading, &record.trailing}) {
+        if (const auto box = group->get()) adw_header_bar_remove(ADW_HEADER_BAR(header_bar), box.get());
+    }
+    (void)header_items().remove(GTK_WIDGET(window));
 }
 
 void remove_item(HeaderItems& record, std::string_view id) {
@@ -131,8 +136,11 @@ bool pack_header_items(GtkWidget* view, std::vector<ToolbarOp> steps) {
                    },
                    step);
     }
+    if (record->items.empty()) forget_items(shown->window, shown->header_bar, *record);
     return true;
 }
+
+std::size_t windows_with_header_items() { return header_items().size(); }
 
 void change_header_item(GtkWidget* view, const ToolbarItemChange& change) {
     const auto shown = window_of(view);

@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace kuv::gtk::detail {
@@ -18,5 +19,8 @@ bool pack_header_items(GtkWidget* view, std::vector<ToolbarOp> steps);
 // Changes one shown item of the window that shows `view`; nothing for an
 // unknown item or a change that does not fit its kind.
 void change_header_item(GtkWidget* view, const ToolbarItemChange& change);
+
+// How many windows have header items now.
+std::size_t windows_with_header_items();
 
 } // namespace kuv::gtk::detail

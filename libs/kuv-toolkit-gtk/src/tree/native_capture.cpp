@@ -9,7 +9,7 @@ namespace kuv::gtk {
 std::expected<Png, std::string> NativeTree::capture_window() { return capture_root_window(); }
 
 std::expected<Png, std::string> NativeTree::capture_root_window() {
-    const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
+    const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
     GtkNative* native = root && root->widget ? gtk_widget_get_native(root->widget.get()) : nullptr;
     if (!native) return std::unexpected("no window");
     return draw::capture_png(GTK_WIDGET(native));

@@ -10,13 +10,8 @@
 #include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
-#include <algorithm>
 
 namespace kuv::gtk {
-namespace {
-constexpr std::size_t gesture_link_limit = 16;
-} // namespace
-
 void NativeTree::set_focused(NodeId node_id, bool focused) {
     const auto host = native_host(node_id);
     if (host && focused) gtk_widget_grab_focus(live(*host)->widget.get());
@@ -74,26 +69,11 @@ void NativeTree::enable_gesture(NodeId node_id, GestureKind gesture) {
 }
 
 std::optional<NodeId> NativeTree::gesture_target(NodeId node_id, GestureKind gesture) {
-    std::optional<NodeId> at = node_id;
-    for (std::size_t step = 0; at && step <= gesture_link_limit; ++step) {
-        Node* found = live(*at);
-        if (!found) return std::nullopt;
-        if (std::ranges::find(found->gestures, gesture) != found->gestures.end()) return at;
-        auto link = m_id_links.find(*at);
-        at = link == m_id_links.end() ? std::nullopt : std::optional(link->second);
-    }
-    return std::nullopt;
+    return m_nodes.gesture_target(node_id, gesture);
 }
 
 std::optional<NodeId> NativeTree::gesture_ancestor(NodeId node_id, GestureKind gesture) {
-    Node* found = live(node_id);
-    for (auto at = found ? found->parent : std::nullopt; at;) {
-        Node* ancestor = live(*at);
-        if (!ancestor) return std::nullopt;
-        if (std::ranges::find(ancestor->gestures, gesture) != ancestor->gestures.end()) return at;
-        at = ancestor->parent;
-    }
-    return std::nullopt;
+    return m_nodes.gesture_ancestor(node_id, gesture);
 }
 
 void NativeTree::set_node_option(NodeId node_id, std::uint8_t option) {
@@ -116,12 +96,7 @@ void NativeTree::set_enabled(NodeId node_id, bool enabled) {
     if (const auto host = native_host(node_id)) gtk_widget_set_sensitive(live(*host)->widget.get(), enabled);
 }
 
-bool NativeTree::is_disabled(NodeId node_id) {
-    for (Node* at = live(node_id); at; at = at->parent ? live(*at->parent) : nullptr) {
-        if (at->disabled) return true;
-    }
-    return false;
-}
+bool NativeTree::is_disabled(NodeId node_id) { return m_nodes.is_disabled(node_id); }
 
 void NativeTree::set_drag_source(NodeId node_id, std::shared_ptr<const PayloadProvider> provider) {
     if (const auto host = native_host(node_id); host && provider)

@@ -38,14 +38,8 @@ public:
         m_tree.place_node(child, frame, m_origin);
     }
     void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame, m_origin); }
-    LayoutTraits traits(NodeId child) override {
-        const auto* found = m_tree.live(child);
-        return found ? found->traits : LayoutTraits{};
-    }
-    std::vector<NodeId> children(NodeId child) override {
-        const auto* found = m_tree.live(child);
-        return found ? found->children : std::vector<NodeId>{};
-    }
+    LayoutTraits traits(NodeId child) override { return m_tree.m_nodes.traits_of(child); }
+    std::vector<NodeId> children(NodeId child) override { return m_tree.m_nodes.children_of(child); }
     Size intrinsic_size(Proposal proposal) override { return m_tree.natural_size(m_node, proposal); }
     std::optional<double> baseline(NodeId child, double width, double height) override {
         const auto* found = m_tree.live(child);
@@ -123,7 +117,7 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     if (!found) return;
     const Rect placed{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
     found->frame = placed;
-    if (GtkWidget* widget = found->widget.get(); widget && !is_window(id)) {
+    if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id)) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
             gtk_fixed_move(GTK_FIXED(holder), widget, placed.x, placed.y);
             gtk_widget_set_size_request(widget, whole_points(placed.width), whole_points(placed.height));
@@ -150,9 +144,9 @@ void NativeTree::clear_measures_up(NodeId id) {
 }
 
 void NativeTree::layout_if_needed() {
-    release_orphans();
+    m_nodes.release_orphans();
     if (!std::exchange(m_layout_dirty, false)) return;
-    for (NodeId window : std::vector<NodeId>(m_windows)) {
+    for (NodeId window : std::vector<NodeId>(m_nodes.windows())) {
         refresh_popover_size(window);
         if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame, {});
     }
@@ -167,15 +161,13 @@ void NativeTree::mark_needs_layout(NodeId node_id) {
 void NativeTree::request_layout() { m_layout_dirty = true; }
 
 void NativeTree::mark_all_needs_layout() {
-    for (Slot& slot : m_slots) {
-        if (slot.node) slot.node->measures.clear();
-    }
+    m_nodes.for_each([](NodeId, NodeRecord& node) { static_cast<Node&>(node).measures.clear(); });
     m_layout_dirty = true;
 }
 
 void NativeTree::set_viewport_size(double width, double height) {
     m_viewport = {width, height};
-    if (!m_windows.empty()) note_window_size(m_windows.front(), width, height);
+    if (!m_nodes.windows().empty()) note_window_size(m_nodes.windows().front(), width, height);
 }
 
 std::optional<Rect> NativeTree::frame(NodeId node_id) {

@@ -72,7 +72,7 @@ void NativeTree::drop_cell(RowCell cell) {
 double NativeTree::row_width(NodeId view, const RowCell& cell) {
     if (cell.width) return *cell.width;
     if (const Node* found = live(view); found && found->frame) return found->frame->width;
-    const Node* window = m_windows.empty() ? nullptr : live(m_windows.front());
+    const Node* window = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
     return window && window->frame ? window->frame->width : 0;
 }
 

@@ -21,8 +21,8 @@ GtkWidget* menu_target_widget(NativeTree& tree, NodeId node_id) {
 
 void NativeTree::set_app_menu(MenuModel menu) {
     collect_menu_element_ids(menu, m_menu_element_ids);
-    if (m_windows.empty()) return;
-    if (const Node* root = live(m_windows.front()); root && root->widget)
+    if (m_nodes.windows().empty()) return;
+    if (const Node* root = live(m_nodes.windows().front()); root && root->widget)
         detail::install_app_menu(root->widget.get(), std::move(menu));
 }
 

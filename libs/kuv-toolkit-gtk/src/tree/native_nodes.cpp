@@ -5,11 +5,11 @@
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 #include "../theme/surface_css.hpp"
 
-#include <kuv/element-ids/element_id.hpp>
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
@@ -19,8 +19,6 @@
 
 namespace kuv::gtk {
 namespace {
-
-constexpr std::size_t chain_limit = 16;
 
 // GDK's names of the named pointer cursors, by cursor code; 0 is the
 // inherited one.
@@ -54,45 +52,15 @@ std::vector<SharedEventHandler> NativeTree::event_handlers(NodeId node_id) {
     return found ? found->handlers : std::vector<SharedEventHandler>{};
 }
 
-std::optional<NodeId> NativeTree::native_host(NodeId node_id) {
-    NodeId at = node_id;
-    for (std::size_t examined = 0; examined < chain_limit; ++examined) {
-        Node* found = live(at);
-        if (!found) return std::nullopt;
-        if (found->widget) return at;
-        if (found->children.size() != 1) return std::nullopt;
-        at = found->children.front();
-    }
-    return std::nullopt;
-}
+std::optional<NodeId> NativeTree::native_host(NodeId node_id) { return m_nodes.native_host(node_id); }
 
-std::vector<NodeId> NativeTree::wrapper_chain(NodeId node_id) {
-    std::vector<NodeId> chain;
-    Node* found = live(node_id);
-    std::optional<NodeId> parent = found ? found->parent : std::nullopt;
-    while (parent && chain.size() < chain_limit) {
-        Node* wrapper = live(*parent);
-        if (!wrapper || wrapper->widget || wrapper->children.size() != 1) break;
-        chain.push_back(*parent);
-        parent = wrapper->parent;
-    }
-    return chain;
-}
+std::vector<NodeId> NativeTree::wrapper_chain(NodeId node_id) { return m_nodes.wrapper_chain(node_id); }
 
-void NativeTree::link_id_host(NodeId node_id, NodeId other) {
-    if (node_id != other) m_id_links[node_id] = other;
-}
+void NativeTree::link_id_host(NodeId node_id, NodeId other) { m_nodes.link_id_host(node_id, other); }
 
-void NativeTree::set_id_host(NodeId node_id, NodeId host) {
-    if (node_id == host) return;
-    m_id_hosts[node_id] = host;
-    m_id_links[host] = node_id;
-}
+void NativeTree::set_id_host(NodeId node_id, NodeId host) { m_nodes.set_id_host(node_id, host); }
 
-NodeId NativeTree::id_host(NodeId node_id) {
-    auto host = m_id_hosts.find(node_id);
-    return host != m_id_hosts.end() && live(host->second) ? host->second : node_id;
-}
+NodeId NativeTree::id_host(NodeId node_id) { return m_nodes.id_host(node_id); }
 
 void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
     Node* found = live(node_id);
@@ -102,10 +70,8 @@ void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
 }
 
 std::vector<std::string> NativeTree::element_ids() {
-    std::set<std::string> names = m_menu_element_ids;
-    for (const Slot& slot : m_slots) {
-        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
-    }
+    std::set<std::string> names = m_nodes.element_id_base_names();
+    names.insert(m_menu_element_ids.begin(), m_menu_element_ids.end());
     return {names.begin(), names.end()};
 }
 
@@ -121,7 +87,7 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
     if (!live(node_id)) return;
     if (const auto host = native_host(node_id)) {
         Node& shown = *live(*host);
-        const Node* root = m_windows.empty() ? nullptr : live(m_windows.front());
+        const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
         GtkWidget* widget = shown.widget.get();
         if (!nav::apply_update(widget, root ? root->widget.get() : nullptr, modifier)) {
             if (const RendererEntry* entry = m_renderers.find(shown.kind); entry && entry->update)
@@ -144,7 +110,7 @@ void NativeTree::copy_flag_from(NodeId, NodeId) {}
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {
     if (const auto host = native_host(node_id))
-        gtk_widget_set_tooltip_text(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
+        detail::show_tooltip(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
 }
 
 void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {
@@ -237,21 +203,11 @@ bool NativeTree::toggle_sidebar(NodeId node_id) {
     return host && nav::toggle_sidebar(live(*host)->widget.get());
 }
 
-std::size_t NativeTree::child_count(NodeId node_id) {
-    Node* found = live(node_id);
-    return found ? found->children.size() : 0;
-}
+std::size_t NativeTree::child_count(NodeId node_id) { return m_nodes.child_count(node_id); }
 
-std::optional<NodeId> NativeTree::first_child(NodeId node_id) {
-    Node* found = live(node_id);
-    if (!found || found->children.empty()) return std::nullopt;
-    return found->children.front();
-}
+std::optional<NodeId> NativeTree::first_child(NodeId node_id) { return m_nodes.first_child(node_id); }
 
-std::optional<NodeId> NativeTree::parent(NodeId node_id) {
-    Node* found = live(node_id);
-    return found ? found->parent : std::nullopt;
-}
+std::optional<NodeId> NativeTree::parent(NodeId node_id) { return m_nodes.parent_of(node_id); }
 
 std::optional<std::string> NativeTree::node_kind(NodeId node_id) {
     Node* found = live(node_id);
@@ -297,11 +253,7 @@ AnyValue NativeTree::presentation_state(NodeId) { return {}; }
 std::vector<AnyValue> NativeTree::snapshot_elements() { return {}; }
 
 std::optional<NodeId> NativeTree::find_by_element_id(std::string_view element_id) {
-    for (std::uint32_t index = 0; index < m_slots.size(); ++index) {
-        const Slot& slot = m_slots[index];
-        if (slot.node && slot.node->element_id == element_id) return NodeId{index, slot.version};
-    }
-    return std::nullopt;
+    return m_nodes.find_by_element_id(element_id);
 }
 
 } // namespace kuv::gtk

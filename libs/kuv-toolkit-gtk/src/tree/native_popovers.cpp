@@ -18,9 +18,9 @@ constexpr double kPopoverMaxWidth = 320;
 // Fits the content into the window that shows the anchor (a popover's anchor
 // inside another popover counts that popover's window), at most 320 wide.
 Size NativeTree::popover_content_size(NodeId anchor, NodeId content) {
-    NodeId top = m_windows.empty() ? anchor : m_windows.front();
+    NodeId top = m_nodes.windows().empty() ? anchor : m_nodes.windows().front();
     NodeId at = anchor;
-    for (std::size_t steps = 0; steps <= m_slots.size(); ++steps) {
+    for (std::size_t steps = 0; steps <= m_nodes.size(); ++steps) {
         const auto shown_in = std::find_if(m_popovers.begin(), m_popovers.end(), [&](const auto& entry) {
             return entry.second == at;
         });
@@ -28,7 +28,7 @@ Size NativeTree::popover_content_size(NodeId anchor, NodeId content) {
             at = shown_in->first;
             continue;
         }
-        if (is_window(at)) {
+        if (m_nodes.is_window(at)) {
             top = at;
             break;
         }
@@ -60,7 +60,7 @@ bool NativeTree::show_popover(NodeId anchor, NodeId content) {
 void NativeTree::dismiss_popover(NodeId anchor, NodeId content) {
     if (auto entry = m_popovers.find(anchor); entry != m_popovers.end() && entry->second == content) {
         m_popovers.erase(entry);
-        std::erase(m_windows, content);
+        m_nodes.remove_window(content);
         if (const Node* shown = live(content); shown && shown->widget) detail::dismiss_popover(shown->widget.get());
     }
     if (live(content)) detach(content);

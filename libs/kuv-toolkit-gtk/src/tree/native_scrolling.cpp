@@ -46,8 +46,8 @@ bool NativeTree::scroll_to(NodeId, AnyValue, bool) { return false; }
 // Only an AT-SPI context has someone to speak to; GTK before 4.14 has no
 // announcements at all.
 void NativeTree::announce(std::string text, std::uint8_t priority) {
-    if (m_windows.empty()) return;
-    const Node* root = live(m_windows.front());
+    if (m_nodes.windows().empty()) return;
+    const Node* root = live(m_nodes.windows().front());
     if (!root || !root->widget) return;
     static const auto announce_fn = reinterpret_cast<AnnounceFn>(dlsym(RTLD_DEFAULT, "gtk_accessible_announce"));
     static const auto context_fn = reinterpret_cast<ContextFn>(dlsym(RTLD_DEFAULT, "gtk_accessible_get_at_context"));

@@ -24,8 +24,8 @@
 namespace kuv::gtk {
 
 NodeId NativeTree::main_window() {
-    if (m_windows.empty()) throw Panic("kuv: the tree has no window");
-    return m_windows.front();
+    if (m_nodes.windows().empty()) throw Panic("kuv: the tree has no window");
+    return m_nodes.windows().front();
 }
 
 // A top-level window of the application around a new window root. One
@@ -54,7 +54,7 @@ WindowPresentation NativeTree::present_window(const AppConfig& description, std:
 
 GtkWindow* NativeTree::secondary_window(NodeId node_id) {
     const Node* found = live(node_id);
-    if (!found || !found->widget || !is_window(node_id)) return nullptr;
+    if (!found || !found->widget || !m_nodes.is_window(node_id)) return nullptr;
     return detail::secondary_window_of(found->widget.get());
 }
 
@@ -71,16 +71,16 @@ bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width
 
 void NativeTree::add_window(NodeId node_id, double width, double height) {
     if (!live(node_id)) return;
-    if (!is_window(node_id)) m_windows.push_back(node_id);
+    m_nodes.add_window(node_id);
     // A window registered before its size is known keeps the size it has.
     if (width > 0 && height > 0) note_window_size(node_id, width, height);
 }
 
-void NativeTree::remove_window(NodeId node_id) { std::erase(m_windows, node_id); }
+void NativeTree::remove_window(NodeId node_id) { m_nodes.remove_window(node_id); }
 
 void NativeTree::close_window(NodeId node_id) {
-    if (m_windows.size() > 1) std::erase(m_windows, node_id);
-    if (!is_window(node_id)) destroy(node_id);
+    if (m_nodes.windows().size() > 1) m_nodes.remove_window(node_id);
+    if (!m_nodes.is_window(node_id)) destroy(node_id);
 }
 
 void NativeTree::note_window_size(NodeId node_id, double width, double height) {
@@ -162,7 +162,7 @@ void NativeTree::quit() {
 // Over the first active window of the tree, else over the main window's.
 void NativeTree::present_dialog(std::uint64_t request, DialogRequest dialog) {
     GtkWindow* parent = nullptr;
-    for (const NodeId window : m_windows) {
+    for (const NodeId window : m_nodes.windows()) {
         const Node* found = live(window);
         GtkRoot* root = found && found->widget ? gtk_widget_get_root(found->widget.get()) : nullptr;
         if (!root || !GTK_IS_WINDOW(root)) continue;
@@ -217,8 +217,8 @@ void NativeTree::set_color_scheme(ColorScheme scheme) {
 }
 
 double NativeTree::scale_factor() {
-    if (m_windows.empty()) return 1.0;
-    const Node* root = live(m_windows.front());
+    if (m_nodes.windows().empty()) return 1.0;
+    const Node* root = live(m_nodes.windows().front());
     if (!root || !root->widget) return 1.0;
     const double scale = gtk_widget_get_scale_factor(root->widget.get());
     return std::isfinite(scale) && scale > 0 ? scale : 1.0;

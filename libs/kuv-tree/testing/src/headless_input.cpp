@@ -2,13 +2,7 @@
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
-#include <algorithm>
-
 namespace kuv::testing {
-
-namespace {
-constexpr std::size_t chain_limit = 16;
-} // namespace
 
 void HeadlessTree::set_focused(NodeId node_id, bool focused) {
     note("set_focused");
@@ -46,27 +40,12 @@ void HeadlessTree::enable_gesture(NodeId node_id, GestureKind gesture) {
 
 std::optional<NodeId> HeadlessTree::gesture_target(NodeId node_id, GestureKind gesture) {
     note("gesture_target");
-    std::optional<NodeId> at = node_id;
-    for (std::size_t step = 0; at && step <= chain_limit; ++step) {
-        Node* found = live(*at);
-        if (!found) return std::nullopt;
-        if (std::ranges::find(found->gestures, gesture) != found->gestures.end()) return at;
-        auto link = m_id_links.find(*at);
-        at = link == m_id_links.end() ? std::nullopt : std::optional(link->second);
-    }
-    return std::nullopt;
+    return m_nodes.gesture_target(node_id, gesture);
 }
 
 std::optional<NodeId> HeadlessTree::gesture_ancestor(NodeId node_id, GestureKind gesture) {
     note("gesture_ancestor");
-    Node* found = live(node_id);
-    for (auto at = found ? found->parent : std::nullopt; at;) {
-        Node* ancestor = live(*at);
-        if (!ancestor) return std::nullopt;
-        if (std::ranges::find(ancestor->gestures, gesture) != ancestor->gestures.end()) return at;
-        at = ancestor->parent;
-    }
-    return std::nullopt;
+    return m_nodes.gesture_ancestor(node_id, gesture);
 }
 
 void HeadlessTree::set_node_option(NodeId node_id, std::uint8_t option) {
@@ -90,10 +69,7 @@ PointerDevice HeadlessTree::primary_input_kind() {
 
 bool HeadlessTree::is_disabled(NodeId node_id) {
     note("is_disabled");
-    for (Node* at = live(node_id); at; at = at->parent ? live(*at->parent) : nullptr) {
-        if (at->disabled) return true;
-    }
-    return false;
+    return m_nodes.is_disabled(node_id);
 }
 
 void HeadlessTree::set_drag_source(NodeId, std::shared_ptr<const PayloadProvider>) { note("set_drag_source"); }

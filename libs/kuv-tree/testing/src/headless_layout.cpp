@@ -12,14 +12,8 @@ public:
     // Nothing is laid out right to left here.
     void place(NodeId child, Rect frame) override { m_tree.place_node(child, frame); }
     void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame); }
-    LayoutTraits traits(NodeId child) override {
-        const auto* found = m_tree.node(child);
-        return found ? found->traits : LayoutTraits{};
-    }
-    std::vector<NodeId> children(NodeId child) override {
-        const auto* found = m_tree.node(child);
-        return found ? found->children : std::vector<NodeId>{};
-    }
+    LayoutTraits traits(NodeId child) override { return m_tree.m_nodes.traits_of(child); }
+    std::vector<NodeId> children(NodeId child) override { return m_tree.m_nodes.children_of(child); }
     Size intrinsic_size(Proposal) override {
         const auto* found = m_tree.node(m_node);
         return found ? found->natural : Size{};
@@ -75,7 +69,7 @@ std::optional<double> HeadlessTree::node_baseline(NodeId id, double width, doubl
 void HeadlessTree::layout_if_needed() {
     note("layout_if_needed");
     if (!std::exchange(m_layout_dirty, false)) return;
-    for (NodeId window : std::vector<NodeId>(m_windows)) {
+    for (NodeId window : std::vector<NodeId>(m_nodes.windows())) {
         if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame);
     }
 }
@@ -88,7 +82,7 @@ void HeadlessTree::mark_all_needs_layout() { note("mark_all_needs_layout"); m_la
 
 void HeadlessTree::set_viewport_size(double width, double height) {
     note("set_viewport_size");
-    if (!m_windows.empty()) set_frame(m_windows.front(), {0, 0, width, height});
+    if (!m_nodes.windows().empty()) set_frame(m_nodes.windows().front(), {0, 0, width, height});
 }
 
 std::optional<Rect> HeadlessTree::frame(NodeId node_id) {

@@ -79,7 +79,7 @@ NodeId HeadlessTree::create_cell_root(std::shared_ptr<LayoutDelegate> delegate) 
 
 // Owners are disposed once the tree is free again: their clean-ups may use it.
 void HeadlessTree::remove_cell(Cell cell) {
-    destroy(cell.node);
+    m_nodes.release(cell.node);
     run_or_defer([root = cell.root_owner, content = cell.owner] {
         dispose_owner(content);
         dispose_owner(root);
@@ -102,7 +102,7 @@ void HeadlessTree::forget_cells_of(NodeId id) {
 double HeadlessTree::cell_width(NodeId list, const Cell& cell) {
     if (cell.width) return *cell.width;
     if (const Node* found = live(list); found && found->frame) return found->frame->width;
-    const Node* window = m_windows.empty() ? nullptr : live(m_windows.front());
+    const Node* window = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
     return window && window->frame ? window->frame->width : 0;
 }
 

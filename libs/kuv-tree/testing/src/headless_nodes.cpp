@@ -1,43 +1,21 @@
-#include <kuv/base/panic.hpp>
-#include <kuv/element-ids/element_id.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
-#include <algorithm>
 #include <set>
 
 namespace kuv::testing {
-
-namespace {
-constexpr std::size_t chain_limit = 16;
-} // namespace
 
 NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
                                  std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits,
                                  bool create_native, bool, Owner owner) {
     note("create_node");
-    std::uint32_t index;
-    if (!m_free.empty()) {
-        index = m_free.back();
-        m_free.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(m_slots.size());
-        m_slots.emplace_back();
-    }
-    Slot& slot = m_slots[index];
-    ++slot.version;
-    slot.node = std::make_unique<Node>();
-    Node& created = *slot.node;
-    created.kind = std::string(kind);
-    created.props = props;
-    created.delegate = std::move(delegate);
-    created.traits = traits;
-    created.owner = owner;
-    created.native = create_native;
-    const NodeId id{index, slot.version};
-    on_cleanup(owner, [inbox = std::weak_ptr(m_orphan_inbox), id] {
-        if (auto alive = inbox.lock()) alive->push_back(id);
-    });
-    return id;
+    auto created = std::make_unique<Node>();
+    created->kind = std::string(kind);
+    created->props = props;
+    created->delegate = std::move(delegate);
+    created->traits = traits;
+    created->owner = owner;
+    created->native = create_native;
+    return m_nodes.insert(std::move(created));
 }
 
 void HeadlessTree::append_child(NodeId parent, NodeId child) {
@@ -47,14 +25,8 @@ void HeadlessTree::append_child(NodeId parent, NodeId child) {
 
 bool HeadlessTree::move_child(NodeId child, NodeId new_parent) {
     note("move_child");
-    Node* moved = live(child);
-    if (!moved || !live(new_parent) || is_window(child)) return false;
-    for (std::optional<NodeId> at = new_parent; at; at = live(*at)->parent) {
-        if (*at == child) return false;
-    }
-    unlink_from_parent(child, *moved);
-    moved->parent = new_parent;
-    live(new_parent)->children.push_back(child);
+    if (!m_nodes.may_move(child, new_parent)) return false;
+    if (m_nodes.parent_of(child) != new_parent) attach(new_parent, child, ~std::size_t{0});
     return true;
 }
 
@@ -65,31 +37,20 @@ void HeadlessTree::insert_child(NodeId parent, NodeId child, std::size_t index) 
 
 void HeadlessTree::set_children(NodeId node_id, std::vector<NodeId> children) {
     note("set_children");
-    Node* container = live(node_id);
-    if (!container || container->children == children) return;
-    for (NodeId old : std::vector<NodeId>(container->children)) {
-        if (Node* child = live(old)) child->parent.reset();
-    }
-    container->children.clear();
-    for (NodeId child_id : children) {
-        Node* child = live(child_id);
-        if (!child) continue;
-        unlink_from_parent(child_id, *child);
-        child->parent = node_id;
-        container->children.push_back(child_id);
-    }
+    if (!m_nodes.replace_children(node_id, children)) return;
     m_layout_dirty = true;
+    m_nodes.release_orphans();
 }
 
 void HeadlessTree::detach(NodeId node_id) {
     note("detach");
-    Node* found = live(node_id);
+    const Node* found = live(node_id);
     if (!found) return;
-    unlink_from_parent(node_id, *found);
-    if (!owner_is_alive(found->owner)) destroy(node_id);
+    m_nodes.unlink(node_id);
+    if (!owner_is_alive(found->owner)) m_nodes.release(node_id);
 }
 
-bool HeadlessTree::contains(NodeId node_id) { note("contains"); return live(node_id) != nullptr; }
+bool HeadlessTree::contains(NodeId node_id) { note("contains"); return m_nodes.contains(node_id); }
 
 void HeadlessTree::set_event_handler(NodeId node_id, SharedEventHandler handler) {
     note("set_event_handler");
@@ -104,47 +65,27 @@ std::vector<SharedEventHandler> HeadlessTree::event_handlers(NodeId node_id) {
 
 std::optional<NodeId> HeadlessTree::native_host(NodeId node_id) {
     note("native_host");
-    NodeId at = node_id;
-    for (std::size_t examined = 0; examined < chain_limit; ++examined) {
-        Node* found = live(at);
-        if (!found) return std::nullopt;
-        if (found->native) return at;
-        if (found->children.size() != 1) return std::nullopt;
-        at = found->children.front();
-    }
-    return std::nullopt;
+    return m_nodes.native_host(node_id);
 }
 
 std::vector<NodeId> HeadlessTree::wrapper_chain(NodeId node_id) {
     note("wrapper_chain");
-    std::vector<NodeId> chain;
-    Node* found = live(node_id);
-    std::optional<NodeId> parent = found ? found->parent : std::nullopt;
-    while (parent && chain.size() < chain_limit) {
-        Node* wrapper = live(*parent);
-        if (!wrapper || wrapper->native || wrapper->children.size() != 1) break;
-        chain.push_back(*parent);
-        parent = wrapper->parent;
-    }
-    return chain;
+    return m_nodes.wrapper_chain(node_id);
 }
 
 void HeadlessTree::link_id_host(NodeId node_id, NodeId other) {
     note("link_id_host");
-    if (node_id != other) m_id_links[node_id] = other;
+    m_nodes.link_id_host(node_id, other);
 }
 
 void HeadlessTree::set_id_host(NodeId node_id, NodeId host) {
     note("set_id_host");
-    if (node_id == host) return;
-    m_id_hosts[node_id] = host;
-    m_id_links[host] = node_id;
+    m_nodes.set_id_host(node_id, host);
 }
 
 NodeId HeadlessTree::id_host(NodeId node_id) {
     note("id_host");
-    auto host = m_id_hosts.find(node_id);
-    return host != m_id_hosts.end() && live(host->second) ? host->second : node_id;
+    return m_nodes.id_host(node_id);
 }
 
 void HeadlessTree::set_element_id(NodeId node_id, std::string element_id) {
@@ -154,10 +95,7 @@ void HeadlessTree::set_element_id(NodeId node_id, std::string element_id) {
 
 std::vector<std::string> HeadlessTree::element_ids() {
     note("element_ids");
-    std::set<std::string> names;
-    for (const Slot& slot : m_slots) {
-        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
-    }
+    const std::set<std::string> names = m_nodes.element_id_base_names();
     return {names.begin(), names.end()};
 }
 
@@ -233,21 +171,17 @@ bool HeadlessTree::toggle_sidebar(NodeId) { note("toggle_sidebar"); return false
 
 std::size_t HeadlessTree::child_count(NodeId node_id) {
     note("child_count");
-    Node* found = live(node_id);
-    return found ? found->children.size() : 0;
+    return m_nodes.child_count(node_id);
 }
 
 std::optional<NodeId> HeadlessTree::first_child(NodeId node_id) {
     note("first_child");
-    Node* found = live(node_id);
-    if (!found || found->children.empty()) return std::nullopt;
-    return found->children.front();
+    return m_nodes.first_child(node_id);
 }
 
 std::optional<NodeId> HeadlessTree::parent(NodeId node_id) {
     note("parent");
-    Node* found = live(node_id);
-    return found ? found->parent : std::nullopt;
+    return m_nodes.parent_of(node_id);
 }
 
 std::optional<std::string> HeadlessTree::node_kind(NodeId node_id) {
@@ -287,11 +221,7 @@ std::vector<AnyValue> HeadlessTree::snapshot_elements() { note("snapshot_element
 
 std::optional<NodeId> HeadlessTree::find_by_element_id(std::string_view element_id) {
     note("find_by_element_id");
-    for (std::uint32_t index = 0; index < m_slots.size(); ++index) {
-        const Slot& slot = m_slots[index];
-        if (slot.node && slot.node->element_id == element_id) return NodeId{index, slot.version};
-    }
-    return std::nullopt;
+    return m_nodes.find_by_element_id(element_id);
 }
 
 } // namespace kuv::testing

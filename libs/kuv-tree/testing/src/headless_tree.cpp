@@ -1,6 +1,4 @@
-#include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
-#include <kuv/gesture/gesture.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
@@ -8,7 +6,8 @@
 
 namespace kuv::testing {
 
-HeadlessTree::HeadlessTree(std::shared_ptr<Record> record) : m_record(std::move(record)) {
+HeadlessTree::HeadlessTree(std::shared_ptr<Record> record)
+    : m_record(std::move(record)), m_nodes([this](NodeId id, NodeRecord&) { forget(id); }) {
     m_record->capabilities.fill(SupportLevel::Unsupported);
 }
 
@@ -16,64 +15,20 @@ HeadlessTree::~HeadlessTree() = default;
 
 void HeadlessTree::note(std::string_view operation) {
     if (m_record->log_operations) m_record->operations.emplace_back(operation);
-    release_orphans();
+    m_nodes.release_orphans();
     if (m_record->on_operation) m_record->on_operation(operation);
 }
 
-HeadlessTree::Node* HeadlessTree::live(NodeId id) {
-    if (id.index >= m_slots.size()) return nullptr;
-    Slot& slot = m_slots[id.index];
-    return slot.version == id.version ? slot.node.get() : nullptr;
-}
+const HeadlessTree::Node* HeadlessTree::node(NodeId id) const { return m_nodes.find_as<Node>(id); }
 
-const HeadlessTree::Node* HeadlessTree::node(NodeId id) const {
-    return const_cast<HeadlessTree*>(this)->live(id);
-}
-
-bool HeadlessTree::is_window(NodeId id) const { return std::ranges::find(m_windows, id) != m_windows.end(); }
-
-void HeadlessTree::release_orphans() {
-    auto inbox = std::exchange(*m_orphan_inbox, {});
-    for (NodeId id : inbox) {
-        const Node* found = live(id);
-        if (found && !found->parent && !is_window(id)) destroy(id);
-    }
-}
-
-void HeadlessTree::unlink_from_parent(NodeId id, Node& child) {
-    if (!child.parent) return;
-    if (Node* parent = live(*child.parent)) std::erase(parent->children, id);
-    child.parent.reset();
-}
-
-void HeadlessTree::destroy(NodeId id) {
-    Node* found = live(id);
-    if (!found) return;
-    unlink_from_parent(id, *found);
-    for (NodeId child : std::vector<NodeId>(found->children)) destroy(child);
-    std::erase(m_windows, id);
-    m_id_hosts.erase(id);
-    m_id_links.erase(id);
+void HeadlessTree::forget(NodeId id) {
     m_menus.erase(id);
-    gesture::forget(id);
     forget_cells_of(id);
-    Slot& slot = m_slots[id.index];
-    auto released = std::move(slot.node);
-    ++slot.version;
-    m_free.push_back(id.index);
     ++m_record->released_nodes;
 }
 
 void HeadlessTree::attach(NodeId parent, NodeId child, std::size_t index) {
-    Node* container = live(parent);
-    if (!container) throw Panic("attach to missing parent");
-    Node* attached = live(child);
-    if (!attached) return;
-    unlink_from_parent(child, *attached);
-    const auto at = std::min(index, container->children.size());
-    container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(at), child);
-    attached->parent = parent;
-    m_layout_dirty = true;
+    if (m_nodes.attach(parent, child, index)) m_layout_dirty = true;
 }
 
 NodeId HeadlessTree::add_root_window(double width, double height) {

@@ -8,8 +8,8 @@ namespace kuv::testing {
 
 NodeId HeadlessTree::main_window() {
     note("main_window");
-    if (m_windows.empty()) throw Panic("index out of range");
-    return m_windows.front();
+    if (m_nodes.windows().empty()) throw Panic("index out of range");
+    return m_nodes.windows().front();
 }
 
 WindowPresentation HeadlessTree::present_window(const AppConfig&, std::uint8_t) {
@@ -22,16 +22,16 @@ bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note(
 
 void HeadlessTree::add_window(NodeId node_id, double, double) {
     note("add_window");
-    if (!is_window(node_id)) m_windows.push_back(node_id);
+    m_nodes.add_window(node_id);
     m_layout_dirty = true;
 }
 
-void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); std::erase(m_windows, node_id); }
+void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); m_nodes.remove_window(node_id); }
 
 void HeadlessTree::close_window(NodeId node_id) {
     note("close_window");
-    if (m_windows.size() > 1) std::erase(m_windows, node_id);
-    if (!is_window(node_id)) destroy(node_id);
+    if (m_nodes.windows().size() > 1) m_nodes.remove_window(node_id);
+    if (!m_nodes.is_window(node_id)) m_nodes.release(node_id);
 }
 
 void HeadlessTree::note_window_size(NodeId node_id, double width, double height) {
@@ -75,7 +75,7 @@ void HeadlessTree::cancel_dialog(std::uint64_t request) {
 
 bool HeadlessTree::show_popover(NodeId, NodeId) { note("show_popover"); return false; }
 
-void HeadlessTree::dismiss_popover(NodeId, NodeId content) { note("dismiss_popover"); destroy(content); }
+void HeadlessTree::dismiss_popover(NodeId, NodeId content) { note("dismiss_popover"); m_nodes.release(content); }
 
 void HeadlessTree::show_toast(NodeId, std::string) { note("show_toast"); }
 

@@ -1,7 +1,7 @@
 // The UI tree of the GTK backend: the framework's `Tree` over GTK 4 widgets.
 //
-// Nodes live in a generational slot map (a freed slot's key stays stale and
-// answers the absent value). A node that is to have a native view gets a
+// Nodes live in the trees' shared slot map (`NodeSlots`: a freed slot's key
+// stays stale and answers the absent value). A node that is to have a native view gets a
 // widget for its kind when it is created; nodes without one are
 // transparent, so their widget-owning descendants are children of the
 // nearest widget-owning ancestor's widget, in node order. Each node holds one
@@ -21,6 +21,7 @@
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
 
 #include <gtk/gtk.h>
@@ -248,32 +249,15 @@ private:
         Size size;
     };
 
-    struct Node {
-        std::string kind;
-        std::shared_ptr<LayoutDelegate> delegate;
-        LayoutTraits traits;
-        Owner owner;
+    struct Node final : NodeRecord {
+        bool has_native_view() const override { return static_cast<bool>(widget); }
+
         bool layout_boundary = false;
         GObjectPtr<GtkWidget> widget;
-        std::optional<NodeId> parent;
-        std::vector<NodeId> children;
-        std::vector<SharedEventHandler> handlers;
-        std::optional<std::string> element_id;
-        Accessibility accessibility;
-        std::optional<Rect> frame;
-        std::vector<GestureKind> gestures;
         std::vector<MeasureEntry> measures;
         Insets slop;
-        bool disabled = false;
         bool focusable = false;
         std::optional<AnyValue> drop_target;
-        std::string text;
-        double value = 0;
-    };
-
-    struct Slot {
-        std::uint32_t version = 0;
-        std::unique_ptr<Node> node;
     };
 
     // A cell of a list or outline: a root node around the row widget the
@@ -302,13 +286,13 @@ private:
         std::unordered_map<RowId, RowCell> cells;
     };
 
-    Node* live(NodeId id);
-    const Node* live(NodeId id) const;
-    void release_orphans();
+    Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
+    const Node* live(NodeId id) const { return m_nodes.find_as<Node>(id); }
+    // Releases the node's subtree and shows its widget host without it.
     void destroy(NodeId id);
-    void unlink_from_parent(NodeId id, Node& node);
+    // What goes with a released node beside its slot: its tables' entries and its widget.
+    void forget(NodeId id, Node& node);
     void attach(NodeId parent, NodeId child, std::size_t index);
-    bool is_window(NodeId id) const;
     // The window beside the main one whose root the node is; null otherwise.
     GtkWindow* secondary_window(NodeId id);
 
@@ -322,6 +306,12 @@ private:
     // Makes the host's widget children the hosted widgets, in node order.
     void sync_host(NodeId host);
     void sync_host_above(NodeId id);
+    // The quick forms of `sync_host_above` for one widget-owning child just
+    // attached to, or detached from, a parent whose host is a plain fixed
+    // container: the child's widget alone goes in or out. False when the
+    // case needs the whole host brought in step.
+    bool put_in_host(NodeId parent, NodeId child);
+    bool take_from_host(NodeId parent, const Node& child);
     void show_text(Node& node);
 
     // Popovers (native_popovers.cpp).
@@ -358,11 +348,7 @@ private:
     void forget_collections(NodeId id);
 
     RendererRegistry m_renderers;
-    std::vector<Slot> m_slots;
-    std::vector<std::uint32_t> m_free;
-    std::vector<NodeId> m_windows;
-    std::unordered_map<NodeId, NodeId> m_id_hosts;
-    std::unordered_map<NodeId, NodeId> m_id_links;
+    NodeSlots m_nodes;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
     std::unordered_map<NodeId, ListEntry> m_lists;
     std::unordered_map<NodeId, OutlineEntry> m_outlines;
@@ -374,8 +360,6 @@ private:
     std::unordered_map<NodeId, NodeId> m_popovers;
     // Entries go when the node is destroyed or the widget finalised.
     WidgetStore<NodeId> m_widget_nodes;
-    // Filled by owner clean-ups, which must not touch the nodes themselves.
-    std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
     bool m_layout_dirty = false;
     Size m_viewport;
 };

@@ -1,7 +1,7 @@
 // A Tree without a toolkit, for tests of the framework and of pieces.
 //
-// Nodes live in a generational slot map (a freed slot's key stays stale and
-// answers the absent value). Every operation is logged by name; applied
+// Nodes live in the trees' shared slot map (`NodeSlots`: a freed slot's key
+// stays stale and answers the absent value). Every operation is logged by name; applied
 // modifiers, presented dialogs and opened URLs are recorded; capabilities
 // are settable; events are injected through the framework's event sink as a
 // toolkit would. A hook runs inside every operation, while the framework
@@ -16,6 +16,7 @@
 #include <kuv/list/list_rows.hpp>
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
+#include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
 
 #include <array>
@@ -33,24 +34,12 @@ namespace kuv::testing {
 
 class HeadlessTree : public Tree {
 public:
-    struct Node {
-        std::string kind;
+    struct Node final : NodeRecord {
+        bool has_native_view() const override { return native; }
+
         AnyValue props;
-        std::shared_ptr<LayoutDelegate> delegate;
-        LayoutTraits traits;
-        Owner owner;
         bool native = false;
-        std::optional<NodeId> parent;
-        std::vector<NodeId> children;
-        std::vector<SharedEventHandler> handlers;
-        std::optional<std::string> element_id;
-        std::optional<Rect> frame;
-        std::vector<GestureKind> gestures;
-        Accessibility accessibility;
-        std::string text;
-        double value = 0;
         std::optional<std::uint64_t> selected;
-        bool disabled = false;
         bool focused = false;
         bool visible = true;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
@@ -344,19 +333,12 @@ public:
 private:
     friend class HeadlessSubview;
 
-    struct Slot {
-        std::uint32_t version = 0;
-        std::unique_ptr<Node> node;
-    };
-
     void note(std::string_view operation);
     bool shows_dark() const;
-    Node* live(NodeId id);
-    void release_orphans();
-    void destroy(NodeId id);
-    void unlink_from_parent(NodeId id, Node& node);
+    Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
+    // What goes with a released node beside its slot.
+    void forget(NodeId id);
     void attach(NodeId parent, NodeId child, std::size_t index);
-    bool is_window(NodeId id) const;
     NodeId create_cell_root(std::shared_ptr<LayoutDelegate> delegate);
     void remove_cell(Cell cell);
     // A list or outline node goes with its cells.
@@ -371,15 +353,9 @@ private:
     std::optional<double> node_baseline(NodeId id, double width, double height);
 
     std::shared_ptr<Record> m_record;
-    std::vector<Slot> m_slots;
-    std::vector<std::uint32_t> m_free;
-    std::vector<NodeId> m_windows;
-    std::unordered_map<NodeId, NodeId> m_id_hosts;
-    std::unordered_map<NodeId, NodeId> m_id_links;
+    NodeSlots m_nodes;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
     std::unordered_map<std::uint64_t, DialogRequest> m_open_dialogs;
-    // Filled by owner clean-ups, which must not touch the nodes themselves.
-    std::shared_ptr<std::vector<NodeId>> m_orphan_inbox = std::make_shared<std::vector<NodeId>>();
     bool m_layout_dirty = false;
     std::unordered_map<NodeId, ListSim> m_lists;
     std::unordered_map<NodeId, OutlineSim> m_outlines;

@@ -1,0 +1,181 @@
+// The nodes of a tree with the toolkit left out: a generational slot map of
+// node records, their parent and child links, the window roots, the release
+// of subtrees whose owners are gone, and the walks that input delivery
+// takes. A tree derives its node from `NodeRecord`, adding what is its own
+// (a widget, a test's records), and keeps one `NodeSlots`.
+//
+// Slot 0 is never handed out. A slot is occupied while its version is odd:
+// taking a slot makes the version odd, freeing it makes it even, so a key
+// to a freed slot never names the node that reuses the slot. Freed slots
+// are reused last in, first out.
+//
+//   kuv::NodeSlots nodes([this](kuv::NodeId id, kuv::NodeRecord& node) { forget(id, node); });
+//   const kuv::NodeId id = nodes.insert(std::make_unique<MyNode>(...));
+//   nodes.attach(parent, id, ~std::size_t{0});
+//   nodes.release(id);  // the subtree goes; `forget` runs for each node
+#pragma once
+
+#include <kuv/core/event.hpp>
+#include <kuv/core/layout_delegate.hpp>
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/tree_types.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/spec/accessibility.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kuv {
+
+// What every tree keeps for a node.
+struct NodeRecord {
+    NodeRecord() = default;
+    NodeRecord(const NodeRecord&) = delete;
+    NodeRecord& operator=(const NodeRecord&) = delete;
+    virtual ~NodeRecord() = default;
+
+    // Whether the node shows a native view of its own; a node without one
+    // is a transparent wrapper around its children.
+    virtual bool has_native_view() const = 0;
+
+    std::string kind;
+    std::shared_ptr<LayoutDelegate> delegate;
+    LayoutTraits traits;
+    Owner owner;
+    std::optional<NodeId> parent;
+    std::vector<NodeId> children;
+    std::vector<SharedEventHandler> handlers;
+    std::optional<std::string> element_id;
+    Accessibility accessibility;
+    std::optional<Rect> frame;
+    std::vector<GestureKind> gestures;
+    bool disabled = false;
+    std::string text;
+    double value = 0;
+};
+
+class NodeSlots {
+public:
+    // Runs for each node of a released subtree, parents before children,
+    // while the node is still live; its slot is freed right after.
+    using ReleaseHook = std::function<void(NodeId, NodeRecord&)>;
+
+    explicit NodeSlots(ReleaseHook on_release = {});
+    NodeSlots(const NodeSlots&) = delete;
+    NodeSlots& operator=(const NodeSlots&) = delete;
+    ~NodeSlots();
+
+    // Takes the node into a slot and names it. When the node's owner is
+    // disposed, the node is released at the next `release_orphans` if it
+    // hangs nowhere by then. Panics when every slot is taken.
+    NodeId insert(std::unique_ptr<NodeRecord> node);
+    NodeRecord* find(NodeId id);
+    const NodeRecord* find(NodeId id) const;
+    template <class Node>
+    Node* find_as(NodeId id) {
+        return static_cast<Node*>(find(id));
+    }
+    template <class Node>
+    const Node* find_as(NodeId id) const {
+        return static_cast<const Node*>(find(id));
+    }
+    bool contains(NodeId id) const { return find(id) != nullptr; }
+    // How many nodes are live.
+    std::size_t size() const { return m_live; }
+    // Calls `visit(NodeId, NodeRecord&)` for every live node, in slot order.
+    template <class Visit>
+    void for_each(Visit&& visit) {
+        for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
+            if (NodeRecord* node = m_slots[index].node.get()) visit(NodeId{index, m_slots[index].version}, *node);
+        }
+    }
+
+    // Structure. `attach` puts the child at the index (clamped) of the
+    // parent's children, taking it out of the list it was in; it panics
+    // when the parent is missing and answers false, changing nothing, when
+    // the child is.
+    bool attach(NodeId parent, NodeId child, std::size_t index);
+    // Takes the node out of its parent's children; answers the parent it had.
+    std::optional<NodeId> unlink(NodeId node);
+    // Whether the child may move under the new parent: both live, the child
+    // no window root, the new parent not the child nor below it.
+    bool may_move(NodeId child, NodeId new_parent) const;
+    // Makes the live ones of `children` the node's children, in that order
+    // (the node itself left out); children it had that are not among them
+    // hang nowhere afterwards, and those whose owner is gone are released
+    // at the next `release_orphans`. Answers the other parents the new
+    // children came from, or none when nothing changed.
+    std::optional<std::vector<NodeId>> replace_children(NodeId node, const std::vector<NodeId>& children);
+    std::optional<NodeId> parent_of(NodeId node) const;
+    std::vector<NodeId> children_of(NodeId node) const;
+    std::size_t child_count(NodeId node) const;
+    std::optional<NodeId> first_child(NodeId node) const;
+    LayoutTraits traits_of(NodeId node) const;
+
+    // Releases the node and everything below it, the node leaving its
+    // parent first.
+    void release(NodeId id);
+    // Releases the nodes whose owner is gone and that hang nowhere and are
+    // no window root.
+    void release_orphans();
+    // Releases every node, the window roots first.
+    void release_all();
+
+    // Window roots, the main window first; they are never released as orphans.
+    const std::vector<NodeId>& windows() const { return m_windows; }
+    bool is_window(NodeId id) const;
+    void add_window(NodeId id);
+    void remove_window(NodeId id);
+
+    // Element-identifier hosts: a node whose identifier another node shows,
+    // and the links from a node to the one that answers for it.
+    void link_id_host(NodeId node, NodeId other);
+    void set_id_host(NodeId node, NodeId host);
+    // The live node that shows the node's identifier, else the node itself.
+    NodeId id_host(NodeId node) const;
+
+    // The walks, bounded where a chain could run long. The native host is
+    // the node itself when it has a native view, else that of its only
+    // child, through at most 16 nodes; the wrapper chain is the parents
+    // above that wrap the node alone without a native view of their own,
+    // nearest first, at most 16.
+    std::optional<NodeId> native_host(NodeId node) const;
+    std::vector<NodeId> wrapper_chain(NodeId node) const;
+    // The node or the one it links to (through at most 16 links) that
+    // enabled the gesture.
+    std::optional<NodeId> gesture_target(NodeId node, GestureKind gesture) const;
+    // The nearest ancestor that enabled the gesture.
+    std::optional<NodeId> gesture_ancestor(NodeId node, GestureKind gesture) const;
+    // Whether the node or one above it is disabled.
+    bool is_disabled(NodeId node) const;
+    // The first node in slot order with that element identifier.
+    std::optional<NodeId> find_by_element_id(std::string_view element_id) const;
+    // The base names of every node's element identifier.
+    std::set<std::string> element_id_base_names() const;
+
+private:
+    struct Slot {
+        std::uint32_t version = 0;
+        std::unique_ptr<NodeRecord> node;
+    };
+
+    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_free;
+    std::size_t m_live = 0;
+    ReleaseHook m_on_release;
+    std::vector<NodeId> m_windows;
+    std::unordered_map<NodeId, NodeId> m_id_hosts;
+    std::unordered_map<NodeId, NodeId> m_id_links;
+    // Filled by owner clean-ups, which must not touch the nodes themselves.
+    std::shared_ptr<std::vector<NodeId>> m_orphan_inbox;
+};
+
+} // namespace kuv

@@ -1,0 +1,272 @@
+#include <kuv/base/panic.hpp>
+#include <kuv/element-ids/element_id.hpp>
+#include <kuv/gesture/gesture.hpp>
+#include <kuv/tree/node_slots.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace kuv {
+namespace {
+
+constexpr std::size_t chain_limit = 16;
+
+bool has_gesture(const NodeRecord& node, GestureKind gesture) {
+    return std::ranges::find(node.gestures, gesture) != node.gestures.end();
+}
+
+} // namespace
+
+NodeSlots::NodeSlots(ReleaseHook on_release)
+    : m_slots(1), m_on_release(std::move(on_release)),
+      m_orphan_inbox(std::make_shared<std::vector<NodeId>>()) {}
+
+NodeSlots::~NodeSlots() = default;
+
+NodeId NodeSlots::insert(std::unique_ptr<NodeRecord> node) {
+    std::uint32_t index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        if (m_slots.size() >= std::numeric_limits<std::uint32_t>::max()) throw Panic("kuv: the node slot map is full");
+        index = static_cast<std::uint32_t>(m_slots.size());
+        m_slots.emplace_back();
+    }
+    Slot& slot = m_slots[index];
+    ++slot.version;
+    slot.node = std::move(node);
+    ++m_live;
+    const NodeId id{index, slot.version};
+    on_cleanup(slot.node->owner, [inbox = std::weak_ptr(m_orphan_inbox), id] {
+        if (auto alive = inbox.lock()) alive->push_back(id);
+    });
+    return id;
+}
+
+NodeRecord* NodeSlots::find(NodeId id) {
+    if (id.index >= m_slots.size()) return nullptr;
+    Slot& slot = m_slots[id.index];
+    return slot.version == id.version ? slot.node.get() : nullptr;
+}
+
+const NodeRecord* NodeSlots::find(NodeId id) const { return const_cast<NodeSlots*>(this)->find(id); }
+
+bool NodeSlots::attach(NodeId parent, NodeId child, std::size_t index) {
+    NodeRecord* container = find(parent);
+    if (!container) throw Panic("attach to missing parent");
+    NodeRecord* attached = find(child);
+    if (!attached) return false;
+    unlink(child);
+    const auto at = std::min(index, container->children.size());
+    // Appended then rotated into place: GCC 12 misreads an insert here.
+    container->children.push_back(child);
+    std::rotate(container->children.begin() + static_cast<std::ptrdiff_t>(at), container->children.end() - 1,
+                container->children.end());
+    attached->parent = parent;
+    return true;
+}
+
+std::optional<NodeId> NodeSlots::unlink(NodeId node) {
+    NodeRecord* found = find(node);
+    if (!found || !found->parent) return std::nullopt;
+    const NodeId parent = *std::exchange(found->parent, std::nullopt);
+    if (NodeRecord* container = find(parent)) std::erase(container->children, node);
+    return parent;
+}
+
+bool NodeSlots::may_move(NodeId child, NodeId new_parent) const {
+    if (!contains(child) || !contains(new_parent) || is_window(child)) return false;
+    for (std::optional<NodeId> at = new_parent; at;) {
+        if (*at == child) return false;
+        const NodeRecord* above = find(*at);
+        at = above ? above->parent : std::nullopt;
+    }
+    return true;
+}
+
+std::optional<std::vector<NodeId>> NodeSlots::replace_children(NodeId node, const std::vector<NodeId>& children) {
+    NodeRecord* container = find(node);
+    if (!container || container->children == children) return std::nullopt;
+    const std::vector<NodeId> previous = std::exchange(container->children, {});
+    for (NodeId old : previous) {
+        if (NodeRecord* child = find(old)) child->parent.reset();
+    }
+    std::vector<NodeId> other_parents;
+    for (NodeId child_id : children) {
+        NodeRecord* child = find(child_id);
+        if (!child || child_id == node) continue;
+        if (const auto came_from = unlink(child_id)) other_parents.push_back(*came_from);
+        child->parent = node;
+        container->children.push_back(child_id);
+    }
+    // A child left out after its owner went would never go otherwise: the
+    // owner's clean-up found it still attached.
+    for (NodeId old : previous) {
+        const NodeRecord* left = find(old);
+        if (left && !left->parent && !owner_is_alive(left->owner)) m_orphan_inbox->push_back(old);
+    }
+    return other_parents;
+}
+
+std::optional<NodeId> NodeSlots::parent_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found ? found->parent : std::nullopt;
+}
+
+std::vector<NodeId> NodeSlots::children_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found ? found->children : std::vector<NodeId>{};
+}
+
+std::size_t NodeSlots::child_count(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found ? found->children.size() : 0;
+}
+
+std::optional<NodeId> NodeSlots::first_child(NodeId node) const {
+    const NodeRecord* found = find(node);
+    if (!found || found->children.empty()) return std::nullopt;
+    return found->children.front();
+}
+
+LayoutTraits NodeSlots::traits_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found ? found->traits : LayoutTraits{};
+}
+
+void NodeSlots::release(NodeId id) {
+    if (!contains(id)) return;
+    unlink(id);
+    std::vector<NodeId> pending{id};
+    while (!pending.empty()) {
+        const NodeId at = pending.back();
+        pending.pop_back();
+        NodeRecord* found = find(at);
+        if (!found) continue;
+        std::erase(m_windows, at);
+        m_id_hosts.erase(at);
+        m_id_links.erase(at);
+        gesture::forget(at);
+        if (m_on_release) m_on_release(at, *found);
+        // The hook may have released other nodes, so the slot is looked up again.
+        Slot& slot = m_slots[at.index];
+        if (slot.version != at.version || !slot.node) continue;
+        std::unique_ptr<NodeRecord> released = std::move(slot.node);
+        ++slot.version;
+        m_free.push_back(at.index);
+        --m_live;
+        pending.insert(pending.end(), released->children.rbegin(), released->children.rend());
+    }
+}
+
+void NodeSlots::release_orphans() {
+    for (NodeId id : std::exchange(*m_orphan_inbox, {})) {
+        const NodeRecord* found = find(id);
+        if (found && !found->parent && !is_window(id)) release(id);
+    }
+}
+
+void NodeSlots::release_all() {
+    for (NodeId window : std::vector<NodeId>(m_windows)) release(window);
+    for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
+        if (m_slots[index].node) release(NodeId{index, m_slots[index].version});
+    }
+}
+
+bool NodeSlots::is_window(NodeId id) const { return std::ranges::find(m_windows, id) != m_windows.end(); }
+
+void NodeSlots::add_window(NodeId id) {
+    if (!is_window(id)) m_windows.push_back(id);
+}
+
+void NodeSlots::remove_window(NodeId id) { std::erase(m_windows, id); }
+
+void NodeSlots::link_id_host(NodeId node, NodeId other) {
+    if (node != other) m_id_links[node] = other;
+}
+
+void NodeSlots::set_id_host(NodeId node, NodeId host) {
+    if (node == host) return;
+    m_id_hosts[node] = host;
+    m_id_links[host] = node;
+}
+
+NodeId NodeSlots::id_host(NodeId node) const {
+    const auto host = m_id_hosts.find(node);
+    return host != m_id_hosts.end() && contains(host->second) ? host->second : node;
+}
+
+std::optional<NodeId> NodeSlots::native_host(NodeId node) const {
+    NodeId at = node;
+    for (std::size_t examined = 0; examined < chain_limit; ++examined) {
+        const NodeRecord* found = find(at);
+        if (!found) return std::nullopt;
+        if (found->has_native_view()) return at;
+        if (found->children.size() != 1) return std::nullopt;
+        at = found->children.front();
+    }
+    return std::nullopt;
+}
+
+std::vector<NodeId> NodeSlots::wrapper_chain(NodeId node) const {
+    std::vector<NodeId> chain;
+    const NodeRecord* found = find(node);
+    std::optional<NodeId> parent = found ? found->parent : std::nullopt;
+    while (parent && chain.size() < chain_limit) {
+        const NodeRecord* wrapper = find(*parent);
+        if (!wrapper || wrapper->has_native_view() || wrapper->children.size() != 1) break;
+        chain.push_back(*parent);
+        parent = wrapper->parent;
+    }
+    return chain;
+}
+
+std::optional<NodeId> NodeSlots::gesture_target(NodeId node, GestureKind gesture) const {
+    std::optional<NodeId> at = node;
+    for (std::size_t step = 0; at && step <= chain_limit; ++step) {
+        const NodeRecord* found = find(*at);
+        if (!found) return std::nullopt;
+        if (has_gesture(*found, gesture)) return at;
+        const auto link = m_id_links.find(*at);
+        at = link == m_id_links.end() ? std::nullopt : std::optional(link->second);
+    }
+    return std::nullopt;
+}
+
+std::optional<NodeId> NodeSlots::gesture_ancestor(NodeId node, GestureKind gesture) const {
+    const NodeRecord* found = find(node);
+    for (auto at = found ? found->parent : std::nullopt; at;) {
+        const NodeRecord* ancestor = find(*at);
+        if (!ancestor) return std::nullopt;
+        if (has_gesture(*ancestor, gesture)) return at;
+        at = ancestor->parent;
+    }
+    return std::nullopt;
+}
+
+bool NodeSlots::is_disabled(NodeId node) const {
+    for (const NodeRecord* at = find(node); at; at = at->parent ? find(*at->parent) : nullptr) {
+        if (at->disabled) return true;
+    }
+    return false;
+}
+
+std::optional<NodeId> NodeSlots::find_by_element_id(std::string_view element_id) const {
+    for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
+        const Slot& slot = m_slots[index];
+        if (slot.node && slot.node->element_id == element_id) return NodeId{index, slot.version};
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> NodeSlots::element_id_base_names() const {
+    std::set<std::string> names;
+    for (const Slot& slot : m_slots) {
+        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
+    }
+    return names;
+}
+
+} // namespace kuv
