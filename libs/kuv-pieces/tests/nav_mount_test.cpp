@@ -94,7 +94,9 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
     const NodeId sidebar_page = node->children.at(0);
     EXPECT_EQ(*headless->node(sidebar_page)->props.get<NavPageProps>(),
               (NavPageProps{"Planner", false, 0, NavPane::Sidebar}));
-    EXPECT_EQ(tree::first_child(sidebar_page), menu());
+    const auto holder = tree::first_child(sidebar_page);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(tree::first_child(*holder), menu()) << "the rows sit in a node that fills the page";
     std::vector<NavMenuItem> rows = headless->node(menu())->props.get<NavMenuProps>()->items;
     EXPECT_THAT(rows, ElementsAre(NavMenuItem{"Ta", std::nullopt, std::nullopt, std::nullopt, "Lists"},
                                   NavMenuItem{"Tb", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -103,6 +105,44 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
     EXPECT_EQ(selection->get_untracked(), "a") << "nothing selected: the first item is";
     EXPECT_THAT(destinations(nav), ElementsAre("page a"));
     EXPECT_EQ(headless->node(node->children.at(1))->props.get<NavPageProps>()->pane, NavPane::Detail);
+}
+
+// The list column is built once in a page of its own between the rows and
+// the destination, and shows only for the keys it is for.
+TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
+    int built = 0;
+    auto column = NavListColumn<std::string>([&built] {
+                      ++built;
+                      return erase(label("the list"));
+                  }, 370.0)
+                      .shown_for([](const std::string& key) { return key != "c"; });
+    const NodeId nav = mount(sidebar(nav_mode::split).list_column(std::move(column)));
+
+    const auto* props = headless->node(nav)->props.get<NavProps>();
+    EXPECT_EQ(props->list_column_width, 370.0);
+    EXPECT_TRUE(props->list_column_shown);
+    const NodeId list_page = headless->node(nav)->children.at(1);
+    EXPECT_EQ(headless->node(list_page)->props.get<NavPageProps>()->pane, NavPane::Content);
+    EXPECT_EQ(shown_label_text(*headless, *record, tree::first_child(list_page).value()), "the list");
+
+    const auto shown_commands = [&] {
+        std::vector<bool> shown;
+        for (const auto& [target, modifier] : record->modifiers) {
+            const auto* command = modifier.get<NavCommand>();
+            const auto* column_command = command ? std::get_if<nav_command::ShowContentList>(command) : nullptr;
+            if (column_command && target == nav) shown.push_back(column_command->shown);
+        }
+        return shown;
+    };
+    selection->set("b");
+    drain_effects();
+    EXPECT_TRUE(shown_commands().empty()) << "still shown: nothing to send";
+    selection->set("c");
+    drain_effects();
+    selection->set("a");
+    drain_effects();
+    EXPECT_THAT(shown_commands(), ElementsAre(false, true));
+    EXPECT_EQ(built, 1) << "the column is not built again for a new key";
 }
 
 TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {

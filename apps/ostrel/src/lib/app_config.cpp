@@ -11,7 +11,7 @@ kuv::AppConfig app_config() {
     config.title_fn = [] { return kuv::localization::localize("app_title"); };
     config.default_size = {1220, 800};
     config.min_size = kuv::Size{320, 400};
-    config.root_view = [] { return root_view(standard_columns()); };
+    config.root_view = [] { return root_view(); };
     return config.with_version(OSTREL_VERSION);
 }
 

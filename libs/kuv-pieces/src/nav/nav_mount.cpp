@@ -9,10 +9,12 @@
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/nav_effects.hpp>
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_menu.hpp>
 #include <kuv/pieces/nav_pages.hpp>
+#include <kuv/pieces/nav_scope.hpp>
 #include <kuv/pieces/nav_selection.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/spec/navigation_props.hpp>
@@ -68,7 +70,9 @@ NodeId mount_menu(const std::shared_ptr<SidebarState<K>>& state, const NavSideba
     std::optional<NavDragSetting<K>> drag;
     if (tree::capability(Cap::NavReorder) == SupportLevel::Native) drag = sidebar.drag();
     NavMenuProps props{menu_items(first), std::nullopt, nullptr};
-    const NodeId menu = create_child_with_state(page, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
+    // The rows take the whole page, however few there are.
+    const NodeId holder = create_layout_child(page, std::make_shared<FillLayout>(true, true));
+    const NodeId menu = create_child_with_state(holder, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
                                                 std::make_shared<PassThroughDelegate>());
     tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
     nav_menu::attach(menu, NavMenuWiring<K>{state, std::move(drag), sidebar.on_node_event()});
@@ -76,6 +80,51 @@ NodeId mount_menu(const std::shared_ptr<SidebarState<K>>& state, const NavSideba
         send_menu(menu, nav_menu_update::Select{menu_position(position)});
     };
     return menu;
+}
+
+template <NavKey K>
+bool list_shown_for(const NavSidebar<K>& sidebar, const K& key) {
+    return !sidebar.gated_keys() || (*sidebar.gated_keys())(key);
+}
+
+// The list column stands beside the rows only where the toolkit has the
+// column and the pages are not tabs.
+template <NavKey K>
+bool uses_list_column(const NavSidebar<K>& sidebar, const NavCapabilities& levels, const NavPresentation& chosen) {
+    return sidebar.content_list() && levels.content != SupportLevel::Unsupported && chosen.native != 2;
+}
+
+// Whether the column shows at first: for the selection, else the first item.
+template <NavKey K>
+bool list_shown_at_first(const NavSidebar<K>& sidebar, const SidebarState<K>& state) {
+    const K selected = state.selection.read_untracked();
+    if (!nav_key_text(selected).empty()) return list_shown_for(sidebar, selected);
+    if (!state.item_keys->empty()) return list_shown_for(sidebar, state.item_keys->front());
+    return true;
+}
+
+// The list column's page, its content built once and standing alone (a
+// navigation piece inside it does not attach to this sidebar). The column
+// shows or hides with the selected key; its content routes only while shown.
+template <NavKey K>
+void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
+                       const std::string& title, bool shown) {
+    const NodeId page = create_column_page(state->nav_node, NavPageProps{title, false, 1, NavPane::Content});
+    const auto shown_signal = create_signal(state->owner, shown);
+    const NavGate gate = std::make_shared<const std::function<bool()>>([shown_signal] { return shown_signal.get(); });
+    NavScope standalone = state->scope();
+    standalone.node = NodeId::none();
+    nav_scope::mount_gated(gate, std::move(standalone), (*sidebar.content_list())(), page);
+
+    auto current = std::make_shared<bool>(shown);
+    const NodeId nav = state->nav_node;
+    state->on_select = [gated_keys = sidebar.gated_keys(), current, shown_signal, nav](const K& key) {
+        const bool now = !gated_keys || (*gated_keys)(key);
+        if (now == *current) return;
+        *current = now;
+        shown_signal.set(now);
+        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::ShowContentList{now}), false);
+    };
 }
 
 template <NavKey K>
@@ -123,8 +172,14 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     if (sidebar.state_id()) restore_selection(state->selection, *state->item_keys, *sidebar.state_id());
 
     const std::string title = sidebar.title().get_untracked();
+    const bool list_column = uses_list_column(sidebar, levels, chosen);
+    state->gated = list_column;
     NavProps props;
     props.style = chosen.native;
+    if (list_column) {
+        props.list_column_width = sidebar.content_list_width();
+        props.list_column_shown = list_shown_at_first(sidebar, *state);
+    }
     const NodeId nav = create_child_with_state(parent, "kuv.nav", AnyValue::make<NavProps>(props),
                                                std::make_shared<PassThroughDelegate>());
     state->nav_node = nav;
@@ -141,6 +196,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
 
     state->row_list_node = mount_menu(state, sidebar, page, first);
     state->on_select = [](const K&) {};
+    if (list_column) mount_list_column(state, sidebar, title, props.list_column_shown);
 
     if (chosen.mode != nav_mode::stack) {
         const bool none = nav_key_text(state->selection.read_untracked()).empty();
