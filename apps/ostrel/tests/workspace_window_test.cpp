@@ -107,5 +107,20 @@ TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShow
     EXPECT_TRUE(run_until([&] { return count_of("Post a letter") == 1; }));
 }
 
+TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapture) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    GtkWidget* field = nullptr;
+    ASSERT_TRUE(run_until([&] { return (field = widget("quick_capture")) != nullptr; }));
+    ASSERT_TRUE(GTK_IS_ENTRY(field));
+    EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(field)), "Add a task\u2026");
+
+    gtk_editable_set_text(GTK_EDITABLE(field), "  Buy milk  ");
+    g_signal_emit_by_name(field, "activate");
+    EXPECT_TRUE(run_until([&] { return count_of("Buy milk") == 1; })) << "the new row is listed";
+    EXPECT_TRUE(run_until([&] { return std::string_view(gtk_editable_get_text(GTK_EDITABLE(field))).empty(); }))
+        << "the field shows the emptied capture text";
+}
+
 } // namespace
 } // namespace ostrel
