@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 using namespace fixtures;
 using ::testing::ElementsAre;
 
-// The texts of the labels under a widget, in widget order.
+// The texts of the labels under a widget that are on the screen, in widget order.
 // Placeables come between directional isolates, which a reader does not see.
 std::string without_isolates(std::string text) {
     for (const std::string mark : {"\u2068", "\u2069"})
@@ -26,7 +27,7 @@ std::string without_isolates(std::string text) {
 }
 
 void collect_labels(GtkWidget* widget, std::vector<std::string>& texts) {
-    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget))
         texts.push_back(without_isolates(gtk_label_get_text(GTK_LABEL(widget))));
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
         collect_labels(child, texts);
@@ -68,9 +69,37 @@ protected:
         return shown;
     }
 
+    bool shows_row(const std::string& row) const { return std::ranges::count(rows(), row) == 1; }
+
     int count_of(const std::string& text) const {
         const auto texts = labels_under(window);
         return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+    }
+
+    // The buttons on the screen that read the text, in widget order.
+    std::vector<GtkWidget*> buttons_reading(const std::string& text) const {
+        std::vector<GtkWidget*> found;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* at) {
+            if (GTK_IS_BUTTON(at) && gtk_widget_get_mapped(at)) {
+                const auto texts = labels_under(at);
+                if (std::ranges::find(texts, text) != texts.end()) found.push_back(at);
+            }
+            for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child)) walk(child);
+        };
+        walk(window);
+        return found;
+    }
+
+    std::string field_text(std::string_view element_id) const {
+        GtkWidget* field = widget(element_id);
+        return field && GTK_IS_EDITABLE(field) ? gtk_editable_get_text(GTK_EDITABLE(field)) : "<no field>";
+    }
+
+    void type_and_enter(std::string_view element_id, const char* text) {
+        GtkWidget* field = widget(element_id);
+        ASSERT_TRUE(field && GTK_IS_ENTRY(field)) << element_id;
+        gtk_editable_set_text(GTK_EDITABLE(field), text);
+        g_signal_emit_by_name(field, "activate");
     }
 
     void choose(std::string_view title) {
@@ -120,6 +149,44 @@ TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapt
     EXPECT_TRUE(run_until([&] { return count_of("Buy milk") == 1; })) << "the new row is listed";
     EXPECT_TRUE(run_until([&] { return std::string_view(gtk_editable_get_text(GTK_EDITABLE(field))).empty(); }))
         << "the field shows the emptied capture text";
+}
+
+// The way to the organise page is the tools row; there groups and lists
+// are made, and a list goes to the trash and comes back.
+TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndRestoresThem) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
+
+    choose("Manage lists and groups");
+    ASSERT_TRUE(run_until([&] { return count_of("Groups") == 1 && count_of("Lists") == 1; }));
+    EXPECT_EQ(count_of("Group related lists together. Items from a removed list are available in Inbox."), 1);
+    EXPECT_EQ(count_of("Sort by"), 0) << "the page stands in place of the item list";
+
+    type_and_enter("group_name", "  Home  ");
+    EXPECT_TRUE(run_until([&] { return field_text("group_name").empty(); }));
+    type_and_enter("list_name", "Chores");
+    EXPECT_TRUE(run_until([&] { return field_text("list_name").empty(); }));
+    ASSERT_TRUE(run_until([&] { return buttons_reading("Move to Trash").size() == 2; }));
+    EXPECT_TRUE(run_until([&] { return shows_row("Chores"); })) << "the sidebar lists it";
+    std::vector<std::string> titles;
+    scene->documents.with_untracked([&](const Documents& documents) {
+        for (const auto& [id, document] : documents) titles.push_back(document.get("title"));
+    });
+    EXPECT_THAT(titles, ::testing::UnorderedElementsAre("Home", "Chores")) << "names are trimmed";
+
+    // The groups' section comes first, so the list's button is the second.
+    g_signal_emit_by_name(buttons_reading("Move to Trash").at(1), "clicked");
+    EXPECT_TRUE(run_until([&] { return buttons_reading("Restore").size() == 1; }));
+    EXPECT_TRUE(run_until([&] { return !shows_row("Chores"); })) << "a trashed list leaves the sidebar";
+
+    g_signal_emit_by_name(buttons_reading("Restore").at(0), "clicked");
+    EXPECT_TRUE(run_until([&] { return buttons_reading("Move to Trash").size() == 2; }));
+    EXPECT_TRUE(run_until([&] { return shows_row("Chores"); }));
+
+    choose("Inbox");
+    EXPECT_TRUE(run_until([&] { return count_of("Sort by") == 1 && count_of("Groups") == 0; }))
+        << "the item list comes back in place of the page";
 }
 
 } // namespace

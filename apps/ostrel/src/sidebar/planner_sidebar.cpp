@@ -5,6 +5,7 @@
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/item_list.hpp>
+#include <ostrel/views/organize.hpp>
 
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
@@ -61,6 +62,12 @@ bool is_page(const Key& destination) {
 // The column beside the details: built once, it follows the destination.
 constexpr double item_list_width = 370;
 
+// What stands beside the item list, or in place of it for a page.
+kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
+    if (destination == "organize") return organize_page(scene);
+    return details_pane(scene);
+}
+
 kuv::Binding<Key> destination_binding(const Scene& scene) {
     return {[scene] { return scene.destination.get(); }, [scene] { return scene.destination.get_untracked(); },
             [scene](Key destination) { scene.select_destination(std::move(destination)); }};
@@ -83,7 +90,7 @@ kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
                        .section(localized_text("tools"), std::move(tools))
                        .list_column(kuv::NavListColumn<Key>([scene] { return item_list_column(scene); }, item_list_width)
                                         .shown_for([](const Key& destination) { return !is_page(destination); }))
-                       .fallback([scene](const Key&) { return details_pane(scene); })
+                       .fallback([scene](const Key& destination) { return destination_page(scene, destination); })
                        .selected_by(destination_binding(scene))
                        .title(localized_text("app_title"));
     return std::move(sidebar).boxed();
