@@ -189,5 +189,32 @@ TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndResto
         << "the item list comes back in place of the page";
 }
 
+TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnotherDestinationClosesIt) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    GtkSelectionModel* rows_model = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        for (GtkWidget* at = widget("item_list"); at && !rows_model; at = gtk_widget_get_first_child(at))
+            if (GTK_IS_LIST_VIEW(at)) rows_model = gtk_list_view_get_model(GTK_LIST_VIEW(at));
+        return rows_model && g_list_model_get_n_items(G_LIST_MODEL(rows_model)) == 1;
+    }));
+
+    gtk_selection_model_select_item(rows_model, 0, TRUE);
+    EXPECT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
+    EXPECT_TRUE(run_until([&] { return widget("item_title") != nullptr; })) << "the editor shows the item";
+
+    gtk_selection_model_unselect_item(rows_model, 0);
+    EXPECT_TRUE(run_until([&] { return !scene->selection.get_untracked(); }));
+    EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+
+    gtk_selection_model_select_item(rows_model, 0, TRUE);
+    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
+    choose("Notes");
+    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == "notes"; }));
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
+    EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+}
+
 } // namespace
 } // namespace ostrel
