@@ -145,6 +145,41 @@ TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
     EXPECT_EQ(built, 1) << "the column is not built again for a new key";
 }
 
+// Where the toolkit has no list column, the list is the page of the keys it
+// shows for, and an open entry of it in the split mode locks the back step.
+TEST_F(NavMountTest, WithoutAColumnTheListIsThePageOfItsKeysAndAnOpenEntryLocksBack) {
+    level(Cap::NavContentList, SupportLevel::Unsupported);
+    const auto entry_open = create_signal(owner, false);
+    auto column = NavListColumn<std::string>([] { return erase(label("the list")); }, 370.0)
+                      .shown_for([](const std::string& key) { return key != "c"; })
+                      .detail_binding(Binding<bool>::of(entry_open));
+    const NodeId nav = mount(sidebar(nav_mode::split).list_column(std::move(column)));
+    EXPECT_FALSE(headless->node(nav)->props.get<NavProps>()->list_column_width) << "no column of its own";
+    EXPECT_THAT(destinations(nav), ElementsAre("the list"));
+
+    selection->set("c");
+    drain_effects();
+    EXPECT_THAT(destinations(nav), ElementsAre("page c")) << "a key the list is not for keeps its destination";
+
+    const auto locks = [&] {
+        std::vector<bool> seen;
+        for (const auto& [target, modifier] : record->modifiers) {
+            const auto* command = modifier.get<NavCommand>();
+            const auto* lock = command ? std::get_if<nav_command::LockBack>(command) : nullptr;
+            if (lock && target == nav) seen.push_back(lock->locked);
+        }
+        return seen;
+    };
+    entry_open.set(true);
+    drain_effects();
+    EXPECT_TRUE(locks().empty()) << "the list is not shown for this key";
+    selection->set("b");
+    drain_effects();
+    entry_open.set(false);
+    drain_effects();
+    EXPECT_THAT(locks(), ElementsAre(true, false));
+}
+
 TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {
     const NodeId nav = mount(sidebar(nav_mode::split));
 

@@ -127,6 +127,31 @@ void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavS
     };
 }
 
+// Without a column of its own, the list is the destination page of each key
+// it shows for; other keys get their own destination.
+template <NavKey K>
+std::function<AnyPieceBox(const K&)> list_content(const std::shared_ptr<SidebarState<K>>& state,
+                                                  const NavSidebar<K>& sidebar) {
+    std::weak_ptr<SidebarState<K>> weak = state;
+    return [weak, content = sidebar.content_list(), gated_keys = sidebar.gated_keys()](const K& key) -> AnyPieceBox {
+        const auto alive = weak.lock();
+        if (alive && gated_keys && !(*gated_keys)(key)) return destination_view(*alive->entries, key);
+        return (*content)();
+    };
+}
+
+// Raises or lowers the sidebar's hold; the node hears only when the back
+// step becomes locked or free.
+std::function<void(bool)> back_lock_holder(NodeId nav, std::shared_ptr<std::uint64_t> count) {
+    return [nav, count = std::move(count)](bool raise) {
+        const bool held_before = *count > 0;
+        if (raise) ++*count;
+        else if (*count > 0) --*count;
+        if (held_before == (*count > 0)) return;
+        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{*count > 0}), false);
+    };
+}
+
 template <NavKey K>
 NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<const bool> presented) {
     NavSidebarRouting<K> routing;
@@ -197,6 +222,8 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     state->row_list_node = mount_menu(state, sidebar, page, first);
     state->on_select = [](const K&) {};
     if (list_column) mount_list_column(state, sidebar, title, props.list_column_shown);
+    else if (sidebar.content_list()) state->content_factory = list_content(state, sidebar);
+    state->cover_enabled = list_column && levels.content == SupportLevel::Partial;
 
     if (chosen.mode != nav_mode::stack) {
         const bool none = nav_key_text(state->selection.read_untracked()).empty();
@@ -209,6 +236,11 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     create_selection_effect(state);
 
     auto presented = std::make_shared<bool>(false);
+    if (state->gate) {
+        create_presented_effect(state);
+        if (!list_column && sidebar.content_list())
+            create_back_lock_effect(state, presented, back_lock_holder(nav, state->hold_count));
+    }
     if (follows_size_class(levels, sidebar.style())) {
         create_layout_effect(nav, window, levels, sidebar.style(), sidebar.layout(), chosen.mode,
                              [state](std::uint8_t mode) { apply_mode(state, mode); });
