@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 
 namespace kuv::testing {
@@ -178,6 +179,31 @@ TEST_F(NavMountTest, WithoutAColumnTheListIsThePageOfItsKeysAndAnOpenEntryLocksB
     entry_open.set(false);
     drain_effects();
     EXPECT_THAT(locks(), ElementsAre(true, false));
+}
+
+TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
+    const NodeId nav = mount(sidebar(nav_mode::split)
+                                 .accessory([] { return erase(label("above")); })
+                                 .footer([] { return erase(label("below")); }));
+    // Labels and the menu under the sidebar page, depth first.
+    std::vector<std::string> order;
+    std::function<void(NodeId)> walk = [&](NodeId at) {
+        const auto* node = headless->node(at);
+        if (node->kind == "kuv.nav_menu") order.push_back("rows");
+        else if (node->kind == "kuv.label") order.push_back(shown_label_text(*headless, *record, at));
+        for (const NodeId child : node->children) walk(child);
+    };
+    walk(headless->node(nav)->children.at(0));
+    EXPECT_THAT(order, ElementsAre("above", "rows", "below"));
+}
+
+TEST_F(NavMountTest, AnInlineSearchWritesWhatTheUserTypesIntoItsBinding) {
+    const auto query = create_signal(owner, std::string());
+    const NodeId nav =
+        mount(sidebar(nav_mode::split).search(SidebarSearch(Binding<std::string>::of(query), "Find", SearchPlacement::Inline)));
+    HeadlessTree::inject(nav, Value(ev::SearchChanged{"milk"}));
+    drain_effects();
+    EXPECT_EQ(query.get_untracked(), "milk");
 }
 
 TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {

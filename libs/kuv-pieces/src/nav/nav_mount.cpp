@@ -4,12 +4,16 @@
 #include <kuv/pieces/nav_sidebar.hpp>
 
 #include <kuv/ambient/ambient.hpp>
+#include <kuv/base/cleanup.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/layout.hpp>
-#include <kuv/layout/wrapper_layouts.hpp>
+#include <kuv/menu/toolbar.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/nav_effects.hpp>
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_menu.hpp>
@@ -40,6 +44,9 @@ NodeId create_column_page(NodeId nav, NavPageProps props) {
     return page;
 }
 
+// Build-scope flags of the sidebar page, as for destination pages.
+constexpr std::uint8_t page_toolbar_flags = 3;
+
 NavPane pane_of(std::uint8_t page_style) { return page_style == 0 ? NavPane::Sidebar : NavPane::Detail; }
 
 template <NavKey K>
@@ -62,24 +69,49 @@ void send_menu(NodeId menu, NavMenuUpdate update) {
     tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), false);
 }
 
+// A node made by a function, as a piece among others.
+class NodePiece final : public AnyPiece {
+public:
+    explicit NodePiece(std::function<NodeId(NodeId)> make) : m_make(std::move(make)) {}
+    NodeId mount(NodeId parent) && override { return m_make(parent); }
+
+private:
+    std::function<NodeId(NodeId)> m_make;
+};
+
 // The row list: the navigation menu, which carries the drag rules only where
-// the toolkit reorders rows itself.
+// the toolkit reorders rows itself. It takes the whole room it is given,
+// however few rows there are.
 template <NavKey K>
-NodeId mount_menu(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar, NodeId page,
-                  const NavSnapshot<K>& first) {
+AnyPieceBox menu_piece(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
+                       const NavSnapshot<K>& first) {
     std::optional<NavDragSetting<K>> drag;
     if (tree::capability(Cap::NavReorder) == SupportLevel::Native) drag = sidebar.drag();
-    NavMenuProps props{menu_items(first), std::nullopt, nullptr};
-    // The rows take the whole page, however few there are.
-    const NodeId holder = create_layout_child(page, std::make_shared<FillLayout>(true, true));
-    const NodeId menu = create_child_with_state(holder, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
-                                                std::make_shared<PassThroughDelegate>());
-    tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
-    nav_menu::attach(menu, NavMenuWiring<K>{state, std::move(drag), sidebar.on_node_event()});
-    state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
-        send_menu(menu, nav_menu_update::Select{menu_position(position)});
+    auto make = [state, drag = std::move(drag), on_event = sidebar.on_node_event(), items = menu_items(first)](NodeId parent) {
+        NavMenuProps props{items, std::nullopt, nullptr};
+        const NodeId menu = create_child_with_state(parent, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
+                                                    std::make_shared<PassThroughDelegate>());
+        tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
+        nav_menu::attach(menu, NavMenuWiring<K>{state, drag, on_event});
+        state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
+            send_menu(menu, nav_menu_update::Select{menu_position(position)});
+        };
+        state->row_list_node = menu;
+        return menu;
     };
-    return menu;
+    return erase(modifiable(std::make_unique<NodePiece>(std::move(make))) | fill(FillAxis::Both));
+}
+
+// The accessory 4 above the rows; the footer directly below them, centred,
+// while the rows take the remaining height.
+AnyPieceBox stacked_content(AnyPieceBox rows, std::function<AnyPieceBox()> accessory,
+                            std::function<AnyPieceBox()> footer) {
+    AnyPieceBox content = std::move(rows);
+    if (accessory) content = erase(column(group(accessory(), std::move(content)), 4.0, CrossAlignment::Leading));
+    if (!footer) return content;
+    return erase(column(group(erase(modifiable(std::move(content)) | fill(FillAxis::Both)), footer()), 0.0,
+                        CrossAlignment::Centre)
+                 | fill(FillAxis::Both));
 }
 
 template <NavKey K>
@@ -218,8 +250,14 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     }
     for (const auto& item : sidebar.toolbar()) toolbar_items.push_back(item);
     if (!toolbar_items.empty()) install_toolbar(ToolbarKey{true, page}, ToolbarSource(std::move(toolbar_items)));
+    if (sidebar.search()) {
+        toolbar::push_scope(page, page_toolbar_flags, window, nullptr);
+        const Cleanup pop = [] { toolbar::pop_scope(); };
+        mount_sidebar_search(*sidebar.search(), nav);
+    }
 
-    state->row_list_node = mount_menu(state, sidebar, page, first);
+    AnyPieceBox content = stacked_content(menu_piece(state, sidebar, first), sidebar.take_accessory(), sidebar.take_footer());
+    nav_scope::mount_in(state->scope(), std::move(content), page);
     state->on_select = [](const K&) {};
     if (list_column) mount_list_column(state, sidebar, title, props.list_column_shown);
     else if (sidebar.content_list()) state->content_factory = list_content(state, sidebar);
