@@ -125,6 +125,12 @@ TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShow
     EXPECT_TRUE(run_until([&] { return count_of("3 items") == 1 && count_of("Call the plumber") == 1; }))
         << "the item list beside the rows shows the inbox";
     EXPECT_EQ(count_of("Important"), 1);
+    // The badges sit at the rows' trailing edge, so rows wider than their
+    // column would hide them.
+    EXPECT_TRUE(run_until([&] {
+        const int width = gtk_widget_get_width(GTK_WIDGET(menu()));
+        return width > 0 && width <= 300;
+    })) << "the rows fit the sidebar column; they are " << gtk_widget_get_width(GTK_WIDGET(menu())) << " wide";
 
     choose("Important");
     EXPECT_TRUE(run_until([&] { return count_of("Important") == 2; })) << "the banner names the chosen list";
@@ -134,6 +140,19 @@ TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShow
     choose("Errands");
     EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == errands; }));
     EXPECT_TRUE(run_until([&] { return count_of("Post a letter") == 1; }));
+
+    scene->create_item(DocumentKind::Task, "Buy stamps");
+    EXPECT_TRUE(run_until([&] { return rows().at(4) == "All open items|5"; })) << "the counts follow the documents: "
+                                                                               << testing::PrintToString(rows());
+}
+
+TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return menu() && rows().size() == 10; })) << testing::PrintToString(rows());
+    EXPECT_EQ(rows().front(), "Inbox");
+    scene->create_item(DocumentKind::Task, "Buy stamps");
+    EXPECT_TRUE(run_until([&] { return rows().front() == "Inbox|1"; })) << testing::PrintToString(rows());
 }
 
 TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapture) {

@@ -237,8 +237,10 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
         props.list_column_width = sidebar.content_list_width();
         props.list_column_shown = list_shown_at_first(sidebar, *state);
     }
+    // The node places none of its pages: each is laid out at the size of the
+    // column it stands in.
     const NodeId nav = create_child_with_state(parent, "kuv.nav", AnyValue::make<NavProps>(props),
-                                               std::make_shared<PassThroughDelegate>());
+                                               std::make_shared<IntrinsicDelegate>());
     state->nav_node = nav;
     if (sidebar.on_node_event()) attach_node_handler(nav, sidebar.on_node_event());
 
