@@ -72,6 +72,17 @@ protected:
         }
         return out;
     }
+    // The commands of one kind the node was sent, in order.
+    template <class Command>
+    std::vector<Command> commands_to(NodeId nav) {
+        std::vector<Command> sent;
+        for (const auto& [target, modifier] : record->modifiers) {
+            const auto* command = modifier.template get<NavCommand>();
+            const auto* wanted = command ? std::get_if<Command>(command) : nullptr;
+            if (wanted && target == nav) sent.push_back(*wanted);
+        }
+        return sent;
+    }
     std::vector<NavMenuUpdate> menu_updates() {
         std::vector<NavMenuUpdate> out;
         for (const auto& [target, modifier] : record->modifiers) {
@@ -126,23 +137,15 @@ TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
     EXPECT_EQ(headless->node(list_page)->props.get<NavPageProps>()->pane, NavPane::Content);
     EXPECT_EQ(shown_label_text(*headless, *record, tree::first_child(list_page).value()), "the list");
 
-    const auto shown_commands = [&] {
-        std::vector<bool> shown;
-        for (const auto& [target, modifier] : record->modifiers) {
-            const auto* command = modifier.get<NavCommand>();
-            const auto* column_command = command ? std::get_if<nav_command::ShowContentList>(command) : nullptr;
-            if (column_command && target == nav) shown.push_back(column_command->shown);
-        }
-        return shown;
-    };
     selection->set("b");
     drain_effects();
-    EXPECT_TRUE(shown_commands().empty()) << "still shown: nothing to send";
+    EXPECT_TRUE(commands_to<nav_command::ShowContentList>(nav).empty()) << "still shown: nothing to send";
     selection->set("c");
     drain_effects();
     selection->set("a");
     drain_effects();
-    EXPECT_THAT(shown_commands(), ElementsAre(false, true));
+    EXPECT_THAT(commands_to<nav_command::ShowContentList>(nav),
+                ElementsAre(nav_command::ShowContentList{false}, nav_command::ShowContentList{true}));
     EXPECT_EQ(built, 1) << "the column is not built again for a new key";
 }
 
@@ -162,23 +165,15 @@ TEST_F(NavMountTest, WithoutAColumnTheListIsThePageOfItsKeysAndAnOpenEntryLocksB
     drain_effects();
     EXPECT_THAT(destinations(nav), ElementsAre("page c")) << "a key the list is not for keeps its destination";
 
-    const auto locks = [&] {
-        std::vector<bool> seen;
-        for (const auto& [target, modifier] : record->modifiers) {
-            const auto* command = modifier.get<NavCommand>();
-            const auto* lock = command ? std::get_if<nav_command::LockBack>(command) : nullptr;
-            if (lock && target == nav) seen.push_back(lock->locked);
-        }
-        return seen;
-    };
     entry_open.set(true);
     drain_effects();
-    EXPECT_TRUE(locks().empty()) << "the list is not shown for this key";
+    EXPECT_TRUE(commands_to<nav_command::LockBack>(nav).empty()) << "the list is not shown for this key";
     selection->set("b");
     drain_effects();
     entry_open.set(false);
     drain_effects();
-    EXPECT_THAT(locks(), ElementsAre(true, false));
+    EXPECT_THAT(commands_to<nav_command::LockBack>(nav),
+                ElementsAre(nav_command::LockBack{true}, nav_command::LockBack{false}));
 }
 
 TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
