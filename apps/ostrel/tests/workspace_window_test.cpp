@@ -90,6 +90,13 @@ protected:
         return found;
     }
 
+    // The selection over the item list's rows; none before the list is there.
+    static GtkSelectionModel* item_rows_model() {
+        for (GtkWidget* at = widget("item_list"); at; at = gtk_widget_get_first_child(at))
+            if (GTK_IS_LIST_VIEW(at)) return gtk_list_view_get_model(GTK_LIST_VIEW(at));
+        return nullptr;
+    }
+
     std::string field_text(std::string_view element_id) const {
         GtkWidget* field = widget(element_id);
         return field && GTK_IS_EDITABLE(field) ? gtk_editable_get_text(GTK_EDITABLE(field)) : "<no field>";
@@ -168,6 +175,10 @@ TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapt
     EXPECT_TRUE(run_until([&] { return count_of("Buy milk") == 1; })) << "the new row is listed";
     EXPECT_TRUE(run_until([&] { return std::string_view(gtk_editable_get_text(GTK_EDITABLE(field))).empty(); }))
         << "the field shows the emptied capture text";
+    GtkSelectionModel* rows_model = item_rows_model();
+    ASSERT_TRUE(rows_model);
+    EXPECT_TRUE(run_until([&] { return gtk_selection_model_is_selected(rows_model, 0); }))
+        << "the new item is selected in the list too";
 }
 
 // The way to the organise page is the tools row; there groups and lists
@@ -214,8 +225,7 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
     open_window(1220, 800, [&] { return window_content(*scene); });
     GtkSelectionModel* rows_model = nullptr;
     ASSERT_TRUE(run_until([&] {
-        for (GtkWidget* at = widget("item_list"); at && !rows_model; at = gtk_widget_get_first_child(at))
-            if (GTK_IS_LIST_VIEW(at)) rows_model = gtk_list_view_get_model(GTK_LIST_VIEW(at));
+        rows_model = item_rows_model();
         return rows_model && g_list_model_get_n_items(G_LIST_MODEL(rows_model)) == 1;
     }));
 
