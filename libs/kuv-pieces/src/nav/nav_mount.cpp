@@ -115,7 +115,7 @@ AnyPieceBox stacked_content(AnyPieceBox rows, std::function<AnyPieceBox()> acces
 }
 
 template <NavKey K>
-bool list_shown_for(const NavSidebar<K>& sidebar, const K& key) {
+bool column_shown_for(const NavSidebar<K>& sidebar, const K& key) {
     return !sidebar.gated_keys() || (*sidebar.gated_keys())(key);
 }
 
@@ -130,8 +130,8 @@ bool uses_list_column(const NavSidebar<K>& sidebar, const NavCapabilities& level
 template <NavKey K>
 bool list_shown_at_first(const NavSidebar<K>& sidebar, const SidebarState<K>& state) {
     const K selected = state.selection.read_untracked();
-    if (!nav_key_text(selected).empty()) return list_shown_for(sidebar, selected);
-    if (!state.item_keys->empty()) return list_shown_for(sidebar, state.item_keys->front());
+    if (!nav_key_text(selected).empty()) return column_shown_for(sidebar, selected);
+    if (!state.item_keys->empty()) return column_shown_for(sidebar, state.item_keys->front());
     return true;
 }
 

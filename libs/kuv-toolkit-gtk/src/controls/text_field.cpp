@@ -20,14 +20,14 @@ WidgetStore<UpdateFlag>& text_fields() {
     return store;
 }
 
-int offset_of(std::uint64_t offset) { return offset > INT_MAX ? -1 : static_cast<int>(offset); }
+int character_offset(std::uint64_t offset) { return offset > INT_MAX ? -1 : static_cast<int>(offset); }
 
-void show_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
+void show_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
     if (text == gtk_editable_get_text(GTK_EDITABLE(entry))) return;
     while_updating(updating, [&] { gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str()); });
 }
 
-void show_placeholder(GtkWidget* entry, const std::string& text) {
+void show_entry_placeholder(GtkWidget* entry, const std::string& text) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), text.empty() ? nullptr : text.c_str());
 }
 
@@ -37,8 +37,8 @@ GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
     GtkWidget* entry = gtk_entry_new();
     UpdateFlag updating = new_update_flag();
     if (const auto* shown = props.get<TextFieldProps>()) {
-        show_text(entry, updating, shown->text);
-        show_placeholder(entry, shown->placeholder);
+        show_entry_text(entry, updating, shown->text);
+        show_entry_placeholder(entry, shown->placeholder);
         gtk_widget_set_sensitive(entry, shown->enabled);
     }
     connect<void(GtkEditable*)>(entry, "changed", [node_key, updating](GtkEditable* editable) {
@@ -53,7 +53,7 @@ GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
 bool show_text_field_text(GtkWidget* widget, std::string_view text) {
     const UpdateFlag* updating = text_fields().find(widget);
     if (!updating) return false;
-    show_text(widget, *updating, std::string(text));
+    show_entry_text(widget, *updating, std::string(text));
     return true;
 }
 
@@ -62,13 +62,13 @@ bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update) {
     if (!updating) return false;
     if (const auto* contents = std::get_if<text_field_update::Contents>(&update)) {
         // An echo is the entry's own text coming back: it shows it already.
-        if (!contents->echo) show_text(widget, *updating, contents->text);
+        if (!contents->echo) show_entry_text(widget, *updating, contents->text);
     } else if (const auto* placeholder = std::get_if<text_field_update::Placeholder>(&update)) {
-        show_placeholder(widget, placeholder->text);
+        show_entry_placeholder(widget, placeholder->text);
     } else if (const auto* enabled = std::get_if<text_field_update::Enabled>(&update)) {
         gtk_widget_set_sensitive(widget, enabled->enabled);
     } else if (const auto* select = std::get_if<text_field_update::Select>(&update)) {
-        gtk_editable_select_region(GTK_EDITABLE(widget), offset_of(select->start), offset_of(select->end));
+        gtk_editable_select_region(GTK_EDITABLE(widget), character_offset(select->start), character_offset(select->end));
     }
     return true;
 }
