@@ -10,6 +10,7 @@
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <gmock/gmock.h>
@@ -20,7 +21,7 @@ namespace {
 using ::testing::ElementsAre;
 
 Document document(std::string id, DocumentKind kind, std::map<std::string, std::string> fields) {
-    Document made{.id = std::move(id), .kind = kind};
+    Document made{.id = std::move(id), .kind = kind, .fields = {}};
     for (auto& [name, value] : fields) EXPECT_TRUE(made.set(actor_a, name, value)) << name;
     return made;
 }
@@ -41,7 +42,9 @@ protected:
         headless = tree.get();
         kuv::install_tree(std::move(tree));
         root = kuv::with_tree([](kuv::Tree& tree) { return static_cast<kuv::testing::HeadlessTree&>(tree).add_root_window(); });
-        for (const kuv::Cap cap : {kuv::Cap::NavSplit, kuv::Cap::NavTabs, kuv::Cap::Toolbar}) {
+        // The item list beside the rows hands work to the main loop.
+        kuv::testing::install_glib_posters();
+        for (const kuv::Cap cap : {kuv::Cap::NavSplit, kuv::Cap::NavTabs, kuv::Cap::NavContentList, kuv::Cap::Toolbar}) {
             record->capabilities[static_cast<std::size_t>(cap)] = kuv::SupportLevel::Native;
         }
     }
@@ -154,7 +157,9 @@ TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
             headers += entry.opens_group ? 1 : 0;
         }
         EXPECT_EQ(shown, c.shown);
-        if (std::string_view(c.name) == "group titled Lists") EXPECT_EQ(headers, 2u) << "each run opens with its header";
+        if (std::string_view(c.name) == "group titled Lists") {
+            EXPECT_EQ(headers, 2u) << "each run opens with its header";
+        }
     }
 }
 

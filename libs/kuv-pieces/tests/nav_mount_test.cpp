@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 
 namespace kuv::testing {
@@ -71,6 +72,17 @@ protected:
         }
         return out;
     }
+    // The commands of one kind the node was sent, in order.
+    template <class Command>
+    std::vector<Command> commands_to(NodeId nav) {
+        std::vector<Command> sent;
+        for (const auto& [target, modifier] : record->modifiers) {
+            const auto* command = modifier.template get<NavCommand>();
+            const auto* wanted = command ? std::get_if<Command>(command) : nullptr;
+            if (wanted && target == nav) sent.push_back(*wanted);
+        }
+        return sent;
+    }
     std::vector<NavMenuUpdate> menu_updates() {
         std::vector<NavMenuUpdate> out;
         for (const auto& [target, modifier] : record->modifiers) {
@@ -94,7 +106,9 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
     const NodeId sidebar_page = node->children.at(0);
     EXPECT_EQ(*headless->node(sidebar_page)->props.get<NavPageProps>(),
               (NavPageProps{"Planner", false, 0, NavPane::Sidebar}));
-    EXPECT_EQ(tree::first_child(sidebar_page), menu());
+    const auto holder = tree::first_child(sidebar_page);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(tree::first_child(*holder), menu()) << "the rows sit in a node that fills the page";
     std::vector<NavMenuItem> rows = headless->node(menu())->props.get<NavMenuProps>()->items;
     EXPECT_THAT(rows, ElementsAre(NavMenuItem{"Ta", std::nullopt, std::nullopt, std::nullopt, "Lists"},
                                   NavMenuItem{"Tb", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -103,6 +117,88 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
     EXPECT_EQ(selection->get_untracked(), "a") << "nothing selected: the first item is";
     EXPECT_THAT(destinations(nav), ElementsAre("page a"));
     EXPECT_EQ(headless->node(node->children.at(1))->props.get<NavPageProps>()->pane, NavPane::Detail);
+}
+
+// The list column is built once in a page of its own between the rows and
+// the destination, and shows only for the keys it is for.
+TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
+    int built = 0;
+    auto column = NavListColumn<std::string>([&built] {
+                      ++built;
+                      return erase(label("the list"));
+                  }, 370.0)
+                      .shown_for([](const std::string& key) { return key != "c"; });
+    const NodeId nav = mount(sidebar(nav_mode::split).list_column(std::move(column)));
+
+    const auto* props = headless->node(nav)->props.get<NavProps>();
+    EXPECT_EQ(props->list_column_width, 370.0);
+    EXPECT_TRUE(props->list_column_shown);
+    const NodeId list_page = headless->node(nav)->children.at(1);
+    EXPECT_EQ(headless->node(list_page)->props.get<NavPageProps>()->pane, NavPane::Content);
+    EXPECT_EQ(shown_label_text(*headless, *record, tree::first_child(list_page).value()), "the list");
+
+    selection->set("b");
+    drain_effects();
+    EXPECT_TRUE(commands_to<nav_command::ShowContentList>(nav).empty()) << "still shown: nothing to send";
+    selection->set("c");
+    drain_effects();
+    selection->set("a");
+    drain_effects();
+    EXPECT_THAT(commands_to<nav_command::ShowContentList>(nav),
+                ElementsAre(nav_command::ShowContentList{false}, nav_command::ShowContentList{true}));
+    EXPECT_EQ(built, 1) << "the column is not built again for a new key";
+}
+
+// Where the toolkit has no list column, the list is the page of the keys it
+// shows for, and an open entry of it in the split mode locks the back step.
+TEST_F(NavMountTest, WithoutAColumnTheListIsThePageOfItsKeysAndAnOpenEntryLocksBack) {
+    level(Cap::NavContentList, SupportLevel::Unsupported);
+    const auto entry_open = create_signal(owner, false);
+    auto column = NavListColumn<std::string>([] { return erase(label("the list")); }, 370.0)
+                      .shown_for([](const std::string& key) { return key != "c"; })
+                      .detail_binding(Binding<bool>::of(entry_open));
+    const NodeId nav = mount(sidebar(nav_mode::split).list_column(std::move(column)));
+    EXPECT_FALSE(headless->node(nav)->props.get<NavProps>()->list_column_width) << "no column of its own";
+    EXPECT_THAT(destinations(nav), ElementsAre("the list"));
+
+    selection->set("c");
+    drain_effects();
+    EXPECT_THAT(destinations(nav), ElementsAre("page c")) << "a key the list is not for keeps its destination";
+
+    entry_open.set(true);
+    drain_effects();
+    EXPECT_TRUE(commands_to<nav_command::LockBack>(nav).empty()) << "the list is not shown for this key";
+    selection->set("b");
+    drain_effects();
+    entry_open.set(false);
+    drain_effects();
+    EXPECT_THAT(commands_to<nav_command::LockBack>(nav),
+                ElementsAre(nav_command::LockBack{true}, nav_command::LockBack{false}));
+}
+
+TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
+    const NodeId nav = mount(sidebar(nav_mode::split)
+                                 .accessory([] { return erase(label("above")); })
+                                 .footer([] { return erase(label("below")); }));
+    // Labels and the menu under the sidebar page, depth first.
+    std::vector<std::string> order;
+    std::function<void(NodeId)> walk = [&](NodeId at) {
+        const auto* node = headless->node(at);
+        if (node->kind == "kuv.nav_menu") order.push_back("rows");
+        else if (node->kind == "kuv.label") order.push_back(shown_label_text(*headless, *record, at));
+        for (const NodeId child : node->children) walk(child);
+    };
+    walk(headless->node(nav)->children.at(0));
+    EXPECT_THAT(order, ElementsAre("above", "rows", "below"));
+}
+
+TEST_F(NavMountTest, AnInlineSearchWritesWhatTheUserTypesIntoItsBinding) {
+    const auto query = create_signal(owner, std::string());
+    const NodeId nav =
+        mount(sidebar(nav_mode::split).search(SidebarSearch(Binding<std::string>::of(query), "Find", SearchPlacement::Inline)));
+    HeadlessTree::inject(nav, Value(ev::SearchChanged{"milk"}));
+    drain_effects();
+    EXPECT_EQ(query.get_untracked(), "milk");
 }
 
 TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {

@@ -1,10 +1,11 @@
-// The text area, the picker and the date picker over real widgets: what the
+// The text area, the text field, the picker and the date picker over real widgets: what the
 // user does comes back once as the node's events, what the program sets
 // never does, and through the pieces a binding follows both ways.
 #include "controls/controls.hpp"
 #include "controls_fixture.hpp"
 
 #include <kuv/pieces/date_picker.hpp>
+#include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
@@ -134,6 +135,34 @@ TEST_F(Controls, TextTheProgramSetsRaisesNothingButMovesThePlaceholder) {
     send(area, kuv::TextAreaUpdate{kuv::text_area_update::Editable{false}});
     EXPECT_FALSE(gtk_text_view_get_editable(parts.view));
     EXPECT_EQ(tree->node_text(area), "");
+}
+
+TEST_F(Controls, ATextFieldShowsItsTextPlaceholderAndStateFromTheStartAndTheProgramsChangesRaiseNothing) {
+    EventRecorder recorder;
+    const NodeId field = node("kuv.text_field", kuv::TextFieldProps{"Buy milk", "Add a task…", false});
+    GtkWidget* entry = widget_of(field);
+    ASSERT_TRUE(GTK_IS_ENTRY(entry));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry)), "Buy milk");
+    EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entry)), "Add a task…");
+    EXPECT_FALSE(gtk_widget_get_sensitive(entry));
+
+    using namespace kuv::text_field_update;
+    send(field, kuv::TextFieldUpdate{Contents{"", false}});
+    send(field, kuv::TextFieldUpdate{Placeholder{"Group name"}});
+    send(field, kuv::TextFieldUpdate{Enabled{true}});
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry)), "");
+    EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entry)), "Group name");
+    EXPECT_TRUE(gtk_widget_get_sensitive(entry));
+    EXPECT_TRUE(recorder.events.empty()) << "what the program sets is not the user's";
+
+    gtk_editable_set_text(GTK_EDITABLE(entry), "eggs");
+    send(field, kuv::TextFieldUpdate{Contents{"eggs", true}});
+    send(field, kuv::TextFieldUpdate{Select{1, 3}});
+    int start = 0, end = 0;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end));
+    EXPECT_EQ(std::pair(start, end), std::pair(1, 3)) << "the echo left the text and its selection alone";
+    using Changed = ev::TextChanged;
+    EXPECT_EQ(recorder.of<Changed>(), (std::vector<std::pair<std::uint64_t, Changed>>{{field.packed(), Changed{"eggs"}}}));
 }
 
 TEST_F(Controls, EnterSubmitsOnlyWhereAskedAndShiftEnterBreaksTheLine) {

@@ -14,7 +14,7 @@ kuv::AppConfig app_config() {
     config.min_size = kuv::Size{320, 400};
     config.root_view = [] {
         install_settings();
-        return root_view(standard_columns());
+        return root_view();
     };
     return config.with_version(OSTREL_VERSION);
 }

@@ -89,7 +89,10 @@ kuv::AnyPieceBox item_rows(const Scene& scene) {
                                                     [](const Document& document) { return document.id; }),
              [scene](kuv::RowSignals<Document, std::string> row) { return list::item_row(scene, std::move(row)); })
             .selection([scene] { return selected_rows(scene); })
-            .on_select([scene](std::string id) { scene.selection.set(std::optional(std::move(id))); })
+            // A row the user unselects leaves no item selected.
+            .on_select_many([scene](std::vector<std::string> ids) {
+                scene.selection.set(ids.empty() ? std::nullopt : std::optional(std::move(ids.front())));
+            })
             .trailing_swipe([scene](std::size_t position) { return row_swipe_actions(scene, position); })
             .empty([scene] { return list::empty_list_view(scene); })
         | kuv::id("item_list") | kuv::fill(kuv::FillAxis::Both));

@@ -3,6 +3,9 @@
 #include "list_entries.hpp"
 
 #include <ostrel/navigation/destinations.hpp>
+#include <ostrel/views/details_pane.hpp>
+#include <ostrel/views/item_list.hpp>
+#include <ostrel/views/organize.hpp>
 
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
@@ -51,6 +54,20 @@ std::vector<Item> tag_rows(const Scene& scene) {
     return rows;
 }
 
+// Pages that take the place of the item list and the details.
+bool is_page(const Key& destination) {
+    return destination && (*destination == "organize" || *destination == "servers" || *destination == "settings");
+}
+
+// The column beside the details: built once, it follows the destination.
+constexpr double item_list_width = 370;
+
+// What stands beside the item list, or in place of it for a page.
+kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
+    if (destination == "organize") return organize_page(scene);
+    return details_pane(scene);
+}
+
 kuv::Binding<Key> destination_binding(const Scene& scene) {
     return {[scene] { return scene.destination.get(); }, [scene] { return scene.destination.get_untracked(); },
             [scene](Key destination) { scene.select_destination(std::move(destination)); }};
@@ -71,6 +88,9 @@ kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
                        .dynamic_section(std::string(), [scene] { return list_rows(scene); })
                        .dynamic_section(localized_text("tags"), [scene] { return tag_rows(scene); })
                        .section(localized_text("tools"), std::move(tools))
+                       .list_column(kuv::NavListColumn<Key>([scene] { return item_list_column(scene); }, item_list_width)
+                                        .shown_for([](const Key& destination) { return !is_page(destination); }))
+                       .fallback([scene](const Key& destination) { return destination_page(scene, destination); })
                        .selected_by(destination_binding(scene))
                        .title(localized_text("app_title"));
     return std::move(sidebar).boxed();

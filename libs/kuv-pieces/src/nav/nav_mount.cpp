@@ -4,15 +4,21 @@
 #include <kuv/pieces/nav_sidebar.hpp>
 
 #include <kuv/ambient/ambient.hpp>
+#include <kuv/base/cleanup.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/menu/toolbar.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/nav_effects.hpp>
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_menu.hpp>
 #include <kuv/pieces/nav_pages.hpp>
+#include <kuv/pieces/nav_scope.hpp>
 #include <kuv/pieces/nav_selection.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/spec/navigation_props.hpp>
@@ -20,6 +26,9 @@
 namespace kuv::nav_sidebar {
 
 namespace {
+
+// Build-scope flags of the sidebar page, as for destination pages.
+constexpr std::uint8_t page_toolbar_flags = 3;
 
 NavPane pane_of(std::uint8_t page_style) { return page_style == 0 ? NavPane::Sidebar : NavPane::Detail; }
 
@@ -43,22 +52,119 @@ void send_menu(NodeId menu, NavMenuUpdate update) {
     tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), false);
 }
 
+// A node made by a function, as a piece among others.
+class NodePiece final : public AnyPiece {
+public:
+    explicit NodePiece(std::function<NodeId(NodeId)> make) : m_make(std::move(make)) {}
+    NodeId mount(NodeId parent) && override { return m_make(parent); }
+
+private:
+    std::function<NodeId(NodeId)> m_make;
+};
+
 // The row list: the navigation menu, which carries the drag rules only where
-// the toolkit reorders rows itself.
+// the toolkit reorders rows itself. It takes the whole room it is given,
+// however few rows there are.
 template <NavKey K>
-NodeId mount_menu(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar, NodeId page,
-                  const NavSnapshot<K>& first) {
+AnyPieceBox menu_piece(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
+                       const NavSnapshot<K>& first) {
     std::optional<NavDragSetting<K>> drag;
     if (tree::capability(Cap::NavReorder) == SupportLevel::Native) drag = sidebar.drag();
-    NavMenuProps props{menu_items(first), std::nullopt, nullptr};
-    const NodeId menu = create_child_with_state(page, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
-                                                std::make_shared<PassThroughDelegate>());
-    tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
-    nav_menu::attach(menu, NavMenuWiring<K>{state, std::move(drag), sidebar.on_node_event()});
-    state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
-        send_menu(menu, nav_menu_update::Select{menu_position(position)});
+    auto make = [state, drag = std::move(drag), on_event = sidebar.on_node_event(), items = menu_items(first)](NodeId parent) {
+        NavMenuProps props{items, std::nullopt, nullptr};
+        const NodeId menu = create_child_with_state(parent, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
+                                                    std::make_shared<PassThroughDelegate>());
+        tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
+        nav_menu::attach(menu, NavMenuWiring<K>{state, drag, on_event});
+        state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
+            send_menu(menu, nav_menu_update::Select{menu_position(position)});
+        };
+        state->row_list_node = menu;
+        return menu;
     };
-    return menu;
+    return erase(modifiable(std::make_unique<NodePiece>(std::move(make))) | fill(FillAxis::Both));
+}
+
+// The accessory 4 above the rows; the footer directly below them, centred,
+// while the rows take the remaining height.
+AnyPieceBox stacked_content(AnyPieceBox rows, std::function<AnyPieceBox()> accessory,
+                            std::function<AnyPieceBox()> footer) {
+    AnyPieceBox content = std::move(rows);
+    if (accessory) content = erase(column(group(accessory(), std::move(content)), 4.0, CrossAlignment::Leading));
+    if (!footer) return content;
+    return erase(column(group(erase(modifiable(std::move(content)) | fill(FillAxis::Both)), footer()), 0.0,
+                        CrossAlignment::Centre)
+                 | fill(FillAxis::Both));
+}
+
+template <NavKey K>
+bool column_shown_for(const NavSidebar<K>& sidebar, const K& key) {
+    return !sidebar.gated_keys() || (*sidebar.gated_keys())(key);
+}
+
+// The list column stands beside the rows only where the toolkit has the
+// column and the pages are not tabs.
+template <NavKey K>
+bool uses_list_column(const NavSidebar<K>& sidebar, const NavCapabilities& levels, const NavPresentation& chosen) {
+    return sidebar.content_list() && levels.content != SupportLevel::Unsupported && chosen.native != 2;
+}
+
+// Whether the column shows at first: for the selection, else the first item.
+template <NavKey K>
+bool list_shown_at_first(const NavSidebar<K>& sidebar, const SidebarState<K>& state) {
+    const K selected = state.selection.read_untracked();
+    if (!nav_key_text(selected).empty()) return column_shown_for(sidebar, selected);
+    if (!state.item_keys->empty()) return column_shown_for(sidebar, state.item_keys->front());
+    return true;
+}
+
+// The list column's page, its content built once and standing alone (a
+// navigation piece inside it does not attach to this sidebar). The column
+// shows or hides with the selected key; its content routes only while shown.
+template <NavKey K>
+void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
+                       const std::string& title, bool shown) {
+    const NodeId page = create_sized_nav_page(state->nav_node, NavPageProps{title, false, 1, NavPane::Content});
+    const auto shown_signal = create_signal(state->owner, shown);
+    const NavGate gate = std::make_shared<const std::function<bool()>>([shown_signal] { return shown_signal.get(); });
+    NavScope standalone = state->scope();
+    standalone.node = NodeId::none();
+    nav_scope::mount_gated(gate, std::move(standalone), (*sidebar.content_list())(), page);
+
+    auto current = std::make_shared<bool>(shown);
+    const NodeId nav = state->nav_node;
+    state->on_select = [gated_keys = sidebar.gated_keys(), current, shown_signal, nav](const K& key) {
+        const bool now = !gated_keys || (*gated_keys)(key);
+        if (now == *current) return;
+        *current = now;
+        shown_signal.set(now);
+        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::ShowContentList{now}), false);
+    };
+}
+
+// Without a column of its own, the list is the destination page of each key
+// it shows for; other keys get their own destination.
+template <NavKey K>
+std::function<AnyPieceBox(const K&)> list_content(const std::shared_ptr<SidebarState<K>>& state,
+                                                  const NavSidebar<K>& sidebar) {
+    std::weak_ptr<SidebarState<K>> weak = state;
+    return [weak, content = sidebar.content_list(), gated_keys = sidebar.gated_keys()](const K& key) -> AnyPieceBox {
+        const auto alive = weak.lock();
+        if (alive && gated_keys && !(*gated_keys)(key)) return destination_view(*alive->entries, key);
+        return (*content)();
+    };
+}
+
+// Raises or lowers the sidebar's hold; the node hears only when the back
+// step becomes locked or free.
+std::function<void(bool)> back_lock_holder(NodeId nav, std::shared_ptr<std::uint64_t> count) {
+    return [nav, count = std::move(count)](bool raise) {
+        const bool held_before = *count > 0;
+        if (raise) ++*count;
+        else if (*count > 0) --*count;
+        if (held_before == (*count > 0)) return;
+        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{*count > 0}), false);
+    };
 }
 
 template <NavKey K>
@@ -106,10 +212,18 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     if (sidebar.state_id()) restore_selection(state->selection, *state->item_keys, *sidebar.state_id());
 
     const std::string title = sidebar.title().get_untracked();
+    const bool list_column = uses_list_column(sidebar, levels, chosen);
+    state->gated = list_column;
     NavProps props;
     props.style = chosen.native;
+    if (list_column) {
+        props.list_column_width = sidebar.content_list_width();
+        props.list_column_shown = list_shown_at_first(sidebar, *state);
+    }
+    // The node places none of its pages: each is laid out at the size of the
+    // column it stands in.
     const NodeId nav = create_child_with_state(parent, "kuv.nav", AnyValue::make<NavProps>(props),
-                                               std::make_shared<PassThroughDelegate>());
+                                               std::make_shared<IntrinsicDelegate>());
     state->nav_node = nav;
     if (sidebar.on_node_event()) attach_node_handler(nav, sidebar.on_node_event());
 
@@ -121,9 +235,18 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     }
     for (const auto& item : sidebar.toolbar()) toolbar_items.push_back(item);
     if (!toolbar_items.empty()) install_toolbar(ToolbarKey{true, page}, ToolbarSource(std::move(toolbar_items)));
+    if (sidebar.search()) {
+        toolbar::push_scope(page, page_toolbar_flags, window, nullptr);
+        const Cleanup pop = [] { toolbar::pop_scope(); };
+        mount_sidebar_search(*sidebar.search(), nav);
+    }
 
-    state->row_list_node = mount_menu(state, sidebar, page, first);
+    AnyPieceBox content = stacked_content(menu_piece(state, sidebar, first), sidebar.take_accessory(), sidebar.take_footer());
+    nav_scope::mount_in(state->scope(), std::move(content), page);
     state->on_select = [](const K&) {};
+    if (list_column) mount_list_column(state, sidebar, title, props.list_column_shown);
+    else if (sidebar.content_list()) state->content_factory = list_content(state, sidebar);
+    state->cover_enabled = list_column && levels.content == SupportLevel::Partial;
 
     if (chosen.mode != nav_mode::stack) {
         const bool none = nav_key_text(state->selection.read_untracked()).empty();
@@ -136,6 +259,11 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     create_selection_effect(state);
 
     auto presented = std::make_shared<bool>(false);
+    if (state->gate) {
+        create_presented_effect(state);
+        if (!list_column && sidebar.content_list())
+            create_back_lock_effect(state, presented, back_lock_holder(nav, state->hold_count));
+    }
     if (follows_size_class(levels, sidebar.style())) {
         create_layout_effect(nav, window, levels, sidebar.style(), sidebar.layout(), chosen.mode,
                              [state](std::uint8_t mode) { apply_mode(state, mode); });

@@ -10,6 +10,7 @@
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
+#include <kuv/pieces/updates.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
 #include <gtk/gtk.h>
@@ -47,6 +48,7 @@ Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> 
 std::string shortest_decimal(double value);
 
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
+GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);
 // A progress bar, or the activity indicator for progress without a fraction.
 GtkWidget* build_progress(const AnyValue& props);
@@ -54,9 +56,12 @@ GtkWidget* build_progress(const AnyValue& props);
 std::optional<Size> fixed_native_size(GtkWidget* widget);
 
 bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update);
+bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update);
+// Shows the renderer's text in a text field; false for any other widget.
+bool show_text_field_text(GtkWidget* widget, std::string_view text);
 bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
 bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
-// Applies a text area, picker or progress update to its widget; false when
+// Applies a text area, text field, picker or progress update to its widget; false when
 // the widget is none of them or the value is not one of their updates.
 bool apply_control_update(GtkWidget* widget, const AnyValue& update);
 // The text a text area holds; none for any other widget.

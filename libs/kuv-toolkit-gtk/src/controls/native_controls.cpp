@@ -18,6 +18,7 @@ GtkWidget* wrong_props_label(std::string_view kind) {
 
 bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
     if (const auto* text_area = update.get<TextAreaUpdate>()) return apply_text_area_update(widget, *text_area);
+    if (const auto* text_field = update.get<TextFieldUpdate>()) return apply_text_field_update(widget, *text_field);
     if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);
     if (const auto* progress = update.get<ProgressUpdate>()) return apply_progress_update(widget, *progress);
     return false;

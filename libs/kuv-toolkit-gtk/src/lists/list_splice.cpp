@@ -38,6 +38,14 @@ void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkList
     });
 }
 
+// Selects the stored position, or nothing when it is past the rows.
+void select_stored(ListState& state) {
+    const guint count = g_list_model_get_n_items(G_LIST_MODEL(state.model.get()));
+    gtk_single_selection_set_selected(state.selection,
+                                      state.stored_selection < count ? state.stored_selection : GTK_INVALID_LIST_POSITION);
+    state.stored_selection = gtk_single_selection_get_selected(state.selection);
+}
+
 void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) {
     GtkStringList* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
@@ -66,18 +74,17 @@ void splice_rows(const std::shared_ptr<ListState>& state) {
         for (const SpliceOp& op : *plan) splice_model(model, op.position, op.removed, op.added);
         // One splice leaves every bound cell on its own row; more may shift rows under them.
         if (plan->size() > 1) rebind(state, bound_items(*state));
-        if (state->selection) state->stored_selection = gtk_single_selection_get_selected(state->selection);
+        if (state->selection && std::exchange(state->selection_after_splice, false))
+            select_stored(*state);
+        else if (state->selection)
+            state->stored_selection = gtk_single_selection_get_selected(state->selection);
     } else {
         GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
         const double value = gtk_adjustment_get_value(vertical);
         reload_rows(state, source);
         gtk_adjustment_set_value(vertical, value);
-        if (state->selection) {
-            const guint count = g_list_model_get_n_items(G_LIST_MODEL(model));
-            gtk_single_selection_set_selected(
-                state->selection, state->stored_selection < count ? state->stored_selection : GTK_INVALID_LIST_POSITION);
-            state->stored_selection = gtk_single_selection_get_selected(state->selection);
-        }
+        state->selection_after_splice = false;
+        if (state->selection) select_stored(*state);
     }
     state->selection_muted = false;
     ++state->splice_generation;

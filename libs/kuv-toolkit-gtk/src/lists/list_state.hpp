@@ -31,6 +31,9 @@ struct ListState {
 
     std::uint32_t stored_selection = GTK_INVALID_LIST_POSITION;
     bool selection_muted = false;
+    // A selection asked for while a splice is scheduled counts positions of
+    // the rows after it, so it is applied once the splice is done.
+    bool selection_after_splice = false;
 
     std::vector<Splice> pending;
     bool reload_requested = false;

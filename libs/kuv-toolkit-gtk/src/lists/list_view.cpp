@@ -388,33 +388,21 @@ void row_height_changed(GtkWidget* outer, std::uint64_t identity, double height)
     }
 }
 
-void refresh_rows(GtkWidget* outer, const std::vector<std::uint64_t>& positions) {
-    const auto state = list_state_for(outer);
-    if (!state) return;
-    std::vector<WeakRef<GtkListItem>> items;
-    for (const auto& [cell, row] : state->bound) {
-        const auto position = bound_position(row);
-        if (position && std::ranges::find(positions, *position) != positions.end()) items.push_back(row.item);
-    }
-    run_or_defer([weak = std::weak_ptr(state), items = std::move(items)] {
-        const auto alive = weak.lock();
-        if (!alive) return;
-        for (const auto& item : items) {
-            if (const auto bound = item.get()) bind_item(alive, bound.get(), true);
-        }
-    });
-}
-
 bool select_in_list(GtkWidget* outer, std::optional<std::uint64_t> position, bool reveal, bool animated) {
     const auto state = list_state_for(outer);
     if (!state) return false;
     if (state->selection) {
         const guint chosen = position && *position < GTK_INVALID_LIST_POSITION ? static_cast<guint>(*position)
                                                                                  : GTK_INVALID_LIST_POSITION;
-        state->selection_muted = true;
-        gtk_single_selection_set_selected(state->selection, chosen);
-        state->stored_selection = gtk_single_selection_get_selected(state->selection);
-        state->selection_muted = false;
+        if (state->splice_scheduled) {
+            state->stored_selection = chosen;
+            state->selection_after_splice = true;
+        } else {
+            state->selection_muted = true;
+            gtk_single_selection_set_selected(state->selection, chosen);
+            state->stored_selection = gtk_single_selection_get_selected(state->selection);
+            state->selection_muted = false;
+        }
     }
     if (reveal && position) scroll_to_row(outer, position, RowAlignment::Nearest, animated);
     return true;

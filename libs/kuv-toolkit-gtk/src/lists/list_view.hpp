@@ -35,8 +35,6 @@ void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> delt
 // The row shown with the identity measured a new height.
 void row_height_changed(GtkWidget* outer, std::uint64_t identity, double height);
 
-// Binds the shown rows at these positions again.
-void refresh_rows(GtkWidget* outer, const std::vector<std::uint64_t>& positions);
 
 // Selects the display position (none: clears) without reporting it back;
 // `reveal` also scrolls the row into view. False when the widget is no list.

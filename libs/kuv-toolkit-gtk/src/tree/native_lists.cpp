@@ -247,15 +247,14 @@ void NativeTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices
     list_apply_rows(list, std::move(splices));
 }
 
+// The List's selection: at most one row, shown selected without being
+// reported back as the user's choice and without scrolling to it.
 void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
-    std::vector<std::uint64_t> positions;
-    for (std::uint64_t row : rows) {
-        if (!entry->second.rows) positions.push_back(row);
-        else if (const auto position = entry->second.rows->display_position(row)) positions.push_back(*position);
-    }
-    if (GtkWidget* widget = list_widget(list)) lists::refresh_rows(widget, positions);
+    std::optional<std::uint64_t> position;
+    if (!rows.empty()) position = entry->second.rows ? entry->second.rows->display_position(rows.front()) : rows.front();
+    select_list_position(list, position, false, false);
 }
 
 // The list view keeps no options of its own yet.

@@ -55,16 +55,6 @@ GtkWidget* new_slider(std::uint64_t node_key) {
     return slider;
 }
 
-GtkWidget* new_text_field(std::uint64_t node_key) {
-    GtkWidget* entry = gtk_entry_new();
-    connect<void(GtkEditable*)>(entry, "changed", [node_key](GtkEditable* editable) {
-        deliver_unless_programmatic(node_key, ev::TextChanged{gtk_editable_get_text(editable)});
-    });
-    connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
-    attach_field_navigation_keys(entry, node_key);
-    return entry;
-}
-
 // Children of a scroll view are laid out by the framework inside it.
 GtkWidget* new_scroll() {
     GtkWidget* scroll = gtk_scrolled_window_new();
@@ -111,7 +101,7 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     }
     case PieceKind::toggle: return new_toggle(node_key);
     case PieceKind::slider: return new_slider(node_key);
-    case PieceKind::text_field: return new_text_field(node_key);
+    case PieceKind::text_field: return build_text_field(node_key, props);
     case PieceKind::text_area: return build_text_area(node_key, props);
     case PieceKind::picker: return build_picker(props, node_key);
     case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
@@ -174,7 +164,7 @@ std::vector<GtkWidget*> hosted_widgets(GtkWidget* host) {
 }
 
 void show_widget_text(GtkWidget* widget, std::string_view text) {
-    if (show_text_area_text(widget, text)) return;
+    if (show_text_area_text(widget, text) || show_text_field_text(widget, text)) return;
     const std::string owned(text);
     t_programmatic = true;
     if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());

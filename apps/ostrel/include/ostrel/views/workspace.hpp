@@ -1,10 +1,10 @@
 // The window's content: the workspace over the planner store, or the
 // storage error view with Retry when the store cannot be opened.
 //
-//   config.root_view = [] { return ostrel::root_view(ostrel::standard_columns()); };
+//   config.root_view = [] { return ostrel::root_view(); };
 //
-// The workspace shows three columns side by side, each built for the scene
-// by a builder; an empty builder leaves its column out.
+// The workspace is the planner's navigation (rows, item list and details)
+// with the error banner of the last failed edit below it.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -17,23 +17,16 @@
 
 namespace ostrel {
 
-using ColumnBuilder = std::function<kuv::AnyPieceBox(const Scene&)>;
-
-struct WorkspaceColumns {
-    ColumnBuilder sidebar;
-    ColumnBuilder list;
-    ColumnBuilder details;
-};
-
-// The columns the program shows.
-[[nodiscard]] WorkspaceColumns standard_columns();
+// The navigation of the scene (rows, item list and details) above the
+// error banner, which is present while the last edit failed.
+[[nodiscard]] kuv::AnyPieceBox window_content(const Scene& scene);
 
 // Opens the store and builds the workspace; on failure the storage error
 // view, whose Retry adds one to `retries`.
-[[nodiscard]] kuv::AnyPieceBox workspace(const WorkspaceColumns& columns, kuv::Signal<std::uint32_t> retries);
+[[nodiscard]] kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries);
 
 // The workspace, built again from scratch after every Retry.
-[[nodiscard]] kuv::AnyPieceBox root_view(WorkspaceColumns columns);
+[[nodiscard]] kuv::AnyPieceBox root_view();
 
 // The message that the store could not be opened and the Retry button.
 [[nodiscard]] kuv::AnyPieceBox storage_error_view(std::function<void()> retry);

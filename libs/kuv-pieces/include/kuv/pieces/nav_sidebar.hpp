@@ -21,6 +21,7 @@
 #include <kuv/pieces/nav_drag.hpp>
 #include <kuv/pieces/nav_items.hpp>
 #include <kuv/pieces/nav_presentation.hpp>
+#include <kuv/pieces/search.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/toolbar.hpp>
 
@@ -56,6 +57,10 @@ public:
     const std::vector<ToolbarItem>& toolbar() const { return m_toolbar; }
     const std::optional<NavDragSetting<K>>& drag() const { return m_drag; }
     const std::function<void(const Value&)>& on_node_event() const { return m_on_node_event; }
+    const std::optional<SidebarSearch>& search() const { return m_search; }
+    // Each taken once, by the mount.
+    std::function<AnyPieceBox()> take_accessory() { return std::exchange(m_accessory, nullptr); }
+    std::function<AnyPieceBox()> take_footer() { return std::exchange(m_footer, nullptr); }
     std::uint8_t style() const { return m_style; }
     std::uint8_t layout() const { return m_layout; }
     bool routable() const { return m_routable; }
@@ -116,6 +121,15 @@ public:
     NavSidebar remembered_as(std::string state_id) && {
         return std::move(*this).with(&NavSidebar::m_state_id, std::optional<std::string>(std::move(state_id)));
     }
+    // A search field for the sidebar, in the toolbar or above the rows.
+    NavSidebar search(SidebarSearch field) && {
+        return std::move(*this).with(&NavSidebar::m_search, std::optional<SidebarSearch>(std::move(field)));
+    }
+    // A piece above the rows, and one below them, centred; each built once.
+    NavSidebar accessory(std::function<AnyPieceBox()> build) && {
+        return std::move(*this).with(&NavSidebar::m_accessory, std::move(build));
+    }
+    NavSidebar footer(std::function<AnyPieceBox()> build) && { return std::move(*this).with(&NavSidebar::m_footer, std::move(build)); }
     NavSidebar toolbar(std::vector<ToolbarItem> items) && { return std::move(*this).with(&NavSidebar::m_toolbar, std::move(items)); }
     NavSidebar draggable(NavDragSetting<K> drag) && {
         return std::move(*this).with(&NavSidebar::m_drag, std::optional<NavDragSetting<K>>(std::move(drag)));
@@ -163,6 +177,9 @@ private:
     std::vector<ToolbarItem> m_toolbar;
     std::optional<NavDragSetting<K>> m_drag;
     std::function<void(const Value&)> m_on_node_event;
+    std::optional<SidebarSearch> m_search;
+    std::function<AnyPieceBox()> m_accessory;
+    std::function<AnyPieceBox()> m_footer;
     std::uint8_t m_style = nav_style_automatic;
     std::uint8_t m_layout = 2;
     bool m_routable = true;

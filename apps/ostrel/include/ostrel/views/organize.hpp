@@ -1,0 +1,18 @@
+// The organise page: where groups and the lists inside them are created,
+// renamed, coloured, grouped, moved to the trash and restored. Every change
+// is one scene operation; nothing is deleted here.
+//
+//   std::move(*ostrel::organize_page(scene)).mount(page);
+#pragma once
+
+#include <ostrel/scene/scene.hpp>
+
+#include <kuv/core/piece.hpp>
+
+namespace ostrel {
+
+// An introduction, then the groups' section, then the lists' section, each
+// with its form row above one row per container (trashed ones last).
+[[nodiscard]] kuv::AnyPieceBox organize_page(const Scene& scene);
+
+} // namespace ostrel

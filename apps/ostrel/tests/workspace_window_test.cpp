@@ -1,0 +1,249 @@
+// The planner's window content on real GTK widgets: the navigation rows
+// beside the item list and the details, as a person sees and chooses them.
+#include "window_fixture.hpp"
+
+#include <ostrel/views/workspace.hpp>
+
+#include <kuv/nav/nav.hpp>
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+using ::testing::ElementsAre;
+
+// The texts of the labels under a widget that are on the screen, in widget order.
+// Placeables come between directional isolates, which a reader does not see.
+std::string without_isolates(std::string text) {
+    for (const std::string mark : {"\u2068", "\u2069"})
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, mark.size());
+    return text;
+}
+
+void collect_labels(GtkWidget* widget, std::vector<std::string>& texts) {
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget))
+        texts.push_back(without_isolates(gtk_label_get_text(GTK_LABEL(widget))));
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        collect_labels(child, texts);
+}
+
+std::vector<std::string> labels_under(GtkWidget* widget) {
+    std::vector<std::string> texts;
+    collect_labels(widget, texts);
+    return texts;
+}
+
+class WorkspaceWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        kuv::nav::reset();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        kuv::nav::reset();
+    }
+
+    GtkListBox* menu() const {
+        GtkWidget* menu = widget("nav_menu");
+        for (GtkWidget* at = menu; at; at = gtk_widget_get_first_child(at))
+            if (GTK_IS_LIST_BOX(at)) return GTK_LIST_BOX(at);
+        return nullptr;
+    }
+
+    // Each row of the navigation menu as its label texts joined by "|"
+    // (title, then the badge when there is one); section headers left out.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> shown;
+        for (int index = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(menu(), index); ++index) {
+            std::string joined;
+            for (const auto& text : labels_under(gtk_list_box_row_get_child(row))) joined += (joined.empty() ? "" : "|") + text;
+            shown.push_back(joined);
+        }
+        return shown;
+    }
+
+    bool shows_row(const std::string& row) const { return std::ranges::count(rows(), row) == 1; }
+
+    int count_of(const std::string& text) const {
+        const auto texts = labels_under(window);
+        return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+    }
+
+    // The buttons on the screen that read the text, in widget order.
+    std::vector<GtkWidget*> buttons_reading(const std::string& text) const {
+        std::vector<GtkWidget*> found;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* at) {
+            if (GTK_IS_BUTTON(at) && gtk_widget_get_mapped(at)) {
+                const auto texts = labels_under(at);
+                if (std::ranges::find(texts, text) != texts.end()) found.push_back(at);
+            }
+            for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child)) walk(child);
+        };
+        walk(window);
+        return found;
+    }
+
+    // The selection over the item list's rows; none before the list is there.
+    static GtkSelectionModel* item_rows_model() {
+        for (GtkWidget* at = widget("item_list"); at; at = gtk_widget_get_first_child(at))
+            if (GTK_IS_LIST_VIEW(at)) return gtk_list_view_get_model(GTK_LIST_VIEW(at));
+        return nullptr;
+    }
+
+    std::string field_text(std::string_view element_id) const {
+        GtkWidget* field = widget(element_id);
+        return field && GTK_IS_EDITABLE(field) ? gtk_editable_get_text(GTK_EDITABLE(field)) : "<no field>";
+    }
+
+    void type_and_enter(std::string_view element_id, const char* text) {
+        GtkWidget* field = widget(element_id);
+        ASSERT_TRUE(field && GTK_IS_ENTRY(field)) << element_id;
+        gtk_editable_set_text(GTK_EDITABLE(field), text);
+        g_signal_emit_by_name(field, "activate");
+    }
+
+    void choose(std::string_view title) {
+        const auto shown = rows();
+        const auto found = std::ranges::find_if(shown, [&](const std::string& row) { return row.starts_with(title); });
+        ASSERT_NE(found, shown.end()) << title;
+        gtk_list_box_select_row(menu(), gtk_list_box_get_row_at_index(menu(), static_cast<int>(found - shown.begin())));
+    }
+};
+
+TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShowsItsItems) {
+    const std::string errands = create_in("inbox", DocumentKind::List, "Errands");
+    create_in("inbox", DocumentKind::Task, "Call the plumber", {{"tag:house", "1"}});
+    create_in("inbox", DocumentKind::Task, "Buy bread", {{"star", "1"}});
+    create_in("inbox", DocumentKind::Task, "Post a letter", {{"parent", errands}});
+    create_in("inbox", DocumentKind::Note, "Recipes");
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+
+    ASSERT_TRUE(run_until([&] { return menu() && rows().size() == 12; })) << testing::PrintToString(rows());
+    EXPECT_THAT(rows(), ElementsAre("Inbox|3", "My Day", "Scheduled", "Important|1", "All open items|4", "Notes|1",
+                                    "Completed", "Trash", "Errands", "house", "Manage lists and groups", "Sync servers"));
+    EXPECT_TRUE(run_until([&] { return count_of("3 items") == 1 && count_of("Call the plumber") == 1; }))
+        << "the item list beside the rows shows the inbox";
+    EXPECT_EQ(count_of("Important"), 1);
+    // The badges sit at the rows' trailing edge, so rows wider than their
+    // column would hide them.
+    EXPECT_TRUE(run_until([&] {
+        const int width = gtk_widget_get_width(GTK_WIDGET(menu()));
+        return width > 0 && width <= 300;
+    })) << "the rows fit the sidebar column; they are " << gtk_widget_get_width(GTK_WIDGET(menu())) << " wide";
+
+    choose("Important");
+    EXPECT_TRUE(run_until([&] { return count_of("Important") == 2; })) << "the banner names the chosen list";
+    EXPECT_EQ(scene->destination.get_untracked(), "starred");
+    EXPECT_TRUE(run_until([&] { return count_of("One item") == 1 && count_of("Buy bread") == 1; }));
+
+    choose("Errands");
+    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == errands; }));
+    EXPECT_TRUE(run_until([&] { return count_of("Post a letter") == 1; }));
+
+    scene->create_item(DocumentKind::Task, "Buy stamps");
+    EXPECT_TRUE(run_until([&] { return rows().at(4) == "All open items|5"; })) << "the counts follow the documents: "
+                                                                               << testing::PrintToString(rows());
+}
+
+TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return menu() && rows().size() == 10; })) << testing::PrintToString(rows());
+    EXPECT_EQ(rows().front(), "Inbox");
+    scene->create_item(DocumentKind::Task, "Buy stamps");
+    EXPECT_TRUE(run_until([&] { return rows().front() == "Inbox|1"; })) << testing::PrintToString(rows());
+}
+
+TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapture) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    GtkWidget* field = nullptr;
+    ASSERT_TRUE(run_until([&] { return (field = widget("quick_capture")) != nullptr; }));
+    ASSERT_TRUE(GTK_IS_ENTRY(field));
+    EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(field)), "Add a task\u2026");
+
+    gtk_editable_set_text(GTK_EDITABLE(field), "  Buy milk  ");
+    g_signal_emit_by_name(field, "activate");
+    EXPECT_TRUE(run_until([&] { return count_of("Buy milk") == 1; })) << "the new row is listed";
+    EXPECT_TRUE(run_until([&] { return std::string_view(gtk_editable_get_text(GTK_EDITABLE(field))).empty(); }))
+        << "the field shows the emptied capture text";
+    GtkSelectionModel* rows_model = item_rows_model();
+    ASSERT_TRUE(rows_model);
+    EXPECT_TRUE(run_until([&] { return gtk_selection_model_is_selected(rows_model, 0); }))
+        << "the new item is selected in the list too";
+}
+
+// The way to the organise page is the tools row; there groups and lists
+// are made, and a list goes to the trash and comes back.
+TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndRestoresThem) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
+
+    choose("Manage lists and groups");
+    ASSERT_TRUE(run_until([&] { return count_of("Groups") == 1 && count_of("Lists") == 1; }));
+    EXPECT_EQ(count_of("Group related lists together. Items from a removed list are available in Inbox."), 1);
+    EXPECT_EQ(count_of("Sort by"), 0) << "the page stands in place of the item list";
+
+    type_and_enter("group_name", "  Home  ");
+    EXPECT_TRUE(run_until([&] { return field_text("group_name").empty(); }));
+    type_and_enter("list_name", "Chores");
+    EXPECT_TRUE(run_until([&] { return field_text("list_name").empty(); }));
+    ASSERT_TRUE(run_until([&] { return buttons_reading("Move to Trash").size() == 2; }));
+    EXPECT_TRUE(run_until([&] { return shows_row("Chores"); })) << "the sidebar lists it";
+    std::vector<std::string> titles;
+    scene->documents.with_untracked([&](const Documents& documents) {
+        for (const auto& [id, document] : documents) titles.push_back(document.get("title"));
+    });
+    EXPECT_THAT(titles, ::testing::UnorderedElementsAre("Home", "Chores")) << "names are trimmed";
+
+    // The groups' section comes first, so the list's button is the second.
+    g_signal_emit_by_name(buttons_reading("Move to Trash").at(1), "clicked");
+    EXPECT_TRUE(run_until([&] { return buttons_reading("Restore").size() == 1; }));
+    EXPECT_TRUE(run_until([&] { return !shows_row("Chores"); })) << "a trashed list leaves the sidebar";
+
+    g_signal_emit_by_name(buttons_reading("Restore").at(0), "clicked");
+    EXPECT_TRUE(run_until([&] { return buttons_reading("Move to Trash").size() == 2; }));
+    EXPECT_TRUE(run_until([&] { return shows_row("Chores"); }));
+
+    choose("Inbox");
+    EXPECT_TRUE(run_until([&] { return count_of("Sort by") == 1 && count_of("Groups") == 0; }))
+        << "the item list comes back in place of the page";
+}
+
+TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnotherDestinationClosesIt) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    GtkSelectionModel* rows_model = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        rows_model = item_rows_model();
+        return rows_model && g_list_model_get_n_items(G_LIST_MODEL(rows_model)) == 1;
+    }));
+
+    gtk_selection_model_select_item(rows_model, 0, TRUE);
+    EXPECT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
+    EXPECT_TRUE(run_until([&] { return widget("item_title") != nullptr; })) << "the editor shows the item";
+
+    gtk_selection_model_unselect_item(rows_model, 0);
+    EXPECT_TRUE(run_until([&] { return !scene->selection.get_untracked(); }));
+    EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+
+    gtk_selection_model_select_item(rows_model, 0, TRUE);
+    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
+    choose("Notes");
+    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == "notes"; }));
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
+    EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+}
+
+} // namespace
+} // namespace ostrel
