@@ -50,6 +50,7 @@ struct Executor {
     Response operator()(const op::Touches& step) const { return detail::touches(step); }
     Response operator()(const op::Pointer& step) const { return detail::pointer(step); }
     Response operator()(const op::Drag& step) const { return detail::drag(step); }
+    Response operator()(const op::Drop& step) const { return detail::drop(step); }
     Response operator()(const op::Pan& step) const { return detail::pan(step); }
     Response operator()(const op::Pinch& step) const { return detail::pinch(step); }
     Response operator()(const op::Rotate& step) const { return detail::rotate(step); }
@@ -70,6 +71,7 @@ struct Executor {
     Response operator()(const op::DeleteRow& step) const { return detail::delete_row(step); }
     Response operator()(const op::SwipeRow& step) const { return detail::swipe_row(step); }
     Response operator()(const op::Expand& step) const { return detail::expand(step); }
+    Response operator()(const op::TreeMove& step) const { return detail::tree_move(step); }
     Response operator()(const op::Undo& step) const { return detail::undo(step); }
     Response operator()(const op::Redo& step) const { return detail::redo(step); }
     Response operator()(const op::ContextMenu& step) const { return detail::context_menu(step); }

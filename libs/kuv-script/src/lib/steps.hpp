@@ -58,6 +58,9 @@ Response pan(const op::Pan& step);
 Response pinch(const op::Pinch& step);
 Response rotate(const op::Rotate& step);
 
+// The drop step (steps_drop.cpp)
+Response drop(const op::Drop& step);
+
 // Value and activation steps (steps_values.cpp)
 Response submit(const op::Submit& step);
 Response input(const op::Input& step);
@@ -83,6 +86,7 @@ Response reorder(const op::Reorder& step);
 Response delete_row(const op::DeleteRow& step);
 Response swipe_row(const op::SwipeRow& step);
 Response expand(const op::Expand& step);
+Response tree_move(const op::TreeMove& step);
 Response undo(const op::Undo& step);
 Response redo(const op::Redo& step);
 
