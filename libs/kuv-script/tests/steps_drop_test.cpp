@@ -30,10 +30,7 @@ class DropStep : public StepsTest {
 protected:
     void SetUp() override {
         StepsTest::SetUp();
-        auto tree = std::make_unique<DropKeepingTree>(record);
-        headless = tree.get();
-        install_tree(std::move(tree));
-        root = with_tree([](Tree& tree) { return static_cast<kuv::testing::HeadlessTree&>(tree).add_root_window(); });
+        install_own_tree<DropKeepingTree>();
     }
 
     // A target on the node taking `types`, recording what it sees.

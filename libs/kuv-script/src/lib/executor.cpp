@@ -31,6 +31,8 @@ Response id_mounted() {
 }
 
 struct Executor {
+    std::uint32_t request;
+
     Response operator()(const op::IdCatalog&) const { return id_catalog(); }
     Response operator()(const op::IdMounted&) const { return id_mounted(); }
     Response operator()(const op::WaitFor& step) const {
@@ -93,6 +95,9 @@ struct Executor {
     Response operator()(const op::Pause& step) const { return detail::pause(step); }
     Response operator()(const op::ExpectExit& step) const { return detail::expect_exit(step); }
     Response operator()(const op::Toolbar& step) const { return detail::toolbar(step); }
+    Response operator()(const op::AssertDisplayed& step) const { return detail::assert_displayed(step); }
+    Response operator()(const op::SamplePixel& step) const { return detail::sample_pixel(step, request); }
+    Response operator()(const op::Screenshot& step) const { return detail::screenshot(step, request); }
     Response operator()(const op::AssertFrame& step) const { return detail::assert_frame(step); }
     Response operator()(const op::AssertNative& step) const { return detail::assert_native(step); }
     Response operator()(const op::AssertNoPlaceholders& step) const { return detail::assert_no_placeholders(step); }
@@ -106,6 +111,6 @@ struct Executor {
 
 }  // namespace
 
-Response execute_step(Step step, std::uint32_t) { return std::visit(Executor{}, step.record()); }
+Response execute_step(Step step, std::uint32_t request) { return std::visit(Executor{request}, step.record()); }
 
 }  // namespace kuv::script

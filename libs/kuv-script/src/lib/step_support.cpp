@@ -19,6 +19,12 @@ std::optional<Response> if_present_answer(std::string_view id, bool if_present) 
     return std::nullopt;
 }
 
+Response success_with_unread(const std::vector<std::string>& unread) {
+    Response answer = Response::success();
+    if (!unread.empty()) answer.data = Json{{"unread", unread}};
+    return answer;
+}
+
 std::string localize_with_args(std::string_view key, const std::optional<Arguments>& args) {
     localization::LocalizedText message{std::string(key)};
     if (args) {

@@ -7,10 +7,12 @@
 #include <kuv/script-protocol/response.hpp>
 #include <kuv/script-protocol/step.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv::script::detail {
 
@@ -24,6 +26,10 @@ inline Response answer_of(std::expected<void, Response> outcome) {
 // the step first waits for settled transitions, then succeeds at once
 // without acting when no node carries the identifier. None: go on.
 std::optional<Response> if_present_answer(std::string_view id, bool if_present);
+
+// A success that names the native properties nobody could read, so a
+// conformance run can report them as unproven; plain without any.
+Response success_with_unread(const std::vector<std::string>& unread);
 
 // The catalog message in the active locale, with every member of `args` as
 // a named argument (numbers as numbers, strings as texts, anything else as
@@ -89,6 +95,12 @@ Response expand(const op::Expand& step);
 Response tree_move(const op::TreeMove& step);
 Response undo(const op::Undo& step);
 Response redo(const op::Redo& step);
+
+// Pixel checks and screenshots (steps_pixels.cpp, steps_screenshot.cpp)
+Response assert_displayed(const op::AssertDisplayed& step);
+// The request number names the paint that a capture waits for.
+Response sample_pixel(const op::SamplePixel& step, std::uint32_t request);
+Response screenshot(const op::Screenshot& step, std::uint32_t request);
 
 // Menu steps (steps_menus.cpp)
 Response context_menu(const op::ContextMenu& step);

@@ -20,14 +20,6 @@ namespace {
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 
-// A success that names the native properties nobody could read, so a
-// conformance run can report them as unproven.
-Response success_with_unread(const std::vector<std::string>& unread) {
-    Response answer = Response::success();
-    if (!unread.empty()) answer.data = Json{{"unread", unread}};
-    return answer;
-}
-
 // A node's frame: "no element {}" or "{} has no frame" while it has none.
 std::expected<Rect, Response> element_frame(std::string_view id) {
     const auto node = resolve_element(id);
