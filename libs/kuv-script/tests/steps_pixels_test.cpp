@@ -1,49 +1,17 @@
 // Pixel checks and screenshots against a tree whose captures, paints and
 // displayed properties the test decides.
 #include "png_writer.hpp"
+#include "reading_tree.hpp"
 #include "steps_fixture.hpp"
 
 #include <kuv/base/base64.hpp>
-#include <kuv/image/displayed_state.hpp>
 
 #include <png.h>
 #include <zlib.h>
 
-#include <deque>
-#include <unordered_map>
 
 namespace kuv::script::testing {
 namespace {
-
-class CapturingTree final : public kuv::testing::HeadlessTree, public DisplayReadout {
-public:
-    using HeadlessTree::HeadlessTree;
-
-    std::expected<Png, std::string> capture_window() override {
-        if (picture) return *picture;
-        return std::unexpected("no window");
-    }
-    std::expected<Png, std::string> capture_dialog(NodeId) override { return capture_window(); }
-    AnyValue capture_after_paint(std::optional<NodeId>, std::uint64_t capture) override {
-        asked_paints.push_back(capture);
-        if (paints.empty()) return AnyValue::make<PaintCheckpoint>(PaintCheckpoint::Ready);
-        AnyValue next = std::move(paints.front());
-        paints.pop_front();
-        return next;
-    }
-    SupportLevel snapshot_supported() override { return snapshots; }
-    std::optional<DisplayedState> displayed_state(NodeId node) override {
-        const auto found = displayed.find(node);
-        if (found == displayed.end()) return DisplayedState{};
-        return found->second;
-    }
-
-    std::optional<Png> picture;
-    std::deque<AnyValue> paints;  // answered in turn, then Ready
-    std::vector<std::uint64_t> asked_paints;
-    SupportLevel snapshots = SupportLevel::Native;
-    std::unordered_map<NodeId, DisplayedState> displayed;
-};
 
 // An RGB picture, every pixel `background` but the rectangle in `patch`.
 Png picture(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 3> background, Rect patch = {},
@@ -66,10 +34,10 @@ class PixelSteps : public StepsTest {
 protected:
     void SetUp() override {
         StepsTest::SetUp();
-        tree = &install_own_tree<CapturingTree>();
+        tree = &install_own_tree<ReadingTree>();
         headless->set_frame(root, {0, 0, 100, 50});
     }
-    CapturingTree* tree = nullptr;
+    ReadingTree* tree = nullptr;
 };
 
 TEST_F(PixelSteps, SamplePixelReadsTheElementsPixel) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <kuv/core/node_id.hpp>
-#include <kuv/image/displayed_state.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/script-protocol/response.hpp>
 
 #include <array>

@@ -98,6 +98,7 @@ struct Executor {
     Response operator()(const op::AssertDisplayed& step) const { return detail::assert_displayed(step); }
     Response operator()(const op::SamplePixel& step) const { return detail::sample_pixel(step, request); }
     Response operator()(const op::Screenshot& step) const { return detail::screenshot(step, request); }
+    Response operator()(const op::A11yAudit& step) const { return detail::a11y_audit(step); }
     Response operator()(const op::AssertFrame& step) const { return detail::assert_frame(step); }
     Response operator()(const op::AssertNative& step) const { return detail::assert_native(step); }
     Response operator()(const op::AssertNoPlaceholders& step) const { return detail::assert_no_placeholders(step); }

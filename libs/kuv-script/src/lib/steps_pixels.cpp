@@ -29,37 +29,15 @@ constexpr double default_opacity_tolerance = 0.05;
 constexpr double default_geometry_tolerance = 1.0;
 constexpr std::uint8_t default_channel_tolerance = 64;
 
-std::optional<DisplayedState> displayed_state(NodeId node) {
-    return with_tree([&](NodeTree& nodes) -> std::optional<DisplayedState> {
-        auto* readout = dynamic_cast<DisplayReadout*>(&nodes);
-        return readout ? readout->displayed_state(node) : std::nullopt;
-    });
-}
-
 // One displayed property compared with its expected value.
-class DisplayedComparison {
-public:
-    void compare(std::string_view name, std::optional<double> displayed, std::optional<double> expected,
-                 double tolerance) {
-        if (!expected) return;
-        if (!displayed) {
-            if (std::ranges::find(m_unread, name) == m_unread.end()) m_unread.emplace_back(name);
-            return;
-        }
-        if (std::abs(*displayed - *expected) > tolerance)
-            m_mismatches.push_back(fmt::format("displayed {} {:.3f} ≠ expected {:.3f} ±{}", name, *displayed,
-                                               *expected, decimal_text(tolerance)));
-    }
-
-    Response answer(std::string_view id) const {
-        if (m_mismatches.empty()) return success_with_unread(m_unread);
-        return Response::error(fmt::format("{}: {}", script::quoted(id), fmt::join(m_mismatches, "; ")), false);
-    }
-
-private:
-    std::vector<std::string> m_unread;
-    std::vector<std::string> m_mismatches;
-};
+void compare_displayed(CheckFindings& findings, std::string_view name, std::optional<double> displayed,
+                       std::optional<double> expected, double tolerance) {
+    if (!expected) return;
+    if (!displayed) return findings.unread(name);
+    if (std::abs(*displayed - *expected) > tolerance)
+        findings.mismatch(fmt::format("displayed {} {:.3f} ≠ expected {:.3f} ±{}", name, *displayed, *expected,
+                                      decimal_text(tolerance)));
+}
 
 // The node's frame in main-window coordinates.
 std::optional<Rect> frame_in_window(NodeId node) {
@@ -119,25 +97,25 @@ Response assert_displayed(const op::AssertDisplayed& step) {
         return read(*present);
     };
 
-    DisplayedComparison comparison;
-    comparison.compare("opacity", state.opacity, step.opacity, opacity_tolerance);
-    comparison.compare("translation", part(state.translation, [](ev::Point p) { return p.x; }), step.tx,
+    CheckFindings findings;
+    compare_displayed(findings, "opacity", state.opacity, step.opacity, opacity_tolerance);
+    compare_displayed(findings, "translation", part(state.translation, [](ev::Point p) { return p.x; }), step.tx,
                        geometry_tolerance);
-    comparison.compare("translation", part(state.translation, [](ev::Point p) { return p.y; }), step.ty,
+    compare_displayed(findings, "translation", part(state.translation, [](ev::Point p) { return p.y; }), step.ty,
                        geometry_tolerance);
-    comparison.compare("frame", part(state.frame, [](Rect r) { return r.width; }), step.width, geometry_tolerance);
-    comparison.compare("frame", part(state.frame, [](Rect r) { return r.height; }), step.height,
+    compare_displayed(findings, "frame", part(state.frame, [](Rect r) { return r.width; }), step.width, geometry_tolerance);
+    compare_displayed(findings, "frame", part(state.frame, [](Rect r) { return r.height; }), step.height,
                        geometry_tolerance);
     if (background) {
         const auto& shown = state.background;
-        comparison.compare("background", part(shown, [](DisplayedColor c) { return c.red; }),
+        compare_displayed(findings, "background", part(shown, [](DisplayedColor c) { return c.red; }),
                            (*background)[0] / 255.0, opacity_tolerance);
-        comparison.compare("background", part(shown, [](DisplayedColor c) { return c.green; }),
+        compare_displayed(findings, "background", part(shown, [](DisplayedColor c) { return c.green; }),
                            (*background)[1] / 255.0, opacity_tolerance);
-        comparison.compare("background", part(shown, [](DisplayedColor c) { return c.blue; }),
+        compare_displayed(findings, "background", part(shown, [](DisplayedColor c) { return c.blue; }),
                            (*background)[2] / 255.0, opacity_tolerance);
     }
-    return comparison.answer(step.id);
+    return findings.answer(step.id, false);
 }
 
 Response sample_pixel(const op::SamplePixel& step, std::uint32_t request) {

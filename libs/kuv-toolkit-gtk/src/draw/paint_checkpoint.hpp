@@ -2,7 +2,7 @@
 // picture shows what the interface looked like after the request arrived.
 #pragma once
 
-#include <kuv/image/displayed_state.hpp>
+#include <kuv/image/readout.hpp>
 
 #include <gtk/gtk.h>
 

@@ -52,6 +52,51 @@ TEST_F(NativeReadout, OpacityComposesAndTheFillReachesDescendants) {
     EXPECT_FALSE(tree->displayed_state(NodeId{99, 7})) << "no such node";
 }
 
+TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
+    build();
+    const NodeId toggle = node("kuv.toggle");
+    const NodeId field = node("kuv.text_field");
+    const NodeId progress = node("kuv.progress");
+    for (NodeId control : {toggle, field, progress}) tree->append_child(panel, control);
+    tree->set_input_value(toggle, "", 1);
+    tree->set_input_value(field, "Buy milk", 0);
+    tree->set_input_value(progress, "", 0.25);
+    tree->set_enabled(field, false);
+    tree->layout_if_needed();
+    const auto read = [&](NodeId id) {
+        const kuv::AnyValue value = tree->read_native_value(id);
+        const auto* readout = value.get<kuv::NativeReadout>();
+        return readout ? std::optional(*readout) : std::nullopt;
+    };
+    ASSERT_TRUE(read(label));
+    EXPECT_EQ(read(label)->visible, false) << "not shown yet";
+    EXPECT_FALSE(read(label)->frame);
+    show();
+    ASSERT_TRUE(run_until([&] { return read(label)->visible == true; }));
+
+    EXPECT_EQ(read(label)->text, "Inbox");
+    EXPECT_EQ(read(toggle)->checked, true);
+    EXPECT_EQ(read(field)->text, "Buy milk");
+    EXPECT_FALSE(read(field)->enabled);
+    EXPECT_TRUE(read(label)->enabled);
+    EXPECT_DOUBLE_EQ(read(progress)->number.value_or(-1), 0.25);
+    EXPECT_FALSE(read(label)->accessibility.reported);
+
+    const auto frame = read(label)->frame;
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, tree->frame(label)->width);
+    EXPECT_FALSE(read(NodeId{99, 7})) << "no widget, no readout";
+
+    const auto records = tree->audit_records();
+    EXPECT_TRUE(records.empty()) << "no node carries an element identifier";
+    tree->set_element_id(field, "quick_capture");
+    const auto identified = tree->audit_records();
+    ASSERT_EQ(identified.size(), 1u);
+    EXPECT_EQ(identified[0].element_id, "quick_capture");
+    EXPECT_EQ(identified[0].kind, "kuv.text_field");
+    EXPECT_EQ(identified[0].readout.text, "Buy milk");
+}
+
 TEST_F(NativeReadout, ACaptureWaitsForThePaintAfterItsRequest) {
     build();
     const auto unshown = tree->capture_after_paint(std::nullopt, 1);
