@@ -1,5 +1,7 @@
 #include "settings.hpp"
 
+#include "../record/recorder.hpp"
+
 #include <kuv/script/engine.hpp>
 
 #include <kuv/base/env.hpp>
@@ -34,6 +36,8 @@ std::optional<double> usable_seconds(std::optional<double> seconds) {
 }  // namespace detail
 
 void start() {
+    if (const auto path = env::get("KUV_RECORD"); path && !path->empty()) record::start(*path);
+    if (env::get_text("KUV_LOG_ACTIONS") == "1") record::start_action_log();
     const auto port_text = env::get("KUVSCRIPT_PORT");
     const auto token = env::get("KUVSCRIPT_TOKEN");
     if (!port_text || !token || !utf8::is_valid(*port_text) || !utf8::is_valid(*token)) return;

@@ -86,6 +86,7 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.number = shown_number(widget);
     readout.checked = shown_checked(widget);
     readout.enabled = gtk_widget_get_sensitive(widget);
+    readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));
     const bool mapped = gtk_widget_get_mapped(widget);
     readout.visible = mapped && gtk_widget_is_drawable(widget);
     // Frames are compared with the tree's, which start at the window's content.

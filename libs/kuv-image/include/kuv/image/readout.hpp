@@ -63,6 +63,8 @@ struct NativeReadout {
     // A toggle button's, switch's or check button's on state.
     std::optional<bool> checked;
     bool enabled = true;
+    // The widget hides what is typed into it.
+    bool secure = false;
     // Shown: mapped and drawable.
     std::optional<bool> visible;
     NativeAccessibility accessibility;
