@@ -50,17 +50,27 @@ class PlannerThroughAutomation : public ::testing::Test {
 protected:
     kuv::dbus::testing::TestBus bus;
     kuv::testing::TempDir home;
+    std::filesystem::path script = home.path() / "session.yaml";
     int port = kuv::testing::free_loopback_port();
+    // Every run records what it does and logs it.
     Program program{bus, home.path(),
-                    {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
+                    {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken,
+                     "KUV_RECORD=" + script.string(), "KUV_LOG_ACTIONS=1"}};
     kuv::script::testing::ScriptDriver driver{port};
+    std::string output;
     std::string stored;
 
     void TearDown() override {
+        if (!finished) quit();
+    }
+    void quit() {
+        finished = true;
         program.quit(bus);
-        const auto [status, output] = program.finish();
+        const auto [status, written] = program.finish();
+        output = written;
         EXPECT_EQ(status, 0) << output;
     }
+    bool finished = false;
 
     // The answer of one step; the engine itself waits while the step can
     // still succeed.
@@ -137,6 +147,30 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
     EXPECT_GT(height, 600);
     keep("planner-searched", shot["png_base64"].get<std::string>());
     step({{"op", "sample_pixel"}, {"id", "item_list"}, {"x", 0.5}, {"y", 0.9}, {"color", "#ffffff"}, {"tolerance", 24}});
+}
+
+// The recorder sees the driver's steps as it would a person's actions: the
+// script on disk and the action log hold them, and a secure field's text
+// appears in neither.
+TEST_F(PlannerThroughAutomation, WhatTheDriverDoesIsRecordedAndLogged) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Water the ferns"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    EXPECT_TRUE(await_stored("\"Water the ferns\"")) << stored;
+    step({{"op", "wait_for"}, {"id", "item_title"}});
+    step({{"op", "input"}, {"id", "item_title"}, {"text", "Water the palms"}});
+    step({{"op", "toggle"}, {"id", "item_done"}, {"on", true}});
+    quit();
+
+    std::ifstream file(script);
+    const std::string recorded{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(recorded.starts_with("flow:\n")) << recorded;
+    for (const char* expected : {"- input:", "id: quick_capture", "text: \"Water the ferns\"", "id: item_title # \"Title\"",
+                                 "text: \"Water the palms\"", "- select:", "id: item_done # \"Complete\""})
+        EXPECT_NE(recorded.find(expected), std::string::npos) << expected << " in\n" << recorded;
+    EXPECT_NE(output.find("kuv record ▸ input quick_capture = \"Water the ferns\""), std::string::npos) << output;
+    EXPECT_NE(output.find("kuv record ▸ select item_done = 1"), std::string::npos) << output;
 }
 
 } // namespace

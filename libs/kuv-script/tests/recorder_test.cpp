@@ -50,6 +50,7 @@ protected:
 
 TEST_F(Recorder, TheScriptExistsFromTheStartAndGrowsWithEachAction) {
     record::start(script);
+    record::observe();
     EXPECT_EQ(contents(script), record::write_script({}, {}));
     const NodeId capture = labelled("quick_capture", "Capture");
     const std::string log = logged([&] {
@@ -65,6 +66,7 @@ TEST_F(Recorder, TheScriptExistsFromTheStartAndGrowsWithEachAction) {
 
 TEST_F(Recorder, TypingMergesPerFieldAndSecureFieldsAreMasked) {
     record::start(script);
+    record::observe();
     const NodeId title = labelled("title_field", "Title");
     const NodeId notes = labelled("notes_field", "Notes");
     const NodeId password = labelled("app_password", "Password");
@@ -97,6 +99,7 @@ TEST_F(Recorder, TypingMergesPerFieldAndSecureFieldsAreMasked) {
 
 TEST_F(Recorder, ANavigationRightAfterATapReplacesIt) {
     record::start(script);
+    record::observe();
     const NodeId row = labelled("sidebar_row", "Inbox");
     post_event(row, ev::Clicked{});
     const std::string log = logged([&] { record::on_route("/inbox", std::string("Inbox list")); });
@@ -109,6 +112,7 @@ TEST_F(Recorder, ANavigationRightAfterATapReplacesIt) {
 
 TEST_F(Recorder, OnlyIdentifiedElementsAndKnownEventsAreRecorded) {
     record::start(script);
+    record::observe();
     const NodeId plain = tree::create_node("kuv.button", {});
     with_tree([&](Tree& tree) { tree.append_child(root, plain); });
     const NodeId hovered = mount("hovered");
@@ -122,6 +126,7 @@ TEST_F(Recorder, OnlyIdentifiedElementsAndKnownEventsAreRecorded) {
 
 TEST_F(Recorder, TheActionLogAloneWritesNoScript) {
     record::start_action_log();
+    record::observe();
     const NodeId toggle = mount("dark_mode");
     const std::string log = logged([&] {
         post_event(toggle, ev::SwitchChanged{true});
@@ -133,6 +138,7 @@ TEST_F(Recorder, TheActionLogAloneWritesNoScript) {
 
 TEST_F(Recorder, AnUnwritableScriptDoesNotStopRecording) {
     record::start(folder.path() / "missing" / "session.yaml");
+    record::observe();
     const std::string log = logged([&] { post_event(mount("ok_button"), ev::Clicked{}); });
     EXPECT_EQ(log, "kuv record ▸ tap ok_button\n");
 }

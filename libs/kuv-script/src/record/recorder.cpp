@@ -3,6 +3,7 @@
 #include "recorder.hpp"
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/lifecycle.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/image/readout.hpp>
 #include <kuv/nav/nav.hpp>
@@ -79,7 +80,23 @@ std::optional<ObservedAction> observe(NodeId node, const Event& event) {
         .value_or(std::nullopt);
 }
 
-void install_observers() {
+// Once the program has exited, tearing the interface down still posts
+// events; they are no actions of the person and the tree may be half gone.
+void stop_observing() {
+    set_action_observer(nullptr);
+    nav::set_route_observer(nullptr);
+}
+
+}  // namespace
+
+void follow_lifecycle(LifecyclePhase phase) {
+    const Recorder& state = recorder();
+    if (!state.recording && !state.action_log) return;
+    if (phase == LifecyclePhase::DidLaunch) observe();
+    if (phase == LifecyclePhase::DidExit) stop_observing();
+}
+
+void observe() {
     set_action_observer(std::make_shared<const ActionObserver>([](std::optional<NodeId> target, const Event& event) {
         const Recorder& state = recorder();
         if ((!state.recording && !state.action_log) || !target) return;
@@ -92,8 +109,6 @@ void install_observers() {
         }));
 }
 
-}  // namespace
-
 void start(std::filesystem::path path) {
     Recorder& state = recorder();
     if (!state.recording) {
@@ -104,13 +119,9 @@ void start(std::filesystem::path path) {
     }
     state.path = std::move(path);
     save(state);
-    install_observers();
 }
 
-void start_action_log() {
-    recorder().action_log = true;
-    install_observers();
-}
+void start_action_log() { recorder().action_log = true; }
 
 void on_action(ObservedAction action) {
     Recorder& state = recorder();

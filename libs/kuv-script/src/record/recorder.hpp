@@ -3,9 +3,11 @@
 // listen to the framework's action and route observers on the main thread.
 //
 //   record::start("/tmp/session.yaml");   // or record::start_action_log();
+//   kuv::add_framework_work(&record::follow_lifecycle);
 #pragma once
 
 #include <kuv/core/event.hpp>
+#include <kuv/core/lifecycle.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/script-protocol/step.hpp>
 
@@ -17,11 +19,18 @@
 
 namespace kuv::script::record {
 
-// Records from now on into the script at `path`, written at once; steps
-// already recorded are kept when recording was on.
+// Records into the script at `path`, written at once; steps already
+// recorded are kept when recording was on.
 void start(std::filesystem::path path);
 // Logs actions although nothing is recorded.
 void start_action_log();
+// Installs the action and route observers that feed both.
+void observe();
+// Observes from the launch until the program exited, when tearing the
+// interface down still posts events that are nobody's actions. Touches no
+// per-thread framework state before then, so that state comes up, and goes
+// down at exit, in its usual order.
+void follow_lifecycle(LifecyclePhase phase);
 
 // What the observers hand on: an element's action, with the label of the
 // element and whether it hides what is typed into it.
