@@ -147,6 +147,10 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
     EXPECT_GT(height, 600);
     keep("planner-searched", shot["png_base64"].get<std::string>());
     step({{"op", "sample_pixel"}, {"id", "item_list"}, {"x", 0.5}, {"y", 0.9}, {"color", "#ffffff"}, {"tolerance", 24}});
+    // The capture field is a grey band on the white column: a sample that
+    // lands beside it, above it (the title bar) or below it tells.
+    for (const double x : {0.02, 0.5, 0.98})
+        step({{"op", "sample_pixel"}, {"id", "quick_capture"}, {"x", x}, {"y", 0.5}, {"color", "#e6e6e6"}, {"tolerance", 12}});
 }
 
 // The recorder sees the driver's steps as it would a person's actions: the
