@@ -153,6 +153,45 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
         step({{"op", "sample_pixel"}, {"id", "quick_capture"}, {"x", x}, {"y", 0.5}, {"color", "#e6e6e6"}, {"tolerance", 12}});
 }
 
+// The values of one field of every stored document that has it.
+std::vector<std::string> field_values(const std::string& stored, const std::string& field) {
+    std::vector<std::string> values;
+    std::size_t start = 0;
+    for (std::size_t end = stored.find('\n'); end != std::string::npos; start = end + 1, end = stored.find('\n', start)) {
+        const Json document = Json::parse(stored.substr(start, end - start));
+        const Json* tips = document["fields"].contains(field) ? &document["fields"][field]["tips"] : nullptr;
+        if (tips)
+            for (const auto& [actor, value] : tips->items()) values.push_back(value.get<std::string>());
+    }
+    return values;
+}
+
+// Trash and restore: the editor's trash button moves the item to the trash
+// view, where the same button brings it back.
+TEST_F(PlannerThroughAutomation, TrashAndRestore) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Old receipts"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    ASSERT_TRUE(await_stored("\"Old receipts\"")) << stored;
+    step({{"op", "wait_for"}, {"id", "item_trash"}});
+    step({{"op", "tap"}, {"id", "item_trash"}});
+    ASSERT_TRUE(await_stored("\"trash\"")) << stored;
+    EXPECT_EQ(field_values(stored, "trash"), std::vector<std::string>{"1"});
+    step({{"op", "assert_missing"}, {"id", "item_title"}});
+
+    step({{"op", "navigate"}, {"route", "trash"}});
+    step({{"op", "assert_route"}, {"route", "trash"}});
+    step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
+    step({{"op", "wait_for"}, {"id", "item_trash"}});
+    step({{"op", "tap"}, {"id", "item_trash"}});
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline && field_values(stored, "trash") != std::vector<std::string>{"0"};
+         std::this_thread::sleep_for(100ms))
+        stored = stored_documents(home.path());
+    EXPECT_EQ(field_values(stored, "trash"), std::vector<std::string>{"0"}) << stored;
+}
+
 // The recorder sees the driver's steps as it would a person's actions: the
 // script on disk and the action log hold them, and a secure field's text
 // appears in neither.
