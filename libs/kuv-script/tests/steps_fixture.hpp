@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,18 @@ protected:
     void TearDown() override {
         set_action_observer(nullptr);
         CoreTest::TearDown();
+    }
+
+    // Replaces the installed tree by a headless tree of the test's own kind,
+    // for steps that need what the plain one does not keep.
+    template <class Custom>
+    Custom& install_own_tree() {
+        auto tree = std::make_unique<Custom>(record);
+        Custom& own = *tree;
+        headless = tree.get();
+        install_tree(std::move(tree));
+        root = with_tree([](Tree& tree) { return static_cast<kuv::testing::HeadlessTree&>(tree).add_root_window(); });
+        return own;
     }
 
     NodeId mount(std::string_view element_id, Rect frame = {0, 0, 200, 40}, std::string_view kind = "kuv.container") {

@@ -1,7 +1,11 @@
 // List, outline and undo steps: the drivers' refusals reach the message.
 #include "steps_fixture.hpp"
 
+#include <kuv/list/outline_driver.hpp>
+#include <kuv/list/tree_ops.hpp>
 #include <kuv/window/edit_commands.hpp>
+
+#include <map>
 
 namespace kuv::script::testing {
 namespace {
@@ -32,6 +36,69 @@ TEST_F(ListSteps, RefusalsNameTheStepTheElementAndTheReason) {
         expect_failure(run(step), message, retryable);
     }
     EXPECT_TRUE(posted.empty());
+}
+
+// An outline of rows "a" (id 1), "b" (id 2) and "c" (id 3), all at the top
+// level, whose guard refuses moving a row under itself.
+class OutlineSteps : public StepsTest {
+protected:
+    struct Move {
+        RowId row;
+        std::optional<RowId> parent;
+        std::uint64_t index;
+        friend bool operator==(const Move&, const Move&) = default;
+    };
+
+    void SetUp() override {
+        StepsTest::SetUp();
+        const auto outline = mount("folders", {0, 0, 200, 200}, "kuv.tree");
+        auto driver = std::make_shared<OutlineDriver>();
+        driver->id_of_key = [](std::string_view key) -> std::optional<RowId> {
+            static const std::map<std::string_view, RowId> rows{{"a", 1}, {"b", 2}, {"c", 3}};
+            const auto found = rows.find(key);
+            return found == rows.end() ? std::nullopt : std::optional(found->second);
+        };
+        driver->child_count = [](std::optional<RowId> parent) -> std::uint64_t { return parent ? 0 : 3; };
+        driver->move = OutlineDriver::Move{
+            [](RowId row, std::optional<RowId> parent, std::uint64_t, std::uint64_t) { return parent == row; },
+            [this](RowId row, std::optional<RowId> parent, std::uint64_t index, std::uint64_t) {
+                moves.push_back({row, parent, index});
+            }};
+        tree::outline_configure(outline, driver);
+    }
+
+    std::vector<Move> moves;
+};
+
+TEST_F(OutlineSteps, TreeMoveMovesByRowIdentifiers) {
+    ASSERT_TRUE(run(R"({"op":"tree_move","id":"folders","row":"a","parent":"b","index":0})").ok);
+    ASSERT_TRUE(run(R"({"op":"tree_move","id":"folders","row":"c","index":1})").ok);
+    const Response last = run(R"({"op":"tree_move","id":"folders","row":"b"})");
+    ASSERT_TRUE(last.ok);
+    EXPECT_EQ(moves, (std::vector<Move>{{1, 2, 0}, {3, std::nullopt, 1}, {2, std::nullopt, 3}}))
+        << "without an index the row goes last";
+}
+
+TEST_F(OutlineSteps, TreeMoveRefusals) {
+    mount("plain");
+    struct Case {
+        std::string_view step, message;
+        bool retryable;
+    };
+    const Case cases[] = {
+        {R"({"op":"tree_move","id":"plain","row":"a"})", R"(tree_move "plain": no tree at this node)", false},
+        {R"({"op":"tree_move","id":"folders","row":"z"})", R"(tree_move "folders": no row "z")", true},
+        {R"({"op":"tree_move","id":"folders","row":"a","parent":"z"})", R"(tree_move "folders": no parent row "z")",
+         true},
+        {R"({"op":"tree_move","id":"folders","row":"a","parent":"a"})",
+         R"(tree_move "folders" "a": move denied by the guard)", false},
+        {R"({"op":"tree_move","id":"gone","row":"a"})", R"(no element "gone")", true},
+    };
+    for (const auto& [step, message, retryable] : cases) {
+        SCOPED_TRACE(std::string(step));
+        expect_failure(run(step), message, retryable);
+    }
+    EXPECT_TRUE(moves.empty());
 }
 
 TEST_F(ListSteps, UndoAndRedoNeedTheApplicationsHistory) {

@@ -4,12 +4,14 @@
 
 #include <kuv/core/event.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/script-protocol/response.hpp>
 
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv::script::detail {
 
@@ -38,6 +40,12 @@ std::expected<void, Response> require_visible_frame(std::string_view id);
 // The given point, else the centre of the node's frame in its own
 // coordinates, else (0, 0).
 ev::Point element_point(NodeId node, std::optional<ev::Point> point = std::nullopt);
+
+// What the toolkit reads back from its widgets (readout.cpp); a tree that
+// reads nothing answers none and no records.
+std::optional<NativeReadout> native_readout(NodeId node);
+std::optional<DisplayedState> displayed_state(NodeId node);
+std::vector<AuditRecord> audit_records();
 
 // Whether no native transition or animation is in flight.
 bool transitions_settled();

@@ -31,6 +31,8 @@ Response id_mounted() {
 }
 
 struct Executor {
+    std::uint32_t request;
+
     Response operator()(const op::IdCatalog&) const { return id_catalog(); }
     Response operator()(const op::IdMounted&) const { return id_mounted(); }
     Response operator()(const op::WaitFor& step) const {
@@ -50,6 +52,7 @@ struct Executor {
     Response operator()(const op::Touches& step) const { return detail::touches(step); }
     Response operator()(const op::Pointer& step) const { return detail::pointer(step); }
     Response operator()(const op::Drag& step) const { return detail::drag(step); }
+    Response operator()(const op::Drop& step) const { return detail::drop(step); }
     Response operator()(const op::Pan& step) const { return detail::pan(step); }
     Response operator()(const op::Pinch& step) const { return detail::pinch(step); }
     Response operator()(const op::Rotate& step) const { return detail::rotate(step); }
@@ -70,6 +73,7 @@ struct Executor {
     Response operator()(const op::DeleteRow& step) const { return detail::delete_row(step); }
     Response operator()(const op::SwipeRow& step) const { return detail::swipe_row(step); }
     Response operator()(const op::Expand& step) const { return detail::expand(step); }
+    Response operator()(const op::TreeMove& step) const { return detail::tree_move(step); }
     Response operator()(const op::Undo& step) const { return detail::undo(step); }
     Response operator()(const op::Redo& step) const { return detail::redo(step); }
     Response operator()(const op::ContextMenu& step) const { return detail::context_menu(step); }
@@ -91,6 +95,10 @@ struct Executor {
     Response operator()(const op::Pause& step) const { return detail::pause(step); }
     Response operator()(const op::ExpectExit& step) const { return detail::expect_exit(step); }
     Response operator()(const op::Toolbar& step) const { return detail::toolbar(step); }
+    Response operator()(const op::AssertDisplayed& step) const { return detail::assert_displayed(step); }
+    Response operator()(const op::SamplePixel& step) const { return detail::sample_pixel(step, request); }
+    Response operator()(const op::Screenshot& step) const { return detail::screenshot(step, request); }
+    Response operator()(const op::A11yAudit& step) const { return detail::a11y_audit(step); }
     Response operator()(const op::AssertFrame& step) const { return detail::assert_frame(step); }
     Response operator()(const op::AssertNative& step) const { return detail::assert_native(step); }
     Response operator()(const op::AssertNoPlaceholders& step) const { return detail::assert_no_placeholders(step); }
@@ -104,6 +112,6 @@ struct Executor {
 
 }  // namespace
 
-Response execute_step(Step step, std::uint32_t) { return std::visit(Executor{}, step.record()); }
+Response execute_step(Step step, std::uint32_t request) { return std::visit(Executor{request}, step.record()); }
 
 }  // namespace kuv::script

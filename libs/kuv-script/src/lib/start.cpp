@@ -1,10 +1,13 @@
 #include "settings.hpp"
 
+#include "../record/recorder.hpp"
+
 #include <kuv/script/engine.hpp>
 
 #include <kuv/base/env.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/base/utf8.hpp>
+#include <kuv/core/lifecycle.hpp>
 
 #include <cmath>
 #include <system_error>
@@ -34,6 +37,12 @@ std::optional<double> usable_seconds(std::optional<double> seconds) {
 }  // namespace detail
 
 void start() {
+    const auto record_path = env::get("KUV_RECORD");
+    const bool records = record_path && !record_path->empty();
+    const bool logs_actions = env::get_text("KUV_LOG_ACTIONS") == "1";
+    if (records) record::start(*record_path);
+    if (logs_actions) record::start_action_log();
+    if (records || logs_actions) add_framework_work(&record::follow_lifecycle);
     const auto port_text = env::get("KUVSCRIPT_PORT");
     const auto token = env::get("KUVSCRIPT_TOKEN");
     if (!port_text || !token || !utf8::is_valid(*port_text) || !utf8::is_valid(*token)) return;

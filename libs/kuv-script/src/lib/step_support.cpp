@@ -6,7 +6,9 @@
 #include <kuv/script-protocol/json_text.hpp>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,6 +19,21 @@ std::optional<Response> if_present_answer(std::string_view id, bool if_present) 
     if (auto busy = settled(); !busy) return std::move(busy.error());
     if (!tree::find_by_element_id(id)) return Response::success();
     return std::nullopt;
+}
+
+Response success_with_unread(const std::vector<std::string>& unread) {
+    Response answer = Response::success();
+    if (!unread.empty()) answer.data = Json{{"unread", unread}};
+    return answer;
+}
+
+void CheckFindings::unread(std::string_view name) {
+    if (std::ranges::find(m_unread, name) == m_unread.end()) m_unread.emplace_back(name);
+}
+
+Response CheckFindings::answer(std::string_view id, bool retryable) const {
+    if (m_mismatches.empty()) return success_with_unread(m_unread);
+    return Response::error(fmt::format("{}: {}", script::quoted(id), fmt::join(m_mismatches, "; ")), retryable);
 }
 
 std::string localize_with_args(std::string_view key, const std::optional<Arguments>& args) {
@@ -38,6 +55,10 @@ std::string referenced_text(const std::optional<std::string>& text, const std::o
                             const std::optional<Arguments>& args) {
     if (key) return localize_with_args(*key, args);
     return text.value_or("");
+}
+
+std::string optional_text(const std::optional<std::string>& text) {
+    return text ? fmt::format("Some({})", script::quoted(*text)) : "None";
 }
 
 std::string decimal_text(double value) {

@@ -7,10 +7,12 @@
 #include <kuv/script-protocol/response.hpp>
 #include <kuv/script-protocol/step.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv::script::detail {
 
@@ -25,6 +27,24 @@ inline Response answer_of(std::expected<void, Response> outcome) {
 // without acting when no node carries the identifier. None: go on.
 std::optional<Response> if_present_answer(std::string_view id, bool if_present);
 
+// A success that names the native properties nobody could read, so a
+// conformance run can report them as unproven; plain without any.
+Response success_with_unread(const std::vector<std::string>& unread);
+
+// What a check of several properties found: the names it could not read
+// (each once) and the differences it saw.
+class CheckFindings {
+public:
+    void unread(std::string_view name);
+    void mismatch(std::string text) { m_mismatches.push_back(std::move(text)); }
+    // Success listing the unread names, or "{id}: {mismatches joined by "; "}".
+    Response answer(std::string_view id, bool retryable) const;
+
+private:
+    std::vector<std::string> m_unread;
+    std::vector<std::string> m_mismatches;
+};
+
 // The catalog message in the active locale, with every member of `args` as
 // a named argument (numbers as numbers, strings as texts, anything else as
 // its compact JSON text).
@@ -38,6 +58,9 @@ std::string referenced_text(const std::optional<std::string>& text, const std::o
 // The text without the isolation marks U+2068 and U+2069, which the
 // localiser puts around inserted values; steps compare texts without them.
 std::string strip_isolates(std::string_view text);
+
+// An optional text as messages write it: None, or Some("text") quoted.
+std::string optional_text(const std::optional<std::string>& text);
 
 // The shortest plain decimal that reads back as the same number: 1 for 1.0,
 // 0.1 for 0.1, never an exponent.
@@ -57,6 +80,9 @@ Response drag(const op::Drag& step);
 Response pan(const op::Pan& step);
 Response pinch(const op::Pinch& step);
 Response rotate(const op::Rotate& step);
+
+// The drop step (steps_drop.cpp)
+Response drop(const op::Drop& step);
 
 // Value and activation steps (steps_values.cpp)
 Response submit(const op::Submit& step);
@@ -83,8 +109,15 @@ Response reorder(const op::Reorder& step);
 Response delete_row(const op::DeleteRow& step);
 Response swipe_row(const op::SwipeRow& step);
 Response expand(const op::Expand& step);
+Response tree_move(const op::TreeMove& step);
 Response undo(const op::Undo& step);
 Response redo(const op::Redo& step);
+
+// Pixel checks and screenshots (steps_pixels.cpp, steps_screenshot.cpp)
+Response assert_displayed(const op::AssertDisplayed& step);
+// The request number names the paint that a capture waits for.
+Response sample_pixel(const op::SamplePixel& step, std::uint32_t request);
+Response screenshot(const op::Screenshot& step, std::uint32_t request);
 
 // Menu steps (steps_menus.cpp)
 Response context_menu(const op::ContextMenu& step);
@@ -104,6 +137,9 @@ Response nav_back(const op::NavBack& step);
 Response assert_route(const op::AssertRoute& step);
 Response assert_opened_url(const op::AssertOpenedUrl& step);
 Response assert_announced(const op::AssertAnnounced& step);
+
+// The accessibility audit (steps_audit.cpp)
+Response a11y_audit(const op::A11yAudit& step);
 
 // Windows, dialogs and presentation (steps_windows.cpp)
 Response close_window(const op::CloseWindow& step);

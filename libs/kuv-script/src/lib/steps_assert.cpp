@@ -20,20 +20,41 @@ namespace {
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 
-// A success that names the native properties nobody could read, so a
-// conformance run can report them as unproven.
-Response success_with_unread(const std::vector<std::string>& unread) {
-    Response answer = Response::success();
-    if (!unread.empty()) answer.data = Json{{"unread", unread}};
-    return answer;
-}
-
 // A node's frame: "no element {}" or "{} has no frame" while it has none.
 std::expected<Rect, Response> element_frame(std::string_view id) {
     const auto node = resolve_element(id);
     if (!node) return std::unexpected(node.error());
     if (const auto frame = tree::frame(*node)) return *frame;
     return std::unexpected(Response::error(fmt::format("{} has no frame", script::quoted(id)), true));
+}
+
+// The widget's bounds as the toolkit reports them, when it does.
+std::optional<Rect> native_frame(NodeId node) {
+    const auto readout = native_readout(node);
+    return readout ? readout->frame : std::nullopt;
+}
+
+std::string native_text(const std::string& text) { return script::quoted(text); }
+std::string native_text(double number) { return decimal_text(number); }
+std::string native_text(bool flag) { return std::string(bool_text(flag)); }
+
+bool native_equal(const std::string& found, const std::string& expected) {
+    return strip_isolates(found) == strip_isolates(expected);
+}
+bool native_equal(double found, double expected) {
+    return std::abs(found - expected) <= std::max(std::abs(expected), 1.0) * 0.001;
+}
+bool native_equal(bool found, bool expected) { return found == expected; }
+
+// A native property an assertion names, compared with what the widget
+// shows, or unread when it shows nothing of the kind.
+template <class T>
+void compare_native(CheckFindings& findings, std::string_view name, const std::optional<T>& native,
+                    const std::optional<T>& expected) {
+    if (!expected) return;
+    if (!native) return findings.unread(name);
+    if (!native_equal(*native, *expected))
+        findings.mismatch(fmt::format("native {} {} ≠ expected {}", name, native_text(*native), native_text(*expected)));
 }
 
 bool state_matches(const ElementState& state, const Json& expected) {
@@ -57,6 +78,8 @@ Response assert_hidden(const op::AssertHidden& step) {
     if (!node) return Response::success();
     const auto frame = tree::frame(*node);
     if (!frame || frame->width <= 0 || frame->height <= 0) return Response::success();
+    const auto readout = native_readout(*node);
+    if (readout && readout->accessibility.reported && readout->visible == false) return Response::success();
     return Response::error(fmt::format("element {} is shown", script::quoted(step.value)), true);
 }
 
@@ -82,32 +105,41 @@ Response assert_value(const op::AssertValue& step) {
 
 Response assert_frame(const op::AssertFrame& step) {
     const double tolerance = step.tolerance.value_or(1.0);
+    const auto node = resolve_element(step.id);
+    if (!node) return node.error();
     const auto frame = element_frame(step.id);
     if (!frame) return frame.error();
+    std::optional<Rect> native = native_frame(*node);
     ev::Point origin;
+    ev::Point native_origin;
     if (step.relative_to) {
         const auto relative = element_frame(*step.relative_to);
         if (!relative) return relative.error();
         origin = {relative->x, relative->y};
+        const auto relative_native = native_frame(*tree::find_by_element_id(*step.relative_to));
+        if (relative_native) native_origin = {relative_native->x, relative_native->y};
+        else native.reset();
     }
-    // The toolkit reports no native frames, so only the framework's side is
-    // compared and the native one is reported unread.
-    std::vector<std::string> mismatches;
-    const auto compare = [&](std::string_view property, double actual, const std::optional<double>& expected) {
-        if (expected && std::abs(actual - *expected) > tolerance)
-            mismatches.push_back(fmt::format("Kuv {} {:.1f} ≠ {}", property, actual, decimal_text(*expected)));
+    CheckFindings findings;
+    const auto compare_side = [&](std::string_view side, const Rect& actual, ev::Point from) {
+        const auto compare = [&](std::string_view property, double value, const std::optional<double>& expected) {
+            if (expected && std::abs(value - *expected) > tolerance)
+                findings.mismatch(fmt::format("{} {} {:.1f} ≠ {}", side, property, value, decimal_text(*expected)));
+        };
+        compare("width", actual.width, step.width);
+        compare("height", actual.height, step.height);
+        compare("x", actual.x - from.x, step.x);
+        compare("y", actual.y - from.y, step.y);
     };
-    compare("width", frame->width, step.width);
-    compare("height", frame->height, step.height);
-    compare("x", frame->x - origin.x, step.x);
-    compare("y", frame->y - origin.y, step.y);
-    if (!mismatches.empty())
-        return Response::error(fmt::format("{}: {}", script::quoted(step.id), fmt::join(mismatches, "; ")), true);
-    return success_with_unread({"frame"});
+    compare_side("Kuv", *frame, origin);
+    if (native) compare_side("native", *native, native_origin);
+    else findings.unread("frame");
+    return findings.answer(step.id, true);
 }
 
 Response assert_native(const op::AssertNative& step) {
-    if (const auto node = resolve_element(step.id); !node) return node.error();
+    const auto node = resolve_element(step.id);
+    if (!node) return node.error();
     if (step.enabled) {
         const auto state = element_accessibility(step.id);
         if (!state) return state.error();
@@ -116,15 +148,15 @@ Response assert_native(const op::AssertNative& step) {
                                                bool_text(state->enabled), bool_text(*step.enabled)),
                                    true);
     }
-    // The toolkit reads back no native widget values yet: every property
-    // asked for stays unread, which is not a failure.
-    std::vector<std::string> unread;
-    if (step.text) unread.emplace_back("text");
-    if (step.number) unread.emplace_back("number");
-    if (step.checked) unread.emplace_back("checked");
-    if (step.enabled) unread.emplace_back("enabled");
-    if (step.visible) unread.emplace_back("visible");
-    return success_with_unread(unread);
+    const auto read = native_readout(*node);
+    const NativeReadout readout = read.value_or(NativeReadout{});
+    CheckFindings findings;
+    compare_native(findings, "text", readout.text, step.text);
+    compare_native(findings, "number", readout.number, step.number);
+    compare_native(findings, "checked", readout.checked, step.checked);
+    compare_native(findings, "enabled", read ? std::optional(readout.enabled) : std::nullopt, step.enabled);
+    compare_native(findings, "visible", readout.visible, step.visible);
+    return findings.answer(step.id, true);
 }
 
 Response assert_no_placeholders(const op::AssertNoPlaceholders& step) {

@@ -85,6 +85,40 @@ Response expand(const op::Expand& step) {
     return answer_of(post_to_element(step.id, ev::TreeRowExpanded{*row, step.expanded}));
 }
 
+Response tree_move(const op::TreeMove& step) {
+    const auto node = resolve_element(step.id);
+    if (!node) return node.error();
+    const std::string id = script::quoted(step.id);
+    std::optional<RowId> row;
+    std::optional<RowId> parent;
+    std::uint64_t index = 0;
+    {
+        const auto driver = tree::outline_driver(*node);
+        if (!driver) return Response::error(fmt::format("tree_move {}: no tree at this node", id), false);
+        const auto row_of = [&](std::string_view key) {
+            return driver->id_of_key ? driver->id_of_key(key) : std::nullopt;
+        };
+        row = row_of(step.row);
+        if (!row)
+            return Response::error(fmt::format("tree_move {}: no row {}", id, script::quoted(step.row)), true);
+        if (step.parent) {
+            parent = row_of(*step.parent);
+            if (!parent)
+                return Response::error(
+                    fmt::format("tree_move {}: no parent row {}", id, script::quoted(*step.parent)), true);
+        }
+        // Without a position the row goes last among its new siblings, as a
+        // drop onto the parent row itself places it.
+        if (step.index) index = *step.index;
+        else if (driver->child_count) index = driver->child_count(parent);
+    }
+    const auto moved = outline_move_row(*node, *row, parent, index, 0);
+    if (!moved)
+        return Response::error(fmt::format("tree_move {} {}: {}", id, script::quoted(step.row), moved.error()), false);
+    drain_effects();
+    return Response::success();
+}
+
 Response undo(const op::Undo&) { return history(0); }
 Response redo(const op::Redo&) { return history(1); }
 

@@ -75,8 +75,8 @@ Response nav_back(const op::NavBack& step) {
 Response assert_route(const op::AssertRoute& step) {
     const auto current = nav::current_route();
     if (current == step.value) return Response::success();
-    const std::string shown = current ? fmt::format("Some({})", script::quoted(*current)) : "None";
-    return Response::error(fmt::format("expected route {}, current {}", script::quoted(step.value), shown), true);
+    return Response::error(
+        fmt::format("expected route {}, current {}", script::quoted(step.value), optional_text(current)), true);
 }
 
 Response assert_opened_url(const op::AssertOpenedUrl& step) {

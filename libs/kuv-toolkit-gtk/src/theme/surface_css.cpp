@@ -199,6 +199,14 @@ void refresh_surfaces() {
     }
 }
 
+std::optional<Rgba> surface_fill_colour(GtkWidget* widget) {
+    const SurfaceEntry* entry = surfaces().find(widget);
+    if (!entry) return std::nullopt;
+    const auto* colour = std::get_if<Color>(&entry->style.fill);
+    if (!colour) return std::nullopt;
+    return colour->resolve();
+}
+
 std::optional<std::string> surface_rule(GtkWidget* widget) {
     const SurfaceEntry* entry = surfaces().find(widget);
     return entry ? std::optional<std::string>(entry->rule) : std::nullopt;

@@ -35,6 +35,10 @@ void set_surface_css(GtkWidget* widget, double width, double height);
 // Every decorated widget's rule generated again (the appearance changed).
 void refresh_surfaces();
 
+// The solid colour the widget's decoration fills it with, resolved against
+// the current palette; none without a decoration or for a gradient.
+std::optional<Rgba> surface_fill_colour(GtkWidget* widget);
+
 // The widget's current rule text, or none without a decoration.
 std::optional<std::string> surface_rule(GtkWidget* widget);
 

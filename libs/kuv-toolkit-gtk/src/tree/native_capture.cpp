@@ -1,5 +1,6 @@
 // Window capture; the native image store and text measurement are not
 // built yet: their requests are dropped.
+#include "../draw/paint_checkpoint.hpp"
 #include "../draw/widget_capture.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -15,11 +16,36 @@ std::expected<Png, std::string> NativeTree::capture_root_window() {
     return draw::capture_png(GTK_WIDGET(native));
 }
 
-std::expected<Png, std::string> NativeTree::capture_dialog(NodeId) { return std::unexpected("window is gone"); }
+namespace {
 
-AnyValue NativeTree::capture_after_paint(std::optional<NodeId>, std::uint64_t) { return {}; }
+// The toplevel that shows the widget; null without one.
+GtkWidget* toplevel_of(GtkWidget* widget) {
+    GtkNative* native = widget ? gtk_widget_get_native(widget) : nullptr;
+    return native ? GTK_WIDGET(native) : nullptr;
+}
 
-SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Unsupported; }
+} // namespace
+
+std::expected<Png, std::string> NativeTree::capture_dialog(NodeId window) {
+    const Node* node = live(window);
+    GtkWidget* native = node ? toplevel_of(node->widget.get()) : nullptr;
+    if (!native) return std::unexpected("window is gone");
+    return draw::capture_png(native);
+}
+
+AnyValue NativeTree::capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) {
+    const auto& windows = m_nodes.windows();
+    const std::optional<NodeId> shown = window ? window : windows.empty() ? std::nullopt : std::optional(windows.front());
+    const Node* node = shown ? live(*shown) : nullptr;
+    if (!node) return AnyValue::make<std::string>("window is gone");
+    GtkWidget* native = toplevel_of(node->widget.get());
+    if (!native) return AnyValue::make<std::string>("no window to capture");
+    const auto state = draw::paint_checkpoint(native, capture);
+    if (!state) return AnyValue::make<std::string>(state.error());
+    return AnyValue::make<PaintCheckpoint>(*state);
+}
+
+SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Native; }
 
 bool NativeTree::transitions_settled() { return lists_settled(); }
 

@@ -246,8 +246,6 @@ std::optional<Accessibility> NativeTree::accessibility(NodeId node_id) {
     return found ? std::optional(found->accessibility) : std::nullopt;
 }
 
-AnyValue NativeTree::read_native_value(NodeId) { return {}; }
-
 AnyValue NativeTree::presentation_state(NodeId) { return {}; }
 
 std::vector<AnyValue> NativeTree::snapshot_elements() { return {}; }

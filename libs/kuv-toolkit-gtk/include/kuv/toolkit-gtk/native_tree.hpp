@@ -17,6 +17,7 @@
 #pragma once
 
 #include <kuv/core/layout_delegate.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/list/list_rows.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
@@ -37,7 +38,7 @@
 
 namespace kuv::gtk {
 
-class NativeTree final : public Tree {
+class NativeTree final : public Tree, public ReadoutTree {
 public:
     explicit NativeTree(RendererRegistry renderers = {});
     ~NativeTree() override;
@@ -229,6 +230,9 @@ public:
     std::expected<Png, std::string> capture_dialog(NodeId node) override;
     AnyValue capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) override;
     SupportLevel snapshot_supported() override;
+    // What the widgets show (native_readout.cpp).
+    std::optional<DisplayedState> displayed_state(NodeId node) override;
+    std::vector<AuditRecord> audit_records() override;
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
     std::optional<AnyValue> image_info(std::uint64_t image) override;

@@ -1,0 +1,219 @@
+// The planner driven end to end through its automation port, as an outside
+// driver does: every step goes over loopback to the running program, which
+// acts on its real widgets. Set KUV_TEST_SCREENSHOTS to a folder to keep
+// the screenshots taken on the way.
+#include "support/program_process.hpp"
+
+#include <kuv/script/testing/driver.hpp>
+#include <kuv/testing/loopback_port.hpp>
+
+#include <fmt/format.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kuv::script::Json;
+using kuv::testing::ChildProcess;
+using ostrel::testing::Program;
+
+constexpr const char* kToken = "e2e-token";
+
+// The documents of the planner database, one JSON text a line.
+std::string stored_documents(const std::filesystem::path& home) {
+    const auto database = home / "data" / "dev.tamberly.kuv.app" / "ostrel-v1.sqlite";
+    const auto answer = ChildProcess::run({"sqlite3", database.string(), "SELECT json FROM planner_document"},
+                                          {.env = {}, .stdin_text = std::nullopt}, 30s);
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    return answer.output;
+}
+
+// Decodes the picture with gdk-pixbuf, independently of the engine's reader.
+std::pair<int, int> picture_size(const std::string& base64_png) {
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(base64_png.c_str(), &length);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    const bool read = gdk_pixbuf_loader_write(loader, bytes, length, nullptr) && gdk_pixbuf_loader_close(loader, nullptr);
+    g_free(bytes);
+    GdkPixbuf* picture = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    const std::pair size = picture ? std::pair{gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture)}
+                                   : std::pair{0, 0};
+    g_object_unref(loader);
+    return size;
+}
+
+class PlannerThroughAutomation : public ::testing::Test {
+protected:
+    kuv::dbus::testing::TestBus bus;
+    kuv::testing::TempDir home;
+    std::filesystem::path script = home.path() / "session.yaml";
+    int port = kuv::testing::free_loopback_port();
+    // Every run records what it does and logs it.
+    Program program{bus, home.path(),
+                    {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken,
+                     "KUV_RECORD=" + script.string(), "KUV_LOG_ACTIONS=1"}};
+    kuv::script::testing::ScriptDriver driver{port};
+    std::string output;
+    std::string stored;
+
+    void TearDown() override {
+        if (!finished) quit();
+    }
+    void quit() {
+        finished = true;
+        program.quit(bus);
+        const auto [status, written] = program.finish();
+        output = written;
+        EXPECT_EQ(status, 0) << output;
+    }
+    bool finished = false;
+
+    // The answer of one step; the engine itself waits while the step can
+    // still succeed.
+    Json ask(Json step) { return driver.ask(step, kToken); }
+    // A step that must succeed.
+    Json step(Json step) {
+        const Json answer = ask(step);
+        EXPECT_EQ(answer["ok"], true) << step.dump() << " answered " << answer.dump();
+        return answer;
+    }
+
+    // Whether the stored documents came to hold the text within the time a
+    // loaded machine needs; `stored` keeps what was read last.
+    bool await_stored(const std::string& text) {
+        for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+            stored = stored_documents(home.path());
+            if (stored.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    std::size_t mounted_rows() {
+        const Json mounted = ask({{"op", "id_mounted"}});
+        return static_cast<std::size_t>(std::ranges::count(mounted["data"], Json("row_done")));
+    }
+
+    // Keeps the picture when the run asks for artefacts.
+    void keep(const std::string& name, const std::string& base64_png) {
+        const char* folder = std::getenv("KUV_TEST_SCREENSHOTS");
+        if (!folder) return;
+        gsize length = 0;
+        guchar* bytes = g_base64_decode(base64_png.c_str(), &length);
+        std::ofstream(std::filesystem::path(folder) / (name + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+        g_free(bytes);
+    }
+};
+
+TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+
+    // Quick capture: each title becomes a stored task.
+    for (const char* title : {"Buy milk", "Call the bank"}) {
+        step({{"op", "input"}, {"id", "quick_capture"}, {"text", title}});
+        step({{"op", "submit"}, {"id", "quick_capture"}});
+        EXPECT_TRUE(await_stored(fmt::format("\"{}\"", title))) << stored;
+        step({{"op", "wait_idle"}});
+    }
+    EXPECT_EQ(std::ranges::count(stored, '\n'), 2) << stored;
+    EXPECT_EQ(mounted_rows(), 1u) << "row_done is listed once by its family";
+
+    // Select a row and edit its title, then mark it done, in the editor.
+    step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
+    step({{"op", "wait_for"}, {"id", "item_title"}});
+    step({{"op", "input"}, {"id", "item_title"}, {"text", "Renamed task"}});
+    EXPECT_TRUE(await_stored("\"Renamed task\"")) << stored;
+    step({{"op", "toggle"}, {"id", "item_done"}, {"on", true}});
+    EXPECT_TRUE(await_stored("\"done\"")) << stored;
+    EXPECT_EQ(std::ranges::count(stored, '\n'), 2) << "edits change the item, they add none:\n" << stored;
+
+    // Search narrows the list; the audit finds nothing to object to.
+    step({{"op", "toolbar"}, {"item", "kuv::search"}, {"text", "bank"}});
+    step({{"op", "wait_idle"}});
+    step({{"op", "a11y_audit"}});
+
+    // The window as it looks now, checked by its size and a pixel sample.
+    const Json shot = step({{"op", "screenshot"}, {"name", "searched"}});
+    ASSERT_TRUE(shot["png_base64"].is_string()) << shot.dump();
+    const auto [width, height] = picture_size(shot["png_base64"].get<std::string>());
+    // The window's content, at most its default size of 1220 by 800.
+    EXPECT_GT(width, 1000);
+    EXPECT_GT(height, 600);
+    keep("planner-searched", shot["png_base64"].get<std::string>());
+    step({{"op", "sample_pixel"}, {"id", "item_list"}, {"x", 0.5}, {"y", 0.9}, {"color", "#ffffff"}, {"tolerance", 24}});
+    // The capture field is a grey band on the white column: a sample that
+    // lands beside it, above it (the title bar) or below it tells.
+    for (const double x : {0.02, 0.5, 0.98})
+        step({{"op", "sample_pixel"}, {"id", "quick_capture"}, {"x", x}, {"y", 0.5}, {"color", "#e6e6e6"}, {"tolerance", 12}});
+}
+
+// The values of one field of every stored document that has it.
+std::vector<std::string> field_values(const std::string& stored, const std::string& field) {
+    std::vector<std::string> values;
+    std::size_t start = 0;
+    for (std::size_t end = stored.find('\n'); end != std::string::npos; start = end + 1, end = stored.find('\n', start)) {
+        const Json document = Json::parse(stored.substr(start, end - start));
+        const Json* tips = document["fields"].contains(field) ? &document["fields"][field]["tips"] : nullptr;
+        if (tips)
+            for (const auto& [actor, value] : tips->items()) values.push_back(value.get<std::string>());
+    }
+    return values;
+}
+
+// Trash and restore: the editor's trash button moves the item to the trash
+// view, where the same button brings it back.
+TEST_F(PlannerThroughAutomation, TrashAndRestore) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Old receipts"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    ASSERT_TRUE(await_stored("\"Old receipts\"")) << stored;
+    step({{"op", "wait_for"}, {"id", "item_trash"}});
+    step({{"op", "tap"}, {"id", "item_trash"}});
+    ASSERT_TRUE(await_stored("\"trash\"")) << stored;
+    EXPECT_EQ(field_values(stored, "trash"), std::vector<std::string>{"1"});
+    step({{"op", "assert_missing"}, {"id", "item_title"}});
+
+    step({{"op", "navigate"}, {"route", "trash"}});
+    step({{"op", "assert_route"}, {"route", "trash"}});
+    step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
+    step({{"op", "wait_for"}, {"id", "item_trash"}});
+    step({{"op", "tap"}, {"id", "item_trash"}});
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline && field_values(stored, "trash") != std::vector<std::string>{"0"};
+         std::this_thread::sleep_for(100ms))
+        stored = stored_documents(home.path());
+    EXPECT_EQ(field_values(stored, "trash"), std::vector<std::string>{"0"}) << stored;
+}
+
+// The recorder sees the driver's steps as it would a person's actions: the
+// script on disk and the action log hold them, and a secure field's text
+// appears in neither.
+TEST_F(PlannerThroughAutomation, WhatTheDriverDoesIsRecordedAndLogged) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Water the ferns"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    EXPECT_TRUE(await_stored("\"Water the ferns\"")) << stored;
+    step({{"op", "wait_for"}, {"id", "item_title"}});
+    step({{"op", "input"}, {"id", "item_title"}, {"text", "Water the palms"}});
+    step({{"op", "toggle"}, {"id", "item_done"}, {"on", true}});
+    quit();
+
+    std::ifstream file(script);
+    const std::string recorded{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(recorded.starts_with("flow:\n")) << recorded;
+    for (const char* expected : {"- input:", "id: quick_capture", "text: \"Water the ferns\"", "id: item_title # \"Title\"",
+                                 "text: \"Water the palms\"", "- select:", "id: item_done # \"Complete\""})
+        EXPECT_NE(recorded.find(expected), std::string::npos) << expected << " in\n" << recorded;
+    EXPECT_NE(output.find("kuv record ▸ input quick_capture = \"Water the ferns\""), std::string::npos) << output;
+    EXPECT_NE(output.find("kuv record ▸ select item_done = 1"), std::string::npos) << output;
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// What a renderer reads back from its widgets, for checks that look at the
+// window rather than at the tree's records: what a node's widget shows (a
+// `NativeReadout` in `NodeTree::read_native_value`'s answer, empty without
+// a widget), how it is drawn, and the accessibility view the toolkit
+// exposes. A tree that can read how its widgets are drawn implements
+// `ReadoutTree` beside its roles; callers ask for it with a cast and treat
+// a tree without it as reporting nothing.
+//
+//   with_tree([&](NodeTree& nodes) {
+//       auto* readout = dynamic_cast<ReadoutTree*>(&nodes);
+//       return readout ? readout->displayed_state(node) : std::nullopt;
+//   });
+#pragma once
+
+#include <kuv/core/event.hpp>
+#include <kuv/core/node_id.hpp>
+#include <kuv/core/tree_types.hpp>
+#include <kuv/spec/accessibility.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+// Each channel 0.0 to 1.0.
+struct DisplayedColor {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+};
+
+// Each part absent when no widget reports it.
+struct DisplayedState {
+    // The product of the opacities of the node's widget and its ancestors'.
+    std::optional<double> opacity;
+    // The sum of their translations.
+    std::optional<ev::Point> translation;
+    // The node's own widget frame.
+    std::optional<Rect> frame;
+    // The node's background, else its nearest ancestor's that has one.
+    std::optional<DisplayedColor> background;
+};
+
+// The toolkit's own accessibility view of a widget; `reported` false when
+// the toolkit exposes none, and then nothing else is meaningful.
+struct NativeAccessibility {
+    bool reported = false;
+    std::uint8_t role = Accessibility::role_none;  // codes of `Accessibility`
+    std::uint8_t role_detail = 0;                  // a heading's level
+    std::optional<std::string> label;
+    std::optional<std::string> value;
+    std::optional<std::string> identifier;
+};
+
+// What a node's widget shows; each part absent when the widget has none.
+struct NativeReadout {
+    // A slider's value or a progress bar's fraction.
+    std::optional<double> number;
+    // The widget's bounds in its window's content, while it is mapped.
+    std::optional<Rect> frame;
+    // A label's text, a button's label, a visible entry's text.
+    std::optional<std::string> text;
+    // A toggle button's, switch's or check button's on state.
+    std::optional<bool> checked;
+    bool enabled = true;
+    // The widget hides what is typed into it.
+    bool secure = false;
+    // Shown: mapped and drawable.
+    std::optional<bool> visible;
+    NativeAccessibility accessibility;
+};
+
+// One node that carries an element identifier and has a widget.
+struct AuditRecord {
+    std::string element_id;
+    Accessibility declared;  // what the pieces set
+    std::string kind;
+    NativeReadout readout;
+};
+
+class ReadoutTree {
+public:
+    virtual ~ReadoutTree() = default;
+    // None when the node does not exist.
+    virtual std::optional<DisplayedState> displayed_state(NodeId node) = 0;
+    // In node order.
+    virtual std::vector<AuditRecord> audit_records() = 0;
+};
+
+// What `CaptureTree::capture_after_paint` holds in its answer: whether the
+// window has painted since the checkpoint for that capture was set up, or,
+// as a `std::string`, why it cannot paint. A tree that keeps no checkpoints
+// answers an empty value.
+enum class PaintCheckpoint : std::uint8_t { Pending, Ready };
+
+} // namespace kuv

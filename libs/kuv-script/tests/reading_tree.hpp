@@ -1,0 +1,52 @@
+// A headless tree that reads back what the test decides: captures, paints,
+// displayed properties, widget readouts and audit records.
+#pragma once
+
+#include <kuv/image/readout.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace kuv::script::testing {
+
+class ReadingTree final : public kuv::testing::HeadlessTree, public ReadoutTree {
+public:
+    using HeadlessTree::HeadlessTree;
+
+    std::expected<Png, std::string> capture_window() override {
+        if (picture) return *picture;
+        return std::unexpected("no window");
+    }
+    std::expected<Png, std::string> capture_dialog(NodeId) override { return capture_window(); }
+    AnyValue capture_after_paint(std::optional<NodeId>, std::uint64_t capture) override {
+        asked_paints.push_back(capture);
+        if (paints.empty()) return AnyValue::make<PaintCheckpoint>(PaintCheckpoint::Ready);
+        AnyValue next = std::move(paints.front());
+        paints.pop_front();
+        return next;
+    }
+    SupportLevel snapshot_supported() override { return snapshots; }
+    std::optional<DisplayedState> displayed_state(NodeId node) override {
+        const auto found = displayed.find(node);
+        if (found == displayed.end()) return DisplayedState{};
+        return found->second;
+    }
+    AnyValue read_native_value(NodeId node) override {
+        const auto found = readouts.find(node);
+        if (found == readouts.end()) return {};
+        return AnyValue::make<NativeReadout>(found->second);
+    }
+    std::vector<AuditRecord> audit_records() override { return records; }
+
+    std::optional<Png> picture;
+    std::deque<AnyValue> paints;  // answered in turn, then Ready
+    std::vector<std::uint64_t> asked_paints;
+    SupportLevel snapshots = SupportLevel::Native;
+    std::unordered_map<NodeId, DisplayedState> displayed;  // others: nothing displayed
+    std::unordered_map<NodeId, NativeReadout> readouts;    // others: no widget
+    std::vector<AuditRecord> records;
+};
+
+}  // namespace kuv::script::testing

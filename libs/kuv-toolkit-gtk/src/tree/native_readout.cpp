@@ -1,0 +1,115 @@
+// What the widgets report back: the opacity GTK composes along the widget
+// chain, the solid fill of the nearest decorated widget, and what a
+// control shows. Translations are not read back, and GTK 4 offers no way to
+// read a widget's accessible label or value, so the accessibility view is
+// never reported.
+#include "../theme/surface_css.hpp"
+
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+namespace kuv::gtk {
+namespace {
+
+// The widget itself when it is of the type, else its first descendant
+// that is, depth first: controls often wrap the widget that holds the value.
+GtkWidget* widget_of_type(GtkWidget* widget, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = widget_of_type(child, type)) return found;
+    return nullptr;
+}
+
+std::optional<std::string> shown_text(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+    if (GTK_IS_ENTRY(widget)) {
+        // A secure entry shows dots, not its text.
+        if (!gtk_entry_get_visibility(GTK_ENTRY(widget))) return std::nullopt;
+        return gtk_editable_get_text(GTK_EDITABLE(widget));
+    }
+    if (GTK_IS_EDITABLE(widget)) return gtk_editable_get_text(GTK_EDITABLE(widget));
+    if (GtkWidget* view = widget_of_type(widget, GTK_TYPE_TEXT_VIEW)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        std::string copied = text;
+        g_free(text);
+        return copied;
+    }
+    if (GTK_IS_BUTTON(widget) || GTK_IS_MENU_BUTTON(widget)) {
+        if (GtkWidget* label = widget_of_type(widget, GTK_TYPE_LABEL)) return gtk_label_get_text(GTK_LABEL(label));
+    }
+    return std::nullopt;
+}
+
+std::optional<double> shown_number(GtkWidget* widget) {
+    if (GtkWidget* range = widget_of_type(widget, GTK_TYPE_RANGE)) return gtk_range_get_value(GTK_RANGE(range));
+    if (GtkWidget* bar = widget_of_type(widget, GTK_TYPE_PROGRESS_BAR))
+        return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar));
+    return std::nullopt;
+}
+
+std::optional<bool> shown_checked(GtkWidget* widget) {
+    if (GTK_IS_SWITCH(widget)) return gtk_switch_get_active(GTK_SWITCH(widget));
+    if (GTK_IS_CHECK_BUTTON(widget)) return gtk_check_button_get_active(GTK_CHECK_BUTTON(widget));
+    if (GTK_IS_TOGGLE_BUTTON(widget)) return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DisplayedState> NativeTree::displayed_state(NodeId node_id) {
+    const Node* node = live(node_id);
+    if (!node) return std::nullopt;
+    DisplayedState state;
+    state.frame = node->frame;
+    const auto host = native_host(node_id);
+    if (!host) return state;
+    double opacity = 1.0;
+    for (GtkWidget* widget = live(*host)->widget.get(); widget; widget = gtk_widget_get_parent(widget)) {
+        opacity *= gtk_widget_get_opacity(widget);
+        if (!state.background) {
+            if (const auto fill = theme::surface_fill_colour(widget))
+                state.background = DisplayedColor{fill->red, fill->green, fill->blue, fill->alpha};
+        }
+    }
+    state.opacity = opacity;
+    return state;
+}
+
+AnyValue NativeTree::read_native_value(NodeId node_id) {
+    const Node* node = live(node_id);
+    if (!node || !node->widget) return {};
+    GtkWidget* widget = node->widget.get();
+    NativeReadout readout;
+    readout.text = shown_text(widget);
+    readout.number = shown_number(widget);
+    readout.checked = shown_checked(widget);
+    readout.enabled = gtk_widget_get_sensitive(widget);
+    readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));
+    const bool mapped = gtk_widget_get_mapped(widget);
+    readout.visible = mapped && gtk_widget_is_drawable(widget);
+    // Frames are compared with the tree's, which start at the window's content.
+    const Node* top = node;
+    while (top->parent && live(*top->parent)) top = live(*top->parent);
+    graphene_rect_t bounds;
+    if (mapped && top->widget && gtk_widget_compute_bounds(widget, top->widget.get(), &bounds))
+        readout.frame = Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+    return AnyValue::make<NativeReadout>(std::move(readout));
+}
+
+std::vector<AuditRecord> NativeTree::audit_records() {
+    std::vector<AuditRecord> records;
+    std::vector<std::pair<NodeId, const Node*>> identified;
+    m_nodes.for_each([&](NodeId id, NodeRecord& record) {
+        const auto& node = static_cast<const Node&>(record);
+        if (node.element_id && node.widget) identified.emplace_back(id, &node);
+    });
+    for (const auto& [id, node] : identified) {
+        const AnyValue readout = read_native_value(id);
+        records.push_back({*node->element_id, node->accessibility, node->kind, *readout.get<NativeReadout>()});
+    }
+    return records;
+}
+
+} // namespace kuv::gtk

@@ -1,0 +1,133 @@
+// What the native tree reads back from its widgets for checks of the drawn
+// window: composed opacity, frames and fills, and the wait for a paint
+// before a capture.
+#include "native_tree_fixture.hpp"
+
+#include <kuv/layout/layout.hpp>
+#include <kuv/spec/fill.hpp>
+
+namespace {
+
+using kuv::NodeId;
+using kuv::gtk::testing::NativeTreeTest;
+using kuv::gtk::testing::run_until;
+
+constexpr kuv::Rgba teal = kuv::Rgba::from_bytes(0, 128, 128);
+
+class NativeReadout : public NativeTreeTest {
+protected:
+    // A half-transparent container filled teal, holding a label.
+    void build() {
+        panel = node("kuv.container", true, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
+        label = node("kuv.label");
+        tree->append_child(panel, label);
+        tree->append_child(root, panel);
+        tree->set_input_value(label, "Inbox", 0);
+        tree->apply_modifier(panel, kuv::AnyValue::make<kuv::Fill>(kuv::Color::literal(teal)), false);
+        tree->set_opacity(panel, 0.5);
+        tree->layout_if_needed();
+    }
+
+    NodeId panel, label;
+};
+
+TEST_F(NativeReadout, OpacityComposesAndTheFillReachesDescendants) {
+    build();
+    show();
+    const auto shown = tree->displayed_state(label);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->opacity);
+    EXPECT_NEAR(*shown->opacity, 0.5, 1.0 / 255) << "GTK keeps opacity in eight bits";
+    EXPECT_EQ(shown->frame, tree->frame(label));
+    ASSERT_TRUE(shown->background);
+    EXPECT_DOUBLE_EQ(shown->background->green, teal.green);
+    EXPECT_DOUBLE_EQ(shown->background->red, 0);
+    EXPECT_FALSE(shown->translation) << "not read back";
+
+    const auto plain = tree->displayed_state(root);
+    ASSERT_TRUE(plain);
+    EXPECT_DOUBLE_EQ(plain->opacity.value_or(0), 1.0);
+    EXPECT_FALSE(plain->background);
+
+    EXPECT_FALSE(tree->displayed_state(NodeId{99, 7})) << "no such node";
+}
+
+TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
+    build();
+    const NodeId toggle = node("kuv.toggle");
+    const NodeId field = node("kuv.text_field");
+    const NodeId progress = node("kuv.progress");
+    for (NodeId control : {toggle, field, progress}) tree->append_child(panel, control);
+    tree->set_input_value(toggle, "", 1);
+    tree->set_input_value(field, "Buy milk", 0);
+    tree->set_input_value(progress, "", 0.25);
+    tree->set_enabled(field, false);
+    tree->layout_if_needed();
+    const auto read = [&](NodeId id) {
+        const kuv::AnyValue value = tree->read_native_value(id);
+        const auto* readout = value.get<kuv::NativeReadout>();
+        return readout ? std::optional(*readout) : std::nullopt;
+    };
+    ASSERT_TRUE(read(label));
+    EXPECT_EQ(read(label)->visible, false) << "not shown yet";
+    EXPECT_FALSE(read(label)->frame);
+    show();
+    ASSERT_TRUE(run_until([&] { return read(label)->visible == true; }));
+
+    EXPECT_EQ(read(label)->text, "Inbox");
+    EXPECT_EQ(read(toggle)->checked, true);
+    EXPECT_EQ(read(field)->text, "Buy milk");
+    EXPECT_FALSE(read(field)->enabled);
+    EXPECT_TRUE(read(label)->enabled);
+    EXPECT_DOUBLE_EQ(read(progress)->number.value_or(-1), 0.25);
+    EXPECT_FALSE(read(label)->accessibility.reported);
+
+    const auto frame = read(label)->frame;
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, tree->frame(label)->width);
+    EXPECT_FALSE(read(NodeId{99, 7})) << "no widget, no readout";
+
+    const auto records = tree->audit_records();
+    EXPECT_TRUE(records.empty()) << "no node carries an element identifier";
+    tree->set_element_id(field, "quick_capture");
+    const auto identified = tree->audit_records();
+    ASSERT_EQ(identified.size(), 1u);
+    EXPECT_EQ(identified[0].element_id, "quick_capture");
+    EXPECT_EQ(identified[0].kind, "kuv.text_field");
+    EXPECT_EQ(identified[0].readout.text, "Buy milk");
+}
+
+TEST_F(NativeReadout, ACaptureWaitsForThePaintAfterItsRequest) {
+    build();
+    const auto unshown = tree->capture_after_paint(std::nullopt, 1);
+    ASSERT_TRUE(unshown.get<std::string>());
+    EXPECT_EQ(*unshown.get<std::string>(), "no window to capture");
+    show();
+
+    const auto state = [&](std::uint64_t capture) {
+        const auto answer = tree->capture_after_paint(std::nullopt, capture);
+        const auto* checkpoint = answer.get<kuv::PaintCheckpoint>();
+        return checkpoint ? std::optional(*checkpoint) : std::nullopt;
+    };
+    EXPECT_EQ(state(2), kuv::PaintCheckpoint::Pending) << "the first ask sets the checkpoint up";
+    EXPECT_TRUE(run_until([&] { return state(2) == kuv::PaintCheckpoint::Ready; }));
+    EXPECT_EQ(state(3), kuv::PaintCheckpoint::Pending) << "a new request waits for a paint of its own";
+    EXPECT_TRUE(run_until([&] { return state(3) == kuv::PaintCheckpoint::Ready; }));
+
+    ASSERT_TRUE(tree->capture_after_paint(panel, 4).get<kuv::PaintCheckpoint>())
+        << "any node of a shown window names that window";
+    EXPECT_EQ(*tree->capture_after_paint(NodeId{99, 7}, 5).get<std::string>(), "window is gone");
+}
+
+TEST_F(NativeReadout, WindowsAreCapturedByTheirNodes) {
+    build();
+    EXPECT_FALSE(tree->capture_dialog(root)) << "not shown yet";
+    show();
+    EXPECT_EQ(tree->snapshot_supported(), kuv::SupportLevel::Native);
+    const auto png = tree->capture_dialog(root);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(std::vector<std::uint8_t>(png->begin(), png->begin() + 4), (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}));
+    EXPECT_EQ(tree->capture_dialog(NodeId{99, 7}).error(), "window is gone");
+}
+
+} // namespace
