@@ -6,6 +6,7 @@
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/item_list.hpp>
 #include <ostrel/views/organize.hpp>
+#include <ostrel/views/servers_page.hpp>
 
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
@@ -65,6 +66,7 @@ constexpr double item_list_width = 370;
 // What stands beside the item list, or in place of it for a page.
 kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
     if (destination == "organize") return organize_page(scene);
+    if (destination == "servers") return servers_page(scene);
     return details_pane(scene);
 }
 
