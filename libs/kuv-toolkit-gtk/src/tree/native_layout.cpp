@@ -179,8 +179,17 @@ std::optional<Rect> NativeTree::frame(NodeId node_id) {
 // native ancestors on the way; none when a node on the way has no frame.
 std::optional<ev::Point> NativeTree::offset_to_ancestor(NodeId node_id, NodeId ancestor) {
     ev::Point offset;
-    Node* at = live(node_id);
-    while (at && at->frame && at->parent) {
+    NodeId id = node_id;
+    Node* at = live(id);
+    while (at && at->parent) {
+        // A layout root inside the window (a page, a pane) is placed by its
+        // container, not by the layout: from it on, GTK knows where it stands.
+        if (m_nodes.is_window(id)) {
+            const auto placed = widget_offset(*at, ancestor);
+            if (!placed) return std::nullopt;
+            return ev::Point{offset.x + placed->x, offset.y + placed->y};
+        }
+        if (!at->frame) return std::nullopt;
         offset.x += at->frame->x;
         offset.y += at->frame->y;
         // Frames are relative to the nearest native ancestor: skip to it.
@@ -188,9 +197,19 @@ std::optional<ev::Point> NativeTree::offset_to_ancestor(NodeId node_id, NodeId a
         while (next && !live(*next)->widget && *next != ancestor) next = live(*next)->parent;
         if (!next) return std::nullopt;
         if (*next == ancestor) return offset;
-        at = live(*next);
+        id = *next;
+        at = live(id);
     }
     return std::nullopt;
+}
+
+std::optional<ev::Point> NativeTree::widget_offset(const Node& node, NodeId ancestor) {
+    const Node* target = live(ancestor);
+    if (!node.widget || !target || !target->widget) return std::nullopt;
+    graphene_point_t point;
+    const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+    if (!gtk_widget_compute_point(node.widget.get(), target->widget.get(), &origin, &point)) return std::nullopt;
+    return ev::Point{point.x, point.y};
 }
 
 } // namespace kuv::gtk

@@ -292,6 +292,8 @@ private:
 
     Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
     const Node* live(NodeId id) const { return m_nodes.find_as<Node>(id); }
+    // Where GTK placed the node's widget within the ancestor's; none without both widgets.
+    std::optional<ev::Point> widget_offset(const Node& node, NodeId ancestor);
     // Releases the node's subtree and shows its widget host without it.
     void destroy(NodeId id);
     // What goes with a released node beside its slot: its tables' entries and its widget.
