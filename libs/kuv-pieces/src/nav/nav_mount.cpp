@@ -38,7 +38,7 @@ std::vector<NavMenuItem> menu_items(const NavSnapshot<K>& snapshot) {
     items.reserve(snapshot.keys.size());
     for (std::size_t i = 0; i < snapshot.keys.size(); ++i) {
         items.push_back(NavMenuItem{snapshot.titles[i], snapshot.icons[i], snapshot.badges[i], std::nullopt,
-                                    snapshot.section_titles[i]});
+                                    snapshot.section_titles[i], snapshot.tints[i], std::nullopt});
     }
     return items;
 }

@@ -5,6 +5,7 @@
 
 #include "arrangement.hpp"
 
+#include "../images/icon_cache.hpp"
 #include "../lib/per_thread.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -49,9 +50,17 @@ GtkWidget* new_title_label(const std::string& title) {
     return label;
 }
 
+// The named asset in the tint; the theme's icon of that name when the
+// program carries no such asset.
+GtkWidget* row_icon(const std::string& name, const std::optional<Color>& tint) {
+    if (GtkWidget* image = images::asset_icon_image(name, tint ? std::optional(tint->resolve()) : std::nullopt))
+        return image;
+    return gtk_image_new_from_icon_name(name.c_str());
+}
+
 void fill_row(GtkWidget* box, const NavMenuItem& item) {
     if (item.icon) {
-        GtkWidget* icon = gtk_image_new_from_icon_name(item.icon->c_str());
+        GtkWidget* icon = row_icon(*item.icon, item.tint);
         gtk_widget_set_margin_start(icon, 2);
         gtk_box_append(GTK_BOX(box), icon);
     }
@@ -64,7 +73,7 @@ void fill_row(GtkWidget* box, const NavMenuItem& item) {
         gtk_box_append(GTK_BOX(box), badge);
     }
     if (item.trailing_icon) {
-        GtkWidget* icon = gtk_image_new_from_icon_name(item.trailing_icon->c_str());
+        GtkWidget* icon = row_icon(*item.trailing_icon, item.trailing_tint);
         gtk_widget_set_halign(icon, GTK_ALIGN_END);
         gtk_box_append(GTK_BOX(box), icon);
     }

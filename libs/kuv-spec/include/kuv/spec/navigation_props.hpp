@@ -8,6 +8,8 @@
 //   tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::Pop{}), false);
 #pragma once
 
+#include <kuv/spec/color.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +124,8 @@ struct NavMenuItem {
     std::optional<std::string> trailing_icon;
     // A section title shown above the row.
     std::optional<std::string> header;
+    std::optional<Color> tint;           // of the leading icon
+    std::optional<Color> trailing_tint;  // of the trailing icon
     friend bool operator==(const NavMenuItem&, const NavMenuItem&) = default;
 };
 
