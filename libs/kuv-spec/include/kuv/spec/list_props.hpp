@@ -13,7 +13,7 @@ namespace kuv {
 struct ListProps {
     std::uint64_t row_height_tag = 1;  // 0: fixed at `row_height`; anything else: automatic
     double row_height = 0;
-    std::string delete_label;
+    std::string delete_label{};
     bool activatable = false;
     bool selectable = false;
     bool flag_a = false;
