@@ -26,17 +26,28 @@ namespace {
 struct ConnectForm {
     kuv::Signal<std::string> url;
     kuv::Signal<std::string> username;
-    kuv::Signal<std::string> password;
+    // The field's cell keeps the typed password as a secret, wiped when replaced.
+    kuv::Signal<kuv::Secret> password;
 };
+
+// The password field shows and writes the secret's text.
+kuv::Binding<std::string> password_binding(kuv::Signal<kuv::Secret> password) {
+    const auto text_of = [](const kuv::Secret& secret) { return std::string(secret.as_text().value_or("")); };
+    return {[password, text_of] { return text_of(password.get()); },
+            [password, text_of] { return text_of(password.get_untracked()); },
+            [password](std::string typed) {
+                password.set(kuv::Secret::from_text(typed));
+                kuv::wipe_string(typed);
+            }};
+}
 
 kuv::Flag idle(const Scene& scene) {
     return [scene] { return !scene.syncing.get(); };
 }
 
 void connect(const Scene& scene, const ConnectForm& form) {
-    const kuv::Secret password = kuv::Secret::from_text(form.password.get_untracked());
-    if (server_url_check(scene, form.url.get_untracked(), form.username.get_untracked(), password))
-        form.password.set(std::string());
+    if (server_url_check(scene, form.url.get_untracked(), form.username.get_untracked(), form.password.get_untracked()))
+        form.password.set(kuv::Secret());
 }
 
 kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
@@ -45,7 +56,7 @@ kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
                    kuv::labeled(message_text("server_url"), kuv::TextField::of(form.url) | kuv::id("server_url")),
                    kuv::labeled(message_text("username"), kuv::TextField::of(form.username) | kuv::id("server_user")),
                    kuv::labeled(message_text("password"),
-                                kuv::TextField::of(form.password).secure() | kuv::id("server_password")),
+                                kuv::TextField(password_binding(form.password)).secure() | kuv::id("server_password")),
                    kuv::button(message_text("connect"), [scene, form] { connect(scene, form); }, idle(scene))
                            .style(kuv::ButtonAppearance::Suggested)
                        | kuv::id("connect")),
@@ -84,7 +95,7 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
 kuv::AnyPieceBox servers_page(const Scene& scene) {
     const kuv::Owner owner = kuv::current_owner();
     const ConnectForm form{kuv::create_signal(owner, std::string()), kuv::create_signal(owner, std::string()),
-                           kuv::create_signal(owner, std::string())};
+                           kuv::create_signal(owner, kuv::Secret())};
     return kuv::erase(kuv::scroll(kuv::erase(kuv::column(kuv::group(connect_section(scene, form), servers_section(scene)))
                                              | kuv::padding(16.0))));
 }

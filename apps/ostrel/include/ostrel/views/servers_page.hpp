@@ -4,9 +4,8 @@
 //
 //   mount_piece(ostrel::servers_page(scene), column);
 //
-// The app password typed into the form lives only in the field until the
-// connect action turns it into a `Secret`; the field is cleared as soon as
-// the connection test starts.
+// The app password typed into the form is held as a `Secret` from the first
+// key on; the field is cleared as soon as the connection test starts.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
