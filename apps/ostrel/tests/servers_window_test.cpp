@@ -1,0 +1,108 @@
+// The servers page in a real GTK window against a real WebDAV server over
+// TLS and a real keyring: what a user types into its fields connects the
+// server, the status line shows the sync, and Disconnect takes it away.
+#include "support/trusted_authority.hpp"
+#include "window_fixture.hpp"
+
+#include <ostrel/views/servers_page.hpp>
+
+#include <kuv/part-keychain/testing/secret_service.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+using namespace fixtures;
+using kuv::webdav::testing::DavServer;
+using kuv::webdav::testing::ServerKind;
+
+void collect(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit) {
+    visit(widget);
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        collect(child, visit);
+}
+
+class ServersWindowTest : public WindowTest {
+protected:
+    kuv::keychain::testing::SecretService keyring;
+    DavServer server{ServerKind::Lighttpd, testing::tls_server()};
+
+    // Types as a user does: the field's text changes.
+    static void type(std::string_view element_id, const std::string& text) {
+        GtkWidget* field = widget(element_id);
+        ASSERT_TRUE(field && GTK_IS_EDITABLE(field)) << element_id;
+        gtk_editable_set_text(GTK_EDITABLE(field), text.c_str());
+        kuv::drain_effects();
+    }
+
+    static void click(GtkWidget* button) {
+        ASSERT_TRUE(button && GTK_IS_BUTTON(button));
+        g_signal_emit_by_name(button, "clicked");
+        kuv::drain_effects();
+    }
+
+    // The mapped widgets of the window that `wanted` accepts.
+    std::vector<GtkWidget*> shown(const std::function<bool(GtkWidget*)>& wanted) const {
+        std::vector<GtkWidget*> found;
+        collect(window, [&](GtkWidget* each) {
+            if (gtk_widget_get_mapped(each) && wanted(each)) found.push_back(each);
+        });
+        return found;
+    }
+
+    bool shows_label(const std::string& text) const {
+        return !shown([&](GtkWidget* each) {
+                    return GTK_IS_LABEL(each) && text == gtk_label_get_text(GTK_LABEL(each));
+                }).empty();
+    }
+
+    std::vector<GtkWidget*> disconnect_buttons() const {
+        return shown([](GtkWidget* each) {
+            const char* label = GTK_IS_BUTTON(each) ? gtk_button_get_label(GTK_BUTTON(each)) : nullptr;
+            return label && std::string_view(label) == "Disconnect";
+        });
+    }
+
+    // A connection and a sync take a few exchanges over TLS.
+    static bool await(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            g_main_context_iteration(nullptr, FALSE);
+            kuv::drain_effects();
+        }
+        return true;
+    }
+};
+
+TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheServer) {
+    open_window(900, 700, [&] { return servers_page(*scene); });
+    if (HasFatalFailure()) return;
+    const std::string url = server.base_url();
+    EXPECT_TRUE(disconnect_buttons().empty());
+
+    type("server_url", url);
+    type("server_user", "planner");
+    type("server_password", testing::planner_user.password);
+    click(widget("connect"));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "")
+        << "the password leaves the field once the connection test starts";
+    ASSERT_TRUE(await([&] { return shows_label("Up to date"); })) << scene->sync_status.get_untracked();
+    ASSERT_TRUE(await([&] { return shows_label(url) && disconnect_buttons().size() == 1; }));
+    EXPECT_TRUE(shows_label("planner"));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_url"))), url.c_str()) << "the address stays";
+
+    click(disconnect_buttons().front());
+    ASSERT_TRUE(await([&] { return disconnect_buttons().empty(); }));
+    EXPECT_TRUE(await([&] { return shows_label("Disconnected. Your planner is still on this device."); }));
+    EXPECT_FALSE(shows_label(url));
+    EXPECT_TRUE(scene->servers.get_untracked().empty());
+}
+
+} // namespace
+} // namespace ostrel
