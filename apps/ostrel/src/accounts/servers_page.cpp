@@ -52,11 +52,13 @@ void connect(const Scene& scene, const ConnectForm& form) {
 
 kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
     return kuv::erase(kuv::section(
-        kuv::group(kuv::label(message_text("server_intro")),
-                   kuv::labeled(message_text("server_url"), kuv::TextField::of(form.url) | kuv::id("server_url")),
-                   kuv::labeled(message_text("username"), kuv::TextField::of(form.username) | kuv::id("server_user")),
-                   kuv::labeled(message_text("password"),
-                                kuv::TextField(password_binding(form.password)).secure() | kuv::id("server_password")),
+        kuv::group(kuv::label(message_text("server_intro")).wrap(),
+                   // A form, so the three fields line up after the widest title.
+                   kuv::form(kuv::group(
+                       kuv::labeled(message_text("server_url"), kuv::TextField::of(form.url) | kuv::id("server_url")),
+                       kuv::labeled(message_text("username"), kuv::TextField::of(form.username) | kuv::id("server_user")),
+                       kuv::labeled(message_text("password"), kuv::TextField(password_binding(form.password)).secure()
+                                                                  | kuv::id("server_password")))),
                    kuv::button(message_text("connect"), [scene, form] { connect(scene, form); }, idle(scene))
                            .style(kuv::ButtonAppearance::Suggested)
                        | kuv::id("connect")),
