@@ -436,6 +436,28 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
     EXPECT_EQ(output.find("WARN"), std::string::npos) << output;
 }
 
+// The Corvane group of the settings opens as a page of its own: About and
+// Support, then the apps of the feed built into the program (no server is
+// reachable here) and the link to all of them.
+TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
+    Program program = start();
+    ASSERT_EQ(program.await_windows(own_display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+
+    const auto routed = driver.ask({{"op", "navigate"}, {"route", "settings/corvane"}}, kToken);
+    EXPECT_EQ(routed["ok"], true) << routed;
+    ASSERT_TRUE(await_window_titled(own_display, program, "Preferences")) << "the route opened no settings window";
+    for (const char* id : {"corvane_mission", "corvane_promise", "corvane_website", "corvane_donate", "corvane_app",
+                           "corvane_all_apps"})
+        EXPECT_TRUE(await_mounted(driver, id)) << id;
+    EXPECT_FALSE(is_mounted(driver, "corvane_news")) << "the built-in feed has no announcement";
+
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+}
+
 // Dark chosen in the settings darkens the open windows at once, and the
 // next start of the program opens dark.
 TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
