@@ -30,16 +30,10 @@ class DragAndDrop : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
-        window = gtk_window_new();
-        gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-        gtk_window_set_default_size(GTK_WINDOW(window), 300, 120);
-        GtkWidget* fixed = gtk_fixed_new();
-        gtk_window_set_child(GTK_WINDOW(window), fixed);
-        source = gtk_label_new("drag me");
-        target = gtk_label_new("drop here");
-        for (GtkWidget* square : {source, target}) gtk_widget_set_size_request(square, 100, 100);
-        gtk_fixed_put(GTK_FIXED(fixed), source, 10, 10);
-        gtk_fixed_put(GTK_FIXED(fixed), target, 190, 10);
+        const auto squares = kuv::gtk::testing::two_squares("drag me", "drop here");
+        window = squares.window;
+        source = squares.left;
+        target = squares.right;
     }
     void TearDown() override { gtk_window_destroy(GTK_WINDOW(window)); }
 

@@ -27,16 +27,10 @@ protected:
     void SetUp() override {
         GtkTest::SetUp();
         kuv::gtk::set_event_sink([this](std::uint64_t key, kuv::Event event) { events.emplace_back(key, std::move(event)); });
-        window = gtk_window_new();
-        gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-        gtk_window_set_default_size(GTK_WINDOW(window), 300, 120);
-        GtkWidget* fixed = gtk_fixed_new();
-        gtk_window_set_child(GTK_WINDOW(window), fixed);
-        tapping = gtk_label_new("tap");
-        panning = gtk_label_new("pan");
-        for (GtkWidget* square : {tapping, panning}) gtk_widget_set_size_request(square, 100, 100);
-        gtk_fixed_put(GTK_FIXED(fixed), tapping, 10, 10);
-        gtk_fixed_put(GTK_FIXED(fixed), panning, 190, 10);
+        const auto squares = kuv::gtk::testing::two_squares("tap", "pan");
+        window = squares.window;
+        tapping = squares.left;
+        panning = squares.right;
         gestures::attach_gesture_input(tapping, tapping_node, kuv::GestureKind::Tap);
         gestures::attach_gesture_input(tapping, tapping_node, kuv::GestureKind::LongPress);
         gestures::attach_gesture_input(panning, panning_node, kuv::GestureKind::Pan);

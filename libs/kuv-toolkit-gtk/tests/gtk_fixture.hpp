@@ -44,6 +44,30 @@ protected:
     void SetUp() override { init_toolkit(); }
 };
 
+// An undecorated 300 by 120 window with two labelled 100-pixel squares, one
+// at the left and one at the right: room for a pointer to move between them.
+struct TwoSquares {
+    GtkWidget* window = nullptr;
+    GtkWidget* left = nullptr;
+    GtkWidget* right = nullptr;
+};
+
+inline TwoSquares two_squares(const char* left_text, const char* right_text) {
+    TwoSquares made;
+    made.window = gtk_window_new();
+    gtk_window_set_decorated(GTK_WINDOW(made.window), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(made.window), 300, 120);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(made.window), fixed);
+    made.left = gtk_label_new(left_text);
+    made.right = gtk_label_new(right_text);
+    for (GtkWidget* square : {made.left, made.right}) gtk_widget_set_size_request(square, 100, 100);
+    gtk_fixed_put(GTK_FIXED(fixed), made.left, 10, 10);
+    gtk_fixed_put(GTK_FIXED(fixed), made.right, 190, 10);
+    return made;
+}
+
+
 // The first widget below `root` (itself included), depth first, that the
 // test accepts.
 inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& test) {
