@@ -1,6 +1,7 @@
 // The About and Support group and the feed's News and Apps sections: what a
 // settings window lists for the Corvane piece, in order, in the active locale.
 #include <kuv/piece-corvane/about_group.hpp>
+#include <kuv/piece-corvane/feed_cache.hpp>
 #include <kuv/piece-corvane/feed_choice.hpp>
 #include <kuv/piece-corvane/module.hpp>
 
@@ -157,6 +158,29 @@ TEST_F(CorvaneGroup, AboutAndSupportThenCurrentNewsThenTheOtherApps) {
         EXPECT_EQ(text_of(*resolved[2].rows[0].subtitle), "Out now");
         EXPECT_EQ(url_of(resolved[3].rows[1]), "https://play.example/maps") << "the store link when there is no page";
         EXPECT_EQ(url_of(resolved[3].rows[2]), "https://apps.corvane.org/");
+    });
+}
+
+TEST_F(CorvaneGroup, AnAppShowsItsCachedIconAndOneWithoutAnIconNone) {
+    on_fresh_thread([] {
+        const auto folder = feed_cache_folder();
+        ASSERT_TRUE(folder);
+        const std::string icon_url = "https://apps.example/notes.png";
+        const auto cached = icon_cache_path(*folder, icon_url);
+        const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G'};
+        ASSERT_TRUE(write_file_atomically(cached, png));
+
+        AppsFeed feed;
+        feed.apps.push_back(app("notes", {{"en", "Notes"}}));
+        feed.apps.push_back(app("maps", {{"en", "Maps"}}));
+        feed.icons["notes"] = FeedIcon{icon_url, kuv::SharedBytes::copy_of(png)};
+        show_feed(std::move(feed));
+
+        const auto apps = corvane_group().resolve().sections.back();
+        ASSERT_EQ(apps.rows.size(), 3u);
+        EXPECT_EQ(apps.rows[0].icon, cached.string());
+        EXPECT_EQ(apps.rows[1].icon, std::nullopt) << "the piece carries no mark to stand in";
+        EXPECT_EQ(apps.rows[2].icon, std::nullopt) << "all apps";
     });
 }
 

@@ -3,6 +3,8 @@
 
 #include "lib/group_texts.hpp"
 
+#include <kuv/spec/assets.hpp>
+
 
 #include <span>
 
@@ -34,6 +36,7 @@ SettingsGroup build_group() {
     SettingsGroup group("corvane", corvane_text("title"));
     // Listed as one entry that opens a page of its own.
     group.subpage = true;
+    if (const auto mark = find_piece_asset(mark_asset)) group.image = mark->string();
     return std::move(group)
         .subtitle_text(corvane_text("subtitle"))
         .icon_of(Symbol::Star)

@@ -123,7 +123,7 @@ std::optional<Signal<std::uint64_t>> finish_refresh(std::optional<AppsFeed> resu
 
 std::optional<SharedBytes> mark_image() {
     ModuleState& state = module_state();
-    if (!state.mark) state.mark = read_asset("kuv-piece-corvane/mark.png");
+    if (!state.mark) state.mark = read_asset(mark_asset);
     return *state.mark;
 }
 

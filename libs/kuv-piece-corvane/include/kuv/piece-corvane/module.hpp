@@ -18,6 +18,7 @@ namespace kuv::corvane {
 
 inline constexpr std::string_view component_identity = "kuv-piece-corvane/0.1.2";
 inline constexpr double refresh_interval_seconds = 900;
+inline constexpr std::string_view mark_asset = "kuv-piece-corvane/mark.png";
 
 // The piece's catalog "kuv_piece_corvane" in its 13 locales, default "en".
 const localization::PieceCatalog& corvane_catalog();
