@@ -92,6 +92,31 @@ TEST_F(ModifiersTest, WrappersMeasureAsTheirRecordsSay) {
     }
 }
 
+// Only a frame of two constant lengths is fixed in size, so measures inside
+// it stop there.
+TEST_F(ModifiersTest, OnlyAFrameOfTwoConstantsIsALayoutBoundary) {
+    const auto length = create_signal(owner, 40.0);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Wrapper>()> make;
+        bool boundary;
+    };
+    const std::vector<Case> cases{
+        {"two numbers", [] { return frame(105, 64); }, true},
+        {"two constant sources", [] { return frame(Reactive<double>(105.0), Reactive<double>(64.0)); }, true},
+        {"a followed length", [length] { return frame(Reactive<double>(105.0), [length] { return length.get(); }); }, false},
+        {"one absent length", [] { return optional_frame(std::optional(105.0), std::optional<double>()); }, false},
+        {"a width alone", [] { return width(300); }, false},
+        {"padding", [] { return padding(10.0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeId outer = mount_piece(label("x") | c.make(), root);
+        EXPECT_EQ(headless->node(outer)->layout_boundary, c.boundary);
+        tree::detach(outer);
+    }
+}
+
 TEST_F(ModifiersTest, AnOverlayMountsItsSecondPieceAfterTheInnerOne) {
     const NodeId outer = mount_piece(label("base") | overlay(erase(label("badge")), Alignment::TopTrailing), root);
     ASSERT_EQ(tree::child_count(outer), 2U);

@@ -27,14 +27,15 @@ using FollowNode = std::function<void(NodeId)>;
 // inner one first. `follow` keeps a reactive delegate current.
 class LayoutPiece final : public AnyPiece {
 public:
-    LayoutPiece(MakeDelegate make, LayoutTraits traits, FollowNode follow, AnyPieceBox inner, AnyPieceBox second)
+    LayoutPiece(MakeDelegate make, LayoutTraits traits, FollowNode follow, AnyPieceBox inner, AnyPieceBox second,
+                bool fixed_size)
         : m_make(std::move(make)), m_traits(traits), m_follow(std::move(follow)), m_inner(std::move(inner)),
-          m_second(std::move(second)) {}
+          m_second(std::move(second)), m_fixed_size(fixed_size) {}
 
     NodeId mount(NodeId parent) && override {
         const NodeId node = m_second ? create_child_with_state(parent, "kuv.container",
                                                                AnyValue::make<ContainerProps>(), m_make(), m_traits)
-                                     : create_layout_child(parent, m_make(), m_traits);
+                                     : create_layout_child(parent, m_make(), m_traits, m_fixed_size);
         std::move(*std::exchange(m_inner, nullptr)).mount(node);
         if (m_second) std::move(*std::exchange(m_second, nullptr)).mount(node);
         if (m_follow) m_follow(node);
@@ -47,16 +48,21 @@ private:
     FollowNode m_follow;
     AnyPieceBox m_inner;
     AnyPieceBox m_second;
+    bool m_fixed_size;
 };
 
+// A fixed-size layout node is a boundary: a change of measure inside it
+// never reaches the ancestors' measures.
 class LayoutWrapper final : public Wrapper {
 public:
-    LayoutWrapper(MakeDelegate make, LayoutTraits traits, FollowNode follow = {}, AnyPieceBox second = nullptr)
-        : m_make(std::move(make)), m_traits(traits), m_follow(std::move(follow)), m_second(std::move(second)) {}
+    LayoutWrapper(MakeDelegate make, LayoutTraits traits, FollowNode follow = {}, AnyPieceBox second = nullptr,
+                  bool fixed_size = false)
+        : m_make(std::move(make)), m_traits(traits), m_follow(std::move(follow)), m_second(std::move(second)),
+          m_fixed_size(fixed_size) {}
 
     AnyPieceBox wrap(AnyPieceBox inner) && override {
         return std::make_unique<LayoutPiece>(std::move(m_make), m_traits, std::move(m_follow), std::move(inner),
-                                             std::move(m_second));
+                                             std::move(m_second), m_fixed_size);
     }
 
 private:
@@ -64,6 +70,7 @@ private:
     LayoutTraits m_traits;
     FollowNode m_follow;
     AnyPieceBox m_second;
+    bool m_fixed_size;
 };
 
 // A frame dimension that is infinite, NaN or negative counts as 0.
@@ -142,10 +149,12 @@ std::unique_ptr<Wrapper> fill(FillAxis axis) {
 }
 
 std::unique_ptr<Wrapper> frame(double width, double height) {
-    return layout_wrapper(std::make_shared<FrameLayout>(Proposal{frame_length(width), frame_length(height)}));
+    const auto delegate = std::make_shared<FrameLayout>(Proposal{frame_length(width), frame_length(height)});
+    return std::make_unique<LayoutWrapper>([delegate] { return delegate; }, LayoutTraits{}, FollowNode{}, nullptr, true);
 }
 
 std::unique_ptr<Wrapper> frame(Reactive<double> width, Reactive<double> height) {
+    if (!width.is_reactive() && !height.is_reactive()) return frame(width.get_untracked(), height.get_untracked());
     const auto present = [](const Reactive<double>& length) -> Reactive<std::optional<double>> {
         if (!length.is_reactive()) return std::optional(length.get_untracked());
         return [length] { return std::optional(length.get()); };

@@ -6,7 +6,7 @@ namespace kuv::testing {
 
 NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
                                  std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits,
-                                 bool create_native, bool, Owner owner) {
+                                 bool create_native, bool layout_boundary, Owner owner) {
     note("create_node");
     auto created = std::make_unique<Node>();
     created->kind = std::string(kind);
@@ -15,6 +15,7 @@ NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
     created->traits = traits;
     created->owner = owner;
     created->native = create_native;
+    created->layout_boundary = layout_boundary;
     return m_nodes.insert(std::move(created));
 }
 
