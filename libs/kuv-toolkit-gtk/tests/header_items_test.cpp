@@ -99,12 +99,13 @@ TEST_F(HeaderItems, StepsFillTheLeadingAndTrailingGroupsInBarOrder) {
                ToolbarInsert{2, spec("Sort", kind::Label{}, 0)}, ToolbarInsert{1, spec("Sidebar", kind::Toggle{}, 3, 2)}}));
     const auto [leading, trailing] = groups();
     ASSERT_TRUE(leading && trailing);
-    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"New", "Sort"}));
-    EXPECT_EQ(texts_of(trailing), (std::vector<std::string>{"Sidebar", "GtkSearchEntry"}));
+    // Placements 1 and 2 start the bar, the others end it.
+    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"Sidebar", "GtkSearchEntry"}));
+    EXPECT_EQ(texts_of(trailing), (std::vector<std::string>{"New", "Sort"}));
 
     ASSERT_TRUE(tree.pack_header_items(root, {ToolbarRemove{"New"}, ToolbarRemove{"missing"},
                                               ToolbarInsert{0, spec("Filter", kind::Separator{}, 0)}}));
-    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"GtkSeparator", "Sort"}));
+    EXPECT_EQ(texts_of(trailing), (std::vector<std::string>{"GtkSeparator", "Sort"}));
     // A node without a widget, or a stale one, packs nothing.
     EXPECT_FALSE(tree.pack_header_items(kuv::NodeId{}, {}));
 }
@@ -118,8 +119,8 @@ TEST_F(HeaderItems, TheItemsOfAWindowGoWithItsLastItemAndWithTheWindow) {
 
     ASSERT_TRUE(tree.pack_header_items(root, {ToolbarInsert{0, spec("New", kind::Button{}, 1)}}));
     const auto [leading, trailing] = groups();
-    ASSERT_TRUE(leading);
-    EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"New"}));
+    ASSERT_TRUE(trailing);
+    EXPECT_EQ(texts_of(trailing), (std::vector<std::string>{"New"}));
 
     // A second window's items go when that window is finalised.
     kuv::AppConfig config;
@@ -146,13 +147,13 @@ TEST_F(HeaderItems, ItemsReportTheUsersChangesButNotTheProgramsOwn) {
                ToolbarInsert{2, spec("find", kind::SearchField{}, 13)}, ToolbarInsert{3, spec("views", views, 14)},
                ToolbarInsert{4, spec("quiet", kind::Toggle{}, 0)}}));
     const auto [leading, trailing] = groups();
-    ASSERT_NE(leading, nullptr);
-    EXPECT_EQ(gtk_widget_get_first_child(trailing), nullptr);
-    GtkWidget* add = item(leading, 0);
-    GtkWidget* pin = item(leading, 1);
-    GtkWidget* find = item(leading, 2);
-    GtkWidget* segments = item(leading, 3);
-    GtkWidget* quiet = item(leading, 4);
+    ASSERT_NE(trailing, nullptr);
+    EXPECT_EQ(gtk_widget_get_first_child(leading), nullptr);
+    GtkWidget* add = item(trailing, 0);
+    GtkWidget* pin = item(trailing, 1);
+    GtkWidget* find = item(trailing, 2);
+    GtkWidget* segments = item(trailing, 3);
+    GtkWidget* quiet = item(trailing, 4);
 
     EventRecorder recorder;
     g_signal_emit_by_name(add, "clicked");
@@ -189,8 +190,8 @@ TEST_F(HeaderItems, AMenuItemShowsItsRowsAndFiresTheirActions) {
     ASSERT_TRUE(tree.pack_header_items(
         root, {ToolbarInsert{0, spec("More", kind::Menu{{kuv::gtk::testing::menu_row("Export", 31)}}, 0)}}));
     const auto [leading, trailing] = groups();
-    ASSERT_NE(leading, nullptr);
-    GtkWidget* button = item(leading, 0);
+    ASSERT_NE(trailing, nullptr);
+    GtkWidget* button = item(trailing, 0);
     ASSERT_TRUE(GTK_IS_MENU_BUTTON(button));
     EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(button)), "More");
     EventRecorder recorder;
