@@ -71,6 +71,27 @@ std::optional<std::pair<double, double>> intrinsic_size(RsvgHandle* document) {
     return std::pair{width, height};
 }
 
+struct SizedDocument {
+    RsvgHandle* document;
+    std::pair<double, double> size;
+};
+
+// A document just loaded (or its load error, logged with `what`) kept only
+// when it has a size; the caller owns the handle it returns.
+std::optional<SizedDocument> sized(RsvgHandle* document, GError* error, std::string_view what) {
+    if (!document) {
+        log::warn(detail::kVectorLog, "SVG {} failed: {}", what, error ? error->message : "");
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    const auto size = intrinsic_size(document);
+    if (!size) {
+        g_object_unref(document);
+        return std::nullopt;
+    }
+    return SizedDocument{document, *size};
+}
+
 void svg_snapshot(GdkPaintable* paintable, GdkSnapshot* target, double width, double height) noexcept {
     process::ffi_guard([&] {
         const SvgData& data = svg_data(paintable);
@@ -131,21 +152,14 @@ GdkPaintable* svg_paintable_new(std::string_view path, std::optional<Rgba> tint,
     if (!utf8::is_valid(path) || path.find('\0') != std::string_view::npos) return nullptr;
     const std::string file(path);
     GError* error = nullptr;
-    RsvgHandle* document = rsvg_handle_new_from_file(file.c_str(), &error);
-    if (!document) {
-        log::warn(detail::kVectorLog, "SVG load failed for {}: {}", file, error ? error->message : "");
-        g_clear_error(&error);
-        return nullptr;
-    }
-    const auto size = intrinsic_size(document);
-    if (!size) {
-        g_object_unref(document);
-        return nullptr;
-    }
-    const double scale = fit_target ? *fit_target / std::max(size->first, size->second) : 1.0;
+    RsvgHandle* loaded = rsvg_handle_new_from_file(file.c_str(), &error);
+    const auto document = sized(loaded, error, "load of " + file);
+    if (!document) return nullptr;
+    const auto [width, height] = document->size;
+    const double scale = fit_target ? *fit_target / std::max(width, height) : 1.0;
     auto* paintable = GDK_PAINTABLE(g_object_new(kuv_svg_paintable_get_type(), nullptr));
     SvgData& data = svg_data(paintable);
-    data = SvgData{file, document, size->first * scale, size->second * scale, tint};
+    data = SvgData{file, document->document, width * scale, height * scale, tint};
     return paintable;
 }
 
@@ -165,18 +179,11 @@ void set_svg_tint(GdkPaintable* paintable, std::optional<Rgba> tint) {
 
 GdkPixbuf* rasterize_svg(std::string_view data, int target) {
     GError* error = nullptr;
-    RsvgHandle* document =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error);
-    if (!document) {
-        log::warn(detail::kVectorLog, "SVG decode failed: {}", error ? error->message : "");
-        g_clear_error(&error);
-        return nullptr;
-    }
-    const auto size = intrinsic_size(document);
-    if (!size) {
-        g_object_unref(document);
-        return nullptr;
-    }
+    RsvgHandle* decoded = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error);
+    const auto sized_document = sized(decoded, error, "decode");
+    if (!sized_document) return nullptr;
+    RsvgHandle* document = sized_document->document;
+    const auto size = &sized_document->size;
     const double scale = target / std::max(size->first, size->second);
     const int width = pixel_side(size->first * scale), height = pixel_side(size->second * scale);
     if (width >= (1 << 29)) {

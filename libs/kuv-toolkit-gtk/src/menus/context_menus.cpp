@@ -92,13 +92,7 @@ void set_context_menu(GtkWidget* widget, const MenuModel& entries) {
     ContextRecord& record = context_record(widget);
     drop_popover(record);
     if (entries.empty()) return;
-    auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
-    auto model = build_menu_model(entries, group.get());
-    gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
-    GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model.get()));
-    gtk_widget_set_parent(popover, widget);
-    gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
-    unparent_on_destroy(widget, popover);
+    GtkWidget* popover = attached_popover_menu(widget, entries);
     record.popover = WeakRef<GtkWidget>(popover);
     add_context_gestures(widget, record);
 }

@@ -15,6 +15,10 @@ namespace kuv::gtk::detail {
 // the widget it points at.
 void unparent_on_destroy(GtkWidget* parent, GtkWidget* child);
 
+// A popover menu of the entries parented to the widget, its actions in a
+// group inserted on the widget, without an arrow; it goes with the widget.
+GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries);
+
 // A fixed menu shown on a secondary click or a long press; an empty model
 // removes the menu and adds no gestures.
 void set_context_menu(GtkWidget* widget, const MenuModel& entries);

@@ -31,16 +31,21 @@ void unparent_on_destroy(GtkWidget* parent, GtkWidget* child) {
         data);
 }
 
-} // namespace detail
-
-GtkWidget* popover_menu_for(GtkWidget* widget, const MenuModel& entries) {
+GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries) {
     auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
     auto model = build_menu_model(entries, group.get());
     gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
     GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model.get()));
     gtk_widget_set_parent(popover, widget);
     gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
-    detail::unparent_on_destroy(widget, popover);
+    unparent_on_destroy(widget, popover);
+    return popover;
+}
+
+} // namespace detail
+
+GtkWidget* popover_menu_for(GtkWidget* widget, const MenuModel& entries) {
+    GtkWidget* popover = detail::attached_popover_menu(widget, entries);
     // The row's action runs before "closed" ends; unparenting waits for the idle after it.
     connect<void(GtkPopover*)>(popover, "closed", [](GtkPopover* closed) {
         defer_idle([weak = WeakRef<GtkWidget>(GTK_WIDGET(closed))] {
