@@ -2,6 +2,7 @@
 
 #include <kuv/testing/scoped_env.hpp>
 
+#include <kuv/testing/file_bytes.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string read_bytes(const fs::path& path) { return kuv::testing::file_bytes(path); }
 
 void write_bytes(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;

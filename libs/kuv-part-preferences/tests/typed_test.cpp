@@ -5,6 +5,7 @@
 #include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
+#include <kuv/testing/file_bytes.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,12 +23,7 @@ constexpr Preference<std::string> note{"test.note", [] { return std::string("def
 
 class TypedPreferencesTest : public ::testing::Test {
 protected:
-    std::string file_text() const {
-        std::ifstream in(dir.path() / "test.app.store", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file_text() const { return kuv::testing::file_bytes(dir.path() / "test.app.store"); }
     void write_file(std::string_view text) const {
         std::ofstream(dir.path() / "test.app.store", std::ios::binary) << text;
     }

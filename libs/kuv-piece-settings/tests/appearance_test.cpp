@@ -6,6 +6,7 @@
 #include <kuv/piece-settings/rows.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
+#include <kuv/testing/file_bytes.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,12 +30,7 @@ std::size_t scheme_calls(const HeadlessTree::Record& record) {
 
 class AppearanceTest : public ::testing::Test {
 protected:
-    std::string file_text() const {
-        std::ifstream in(dir.path() / "test.app.store", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file_text() const { return kuv::testing::file_bytes(dir.path() / "test.app.store"); }
     void write_file(std::string_view text) const { std::ofstream(dir.path() / "test.app.store", std::ios::binary) << text; }
 
     // One start of the program: a thread of its own whose language starts

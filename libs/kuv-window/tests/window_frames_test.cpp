@@ -2,6 +2,7 @@
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/window/window_frames.hpp>
 
+#include <kuv/testing/file_bytes.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,12 +19,7 @@ using kuv::testing::TempDir;
 class WindowFrames : public ::testing::Test {
 protected:
     std::filesystem::path file() const { return dir.path() / "config" / std::string(kFileName); }
-    std::string contents() const {
-        std::ifstream in(file(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string contents() const { return kuv::testing::file_bytes(file()); }
     void write(std::string_view text) const {
         std::filesystem::create_directories(file().parent_path());
         std::ofstream(file(), std::ios::binary) << text;
