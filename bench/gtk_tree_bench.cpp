@@ -4,9 +4,10 @@
 // And start-up: the time from exec of the planner to its main window's first
 // painted frame, with the process's PSS at that moment, under
 // GSK_RENDERER=cairo and under the default renderer (the planner is started
-// by `gtk_tree_startup_probe`, built beside this benchmark).
+// by `planner_probe`, built beside this benchmark), with an empty store.
 // Run under a display: scripts/with-display build/bench/bench/bench_gtk_tree
 #include "gtk_display.hpp"
+#include "planner_launch.hpp"
 
 #include <kuv/core/tree_access.hpp>
 #include <kuv/layout/layout.hpp>
@@ -20,18 +21,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -202,74 +197,23 @@ void BM_PlainGtkLabelsAndButtons(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGtkLabelsAndButtons)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Starts the planner through the probe beside this executable and reads
-// back the moment of its first frame and its PSS then.
-struct StartUp {
-    double seconds = 0;
-    long pss_kib = 0;
-};
-
-std::optional<StartUp> start_planner(const std::filesystem::path& data_home, bool cairo) {
-    const std::filesystem::path probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-                                        "gtk_tree_startup_probe";
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return std::nullopt;
-    std::vector<std::string> settings;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view setting(*entry);
-        if (!setting.starts_with("GSK_RENDERER=") && !setting.starts_with("XDG_")) settings.emplace_back(setting);
-    }
-    if (cairo) settings.emplace_back("GSK_RENDERER=cairo");
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        settings.push_back(std::string(name) + "=" + (data_home / name).string());
-    settings.push_back("KUV_STARTUP_PROBE_FD=" + std::to_string(pipe_ends[1]));
-    std::vector<char*> envp;
-    for (std::string& setting : settings) envp.push_back(setting.data());
-    envp.push_back(nullptr);
-    std::string program = probe.string();
-    char* argv[] = {program.data(), nullptr};
-
-    timespec exec_time{};
-    clock_gettime(CLOCK_MONOTONIC, &exec_time);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data());
-    close(pipe_ends[1]);
-    if (spawned != 0) {
-        close(pipe_ends[0]);
-        return std::nullopt;
-    }
-    char answer[128] = {};
-    std::size_t got = 0;
-    for (ssize_t n; got < sizeof answer - 1 && (n = read(pipe_ends[0], answer + got, sizeof answer - 1 - got)) > 0;)
-        got += static_cast<std::size_t>(n);
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    long long frame_ns = 0;
-    long pss = 0;
-    if (std::sscanf(answer, "%lld %ld", &frame_ns, &pss) != 2) return std::nullopt;
-    const long long exec_ns = exec_time.tv_sec * 1000000000LL + exec_time.tv_nsec;
-    return StartUp{static_cast<double>(frame_ns - exec_ns) / 1e9, pss};
-}
-
-void BM_StartUpToFirstFrame(benchmark::State& state, bool cairo) {
-    if (!init_display()) return state.SkipWithError("no display");
+void BM_StartUpToFirstFrame(benchmark::State& state, kuv::bench::Renderer renderer) {
     const std::filesystem::path data_home =
         std::filesystem::temp_directory_path() / ("kuv-gtk-tree-bench-" + std::to_string(getpid()));
     // The first start creates the planner's store; the measured ones open it.
-    if (!start_planner(data_home, cairo)) return state.SkipWithError("the probe reported no frame");
+    if (!kuv::bench::start_planner(data_home, renderer)) return state.SkipWithError("the probe reported no frame");
     double pss_total = 0;
     for (auto _ : state) {
-        const auto started = start_planner(data_home, cairo);
+        const auto started = kuv::bench::start_planner(data_home, renderer);
         if (!started) return state.SkipWithError("the probe reported no frame");
-        state.SetIterationTime(started->seconds);
+        state.SetIterationTime(started->first_frame_seconds);
         pss_total += static_cast<double>(started->pss_kib) / 1024;
     }
     state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
     std::filesystem::remove_all(data_home);
 }
-BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, false)
+BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, kuv::bench::Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, kuv::bench::Renderer::Default)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -1,0 +1,116 @@
+// The planner with 10,000 items (made through the store's own transactions):
+// the time from exec to the main window's first frame showing the inbox, and
+// the process's PSS then; the time from a letter typed into the search field
+// to the first frame whose item list shows the filtered rows; the time from
+// Enter in quick capture to the first frame whose list holds the new row.
+// Each under GSK_RENDERER=cairo and under the default renderer. The planner
+// runs as `planner_probe`, built beside this benchmark.
+// Run under a display: scripts/with-display build/bench/bench/bench_planner
+#include "planner_launch.hpp"
+
+#include <ostrel/store/store.hpp>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using kuv::bench::Renderer;
+
+constexpr int item_count = 10000;
+
+std::filesystem::path find_store_file(const std::filesystem::path& data_home) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_home)) {
+        if (entry.path().filename() == ostrel::planner_file_name) return entry.path();
+    }
+    throw std::runtime_error("the planner made no store under " + data_home.string());
+}
+
+// Half the titles hold a "z", so the search letter keeps half the rows.
+void add_items(const std::filesystem::path& file) {
+    kuv::persistence::ContainerOptions options;
+    options.path = file;
+    auto store = ostrel::open_store(std::move(options));
+    if (!store) throw std::runtime_error(store.error().to_string());
+    auto driver = store->container->driver();
+    // Durable commits would time the disk, not the planner.
+    if (!(*driver)->execute_batch("PRAGMA synchronous = OFF;")) throw std::runtime_error("cannot set synchronous");
+    for (int n = 0; n < item_count; ++n) {
+        const auto kind = n % 10 == 9 ? ostrel::DocumentKind::Note : ostrel::DocumentKind::Task;
+        const std::string title = n % 2 == 0 ? fmt::format("Buy zinc plates {}", n) : fmt::format("Call the garage {}", n);
+        std::vector<ostrel::FieldEdit> edits{{"title", title}, {"body", "Notes long enough to look like a person's."}};
+        if (n % 7 == 0) edits.push_back({"due", fmt::format("2026-12-{:02}", 1 + n % 28)});
+        if (n % 5 == 0) edits.push_back({"star", "1"});
+        if (auto created = ostrel::create_document(**driver, kind, edits, store->actor); !created)
+            throw std::runtime_error(created.error().to_string());
+    }
+}
+
+// One data home for the whole run: the first start makes the store, then the
+// items go in while the planner is not running.
+const std::filesystem::path& seeded_home() {
+    static const std::filesystem::path home = [] {
+        auto path = std::filesystem::temp_directory_path() / ("kuv-planner-bench-" + std::to_string(getpid()));
+        if (!kuv::bench::start_planner(path, Renderer::Cairo)) throw std::runtime_error("the probe reported no frame");
+        add_items(find_store_file(path));
+        return path;
+    }();
+    return home;
+}
+
+struct RemoveHomeAtExit {
+    ~RemoveHomeAtExit() {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("kuv-planner-bench-" + std::to_string(getpid())),
+                                    ignored);
+    }
+} remove_home_at_exit;
+
+void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
+    const auto& home = seeded_home();
+    double pss_total = 0;
+    for (auto _ : state) {
+        const auto started = kuv::bench::start_planner(home, renderer);
+        if (!started) return state.SkipWithError("the probe reported no frame");
+        state.SetIterationTime(started->first_frame_seconds);
+        pss_total += static_cast<double>(started->pss_kib) / 1024;
+    }
+    state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
+}
+
+// Each iteration is a fresh planner; a capture adds one item per iteration.
+void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step) {
+    const auto& home = seeded_home();
+    for (auto _ : state) {
+        const auto answered = kuv::bench::start_planner(home, renderer, step);
+        if (!answered) return state.SkipWithError("the probe reported no result for the step");
+        state.SetIterationTime(*answered->step_seconds);
+    }
+}
+
+void BM_SearchLetterToFrame(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "search"); }
+void BM_CaptureToRowDrawn(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "capture"); }
+
+BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, Renderer::Default)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SearchLetterToFrame, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_SearchLetterToFrame, default_renderer, Renderer::Default)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, default_renderer, Renderer::Default)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "planner_launch.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <spawn.h>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kuv::bench {
+
+namespace {
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// This process's environment with the renderer and data folders replaced
+// and the probe's answer descriptor added.
+std::vector<std::string> probe_environment(const std::filesystem::path& data_home, Renderer renderer,
+                                           const std::string& step, int answer_fd) {
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view setting(*entry);
+        if (!setting.starts_with("GSK_RENDERER=") && !setting.starts_with("XDG_") && !setting.starts_with("KUV_PROBE_"))
+            settings.emplace_back(setting);
+    }
+    if (renderer == Renderer::Cairo) settings.emplace_back("GSK_RENDERER=cairo");
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        settings.push_back(std::string(name) + "=" + (data_home / name).string());
+    settings.push_back("KUV_PROBE_FD=" + std::to_string(answer_fd));
+    if (!step.empty()) settings.push_back("KUV_PROBE_STEP=" + step);
+    return settings;
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+} // namespace
+
+std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
+                                         const std::string& step) {
+    const std::filesystem::path probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "planner_probe";
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return std::nullopt;
+    std::vector<std::string> settings = probe_environment(data_home, renderer, step, pipe_ends[1]);
+    std::vector<char*> envp;
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    std::string program = probe.string();
+    char* argv[] = {program.data(), nullptr};
+
+    const long long exec_ns = monotonic_ns();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data());
+    close(pipe_ends[1]);
+    if (spawned != 0) {
+        close(pipe_ends[0]);
+        return std::nullopt;
+    }
+    const std::string answer = read_all(pipe_ends[0]);
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    long long frame_ns = 0, step_ns = 0;
+    long pss = 0;
+    if (std::sscanf(answer.c_str(), "first %lld %ld", &frame_ns, &pss) != 2) return std::nullopt;
+    ProbeAnswer result{static_cast<double>(frame_ns - exec_ns) / 1e9, pss, std::nullopt};
+    if (const auto at = answer.find("step "); at != std::string::npos) {
+        if (std::sscanf(answer.c_str() + at, "step %lld", &step_ns) == 1) result.step_seconds = static_cast<double>(step_ns) / 1e9;
+    }
+    if (!step.empty() && !result.step_seconds) return std::nullopt;
+    return result;
+}
+
+} // namespace kuv::bench

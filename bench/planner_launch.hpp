@@ -1,0 +1,25 @@
+// Starts the planner through `planner_probe` (built beside the benchmarks)
+// with its data folders in one directory, and reads back what the probe
+// measured.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kuv::bench {
+
+enum class Renderer { Cairo, Default };
+
+struct ProbeAnswer {
+    double first_frame_seconds = 0; // from exec to the main window's first frame
+    long pss_kib = 0;               // at that frame
+    std::optional<double> step_seconds; // from the key of the step to the frame that shows its result
+};
+
+// `step` is empty (start-up only), "search" or "capture"; none when the probe
+// could not be started or reported nothing.
+std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
+                                         const std::string& step = {});
+
+} // namespace kuv::bench

@@ -1,0 +1,166 @@
+// The planner as the benchmarks start it: the program's own start-up, plus a
+// watch for the main window's first painted frame. At that frame it writes
+// "first <monotonic ns> <PSS KiB>" to the descriptor KUV_PROBE_FD names.
+// With KUV_PROBE_STEP it then lets the window settle and does one step with
+// real key presses through the X server:
+//   "search"   types "z" into the window's search field;
+//   "capture"  presses Enter in the quick capture field holding a title;
+// and writes "step <ns>" from the key to the first painted frame in which the
+// item list's row count shows the result. Then it ends at once.
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/startup/startup.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+#include <ostrel/app.hpp>
+
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr guint settle_ms = 2000;
+constexpr guint step_timeout_ms = 10000;
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+long proportional_set_kib() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.starts_with("Pss:")) return std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    return 0;
+}
+
+void answer(const std::string& line) {
+    const char* fd = std::getenv("KUV_PROBE_FD");
+    if (fd && write(std::atoi(fd), line.data(), line.size()) < 0) std::perror("probe");
+}
+
+std::string step_name() {
+    const char* step = std::getenv("KUV_PROBE_STEP");
+    return step ? step : "";
+}
+
+GtkWidget* main_window() {
+    GListModel* windows = gtk_window_get_toplevels();
+    if (g_list_model_get_n_items(windows) == 0) return nullptr;
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, 0));
+    g_object_unref(window);
+    return window;
+}
+
+// The first widget at or under `root` that `wanted` accepts, depth first.
+GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& wanted) {
+    if (wanted(root)) return root;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* found = find_widget(child, wanted)) return found;
+    }
+    return nullptr;
+}
+
+// The item list: the list view with the most rows.
+GListModel* item_rows(GtkWidget* window) {
+    GListModel* best = nullptr;
+    std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+        if (GTK_IS_LIST_VIEW(widget)) {
+            GListModel* model = G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(widget)));
+            if (model && (!best || g_list_model_get_n_items(model) > g_list_model_get_n_items(best))) best = model;
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            visit(child);
+    };
+    visit(window);
+    return best;
+}
+
+GtkWidget* capture_field() {
+    const auto node = kuv::tree::find_by_element_id("quick_capture");
+    if (!node) return nullptr;
+    const auto view = kuv::tree::native_view(*node);
+    if (!view) return nullptr;
+    return find_widget(static_cast<GtkWidget*>(view->get()), [](GtkWidget* widget) { return GTK_IS_TEXT(widget); });
+}
+
+struct PendingStep {
+    GListModel* rows = nullptr;
+    guint rows_before = 0;
+    long long key_ns = 0;
+};
+PendingStep pending;
+
+void report_step(GdkFrameClock*, gpointer) {
+    if (g_list_model_get_n_items(pending.rows) == pending.rows_before) return;
+    answer("step " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
+    _exit(0);
+}
+
+gboolean give_up(gpointer) {
+    std::fputs("probe: the step showed no result\n", stderr);
+    _exit(1);
+}
+
+// Focuses the field, then presses the key through the X server and watches
+// the frames for the row count to change.
+gboolean run_step(gpointer) {
+    GtkWidget* window = main_window();
+    pending.rows = window ? item_rows(window) : nullptr;
+    const std::string step = step_name();
+    GtkWidget* field = nullptr;
+    if (step == "search") {
+        field = window ? find_widget(window, [](GtkWidget* widget) { return GTK_IS_SEARCH_ENTRY(widget); }) : nullptr;
+    } else if (step == "capture") {
+        field = capture_field();
+        if (field) gtk_editable_set_text(GTK_EDITABLE(field), "Captured by the benchmark");
+    }
+    if (!pending.rows || !field) {
+        std::fprintf(stderr, "probe: no item list or no field for step \"%s\"\n", step.c_str());
+        _exit(1);
+    }
+    static kuv::gtk::testing::X11Input keyboard;
+    keyboard.focus(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
+    gtk_widget_grab_focus(field);
+    pending.rows_before = g_list_model_get_n_items(pending.rows);
+    g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(report_step), nullptr);
+    g_timeout_add(step_timeout_ms, give_up, nullptr);
+    pending.key_ns = monotonic_ns();
+    keyboard.press_keys({step == "search" ? "z" : "Return"});
+    return G_SOURCE_REMOVE;
+}
+
+void report_first_frame(GdkFrameClock* clock, gpointer) {
+    answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + "\n");
+    if (step_name().empty()) _exit(0);
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(report_first_frame), nullptr);
+    g_timeout_add(settle_ms, run_step, nullptr);
+}
+
+// Polled from the main loop until the first window has a frame clock.
+gboolean watch_main_window(gpointer) {
+    if (!gtk_is_initialized()) return G_SOURCE_CONTINUE;
+    GtkWidget* window = main_window();
+    GdkFrameClock* clock = window ? gtk_widget_get_frame_clock(window) : nullptr;
+    if (!clock) return G_SOURCE_CONTINUE;
+    g_signal_connect(clock, "after-paint", G_CALLBACK(report_first_frame), nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+int main() {
+    std::signal(SIGPIPE, SIG_IGN);
+    g_timeout_add(1, watch_main_window, nullptr);
+    kuv::startup::launch(ostrel::app_config());
+    return 0;
+}
