@@ -65,17 +65,22 @@ kuv::AnyPieceBox sort_picker(const Scene& scene) {
 std::vector<std::size_t> selected_rows(const Scene& scene) {
     const auto selected = scene.selection.get();
     if (!selected) return {};
-    const auto rows = scene.visible_items();
-    for (std::size_t position = 0; position < rows.size(); ++position)
-        if (rows[position].id == *selected) return {position};
-    return {};
+    return scene.visible.with([&](const std::vector<Document>& rows) -> std::vector<std::size_t> {
+        for (std::size_t position = 0; position < rows.size(); ++position)
+            if (rows[position].id == *selected) return {position};
+        return {};
+    });
 }
 
 // At most one: completing or reopening an open task.
 std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t position) {
-    const auto rows = kuv::untracked([&] { return scene.visible_items(); });
-    if (position >= rows.size()) return {};
-    const Document& document = rows[position];
+    const auto row = kuv::untracked([&] {
+        return scene.visible.with([&](const std::vector<Document>& rows) {
+            return position < rows.size() ? std::optional(rows[position]) : std::nullopt;
+        });
+    });
+    if (!row) return {};
+    const Document& document = *row;
     if (document.kind != DocumentKind::Task || document.get("trash") == "1") return {};
     return {kuv::SwipeItem{.title = kuv::localization::localize(document.get("done") == "1" ? "reopen" : "done"),
                            .presentation = kuv::AnyValue::make<std::uint8_t>(static_cast<std::uint8_t>(kuv::Symbol::Check)),

@@ -41,13 +41,15 @@ bool is_destination(const std::optional<std::string>& destination, std::string_v
 std::string column_title(const Scene& scene) {
     const std::string destination = scene.destination.get().value_or("");
     if (destination.starts_with("tag:")) return destination.substr(4);
-    const Documents documents = scene.documents.get();
-    if (const auto found = documents.find(destination); found != documents.end()) return display_title(found->second);
-    return smart_list_style(destination).label;
+    auto title = scene.documents.with([&](const Documents& documents) -> std::optional<std::string> {
+        if (const auto found = documents.find(destination); found != documents.end()) return display_title(found->second);
+        return std::nullopt;
+    });
+    return title ? std::move(*title) : smart_list_style(destination).label;
 }
 
 std::string item_count_badge(const Scene& scene) {
-    return message_with("item_count", "count", static_cast<double>(scene.visible_items().size()));
+    return message_with("item_count", "count", static_cast<double>(scene.visible.with([](const std::vector<Document>& rows) { return rows.size(); })));
 }
 
 std::string item_row_detail(const Document& document, std::string_view today) {

@@ -1,5 +1,7 @@
 #include <ostrel/navigation/destinations.hpp>
 
+#include "scene/scene_private.hpp"
+
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
@@ -58,7 +60,11 @@ void sort_items(std::vector<Document>& rows, SortMode mode) {
     rows = std::move(sorted);
 }
 
-std::vector<Document> Scene::visible_items() const {
+namespace detail {
+
+std::vector<Document> derive_visible_items(const kuv::Signal<std::optional<std::string>>& destination,
+                                           const kuv::Signal<std::string>& search, const kuv::Signal<std::string>& today,
+                                           const kuv::Signal<SortMode>& sort, const kuv::Signal<Documents>& documents) {
     // Every read tracked, in this order: destination, search, today, sort, documents.
     const std::string place = destination.get().value_or(std::string());
     const std::string needle = search.with([](const std::string& text) { return search_needle(text); });
@@ -74,6 +80,22 @@ std::vector<Document> Scene::visible_items() const {
     if (rows.size() >= 2) sort_items(rows, mode);
     return rows;
 }
+
+std::vector<std::size_t> count_smart_lists(const kuv::Signal<Documents>& documents, const kuv::Signal<std::string>& today) {
+    const std::string date = today.get();
+    return documents.with([&](const Documents& all) {
+        std::vector<std::size_t> counts(smart_list_count, 0);
+        for (const auto& [id, document] : all) {
+            for (std::size_t position = 0; position < smart_list_count; ++position)
+                counts[position] += document.in_destination(smart_list_destination(position), all, date) ? 1 : 0;
+        }
+        return counts;
+    });
+}
+
+} // namespace detail
+
+std::vector<Document> Scene::visible_items() const { return visible.get(); }
 
 std::size_t destination_count(const Scene& scene, std::string_view destination) {
     const std::string date = scene.today.get();

@@ -16,7 +16,11 @@ Scene::Scene(Loaded loaded)
       credentials(kuv::create_signal(owner, Credentials())),
       changed(kuv::create_signal(owner, false)),
       sync_status(kuv::create_signal(owner, std::string())),
-      sort(kuv::create_signal(owner, SortMode::Focus)) {}
+      sort(kuv::create_signal(owner, SortMode::Focus)),
+      visible([destination = destination, search = search, today = today, sort = sort, documents = documents] {
+          return detail::derive_visible_items(destination, search, today, sort, documents);
+      }),
+      smart_list_counts([documents = documents, today = today] { return detail::count_smart_lists(documents, today); }) {}
 
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
 

@@ -20,6 +20,12 @@ namespace detail {
 // the date into `today` when it differs. The wake-ups end once `owner` is gone.
 void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
 
+// What the scene's memos compute, every read tracked.
+std::vector<Document> derive_visible_items(const kuv::Signal<std::optional<std::string>>& destination,
+                                           const kuv::Signal<std::string>& search, const kuv::Signal<std::string>& today,
+                                           const kuv::Signal<SortMode>& sort, const kuv::Signal<Documents>& documents);
+std::vector<std::size_t> count_smart_lists(const kuv::Signal<Documents>& documents, const kuv::Signal<std::string>& today);
+
 } // namespace detail
 
 } // namespace ostrel

@@ -29,8 +29,8 @@ Item smart_list_row(const Scene& scene, std::size_t position) {
     return Item(destination, localized_text(destination))
         .icon(std::string(style.icon))
         .tint(kuv::Color::literal(style.tint))
-        .badge([scene, destination] {
-            const std::size_t count = destination_count(scene, destination);
+        .badge([scene, position] {
+            const std::size_t count = scene.smart_list_counts.with([&](const auto& counts) { return counts[position]; });
             return count == 0 ? std::string() : kuv::localization::format_number(0, static_cast<double>(count));
         });
 }

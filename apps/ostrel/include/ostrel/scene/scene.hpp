@@ -30,6 +30,7 @@
 #include <ostrel/store/store.hpp>
 
 #include <kuv/base/secret.hpp>
+#include <kuv/reactive/memo.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -82,6 +83,12 @@ public:
     kuv::Signal<bool> changed;
     kuv::Signal<std::string> sync_status;
     kuv::Signal<SortMode> sort;
+    // The item list's rows (see `visible_items`), derived once per change of
+    // what they depend on and shared by the list, its badge and its selection.
+    kuv::Memo<std::vector<Document>> visible;
+    // The number of items in each smart list, in sidebar order; derived once
+    // per change of the documents or the date, not per badge.
+    kuv::Memo<std::vector<std::size_t>> smart_list_counts;
 
     // Inserts or replaces the document unless the held copy equals it, so an
     // unchanged sync result re-runs nothing.
@@ -106,9 +113,9 @@ public:
     // selecting the current destination again changes nothing.
     void select_destination(std::optional<std::string> destination) const;
 
-    // The item list's rows: the destination's items that match the search,
-    // in the chosen order. Every signal it reads is tracked, so an effect or
-    // memo that calls it follows the destination, search, date, sort and documents.
+    // A copy of the item list's rows: the destination's items that match the
+    // search, in the chosen order. The read is tracked, so an effect that
+    // calls it follows the destination, search, date, sort and documents.
     [[nodiscard]] std::vector<Document> visible_items() const;
 
 private:
