@@ -188,7 +188,7 @@ std::string text_markup(const LabelRecord& record, double resolution) {
         append_span_attribute(out, "line_height", std::to_string(*height));
     if (record.color) {
         const Rgba rgba = record.color->resolve();
-        std::array<char, 8> hex{};
+        std::array<char, 16> hex{}; // room for any uint16_t, though a channel here is at most ff
         std::snprintf(hex.data(), hex.size(), "#%02x%02x%02x", label_colour_channel(rgba.red, 255),
                       label_colour_channel(rgba.green, 255), label_colour_channel(rgba.blue, 255));
         append_span_attribute(out, "foreground", hex.data());
