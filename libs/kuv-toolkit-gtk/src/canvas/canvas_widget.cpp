@@ -2,6 +2,8 @@
 
 #include "vector_replay.hpp"
 
+#include "../images/decoded_images.hpp"
+
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/spec/capture_scale.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
@@ -30,7 +32,7 @@ double canvas_device_scale(GtkWidget* widget) {
 void draw_canvas(GtkDrawingArea* area, cairo_t* cr, int, int, gpointer) noexcept {
     process::ffi_guard([&] {
         const canvas::DisplayList& drawing = *reinterpret_cast<KuvCanvas*>(area)->drawing;
-        draw(cr, drawing.words, drawing.texts, canvas_device_scale(GTK_WIDGET(area)));
+        draw(cr, drawing.words, drawing.texts, canvas_device_scale(GTK_WIDGET(area)), &images::decoded_pixbuf);
     });
 }
 

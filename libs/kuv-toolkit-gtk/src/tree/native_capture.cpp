@@ -1,9 +1,13 @@
-// Window capture; the native image store and text measurement are not
-// built yet: their requests are dropped.
+// Window capture and the decoded-image store; encoding, rendering, PDF
+// export and text measurement are not built yet: their requests are dropped.
 #include "../draw/paint_checkpoint.hpp"
 #include "../draw/widget_capture.hpp"
+#include "../images/decoded_images.hpp"
 
+#include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <cmath>
 
 namespace kuv::gtk {
 
@@ -49,15 +53,32 @@ SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Native; }
 
 bool NativeTree::transitions_settled() { return lists_settled(); }
 
-void NativeTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::uint8_t>) {}
+namespace {
 
-std::optional<AnyValue> NativeTree::image_info(std::uint64_t) { return std::nullopt; }
+// The event's description counts whole pixels.
+ev::ImageDescription described(const ImageDescriptor& image) {
+    const auto pixels = [](double side) { return static_cast<std::uint32_t>(std::clamp(side, 0.0, 4294967295.0)); };
+    return {pixels(image.width), pixels(image.height), image.scale, image.has_alpha};
+}
+
+} // namespace
+
+// The outcome is 0 with the decoded image's description, 1 without one.
+void NativeTree::decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) {
+    constexpr std::uint8_t decoded_ok = 0, not_an_image = 1;
+    const auto decoded = images::decode_into(image, bytes);
+    ev::ImageDecoded result{request, decoded ? decoded_ok : not_an_image, std::nullopt};
+    if (decoded) result.image = described(*decoded);
+    deliver_event(no_target, std::move(result));
+}
+
+std::optional<ImageDescriptor> NativeTree::image_info(std::uint64_t image) { return images::decoded_descriptor(image); }
 
 void NativeTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) {}
 
 std::vector<std::uint8_t> NativeTree::encode_formats() { return {}; }
 
-void NativeTree::release_image(std::uint64_t) {}
+void NativeTree::release_image(std::uint64_t image) { images::release_decoded(image); }
 
 void NativeTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) {}
 

@@ -16,7 +16,7 @@ bool HeadlessTree::transitions_settled() { note("transitions_settled"); return t
 
 void HeadlessTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::uint8_t>) { note("decode_image"); }
 
-std::optional<AnyValue> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
+std::optional<ImageDescriptor> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
 
 void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) { note("encode_image"); }
 

@@ -8,6 +8,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/image/image_descriptor.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -33,9 +34,9 @@ public:
     virtual SupportLevel snapshot_supported() = 0;
     virtual bool transitions_settled() = 0;
 
-    // The native image store.
+    // The native image store, keyed by image keys the caller chooses.
     virtual void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) = 0;
-    virtual std::optional<AnyValue> image_info(std::uint64_t image) = 0;
+    virtual std::optional<ImageDescriptor> image_info(std::uint64_t image) = 0;
     virtual void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) = 0;
     // The format codes `encode_image` writes.
     virtual std::vector<std::uint8_t> encode_formats() = 0;

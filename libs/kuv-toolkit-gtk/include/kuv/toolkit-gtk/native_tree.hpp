@@ -235,7 +235,7 @@ public:
     std::vector<AuditRecord> audit_records() override;
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
-    std::optional<AnyValue> image_info(std::uint64_t image) override;
+    std::optional<ImageDescriptor> image_info(std::uint64_t image) override;
     void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) override;
     std::vector<std::uint8_t> encode_formats() override;
     void release_image(std::uint64_t image) override;

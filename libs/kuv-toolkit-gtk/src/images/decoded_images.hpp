@@ -1,0 +1,27 @@
+// The renderer's store of decoded images: what `decode_image` made of the
+// bytes it was given, under the image key its caller chose, until the key
+// is released or decoded into again. Canvases draw image commands from it.
+// Per thread; the main thread's is the one that counts.
+#pragma once
+
+#include <kuv/image/image_descriptor.hpp>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kuv::gtk::images {
+
+// Decodes the bytes and stores the image under the key, replacing what was
+// there. Bytes that are no image leave the key's entry as it was.
+std::optional<ImageDescriptor> decode_into(std::uint64_t key, std::span<const std::uint8_t> bytes);
+std::optional<ImageDescriptor> decoded_descriptor(std::uint64_t key);
+// The image's pixels, lent for as long as the entry stays; null without one.
+GdkPixbuf* decoded_pixbuf(std::uint64_t key);
+// Drops the entry; nothing when there is none.
+void release_decoded(std::uint64_t key);
+std::size_t decoded_count();
+
+} // namespace kuv::gtk::images
