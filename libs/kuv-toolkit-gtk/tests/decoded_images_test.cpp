@@ -1,17 +1,21 @@
-// The decoded-image store behind the tree's image operations: bytes decode
-// under the caller's key and answer with an event, the key describes its
-// image until it is released, and canvases draw image commands from it.
+// The image store behind the tree's image operations: bytes decode under
+// the caller's key and answer with an event, the key describes its image
+// until it is released, canvases draw image commands from it, and stored
+// images are written back as bytes of a chosen format and size.
 #include "app_fixture.hpp"
 #include "canvas/canvas_widget.hpp"
 #include "draw/widget_capture.hpp"
 #include "images/decoded_images.hpp"
+#include "images/image_encoding.hpp"
 #include "native_tree_fixture.hpp"
 #include "png_picture.hpp"
 
 #include <kuv/spec/display_list.hpp>
 #include <kuv/spec/image_format.hpp>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace decoded_images_test {
@@ -19,10 +23,15 @@ namespace decoded_images_test {
 using kuv::gtk::testing::EventRecorder;
 namespace c = kuv::canvas;
 
-// A width × height image of one colour, written in the named format.
-std::vector<std::uint8_t> encoded(const char* format, int width, int height, bool alpha = true) {
+// A width × height image of one colour (or of noise), written in the named format.
+std::vector<std::uint8_t> encoded(const char* format, int width, int height, bool alpha = true, bool noisy = false) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
     gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+    if (noisy) {
+        guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+        const std::size_t length = gdk_pixbuf_get_byte_length(pixbuf);
+        for (std::size_t at = 0; at < length; ++at) pixels[at] = static_cast<guchar>((at * 7919u) >> 3);
+    }
     gchar* buffer = nullptr;
     gsize size = 0;
     const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr);
@@ -33,8 +42,38 @@ std::vector<std::uint8_t> encoded(const char* format, int width, int height, boo
     return bytes;
 }
 
+// Width and height of encoded bytes; (0, 0) when they do not decode.
+std::pair<int, int> size_of(const std::vector<std::uint8_t>& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool read = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    const std::pair<int, int> size = pixbuf ? std::pair(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))
+                                            : std::pair(0, 0);
+    if (!read) gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    return size;
+}
+
 class DecodedImages : public kuv::gtk::testing::NativeTreeTest {
 protected:
+    // The one encoded result delivered since the last call.
+    kuv::ev::ImageEncoded encoded_result() {
+        const auto found = recorder.of<kuv::ev::ImageEncoded>();
+        recorder.events.clear();
+        EXPECT_EQ(found.size(), 1u);
+        if (found.empty()) return {};
+        EXPECT_EQ(found[0].first, kuv::no_target);
+        return found[0].second;
+    }
+    std::vector<std::uint8_t> encode(std::uint64_t key, kuv::EncodeOptions options) {
+        tree->encode_image(++request, key, options);
+        auto result = encoded_result();
+        EXPECT_EQ(result.request, request);
+        EXPECT_EQ(result.outcome, 0);
+        return result.bytes.value_or(std::vector<std::uint8_t>{});
+    }
+    std::uint64_t request = 100;
     std::vector<kuv::ev::ImageDecoded> decoded() const {
         std::vector<kuv::ev::ImageDecoded> found;
         for (const auto& [key, event] : recorder.of<kuv::ev::ImageDecoded>()) {
@@ -128,6 +167,72 @@ TEST_F(DecodedImages, ACanvasDrawsAnImageCommandFromTheStore) {
     ASSERT_TRUE(picture.valid());
     EXPECT_EQ(picture.at(20, 20), (std::array<int, 4>{255, 0, 0, 255})) << "the stored image";
     EXPECT_EQ(picture.at(50, 20)[3], 0) << "a key without an image draws nothing";
+}
+
+TEST_F(DecodedImages, AStoredImageIsWrittenInEachFormatScaledDownButNeverUp) {
+    EXPECT_EQ(tree->encode_formats(), (std::vector<std::uint8_t>{kuv::ImageFormat::png, kuv::ImageFormat::jpeg,
+                                                                kuv::ImageFormat::tiff, kuv::ImageFormat::bmp}));
+    tree->decode_image(1, 9, encoded("png", 100, 50));
+    using Limit = kuv::EncodeOptions::MaxSize;
+    struct Case {
+        std::optional<Limit> limit;
+        std::pair<int, int> size;
+    };
+    for (const std::uint8_t format : tree->encode_formats()) {
+        for (const Case& c : {Case{std::nullopt, {100, 50}}, Case{Limit{10, 10}, {10, 5}},
+                              Case{Limit{1000, 1000}, {100, 50}}, Case{Limit{0.2, 1000}, {1, 1}}}) {
+            SCOPED_TRACE(testing::Message() << "format " << int{format} << ", limit "
+                                            << (c.limit ? c.limit->width : -1.0));
+            const auto bytes = encode(9, {.format = format, .max_size = c.limit});
+            EXPECT_EQ(kuv::ImageFormat::sniff(bytes), format);
+            EXPECT_EQ(size_of(bytes), c.size);
+        }
+    }
+}
+
+TEST_F(DecodedImages, JpegQualityIsClampedAndOtherFormatsIgnoreIt) {
+    tree->decode_image(1, 4, encoded("png", 64, 64, false, true));
+    const auto jpeg = [&](std::optional<double> quality) {
+        return encode(4, {.format = kuv::ImageFormat::jpeg, .quality = quality});
+    };
+    EXPECT_EQ(jpeg(1.7), jpeg(1.0));
+    EXPECT_EQ(jpeg(-2), jpeg(0));
+    EXPECT_LT(jpeg(0).size(), jpeg(1).size());
+    EXPECT_LT(jpeg(0.5).size(), jpeg(1).size());
+    const auto png = [&](std::optional<double> quality) {
+        return encode(4, {.format = kuv::ImageFormat::png, .quality = quality});
+    };
+    EXPECT_EQ(png(0), png(std::nullopt));
+}
+
+TEST_F(DecodedImages, UnwritableFormatsAndUnknownKeysFailWithTheirCodes) {
+    tree->decode_image(1, 2, encoded("png", 3, 3));
+    struct Case {
+        std::uint64_t key;
+        std::uint8_t format;
+        std::int64_t code;
+    };
+    for (const Case& c : {Case{2, kuv::ImageFormat::webp, 1}, Case{2, kuv::ImageFormat::gif, 1},
+                          Case{2, kuv::ImageFormat::heif, 1}, Case{2, kuv::ImageFormat::unknown, 1},
+                          Case{55, kuv::ImageFormat::png, 3}}) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << ", format " << int{c.format});
+        tree->encode_image(7, c.key, {.format = c.format});
+        const auto result = encoded_result();
+        EXPECT_EQ(result.request, 7u);
+        EXPECT_EQ(result.outcome, 1);
+        EXPECT_FALSE(result.bytes.has_value());
+        EXPECT_EQ(result.failure, std::optional<kuv::ev::Failure>(c.code));
+    }
+}
+
+TEST(ImageEncoding, AFitFactorPassesOverAQuotientThatIsNoNumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Limit = kuv::EncodeOptions::MaxSize;
+    EXPECT_EQ(kuv::gtk::images::fit_factor(100, 50, Limit{10, 10}), 0.1);
+    EXPECT_EQ(kuv::gtk::images::fit_factor(100, 50, Limit{nan, 10}), 0.2);
+    EXPECT_EQ(kuv::gtk::images::fit_factor(100, 50, Limit{20, nan}), 0.2);
+    EXPECT_EQ(kuv::gtk::images::fit_factor(100, 50, Limit{nan, nan}), 1.0);
+    EXPECT_EQ(kuv::gtk::images::fit_factor(100, 50, Limit{1e9, 1e9}), 1.0);
 }
 
 } // namespace decoded_images_test

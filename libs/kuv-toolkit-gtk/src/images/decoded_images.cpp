@@ -52,6 +52,14 @@ std::optional<ImageDescriptor> decoded_descriptor(std::uint64_t key) {
     return found != entries.end() ? std::optional(found->second.descriptor) : std::nullopt;
 }
 
+std::optional<StoredImage> stored_image(std::uint64_t key) {
+    const auto& entries = decoded_images().entries;
+    const auto found = entries.find(key);
+    if (found == entries.end()) return std::nullopt;
+    const DecodedImage& entry = found->second;
+    return StoredImage{entry.texture.get(), entry.pixbuf.get(), entry.descriptor};
+}
+
 GdkPixbuf* decoded_pixbuf(std::uint64_t key) {
     auto* images = detail::per_thread_if_alive<DecodedImages>();
     if (!images) return nullptr;

@@ -1,8 +1,10 @@
-// Window capture and the decoded-image store; encoding, rendering, PDF
-// export and text measurement are not built yet: their requests are dropped.
+// Window capture and the image store with decoding and encoding; rendering,
+// PDF export and text measurement are not built yet: their requests are
+// dropped.
 #include "../draw/paint_checkpoint.hpp"
 #include "../draw/widget_capture.hpp"
 #include "../images/decoded_images.hpp"
+#include "../images/image_encoding.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -55,6 +57,9 @@ bool NativeTree::transitions_settled() { return lists_settled(); }
 
 namespace {
 
+// The outcome byte of the image results.
+constexpr std::uint8_t succeeded = 0, failed = 1;
+
 // The event's description counts whole pixels.
 ev::ImageDescription described(const ImageDescriptor& image) {
     const auto pixels = [](double side) { return static_cast<std::uint32_t>(std::clamp(side, 0.0, 4294967295.0)); };
@@ -63,20 +68,26 @@ ev::ImageDescription described(const ImageDescriptor& image) {
 
 } // namespace
 
-// The outcome is 0 with the decoded image's description, 1 without one.
 void NativeTree::decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) {
-    constexpr std::uint8_t decoded_ok = 0, not_an_image = 1;
     const auto decoded = images::decode_into(image, bytes);
-    ev::ImageDecoded result{request, decoded ? decoded_ok : not_an_image, std::nullopt};
+    ev::ImageDecoded result{request, decoded ? succeeded : failed, std::nullopt};
     if (decoded) result.image = described(*decoded);
     deliver_event(no_target, std::move(result));
 }
 
 std::optional<ImageDescriptor> NativeTree::image_info(std::uint64_t image) { return images::decoded_descriptor(image); }
 
-void NativeTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) {}
+void NativeTree::encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) {
+    const auto stored = images::stored_image(image);
+    const auto encoded = stored ? images::encode_image(*stored, options)
+                                : std::unexpected(images::no_image_under_key);
+    ev::ImageEncoded result{request, encoded ? succeeded : failed, std::nullopt, std::nullopt};
+    if (encoded) result.bytes = *encoded;
+    else result.failure = ev::Failure{encoded.error()};
+    deliver_event(no_target, std::move(result));
+}
 
-std::vector<std::uint8_t> NativeTree::encode_formats() { return {}; }
+std::vector<std::uint8_t> NativeTree::encode_formats() { return images::encodable_formats(); }
 
 void NativeTree::release_image(std::uint64_t image) { images::release_decoded(image); }
 

@@ -18,7 +18,7 @@ void HeadlessTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::u
 
 std::optional<ImageDescriptor> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
 
-void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) { note("encode_image"); }
+void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, EncodeOptions) { note("encode_image"); }
 
 std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return m_record->canvas_formats; }
 

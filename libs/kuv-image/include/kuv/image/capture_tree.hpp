@@ -8,6 +8,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/image/encode_options.hpp>
 #include <kuv/image/image_descriptor.hpp>
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     // The native image store, keyed by image keys the caller chooses.
     virtual void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) = 0;
     virtual std::optional<ImageDescriptor> image_info(std::uint64_t image) = 0;
-    virtual void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) = 0;
+    virtual void encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) = 0;
     // The format codes `encode_image` writes.
     virtual std::vector<std::uint8_t> encode_formats() = 0;
     virtual void release_image(std::uint64_t image) = 0;

@@ -236,7 +236,7 @@ public:
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
     std::optional<ImageDescriptor> image_info(std::uint64_t image) override;
-    void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) override;
+    void encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) override;
     std::vector<std::uint8_t> encode_formats() override;
     void release_image(std::uint64_t image) override;
     void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width, double height,
