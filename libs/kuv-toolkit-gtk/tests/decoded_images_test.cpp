@@ -225,6 +225,47 @@ TEST_F(DecodedImages, UnwritableFormatsAndUnknownKeysFailWithTheirCodes) {
     }
 }
 
+TEST_F(DecodedImages, ARenderedDrawingIsStoredAtItsScaleAndCanBeEncoded) {
+    const std::vector<c::DrawCommand> commands{
+        c::FillShape{c::Rectangle{{0, 0, 5, 5}}, kuv::Color::literal({0, 0, 1, 1})}};
+    tree->render_image(3, 12, kuv::AnyValue::make<c::DisplayList>(c::DisplayList::encode(commands)), 10.2, 5, 2);
+    const auto rendered = recorder.of<kuv::ev::ImageRendered>();
+    ASSERT_EQ(rendered.size(), 1u);
+    EXPECT_EQ(rendered[0].first, kuv::no_target);
+    EXPECT_EQ(rendered[0].second.request, 3u);
+    EXPECT_EQ(rendered[0].second.outcome, 0);
+    ASSERT_TRUE(rendered[0].second.image.has_value());
+    EXPECT_EQ(rendered[0].second.image->width, 21u) << "10.2 points at scale 2, rounded up";
+    EXPECT_EQ(rendered[0].second.image->height, 10u);
+    EXPECT_EQ(tree->image_info(12), (kuv::ImageDescriptor{21, 10, 2, kuv::ImageFormat::unknown, true}));
+
+    // The drawing is in points: the 5-point square covers 10 pixels.
+    GdkPixbuf* pixels = kuv::gtk::images::decoded_pixbuf(12);
+    ASSERT_NE(pixels, nullptr);
+    const auto pixel = [&](int x, int y) {
+        const guchar* at = gdk_pixbuf_get_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels) + x * 4;
+        return std::array<int, 4>{at[0], at[1], at[2], at[3]};
+    };
+    EXPECT_EQ(pixel(9, 9), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(11, 5)[3], 0);
+    EXPECT_EQ(size_of(encode(12, {.format = kuv::ImageFormat::png})), std::pair(21, 10));
+}
+
+TEST_F(DecodedImages, ARenderTooLargeOrEmptyFailsWithItsReasonAndStoresNothing) {
+    for (const double width : {1e12, 0.0}) {
+        SCOPED_TRACE(width);
+        recorder.events.clear();
+        tree->render_image(4, 13, kuv::AnyValue{}, width, 10, 1);
+        const auto rendered = recorder.of<kuv::ev::ImageRendered>();
+        ASSERT_EQ(rendered.size(), 1u);
+        EXPECT_EQ(rendered[0].second.outcome, 1);
+        EXPECT_FALSE(rendered[0].second.image.has_value());
+        ASSERT_TRUE(rendered[0].second.failure.has_value());
+        EXPECT_FALSE(std::get<std::string>(*rendered[0].second.failure).empty());
+        EXPECT_FALSE(tree->image_info(13).has_value());
+    }
+}
+
 TEST(ImageEncoding, AFitFactorPassesOverAQuotientThatIsNoNumber) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     using Limit = kuv::EncodeOptions::MaxSize;

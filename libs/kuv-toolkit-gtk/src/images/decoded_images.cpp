@@ -41,9 +41,14 @@ std::optional<ImageDescriptor> decode_into(std::uint64_t key, std::span<const st
         .format = ImageFormat::sniff(bytes),
         .has_alpha = pixbuf ? gdk_pixbuf_get_has_alpha(pixbuf.get()) != FALSE : true,
     };
-    // The replaced entry is let go after the map is changed.
-    DecodedImage replaced = std::exchange(decoded_images().entries[key], {std::move(texture), std::move(pixbuf), descriptor});
+    store_image(key, texture.release(), pixbuf.release(), descriptor);
     return descriptor;
+}
+
+void store_image(std::uint64_t key, GdkTexture* texture, GdkPixbuf* pixbuf, const ImageDescriptor& descriptor) {
+    DecodedImage stored{GObjectPtr<GdkTexture>::adopt(texture), GObjectPtr<GdkPixbuf>::adopt(pixbuf), descriptor};
+    // The replaced entry is let go after the map is changed.
+    DecodedImage replaced = std::exchange(decoded_images().entries[key], std::move(stored));
 }
 
 std::optional<ImageDescriptor> decoded_descriptor(std::uint64_t key) {

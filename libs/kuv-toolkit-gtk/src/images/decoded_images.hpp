@@ -20,6 +20,9 @@ namespace kuv::gtk::images {
 // there. Bytes that are no image leave the key's entry as it was.
 std::optional<ImageDescriptor> decode_into(std::uint64_t key, std::span<const std::uint8_t> bytes);
 std::optional<ImageDescriptor> decoded_descriptor(std::uint64_t key);
+// Stores an image made otherwise (a rendering), replacing what was there.
+// Takes over the caller's references.
+void store_image(std::uint64_t key, GdkTexture* texture, GdkPixbuf* pixbuf, const ImageDescriptor& descriptor);
 
 // An entry as the encoder reads it; lent for as long as the entry stays.
 struct StoredImage {

@@ -1,10 +1,11 @@
-// Window capture and the image store with decoding and encoding; rendering,
+// Window capture and the image store with decoding, encoding and rendering;
 // PDF export and text measurement are not built yet: their requests are
 // dropped.
 #include "../draw/paint_checkpoint.hpp"
 #include "../draw/widget_capture.hpp"
 #include "../images/decoded_images.hpp"
 #include "../images/image_encoding.hpp"
+#include "../images/image_rendering.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -91,7 +92,16 @@ std::vector<std::uint8_t> NativeTree::encode_formats() { return images::encodabl
 
 void NativeTree::release_image(std::uint64_t image) { images::release_decoded(image); }
 
-void NativeTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) {}
+// Operations that are no display list draw nothing.
+void NativeTree::render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width,
+                              double height, double scale) {
+    const auto* drawing = operations.get<canvas::DisplayList>();
+    const auto rendered = images::render_into(image, drawing ? *drawing : canvas::DisplayList{}, width, height, scale);
+    ev::ImageRendered result{request, rendered ? succeeded : failed, std::nullopt, std::nullopt};
+    if (rendered) result.image = described(*rendered);
+    else result.failure = ev::Failure{rendered.error()};
+    deliver_event(no_target, std::move(result));
+}
 
 void NativeTree::export_pdf(std::uint64_t, AnyValue, AnyValue) {}
 
