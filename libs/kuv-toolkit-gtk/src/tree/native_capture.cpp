@@ -1,7 +1,7 @@
-// Window capture and the image store with decoding, encoding and rendering;
-// PDF export and text measurement are not built yet: their requests are
-// dropped.
+// Window capture, the image store with decoding, encoding and rendering,
+// and PDF export; text measurement is not built yet.
 #include "../draw/paint_checkpoint.hpp"
+#include "../draw/pdf_export.hpp"
 #include "../draw/widget_capture.hpp"
 #include "../images/decoded_images.hpp"
 #include "../images/image_encoding.hpp"
@@ -103,7 +103,13 @@ void NativeTree::render_image(std::uint64_t request, std::uint64_t image, AnyVal
     deliver_event(no_target, std::move(result));
 }
 
-void NativeTree::export_pdf(std::uint64_t, AnyValue, AnyValue) {}
+void NativeTree::export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) {
+    auto exported = draw::export_pdf(pages, metadata);
+    ev::PdfExported result{request, std::nullopt, std::nullopt};
+    if (exported) result.bytes = std::move(*exported);
+    else result.failure = ev::Failure{std::move(exported.error())};
+    deliver_event(no_target, std::move(result));
+}
 
 std::vector<std::string> NativeTree::font_families() { return {}; }
 

@@ -26,7 +26,7 @@ void HeadlessTree::release_image(std::uint64_t image) { note("release_image"); m
 
 void HeadlessTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) { note("render_image"); }
 
-void HeadlessTree::export_pdf(std::uint64_t, AnyValue, AnyValue) { note("export_pdf"); }
+void HeadlessTree::export_pdf(std::uint64_t, std::vector<PdfPage>, PdfMetadata) { note("export_pdf"); }
 
 std::vector<std::string> HeadlessTree::font_families() { note("font_families"); return {}; }
 

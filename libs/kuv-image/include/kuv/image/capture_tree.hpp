@@ -10,6 +10,7 @@
 #include <kuv/core/tree_types.hpp>
 #include <kuv/image/encode_options.hpp>
 #include <kuv/image/image_descriptor.hpp>
+#include <kuv/image/pdf_pages.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -44,7 +45,7 @@ public:
     virtual void release_image(std::uint64_t image) = 0;
     virtual void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width,
                               double height, double scale) = 0;
-    virtual void export_pdf(std::uint64_t request, AnyValue pages, AnyValue metadata) = 0;
+    virtual void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) = 0;
 
     // Text.
     virtual std::vector<std::string> font_families() = 0;

@@ -328,7 +328,7 @@ public:
     void release_image(std::uint64_t image) override;
     void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width, double height,
                       double scale) override;
-    void export_pdf(std::uint64_t request, AnyValue pages, AnyValue metadata) override;
+    void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) override;
     std::vector<std::string> font_families() override;
     AnyValue text_metrics(AnyValue style, std::string text) override;
 
