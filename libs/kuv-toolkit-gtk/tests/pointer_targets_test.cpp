@@ -37,6 +37,15 @@ TEST_F(PointerTargets, ACanvasWithoutPointerInteractionIsNoTarget) {
     EXPECT_EQ(gtk_widget_pick(window, x, y, GTK_PICK_DEFAULT), widget);
 }
 
+TEST_F(PointerTargets, ACursorMakesTheCanvasATarget) {
+    GtkWidget* widget = shown_canvas();
+    tree->set_cursor(canvas, 0);
+    EXPECT_FALSE(gtk_widget_contains(widget, 50, 25)) << "no cursor asks for nothing";
+    tree->set_cursor(canvas, 1);
+    EXPECT_TRUE(gtk_widget_contains(widget, 50, 25));
+    EXPECT_NE(gtk_widget_get_cursor(widget), nullptr);
+}
+
 TEST_F(PointerTargets, ACanvasWhoseNodeTakesKeysIsATarget) {
     GtkWidget* widget = shown_canvas();
     EXPECT_FALSE(gtk_widget_contains(widget, 1, 1));
