@@ -199,6 +199,9 @@ TEST_F(Scrolling, ANavigationKeyStopsTheAnimationAndCountsTheMovesThatFollowBrie
     input.focus(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
     ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
     gtk_widget_grab_focus(focusable);
+    input.press_keys({"Left"});
+    run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(stops, 0) << "sideways keys are no navigation keys of a vertical view";
     input.press_keys({"Next"});
     ASSERT_TRUE(run_until([&] { return stops == 1; }));
     gtk_adjustment_set_value(vertical(), 400);

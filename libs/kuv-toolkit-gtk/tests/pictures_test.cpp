@@ -94,6 +94,47 @@ TEST_F(Pictures, ATemplateFollowsTheAppearance) {
     EXPECT_EQ(texture_pixel(picture, 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
+TEST_F(Pictures, AnAppearanceSwitchReloadsOnlyPicturesThatFollowIt) {
+    struct Case {
+        const char* name;
+        std::optional<kuv::Color> tint;
+        bool is_template;
+        bool reloaded;
+    };
+    const kuv::Rgba green{0, 1, 0, 1};
+    for (const Case& c : {Case{"literal tint", kuv::Color::literal(green), false, false},
+                          Case{"literal tint on a template", kuv::Color::literal(green), true, false},
+                          Case{"palette tint", kuv::Color::role(kuv::PaletteRole::Accent), false, true},
+                          Case{"light and dark tint", kuv::Color::adaptive(green, green), false, true},
+                          Case{"untinted", std::nullopt, false, false},
+                          Case{"untinted template", std::nullopt, true, true}}) {
+        SCOPED_TRACE(c.name);
+        adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_LIGHT);
+        GtkWidget* picture = image_node({.source = "dot", .tint = c.tint, .is_template = c.is_template});
+        EXPECT_EQ(images::picture_record(picture)->follows_appearance(), c.reloaded);
+        GdkPaintable* before = gtk_picture_get_paintable(GTK_PICTURE(picture));
+        ASSERT_NE(before, nullptr);
+        adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_DARK);
+        images::refresh_pictures();
+        EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)) != before, c.reloaded);
+    }
+}
+
+TEST_F(Pictures, AnUpdateOfAWidgetWithoutPictureRecordLoadsNothing) {
+    GtkWidget* stranger = g_object_ref_sink(gtk_picture_new());
+    EXPECT_FALSE(images::apply_image_update(stranger, kuv::image_update::Source{"dot"}));
+    EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(stranger)), nullptr);
+    g_object_unref(stranger);
+
+    // A picture's record goes with the picture: a later widget at the same
+    // address starts without one.
+    GtkWidget* picture = g_object_ref_sink(images::new_picture({.source = "dot"}));
+    ASSERT_TRUE(images::picture_record(picture).has_value());
+    void* address = picture;
+    g_object_unref(picture);
+    EXPECT_FALSE(images::picture_record(static_cast<GtkWidget*>(address)).has_value());
+}
+
 TEST_F(Pictures, NamesThatFindNothingLeaveThePictureAsItWas) {
     GtkWidget* picture = image_node({.source = "dot"});
     GdkPaintable* shown = gtk_picture_get_paintable(GTK_PICTURE(picture));

@@ -2,6 +2,8 @@
 
 #include "vector_replay.hpp"
 
+#include "../images/decoded_images.hpp"
+
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/spec/capture_scale.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
@@ -12,6 +14,7 @@
 struct KuvCanvas {
     GtkDrawingArea parent_instance;
     kuv::canvas::DisplayList* drawing;
+    kuv::gtk::HitRecord* hit;
 };
 struct KuvCanvasClass {
     GtkDrawingAreaClass parent_class;
@@ -30,7 +33,7 @@ double canvas_device_scale(GtkWidget* widget) {
 void draw_canvas(GtkDrawingArea* area, cairo_t* cr, int, int, gpointer) noexcept {
     process::ffi_guard([&] {
         const canvas::DisplayList& drawing = *reinterpret_cast<KuvCanvas*>(area)->drawing;
-        draw(cr, drawing.words, drawing.texts, canvas_device_scale(GTK_WIDGET(area)));
+        draw(cr, drawing.words, drawing.texts, canvas_device_scale(GTK_WIDGET(area)), &images::decoded_pixbuf);
     });
 }
 
@@ -38,7 +41,9 @@ void draw_canvas(GtkDrawingArea* area, cairo_t* cr, int, int, gpointer) noexcept
 
 GtkWidget* new_canvas(const canvas::DisplayList& drawing, std::uint64_t node_key) {
     GtkWidget* widget = GTK_WIDGET(g_object_new(kuv_canvas_get_type(), nullptr));
-    *reinterpret_cast<KuvCanvas*>(widget)->drawing = drawing;
+    auto* canvas = reinterpret_cast<KuvCanvas*>(widget);
+    *canvas->drawing = drawing;
+    canvas->hit->node = node_key;
     attach_text_input(widget, node_key);
     return widget;
 }
@@ -56,20 +61,36 @@ const canvas::DisplayList* shown_drawing(GtkWidget* widget) {
     return is_canvas(widget) ? reinterpret_cast<KuvCanvas*>(widget)->drawing : nullptr;
 }
 
+HitRecord* canvas_hit_record(GtkWidget* widget) {
+    return is_canvas(widget) ? reinterpret_cast<KuvCanvas*>(widget)->hit : nullptr;
+}
+
 } // namespace kuv::gtk::vector
 
 namespace {
 
 void kuv_canvas_finalize(GObject* object) {
-    delete reinterpret_cast<KuvCanvas*>(object)->drawing;
+    auto* canvas = reinterpret_cast<KuvCanvas*>(object);
+    delete canvas->drawing;
+    delete canvas->hit;
     G_OBJECT_CLASS(kuv_canvas_parent_class)->finalize(object);
+}
+
+gboolean kuv_canvas_contains(GtkWidget* widget, double x, double y) noexcept {
+    return kuv::process::ffi_guard(FALSE, [&]() -> gboolean {
+        return kuv::gtk::hit_test(widget, *reinterpret_cast<KuvCanvas*>(widget)->hit, x, y) ? TRUE : FALSE;
+    });
 }
 
 } // namespace
 
-static void kuv_canvas_class_init(KuvCanvasClass* klass) { G_OBJECT_CLASS(klass)->finalize = kuv_canvas_finalize; }
+static void kuv_canvas_class_init(KuvCanvasClass* klass) {
+    G_OBJECT_CLASS(klass)->finalize = kuv_canvas_finalize;
+    GTK_WIDGET_CLASS(klass)->contains = kuv_canvas_contains;
+}
 
 static void kuv_canvas_init(KuvCanvas* self) {
     self->drawing = new kuv::canvas::DisplayList();
+    self->hit = new kuv::gtk::HitRecord();
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(self), kuv::gtk::vector::draw_canvas, nullptr, nullptr);
 }

@@ -98,13 +98,20 @@ GtkWidget* new_picture(const ImageProps& props) {
     return picture;
 }
 
-void apply_image_update(GtkWidget* picture, const ImageUpdate& update) {
+bool PictureRecord::follows_appearance() const {
+    if (tint) return !std::holds_alternative<Color::Literal>(tint->form());
+    return is_template;
+}
+
+bool apply_image_update(GtkWidget* picture, const ImageUpdate& update) {
     PictureRecord* record = picture_records().find(picture);
-    if (!record) return;
+    if (!record) return false;
     if (const auto* source = std::get_if<image_update::Source>(&update)) record->source = source->source;
     if (const auto* tint = std::get_if<image_update::Tint>(&update)) record->tint = tint->tint;
+    // A copy: loading may reach GTK code that touches the records again.
     const PictureRecord shown = *record;
     show_record(picture, shown);
+    return true;
 }
 
 std::optional<PictureRecord> picture_record(GtkWidget* picture) {
@@ -114,7 +121,8 @@ std::optional<PictureRecord> picture_record(GtkWidget* picture) {
 
 void refresh_pictures() {
     for (GtkWidget* picture : picture_records().widgets())
-        if (const auto record = picture_record(picture)) show_record(picture, *record);
+        if (const auto record = picture_record(picture); record && record->follows_appearance())
+            show_record(picture, *record);
 }
 
 std::optional<Rgba> picture_tint(const std::optional<Color>& tint, bool is_template) {

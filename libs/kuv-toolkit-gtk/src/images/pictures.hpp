@@ -21,16 +21,21 @@ struct PictureRecord {
     ImageSource source;
     std::optional<Color> tint;
     bool is_template = false;
+
+    // Whether a light/dark switch changes what the picture shows: a tint
+    // that is not a literal colour, or no tint on a template.
+    bool follows_appearance() const;
     friend bool operator==(const PictureRecord&, const PictureRecord&) = default;
 };
 
 // A new picture for an image node's props.
 GtkWidget* new_picture(const ImageProps& props);
-// A new source or tint; other widgets are left alone.
-void apply_image_update(GtkWidget* picture, const ImageUpdate& update);
+// A new source or tint, shown at once. False, and nothing loaded, for a
+// widget without a picture record (never a picture, or already gone).
+bool apply_image_update(GtkWidget* picture, const ImageUpdate& update);
 std::optional<PictureRecord> picture_record(GtkWidget* picture);
-// Every recorded picture loaded again (the appearance changed: template
-// pictures follow it).
+// The appearance changed: the pictures that follow it are loaded again,
+// the others keep what they show.
 void refresh_pictures();
 
 // The tint a picture is drawn in: the given one resolved against the

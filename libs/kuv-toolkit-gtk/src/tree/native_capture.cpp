@@ -1,9 +1,16 @@
-// Window capture; the native image store and text measurement are not
-// built yet: their requests are dropped.
+// Window capture, the image store with decoding, encoding and rendering,
+// and PDF export; text measurement is not built yet.
 #include "../draw/paint_checkpoint.hpp"
+#include "../draw/pdf_export.hpp"
 #include "../draw/widget_capture.hpp"
+#include "../images/decoded_images.hpp"
+#include "../images/image_encoding.hpp"
+#include "../images/image_rendering.hpp"
 
+#include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <cmath>
 
 namespace kuv::gtk {
 
@@ -49,19 +56,60 @@ SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Native; }
 
 bool NativeTree::transitions_settled() { return lists_settled(); }
 
-void NativeTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::uint8_t>) {}
+namespace {
 
-std::optional<AnyValue> NativeTree::image_info(std::uint64_t) { return std::nullopt; }
+// The outcome byte of the image results.
+constexpr std::uint8_t succeeded = 0, failed = 1;
 
-void NativeTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) {}
+// The event's description counts whole pixels.
+ev::ImageDescription described(const ImageDescriptor& image) {
+    const auto pixels = [](double side) { return static_cast<std::uint32_t>(std::clamp(side, 0.0, 4294967295.0)); };
+    return {pixels(image.width), pixels(image.height), image.scale, image.has_alpha};
+}
 
-std::vector<std::uint8_t> NativeTree::encode_formats() { return {}; }
+} // namespace
 
-void NativeTree::release_image(std::uint64_t) {}
+void NativeTree::decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) {
+    const auto decoded = images::decode_into(image, bytes);
+    ev::ImageDecoded result{request, decoded ? succeeded : failed, std::nullopt};
+    if (decoded) result.image = described(*decoded);
+    deliver_event(no_target, std::move(result));
+}
 
-void NativeTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) {}
+std::optional<ImageDescriptor> NativeTree::image_info(std::uint64_t image) { return images::decoded_descriptor(image); }
 
-void NativeTree::export_pdf(std::uint64_t, AnyValue, AnyValue) {}
+void NativeTree::encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) {
+    const auto stored = images::stored_image(image);
+    const auto encoded = stored ? images::encode_image(*stored, options)
+                                : std::unexpected(images::no_image_under_key);
+    ev::ImageEncoded result{request, encoded ? succeeded : failed, std::nullopt, std::nullopt};
+    if (encoded) result.bytes = *encoded;
+    else result.failure = ev::Failure{encoded.error()};
+    deliver_event(no_target, std::move(result));
+}
+
+std::vector<std::uint8_t> NativeTree::encode_formats() { return images::encodable_formats(); }
+
+void NativeTree::release_image(std::uint64_t image) { images::release_decoded(image); }
+
+// Operations that are no display list draw nothing.
+void NativeTree::render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width,
+                              double height, double scale) {
+    const auto* drawing = operations.get<canvas::DisplayList>();
+    const auto rendered = images::render_into(image, drawing ? *drawing : canvas::DisplayList{}, width, height, scale);
+    ev::ImageRendered result{request, rendered ? succeeded : failed, std::nullopt, std::nullopt};
+    if (rendered) result.image = described(*rendered);
+    else result.failure = ev::Failure{rendered.error()};
+    deliver_event(no_target, std::move(result));
+}
+
+void NativeTree::export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) {
+    auto exported = draw::export_pdf(pages, metadata);
+    ev::PdfExported result{request, std::nullopt, std::nullopt};
+    if (exported) result.bytes = std::move(*exported);
+    else result.failure = ev::Failure{std::move(exported.error())};
+    deliver_event(no_target, std::move(result));
+}
 
 std::vector<std::string> NativeTree::font_families() { return {}; }
 

@@ -4,6 +4,7 @@
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
+#include "input/pointer_targets.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -80,8 +81,13 @@ void NativeTree::set_node_option(NodeId node_id, std::uint8_t option) {
     if (live(node_id)) gesture::set_pan_axis(node_id, static_cast<PanAxis>(option));
 }
 
+// Only the renderer's own surfaces widen their hit area; other widgets keep
+// their box and the slop stays a record of the node.
 void NativeTree::hit_slop(NodeId node_id, Insets insets) {
-    if (Node* found = live(node_id)) found->slop = insets;
+    Node* found = live(node_id);
+    if (!found) return;
+    found->slop = insets;
+    if (found->widget) (void)set_hit_slop(found->widget.get(), insets.top, insets.leading, insets.bottom, insets.trailing);
 }
 
 Insets NativeTree::hit_slop_of(NodeId node_id) {

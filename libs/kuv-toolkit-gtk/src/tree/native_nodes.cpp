@@ -5,6 +5,7 @@
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../input/pointer_targets.hpp"
 #include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
@@ -175,8 +176,13 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
     const auto host = native_host(node_id);
     if (!host || cursor >= cursor_names.size()) return;
     GtkWidget* widget = live(*host)->widget.get();
-    if (cursor == 0) gtk_widget_set_cursor(widget, nullptr);
-    else gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
+    if (cursor == 0) {
+        gtk_widget_set_cursor(widget, nullptr);
+        return;
+    }
+    // A cursor shows only over a widget that takes the pointer.
+    make_targetable(widget);
+    gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
 }
 
 void NativeTree::mark_tweaked(NodeId) {}

@@ -2,6 +2,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include <kuv/toolkit-gtk/resource_bundle.hpp>
 
 namespace kuv::gtk {
 namespace {
@@ -30,7 +31,9 @@ const RendererEntry* RendererRegistry::find(std::string_view kind) const {
 }
 
 // The library's own controls first, so a registered entry may replace one.
+// The bundle comes first: the registry's renderers may read its assets.
 RendererRegistry build_renderer_registry() {
+    register_resource_bundle_from_env();
     std::vector<RendererEntryFn> entries = native_control_entries();
     entries.insert(entries.end(), registered_entries().begin(), registered_entries().end());
     return RendererRegistry(entries);

@@ -16,9 +16,9 @@ bool HeadlessTree::transitions_settled() { note("transitions_settled"); return t
 
 void HeadlessTree::decode_image(std::uint64_t, std::uint64_t, std::vector<std::uint8_t>) { note("decode_image"); }
 
-std::optional<AnyValue> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
+std::optional<ImageDescriptor> HeadlessTree::image_info(std::uint64_t) { note("image_info"); return std::nullopt; }
 
-void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, AnyValue) { note("encode_image"); }
+void HeadlessTree::encode_image(std::uint64_t, std::uint64_t, EncodeOptions) { note("encode_image"); }
 
 std::vector<std::uint8_t> HeadlessTree::encode_formats() { note("encode_formats"); return m_record->canvas_formats; }
 
@@ -26,7 +26,7 @@ void HeadlessTree::release_image(std::uint64_t image) { note("release_image"); m
 
 void HeadlessTree::render_image(std::uint64_t, std::uint64_t, AnyValue, double, double, double) { note("render_image"); }
 
-void HeadlessTree::export_pdf(std::uint64_t, AnyValue, AnyValue) { note("export_pdf"); }
+void HeadlessTree::export_pdf(std::uint64_t, std::vector<PdfPage>, PdfMetadata) { note("export_pdf"); }
 
 std::vector<std::string> HeadlessTree::font_families() { note("font_families"); return {}; }
 

@@ -8,6 +8,9 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/image/encode_options.hpp>
+#include <kuv/image/image_descriptor.hpp>
+#include <kuv/image/pdf_pages.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -33,16 +36,16 @@ public:
     virtual SupportLevel snapshot_supported() = 0;
     virtual bool transitions_settled() = 0;
 
-    // The native image store.
+    // The native image store, keyed by image keys the caller chooses.
     virtual void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) = 0;
-    virtual std::optional<AnyValue> image_info(std::uint64_t image) = 0;
-    virtual void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) = 0;
+    virtual std::optional<ImageDescriptor> image_info(std::uint64_t image) = 0;
+    virtual void encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) = 0;
     // The format codes `encode_image` writes.
     virtual std::vector<std::uint8_t> encode_formats() = 0;
     virtual void release_image(std::uint64_t image) = 0;
     virtual void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width,
                               double height, double scale) = 0;
-    virtual void export_pdf(std::uint64_t request, AnyValue pages, AnyValue metadata) = 0;
+    virtual void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) = 0;
 
     // Text.
     virtual std::vector<std::string> font_families() = 0;

@@ -235,13 +235,13 @@ public:
     std::vector<AuditRecord> audit_records() override;
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
-    std::optional<AnyValue> image_info(std::uint64_t image) override;
-    void encode_image(std::uint64_t request, std::uint64_t image, AnyValue options) override;
+    std::optional<ImageDescriptor> image_info(std::uint64_t image) override;
+    void encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) override;
     std::vector<std::uint8_t> encode_formats() override;
     void release_image(std::uint64_t image) override;
     void render_image(std::uint64_t request, std::uint64_t image, AnyValue operations, double width, double height,
                       double scale) override;
-    void export_pdf(std::uint64_t request, AnyValue pages, AnyValue metadata) override;
+    void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) override;
     std::vector<std::string> font_families() override;
     AnyValue text_metrics(AnyValue style, std::string text) override;
 

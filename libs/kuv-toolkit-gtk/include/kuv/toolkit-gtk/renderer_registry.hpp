@@ -60,7 +60,8 @@ private:
     std::unordered_map<std::string, RendererEntry> m_entries;
 };
 
-// The registry of every registered entry function.
+// The registry of every registered entry function, after the resource
+// bundle named by KUV_GRESOURCE is registered (register_resource_bundle_from_env).
 RendererRegistry build_renderer_registry();
 
 // How well GTK supports the capability; a few levels are decided by what the
