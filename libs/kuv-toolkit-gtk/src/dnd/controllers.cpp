@@ -1,5 +1,7 @@
 #include "controllers.hpp"
 
+#include "../lib/fixed_container.hpp"
+
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <utility>
@@ -26,7 +28,7 @@ void replace_controller(GtkWidget* widget, GtkEventController* controller, Contr
     if (GtkEventController* earlier = std::exchange(slot, controller)) gtk_widget_remove_controller(widget, earlier);
     widget_controllers().insert(widget, record);
     gtk_widget_add_controller(widget, controller);
-    gtk_widget_set_can_target(widget, TRUE);
+    fixed::make_targetable(widget);
 }
 
 } // namespace kuv::gtk::dnd

@@ -1,5 +1,7 @@
 #include "gesture_input.hpp"
 
+#include "../lib/fixed_container.hpp"
+
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -94,9 +96,11 @@ void attach_gesture_input(GtkWidget* widget, std::uint64_t node_key, GestureKind
     const Shared input = input_of(widget);
     switch (kind) {
     case GestureKind::Hover:
+        fixed::make_targetable(widget);
         if (!std::exchange(input->hover, true)) attach_hover(widget, node_key);
         return;
     case GestureKind::Scroll:
+        fixed::make_targetable(widget);
         if (!std::exchange(input->scroll, true)) attach_scroll(widget, node_key);
         return;
     case GestureKind::Tap:
@@ -106,7 +110,7 @@ void attach_gesture_input(GtkWidget* widget, std::uint64_t node_key, GestureKind
     case GestureKind::Press: break;
     default: return;
     }
-    gtk_widget_set_can_target(widget, TRUE);
+    fixed::make_targetable(widget);
     if (input->pointer_node) return;
     input->pointer_node = node_key;
     attach_drag(widget, input);

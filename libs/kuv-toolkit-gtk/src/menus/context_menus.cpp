@@ -1,5 +1,6 @@
 #include "menus_private.hpp"
 
+#include "../lib/fixed_container.hpp"
 #include "../lib/per_thread.hpp"
 
 #include <kuv/toolkit-gtk/menus.hpp>
@@ -52,7 +53,7 @@ void show_context_menu(GtkWidget* widget, double x, double y) {
 
 void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     if (std::exchange(record.has_gestures, true)) return;
-    gtk_widget_set_can_target(widget, TRUE);
+    fixed::make_targetable(widget);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
     connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [](GtkGestureClick* gesture, int, double x, double y) {

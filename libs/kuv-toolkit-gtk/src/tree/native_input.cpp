@@ -4,6 +4,7 @@
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
+#include "lib/fixed_container.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -24,6 +25,7 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     if (const auto host = native_host(node_id)) {
         GtkWidget* widget = live(*host)->widget.get();
         gtk_widget_set_focusable(widget, focusable);
+        if (focusable) fixed::make_targetable(widget);
         if (focusable && !GTK_IS_DRAWING_AREA(widget)) attach_text_input(widget, host->packed());
         if (focusable) gtk_widget_add_css_class(widget, "kuv-focusable");
         else gtk_widget_remove_css_class(widget, "kuv-focusable");
@@ -81,7 +83,11 @@ void NativeTree::set_node_option(NodeId node_id, std::uint8_t option) {
 }
 
 void NativeTree::hit_slop(NodeId node_id, Insets insets) {
-    if (Node* found = live(node_id)) found->slop = insets;
+    Node* found = live(node_id);
+    if (!found) return;
+    found->slop = insets;
+    if (fixed::HitRecord* record = found->widget ? fixed::hit_record(found->widget.get()) : nullptr)
+        record->slop = insets;
 }
 
 Insets NativeTree::hit_slop_of(NodeId node_id) {

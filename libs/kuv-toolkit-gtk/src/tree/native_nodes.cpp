@@ -5,10 +5,10 @@
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../lib/fixed_container.hpp"
 #include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
-#include "../theme/surface_css.hpp"
 
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -97,8 +97,10 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(widget, *label);
         if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
         if (const auto* image = modifier.get<ImageUpdate>()) images::apply_image_update(widget, *image);
-        if (const auto* decoration = modifier.get<ContainerProps>()) theme::apply_surface_css(widget, *decoration);
-        if (const auto* background = modifier.get<Fill>()) theme::set_surface_background(widget, *background);
+        if (const auto* decoration = modifier.get<ContainerProps>())
+            animations::animate_surface_style(widget, animations::widget_animation(widget), *decoration);
+        if (const auto* background = modifier.get<Fill>())
+            animations::animate_background(widget, animations::widget_animation(widget), *background);
         if (modifier.get<DestructiveStyle>() && *host == node_id) gtk_widget_add_css_class(widget, "destructive-action");
     }
     if (needs_layout) mark_needs_layout(node_id);
@@ -140,7 +142,15 @@ void NativeTree::set_opacity(NodeId node_id, double opacity) {
     }
 }
 
-void NativeTree::set_transform(NodeId, AnyValue) {}
+// Only a child of a fixed container turns; its box is the node's frame.
+void NativeTree::set_transform(NodeId node_id, AnyValue transform) {
+    const Node* found = live(node_id);
+    const auto* given = transform.get<NodeTransform>();
+    if (!found || !found->widget || !given) return;
+    GtkWidget* widget = found->widget.get();
+    const Rect box = found->frame.value_or(Rect{});
+    animations::animate_transform(widget, animations::widget_animation(widget), *given, box.width, box.height);
+}
 
 void NativeTree::set_selectable(NodeId node_id, bool selectable) {
     if (const auto host = native_host(node_id); host && GTK_IS_LABEL(live(*host)->widget.get()))
@@ -175,8 +185,12 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
     const auto host = native_host(node_id);
     if (!host || cursor >= cursor_names.size()) return;
     GtkWidget* widget = live(*host)->widget.get();
-    if (cursor == 0) gtk_widget_set_cursor(widget, nullptr);
-    else gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
+    if (cursor == 0) {
+        gtk_widget_set_cursor(widget, nullptr);
+        return;
+    }
+    fixed::make_targetable(widget);  // a container shows its cursor only where it takes the pointer
+    gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
 }
 
 void NativeTree::mark_tweaked(NodeId) {}
