@@ -7,6 +7,7 @@
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
 #include "../tray/launcher_badge.hpp"
+#include "../tray/status_items.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
@@ -197,7 +198,9 @@ void NativeTree::set_badge_progress(std::optional<double> progress) {
 
 void NativeTree::set_status_item(bool) {}
 
-void NativeTree::update_status_item(AnyValue) {}
+void NativeTree::update_status_item(AnyValue status_item) {
+    if (const auto* specs = status_item.get<std::vector<StatusItemSpec>>()) tray::show_status_items(*specs);
+}
 
 bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager_get_default()) != FALSE; }
 
