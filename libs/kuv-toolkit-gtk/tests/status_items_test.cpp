@@ -9,6 +9,7 @@
 #include <kuv/platform-linux/testing/test_bus.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <mutex>
 #include <string>
@@ -166,6 +167,16 @@ TEST_F(StatusItems, OnlyWhatChangedIsSentAndAnItemLeftOutLeavesTheBus) {
     tray::show_status_items({});
     EXPECT_FALSE(tray::status_item_bus_name("planner"));
     EXPECT_TRUE(run_until([&] { return !watcher.bus().name_has_owner(name); }, std::chrono::seconds(5)));
+}
+
+TEST_F(StatusItems, TheTreeHandsOnItsWholeListAndIgnoresAnythingElse) {
+    kuv::gtk::NativeTree tree;
+    tree.update_status_item(kuv::AnyValue::make<std::string>("planner"));
+    EXPECT_FALSE(tray::status_item_bus_name("planner"));
+    tree.update_status_item(kuv::AnyValue::make<std::vector<kuv::StatusItemSpec>>(std::vector{planner_item()}));
+    EXPECT_TRUE(tray::status_item_bus_name("planner"));
+    tree.update_status_item(kuv::AnyValue::make<std::vector<kuv::StatusItemSpec>>());
+    EXPECT_FALSE(tray::status_item_bus_name("planner"));
 }
 
 TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupported) {
