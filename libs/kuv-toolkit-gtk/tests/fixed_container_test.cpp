@@ -78,6 +78,7 @@ TEST_F(FixedContainer, EveryPointerInteractionMakesTheContainerATarget) {
         {"scroll", [&](kuv::NodeId n) { tree->enable_gesture(n, kuv::GestureKind::Scroll); }},
         {"focus", [&](kuv::NodeId n) { tree->set_focusable(n, true); }},
         {"cursor", [&](kuv::NodeId n) { tree->set_cursor(n, 1); }},
+        {"tooltip", [&](kuv::NodeId n) { tree->set_tooltip(n, "Inbox"); }},
         {"context menu", [&](kuv::NodeId n) { tree->context_menu(n, {open_item()}); }},
     };
     for (const auto& [name, interact] : interactions) {

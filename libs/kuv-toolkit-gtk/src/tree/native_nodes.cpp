@@ -111,8 +111,12 @@ void NativeTree::set_text_style(NodeId, std::uint64_t) {}
 void NativeTree::copy_flag_from(NodeId, NodeId) {}
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {
-    if (const auto host = native_host(node_id))
-        detail::show_tooltip(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
+    const auto host = native_host(node_id);
+    if (!host) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    // A tooltip shows where the pointer rests on the widget itself.
+    if (!text.empty()) fixed::make_targetable(widget);
+    detail::show_tooltip(widget, text.empty() ? nullptr : text.c_str());
 }
 
 void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {
