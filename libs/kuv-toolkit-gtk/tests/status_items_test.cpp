@@ -179,9 +179,17 @@ TEST_F(StatusItems, TheTreeHandsOnItsWholeListAndIgnoresAnythingElse) {
     EXPECT_FALSE(tray::status_item_bus_name("planner"));
 }
 
-TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupported) {
+TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupportedAndAWatcherStartedLaterGetsTheItem) {
     ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
     EXPECT_FALSE(tray::status_watcher_present());
+    tray::show_status_items({planner_item()});
+    ASSERT_TRUE(tray::status_item_bus_name("planner"));  // on the bus, waiting for a watcher
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(watcher.registered().empty());
+
+    ASSERT_EQ(*watcher.bus().request_name("org.kde.StatusNotifierWatcher", 4), 1U);
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(watcher.registered(), std::vector<std::string>{*tray::status_item_bus_name("planner")});
 }
 
 } // namespace status_items_test
