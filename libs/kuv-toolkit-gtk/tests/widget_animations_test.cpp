@@ -9,6 +9,7 @@
 #include "theme/surface_css.hpp"
 
 #include <kuv/ambient/appearance.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/tree/install.hpp>
 
 #include <algorithm>
@@ -169,6 +170,31 @@ TEST_F(ChildAnimations, TheTreesTransformUsesTheNodesAnimation) {
     EXPECT_TRUE(animations::is_ticking(widget));
     ASSERT_TRUE(run_until([&] { return !animations::is_ticking(widget); }, std::chrono::seconds(5)));
     EXPECT_DOUBLE_EQ(kuv::gtk::fixed::child_transform(widget).scale_x, 2);
+}
+
+TEST_F(ChildAnimations, TheLayoutMovesANodeWithAnAnimationOverTheFrames) {
+    const kuv::NodeId column = node("kuv.container", true, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
+    const kuv::NodeId first = node("kuv.label");
+    const kuv::NodeId second = node("kuv.label");
+    tree->append_child(column, first);
+    tree->append_child(column, second);
+    tree->append_child(root, column);
+    tree->set_input_value(first, "one line", 0);
+    tree->set_input_value(second, "below", 0);
+    tree->layout_if_needed();
+    GtkWidget* moving = widget_of(second);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(moving); }));
+    const double before = tree->frame(second)->y;
+
+    tree->set_animation(second, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = 200}));
+    tree->set_input_value(first, "one line\nand another\nand a third", 0);
+    tree->layout_if_needed();
+    const double after = tree->frame(second)->y;
+    ASSERT_GT(after, before);
+    EXPECT_TRUE(animations::is_ticking(moving));
+    const auto ys = samples_until_settled(moving, [&] { return kuv::gtk::fixed::child_position(moving)->y; });
+    EXPECT_FLOAT_EQ(kuv::gtk::fixed::child_position(moving)->y, static_cast<float>(after));
+    EXPECT_TRUE(std::ranges::any_of(ys, [&](float y) { return y > before + 1 && y < after - 1; }));
 }
 
 TEST_F(ChildAnimations, OnlyAChangeBetweenTwoDifferentColoursAnimatesTheBackground) {
