@@ -170,6 +170,29 @@ TEST_F(GestureInput, ThePointerDownIsReportedWholeFromPressToReleaseAndNotWhileI
     EXPECT_EQ(kinds_for(tapping_node).front(), kuv::EventKind::Press);  // the press still reaches the recognisers
 }
 
+TEST_F(GestureInput, APointerDownWhenTheWidgetGoesIsCancelledAndTheNextPressBeginsAgain) {
+    input.move_to(xid, 40, 50);
+    run_for(std::chrono::milliseconds(50));
+    input.press();
+    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(5)));
+    gtk_widget_set_visible(tapping, FALSE);
+    const auto phase_of_last = [&] { return events_for<kuv::ev::Pointer>(touching_node).back().touches.at(0).phase; };
+    EXPECT_EQ(phase_of_last(), kuv::ev::TouchPhase::Cancelled);
+    input.release();
+    gtk_widget_set_visible(tapping, TRUE);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(tapping); }));
+    run_for(std::chrono::milliseconds(100));
+    events.clear();
+
+    input.move_to(xid, 50, 50);
+    run_for(std::chrono::milliseconds(50));
+    input.press();
+    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(phase_of_last(), kuv::ev::TouchPhase::Began);
+    input.release();
+    run_for(std::chrono::milliseconds(100));
+}
+
 // Two-finger gestures come from GTK's zoom and rotate gestures; without a
 // touch screen their signals are raised as GTK raises them.
 TEST_F(GestureInput, ZoomAndRotateGesturesArePinchesAndRotationsFromBeginToEnd) {

@@ -84,8 +84,9 @@ void attach_drag(GtkWidget* widget, const Shared& input) {
     connect<void(GtkGestureSwipe*, double, double)>(swipe, "swipe", [input](GtkGestureSwipe*, double vx, double vy) {
         if (input->pans) report(*input, ev::Swipe{{vx, vy}, GestureKind::Pan});
     });
-    gtk_gesture_group(swipe, drag);
+    // Gestures join a group only once both are on the widget.
     gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(swipe));
+    gtk_gesture_group(swipe, drag);
 }
 
 // Where the event happened, in the widget's coordinates.
