@@ -200,6 +200,9 @@ TEST_F(GestureInput, ZoomAndRotateGesturesArePinchesAndRotationsFromBeginToEnd) 
     GtkGesture* rotate = gesture_on(panning, GTK_TYPE_GESTURE_ROTATE);
     ASSERT_NE(zoom, nullptr);
     ASSERT_NE(rotate, nullptr);
+    GtkGesture* drag = gesture_on(panning, GTK_TYPE_GESTURE_DRAG);
+    EXPECT_TRUE(gtk_gesture_is_grouped_with(zoom, rotate));  // a claim holds for every gesture of the widget
+    EXPECT_TRUE(gtk_gesture_is_grouped_with(zoom, drag));
     g_signal_emit_by_name(zoom, "begin", nullptr);
     g_signal_emit_by_name(zoom, "scale-changed", 1.5);
     g_signal_emit_by_name(zoom, "end", nullptr);

@@ -5,6 +5,7 @@
 #include "../lib/fixed_container.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
@@ -26,6 +27,7 @@ struct PointerInput {
     bool touches = false;
     bool pinch = false;
     bool rotate = false;
+    WeakRef<GtkGesture> group_leader;  // the widget's first gesture
     ev::Point start;
     ev::Point last;
     bool moved = false;  // beyond the drag threshold: the release is no click
@@ -57,6 +59,17 @@ void released(PointerInput& input, bool completed) {
     if (completed && input.clicks && !input.moved) report(input, ev::Tap{input.last});
 }
 
+// Every gesture of a widget joins the group of its first one, so a claim of
+// a sequence holds for all of them.
+void add_grouped(GtkWidget* widget, PointerInput& input, GtkGesture* gesture) {
+    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(gesture));
+    const auto leader = input.group_leader.get();
+    if (leader && gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(leader.get())) == widget)
+        gtk_gesture_group(gesture, leader.get());
+    else
+        input.group_leader = WeakRef<GtkGesture>(gesture);
+}
+
 void attach_drag(GtkWidget* widget, const Shared& input) {
     GtkGesture* drag = gtk_gesture_drag_new();
     connect<void(GtkGestureDrag*, double, double)>(drag, "drag-begin", [input](GtkGestureDrag*, double x, double y) {
@@ -76,7 +89,7 @@ void attach_drag(GtkWidget* widget, const Shared& input) {
     });
     connect<void(GtkGesture*, GdkEventSequence*)>(drag, "cancel",
                                                   [input](GtkGesture*, GdkEventSequence*) { released(*input, false); });
-    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
+    add_grouped(widget, *input, drag);
 
     // The velocity GTK measured at the release; the pan tracker takes it
     // with the ended update when it comes first.
@@ -84,9 +97,7 @@ void attach_drag(GtkWidget* widget, const Shared& input) {
     connect<void(GtkGestureSwipe*, double, double)>(swipe, "swipe", [input](GtkGestureSwipe*, double vx, double vy) {
         if (input->pans) report(*input, ev::Swipe{{vx, vy}, GestureKind::Pan});
     });
-    // Gestures join a group only once both are on the widget.
-    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(swipe));
-    gtk_gesture_group(swipe, drag);
+    add_grouped(widget, *input, swipe);
 }
 
 // Where the event happened, in the widget's coordinates.
@@ -160,7 +171,7 @@ ev::Point gesture_centre(GtkGesture* gesture) {
     return {x, y};
 }
 
-void attach_pinch(GtkWidget* widget, std::uint64_t node_key) {
+void attach_pinch(GtkWidget* widget, PointerInput& input, std::uint64_t node_key) {
     GtkGesture* zoom = gtk_gesture_zoom_new();
     connect<void(GtkGesture*, GdkEventSequence*)>(zoom, "begin", [node_key](GtkGesture* gesture, GdkEventSequence*) {
         deliver_event(node_key, ev::Pinch{1.0, gesture_centre(gesture), ev::Phase::Began});
@@ -172,10 +183,10 @@ void attach_pinch(GtkWidget* widget, std::uint64_t node_key) {
         deliver_event(node_key, ev::Pinch{gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(gesture)),
                                           gesture_centre(gesture), ev::Phase::Ended});
     });
-    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(zoom));
+    add_grouped(widget, input, zoom);
 }
 
-void attach_rotate(GtkWidget* widget, std::uint64_t node_key) {
+void attach_rotate(GtkWidget* widget, PointerInput& input, std::uint64_t node_key) {
     auto angle = std::make_shared<RotationAngle>();
     GtkGesture* rotate = gtk_gesture_rotate_new();
     connect<void(GtkGesture*, GdkEventSequence*)>(rotate, "begin", [node_key, angle](GtkGesture* gesture, GdkEventSequence*) {
@@ -189,7 +200,7 @@ void attach_rotate(GtkWidget* widget, std::uint64_t node_key) {
     connect<void(GtkGesture*, GdkEventSequence*)>(rotate, "end", [node_key, angle](GtkGesture* gesture, GdkEventSequence*) {
         deliver_event(node_key, ev::Rotate{angle->total(), gesture_centre(gesture), ev::Phase::Ended});
     });
-    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(rotate));
+    add_grouped(widget, input, rotate);
 }
 
 Shared input_of(GtkWidget* widget) {
@@ -218,11 +229,11 @@ void attach_gesture_input(GtkWidget* widget, std::uint64_t node_key, GestureKind
         return;
     case GestureKind::Pinch:
         fixed::make_targetable(widget);
-        if (!std::exchange(input->pinch, true)) attach_pinch(widget, node_key);
+        if (!std::exchange(input->pinch, true)) attach_pinch(widget, *input, node_key);
         return;
     case GestureKind::Rotate:
         fixed::make_targetable(widget);
-        if (!std::exchange(input->rotate, true)) attach_rotate(widget, node_key);
+        if (!std::exchange(input->rotate, true)) attach_rotate(widget, *input, node_key);
         return;
     case GestureKind::Tap:
     case GestureKind::DoubleTap: input->clicks = true; break;
