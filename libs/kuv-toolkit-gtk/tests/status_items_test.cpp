@@ -169,6 +169,18 @@ TEST_F(StatusItems, OnlyWhatChangedIsSentAndAnItemLeftOutLeavesTheBus) {
     EXPECT_TRUE(run_until([&] { return !watcher.bus().name_has_owner(name); }, std::chrono::seconds(5)));
 }
 
+TEST_F(StatusItems, AnItemThatCouldNotBeShownIsTriedAgainWithTheNextList) {
+    {
+        const kuv::testing::ScopedEnv no_bus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (bus.directory() / "absent").string()}};
+        tray::show_status_items({planner_item()});
+        EXPECT_FALSE(tray::status_item_bus_name("planner"));
+        EXPECT_FALSE(tray::status_watcher_present());
+    }
+    tray::show_status_items({planner_item()});
+    EXPECT_TRUE(tray::status_item_bus_name("planner"));
+    EXPECT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+}
+
 TEST_F(StatusItems, TheTreeHandsOnItsWholeListAndIgnoresAnythingElse) {
     kuv::gtk::NativeTree tree;
     tree.update_status_item(kuv::AnyValue::make<std::string>("planner"));
