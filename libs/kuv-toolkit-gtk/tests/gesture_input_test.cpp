@@ -1,7 +1,9 @@
 // What the pointer does reaches the framework's recognisers as raw input,
 // through the X server: a click is a press, a release and a click input; a
 // drag on a node that pans is a press, pan updates and a release, and no
-// click; a node that does not pan sees no pan updates.
+// click; a node that does not pan sees no pan updates. The pointers down
+// are reported whole to a node that wants touches, and GTK's zoom and
+// rotate gestures are pinches and rotations.
 #include "gestures/gesture_input.hpp"
 #include "gtk_fixture.hpp"
 
@@ -10,6 +12,8 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include <algorithm>
+#include <numbers>
 #include <vector>
 
 namespace gesture_input_test {
@@ -21,6 +25,9 @@ namespace gestures = kuv::gtk::gestures;
 
 constexpr std::uint64_t tapping_node = 11;
 constexpr std::uint64_t panning_node = 12;
+constexpr std::uint64_t touching_node = 21;
+constexpr std::uint64_t pinching_node = 22;
+constexpr std::uint64_t rotating_node = 23;
 
 class GestureInput : public GtkTest {
 protected:
@@ -35,6 +42,9 @@ protected:
         gestures::attach_gesture_input(tapping, tapping_node, kuv::GestureKind::LongPress);
         gestures::attach_gesture_input(panning, panning_node, kuv::GestureKind::Pan);
         gestures::attach_gesture_input(panning, panning_node + 1, kuv::GestureKind::Tap);  // a later node: not reported to
+        gestures::attach_gesture_input(tapping, touching_node, kuv::GestureKind::Touches);
+        gestures::attach_gesture_input(panning, pinching_node, kuv::GestureKind::Pinch);
+        gestures::attach_gesture_input(panning, rotating_node, kuv::GestureKind::Rotate);
         gtk_window_present(GTK_WINDOW(window));
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(panning) && gtk_widget_get_width(panning) == 100; }));
         run_for(std::chrono::milliseconds(200));
@@ -53,6 +63,26 @@ protected:
         return kinds;
     }
 
+    template <class E>
+    std::vector<E> events_for(std::uint64_t node) const {
+        std::vector<E> found;
+        for (const auto& [key, event] : events)
+            if (const E* wanted = event.template get<E>(); wanted && key == node) found.push_back(*wanted);
+        return found;
+    }
+    // The widget's gesture of that type, as GTK holds it.
+    static GtkGesture* gesture_on(GtkWidget* widget, GType type) {
+        GListModel* controllers = gtk_widget_observe_controllers(widget);
+        GtkGesture* found = nullptr;
+        for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
+            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+            if (G_TYPE_CHECK_INSTANCE_TYPE(controller, type)) found = GTK_GESTURE(controller);
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+        return found;
+    }
+
     std::vector<std::pair<std::uint64_t, kuv::Event>> events;
     GtkWidget* window = nullptr;
     GtkWidget* tapping = nullptr;
@@ -67,12 +97,12 @@ TEST_F(GestureInput, AClickIsAPressAReleaseAndAClick) {
     run_for(std::chrono::milliseconds(100));
     using K = kuv::EventKind;
     EXPECT_EQ(kinds_for(tapping_node), (std::vector<K>{K::Press, K::Press, K::Tap}));
-    const auto* pressed = events[0].second.get<kuv::ev::Press>();
-    ASSERT_NE(pressed, nullptr);
-    EXPECT_EQ(pressed->down, kuv::ev::PressState::Pressed);
-    EXPECT_NEAR(pressed->at.x, 30, 1);  // in the widget's coordinates
-    EXPECT_NEAR(pressed->at.y, 40, 1);
-    EXPECT_EQ(events[1].second.get<kuv::ev::Press>()->down, kuv::ev::PressState::Released);
+    const auto presses = events_for<kuv::ev::Press>(tapping_node);
+    ASSERT_EQ(presses.size(), 2U);
+    EXPECT_EQ(presses[0].down, kuv::ev::PressState::Pressed);
+    EXPECT_NEAR(presses[0].at.x, 30, 1);  // in the widget's coordinates
+    EXPECT_NEAR(presses[0].at.y, 40, 1);
+    EXPECT_EQ(presses[1].down, kuv::ev::PressState::Released);
 }
 
 TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {
@@ -94,7 +124,7 @@ TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {
     ASSERT_GE(panned.size(), 4U);
     EXPECT_EQ(panned.front(), K::Press);
     EXPECT_EQ(panned[1], K::Pan);
-    EXPECT_EQ(events.front().second.get<kuv::ev::Press>()->down, kuv::ev::PressState::Pressed);
+    EXPECT_EQ(events_for<kuv::ev::Press>(panning_node).front().down, kuv::ev::PressState::Pressed);
     const auto ended = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.second.template get<kuv::ev::Pan>(); });
     ASSERT_NE(ended, events.rend());
     EXPECT_EQ(ended->second.get<kuv::ev::Pan>()->phase, kuv::ev::Phase::Ended);
@@ -106,6 +136,92 @@ TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {
     drag(30, 90);
     const std::vector<K> dragged = kinds_for(tapping_node);
     EXPECT_EQ(dragged, (std::vector<K>{K::Press, K::Press}));  // no pan updates, no click
+}
+
+TEST_F(GestureInput, ThePointerDownIsReportedWholeFromPressToReleaseAndNotWhileItOnlyMoves) {
+    for (int x = 20; x <= 80; x += 20) {
+        input.move_to(xid, x, 50);
+        run_for(std::chrono::milliseconds(20));
+    }
+    run_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(events_for<kuv::ev::Pointer>(touching_node).empty());
+
+    input.move_to(xid, 40, 50);
+    run_for(std::chrono::milliseconds(50));
+    input.press();
+    run_for(std::chrono::milliseconds(50));
+    input.move_to(xid, 60, 50);
+    run_for(std::chrono::milliseconds(50));
+    input.release();
+    ASSERT_TRUE(run_until([&] {
+        const auto reports = events_for<kuv::ev::Pointer>(touching_node);
+        return !reports.empty() && reports.back().touches.front().phase == kuv::ev::TouchPhase::Ended;
+    }, std::chrono::seconds(5)));
+    const auto reports = events_for<kuv::ev::Pointer>(touching_node);
+    for (const auto& report : reports) {
+        ASSERT_EQ(report.touches.size(), 1U);
+        EXPECT_EQ(report.touches[0].id, 0U);
+        EXPECT_EQ(report.touches[0].pointer_kind, kuv::PointerDevice::Mouse);
+    }
+    EXPECT_EQ(reports.front().touches[0].phase, kuv::ev::TouchPhase::Began);
+    EXPECT_NEAR(reports.front().touches[0].position.x, 30, 1);  // in the widget's coordinates
+    EXPECT_NEAR(reports.back().touches[0].position.x, 50, 1);
+    EXPECT_TRUE(std::ranges::any_of(reports, [](const auto& r) { return r.touches[0].phase == kuv::ev::TouchPhase::Moved; }));
+    EXPECT_EQ(kinds_for(tapping_node).front(), kuv::EventKind::Press);  // the press still reaches the recognisers
+}
+
+TEST_F(GestureInput, APointerDownWhenTheWidgetGoesIsCancelledAndTheNextPressBeginsAgain) {
+    input.move_to(xid, 40, 50);
+    run_for(std::chrono::milliseconds(50));
+    input.press();
+    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(5)));
+    gtk_widget_set_visible(tapping, FALSE);
+    const auto phase_of_last = [&] { return events_for<kuv::ev::Pointer>(touching_node).back().touches.at(0).phase; };
+    EXPECT_EQ(phase_of_last(), kuv::ev::TouchPhase::Cancelled);
+    input.release();
+    gtk_widget_set_visible(tapping, TRUE);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(tapping); }));
+    run_for(std::chrono::milliseconds(100));
+    events.clear();
+
+    input.move_to(xid, 50, 50);
+    run_for(std::chrono::milliseconds(50));
+    input.press();
+    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(phase_of_last(), kuv::ev::TouchPhase::Began);
+    input.release();
+    run_for(std::chrono::milliseconds(100));
+}
+
+// Two-finger gestures come from GTK's zoom and rotate gestures; without a
+// touch screen their signals are raised as GTK raises them.
+TEST_F(GestureInput, ZoomAndRotateGesturesArePinchesAndRotationsFromBeginToEnd) {
+    GtkGesture* zoom = gesture_on(panning, GTK_TYPE_GESTURE_ZOOM);
+    GtkGesture* rotate = gesture_on(panning, GTK_TYPE_GESTURE_ROTATE);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(rotate, nullptr);
+    GtkGesture* drag = gesture_on(panning, GTK_TYPE_GESTURE_DRAG);
+    EXPECT_TRUE(gtk_gesture_is_grouped_with(zoom, rotate));  // a claim holds for every gesture of the widget
+    EXPECT_TRUE(gtk_gesture_is_grouped_with(zoom, drag));
+    g_signal_emit_by_name(zoom, "begin", nullptr);
+    g_signal_emit_by_name(zoom, "scale-changed", 1.5);
+    g_signal_emit_by_name(zoom, "end", nullptr);
+    using kuv::ev::Phase;
+    EXPECT_EQ(events_for<kuv::ev::Pinch>(pinching_node),
+              (std::vector<kuv::ev::Pinch>{{1.0, {}, Phase::Began}, {1.5, {}, Phase::Changed}, {1.0, {}, Phase::Ended}}));
+
+    g_signal_emit_by_name(rotate, "begin", nullptr);
+    g_signal_emit_by_name(rotate, "angle-changed", 3.0, 3.0);
+    g_signal_emit_by_name(rotate, "angle-changed", -3.0, -3.0);  // across half a turn
+    g_signal_emit_by_name(rotate, "end", nullptr);
+    const auto rotations = events_for<kuv::ev::Rotate>(rotating_node);
+    ASSERT_EQ(rotations.size(), 4U);
+    EXPECT_EQ(rotations[0].phase, Phase::Began);
+    EXPECT_EQ(rotations[0].angle, 0);
+    EXPECT_DOUBLE_EQ(rotations[1].angle, 3.0);
+    EXPECT_NEAR(rotations[2].angle, 3.0 + (2 * std::numbers::pi - 6.0), 1e-9);
+    EXPECT_EQ(rotations[3].phase, Phase::Ended);
+    EXPECT_DOUBLE_EQ(rotations[3].angle, rotations[2].angle);
 }
 
 } // namespace gesture_input_test

@@ -5,6 +5,7 @@
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/spec/fill.hpp>
+#include <kuv/spec/node_transform.hpp>
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(NativeReadout, OpacityComposesAndTheFillReachesDescendants) {
     ASSERT_TRUE(shown->background);
     EXPECT_DOUBLE_EQ(shown->background->green, teal.green);
     EXPECT_DOUBLE_EQ(shown->background->red, 0);
-    EXPECT_FALSE(shown->translation) << "not read back";
+    EXPECT_EQ(shown->translation, (kuv::ev::Point{0, 0}));
 
     const auto plain = tree->displayed_state(root);
     ASSERT_TRUE(plain);
@@ -50,6 +51,18 @@ TEST_F(NativeReadout, OpacityComposesAndTheFillReachesDescendants) {
     EXPECT_FALSE(plain->background);
 
     EXPECT_FALSE(tree->displayed_state(NodeId{99, 7})) << "no such node";
+}
+
+TEST_F(NativeReadout, TranslationsAddUpAlongTheWidgets) {
+    build();
+    show();
+    const auto moved = [](double x, double y) {
+        return kuv::AnyValue::make<kuv::NodeTransform>(kuv::NodeTransform{.translation_x = x, .translation_y = y});
+    };
+    tree->set_transform(label, moved(4, 0));
+    tree->set_transform(panel, moved(0, 6));
+    EXPECT_EQ(tree->displayed_state(label)->translation, (kuv::ev::Point{4, 6}));
+    EXPECT_EQ(tree->displayed_state(panel)->translation, (kuv::ev::Point{0, 6}));
 }
 
 TEST_F(NativeReadout, ControlsReportWhatTheyShow) {

@@ -73,7 +73,27 @@ TEST(SurfaceCss, EachDecorationWritesItsDeclarations) {
     }
 }
 
+TEST(SurfaceCss, ABorderIsAtMostHalfTheSmallerSideWide) {
+    ContainerProps thick;
+    thick.border = kuv::Border{solid_red, 100};
+    EXPECT_EQ(css_background(thick, true, 40, 20), "box-shadow: inset 0 0 0 10px rgba(255,0,0,1);");
+    EXPECT_EQ(css_background(thick, true, 400, 300), "box-shadow: inset 0 0 0 100px rgba(255,0,0,1);");
+    EXPECT_EQ(css_background(thick, true, 0, 0), "box-shadow: inset 0 0 0 100px rgba(255,0,0,1);");  // no box yet
+}
+
 class SurfaceWidgets : public GtkTest {};
+
+TEST_F(SurfaceWidgets, ABordersRuleFollowsTheBoxItOutlines) {
+    ContainerProps thick;
+    thick.border = kuv::Border{solid_red, 100};
+    GtkWidget* surface = g_object_ref_sink(gtk_fixed_new());
+    kuv::gtk::theme::apply_surface_css(surface, thick);
+    kuv::gtk::theme::set_surface_css(surface, 40, 20);
+    EXPECT_EQ(kuv::gtk::theme::surface_rule(surface), css_background(thick, true, 40, 20));
+    kuv::gtk::theme::set_surface_css(surface, 60, 300);
+    EXPECT_EQ(kuv::gtk::theme::surface_rule(surface), css_background(thick, true, 60, 300));
+    g_object_unref(surface);
+}
 
 TEST_F(SurfaceWidgets, ALinearGradientsRuleFollowsTheBoxItDecorates) {
     GtkWidget* surface = g_object_ref_sink(gtk_fixed_new());

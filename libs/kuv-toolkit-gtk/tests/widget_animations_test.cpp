@@ -1,8 +1,16 @@
-// Opacity changes with an animation follow the frame clock from the shown
-// value to the new one; without one, or on a widget not on screen, they
-// apply at once and nothing ticks.
+// Changes with an animation follow the frame clock from the shown value to
+// the new one (opacity, a child's transform and frame in its fixed
+// container, a surface's solid background); without one, on a widget not on
+// screen, or while the desktop turned animations off, they apply at once and
+// nothing ticks.
 #include "frame/widget_animations.hpp"
+#include "lib/fixed_container.hpp"
 #include "native_tree_fixture.hpp"
+#include "theme/surface_css.hpp"
+
+#include <kuv/ambient/appearance.hpp>
+#include <kuv/layout/layout.hpp>
+#include <kuv/tree/install.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -90,6 +98,140 @@ TEST_F(WidgetAnimations, TheTreesOpacityUsesTheNodesAnimation) {
     tree->set_opacity(label, 0.75);
     EXPECT_NEAR(gtk_widget_get_opacity(widget), 0.75, 0.005);
     EXPECT_FALSE(animations::is_ticking(widget));
+}
+
+// Runs the frames until the widget stops ticking, sampling a value each time.
+template <class Sample>
+auto samples_until_settled(GtkWidget* widget, Sample sample) {
+    std::vector<decltype(sample())> seen;
+    EXPECT_TRUE(run_until([&] {
+        seen.push_back(sample());
+        return !animations::is_ticking(widget);
+    }, std::chrono::seconds(5)));
+    return seen;
+}
+
+class ChildAnimations : public WidgetAnimations {
+protected:
+    void SetUp() override {
+        WidgetAnimations::SetUp();
+        container = kuv::gtk::fixed::new_fixed();
+        gtk_fixed_put(GTK_FIXED(host), container, 0, 0);
+        gtk_widget_set_size_request(container, 300, 200);
+        child = gtk_label_new("moving");
+        gtk_fixed_put(GTK_FIXED(container), child, 0, 0);
+        show();
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(child); }));
+    }
+    GtkWidget* container = nullptr;
+    GtkWidget* child = nullptr;
+};
+
+TEST_F(ChildAnimations, AFrameMovesFromWhereTheChildStandsAndItsFirstPlacementIsImmediate) {
+    const kuv::Animation slow{.duration_ms = 300};
+    animations::animate_frame(child, slow, {10, 10, 80, 20});
+    EXPECT_FALSE(animations::is_ticking(child));  // nothing shown to start from
+    EXPECT_FLOAT_EQ(kuv::gtk::fixed::child_position(child)->x, 10);
+
+    animations::animate_frame(child, slow, {110, 10, 80, 20});
+    EXPECT_TRUE(animations::is_ticking(child));
+    const auto xs = samples_until_settled(child, [&] {
+        animations::animate_frame(child, slow, {110, 10, 80, 20});  // layout places it again: no restart
+        return kuv::gtk::fixed::child_position(child)->x;
+    });
+    EXPECT_FLOAT_EQ(kuv::gtk::fixed::child_position(child)->x, 110);
+    EXPECT_TRUE(std::ranges::any_of(xs, [](float x) { return x > 20 && x < 100; }));
+    EXPECT_TRUE(std::ranges::is_sorted(xs));
+}
+
+TEST_F(ChildAnimations, ATransformAnimatesOnTopOfThePositionAndEndsAtItsTarget) {
+    kuv::gtk::fixed::fixed_move(container, child, {10, 10, 80, 20});
+    animations::animate_transform(child, kuv::Animation{.duration_ms = 300}, kuv::NodeTransform{.translation_x = 40},
+                                  80, 20);
+    const auto shifts = samples_until_settled(child, [&] { return kuv::gtk::fixed::child_transform(child).translation_x; });
+    EXPECT_DOUBLE_EQ(kuv::gtk::fixed::child_transform(child).translation_x, 40);
+    EXPECT_TRUE(std::ranges::any_of(shifts, [](double x) { return x > 5 && x < 35; }));
+
+    // Without an animation, at once; a widget outside a fixed container is left alone.
+    animations::animate_transform(child, std::nullopt, kuv::NodeTransform{.rotation = 45}, 80, 20);
+    EXPECT_DOUBLE_EQ(kuv::gtk::fixed::child_transform(child).rotation, 45);
+    EXPECT_FALSE(animations::is_ticking(child));
+}
+
+TEST_F(ChildAnimations, TheTreesTransformUsesTheNodesAnimation) {
+    const kuv::NodeId box = node("kuv.container");
+    const kuv::NodeId label = node("kuv.label");
+    tree->append_child(root, box);
+    tree->append_child(box, label);
+    GtkWidget* widget = widget_of(label);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(widget); }));
+    tree->set_animation(label, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = 200}));
+    tree->set_transform(label, kuv::AnyValue::make<kuv::NodeTransform>(kuv::NodeTransform{.scale_x = 2}));
+    EXPECT_TRUE(animations::is_ticking(widget));
+    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(widget); }, std::chrono::seconds(5)));
+    EXPECT_DOUBLE_EQ(kuv::gtk::fixed::child_transform(widget).scale_x, 2);
+}
+
+TEST_F(ChildAnimations, TheLayoutMovesANodeWithAnAnimationOverTheFrames) {
+    const kuv::NodeId column = node("kuv.container", true, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
+    const kuv::NodeId first = node("kuv.label");
+    const kuv::NodeId second = node("kuv.label");
+    tree->append_child(column, first);
+    tree->append_child(column, second);
+    tree->append_child(root, column);
+    tree->set_input_value(first, "one line", 0);
+    tree->set_input_value(second, "below", 0);
+    tree->layout_if_needed();
+    GtkWidget* moving = widget_of(second);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(moving); }));
+    const double before = tree->frame(second)->y;
+
+    tree->set_animation(second, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = 200}));
+    tree->set_input_value(first, "one line\nand another\nand a third", 0);
+    tree->layout_if_needed();
+    const double after = tree->frame(second)->y;
+    ASSERT_GT(after, before);
+    EXPECT_TRUE(animations::is_ticking(moving));
+    const auto ys = samples_until_settled(moving, [&] { return kuv::gtk::fixed::child_position(moving)->y; });
+    EXPECT_FLOAT_EQ(kuv::gtk::fixed::child_position(moving)->y, static_cast<float>(after));
+    EXPECT_TRUE(std::ranges::any_of(ys, [&](float y) { return y > before + 1 && y < after - 1; }));
+}
+
+TEST_F(ChildAnimations, OnlyAChangeBetweenTwoDifferentColoursAnimatesTheBackground) {
+    const kuv::Rgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    kuv::ContainerProps style;
+    style.fill = kuv::Color::literal(red);
+    kuv::gtk::theme::apply_surface_css(container, style);
+    const kuv::Animation slow{.duration_ms = 300};
+    animations::animate_background(container, slow, kuv::Color::literal(red));
+    EXPECT_FALSE(animations::is_ticking(container));
+
+    animations::animate_background(container, slow, kuv::Color::literal(blue));
+    EXPECT_TRUE(animations::is_ticking(container));
+    const auto reds = samples_until_settled(container, [&] { return kuv::gtk::theme::surface_fill_colour(container)->red; });
+    EXPECT_EQ(kuv::gtk::theme::surface_fill_colour(container), blue);
+    EXPECT_TRUE(std::ranges::any_of(reds, [](double r) { return r > 0.05 && r < 0.95; }));
+
+    kuv::LinearGradient gradient;
+    gradient.stops = {{kuv::Color::literal(red), 0}, {kuv::Color::literal(blue), 1}};
+    animations::animate_background(container, slow, gradient);
+    EXPECT_FALSE(animations::is_ticking(container));
+    EXPECT_EQ(kuv::gtk::theme::surface_fill_colour(container), std::nullopt);
+}
+
+TEST_F(ChildAnimations, AnimationsTurnedOffOnTheDesktopMakeEveryChangeImmediate) {
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_NE(settings, nullptr);
+    kuv::install_tree(std::make_unique<kuv::gtk::NativeTree>());
+    animations::set_widget_animation(child, kuv::Animation{.duration_ms = 300});
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    kuv::refresh_reduce_motion();
+    EXPECT_EQ(animations::widget_animation(child), std::nullopt);
+
+    g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
+    kuv::refresh_reduce_motion();
+    EXPECT_EQ(animations::widget_animation(child), kuv::Animation{.duration_ms = 300});
+    kuv::install_tree(nullptr);
 }
 
 } // namespace widget_animations_test

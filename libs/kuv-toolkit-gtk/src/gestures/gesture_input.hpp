@@ -18,8 +18,9 @@
 namespace kuv::gtk::gestures {
 
 // Wires the widget for the kind on behalf of the node; the first node that
-// enables a kind on a widget keeps it. Hover and Scroll get their own
-// controllers; Touches, Pinch and Rotate attach nothing yet.
+// enables a kind on a widget keeps it. Hover, Scroll, Touches (every pointer
+// down, reported whole), Pinch and Rotate (GTK's zoom and rotate gestures)
+// get controllers of their own and are no input of the recognisers.
 void attach_gesture_input(GtkWidget* widget, std::uint64_t node_key, GestureKind kind);
 
 } // namespace kuv::gtk::gestures

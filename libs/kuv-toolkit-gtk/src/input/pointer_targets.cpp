@@ -1,12 +1,16 @@
 #include "pointer_targets.hpp"
 
 #include "../canvas/canvas_widget.hpp"
+#include "../lib/fixed_container.hpp"
 
 #include <kuv/toolkit-gtk/keyboard.hpp>
 
 namespace kuv::gtk {
 
-HitRecord* hit_record_of(GtkWidget* widget) { return vector::canvas_hit_record(widget); }
+HitRecord* hit_record_of(GtkWidget* widget) {
+    if (HitRecord* record = vector::canvas_hit_record(widget)) return record;
+    return fixed::fixed_hit_record(widget);
+}
 
 bool hit_test(GtkWidget* widget, const HitRecord& record, double x, double y) {
     const bool wanted = record.interactive || (record.node && key_receiver(*record.node) != KeyReceiver::None);

@@ -1,5 +1,5 @@
 // Which widgets take pointer input. A plain widget does once it is made a
-// target; the renderer's own drawing surfaces (canvases) test hits
+// target; the renderer's own canvases and fixed containers test hits
 // themselves: only while something on them wants the pointer, within their
 // box widened by their hit slop (leading and trailing follow the text
 // direction).

@@ -142,8 +142,12 @@ std::string css_background(const ContainerProps& style, bool border_as_shadow, d
     if (style.shadow)
         shadows.push_back(plain_number(style.shadow->x) + "px " + plain_number(style.shadow->y) + "px " +
                           plain_number(std::max(style.shadow->blur, 0.0)) + "px " + color_css(style.shadow->color));
-    if (border_as_shadow && style.border && style.border->width > 0)
-        shadows.push_back("inset 0 0 0 " + plain_number(style.border->width) + "px " + color_css(style.border->color));
+    if (border_as_shadow && style.border && style.border->width > 0) {
+        // A border never grows past the middle of the box it outlines.
+        double line = style.border->width;
+        if (width > 0 && height > 0) line = std::min(line, 0.5 * std::min(width, height));
+        shadows.push_back("inset 0 0 0 " + plain_number(line) + "px " + color_css(style.border->color));
+    }
     if (!shadows.empty()) out += fmt::format("box-shadow: {};", fmt::join(shadows, ", "));
     return out;
 }
@@ -184,7 +188,7 @@ void set_surface_background(GtkWidget* widget, const Fill& fill) {
 
 void set_surface_css(GtkWidget* widget, double width, double height) {
     SurfaceEntry* entry = surfaces().find(widget);
-    if (!entry || !std::holds_alternative<LinearGradient>(entry->style.fill)) return;
+    if (!entry || (!std::holds_alternative<LinearGradient>(entry->style.fill) && !entry->style.border)) return;
     if (entry->width == width && entry->height == height) return;
     const std::string before = entry->rule;
     entry->width = width;

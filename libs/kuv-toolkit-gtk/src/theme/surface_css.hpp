@@ -19,8 +19,8 @@ namespace kuv::gtk::theme {
 std::string color_css(const Color& color);
 
 // The declarations of the decoration for a box of that size; the border
-// becomes an inset shadow when `border_as_shadow`. Empty when it draws
-// nothing.
+// becomes an inset shadow when `border_as_shadow`, at most half the box's
+// smaller side wide. Empty when it draws nothing.
 std::string css_background(const ContainerProps& style, bool border_as_shadow, double width, double height);
 
 // Installs (or reloads) the widget's rule under its class
@@ -29,7 +29,8 @@ void apply_surface_css(GtkWidget* widget, const ContainerProps& style);
 // Only the fill changes; nothing happens when it is the recorded one.
 void set_surface_background(GtkWidget* widget, const Fill& fill);
 // The widget's box changed: a linear gradient's angle and stop positions
-// follow the aspect, so its rule is generated again when the text changes.
+// follow the aspect, and a border its smaller side, so the rule is
+// generated again when the text changes.
 void set_surface_css(GtkWidget* widget, double width, double height);
 
 // Every decorated widget's rule generated again (the appearance changed).

@@ -1,6 +1,6 @@
-#include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include "../tray/status_items.hpp"
 
-#include <gio/gio.h>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
 
 #include <dlfcn.h>
 
@@ -25,31 +25,6 @@ bool display_is_transparent() {
     return display && gdk_display_is_composited(display) && gdk_display_is_rgba(display);
 }
 
-// A private connection, closed again, so the check leaves nothing behind.
-bool status_watcher_present() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!address) return false;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(address);
-    if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, nullptr);
-    gboolean present = FALSE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &present);
-        g_variant_unref(reply);
-    }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-    return present != FALSE;
-}
-
 SupportLevel native_if(bool supported) { return supported ? SupportLevel::Native : SupportLevel::Unsupported; }
 
 } // namespace
@@ -62,7 +37,7 @@ SupportLevel capability_level_of(Cap cap) {
     switch (code) {
     case announce_cap: return native_if(gtk_can_announce());
     case transparent_window_cap: return native_if(display_is_transparent());
-    case status_item_cap: return native_if(status_watcher_present());
+    case status_item_cap: return native_if(tray::status_watcher_present());
     default: return SupportLevel::Native;
     }
 }

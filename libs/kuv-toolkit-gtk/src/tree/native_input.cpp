@@ -25,6 +25,7 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     if (const auto host = native_host(node_id)) {
         GtkWidget* widget = live(*host)->widget.get();
         gtk_widget_set_focusable(widget, focusable);
+        if (focusable) make_targetable(widget);
         if (focusable && !GTK_IS_DRAWING_AREA(widget)) attach_text_input(widget, host->packed());
         if (focusable) gtk_widget_add_css_class(widget, "kuv-focusable");
         else gtk_widget_remove_css_class(widget, "kuv-focusable");

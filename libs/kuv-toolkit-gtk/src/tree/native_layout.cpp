@@ -1,7 +1,7 @@
 // The layout pass: the nodes' delegates measure and place through a child
 // proxy; leaves answer their widget's natural size, kept per node until the
 // node or something below it changes.
-#include "../theme/surface_css.hpp"
+#include "../frame/widget_animations.hpp"
 #include "widgets.hpp"
 
 #include "controls/controls.hpp"
@@ -119,9 +119,7 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     found->frame = placed;
     if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id)) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
-            gtk_fixed_move(GTK_FIXED(holder), widget, placed.x, placed.y);
-            gtk_widget_set_size_request(widget, whole_points(placed.width), whole_points(placed.height));
-            theme::set_surface_css(widget, placed.width, placed.height);
+            animations::animate_frame(widget, animations::widget_animation(widget), placed);
         } else if (holder && cell::is_cell(holder)) {
             cell::set_child_frame(holder, widget, {placed.x, placed.y, placed.width, placed.height});
         }

@@ -9,7 +9,6 @@
 #include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
-#include "../theme/surface_css.hpp"
 
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -98,8 +97,10 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
         if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(widget, *label);
         if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
         if (const auto* image = modifier.get<ImageUpdate>()) images::apply_image_update(widget, *image);
-        if (const auto* decoration = modifier.get<ContainerProps>()) theme::apply_surface_css(widget, *decoration);
-        if (const auto* background = modifier.get<Fill>()) theme::set_surface_background(widget, *background);
+        if (const auto* decoration = modifier.get<ContainerProps>())
+            animations::animate_surface_style(widget, animations::widget_animation(widget), *decoration);
+        if (const auto* background = modifier.get<Fill>())
+            animations::animate_background(widget, animations::widget_animation(widget), *background);
         if (modifier.get<DestructiveStyle>() && *host == node_id) gtk_widget_add_css_class(widget, "destructive-action");
     }
     if (needs_layout) mark_needs_layout(node_id);
@@ -110,8 +111,12 @@ void NativeTree::set_text_style(NodeId, std::uint64_t) {}
 void NativeTree::copy_flag_from(NodeId, NodeId) {}
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {
-    if (const auto host = native_host(node_id))
-        detail::show_tooltip(live(*host)->widget.get(), text.empty() ? nullptr : text.c_str());
+    const auto host = native_host(node_id);
+    if (!host) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    // A tooltip shows where the pointer rests on the widget itself.
+    if (!text.empty()) make_targetable(widget);
+    detail::show_tooltip(widget, text.empty() ? nullptr : text.c_str());
 }
 
 void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {
@@ -141,7 +146,15 @@ void NativeTree::set_opacity(NodeId node_id, double opacity) {
     }
 }
 
-void NativeTree::set_transform(NodeId, AnyValue) {}
+// Only a child of a fixed container turns; its box is the node's frame.
+void NativeTree::set_transform(NodeId node_id, AnyValue transform) {
+    const Node* found = live(node_id);
+    const auto* given = transform.get<NodeTransform>();
+    if (!found || !found->widget || !given) return;
+    GtkWidget* widget = found->widget.get();
+    const Rect box = found->frame.value_or(Rect{});
+    animations::animate_transform(widget, animations::widget_animation(widget), *given, box.width, box.height);
+}
 
 void NativeTree::set_selectable(NodeId node_id, bool selectable) {
     if (const auto host = native_host(node_id); host && GTK_IS_LABEL(live(*host)->widget.get()))

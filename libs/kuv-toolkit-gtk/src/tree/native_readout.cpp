@@ -1,8 +1,9 @@
 // What the widgets report back: the opacity GTK composes along the widget
-// chain, the solid fill of the nearest decorated widget, and what a
-// control shows. Translations are not read back, and GTK 4 offers no way to
-// read a widget's accessible label or value, so the accessibility view is
-// never reported.
+// chain, the translations their transforms add up to, the solid fill of the
+// nearest decorated widget, and what a control shows. GTK 4 offers no way
+// to read a widget's accessible label or value, so the accessibility view
+// is never reported.
+#include "../lib/fixed_container.hpp"
 #include "../theme/surface_css.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -66,14 +67,19 @@ std::optional<DisplayedState> NativeTree::displayed_state(NodeId node_id) {
     const auto host = native_host(node_id);
     if (!host) return state;
     double opacity = 1.0;
+    ev::Point translation;
     for (GtkWidget* widget = live(*host)->widget.get(); widget; widget = gtk_widget_get_parent(widget)) {
         opacity *= gtk_widget_get_opacity(widget);
+        const NodeTransform transform = fixed::child_transform(widget);
+        translation.x += transform.translation_x;
+        translation.y += transform.translation_y;
         if (!state.background) {
             if (const auto fill = theme::surface_fill_colour(widget))
                 state.background = DisplayedColor{fill->red, fill->green, fill->blue, fill->alpha};
         }
     }
     state.opacity = opacity;
+    state.translation = translation;
     return state;
 }
 

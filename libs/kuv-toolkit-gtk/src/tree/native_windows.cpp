@@ -7,10 +7,12 @@
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
 #include "../tray/launcher_badge.hpp"
+#include "../tray/status_items.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/toolkit-gtk/application.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/title_bar.hpp>
@@ -195,9 +197,12 @@ void NativeTree::set_badge_progress(std::optional<double> progress) {
     LauncherBadge::update(props);
 }
 
-void NativeTree::set_status_item(bool) {}
+// A shown status item keeps the application running without windows.
+void NativeTree::set_status_item(bool shown) { hold_application(shown); }
 
-void NativeTree::update_status_item(AnyValue) {}
+void NativeTree::update_status_item(AnyValue status_item) {
+    if (const auto* specs = status_item.get<std::vector<StatusItemSpec>>()) tray::show_status_items(*specs);
+}
 
 bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager_get_default()) != FALSE; }
 

@@ -4,6 +4,7 @@
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../lib/fixed_container.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -83,7 +84,7 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     if (GtkWidget* arranging = nav::create_arranging_widget(code, props, node_key)) return arranging;
     switch (code) {
     case PieceKind::container: {
-        GtkWidget* container = gtk_fixed_new();
+        GtkWidget* container = fixed::new_fixed();
         if (const auto* style = props.get<ContainerProps>(); style && *style != ContainerProps{})
             theme::apply_surface_css(container, *style);
         return container;

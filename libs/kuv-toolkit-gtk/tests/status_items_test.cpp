@@ -1,0 +1,207 @@
+// Status items on a private session bus with a watcher of the test's own:
+// an item registers, its menu layout and clicks round-trip, an unchanged
+// list sends nothing, a change sends only its own signal, and an item left
+// out of the list leaves the bus.
+#include "gtk_fixture.hpp"
+#include "tray/status_items.hpp"
+
+#include <kuv/platform-linux/connection.hpp>
+#include <kuv/platform-linux/testing/test_bus.hpp>
+#include <kuv/testing/scoped_env.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace status_items_test {
+
+using kuv::dbus::Connection;
+using kuv::dbus::Value;
+using kuv::gtk::testing::run_for;
+using kuv::gtk::testing::run_until;
+namespace tray = kuv::gtk::tray;
+
+// Owns the watcher name and records every registration and every signal
+// the items emit.
+class Watcher {
+public:
+    explicit Watcher(const std::string& address) : m_bus(*Connection::connect(address)) {
+        EXPECT_TRUE(m_bus.export_object("/StatusNotifierWatcher", [this](const kuv::dbus::IncomingCall& call) {
+            std::lock_guard lock(m_mutex);
+            if (call.member == "RegisterStatusNotifierItem") m_registered.emplace_back(*call.body.at(0).as_str());
+            return kuv::dbus::MethodResult(std::vector<Value>{});
+        }));
+        EXPECT_EQ(*m_bus.request_name("org.kde.StatusNotifierWatcher", 4), 1U);
+        m_bus.subscribe(kuv::dbus::MatchRule{}, [this](const Connection&, const kuv::dbus::Message& signal) {
+            std::lock_guard lock(m_mutex);
+            if (signal.member && signal.interface != "org.freedesktop.DBus") m_signals.push_back(*signal.member);
+        });
+        EXPECT_TRUE(m_bus.add_match("type='signal',interface='org.kde.StatusNotifierItem'"));
+        EXPECT_TRUE(m_bus.add_match("type='signal',interface='com.canonical.dbusmenu'"));
+    }
+    std::vector<std::string> registered() const {
+        std::lock_guard lock(m_mutex);
+        return m_registered;
+    }
+    std::vector<std::string> take_signals() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_signals, {});
+    }
+    const Connection& bus() const { return m_bus; }
+
+private:
+    Connection m_bus;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_registered;
+    std::vector<std::string> m_signals;
+};
+
+class StatusItems : public kuv::gtk::testing::GtkTest {
+protected:
+    void SetUp() override {
+        GtkTest::SetUp();
+        kuv::gtk::set_event_sink([this](std::uint64_t key, kuv::Event event) { events.emplace_back(key, std::move(event)); });
+    }
+    void TearDown() override {
+        tray::show_status_items({});
+        kuv::gtk::set_event_sink(nullptr);
+    }
+
+    static kuv::StatusItemSpec planner_item() {
+        kuv::MenuItem open;
+        open.title = "Open_inbox";
+        open.action = 7;
+        kuv::MenuItem quit;
+        quit.role = kuv::MenuRole::Quit;
+        kuv::StatusItemSpec spec;
+        spec.id = "planner";
+        spec.tooltip = "3 due today";
+        spec.menu = {open, kuv::MenuSeparator{}, quit};
+        return spec;
+    }
+    std::vector<Value> call_item(const std::string& path, const std::string& interface, const std::string& member,
+                                 std::vector<Value> arguments) {
+        const auto name = tray::status_item_bus_name("planner");
+        EXPECT_TRUE(name);
+        auto reply = watcher.bus().call(name.value_or(""), path, interface, member, std::move(arguments));
+        EXPECT_TRUE(reply) << (reply ? "" : reply.error().display());
+        return reply ? *reply : std::vector<Value>{};
+    }
+    // Lets the item's signals cross the bus.
+    std::vector<std::string> signals_after_a_while() {
+        run_for(std::chrono::milliseconds(300));
+        return watcher.take_signals();
+    }
+
+    kuv::dbus::testing::TestBus bus;
+    kuv::testing::ScopedEnv env{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+    Watcher watcher{bus.address()};
+    std::vector<std::pair<std::uint64_t, kuv::Event>> events;
+};
+
+TEST_F(StatusItems, AnItemRegistersAndItsMenuAndClicksRoundTrip) {
+    EXPECT_TRUE(tray::status_watcher_present());
+    tray::show_status_items({planner_item()});
+    const auto name = tray::status_item_bus_name("planner");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->starts_with("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-"));
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(watcher.registered(), std::vector<std::string>{*name});
+
+    const auto layout = call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                  {Value(std::int32_t{0}), Value(std::int32_t{-1}), Value::array("s")});
+    ASSERT_EQ(layout.size(), 2U);
+    std::vector<std::pair<std::int32_t, std::string>> shown;
+    for (const Value& child : *layout[1].as_struct()->at(2).as_array()) {
+        const auto& fields = *child.get_if<Value::Variant>()->inner->as_struct();
+        std::string label;
+        for (const Value& property : *fields.at(1).as_array()) {
+            const auto* entry = property.get_if<Value::DictEntry>();
+            if (entry->key->as_str() == "label")
+                label = std::string(*entry->value->get_if<Value::Variant>()->inner->as_str());
+        }
+        shown.emplace_back(*fields.at(0).get_if<std::int32_t>(), label);
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::string>>{{1, "Open__inbox"}, {2, ""}, {3, "Quit"}}));
+
+    call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
+              {Value(std::int32_t{1}), Value::string("clicked"), Value::variant(Value::string("")), Value(std::uint32_t{0})});
+    ASSERT_TRUE(run_until([&] { return !events.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(events.front().first, kuv::no_target);
+    EXPECT_EQ(events.front().second, kuv::Event(kuv::ev::Action{7}));
+    EXPECT_EQ(tray::resolve_event("planner", {kuv::TrayEvent::MenuItem{3}}),
+              (tray::ResolvedEvent{tray::TrayAction::Kind::QuitCommand, 0, false}));
+    EXPECT_EQ(tray::resolve_event("planner", {kuv::TrayEvent::MenuItem{2}}), std::nullopt);  // a separator
+    EXPECT_EQ(tray::resolve_event("planner", {kuv::TrayEvent::Activate{}}), std::nullopt);   // no activation action
+    EXPECT_EQ(tray::resolve_event("other", {kuv::TrayEvent::MenuItem{1}}), std::nullopt);
+}
+
+TEST_F(StatusItems, OnlyWhatChangedIsSentAndAnItemLeftOutLeavesTheBus) {
+    kuv::StatusItemSpec spec = planner_item();
+    tray::show_status_items({spec});
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    watcher.take_signals();
+
+    tray::show_status_items({spec});
+    EXPECT_TRUE(signals_after_a_while().empty());
+
+    spec.tooltip = "4 due today";
+    tray::show_status_items({spec});
+    EXPECT_EQ(signals_after_a_while(), std::vector<std::string>{"NewToolTip"});
+    const auto title = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                 {Value::string("org.kde.StatusNotifierItem"), Value::string("Title")});
+    ASSERT_EQ(title.size(), 1U);
+    EXPECT_EQ(title[0].get_if<Value::Variant>()->inner->as_str(), "3 due today");  // the title was not sent again
+
+    spec.menu.pop_back();
+    spec.activate = 9;
+    tray::show_status_items({spec});
+    EXPECT_EQ(signals_after_a_while(), std::vector<std::string>{"LayoutUpdated"});  // a new activation alone sends nothing
+    EXPECT_EQ(tray::resolve_event("planner", {kuv::TrayEvent::Activate{}}),
+              (tray::ResolvedEvent{tray::TrayAction::Kind::MenuAction, 9, true}));
+
+    const std::string name = *tray::status_item_bus_name("planner");
+    tray::show_status_items({});
+    EXPECT_FALSE(tray::status_item_bus_name("planner"));
+    EXPECT_TRUE(run_until([&] { return !watcher.bus().name_has_owner(name); }, std::chrono::seconds(5)));
+}
+
+TEST_F(StatusItems, AnItemThatCouldNotBeShownIsTriedAgainWithTheNextList) {
+    {
+        const kuv::testing::ScopedEnv no_bus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (bus.directory() / "absent").string()}};
+        tray::show_status_items({planner_item()});
+        EXPECT_FALSE(tray::status_item_bus_name("planner"));
+        EXPECT_FALSE(tray::status_watcher_present());
+    }
+    tray::show_status_items({planner_item()});
+    EXPECT_TRUE(tray::status_item_bus_name("planner"));
+    EXPECT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(StatusItems, TheTreeHandsOnItsWholeListAndIgnoresAnythingElse) {
+    kuv::gtk::NativeTree tree;
+    tree.update_status_item(kuv::AnyValue::make<std::string>("planner"));
+    EXPECT_FALSE(tray::status_item_bus_name("planner"));
+    tree.update_status_item(kuv::AnyValue::make<std::vector<kuv::StatusItemSpec>>(std::vector{planner_item()}));
+    EXPECT_TRUE(tray::status_item_bus_name("planner"));
+    tree.update_status_item(kuv::AnyValue::make<std::vector<kuv::StatusItemSpec>>());
+    EXPECT_FALSE(tray::status_item_bus_name("planner"));
+}
+
+TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupportedAndAWatcherStartedLaterGetsTheItem) {
+    ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
+    EXPECT_FALSE(tray::status_watcher_present());
+    tray::show_status_items({planner_item()});
+    ASSERT_TRUE(tray::status_item_bus_name("planner"));  // on the bus, waiting for a watcher
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(watcher.registered().empty());
+
+    ASSERT_EQ(*watcher.bus().request_name("org.kde.StatusNotifierWatcher", 4), 1U);
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(watcher.registered(), std::vector<std::string>{*tray::status_item_bus_name("planner")});
+}
+
+} // namespace status_items_test
