@@ -1,0 +1,294 @@
+// The native preference panel in a real window on the virtual display: the
+// installed settings mounted through the native tree with the renderers the
+// toolkit's table holds, user input on the real widgets, and changes made
+// by the program shown in place.
+#include <kuv/ambient/appearance.hpp>
+#include <kuv/core/pump.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/localization/localizer.hpp>
+#include <kuv/piece-settings/appearance.hpp>
+#include <kuv/piece-settings/panel.hpp>
+#include <kuv/piece-settings/window.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/testing/scoped_env.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
+
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gtk_fixture.hpp"
+
+namespace kuv::settings {
+namespace {
+
+using kuv::gtk::testing::find_widget;
+
+bool titled(GtkWidget* widget, const char* title) {
+    return ADW_IS_PREFERENCES_ROW(widget) && adw_preferences_row_get_title(ADW_PREFERENCES_ROW(widget)) == std::string(title);
+}
+
+class PanelWindowTest : public kuv::gtk::testing::GtkTest {
+protected:
+    void SetUp() override {
+        GtkTest::SetUp();
+        testing::install_glib_posters();
+        set_toolkit_name("gtk");
+        localization::set_locale("en");
+        window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), 560, 640);
+        host = gtk_fixed_new();
+        gtk_window_set_child(GTK_WINDOW(window), host);
+        auto native = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
+        kuv::gtk::NativeTree* tree = native.get();
+        install_tree(std::move(native));
+        root = with_tree([&](Tree&) { return tree->mount_root(host, 560, 640); });
+        kuv::gtk::set_event_sink([](std::uint64_t key, Event event) {
+            event_sink(key == no_target ? std::nullopt : std::optional(NodeId::unpack(key)), std::move(event));
+        });
+        owner = create_owner();
+    }
+    void TearDown() override {
+        dispose_owner(owner);
+        kuv::gtk::set_event_sink(nullptr);
+        install_tree(nullptr);
+        gtk_window_destroy(GTK_WINDOW(window));
+    }
+
+    // Mounts the settings window's content for these groups and shows it.
+    void show(Preferences description) {
+        registry = std::move(description).install();
+        with_owner(owner, [&] { std::move(*settings_group_list(registry)).mount(root); });
+        drain_effects();
+        gtk_window_present(GTK_WINDOW(window));
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_mapped(host); }));
+        settle();
+    }
+
+    // Lets events, effects, layout and drawing run their course.
+    void settle() {
+        for (int round = 0; round < 5; ++round) {
+            drain_effects();
+            tree::relayout();
+            kuv::gtk::testing::run_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    GtkWidget* row(const char* title) {
+        GtkWidget* found = find_widget(window, [&](GtkWidget* each) { return titled(each, title); });
+        EXPECT_NE(found, nullptr) << title;
+        return found;
+    }
+    template <class Test>
+    GtkWidget* inside(GtkWidget* widget, Test test) {
+        GtkWidget* found = widget ? find_widget(widget, test) : nullptr;
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+    static GtkWidget* button_labelled(GtkWidget* widget, const char* text) {
+        return find_widget(widget, [&](GtkWidget* each) {
+            return GTK_IS_BUTTON(each) && gtk_button_get_label(GTK_BUTTON(each)) &&
+                   gtk_button_get_label(GTK_BUTTON(each)) == std::string(text);
+        });
+    }
+    static std::vector<std::string> label_texts(GtkWidget* widget) {
+        std::vector<std::string> texts;
+        if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            for (std::string& text : label_texts(child)) texts.push_back(std::move(text));
+        return texts;
+    }
+    GtkWidget* stack() { return inside(window, [](GtkWidget* each) { return ADW_IS_VIEW_STACK(each); }); }
+
+    GtkWidget* window = nullptr;
+    GtkWidget* host = nullptr;
+    NodeId root;
+    Owner owner;
+    std::shared_ptr<SettingsRegistry> registry;
+};
+
+TEST_F(PanelWindowTest, ASwitchRowWritesItsSignalAndShowsLaterValuesInPlace) {
+    auto sync = create_signal(owner, false);
+    show(Preferences{}.group(SettingsGroup("general", "General").row(SettingsRow::toggle("Sync", sync).id_text("sync"))));
+    GtkWidget* sync_row = row("Sync");
+    GtkWidget* native_switch = inside(sync_row, [](GtkWidget* each) { return GTK_IS_SWITCH(each); });
+    ASSERT_NE(native_switch, nullptr) << "the switch is the row's suffix";
+
+    gtk_switch_set_active(GTK_SWITCH(native_switch), TRUE);
+    settle();
+    EXPECT_TRUE(sync.get_untracked());
+
+    sync.set(false);
+    settle();
+    EXPECT_EQ(row("Sync"), sync_row) << "the row is not built again";
+    EXPECT_EQ(inside(sync_row, [](GtkWidget* each) { return GTK_IS_SWITCH(each); }), native_switch);
+    EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(native_switch)));
+
+    g_signal_emit_by_name(sync_row, "activated");
+    settle();
+    EXPECT_TRUE(sync.get_untracked()) << "activating the row flips the switch";
+}
+
+TEST_F(PanelWindowTest, ASwitchRowThatIsNotEnabledIgnoresActivationAndFollowsItsCondition) {
+    auto sync = create_signal(owner, false);
+    auto allowed = create_signal(owner, false);
+    show(Preferences{}.group(SettingsGroup("general", "General")
+                                 .row(SettingsRow::toggle("Sync", sync).enabled_when([allowed] { return allowed.get(); }))));
+    GtkWidget* sync_row = row("Sync");
+    EXPECT_FALSE(gtk_widget_get_sensitive(sync_row));
+    g_signal_emit_by_name(sync_row, "activated");
+    settle();
+    EXPECT_FALSE(sync.get_untracked());
+
+    allowed.set(true);
+    settle();
+    EXPECT_TRUE(gtk_widget_get_sensitive(sync_row));
+}
+
+TEST_F(PanelWindowTest, AStepperRowStepsItsValueAndShowsLaterValuesInPlace) {
+    auto volume = create_signal(owner, 2.0);
+    show(Preferences{}.group(
+        SettingsGroup("general", "General").row(SettingsRow::stepper("Volume", volume, 0.0, 4.0, 1.0).id_text("volume"))));
+    GtkWidget* volume_row = row("Volume");
+    GtkWidget* plus = button_labelled(volume_row, "+");
+    ASSERT_NE(plus, nullptr);
+    g_signal_emit_by_name(plus, "clicked");
+    settle();
+    EXPECT_EQ(volume.get_untracked(), 3.0);
+
+    volume.set(4.0);
+    settle();
+    const std::vector<std::string> shown = label_texts(volume_row);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "4"), shown.end());
+    EXPECT_FALSE(gtk_widget_get_sensitive(plus)) << "at its maximum";
+    EXPECT_EQ(row("Volume"), volume_row);
+}
+
+TEST_F(PanelWindowTest, AChoiceRowSelectsItsIndexAndFollowsTheSignal) {
+    auto size = create_signal<std::uint64_t>(owner, 0);
+    SettingsRow choice("Size", row_kind::Picker{{Text("Small"), Text("Medium"), Text("Large")}, size, false});
+    show(Preferences{}.group(SettingsGroup("general", "General").row(std::move(choice))));
+    GtkWidget* size_row = row("Size");
+    GtkWidget* drop_down = inside(size_row, [](GtkWidget* each) { return GTK_IS_DROP_DOWN(each); });
+    ASSERT_NE(drop_down, nullptr);
+
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(drop_down), 2);
+    settle();
+    EXPECT_EQ(size.get_untracked(), 2U);
+
+    size.set(1);
+    settle();
+    EXPECT_EQ(gtk_drop_down_get_selected(GTK_DROP_DOWN(drop_down)), 1U);
+    EXPECT_EQ(inside(row("Size"), [](GtkWidget* each) { return GTK_IS_DROP_DOWN(each); }), drop_down);
+}
+
+TEST_F(PanelWindowTest, ChoosingDarkInTheThemeRowChangesTheStoredAppearance) {
+    kuv::testing::TempDir dir;
+    kuv::testing::ScopedEnv env{{"KUV_PREFS_DIR", dir.path().string()}, {"KUV_APP_ID", "test.panel"},
+                                {"KUV_THEME", std::nullopt}};
+    show(Preferences{}.group(SettingsGroup("general", "General").row(theme_picker())));
+    GtkWidget* dark = button_labelled(row("Appearance"), "Dark");
+    ASSERT_NE(dark, nullptr) << "the choices side by side";
+    g_signal_emit_by_name(dark, "clicked");
+    settle();
+    EXPECT_EQ(APPEARANCE_PREFERENCE.signal().get_untracked(), ColorScheme::Dark);
+}
+
+TEST_F(PanelWindowTest, ASecureRowNeverShowsItsText) {
+    auto password = create_signal(owner, std::string("hunter2-secret"));
+    show(Preferences{}.group(
+        SettingsGroup("account", "Account").row(SettingsRow::secure_field("Password", password).id_text("password"))));
+    GtkWidget* password_row = row("Password");
+    GtkWidget* entry = inside(password_row, [](GtkWidget* each) { return GTK_IS_ENTRY(each); });
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(entry)));
+
+    gtk_editable_set_text(GTK_EDITABLE(entry), "typed-secret");
+    settle();
+    EXPECT_EQ(password.get_untracked(), "typed-secret");
+    for (const std::string& text : label_texts(window)) {
+        EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    }
+    const char* subtitle = adw_action_row_get_subtitle(ADW_ACTION_ROW(password_row));
+    EXPECT_TRUE(subtitle == nullptr || *subtitle == '\0');
+}
+
+TEST_F(PanelWindowTest, TitlesFollowTheirTextsInPlace) {
+    auto name = create_signal(owner, std::string("Sync"));
+    auto sync = create_signal(owner, false);
+    show(Preferences{}.group(SettingsGroup("general", "General")
+                                 .section(SettingsSection{}
+                                              .header_text([name] { return name.get() + " options"; })
+                                              .row(SettingsRow::toggle([name] { return name.get(); }, sync)))));
+    GtkWidget* sync_row = row("Sync");
+    name.set("Backup");
+    settle();
+    EXPECT_EQ(row("Backup"), sync_row);
+    GtkWidget* group = inside(window, [](GtkWidget* each) { return ADW_IS_PREFERENCES_GROUP(each); });
+    EXPECT_STREQ(adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(group)), "Backup options");
+}
+
+TEST_F(PanelWindowTest, PagesSwitchFromTheSignalAndFromTheUser) {
+    show(Preferences{}
+             .group(SettingsGroup("general", "General").row(SettingsRow::info("Version", "1.0")))
+             .group(SettingsGroup("sync", "Sync").row(SettingsRow::info("Server", "none"))));
+    EXPECT_NE(find_widget(window, [](GtkWidget* each) { return ADW_IS_VIEW_SWITCHER(each); }), nullptr)
+        << "two pages have a switcher";
+    EXPECT_STREQ(adw_view_stack_get_visible_child_name(ADW_VIEW_STACK(stack())), "general");
+
+    std::vector<std::string> selections;
+    with_owner(owner, [&] {
+        create_effect([&, selected = registry->selected_group] { selections.push_back(selected.get()); });
+    });
+    registry->selected_group.set("sync");
+    settle();
+    EXPECT_STREQ(adw_view_stack_get_visible_child_name(ADW_VIEW_STACK(stack())), "sync");
+
+    adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(stack()), "general");
+    settle();
+    EXPECT_EQ(registry->selected_group.get_untracked(), "general");
+    EXPECT_EQ(selections, (std::vector<std::string>{"general", "sync", "general"}))
+        << "the program's switch is not echoed back";
+}
+
+TEST_F(PanelWindowTest, OnePageHasNoSwitcher) {
+    show(Preferences{}.group(SettingsGroup("general", "General").row(SettingsRow::info("Version", "1.0"))));
+    EXPECT_EQ(find_widget(window, [](GtkWidget* each) { return ADW_IS_VIEW_SWITCHER(each); }), nullptr);
+    GtkWidget* version = row("Version");
+    const std::vector<std::string> shown = label_texts(version);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "1.0"), shown.end()) << "the info text is the row's suffix";
+}
+
+TEST_F(PanelWindowTest, DynamicSectionsAreReplacedAndTheStaticOnesStay) {
+    auto servers = create_signal(owner, std::vector<std::string>{"alpha"});
+    auto enabled = create_signal(owner, false);
+    show(Preferences{}.group(SettingsGroup("sync", "Sync")
+                                 .row(SettingsRow::toggle("Enabled", enabled))
+                                 .dynamic([servers] {
+                                     SettingsSection section;
+                                     for (const std::string& server : servers.get())
+                                         section = std::move(section).row(SettingsRow::info(Text(server), "connected"));
+                                     return std::vector<SettingsSection>{std::move(section)};
+                                 })));
+    GtkWidget* enabled_row = row("Enabled");
+    ASSERT_NE(row("alpha"), nullptr);
+
+    servers.set({"beta", "gamma"});
+    settle();
+    EXPECT_EQ(find_widget(window, [](GtkWidget* each) { return titled(each, "alpha"); }), nullptr);
+    GtkWidget* gamma = row("gamma");
+    ASSERT_NE(gamma, nullptr);
+    const std::vector<std::string> shown = label_texts(gamma);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "connected"), shown.end()) << "the new rows carry their controls";
+    EXPECT_EQ(row("Enabled"), enabled_row);
+}
+
+} // namespace
+} // namespace kuv::settings
