@@ -163,11 +163,24 @@ void follow_dynamic_sections(const std::shared_ptr<SettingsRegistry>& registry,
     });
 }
 
+std::optional<std::string> symbol_icon(Symbol symbol) {
+    for (const auto& contribution : SymbolIconNames::contributions()) {
+        for (const SymbolIcons& icons : contribution.records) return icons.icon_name(symbol);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> page_icon(const GroupIcon& icon) {
+    if (const auto* name = std::get_if<std::string>(&icon)) return *name;
+    if (const auto* symbol = std::get_if<Symbol>(&icon)) return symbol_icon(*symbol);
+    return std::nullopt;
+}
+
 ShellPage shell_page(const std::shared_ptr<SettingsRegistry>& registry, const SettingsGroup& group, PanelBuild& build) {
     ShellPage page;
     page.sections = detail::build_sections(registry, group.sections, build);
     if (group.content) page.slot = detail::reserve_slot(build, SlotMode::Fill, (*group.content)(), std::nullopt);
-    if (const auto* name = std::get_if<std::string>(&group.icon)) page.icon = *name;
+    page.icon = page_icon(group.icon);
     page.name = group.id;
     page.title = group.title.get_untracked();
     if (group.title.is_reactive())
