@@ -139,12 +139,14 @@ void drop_build(MountedPanel& panel, DynamicBuild& previous) {
 // group is shown on (a group never shown never builds them).
 void follow_dynamic_sections(const std::shared_ptr<SettingsRegistry>& registry,
                              const std::shared_ptr<MountedPanel>& panel, const SettingsGroup& group) {
-    create_effect([registry, panel, id = group.id, sections_now = group.dynamic_sections, shown = false,
-                   previous = std::make_shared<DynamicBuild>()]() mutable {
-        if (!shown) {
-            if (registry->selected_group.get() != id) return;
-            shown = true;
-        }
+    // A gate of its own, so that later page switches do not rebuild the sections.
+    const Signal<bool> shown = create_signal(current_owner(), false);
+    create_effect([registry, shown, id = group.id] {
+        if (registry->selected_group.get() == id) shown.set_if_changed(true);
+    });
+    create_effect([registry, panel, shown, id = group.id, sections_now = group.dynamic_sections,
+                   previous = std::make_shared<DynamicBuild>()] {
+        if (!shown.get()) return;
         std::vector<SettingsSection> sections = (*sections_now)();
         untracked([&] {
             const Owner owner = create_child_owner(panel->owner);
