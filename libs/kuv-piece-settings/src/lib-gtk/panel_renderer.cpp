@@ -8,7 +8,6 @@
 #include <kuv/piece-settings-gtk/slot_host.hpp>
 #include <kuv/piece-settings/slots.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
-#include <kuv/toolkit-gtk/icons.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -329,9 +328,6 @@ void teardown_shell(GtkWidget* widget) {
 const kuv::gtk::RendererRegistration panel_registration{[] {
     return kuv::gtk::RendererEntry{panel_node_kind, &create_shell, &update_shell, &measure_shell, &teardown_shell};
 }};
-
-constexpr SymbolIcons themed_symbols{&kuv::gtk::symbol_icon_name};
-const SymbolIconNames::Registrar symbol_icons_registrar{"gtk", std::span(&themed_symbols, 1)};
 
 } // namespace
 

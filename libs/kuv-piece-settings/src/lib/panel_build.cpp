@@ -95,6 +95,9 @@ void describe_kind(ShellRow& shell, const std::shared_ptr<SettingsRegistry>& reg
             [&](const row_kind::Caption&) {
                 shell.kind = ShellRowKind::Caption;
                 follow(build, row.title, ShellUpdateKind::CaptionText, shell.id);
+                // A caption is a plain label of the panel; its identifier sits
+                // on an invisible slot, so automation still finds it.
+                if (row.id) shell.slot_id = reserve_slot(build, SlotMode::Hidden, nullptr, row.id);
             },
             [&](const row_kind::Custom& kind) {
                 shell.kind = ShellRowKind::Slot;

@@ -4,6 +4,8 @@
 // groups' dynamic sections are sent as changes in place, never as a rebuild.
 #include "panel_build.hpp"
 
+#include <kuv/piece-settings/native_rows.hpp>
+
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
@@ -165,16 +167,10 @@ void follow_dynamic_sections(const std::shared_ptr<SettingsRegistry>& registry,
     });
 }
 
-std::optional<std::string> symbol_icon(Symbol symbol) {
-    for (const auto& contribution : SymbolIconNames::contributions()) {
-        for (const SymbolIcons& icons : contribution.records) return icons.icon_name(symbol);
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> page_icon(const GroupIcon& icon) {
     if (const auto* name = std::get_if<std::string>(&icon)) return *name;
-    if (const auto* symbol = std::get_if<Symbol>(&icon)) return symbol_icon(*symbol);
+    const auto* symbol = std::get_if<Symbol>(&icon);
+    if (const NativeParts* parts = native_parts(); symbol && parts) return parts->symbol_icon_name(*symbol);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <kuv/piece-settings/description.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/modifiers.hpp>
 
 namespace kuv::settings::detail {
 

@@ -1,5 +1,6 @@
 #include "row_controls.hpp"
 
+#include <kuv/piece-settings/native_rows.hpp>
 #include <kuv/piece-settings/rows.hpp>
 
 #include <kuv/base/overloaded.hpp>
@@ -205,7 +206,10 @@ AnyPieceBox value_row(AnyPieceBox title, AnyPieceBox control) {
 }
 
 AnyPieceBox row_piece(const std::shared_ptr<SettingsRegistry>& registry, const SettingsRow& row) {
-    if (!row.icon) return kind_piece(registry, row);
+    if (!row.icon) {
+        if (auto native = native_row(registry, row)) return std::move(*native);
+        return kind_piece(registry, row);
+    }
     if (const auto* link = std::get_if<row_kind::Link>(&row.kind)) {
         auto line = kuv::row(group(icon_frame(*row.icon), title_column(row), label(std::string("\u2197"))), 12.0) |
                     fill(FillAxis::Horizontal) | kuv::link(link->url) | enabled(row_enabled(row));

@@ -100,14 +100,6 @@ struct ShellUpdate {
     }
 };
 
-// A toolkit's icon name for a built-in symbol, linked in with its panel
-// renderer; a page whose group shows a symbol has that icon.
-//   const kuv::settings::SymbolIconNames::Registrar registrar{"gtk", std::span(&names, 1)};
-struct SymbolIcons {
-    std::optional<std::string> (*icon_name)(Symbol symbol) = nullptr;
-};
-using SymbolIconNames = LinkTable<SymbolIcons>;
-
 // The installed settings as one native panel.
 struct SettingsPanel {
     std::shared_ptr<SettingsRegistry> registry;
