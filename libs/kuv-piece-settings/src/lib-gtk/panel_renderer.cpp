@@ -315,9 +315,11 @@ Size measure_shell(GtkWidget* widget, Proposal proposal) {
 }
 
 void teardown_shell(GtkWidget* widget) {
+    SettingsGtkState* alive = settings_gtk_state_if_alive();
+    if (!alive) return;
     std::shared_ptr<ShellState> released;
     {
-        auto panels = settings_gtk_state().panels.borrow();
+        auto panels = alive->panels.borrow();
         if (const auto found = panels->find(widget); found != panels->end()) {
             released = std::move(found->second);
             panels->erase(found);

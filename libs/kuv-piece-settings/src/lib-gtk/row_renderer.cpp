@@ -158,7 +158,9 @@ Size measure_row(GtkWidget* widget, Proposal proposal) {
 }
 
 void teardown_row(GtkWidget* widget) {
-    RowRendererState& state = t_rows.get();
+    RowRendererState* alive = t_rows.if_alive();
+    if (!alive) return;
+    RowRendererState& state = *alive;
     std::optional<RowWidgets> removed;
     {
         auto rows = state.rows.borrow();

@@ -72,6 +72,9 @@ struct SettingsGtkState {
 };
 
 SettingsGtkState& settings_gtk_state();
+// Null once the thread's teardown has reached the state: widgets that go
+// after it have nothing left to forget.
+SettingsGtkState* settings_gtk_state_if_alive();
 
 // The widget of the slot, when its node has one now.
 WidgetRef slot_widget(std::uint64_t slot_id);

@@ -41,7 +41,9 @@ void update_slot(GtkWidget*, const AnyValue&) {}
 Size measure_slot(GtkWidget*, Proposal proposal) { return {proposal.width.value_or(0), proposal.height.value_or(0)}; }
 
 void teardown_slot(GtkWidget* widget) {
-    SettingsGtkState& state = settings_gtk_state();
+    SettingsGtkState* alive = settings_gtk_state_if_alive();
+    if (!alive) return;
+    SettingsGtkState& state = *alive;
     std::optional<std::uint64_t> slot_id;
     {
         auto ids = state.slot_ids.borrow();
@@ -68,6 +70,8 @@ const kuv::gtk::RendererRegistration slot_registration{[] {
 } // namespace
 
 SettingsGtkState& settings_gtk_state() { return t_settings_gtk.get(); }
+
+SettingsGtkState* settings_gtk_state_if_alive() { return t_settings_gtk.if_alive(); }
 
 WidgetRef slot_widget(std::uint64_t slot_id) {
     const auto widgets = settings_gtk_state().slot_widgets.borrow();
