@@ -7,6 +7,9 @@
 #include <kuv/piece-settings/appearance.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
+
 #include <algorithm>
 
 namespace kuv::settings {
@@ -191,6 +194,39 @@ TEST_F(PanelWindowTest, DynamicSectionsAreReplacedAndTheStaticOnesStay) {
     const std::vector<std::string> shown = label_texts(gamma);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "connected"), shown.end()) << "the new rows carry their controls";
     EXPECT_EQ(row("Enabled"), enabled_row);
+}
+
+TEST_F(PanelWindowTest, ASubpageOpensOverThePanelAndGoesWhenLeft) {
+    auto shown_count = create_signal(owner, 0);
+    int content_runs = 0;
+    show(Preferences{}.group(SettingsGroup("general", "General").row(SettingsRow::subpage("More", [&, shown_count] {
+        create_effect([&, shown_count] {
+            shown_count.get();
+            ++content_runs;
+        });
+        return erase(label(std::string("Inside the sub-page")) | id("inside"));
+    }))));
+    GtkWidget* leaflet = inside(window, [](GtkWidget* each) { return ADW_IS_LEAFLET(each); });
+    GtkWidget* pages = adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet));
+
+    g_signal_emit_by_name(row("More"), "activated");
+    settle();
+    GtkWidget* page = adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet));
+    ASSERT_NE(page, pages);
+    const std::vector<std::string> texts = label_texts(page);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Inside the sub-page"), texts.end()) << "the content is on the page";
+    EXPECT_EQ(content_runs, 1);
+
+    GtkWidget* back = inside(page, [](GtkWidget* each) { return GTK_IS_BUTTON(each); });
+    g_signal_emit_by_name(back, "clicked");
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] {
+        settle();
+        return !tree::find_by_element_id("inside");
+    })) << "the content is unmounted once the page is left";
+    EXPECT_EQ(adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet)), pages);
+    shown_count.set(1);
+    settle();
+    EXPECT_EQ(content_runs, 1) << "the content's effects ended with it";
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // What the settings' GTK renderers offer the piece side.
+#include "settings_gtk_state.hpp"
+
 #include <kuv/piece-settings-gtk/row_renderer.hpp>
 #include <kuv/piece-settings/native_rows.hpp>
 #include <kuv/toolkit-gtk/icons.hpp>
@@ -8,7 +10,7 @@
 namespace kuv::settings::gtk {
 namespace {
 
-constexpr NativeParts gtk_parts{&kuv::gtk::symbol_icon_name, &reserve_suffix};
+constexpr NativeParts gtk_parts{&kuv::gtk::symbol_icon_name, &reserve_suffix, &push_subpage};
 const NativeSettingsParts::Registrar native_parts_registrar{"gtk", std::span(&gtk_parts, 1)};
 
 } // namespace

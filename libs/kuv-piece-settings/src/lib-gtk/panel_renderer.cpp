@@ -37,6 +37,17 @@ WidgetRef lookup(const Map& map, const Key& key) {
     return found == map.end() ? WidgetRef{} : WidgetRef::share(found->second.get());
 }
 
+} // namespace
+
+std::shared_ptr<ShellState> panel_of_node(std::uint64_t node) {
+    const auto panels = settings_gtk_state().panels.borrow();
+    for (const auto& [widget, state] : *panels)
+        if (state->node == node) return state;
+    return nullptr;
+}
+
+namespace {
+
 std::shared_ptr<ShellState> state_of(GtkWidget* panel) {
     const auto panels = settings_gtk_state().panels.borrow();
     const auto found = panels->find(panel);
@@ -179,16 +190,18 @@ GtkWidget* create_shell(const AnyValue& props_value, std::uint64_t node) {
     GtkWidget* panel = gtk_fixed_new();
     gtk_widget_set_overflow(panel, GTK_OVERFLOW_HIDDEN);
     state->panel = WidgetRef::share(panel);
-    GtkWidget* box = stacked_pages(*state, *props);
+    GtkWidget* leaflet = subpage_leaflet(stacked_pages(*state, *props));
+    state->leaflet = WidgetRef::share(leaflet);
     // The framework sizes the panel through its size request; the host (which
     // asks for nothing itself) takes exactly that, and the pages get it.
     GtkWidget* host = new_slot_host(false);
-    gtk_widget_set_parent(box, host);
+    gtk_widget_set_parent(leaflet, host);
     gtk_fixed_put(GTK_FIXED(panel), host, 0, 0);
     g_object_bind_property(panel, "width-request", host, "width-request", G_BINDING_SYNC_CREATE);
     g_object_bind_property(panel, "height-request", host, "height-request", G_BINDING_SYNC_CREATE);
 
     const std::weak_ptr<ShellState> weak = state;
+    watch_subpages(weak);
     kuv::gtk::connect<void(AdwViewStack*, GParamSpec*)>(
         state->stack.get(), "notify::visible-child-name", [weak](AdwViewStack*, GParamSpec*) {
             const auto alive = weak.lock();

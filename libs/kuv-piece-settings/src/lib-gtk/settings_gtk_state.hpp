@@ -10,6 +10,7 @@
 #include <adwaita.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,10 +50,19 @@ struct BuiltSections {
     std::vector<PendingSlot> hosts;
 };
 
-// One panel node. Pages live in a view stack with a switcher above it.
+// A sub-page pushed over the panel, until the user leaves it for good.
+struct PushedPage {
+    WidgetRef page;
+    std::function<void()> closed;
+};
+
+// One panel node. Pages live in a view stack with a switcher above it, the
+// first page of a leaflet that sub-pages are pushed on.
 struct ShellState {
-    WidgetRef panel;  // the node's own GtkFixed, where slot widgets wait
-    WidgetRef stack;  // the AdwViewStack
+    WidgetRef panel;    // the node's own GtkFixed, where slot widgets wait
+    WidgetRef stack;    // the AdwViewStack
+    WidgetRef leaflet;  // the AdwLeaflet
+    std::vector<PushedPage> subpages;
     std::uint64_t node = 0;
     std::map<std::string, WidgetRef> pages;
     std::map<std::string, WidgetRef> page_slot_sections;
@@ -76,6 +86,9 @@ SettingsGtkState& settings_gtk_state();
 // after it have nothing left to forget.
 SettingsGtkState* settings_gtk_state_if_alive();
 
+// The panel of the node, when it has one.
+std::shared_ptr<ShellState> panel_of_node(std::uint64_t node);
+
 // The widget of the slot, when its node has one now.
 WidgetRef slot_widget(std::uint64_t slot_id);
 
@@ -84,5 +97,14 @@ WidgetRef slot_widget(std::uint64_t slot_id);
 // activations.
 void build_shell_rows(GtkWidget* group, const std::vector<ShellRow>& rows, std::uint64_t panel_node,
                       BuiltSections& built);
+
+// The leaflet whose first page is `pages` and on which sub-pages are pushed.
+GtkWidget* subpage_leaflet(GtkWidget* pages);
+// Pushes a titled page showing the slot over the node's panel; `closed`
+// runs once the user has left it for good. False without such a panel.
+bool push_subpage(std::uint64_t panel_node, const std::string& title, std::uint64_t slot_id,
+                  std::function<void()> closed);
+// Sub-pages the user left for good are taken off the panel's leaflet.
+void watch_subpages(const std::weak_ptr<ShellState>& state);
 
 } // namespace kuv::settings::gtk

@@ -86,8 +86,8 @@ void describe_kind(ShellRow& shell, const std::shared_ptr<SettingsRegistry>& reg
             },
             [&](const row_kind::Subpage& kind) {
                 shell.icon = subpage_icon;
-                // The panel has no stack of its own to push on: the sub-page
-                // opens as the settings open one anywhere else.
+                // Pushed over the panel; where it cannot be, it opens as
+                // anywhere else in the settings.
                 pressable(shell, row, build, activation([registry, title = row.title, content = kind.content] {
                               open_subpage(registry, title.get_untracked(), content);
                           }));

@@ -6,6 +6,7 @@
 
 #include <kuv/piece-settings/native_rows.hpp>
 
+#include <kuv/base/thread_slot.hpp>
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
@@ -24,13 +25,29 @@ namespace {
 using detail::Activation;
 using detail::PanelBuild;
 
-// Shared by the panel's event handler and its effects.
+// Shared by the panel's event handler, its effects and its sub-pages.
 struct MountedPanel {
     NodeId node;
     Owner owner;
     std::map<std::uint64_t, Activation> activation;
     std::vector<std::shared_ptr<SlotRecord>> slots;
 };
+
+// The panel that sub-pages are pushed over: the one mounted last.
+struct ActivePanel {
+    std::weak_ptr<MountedPanel> panel;
+};
+
+constinit thread_local ThreadSlot<ActivePanel> t_active_panel{"kuv-piece-settings: panels used during thread teardown"};
+
+// Leaving a sub-page for good ends its content.
+void close_subpage(const std::weak_ptr<MountedPanel>& mounted, const std::shared_ptr<SlotRecord>& record,
+                   Owner content_owner) {
+    dispose_owner(content_owner);
+    forget_slot_width(record->slot_id);
+    if (const auto panel = mounted.lock()) std::erase(panel->slots, record);
+    if (record->content_node && tree::contains(*record->content_node)) tree::remove(*record->content_node);
+}
 
 // The panel's size is the native panel's own; its slots wait at their own
 // size until the renderer moves their widgets into place.
@@ -215,6 +232,7 @@ NodeId SettingsPanel::mount(NodeId parent) && {
     panel->node = create_child_with_state(parent, panel_node_kind, AnyValue::make<ShellProps>(std::move(props)),
                                           std::make_shared<PanelLayout>(), traits, true);
     adopt_build(*panel, build);
+    t_active_panel.get().panel = panel;
     attach_node_handler(panel->node, [registry = registry, panel](const Event& event) {
         handle_event(registry, *panel, event);
     });
@@ -226,6 +244,26 @@ NodeId SettingsPanel::mount(NodeId parent) && {
         if (group.dynamic_sections && group.is_visible()) follow_dynamic_sections(registry, panel, group);
     }
     return panel->node;
+}
+
+bool push_settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, const std::string& title,
+                           const PieceBuilder& content) {
+    if (registry->in_app) return false;
+    const NativeParts* parts = native_parts();
+    const std::shared_ptr<MountedPanel> panel = t_active_panel.get().panel.lock();
+    if (!parts || !parts->push_page || !panel || !tree::contains(panel->node)) return false;
+    auto record = std::make_shared<SlotRecord>(SlotRecord{next_native_id(), std::nullopt, std::nullopt, SlotMode::Fill});
+    const Owner content_owner = create_child_owner(panel->owner);
+    const std::weak_ptr<MountedPanel> mounted = panel;
+    if (!parts->push_page(panel->node.packed(), title, record->slot_id,
+                          [mounted, record, content_owner] { close_subpage(mounted, record, content_owner); })) {
+        dispose_owner(content_owner);
+        return false;
+    }
+    panel->slots.push_back(record);
+    with_owner(content_owner, [&] { SettingsSlot{std::nullopt, record, (*content)()}.mount(panel->node); });
+    tree::relayout();
+    return true;
 }
 
 AnyPieceBox panel_piece(std::shared_ptr<SettingsRegistry> registry) {

@@ -10,6 +10,7 @@
 #include <kuv/spec/symbol.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ struct NativeParts {
     std::optional<std::string> (*symbol_icon_name)(Symbol symbol) = nullptr;
     // Keeps `width` free at the end of the row with this id for its control.
     void (*reserve_row_suffix)(std::uint64_t row_id, double width) = nullptr;
+    // Pushes a titled page over the panel of this node, to show the slot
+    // with this id; `closed` runs once when the user has left the page for
+    // good. False when the panel cannot push pages.
+    bool (*push_page)(std::uint64_t panel_node, const std::string& title, std::uint64_t slot_id,
+                      std::function<void()> closed) = nullptr;
 };
 using NativeSettingsParts = LinkTable<NativeParts>;
 

@@ -109,6 +109,13 @@ struct SettingsPanel {
 
 AnyPieceBox panel_piece(std::shared_ptr<SettingsRegistry> registry);
 
+// Shows a sub-page over the panel mounted last on this thread, natively:
+// `content` is mounted for as long as the page is shown. False (and nothing
+// made) in the in-app presentation, without a mounted panel, or where the
+// toolkit cannot push pages.
+bool push_settings_subpage(const std::shared_ptr<SettingsRegistry>& registry, const std::string& title,
+                           const PieceBuilder& content);
+
 // Reads a row or slot id from an event payload: decimal digits with at most
 // one leading "+", within 64 bits.
 std::optional<std::uint64_t> parse_native_id(std::string_view payload);
