@@ -7,6 +7,7 @@
 #include <kuv/piece-settings/appearance.hpp>
 #include <kuv/testing/scoped_env.hpp>
 
+#include <kuv/piece-settings-gtk/slot_host.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
 
@@ -227,6 +228,23 @@ TEST_F(PanelWindowTest, ASubpageOpensOverThePanelAndGoesWhenLeft) {
     shown_count.set(1);
     settle();
     EXPECT_EQ(content_runs, 1) << "the content's effects ended with it";
+}
+
+TEST_F(PanelWindowTest, ACustomRowsContentIsLaidOutAtTheWidthItsRowGives) {
+    show(Preferences{}.group(SettingsGroup("general", "General")
+                                 .row(SettingsRow::custom("Chart", [] { return erase(label(std::string("Wide content"))); }))));
+    GtkWidget* slot_row =
+        inside(window, [](GtkWidget* each) { return ADW_IS_PREFERENCES_ROW(each) && !ADW_IS_ACTION_ROW(each); });
+    GtkWidget* host = inside(slot_row, [](GtkWidget* each) { return gtk::is_slot_host(each); });
+    ASSERT_NE(host, nullptr);
+    GtkWidget* content = inside(host, [](GtkWidget* each) {
+        return GTK_IS_LABEL(each) && gtk_label_get_text(GTK_LABEL(each)) == std::string("Wide content");
+    });
+    ASSERT_NE(content, nullptr) << "the slot's widget was moved into its row";
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] {
+        settle();
+        return gtk_widget_get_width(host) > 100 && gtk_widget_get_width(content) == gtk_widget_get_width(host);
+    })) << "content " << gtk_widget_get_width(content) << " in a host of " << gtk_widget_get_width(host);
 }
 
 } // namespace
