@@ -13,23 +13,12 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 
 namespace kuv::settings::gtk {
 
 namespace {
-
-// Half away from zero, saturated to the 32-bit range; NaN is 0.
-int whole_width(double value) {
-    if (std::isnan(value)) return 0;
-    const double whole = std::round(value);
-    if (whole >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (whole <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(whole);
-}
 
 template <class Map, class Key>
 WidgetRef lookup(const Map& map, const Key& key) {
@@ -321,7 +310,7 @@ Size measure_shell(GtkWidget* widget, Proposal proposal) {
         gtk_widget_measure(page.get(), GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural, nullptr, nullptr);
         natural_width = std::max(natural_width, natural);
     }
-    const int for_width = proposal.width ? whole_width(*proposal.width) : -1;
+    const int for_width = proposal.width ? whole_points(*proposal.width) : -1;
     int height = 0;
     for (const auto& [name, page] : state->pages) height = std::max(height, page_content_height(page.get(), for_width));
     return {proposal.width.value_or(static_cast<double>(natural_width)), static_cast<double>(height)};

@@ -81,6 +81,9 @@ struct SettingsGtkState {
     BorrowCell<std::map<GtkWidget*, std::shared_ptr<ShellState>>> panels{{}, "kuv-piece-settings: panels already in use"};
 };
 
+// Half away from zero, saturated to the 32-bit range; NaN is 0.
+int whole_points(double value);
+
 SettingsGtkState& settings_gtk_state();
 // Null once the thread's teardown has reached the state: widgets that go
 // after it have nothing left to forget.

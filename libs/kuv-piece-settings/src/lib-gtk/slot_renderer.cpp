@@ -7,6 +7,9 @@
 #include <kuv/piece-settings/slots.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
+#include <cmath>
+#include <limits>
+
 namespace kuv::settings::gtk {
 
 namespace {
@@ -68,6 +71,14 @@ const kuv::gtk::RendererRegistration slot_registration{[] {
 }};
 
 } // namespace
+
+int whole_points(double value) {
+    if (std::isnan(value)) return 0;
+    const double whole = std::round(value);
+    if (whole >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (whole <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
 
 SettingsGtkState& settings_gtk_state() { return t_settings_gtk.get(); }
 

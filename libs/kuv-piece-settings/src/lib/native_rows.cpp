@@ -83,11 +83,8 @@ void send_row_update(NodeId node, RowUpdate update) {
 // Sends each later value of `read`, never the first.
 template <class T>
 void follow(NodeId node, std::function<T()> read, std::function<RowUpdate(const T&)> update) {
-    create_effect([node, read = std::move(read), update = std::move(update), first = true]() mutable {
-        const T value = read();
-        if (std::exchange(first, false)) return;
-        send_row_update(node, update(value));
-    });
+    detail::on_later_reads<T>(std::move(read),
+                              [node, update = std::move(update)](const T& value) { send_row_update(node, update(value)); });
 }
 
 RowUpdate text_update(RowUpdateKind kind, const std::string& text) {
@@ -124,17 +121,6 @@ AnyPieceBox pressable_row(const SettingsRow& row, const char* icon, std::functio
     piece.on_activate = std::move(act);
     if (row.id) return erase(Piece<SettingsRowPiece>(std::move(piece)) | id(*row.id));
     return erase(Piece<SettingsRowPiece>(std::move(piece)));
-}
-
-AnyPieceBox action_button(const SettingsRow& row, const row_kind::Action& kind) {
-    const Flag enabled = row_enabled(row);
-    const Condition busy = kind.busy;
-    auto pressed = button(row.title)
-                       .action([title = row.title, kind] { press_action(title, kind); })
-                       .enabled([enabled, busy] { return enabled.get() && !(busy && busy->get()); });
-    AnyPieceBox control = with_row_id(row, std::move(pressed) | destructive(kind.destructive));
-    if (!busy) return control;
-    return erase(kuv::row(group(busy_indicator(*busy), std::move(control)), 8.0));
 }
 
 AnyPieceBox with_control(const SettingsRow& row, AnyPieceBox control, std::optional<double> control_width = {}) {
@@ -176,8 +162,8 @@ std::optional<AnyPieceBox> kind_row(const std::shared_ptr<SettingsRegistry>& reg
                     160.0);
             },
             [&](const row_kind::Action& kind) -> std::optional<AnyPieceBox> {
-                if (row.subtitle) return erase(Piece<SettingsRowPiece>(caption_row(row, action_button(row, kind))));
-                return with_control(row, action_button(row, kind));
+                if (row.subtitle) return erase(Piece<SettingsRowPiece>(caption_row(row, action_control(row, kind, true))));
+                return with_control(row, action_control(row, kind, true));
             },
             [&](const row_kind::Link& kind) -> std::optional<AnyPieceBox> {
                 if (row.subtitle) {

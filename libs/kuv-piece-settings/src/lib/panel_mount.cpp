@@ -72,11 +72,7 @@ void send(NodeId node, ShellUpdate update) {
 // Sends each later value that `read` gives, never the first.
 template <class T>
 void send_changes(NodeId node, std::function<T()> read, std::function<ShellUpdate(const T&)> update) {
-    create_effect([node, read = std::move(read), update = std::move(update), first = true]() mutable {
-        const T value = read();
-        if (std::exchange(first, false)) return;
-        send(node, update(value));
-    });
+    detail::on_later_reads<T>(std::move(read), [node, update = std::move(update)](const T& value) { send(node, update(value)); });
 }
 
 void follow_build(NodeId node, const PanelBuild& build) {

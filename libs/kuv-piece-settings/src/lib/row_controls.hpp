@@ -28,6 +28,10 @@ AnyPieceBox stepper_control(const SettingsRow& row, const row_kind::Stepper& kin
 TextField text_field_control(const SettingsRow& row, const row_kind::TextField& kind);
 // A progress indicator while `busy` holds, nothing otherwise.
 AnyPieceBox busy_indicator(Flag busy);
+// The button titled with the row's title, enabled while the row is and it
+// is not busy, after a busy indicator when the row has a busy condition.
+// With `styled`, a destructive action's button is styled as one.
+AnyPieceBox action_control(const SettingsRow& row, const row_kind::Action& kind, bool styled);
 // Runs the action, after the user confirmed it when the row asks first.
 void press_action(const Text& title, const row_kind::Action& kind);
 

@@ -5,6 +5,7 @@
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/task.hpp>
+#include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/confirm_dialog.hpp>
 #include <kuv/pieces/container.hpp>
@@ -81,6 +82,18 @@ AnyPieceBox busy_indicator(Flag busy) {
     return erase(dynamic([busy] { return busy.get(); }, [] { return erase(activity_indicator()); }));
 }
 
+AnyPieceBox action_control(const SettingsRow& row, const row_kind::Action& kind, bool styled) {
+    const Flag enabled = row_enabled(row);
+    const Condition busy = kind.busy;
+    auto pressed = button(row.title)
+                       .action([title = row.title, kind] { press_action(title, kind); })
+                       .enabled([enabled, busy] { return enabled.get() && !(busy && busy->get()); });
+    AnyPieceBox control = styled && kind.destructive ? with_row_id(row, std::move(pressed) | destructive())
+                                                     : with_row_id(row, std::move(pressed));
+    if (!busy) return control;
+    return erase(kuv::row(group(busy_indicator(*busy), std::move(control)), 8.0));
+}
+
 void press_action(const Text& title, const row_kind::Action& kind) {
     if (!kind.confirm_message) {
         (*kind.action)();
@@ -131,13 +144,7 @@ AnyPieceBox text_field_row(const SettingsRow& row, const row_kind::TextField& ki
 }
 
 AnyPieceBox action_row(const SettingsRow& row, const row_kind::Action& kind) {
-    const Flag enabled = row_enabled(row);
-    const Condition busy = kind.busy;
-    auto control = button(row.title)
-                       .action([title = row.title, kind] { press_action(title, kind); })
-                       .enabled([enabled, busy] { return enabled.get() && !(busy && busy->get()); });
-    AnyPieceBox pressable = with_row_id(row, std::move(control));
-    if (busy) pressable = erase(kuv::row(group(busy_indicator(*busy), std::move(pressable)), 8.0));
+    AnyPieceBox pressable = action_control(row, kind, false);
     if (!row.subtitle) return pressable;
     return value_row(erase(secondary(*row.subtitle)), std::move(pressable));
 }
