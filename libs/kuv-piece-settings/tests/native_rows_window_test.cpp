@@ -80,7 +80,9 @@ TEST_F(NativeRowsWindowTest, ASecureRowNeverShowsItsText) {
 
 TEST_F(NativeRowsWindowTest, RowsChangeShapeByKind) {
     auto on = create_signal(owner, false);
-    show_rows({SettingsRow::link("Website", "https://corvane.org"),
+    SettingsRow erase_all = SettingsRow::action("Erase everything", [] {});
+    std::get<row_kind::Action>(erase_all.kind).destructive = true;
+    show_rows({std::move(erase_all), SettingsRow::link("Website", "https://corvane.org"),
                SettingsRow::link("Donate", "https://corvane.org/donate").subtitle_text("Opens your browser"),
                SettingsRow::caption("Made by people"), SettingsRow::toggle("Sync", on)});
     GtkWidget* website = row("Website");
@@ -93,6 +95,10 @@ TEST_F(NativeRowsWindowTest, RowsChangeShapeByKind) {
 
     EXPECT_EQ(find_widget(window, [](GtkWidget* each) { return titled(each, "Made by people"); }), nullptr)
         << "a caption stays a label";
+
+    GtkWidget* erase_button = control_of(row("Erase everything"), [](GtkWidget* each) { return GTK_IS_BUTTON(each); });
+    ASSERT_NE(erase_button, nullptr);
+    EXPECT_TRUE(gtk_widget_has_css_class(erase_button, "destructive-action"));
 }
 
 } // namespace
