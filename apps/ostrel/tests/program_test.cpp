@@ -396,7 +396,7 @@ bool await_window_gone(const kuv::gtk::testing::X11Display& display, unsigned lo
 
 // The Preferences entry of the File menu, its shortcut and the "settings"
 // route each open the one settings window; closing it by the window manager
-// or by its Done button ends it.
+// ends it.
 TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsWindow) {
     Program program = start();
     const auto windows = program.await_windows(own_display);
@@ -425,9 +425,7 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
     EXPECT_EQ(routed["ok"], true) << routed;
     settings = await_window_titled(own_display, program, "Preferences");
     ASSERT_TRUE(settings) << "the route opened no settings window";
-    // Done in the window's bar closes it.
-    const auto done = driver.ask({{"op", "toolbar"}, {"item", "settings_done"}}, kToken);
-    EXPECT_EQ(done["ok"], true) << done;
+    own_display.request_close(settings->id);
     EXPECT_TRUE(await_window_gone(own_display, settings->id));
 
     program.quit(bus);

@@ -223,6 +223,30 @@ TEST_F(NativeStructure, DetachingANodeWhoseOwnerIsGoneReleasesItAtOnce) {
     EXPECT_FALSE(widget.get());
 }
 
+TEST_F(NativeStructure, AWidgetARendererMovedIntoAWidgetOfItsOwnStaysThere) {
+    const NodeId container = node("kuv.container");
+    tree->append_child(root, container);
+    const NodeId moved = node("kuv.label");
+    const NodeId stays = node("kuv.label");
+    tree->append_child(container, moved);
+    tree->append_child(container, stays);
+    GtkWidget* row = g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+    g_object_ref(widget_of(moved));
+    gtk_fixed_remove(GTK_FIXED(widget_of(container)), widget_of(moved));
+    gtk_box_append(GTK_BOX(row), widget_of(moved));
+    g_object_unref(widget_of(moved));
+
+    // Putting a widget that has a parent into another is a GTK critical.
+    const GLogLevelFlags before = g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+    tree->detach(stays);
+    const NodeId added = node("kuv.button");
+    tree->append_child(container, added);
+    g_log_set_always_fatal(before);
+    EXPECT_EQ(gtk_widget_get_parent(widget_of(moved)), row);
+    EXPECT_EQ(gtk_widget_get_parent(widget_of(added)), widget_of(container));
+    g_object_unref(row);
+}
+
 TEST_F(NativeStructure, AStaleKeyAnswersNothing) {
     kuv::Owner gone = kuv::create_owner();
     const NodeId label = tree->create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, gone);

@@ -3,6 +3,7 @@
 
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/text_area.hpp>
+#include <kuv/pieces/updates.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 
 #include <cmath>
@@ -156,6 +157,24 @@ TEST_F(NativeTreeTest, ProgrammaticChangesDoNotComeBackAsEvents) {
     // GTK replaces a text by deleting and inserting, each a change.
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered.back(), kuv::Event(kuv::ev::TextChanged{"typed by a person"}));
+    kuv::gtk::set_event_sink(nullptr);
+}
+
+TEST_F(NativeTreeTest, AToggleAndASliderShowTheirPiecesLaterValuesWithoutEchoingThem) {
+    std::vector<kuv::Event> delivered;
+    kuv::gtk::set_event_sink([&](std::uint64_t, kuv::Event event) { delivered.push_back(std::move(event)); });
+    const NodeId toggle = node("kuv.toggle");
+    const NodeId slider = node("kuv.slider");
+    tree->apply_modifier(toggle, kuv::AnyValue::make<kuv::ToggleUpdate>(kuv::toggle_update::Checked{true}), false);
+    tree->apply_modifier(slider, kuv::AnyValue::make<kuv::SliderUpdate>(kuv::slider_update::Position{0.25}), false);
+    EXPECT_TRUE(gtk_switch_get_active(GTK_SWITCH(widget_of(toggle))));
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(widget_of(slider))), 0.25);
+    EXPECT_TRUE(delivered.empty()) << "the program's own values are not the user's";
+
+    tree->apply_modifier(toggle, kuv::AnyValue::make<kuv::ToggleUpdate>(kuv::toggle_update::Enabled{false}), false);
+    tree->apply_modifier(slider, kuv::AnyValue::make<kuv::SliderUpdate>(kuv::slider_update::Enabled{false}), false);
+    EXPECT_FALSE(gtk_widget_get_sensitive(widget_of(toggle)));
+    EXPECT_FALSE(gtk_widget_get_sensitive(widget_of(slider)));
     kuv::gtk::set_event_sink(nullptr);
 }
 

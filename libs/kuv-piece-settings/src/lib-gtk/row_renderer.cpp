@@ -1,6 +1,8 @@
 // The renderer of settings row nodes: a libadwaita action row alone in a
 // list box, in a fixed container the framework sizes. The row's control is
 // the node's child piece; a box at the row's end keeps the title clear of it.
+#include "settings_gtk_state.hpp"
+
 #include <kuv/piece-settings-gtk/row_renderer.hpp>
 
 #include <kuv/base/borrow_cell.hpp>
@@ -15,8 +17,6 @@
 #include <adwaita.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <map>
 #include <string>
 
@@ -59,15 +59,6 @@ void install_style() {
     gtk_css_provider_load_from_data(provider.get(), row_css, -1);
     if (GdkDisplay* display = gdk_display_get_default())
         gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()), 600);
-}
-
-// Half away from zero, saturated to the 32-bit range; NaN is 0.
-int rounded(double value) {
-    if (std::isnan(value)) return 0;
-    const double whole = std::round(value);
-    if (whole >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (whole <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(whole);
 }
 
 GtkWidget* create_row(const AnyValue& props_value, std::uint64_t node_key) {
@@ -151,14 +142,16 @@ Size measure_row(GtkWidget* widget, Proposal proposal) {
     if (reserved < 1) reserved = 0;
     int minimum = 0, natural = 0;
     gtk_widget_measure(row.get(), GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
-    const int for_size = proposal.width ? std::max(rounded(*proposal.width + reserved), minimum) : -1;
+    const int for_size = proposal.width ? std::max(whole_points(*proposal.width + reserved), minimum) : -1;
     int height = 0;
     gtk_widget_measure(row.get(), GTK_ORIENTATION_VERTICAL, for_size, nullptr, &height, nullptr, nullptr);
     return {std::max(static_cast<double>(natural - reserved), 0.0), std::max(static_cast<double>(height), least_row_height)};
 }
 
 void teardown_row(GtkWidget* widget) {
-    RowRendererState& state = t_rows.get();
+    RowRendererState* alive = t_rows.if_alive();
+    if (!alive) return;
+    RowRendererState& state = *alive;
     std::optional<RowWidgets> removed;
     {
         auto rows = state.rows.borrow();
@@ -192,7 +185,7 @@ void reserve_suffix(std::uint64_t row_id, double width) {
             box = GObjectPtr<GtkWidget>::share(found->second.get());
     }
     if (!box) return;
-    const int wanted = rounded(width);
+    const int wanted = whole_points(width);
     int current = 0;
     g_object_get(box.get(), "width-request", &current, nullptr);
     // Repeated layout passes must not queue resizes.

@@ -1,7 +1,11 @@
+#include "row_controls.hpp"
+
+#include <kuv/piece-settings/native_rows.hpp>
 #include <kuv/piece-settings/rows.hpp>
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/task.hpp>
+#include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/confirm_dialog.hpp>
 #include <kuv/pieces/container.hpp>
@@ -22,48 +26,33 @@
 
 namespace kuv::settings {
 
-namespace {
-
-constexpr std::uint8_t body_style = 6;
-constexpr std::uint8_t caption_style = 8;
+namespace detail {
 
 Flag row_enabled(const SettingsRow& row) { return row.enabled.value_or(Flag(true)); }
 
-Label secondary(Text text) {
-    return label(std::move(text)).font(TextFont::named(caption_style)).color(Color::role(PaletteRole::SecondaryText));
+AnyPieceBox toggle_control(const SettingsRow& row, const row_kind::Toggle& kind) {
+    return with_row_id(row, toggle(Binding<bool>::of(kind.value), row_enabled(row)));
 }
 
-// The row's identifier on the control, when the row has one.
-template <class Props>
-AnyPieceBox with_row_id(const SettingsRow& row, Piece<Props> control) {
-    if (row.id) return erase(std::move(control) | id(*row.id));
-    return erase(std::move(control));
-}
-
-AnyPieceBox toggle_row(const SettingsRow& row, const row_kind::Toggle& kind) {
-    return value_row(title_column(row), with_row_id(row, toggle(Binding<bool>::of(kind.value), row_enabled(row))));
-}
-
-AnyPieceBox picker_row(const SettingsRow& row, const row_kind::Picker& kind) {
+AnyPieceBox picker_control(const SettingsRow& row, const row_kind::Picker& kind) {
     std::vector<PickerOption<std::uint64_t>> options;
     for (std::uint64_t index = 0; index < kind.labels.size(); ++index) options.push_back({index, kind.labels[index]});
-    auto control = picker<std::uint64_t>(std::move(options), Binding<std::uint64_t>::of(kind.selected),
-                                         kind.segmented ? PickerStyle::Segmented : PickerStyle::DropDown,
-                                         row_enabled(row));
-    return value_row(title_column(row), with_row_id(row, std::move(control)));
+    return with_row_id(row, picker<std::uint64_t>(std::move(options), Binding<std::uint64_t>::of(kind.selected),
+                                                   kind.segmented ? PickerStyle::Segmented : PickerStyle::DropDown,
+                                                   row_enabled(row)));
 }
 
-AnyPieceBox slider_row(const SettingsRow& row, const row_kind::Slider& kind) {
+AnyPieceBox slider_control(const SettingsRow& row, const row_kind::Slider& kind, double slider_width) {
     AnyPieceBox control = with_row_id(
-        row, slider(Binding<double>::of(kind.value), kind.min, kind.max, kind.step, row_enabled(row)) | width(200.0));
-    if (!kind.format) return value_row(title_column(row), std::move(control));
+        row, slider(Binding<double>::of(kind.value), kind.min, kind.max, kind.step, row_enabled(row)) | width(slider_width));
+    if (!kind.format) return control;
     auto shown = label([format = kind.format, value = kind.value] { return (*format)(value.get()); }) | width(52.0);
     AnyPieceBox value_label =
         row.id ? erase(std::move(shown) | id(keyed_element_id("pref_value", *row.id))) : erase(std::move(shown));
-    return value_row(title_column(row), erase(kuv::row(group(std::move(control), std::move(value_label)), 8.0)));
+    return erase(kuv::row(group(std::move(control), std::move(value_label)), 8.0));
 }
 
-AnyPieceBox stepper_row(const SettingsRow& row, const row_kind::Stepper& kind) {
+AnyPieceBox stepper_control(const SettingsRow& row, const row_kind::Stepper& kind) {
     const Flag enabled = row_enabled(row);
     const auto [value, min, max, step] = kind;
     // A NaN bound never wins: max and min keep their first argument then.
@@ -80,17 +69,31 @@ AnyPieceBox stepper_row(const SettingsRow& row, const row_kind::Stepper& kind) {
     } else {
         parts = group(std::move(decrement), std::move(shown), std::move(increment));
     }
-    return value_row(title_column(row), erase(kuv::row(std::move(parts), 8.0)));
+    return erase(kuv::row(std::move(parts), 8.0));
 }
 
-AnyPieceBox text_field_row(const SettingsRow& row, const row_kind::TextField& kind) {
+TextField text_field_control(const SettingsRow& row, const row_kind::TextField& kind) {
     auto field = TextField::of(kind.value).secure(kind.secure).enabled(row_enabled(row));
     if (kind.placeholder) field = std::move(field).placeholder(*kind.placeholder);
-    return value_row(title_column(row),
-                     with_row_id(row, std::move(field) | fill(FillAxis::Horizontal) | min_width(160.0)));
+    return field;
 }
 
-// Runs the action, after the user confirmed it when the row asks first.
+AnyPieceBox busy_indicator(Flag busy) {
+    return erase(dynamic([busy] { return busy.get(); }, [] { return erase(activity_indicator()); }));
+}
+
+AnyPieceBox action_control(const SettingsRow& row, const row_kind::Action& kind, bool styled) {
+    const Flag enabled = row_enabled(row);
+    const Condition busy = kind.busy;
+    auto pressed = button(row.title)
+                       .action([title = row.title, kind] { press_action(title, kind); })
+                       .enabled([enabled, busy] { return enabled.get() && !(busy && busy->get()); });
+    AnyPieceBox control = styled && kind.destructive ? with_row_id(row, std::move(pressed) | destructive())
+                                                     : with_row_id(row, std::move(pressed));
+    if (!busy) return control;
+    return erase(kuv::row(group(busy_indicator(*busy), std::move(control)), 8.0));
+}
+
 void press_action(const Text& title, const row_kind::Action& kind) {
     if (!kind.confirm_message) {
         (*kind.action)();
@@ -106,22 +109,45 @@ void press_action(const Text& title, const row_kind::Action& kind) {
     });
 }
 
+} // namespace detail
+
+namespace {
+
+using namespace detail;
+
+constexpr std::uint8_t body_style = 6;
+constexpr std::uint8_t caption_style = 8;
+
+Label secondary(Text text) {
+    return label(std::move(text)).font(TextFont::named(caption_style)).color(Color::role(PaletteRole::SecondaryText));
+}
+
+AnyPieceBox toggle_row(const SettingsRow& row, const row_kind::Toggle& kind) {
+    return value_row(title_column(row), toggle_control(row, kind));
+}
+
+AnyPieceBox picker_row(const SettingsRow& row, const row_kind::Picker& kind) {
+    return value_row(title_column(row), picker_control(row, kind));
+}
+
+AnyPieceBox slider_row(const SettingsRow& row, const row_kind::Slider& kind) {
+    return value_row(title_column(row), slider_control(row, kind, 200.0));
+}
+
+AnyPieceBox stepper_row(const SettingsRow& row, const row_kind::Stepper& kind) {
+    return value_row(title_column(row), stepper_control(row, kind));
+}
+
+AnyPieceBox text_field_row(const SettingsRow& row, const row_kind::TextField& kind) {
+    return value_row(title_column(row),
+                     with_row_id(row, text_field_control(row, kind) | fill(FillAxis::Horizontal) | min_width(160.0)));
+}
+
 AnyPieceBox action_row(const SettingsRow& row, const row_kind::Action& kind) {
-    const Flag enabled = row_enabled(row);
-    const Condition busy = kind.busy;
-    auto control = button(row.title)
-                       .action([title = row.title, kind] { press_action(title, kind); })
-                       .enabled([enabled, busy] { return enabled.get() && !(busy && busy->get()); });
-    AnyPieceBox pressable = with_row_id(row, std::move(control));
-    if (busy) {
-        pressable = erase(kuv::row(
-            group(dynamic([busy] { return busy->get(); }, [] { return erase(activity_indicator()); }), std::move(pressable)),
-            8.0));
-    }
+    AnyPieceBox pressable = action_control(row, kind, false);
     if (!row.subtitle) return pressable;
     return value_row(erase(secondary(*row.subtitle)), std::move(pressable));
 }
-
 AnyPieceBox link_row(const SettingsRow& row, const row_kind::Link& kind) {
     AnyPieceBox link_label = with_row_id(row, label(row.title).font(TextFont::named(body_style)).link(kind.url));
     if (!row.subtitle) return link_label;
@@ -187,7 +213,10 @@ AnyPieceBox value_row(AnyPieceBox title, AnyPieceBox control) {
 }
 
 AnyPieceBox row_piece(const std::shared_ptr<SettingsRegistry>& registry, const SettingsRow& row) {
-    if (!row.icon) return kind_piece(registry, row);
+    if (!row.icon) {
+        if (auto native = native_row(registry, row)) return std::move(*native);
+        return kind_piece(registry, row);
+    }
     if (const auto* link = std::get_if<row_kind::Link>(&row.kind)) {
         auto line = kuv::row(group(icon_frame(*row.icon), title_column(row), label(std::string("\u2197"))), 12.0) |
                     fill(FillAxis::Horizontal) | kuv::link(link->url) | enabled(row_enabled(row));

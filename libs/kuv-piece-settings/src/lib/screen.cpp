@@ -4,7 +4,9 @@
 
 #include <kuv/piece-settings/about.hpp>
 #include <kuv/piece-settings/pages.hpp>
+#include <kuv/piece-settings/panel.hpp>
 #include <kuv/piece-settings/window.hpp>
+#include <kuv/ambient/appearance.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/decoration.hpp>
 #include <kuv/pieces/identifiers.hpp>
@@ -98,9 +100,9 @@ AnyPieceBox settings_group_list(const std::shared_ptr<SettingsRegistry>& registr
     }
     if (!first) return detail::empty_piece();
     if (!visible_group(*registry, registry->selected_group.get_untracked())) registry->selected_group.set(first->id);
-    // Until the toolkit's own preference panel draws the groups, the window
-    // shows the stacked screen: at the top, or at a group chosen by a route,
-    // also while it is open.
+    if (toolkit_name() == "gtk") return panel_piece(registry);
+    // Toolkits without native preference pages show the stacked screen: at
+    // the top, or at a group chosen by a route, also while it is open.
     const auto show_selected = [registry, first_id = first->id](const std::string& id) {
         std::vector<SettingsPage> path;
         if (id != first_id && visible_group(*registry, id)) path.push_back(SettingsPage{id});

@@ -1,5 +1,6 @@
 #include "settings_state.hpp"
 
+#include <kuv/piece-settings/panel.hpp>
 #include <kuv/piece-settings/rows.hpp>
 #include <kuv/window/windows.hpp>
 
@@ -9,6 +10,7 @@ namespace kuv::settings {
 
 void open_subpage(const std::shared_ptr<SettingsRegistry>& registry, const std::string& key, PieceBuilder content) {
     detail::settings_state().subpages[key] = content;
+    if (push_settings_subpage(registry, key, content)) return;
     if (registry->in_app) {
         registry->page_path.update([&](auto& path) { path.push_back({fmt::format("page:{}", key)}); });
         return;

@@ -1,6 +1,7 @@
 // What the native controls share: the label for props of the wrong type,
 // routing updates and the registry entries of this library's controls.
 #include "controls/controls.hpp"
+#include "tree/widgets.hpp"
 
 #include <kuv/spec/placeholder.hpp>
 
@@ -16,7 +17,35 @@ GtkWidget* wrong_props_label(std::string_view kind) {
     return gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
 }
 
+namespace {
+
+// A switch or a slider shows the value its piece now holds; the change it
+// reports for that is not the user's and is not delivered.
+bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update) {
+    if (!GTK_IS_SWITCH(widget)) return false;
+    if (const auto* checked = std::get_if<toggle_update::Checked>(&update)) {
+        show_widget_value(widget, checked->on ? 1 : 0);
+    } else {
+        gtk_widget_set_sensitive(widget, std::get<toggle_update::Enabled>(update).enabled);
+    }
+    return true;
+}
+
+bool apply_slider_update(GtkWidget* widget, const SliderUpdate& update) {
+    if (!GTK_IS_RANGE(widget)) return false;
+    if (const auto* position = std::get_if<slider_update::Position>(&update)) {
+        show_widget_value(widget, position->value);
+    } else {
+        gtk_widget_set_sensitive(widget, std::get<slider_update::Enabled>(update).enabled);
+    }
+    return true;
+}
+
+} // namespace
+
 bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
+    if (const auto* toggle = update.get<ToggleUpdate>()) return apply_toggle_update(widget, *toggle);
+    if (const auto* slider = update.get<SliderUpdate>()) return apply_slider_update(widget, *slider);
     if (const auto* text_area = update.get<TextAreaUpdate>()) return apply_text_area_update(widget, *text_area);
     if (const auto* text_field = update.get<TextFieldUpdate>()) return apply_text_field_update(widget, *text_field);
     if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);

@@ -1,6 +1,8 @@
 #include <kuv/base/utf8.hpp>
 #include <kuv/toolkit-gtk/icons.hpp>
 
+#include "../images/button_content.hpp"
+
 namespace kuv::gtk {
 
 void apply_icon_settings(GtkWindow* window, const env::Reader& env) {
@@ -12,5 +14,7 @@ void apply_icon_settings(GtkWindow* window, const env::Reader& env) {
     gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(display), folder->c_str());
     gtk_window_set_icon_name(window, name->c_str());
 }
+
+std::optional<std::string> symbol_icon_name(Symbol symbol) { return images::themed_symbol_icon(symbol); }
 
 } // namespace kuv::gtk

@@ -84,10 +84,13 @@ void NativeTree::sync_host(NodeId host_id) {
     const std::unordered_set<GtkWidget*> arranged(present_between.begin(), present_between.end());
     GtkWidget* previous = same_first > 0 ? wanted[same_first - 1] : nullptr;
     for (GtkWidget* child : wanted_between) {
+        GtkWidget* holder = gtk_widget_get_parent(child);
+        // A renderer may have moved its child's widget into a widget of its
+        // own (a settings slot into its row); the tree cannot take it back.
+        if (holder && holder != host && !arranged.contains(child) && !child_host(holder)) continue;
         // A host that arranges its children keeps each in a holder of its
         // own (a pane, a page cell); only a holder elsewhere lets go.
-        if (GtkWidget* holder = gtk_widget_get_parent(child); holder && holder != host && !arranged.contains(child))
-            unhost_child(holder, child);
+        if (holder && holder != host && !arranged.contains(child)) unhost_child(holder, child);
         host_child(host, child, previous);
         previous = child;
     }

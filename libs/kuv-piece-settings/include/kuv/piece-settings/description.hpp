@@ -214,16 +214,20 @@ struct Preferences {
 
 namespace detail {
 
-// Calls `act` untracked with each later value of `source`, never with the
-// value it has when the effect is made (under the current owner).
+// Calls `act` untracked with each later value that `read` gives, never with
+// the value it gives when the effect is made (under the current owner).
+template <class T>
+void on_later_reads(std::function<T()> read, std::function<void(const T&)> act) {
+    create_effect([read = std::move(read), act = std::move(act), first = true]() mutable {
+        const T value = read();
+        if (std::exchange(first, false)) return;
+        untracked([&] { act(value); });
+    });
+}
+
 template <class T>
 void on_later_values(Signal<T> source, std::function<void(const T&)> act) {
-    create_effect([source, act = std::move(act), seen = std::optional<T>()]() mutable {
-        T value = source.get();
-        const bool first = !seen.has_value();
-        seen = value;
-        if (!first) untracked([&] { act(value); });
-    });
+    on_later_reads<T>([source] { return source.get(); }, std::move(act));
 }
 
 template <class T>
