@@ -117,10 +117,13 @@ async::Flow<TestOutcome> run_one_test(TestRecord test, std::shared_ptr<EngineTes
             co_return std::unexpected(
                 "the app shows no test host: root its test build in `kuv::test_host(..)` (docs/testing.md)");
         drain_effects();
-        if (TestOutcome settled = co_await driver->run(test_step::WaitIdle{}); !settled) co_return settled;
+        auto settle = driver->run(test_step::WaitIdle{});
+        if (TestOutcome settled = co_await std::move(settle); !settled) co_return settled;
         if (auto panic = conformance::take_note()) co_return std::unexpected("the page panicked: " + *panic);
-        for (const std::string& name : test.shots)
-            if (TestOutcome shot = co_await driver->run(test_step::Screenshot{name}); !shot) co_return shot;
+        for (const std::string& name : test.shots) {
+            auto shoot = driver->run(test_step::Screenshot{name});
+            if (TestOutcome shot = co_await std::move(shoot); !shot) co_return shot;
+        }
     }
     if (!test.body) co_return TestOutcome{};
     co_return co_await test.body(driver);
@@ -142,8 +145,8 @@ async::Flow<TestResult> run_test(TestRecord test, RunSettings settings, std::sha
     }
     auto driver = std::make_shared<EngineTestDriver>();
     const auto limit = limit_ms(test, settings);
-    const TestOutcome outcome =
-        co_await async::Awaitable<TestOutcome>(std::make_unique<LimitedTest>(run_one_test(test, driver).boxed(), limit));
+    async::Awaitable<TestOutcome> limited = std::make_unique<LimitedTest>(run_one_test(test, driver).boxed(), limit);
+    const TestOutcome outcome = co_await std::move(limited);
     if (auto kind = placeholder_kind(test)) {
         result.verdict = "skip";
         result.reason = fmt::format("no {} renderer on this toolkit", *kind);
@@ -154,7 +157,10 @@ async::Flow<TestResult> run_test(TestRecord test, RunSettings settings, std::sha
     if (failed) {
         result.verdict = "fail";
         result.message = outcome.error();
-        if (settings.shots != ShotPolicy::never) co_await driver->run(test_step::Screenshot{"failed"});
+        if (settings.shots != ShotPolicy::never) {
+            auto shoot = driver->run(test_step::Screenshot{"failed"});
+            co_await std::move(shoot);
+        }
     }
     result.ms = elapsed_ms(start);
     result.native_unread = without_repeats(driver->unread);

@@ -41,16 +41,16 @@ struct TestRecord {
     std::vector<TestRequirement> requirements;
     std::shared_ptr<const std::function<std::unique_ptr<Future>(StatusSink&)>> after_hook;
     // Overrides the run's limit for this test.
-    std::optional<double> time_limit_secs;
+    std::optional<double> time_limit_secs{};
     // What the test proves; "kind:" and a piece kind ties it to that kind's renderer.
-    std::vector<std::string> proves;
+    std::vector<std::string> proves{};
     // Capabilities the test needs; it is skipped when the toolkit lacks one.
-    std::vector<Cap> required_caps;
+    std::vector<Cap> required_caps{};
     // Screenshots of the settled page, taken before the body runs.
-    std::vector<std::string> shots;
+    std::vector<std::string> shots{};
     // Built by the application's test host for a test that is not headless.
-    std::function<AnyPieceBox()> page;
-    TestBody body;
+    std::function<AnyPieceBox()> page{};
+    TestBody body{};
     bool headless = false;
 };
 

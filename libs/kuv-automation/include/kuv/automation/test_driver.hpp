@@ -3,9 +3,13 @@
 // request, repeating it while it can still succeed.
 //
 //   async::Flow<TestOutcome> body(std::shared_ptr<TestDriver> driver) {
-//       if (auto done = co_await driver->run(test_step::Tap{"ok"}); !done) co_return done;
+//       auto tap = driver->run(test_step::Tap{"ok"});
+//       if (auto done = co_await std::move(tap); !done) co_return done;
 //       co_return {};
 //   }
+//
+// Start a step before awaiting it, as above: GCC 12 destroys a
+// brace-initialised temporary inside a co_await expression twice.
 //
 // A body that throws ends its test as failed with "panicked: " and the
 // failure's message.
