@@ -5,6 +5,7 @@
 #include "steps_fixture.hpp"
 
 #include <kuv/automation/conformance.hpp>
+#include <kuv/automation/test_sequence.hpp>
 #include <kuv/base/base64.hpp>
 #include <kuv/reactive/timer.hpp>
 #include <kuv/spec/placeholder.hpp>
@@ -22,11 +23,7 @@ using namespace test_step;
 using Body = async::Flow<TestOutcome>;
 using Driver = std::shared_ptr<TestDriver>;
 
-// Each step is started before it is awaited (see TestDriver).
-Body run_one(Driver driver, TestStep step) {
-    auto running = driver->run(std::move(step));
-    co_return co_await std::move(running);
-}
+Body run_one(Driver driver, TestStep step) { return run_in_order(std::move(driver), {std::move(step)}); }
 
 Body tap_button(Driver driver) { return run_one(std::move(driver), Tap{"button"}); }
 
@@ -45,11 +42,9 @@ Body check_title_text(Driver driver) { return run_one(std::move(driver), AssertT
 
 // Three checks of a property the widgets cannot show, two of them in a row.
 Body check_unreadable_texts(Driver driver) {
-    for (const char* id : {"plain", "plain", "other", "plain"}) {
-        auto check = driver->run(AssertNative{.id = id, .text = "x"});
-        if (auto checked = co_await std::move(check); !checked) co_return checked;
-    }
-    co_return TestOutcome{};
+    std::vector<TestStep> checks;
+    for (const char* id : {"plain", "plain", "other", "plain"}) checks.push_back(AssertNative{.id = id, .text = "x"});
+    return run_in_order(std::move(driver), std::move(checks));
 }
 
 Body set_value_to_nan(Driver driver) { return run_one(std::move(driver), SetValue{.id = "button", .value = NAN}); }
