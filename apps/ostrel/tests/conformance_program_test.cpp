@@ -41,12 +41,15 @@ TEST_F(PlannerConformance, TheTestBuildListsItsTests) {
     ASSERT_EQ(answer["ok"], true) << answer.dump();
     EXPECT_EQ(answer["data"],
               Json::parse(R"([
+                  {"kind":"gui","name":"a-test-page-replaces-the-planner",
+                   "proves":["the test host shows a test's page in place of the workspace","kind:kuv.label"],
+                   "requires":[]},
                   {"kind":"headless","name":"navigation-tabs-adapt-to-the-width",
                    "proves":["the navigation turns into tabs on a narrow window"],"requires":["NavTabsAdaptive"]},
-                  {"kind":"headless","name":"quick-capture-opens-the-new-item",
+                  {"kind":"gui","name":"quick-capture-opens-the-new-item",
                    "proves":["quick capture stores a task and opens it in the editor","kind:kuv.text_field"],
                    "requires":["ListItem"]},
-                  {"kind":"headless","name":"trash-closes-the-editor",
+                  {"kind":"gui","name":"trash-closes-the-editor",
                    "proves":["trashing the open item takes it out of the editor"],"requires":[]}])"));
 }
 
@@ -59,7 +62,10 @@ TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilit
 
     std::map<std::string, Json> results;
     for (const Json& result : report["tests"]) results[result["name"]] = result;
-    ASSERT_EQ(results.size(), 3u) << report["tests"].dump();
+    ASSERT_EQ(results.size(), 4u) << report["tests"].dump();
+    const Json& page = results["a-test-page-replaces-the-planner"];
+    EXPECT_EQ(page["verdict"], "pass") << page.dump();
+    EXPECT_EQ(page["shots"], Json({"page"}));
     const Json& capture = results["quick-capture-opens-the-new-item"];
     EXPECT_EQ(capture["verdict"], "pass") << capture.dump();
     EXPECT_EQ(capture["shots"], Json({"captured"}));
@@ -68,11 +74,17 @@ TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilit
     EXPECT_EQ(results["navigation-tabs-adapt-to-the-width"]["reason"],
               "Cap::NavTabsAdaptive is Unsupported on this toolkit");
 
-    ASSERT_EQ(report["shots"].size(), 1u);
-    EXPECT_EQ(report["shots"][0]["test"], "quick-capture-opens-the-new-item");
-    const auto [width, height] = picture_size(report["shots"][0]["png_base64"].get<std::string>());
-    EXPECT_GT(width, 1000);
-    EXPECT_GT(height, 600);
+    ASSERT_EQ(report["shots"].size(), 2u);
+    for (const Json& shot : report["shots"]) {
+        SCOPED_TRACE(shot["name"].dump());
+        const auto [width, height] = picture_size(shot["png_base64"].get<std::string>());
+        EXPECT_GT(width, 1000);
+        EXPECT_GT(height, 600);
+    }
+    EXPECT_EQ(report["shots"][0]["test"], "a-test-page-replaces-the-planner");
+    EXPECT_EQ(report["shots"][1]["test"], "quick-capture-opens-the-new-item");
+    // After a run with a page the planner is back.
+    EXPECT_EQ(ask({{"op", "assert_visible"}, {"id", "quick_capture"}})["ok"], true);
 
     EXPECT_EQ(report["caps"].size(), 104u);
     EXPECT_EQ(report["caps"]["ListItem"], "N");
