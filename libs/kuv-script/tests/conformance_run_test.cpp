@@ -36,6 +36,10 @@ Body throw_at_once(Driver) {
 
 Body pause_half_a_second(Driver driver) { return run_one(std::move(driver), Pause{.secs = 0.5}); }
 
+Body pause_a_quarter_then_backwards(Driver driver) {
+    return run_in_order(std::move(driver), {Pause{.secs = 0.25}, Pause{.secs = -3}});
+}
+
 Body tap_late_element(Driver driver) { return run_one(std::move(driver), Tap{"late"}); }
 
 Body check_title_text(Driver driver) { return run_one(std::move(driver), AssertText{.id = "title", .text = "Milk"}); }
@@ -82,6 +86,10 @@ const ConformanceRegistration registrations[] = {
           test.headless = true;
           test.time_limit_secs = 0.2;
           test.body = pause_half_a_second;
+      }}),
+    ConformanceRegistration({"suite::pauses", [](TestRecord& test) {
+          test.headless = true;
+          test.body = pause_a_quarter_then_backwards;
       }}),
     ConformanceRegistration({"suite::waits_for_late", [](TestRecord& test) {
           test.headless = true;
@@ -226,6 +234,15 @@ TEST_F(ConformanceRuns, TimeLimitsOfTheTestOverrideTheRunsUnlessTheRunTurnsThemO
     EXPECT_EQ(report_of({{"filter", {"limit-pauses"}}, {"case_timeout_secs", 5}})["tests"][0]["message"],
               "timed out after 0.2 s");
     EXPECT_EQ(report_of({{"filter", {"limit-pauses"}}, {"case_timeout_secs", 0}})["tests"][0]["verdict"], "pass");
+}
+
+TEST_F(ConformanceRuns, PausesWaitOnTheMainLoopWithoutReachingTheInterface) {
+    posted.clear();
+    const Json result = report_of({{"filter", {"pauses"}}})["tests"][0];
+    EXPECT_EQ(result["verdict"], "pass");
+    EXPECT_GE(result["ms"].get<int>(), 250);
+    EXPECT_LT(result["ms"].get<int>(), 2000) << "a negative pause waits nothing";
+    EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(ConformanceRuns, APassingTextCheckIsEchoedOnTheNativeWidget) {

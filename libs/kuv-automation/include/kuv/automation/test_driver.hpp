@@ -8,8 +8,9 @@
 //       co_return {};
 //   }
 //
-// Start a step before awaiting it, as above: GCC 12 destroys a
-// brace-initialised temporary inside a co_await expression twice.
+// Start a step before awaiting it, as above, or hand the steps to
+// `run_in_order`: GCC 12 destroys a brace-initialised temporary inside a
+// co_await expression twice.
 //
 // A body that throws ends its test as failed with "panicked: " and the
 // failure's message.
