@@ -2,13 +2,13 @@
 // driver does: every step goes over loopback to the running program, which
 // acts on its real widgets. Set KUV_TEST_SCREENSHOTS to a folder to keep
 // the screenshots taken on the way.
+#include "support/picture_size.hpp"
 #include "support/program_process.hpp"
 
 #include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/loopback_port.hpp>
 
 #include <fmt/format.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using kuv::script::Json;
 using kuv::testing::ChildProcess;
+using ostrel::testing::picture_size;
 using ostrel::testing::Program;
 
 constexpr const char* kToken = "e2e-token";
@@ -30,20 +31,6 @@ std::string stored_documents(const std::filesystem::path& home) {
                                           {.env = {}, .stdin_text = std::nullopt}, 30s);
     EXPECT_EQ(answer.status, 0) << answer.output;
     return answer.output;
-}
-
-// Decodes the picture with gdk-pixbuf, independently of the engine's reader.
-std::pair<int, int> picture_size(const std::string& base64_png) {
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(base64_png.c_str(), &length);
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    const bool read = gdk_pixbuf_loader_write(loader, bytes, length, nullptr) && gdk_pixbuf_loader_close(loader, nullptr);
-    g_free(bytes);
-    GdkPixbuf* picture = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    const std::pair size = picture ? std::pair{gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture)}
-                                   : std::pair{0, 0};
-    g_object_unref(loader);
-    return size;
 }
 
 class PlannerThroughAutomation : public ::testing::Test {

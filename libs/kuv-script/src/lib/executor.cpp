@@ -3,6 +3,7 @@
 // retryable flag says whether waiting can help.
 #include "elements.hpp"
 #include "steps.hpp"
+#include "conformance/run_parts.hpp"
 
 #include <kuv/script/engine.hpp>
 #include <kuv/script/memory.hpp>
@@ -11,7 +12,6 @@
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/script-protocol/catalog.hpp>
 
-#include <fmt/format.h>
 
 namespace kuv::script {
 namespace {
@@ -104,10 +104,8 @@ struct Executor {
     Response operator()(const op::AssertNoPlaceholders& step) const { return detail::assert_no_placeholders(step); }
     Response operator()(const op::WebEval& step) const { return detail::web_eval(step); }
     Response operator()(const op::ScrollTo& step) const { return detail::scroll_to(step); }
-    template <class Record>
-    Response operator()(const Record&) const {
-        return Response::error(fmt::format("the step {} is not supported by this program", Record::op), false);
-    }
+    Response operator()(const op::Tests&) const { return detail::list_tests(); }
+    Response operator()(const op::RunTests& step) const { return detail::run_tests(step); }
 };
 
 }  // namespace

@@ -2,11 +2,15 @@
 // application's pages that the automation engine runs inside the live
 // program) and the per-thread state through which a running test is
 // observed: the current test, captured URLs and announcements, a reset
-// callback and a note. Tests are registered at static initialisation with
-// `ConformanceRegistration`; this build registers none.
+// callback (the application's test host, which shows the current test's
+// page) and a note (why that page could not be built). Tests are registered
+// at static initialisation with `ConformanceRegistration`; the framework
+// registers none.
 #pragma once
 
-#include <kuv/base/any_value.hpp>
+#include <kuv/async/flow.hpp>
+#include <kuv/automation/test_driver.hpp>
+#include <kuv/core/piece.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/core/tree_types.hpp>
 
@@ -29,12 +33,25 @@ struct TestRequirement {
     std::function<SupportLevel()> check;
 };
 
+using TestBody = std::function<async::Flow<TestOutcome>(std::shared_ptr<TestDriver>)>;
+
 struct TestRecord {
     std::string display_name;
+    // Named probes: a test whose probe answers unsupported is skipped.
     std::vector<TestRequirement> requirements;
     std::shared_ptr<const std::function<std::unique_ptr<Future>(StatusSink&)>> after_hook;
-    // The engine's own fields, copied and dropped whole.
-    AnyValue engine;
+    // Overrides the run's limit for this test.
+    std::optional<double> time_limit_secs{};
+    // What the test proves; "kind:" and a piece kind ties it to that kind's renderer.
+    std::vector<std::string> proves{};
+    // Capabilities the test needs; it is skipped when the toolkit lacks one.
+    std::vector<Cap> required_caps{};
+    // Screenshots of the settled page, taken before the body runs.
+    std::vector<std::string> shots{};
+    // Built by the application's test host for a test that is not headless.
+    std::function<AnyPieceBox()> page{};
+    TestBody body{};
+    bool headless = false;
 };
 
 struct ConformanceTest {
