@@ -83,19 +83,19 @@ std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePie
         auto rebind = with_owner(owner, [&] { return state->model->build(row, cell, nullptr); });
         return CellContent{owner, std::move(rebind)};
     };
+    driver->row_list = [](RowId, std::uint64_t) { return std::vector<AnyValue>{}; };
     if (state->parts.context_menu) {
-        driver->row_list = [state](RowId row, std::uint64_t) {
-            std::vector<AnyValue> entries;
+        driver->row_menu = [state](RowId row) {
             const auto key = state->model->map_item(row);
-            if (!key) return entries;
+            if (!key) return MenuModel{};
             if (auto previous = std::exchange(state->menu_owner, std::nullopt)) dispose_owner(*previous);
             const Owner owner = create_owner();
-            const MenuModel menu = with_owner(owner, [&] { return state->parts.context_menu(*key); });
+            MenuModel menu = with_owner(owner, [&] { return state->parts.context_menu(*key); });
             state->menu_owner = owner;
-            for (const MenuEntry& entry : menu) entries.push_back(AnyValue::make<MenuEntry>(entry));
-            return entries;
+            return menu;
         };
     }
+    driver->multiple_selection = state->parts.multiple_selection;
     if (state->parts.movable) {
         driver->move = OutlineDriver::Move{
             [state](RowId row, std::optional<RowId> parent, std::uint64_t position, std::uint64_t further) {

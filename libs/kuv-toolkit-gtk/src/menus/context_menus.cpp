@@ -50,6 +50,12 @@ void show_context_menu(GtkWidget* widget, double x, double y) {
     if (popover) popup_menu(popover.get(), x, y, 1, 1);
 }
 
+// The keyboard's way to a context menu: the Menu key, or Shift+F10.
+bool is_menu_key(guint keyval, GdkModifierType state) {
+    const auto modifiers = state & gtk_accelerator_get_default_mod_mask();
+    return (keyval == GDK_KEY_Menu && modifiers == 0) || (keyval == GDK_KEY_F10 && modifiers == GDK_SHIFT_MASK);
+}
+
 void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     if (std::exchange(record.has_gestures, true)) return;
     gtk_widget_set_can_target(widget, TRUE);
@@ -65,6 +71,15 @@ void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
         show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);
     });
     gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(long_press));
+    GtkEventController* keys = gtk_event_controller_key_new();
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE, [](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state) -> gboolean {
+            if (!is_menu_key(keyval, state)) return FALSE;
+            GtkWidget* pressed = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            show_context_menu(pressed, gtk_widget_get_width(pressed) / 2.0, gtk_widget_get_height(pressed) / 2.0);
+            return TRUE;
+        });
+    gtk_widget_add_controller(widget, keys);
 }
 
 ContextRecord& context_record(GtkWidget* widget) {
