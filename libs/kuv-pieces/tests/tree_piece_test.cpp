@@ -303,6 +303,31 @@ TEST_F(TreeFallbackTest, ASelectionTouchingASectionIsPutBack) {
     EXPECT_THAT(native.selected, ElementsAre(1u, 2u)) << "the earlier selection is shown again";
 }
 
+TEST_F(TreeFallbackTest, EachRowCarriesTheMenuOfTheRowItShows) {
+    outline_support(SupportLevel::Unsupported);
+    folders.set({folder("work"), folder("home")});
+    std::vector<std::string> menus_gone;
+    const NodeId list = mount(make_tree().context_menu([&](const std::string& key) {
+        on_cleanup(current_owner(), [&menus_gone, key] { menus_gone.push_back(key); });
+        MenuItem rename;
+        rename.title = "Rename " + key;
+        return MenuModel{rename};
+    }));
+    EXPECT_FALSE(outline(list).config.row_menu) << "the list's rows carry the menus";
+    show_all(list);
+    const auto menu_at = [&](std::uint64_t position) {
+        const auto provider = headless->menu_provider_at(marker_of(list, position));
+        EXPECT_TRUE(provider);
+        return provider ? (*provider)(ev::Point{}) : MenuModel{};
+    };
+    EXPECT_EQ(menu_at(1).at(0).item()->title, "Rename home");
+    EXPECT_EQ(menu_at(0).at(0).item()->title, "Rename work");
+    EXPECT_THAT(menus_gone, ElementsAre("home")) << "the next menu disposes the last";
+    dispose_owner(owner);
+    EXPECT_THAT(menus_gone, ElementsAre("home", "work"));
+    owner = create_owner();
+}
+
 TEST_F(TreeFallbackTest, ACycleIsLeftOutOfTheFallbackList) {
     outline_support(SupportLevel::Unsupported);
     folders.set({folder("top"), folder("a", "b"), folder("b", "a")});
