@@ -216,6 +216,27 @@ TEST_F(OutlineRowInput, ASecondaryClickOpensTheMenuBuiltForTheRowUnderThePointer
     EXPECT_EQ(asked, (std::vector<RowId>{2, 4, 5}));
 }
 
+TEST_F(OutlineRowInput, TheMenuKeyOpensTheFocusedRowsMenu) {
+    auto driver = two_level_driver();
+    std::vector<RowId> asked;
+    driver->row_menu = [&](RowId row) {
+        asked.push_back(row);
+        return MenuModel{menu_row("Rename " + std::to_string(row), 50 + row)};
+    };
+    show_outline(driver);
+    click_widget(shown_row(3));
+    GtkWidget* focus = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        focus = gtk_root_get_focus(gtk_widget_get_root(view()));
+        return focus != nullptr && gtk_widget_is_ancestor(shown_row(3), focus);
+    })) << "the clicked row holds the focus";
+    const X11Input input;
+    input.focus(surface_point(view()).window);
+    input.press_keys({"Menu"});
+    ASSERT_TRUE(run_until([&] { return shown(popover_of(view())); }));
+    EXPECT_EQ(asked, std::vector<RowId>{3});
+}
+
 TEST_F(OutlineRowInput, WithoutRowMenusASecondaryClickShowsNothing) {
     show_outline();
     click_widget(shown_row(3), 3);

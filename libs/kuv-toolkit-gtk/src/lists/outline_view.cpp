@@ -4,6 +4,8 @@
 
 #include "cell_handle.hpp"
 
+#include "../menus/menus_private.hpp"
+
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -239,11 +241,25 @@ std::optional<RowId> row_at_point(GtkListView* view, double x, double y) {
     return std::nullopt;
 }
 
-void show_row_menu(const std::weak_ptr<OutlineState>& weak, double x, double y) {
+// The row id of the row that holds the keyboard focus, and that row's
+// middle in the view.
+std::optional<std::pair<RowId, graphene_point_t>> focused_row(GtkListView* view) {
+    GtkWidget* focus = gtk_root_get_focus(gtk_widget_get_root(GTK_WIDGET(view)));
+    while (focus != nullptr && gtk_widget_get_parent(focus) != GTK_WIDGET(view)) focus = gtk_widget_get_parent(focus);
+    GtkWidget* expander = focus ? gtk_widget_get_first_child(focus) : nullptr;
+    if (!expander || !GTK_IS_TREE_EXPANDER(expander)) return std::nullopt;
+    GtkTreeListRow* row = gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(expander));
+    const auto id = row ? key_of(row) : std::nullopt;
+    const graphene_point_t middle{static_cast<float>(gtk_widget_get_width(focus)) / 2,
+                                  static_cast<float>(gtk_widget_get_height(focus)) / 2};
+    graphene_point_t in_view{};
+    if (!id || !gtk_widget_compute_point(focus, GTK_WIDGET(view), &middle, &in_view)) return std::nullopt;
+    return std::pair(*id, in_view);
+}
+
+void show_row_menu(const std::weak_ptr<OutlineState>& weak, std::optional<RowId> id, double x, double y) {
     const auto state = weak.lock();
-    if (!state || !state->config || !state->config->row_menu) return;
-    const auto id = row_at_point(state->list_view, x, y);
-    if (!id) return;
+    if (!state || !state->config || !state->config->row_menu || !id) return;
     // The menu is framework code: nothing of the state is held while it runs.
     const auto config = state->config;
     GtkWidget* view = GTK_WIDGET(state->list_view);
@@ -253,19 +269,34 @@ void show_row_menu(const std::weak_ptr<OutlineState>& weak, double x, double y) 
 }
 
 // A secondary click or a long press on a row opens the row's menu at the
-// press point.
+// press point; the Menu key (Shift+F10) the focused row's at its middle.
 void add_row_menu_gestures(GtkWidget* view, const std::weak_ptr<OutlineState>& weak) {
+    const auto at_point = [weak](GtkEventController* controller, double x, double y) {
+        GtkListView* list = GTK_LIST_VIEW(gtk_event_controller_get_widget(controller));
+        show_row_menu(weak, row_at_point(list, x, y), x, y);
+    };
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
-    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [weak](GtkGestureClick*, int, double x, double y) {
-        show_row_menu(weak, x, y);
+    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [at_point](GtkGestureClick* gesture, int, double x, double y) {
+        at_point(GTK_EVENT_CONTROLLER(gesture), x, y);
     });
     gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(click));
     GtkGesture* long_press = gtk_gesture_long_press_new();
-    connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [weak](GtkGestureLongPress*, double x, double y) {
-        show_row_menu(weak, x, y);
+    connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [at_point](GtkGestureLongPress* gesture, double x, double y) {
+        at_point(GTK_EVENT_CONTROLLER(gesture), x, y);
     });
     gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(long_press));
+    GtkEventController* keys = gtk_event_controller_key_new();
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE, [weak](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state) -> gboolean {
+            if (!detail::is_menu_key(keyval, state)) return FALSE;
+            GtkListView* list = GTK_LIST_VIEW(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+            const auto focused = focused_row(list);
+            if (!focused) return FALSE;
+            show_row_menu(weak, focused->first, focused->second.x, focused->second.y);
+            return TRUE;
+        });
+    gtk_widget_add_controller(view, keys);
 }
 
 void unbind_row(const std::weak_ptr<OutlineState>& weak, GtkListItem* item) {

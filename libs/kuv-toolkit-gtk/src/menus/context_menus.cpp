@@ -50,12 +50,6 @@ void show_context_menu(GtkWidget* widget, double x, double y) {
     if (popover) popup_menu(popover.get(), x, y, 1, 1);
 }
 
-// The keyboard's way to a context menu: the Menu key, or Shift+F10.
-bool is_menu_key(guint keyval, GdkModifierType state) {
-    const auto modifiers = state & gtk_accelerator_get_default_mod_mask();
-    return (keyval == GDK_KEY_Menu && modifiers == 0) || (keyval == GDK_KEY_F10 && modifiers == GDK_SHIFT_MASK);
-}
-
 void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     if (std::exchange(record.has_gestures, true)) return;
     gtk_widget_set_can_target(widget, TRUE);
@@ -102,6 +96,11 @@ void pop_up_button_menu(GtkWidget* button) {
 }
 
 } // namespace
+
+bool is_menu_key(guint keyval, GdkModifierType state) {
+    const auto modifiers = state & gtk_accelerator_get_default_mod_mask();
+    return (keyval == GDK_KEY_Menu && modifiers == 0) || (keyval == GDK_KEY_F10 && modifiers == GDK_SHIFT_MASK);
+}
 
 void set_context_menu(GtkWidget* widget, const MenuModel& entries) {
     ContextRecord& record = context_record(widget);
