@@ -65,6 +65,8 @@ NativeOutlineConfig OutlineDriver::native_config(NodeId outline, std::shared_ptr
     config.is_section = [driver](RowId row) { return required(driver->is_section)(row); };
     config.is_expanded = [driver](RowId row) { return required(driver->is_expanded)(row); };
     config.row_text = [driver](RowId row) { return required(driver->row_text)(row); };
+    if (driver->row_menu) config.row_menu = [driver](RowId row) { return required(driver->row_menu)(row); };
+    config.multiple_selection = driver->multiple_selection;
     add_cell_entries(config, outline, driver);
     config.row_list = [driver](RowId row, std::uint64_t word) { return required(driver->row_list)(row, word); };
     if (driver->optional_record)

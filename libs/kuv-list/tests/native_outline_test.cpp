@@ -110,7 +110,20 @@ TEST_F(NativeOutlineTest, TheTreePiecesCallbacksPassThrough) {
     EXPECT_THAT(calls, ElementsAre("query 7 8 9"));
     EXPECT_FALSE(config.optional_record);
     EXPECT_FALSE(config.move_guard);
+    EXPECT_FALSE(config.row_menu) << "rows have no menus";
+    EXPECT_FALSE(config.multiple_selection);
     EXPECT_THROW(config.second_row_query(1, 0, 0), Panic) << "the driver has none";
+
+    driver->row_menu = [](RowId row) {
+        MenuItem rename;
+        rename.title = fmt::format("Rename {}", row);
+        return MenuModel{rename};
+    };
+    driver->multiple_selection = true;
+    configure();
+    ASSERT_TRUE(sim().config.row_menu);
+    EXPECT_EQ(sim().config.row_menu(4).at(0).item()->title, "Rename 4");
+    EXPECT_TRUE(sim().config.multiple_selection);
 
     std::vector<RowId> moved;
     driver->move = OutlineDriver::Move{[](RowId row, std::optional<RowId> parent, std::uint64_t, std::uint64_t) {

@@ -10,10 +10,6 @@
 
 namespace kuv {
 
-bool operator==(const Submenu& a, const Submenu& b) {
-    return a.title == b.title && a.entries == b.entries && a.standard == b.standard;
-}
-
 std::string_view role_name(MenuRole role) {
     static constexpr std::array<std::string_view, 15> names{
         "kuv_cut",   "kuv_copy", "kuv_paste",       "kuv_select_all", "kuv_undo",

@@ -50,6 +50,51 @@ protected:
     std::vector<std::uint64_t> forwarded;
 };
 
+TEST_F(NavMenuTest, ThePieceMountsTheMenuNodeWithItsRowsAndMenusAsTheRowList) {
+    MenuItem rename;
+    rename.title = "Rename";
+    rename.action = 7;
+    std::vector<NavMenuItem> rows(3);
+    rows[0].title = "Ta";
+    rows[0].menu = {rename};
+    rows[1].title = "Tb";
+    rows[2].title = "Tc";
+    const NodeId mounted = with_owner(sidebar_owner, [&] {
+        return mount_piece(nav_menu_piece<std::string>(rows, {state, std::nullopt, [this](const Value& value) {
+                                                                  forwarded.push_back(value.code());
+                                                              }}),
+                           root);
+    });
+    EXPECT_EQ(headless->node(mounted)->kind, "kuv.nav_menu");
+    EXPECT_EQ(headless->node(mounted)->props.get<NavMenuProps>()->items, rows) << "rows keep their menus";
+    EXPECT_EQ(tree::find_by_element_id("nav_menu"), mounted);
+    EXPECT_EQ(state->row_list_node, mounted);
+
+    state->select_menu_row(2);
+    state->select_menu_row(std::nullopt);
+    std::vector<std::optional<std::uint32_t>> selections;
+    for (const auto& [node, modifier] : record->modifiers) {
+        const auto* update = modifier.get<NavMenuUpdate>();
+        if (node == mounted && update) selections.push_back(std::get<nav_menu_update::Select>(*update).index);
+    }
+    EXPECT_THAT(selections, ElementsAre(std::optional<std::uint32_t>(2), std::nullopt));
+
+    HeadlessTree::inject(mounted, Value(ev::Selected{2}));
+    EXPECT_EQ(selection->get_untracked(), "c");
+    EXPECT_THAT(forwarded, ElementsAre(Value(ev::Selected{2}).code()));
+
+    // With the drag rules the rows are the reorder list, guarded as the rules say.
+    auto handler = std::make_shared<const NavReorderHandler<std::string>>(
+        [this](std::string moved, std::string target) { moves.push_back(moved + ">" + target); });
+    const NodeId draggable = with_owner(sidebar_owner, [&] {
+        return mount_piece(nav_menu_piece<std::string>(rows, {state, NavReorderDrag<std::string>{mobility, handler}, {}}),
+                           root);
+    });
+    EXPECT_EQ(tree::find_by_element_id("nav_reorder_list"), draggable);
+    EXPECT_EQ(list_reorder_row(draggable, 0, 1), std::uint64_t{1});
+    EXPECT_THAT(moves, ElementsAre("a>b"));
+}
+
 TEST_F(NavMenuTest, AChosenRowPublishesItsRouteAndWritesTheSelection) {
     attach();
     HeadlessTree::inject(menu_node, Value(ev::Selected{1}));

@@ -110,9 +110,9 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
     ASSERT_TRUE(holder);
     EXPECT_EQ(tree::first_child(*holder), menu()) << "the rows sit in a node that fills the page";
     std::vector<NavMenuItem> rows = headless->node(menu())->props.get<NavMenuProps>()->items;
-    EXPECT_THAT(rows, ElementsAre(NavMenuItem{"Ta", std::nullopt, std::nullopt, std::nullopt, "Lists", std::nullopt, std::nullopt},
-                                  NavMenuItem{"Tb", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-                                  NavMenuItem{"Tc", std::nullopt, "3", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_THAT(rows, ElementsAre(NavMenuItem{"Ta", std::nullopt, std::nullopt, std::nullopt, "Lists", std::nullopt, std::nullopt, {}},
+                                  NavMenuItem{"Tb", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}},
+                                  NavMenuItem{"Tc", std::nullopt, "3", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}}));
 
     EXPECT_EQ(selection->get_untracked(), "a") << "nothing selected: the first item is";
     EXPECT_THAT(destinations(nav), ElementsAre("page a"));

@@ -128,6 +128,18 @@ TEST_F(TreePieceTest, SelectionGoesBothWaysAndARevealOpensTheWayDown) {
     EXPECT_THAT(outline(node).expansions, ElementsAre(Pair(key_id("lists"), true), Pair(key_id("inbox"), true)));
     EXPECT_THAT(outline(node).revealed, ElementsAre(key_id("deep")));
     EXPECT_TRUE(outline(node).config.is_expanded(key_id("inbox")));
+    EXPECT_FALSE(outline(node).config.multiple_selection) << "one row at a time unless asked";
+}
+
+TEST_F(TreePieceTest, ASelectionOfSeveralRowsReachesTheHostWhole) {
+    outline_support(SupportLevel::Native);
+    folders.set({folder("work"), folder("home"), folder("mail", "work")});
+    std::vector<std::vector<std::string>> reported;
+    const NodeId node = mount(make_tree().multiple_selection().on_select(
+        [&](const std::vector<std::string>& keys) { reported.push_back(keys); }));
+    EXPECT_TRUE(outline(node).config.multiple_selection);
+    HeadlessTree::inject(node, ev::SelectionChanged{{key_id("home"), key_id("mail"), key_id("work")}});
+    EXPECT_THAT(reported, ElementsAre(ElementsAre("home", "mail", "work")));
 }
 
 TEST_F(TreePieceTest, AParentCycleDoesNotHang) {
@@ -291,6 +303,31 @@ TEST_F(TreeFallbackTest, ASelectionTouchingASectionIsPutBack) {
     EXPECT_THAT(native.selected, ElementsAre(1u, 2u)) << "the earlier selection is shown again";
 }
 
+TEST_F(TreeFallbackTest, EachRowCarriesTheMenuOfTheRowItShows) {
+    outline_support(SupportLevel::Unsupported);
+    folders.set({folder("work"), folder("home")});
+    std::vector<std::string> menus_gone;
+    const NodeId list = mount(make_tree().context_menu([&](const std::string& key) {
+        on_cleanup(current_owner(), [&menus_gone, key] { menus_gone.push_back(key); });
+        MenuItem rename;
+        rename.title = "Rename " + key;
+        return MenuModel{rename};
+    }));
+    EXPECT_FALSE(outline(list).config.row_menu) << "the list's rows carry the menus";
+    show_all(list);
+    const auto menu_at = [&](std::uint64_t position) {
+        const auto provider = headless->menu_provider_at(marker_of(list, position));
+        EXPECT_TRUE(provider);
+        return provider ? (*provider)(ev::Point{}) : MenuModel{};
+    };
+    EXPECT_EQ(menu_at(1).at(0).item()->title, "Rename home");
+    EXPECT_EQ(menu_at(0).at(0).item()->title, "Rename work");
+    EXPECT_THAT(menus_gone, ElementsAre("home")) << "the next menu disposes the last";
+    dispose_owner(owner);
+    EXPECT_THAT(menus_gone, ElementsAre("home", "work"));
+    owner = create_owner();
+}
+
 TEST_F(TreeFallbackTest, ACycleIsLeftOutOfTheFallbackList) {
     outline_support(SupportLevel::Unsupported);
     folders.set({folder("top"), folder("a", "b"), folder("b", "a")});
@@ -319,10 +356,13 @@ TEST_F(TreePieceTest, RowsCarryElementIdsTextsAndOneLiveContextMenu) {
     EXPECT_EQ(outline(node).driver->id_of_key("folder.work"), key_id("work"));
     EXPECT_EQ(outline(node).driver->id_of_key("Folder.work"), std::nullopt);
 
-    const auto first = config.row_list(key_id("work"), 0);
+    ASSERT_TRUE(config.row_menu);
+    const MenuModel first = config.row_menu(key_id("work"));
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].get<MenuEntry>()->item()->title, "Rename work");
-    config.row_list(key_id("home"), 0);
+    EXPECT_EQ(first[0].item()->title, "Rename work");
+    EXPECT_THAT(config.row_menu(key_id("nowhere")), IsEmpty()) << "a row that names no item has no menu";
+    EXPECT_THAT(menus_gone, IsEmpty()) << "asking for no item's menu leaves the last menu alive";
+    config.row_menu(key_id("home"));
     EXPECT_THAT(menus_gone, ElementsAre("work"));
     dispose_owner(owner);
     EXPECT_THAT(menus_gone, ElementsAre("work", "home"));

@@ -11,7 +11,7 @@
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
-#include <gdk/x11/gdkx.h>
+#include "x11_clicks.hpp"
 
 #include <functional>
 #include <string>
@@ -27,11 +27,13 @@ using kuv::NodeId;
 using kuv::Submenu;
 using kuv::gtk::GObjectPtr;
 using kuv::gtk::testing::AppTest;
+using kuv::gtk::testing::click_widget;
 using kuv::gtk::testing::EventRecorder;
 using kuv::gtk::testing::collect_rows;
 using kuv::gtk::testing::find_of_type;
 using kuv::gtk::testing::find_widget;
 using kuv::gtk::testing::menu_row;
+using kuv::gtk::testing::model_button;
 using kuv::gtk::testing::run_until;
 
 // The titles of the bar's top-level submenus.
@@ -167,29 +169,6 @@ TEST_F(MenuBar, AShortcutTypedOnTheKeyboardFiresItsAction) {
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0], std::pair(kuv::no_target, kuv::ev::Action{80}));
     EXPECT_EQ(actions[1], std::pair(kuv::no_target, kuv::ev::Action{81}));
-}
-
-// Clicks a point of a widget through the X server, on the surface that shows it.
-void click_widget(GtkWidget* widget, int button = 1) {
-    GtkNative* native = gtk_widget_get_native(widget);
-    graphene_point_t at{};
-    ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &at, &at));
-    double surface_x = 0, surface_y = 0;
-    gtk_native_get_surface_transform(native, &surface_x, &surface_y);
-    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
-    kuv::gtk::testing::X11Input().click(xid, static_cast<int>(at.x + surface_x) + gtk_widget_get_width(widget) / 2,
-                                        static_cast<int>(at.y + surface_y) + gtk_widget_get_height(widget) / 2, button);
-}
-
-GtkWidget* model_button(GtkWidget* inside, const std::string& label) {
-    return find_widget(inside, [&](GtkWidget* w) {
-        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkModelButton" || !gtk_widget_get_mapped(w)) return false;
-        gchar* text = nullptr;
-        g_object_get(w, "text", &text, nullptr);
-        const bool match = text && label == text;
-        g_free(text);
-        return match;
-    });
 }
 
 TEST_F(MenuBar, ClickingARowOfTheBarFiresItsAction) {

@@ -49,4 +49,16 @@ inline void collect_rows(GMenuModel* model, std::vector<std::pair<std::string, s
     }
 }
 
+// A shown row of a popover menu by its label.
+inline GtkWidget* model_button(GtkWidget* inside, const std::string& label) {
+    return find_widget(inside, [&](GtkWidget* w) {
+        if (std::string(G_OBJECT_TYPE_NAME(w)) != "GtkModelButton" || !gtk_widget_get_mapped(w)) return false;
+        gchar* text = nullptr;
+        g_object_get(w, "text", &text, nullptr);
+        const bool match = text && label == text;
+        g_free(text);
+        return match;
+    });
+}
+
 } // namespace kuv::gtk::testing

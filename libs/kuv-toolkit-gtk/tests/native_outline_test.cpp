@@ -1,76 +1,15 @@
 // Outline nodes over a real GtkListView and tree list model: expansion and
 // selection stay in step with the framework both ways, and only the
 // user's changes are reported.
-#include "lists/outline_view.hpp"
-#include "native_list_fixture.hpp"
-
-#include <kuv/list/outline_driver.hpp>
+#include "native_outline_fixture.hpp"
 
 namespace {
 
 using kuv::NodeId;
 using kuv::RowId;
-using kuv::gtk::lists::OutlineRow;
-using kuv::gtk::testing::KeyedList;
-using kuv::gtk::testing::NativeListTest;
+using kuv::gtk::testing::NativeOutline;
 using kuv::gtk::testing::run_for;
 using kuv::gtk::testing::run_until;
-
-// Rows 1 to 5 at the top; each has the children 10 x id + 1 to 3, which have none.
-std::shared_ptr<kuv::OutlineDriver> two_level_driver() {
-    auto driver = std::make_shared<kuv::OutlineDriver>();
-    driver->child_count = [](std::optional<RowId> parent) -> std::uint64_t { return !parent ? 5 : *parent < 10 ? 3 : 0; };
-    driver->child_at = [](std::optional<RowId> parent, std::uint64_t n) -> std::optional<RowId> {
-        return parent ? *parent * 10 + n + 1 : n + 1;
-    };
-    driver->row_builder = [](RowId row, NodeId cell) {
-        const kuv::Owner owner = kuv::create_owner();
-        kuv::with_tree([&](kuv::Tree& tree) {
-            const NodeId label = tree.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
-            tree.append_child(cell, label);
-            tree.set_input_value(label, KeyedList::row_text(row), 0);
-        });
-        return kuv::CellContent{owner, nullptr};
-    };
-    return driver;
-}
-
-class NativeOutline : public NativeListTest {
-protected:
-    NodeId show_outline() {
-        const NodeId outline = kuv::with_tree([&](kuv::Tree& t) {
-            const NodeId made = t.create_node("kuv.tree", kuv::AnyValue{}, std::make_shared<kuv::gtk::testing::FillDelegate>(),
-                                              {}, true, false, kuv::root_owner());
-            t.append_child(root, made);
-            t.layout_if_needed();
-            t.set_event_handler(made, std::make_shared<const kuv::EventHandler>([this](const kuv::Event& event) {
-                seen.push_back(event);
-            }));
-            return made;
-        });
-        kuv::tree::outline_configure(outline, two_level_driver());
-        outer = widget_of(outline);
-        gtk_window_present(GTK_WINDOW(window));
-        EXPECT_TRUE(run_until([&] { return ids() == std::vector<RowId>{1, 2, 3, 4, 5}; }));
-        return outline;
-    }
-
-    std::vector<RowId> ids() {
-        std::vector<RowId> shown;
-        for (const OutlineRow& row : kuv::gtk::lists::outline_rows(outer)) shown.push_back(row.id);
-        return shown;
-    }
-
-    // The model row at a position, as the user's clicks reach it.
-    GtkTreeListRow* row_at(guint position) {
-        GListModel* model = G_LIST_MODEL(gtk_list_view_get_model(kuv::gtk::lists::outline_list_view(outer)));
-        auto* row = static_cast<GtkTreeListRow*>(g_list_model_get_item(model, position));
-        g_object_unref(row);
-        return row;
-    }
-
-    std::vector<kuv::Event> seen;
-};
 
 TEST_F(NativeOutline, ExpansionStaysInStepBothWays) {
     const NodeId outline = show_outline();
@@ -103,6 +42,26 @@ TEST_F(NativeOutline, SelectionStaysInStepBothWays) {
     gtk_selection_model_select_item(selection, 5, TRUE);  // 1, 11, 12, 13, 2, 3
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], kuv::Event(kuv::ev::SelectionChanged{{3}}));
+
+    // The framework's list of selected rows: one row at a time, the first shown.
+    kuv::tree::outline_send_rows(outline, kuv::AnyValue::make<std::vector<RowId>>(std::vector<RowId>{13, 11}));
+    ASSERT_TRUE(run_until([&] { return kuv::gtk::lists::outline_selection(outer) == std::vector<RowId>{11}; }));
+    EXPECT_EQ(seen.size(), 1u) << "the framework's own selection is not reported back";
+}
+
+TEST_F(NativeOutline, AnOutlineOfSeveralSelectedRowsTakesTheFrameworksWholeList) {
+    auto driver = kuv::gtk::testing::two_level_driver();
+    driver->multiple_selection = true;
+    const NodeId outline = show_outline(driver);
+    EXPECT_TRUE(GTK_IS_MULTI_SELECTION(gtk_list_view_get_model(kuv::gtk::lists::outline_list_view(outer))));
+    kuv::tree::outline_send_rows(outline, kuv::AnyValue::make<std::vector<RowId>>(std::vector<RowId>{4, 2, 99}));
+    ASSERT_TRUE(run_until([&] { return kuv::gtk::lists::outline_selection(outer) == std::vector<RowId>{2, 4}; }));
+    EXPECT_TRUE(seen.empty());
+
+    // A reload keeps them.
+    kuv::tree::outline_reload(outline);
+    run_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(kuv::gtk::lists::outline_selection(outer), (std::vector<RowId>{2, 4}));
 }
 
 TEST_F(NativeOutline, RowCellsShowTheirRowsContent) {

@@ -11,6 +11,7 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/list/tree_ops.hpp>
+#include <kuv/menu/tree_ops.hpp>
 #include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
@@ -138,6 +139,12 @@ struct FallbackRowProps {
             const std::uint64_t id = item.get_untracked().id;
             fallback->set_expanded(id, !fallback->is_expanded(id));
         });
+        if (fallback->tree->parts.context_menu) {
+            // The menu of the row the cell shows when it is asked for.
+            tree::context_menu_fn(node, std::make_shared<const MenuBuilder>([fallback = fallback, id_of](ev::Point) {
+                                      return fallback->tree->row_menu(untracked(id_of));
+                                  }));
+        }
         mount_piece(keyed_region<std::uint64_t>([id_of] { return std::optional(id_of()); },
                                                 [fallback = fallback](const std::uint64_t& id) -> AnyPieceBox {
                                                     return std::make_unique<ContentOf>(fallback, id);
@@ -235,6 +242,7 @@ NodeId mount_tree_fallback(NodeId parent, const std::shared_ptr<TreePieceState>&
     driver->row_builder = [](RowId, NodeId) { return CellContent{create_owner(), nullptr}; };
     driver->row_text = [](RowId) { return std::string(); };
     driver->row_list = {};
+    driver->row_menu = {};  // each list row carries its menu
     kuv::tree::outline_configure(state->node, std::move(driver));
     create_revert_watcher(fallback);
     if (state->parts.reveal) create_fallback_reveal_watcher(fallback);

@@ -83,19 +83,9 @@ std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePie
         auto rebind = with_owner(owner, [&] { return state->model->build(row, cell, nullptr); });
         return CellContent{owner, std::move(rebind)};
     };
-    if (state->parts.context_menu) {
-        driver->row_list = [state](RowId row, std::uint64_t) {
-            std::vector<AnyValue> entries;
-            const auto key = state->model->map_item(row);
-            if (!key) return entries;
-            if (auto previous = std::exchange(state->menu_owner, std::nullopt)) dispose_owner(*previous);
-            const Owner owner = create_owner();
-            const MenuModel menu = with_owner(owner, [&] { return state->parts.context_menu(*key); });
-            state->menu_owner = owner;
-            for (const MenuEntry& entry : menu) entries.push_back(AnyValue::make<MenuEntry>(entry));
-            return entries;
-        };
-    }
+    driver->row_list = [](RowId, std::uint64_t) { return std::vector<AnyValue>{}; };
+    if (state->parts.context_menu) driver->row_menu = [state](RowId row) { return state->row_menu(row); };
+    driver->multiple_selection = state->parts.multiple_selection;
     if (state->parts.movable) {
         driver->move = OutlineDriver::Move{
             [state](RowId row, std::optional<RowId> parent, std::uint64_t position, std::uint64_t further) {
@@ -115,9 +105,6 @@ NodeId mount_tree(NodeId parent, TreeParts parts, std::shared_ptr<TreeRowModel> 
     state->model = std::move(model);
     const bool native = outline_is_native(parts);
     state->parts = std::move(parts);
-    if (!native) return mount_tree_fallback(parent, state);
-
-    state->node = create_child(parent, "kuv.tree", AnyValue::make<TreeProps>(tree_props(state->parts)));
     if (state->parts.context_menu) {
         on_cleanup(current_owner(), [weak = std::weak_ptr<TreePieceState>(state)] {
             const auto alive = weak.lock();
@@ -125,6 +112,9 @@ NodeId mount_tree(NodeId parent, TreeParts parts, std::shared_ptr<TreeRowModel> 
             if (auto last = std::exchange(alive->menu_owner, std::nullopt)) dispose_owner(*last);
         });
     }
+    if (!native) return mount_tree_fallback(parent, state);
+
+    state->node = create_child(parent, "kuv.tree", AnyValue::make<TreeProps>(tree_props(state->parts)));
     attach_node_handler(state->node, [state](const Value& event) {
         if (const auto* expanded = event.get<ev::TreeRowExpanded>()) {
             on_row_expanded(*state, *expanded);

@@ -95,6 +95,16 @@ void reexpand(TreePieceState& state) {
     state.expanded_ids = {kept.begin(), kept.end()};
 }
 
+MenuModel TreePieceState::row_menu(std::uint64_t id) {
+    const auto key = model->map_item(id);
+    if (!key) return {};
+    if (auto previous = std::exchange(menu_owner, std::nullopt)) dispose_owner(*previous);
+    const Owner built = create_owner();
+    MenuModel menu = with_owner(built, [&] { return parts.context_menu(*key); });
+    menu_owner = built;
+    return menu;
+}
+
 void send_selection(TreePieceState& state) {
     if (!state.parts.selected) return;
     tree::outline_send_rows(state.node,

@@ -38,6 +38,9 @@ struct TreePieceState {
     static std::vector<std::uint64_t> ids_of(const std::vector<std::string>& keys);
     // The key texts of ids that name items, in order; section rows left out when asked.
     std::vector<std::string> keys_of(const std::vector<std::uint64_t>& ids, bool without_sections);
+    // The row's context menu, built under an owner of its own that the next
+    // menu disposes; empty for an id that names no item.
+    MenuModel row_menu(std::uint64_t id);
 };
 
 // True refuses: an unknown row or parent, a parent that cannot be expanded,

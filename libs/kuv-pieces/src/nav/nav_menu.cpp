@@ -1,9 +1,11 @@
 #include <kuv/pieces/nav_menu.hpp>
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_ops.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -100,3 +102,28 @@ KUV_NAV_MENU_INSTANTIATE(std::optional<std::string>)
 #undef KUV_NAV_MENU_INSTANTIATE
 
 } // namespace kuv::nav_menu
+
+namespace kuv {
+
+template <NavKey K>
+NodeId NavMenuSettings<K>::mount(NodeId parent) && {
+    const bool draggable = wiring.drag.has_value();
+    NavMenuProps props{std::move(rows), std::nullopt, nullptr};
+    const NodeId menu = create_child_with_state(parent, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
+                                                std::make_shared<PassThroughDelegate>());
+    tree::set_node_element_id(menu, draggable ? "nav_reorder_list" : "nav_menu");
+    const auto state = wiring.state;
+    nav_menu::attach(menu, std::move(wiring));
+    state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
+        std::optional<std::uint32_t> index;
+        if (position) index = static_cast<std::uint32_t>(*position);
+        tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{index}), false);
+    };
+    state->row_list_node = menu;
+    return menu;
+}
+
+template struct NavMenuSettings<std::string>;
+template struct NavMenuSettings<std::optional<std::string>>;
+
+} // namespace kuv

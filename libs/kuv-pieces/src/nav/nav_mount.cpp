@@ -38,7 +38,7 @@ std::vector<NavMenuItem> menu_items(const NavSnapshot<K>& snapshot) {
     items.reserve(snapshot.keys.size());
     for (std::size_t i = 0; i < snapshot.keys.size(); ++i) {
         items.push_back(NavMenuItem{snapshot.titles[i], snapshot.icons[i], snapshot.badges[i], std::nullopt,
-                                    snapshot.section_titles[i], snapshot.tints[i], std::nullopt});
+                                    snapshot.section_titles[i], snapshot.tints[i], std::nullopt, snapshot.menus[i]});
     }
     return items;
 }
@@ -52,16 +52,6 @@ void send_menu(NodeId menu, NavMenuUpdate update) {
     tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), false);
 }
 
-// A node made by a function, as a piece among others.
-class NodePiece final : public AnyPiece {
-public:
-    explicit NodePiece(std::function<NodeId(NodeId)> make) : m_make(std::move(make)) {}
-    NodeId mount(NodeId parent) && override { return m_make(parent); }
-
-private:
-    std::function<NodeId(NodeId)> m_make;
-};
-
 // The row list: the navigation menu, which carries the drag rules only where
 // the toolkit reorders rows itself. It takes the whole room it is given,
 // however few rows there are.
@@ -70,19 +60,8 @@ AnyPieceBox menu_piece(const std::shared_ptr<SidebarState<K>>& state, const NavS
                        const NavSnapshot<K>& first) {
     std::optional<NavDragSetting<K>> drag;
     if (tree::capability(Cap::NavReorder) == SupportLevel::Native) drag = sidebar.drag();
-    auto make = [state, drag = std::move(drag), on_event = sidebar.on_node_event(), items = menu_items(first)](NodeId parent) {
-        NavMenuProps props{items, std::nullopt, nullptr};
-        const NodeId menu = create_child_with_state(parent, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
-                                                    std::make_shared<PassThroughDelegate>());
-        tree::set_node_element_id(menu, drag ? "nav_reorder_list" : "nav_menu");
-        nav_menu::attach(menu, NavMenuWiring<K>{state, drag, on_event});
-        state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
-            send_menu(menu, nav_menu_update::Select{menu_position(position)});
-        };
-        state->row_list_node = menu;
-        return menu;
-    };
-    return erase(modifiable(std::make_unique<NodePiece>(std::move(make))) | fill(FillAxis::Both));
+    return erase(nav_menu_piece<K>(menu_items(first), NavMenuWiring<K>{state, std::move(drag), sidebar.on_node_event()})
+                 | fill(FillAxis::Both));
 }
 
 // The accessory 4 above the rows; the footer directly below them, centred,

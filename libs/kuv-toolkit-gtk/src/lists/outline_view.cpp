@@ -4,12 +4,15 @@
 
 #include "cell_handle.hpp"
 
+#include "../menus/menus_private.hpp"
+
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
@@ -102,10 +105,14 @@ void sync_selection(OutlineState& state) {
     if (!state.selection) return;
     state.muted = true;
     gtk_selection_model_unselect_all(state.selection);
+    // A single selection keeps the first wanted row shown.
+    const bool several = GTK_IS_MULTI_SELECTION(state.selection);
+    bool selected_one = false;
     for_each_row(state, [&](GtkTreeListRow* row, guint position) {
         const auto id = key_of(row);
-        if (id && std::ranges::find(state.selected, *id) != state.selected.end())
-            gtk_selection_model_select_item(state.selection, position, FALSE);
+        if (!id || std::ranges::find(state.selected, *id) == state.selected.end() || (selected_one && !several)) return;
+        gtk_selection_model_select_item(state.selection, position, FALSE);
+        selected_one = true;
     });
     state.muted = false;
 }
@@ -126,27 +133,35 @@ std::vector<RowId> selected_ids(OutlineState& state) {
     return ids;
 }
 
+// Takes the tree model over. Several rows are selected with Ctrl and Shift;
+// a single selection starts empty and can be emptied.
+GtkSelectionModel* new_selection_model(GListModel* tree, bool multiple) {
+    if (multiple) return GTK_SELECTION_MODEL(gtk_multi_selection_new(tree));
+    GtkSingleSelection* single = gtk_single_selection_new(tree);
+    gtk_single_selection_set_autoselect(single, FALSE);
+    gtk_single_selection_set_can_unselect(single, TRUE);
+    return GTK_SELECTION_MODEL(single);
+}
+
 void rebuild_model(const std::shared_ptr<OutlineState>& state) {
     if (!state->config) return;
     auto* held = new std::shared_ptr<const NativeOutlineConfig>(state->config);
     GtkTreeListModel* tree = gtk_tree_list_model_new(
         row_ids(*state->config, std::nullopt), FALSE, FALSE, &child_model, held,
         [](gpointer data) { delete static_cast<std::shared_ptr<const NativeOutlineConfig>*>(data); });
-    GtkSingleSelection* single = gtk_single_selection_new(G_LIST_MODEL(tree));
-    gtk_single_selection_set_autoselect(single, FALSE);
-    gtk_single_selection_set_can_unselect(single, TRUE);
+    GtkSelectionModel* selection = new_selection_model(G_LIST_MODEL(tree), state->config->multiple_selection);
     const std::weak_ptr<OutlineState> weak = state;
-    connect<void(GtkSelectionModel*, guint, guint)>(single, "selection-changed", [weak](GtkSelectionModel*, guint, guint) {
+    connect<void(GtkSelectionModel*, guint, guint)>(selection, "selection-changed", [weak](GtkSelectionModel*, guint, guint) {
         const auto alive = weak.lock();
         if (!alive || alive->muted) return;
         alive->selected = selected_ids(*alive);
         deliver_event(alive->node_key, ev::SelectionChanged{alive->selected});
     });
-    state->selection = GTK_SELECTION_MODEL(single);
+    state->selection = selection;
     state->muted = true;
     gtk_list_view_set_model(state->list_view, state->selection);
     state->muted = false;
-    g_object_unref(single);
+    g_object_unref(selection);
     sync_expansion(*state);
     sync_selection(*state);
 }
@@ -214,6 +229,76 @@ void bind_row(const std::weak_ptr<OutlineState>& weak, GtkListItem* item) {
     });
 }
 
+// The row id shown at a point of the view: the expander of the row the
+// picked widget lies in.
+std::optional<RowId> row_at_point(GtkListView* view, double x, double y) {
+    for (GtkWidget* widget = gtk_widget_pick(GTK_WIDGET(view), x, y, GTK_PICK_DEFAULT);
+         widget != nullptr && widget != GTK_WIDGET(view); widget = gtk_widget_get_parent(widget)) {
+        if (!GTK_IS_TREE_EXPANDER(widget)) continue;
+        GtkTreeListRow* row = gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(widget));
+        return row ? key_of(row) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The row id of the row that holds the keyboard focus, and that row's
+// middle in the view.
+std::optional<std::pair<RowId, graphene_point_t>> focused_row(GtkListView* view) {
+    GtkWidget* focus = gtk_root_get_focus(gtk_widget_get_root(GTK_WIDGET(view)));
+    while (focus != nullptr && gtk_widget_get_parent(focus) != GTK_WIDGET(view)) focus = gtk_widget_get_parent(focus);
+    GtkWidget* expander = focus ? gtk_widget_get_first_child(focus) : nullptr;
+    if (!expander || !GTK_IS_TREE_EXPANDER(expander)) return std::nullopt;
+    GtkTreeListRow* row = gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(expander));
+    const auto id = row ? key_of(row) : std::nullopt;
+    const graphene_point_t middle{static_cast<float>(gtk_widget_get_width(focus)) / 2,
+                                  static_cast<float>(gtk_widget_get_height(focus)) / 2};
+    graphene_point_t in_view{};
+    if (!id || !gtk_widget_compute_point(focus, GTK_WIDGET(view), &middle, &in_view)) return std::nullopt;
+    return std::pair(*id, in_view);
+}
+
+void show_row_menu(const std::weak_ptr<OutlineState>& weak, std::optional<RowId> id, double x, double y) {
+    const auto state = weak.lock();
+    if (!state || !state->config || !state->config->row_menu || !id) return;
+    // The menu is framework code: nothing of the state is held while it runs.
+    const auto config = state->config;
+    GtkWidget* view = GTK_WIDGET(state->list_view);
+    const MenuModel entries = config->row_menu(*id);
+    if (entries.empty()) return;
+    popup_menu(popover_menu_for(view, entries), x, y, 1, 1);
+}
+
+// A secondary click or a long press on a row opens the row's menu at the
+// press point; the Menu key (Shift+F10) the focused row's at its middle.
+void add_row_menu_gestures(GtkWidget* view, const std::weak_ptr<OutlineState>& weak) {
+    const auto at_point = [weak](GtkEventController* controller, double x, double y) {
+        GtkListView* list = GTK_LIST_VIEW(gtk_event_controller_get_widget(controller));
+        show_row_menu(weak, row_at_point(list, x, y), x, y);
+    };
+    GtkGesture* click = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
+    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [at_point](GtkGestureClick* gesture, int, double x, double y) {
+        at_point(GTK_EVENT_CONTROLLER(gesture), x, y);
+    });
+    gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(click));
+    GtkGesture* long_press = gtk_gesture_long_press_new();
+    connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [at_point](GtkGestureLongPress* gesture, double x, double y) {
+        at_point(GTK_EVENT_CONTROLLER(gesture), x, y);
+    });
+    gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(long_press));
+    GtkEventController* keys = gtk_event_controller_key_new();
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE, [weak](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state) -> gboolean {
+            if (!detail::is_menu_key(keyval, state)) return FALSE;
+            GtkListView* list = GTK_LIST_VIEW(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+            const auto focused = focused_row(list);
+            if (!focused) return FALSE;
+            show_row_menu(weak, focused->first, focused->second.x, focused->second.y);
+            return TRUE;
+        });
+    gtk_widget_add_controller(view, keys);
+}
+
 void unbind_row(const std::weak_ptr<OutlineState>& weak, GtkListItem* item) {
     GtkWidget* expander = gtk_list_item_get_child(item);
     if (!GTK_IS_TREE_EXPANDER(expander)) return;
@@ -262,6 +347,7 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
         deliver_event(node_key, ev::RowActivated{position});
     });
     state->list_view = GTK_LIST_VIEW(view);
+    add_row_menu_gestures(view, weak);
     GtkWidget* scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_widget_set_vexpand(scrolled, TRUE);
@@ -298,10 +384,12 @@ void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded) {
     });
 }
 
-void select_outline_row(GtkWidget* outer, RowId row) {
+void select_outline_row(GtkWidget* outer, RowId row) { set_outline_selection(outer, {row}); }
+
+void set_outline_selection(GtkWidget* outer, std::vector<RowId> rows) {
     const auto state = outline_state_for(outer);
     if (!state) return;
-    state->selected = {row};
+    state->selected = std::move(rows);
     defer_idle([weak = std::weak_ptr(state)] {
         if (const auto alive = weak.lock()) sync_selection(*alive);
     });

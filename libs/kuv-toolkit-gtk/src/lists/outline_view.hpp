@@ -16,7 +16,9 @@
 
 namespace kuv::gtk::lists {
 
-// A new floating outline widget (a scrolled window around the view).
+// A new floating outline widget (a scrolled window around the view). A
+// secondary click or a long press on a row opens the menu the
+// configuration builds for it.
 GtkWidget* new_outline_view(std::uint64_t node_key);
 bool is_outline_view(GtkWidget* outer);
 
@@ -26,6 +28,8 @@ void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConf
 void reload_outline(GtkWidget* outer);
 void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded);
 void select_outline_row(GtkWidget* outer, RowId row);
+// Selects exactly these rows; a single selection the first of them shown.
+void set_outline_selection(GtkWidget* outer, std::vector<RowId> rows);
 
 // The row id an item's text names: decimal digits with an optional "+".
 std::optional<RowId> row_id_of(std::string_view text);

@@ -66,6 +66,15 @@ void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
         show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);
     });
     gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(long_press));
+    GtkEventController* keys = gtk_event_controller_key_new();
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE, [](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state) -> gboolean {
+            if (!is_menu_key(keyval, state)) return FALSE;
+            GtkWidget* pressed = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            show_context_menu(pressed, gtk_widget_get_width(pressed) / 2.0, gtk_widget_get_height(pressed) / 2.0);
+            return TRUE;
+        });
+    gtk_widget_add_controller(widget, keys);
 }
 
 ContextRecord& context_record(GtkWidget* widget) {
@@ -88,6 +97,11 @@ void pop_up_button_menu(GtkWidget* button) {
 }
 
 } // namespace
+
+bool is_menu_key(guint keyval, GdkModifierType state) {
+    const auto modifiers = state & gtk_accelerator_get_default_mod_mask();
+    return (keyval == GDK_KEY_Menu && modifiers == 0) || (keyval == GDK_KEY_F10 && modifiers == GDK_SHIFT_MASK);
+}
 
 void set_context_menu(GtkWidget* widget, const MenuModel& entries) {
     ContextRecord& record = context_record(widget);

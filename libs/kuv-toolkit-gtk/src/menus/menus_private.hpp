@@ -19,7 +19,11 @@ void unparent_on_destroy(GtkWidget* parent, GtkWidget* child);
 // group inserted on the widget, without an arrow; it goes with the widget.
 GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries);
 
-// A fixed menu shown on a secondary click or a long press; an empty model
+// The keyboard's way to a context menu: the Menu key, or Shift+F10.
+bool is_menu_key(guint keyval, GdkModifierType state);
+
+// A fixed menu shown on a secondary click, a long press or the Menu key
+// (Shift+F10) while the widget or a child has the focus; an empty model
 // removes the menu and adds no gestures.
 void set_context_menu(GtkWidget* widget, const MenuModel& entries);
 // A menu built when it is asked for, at the press position. The gestures are

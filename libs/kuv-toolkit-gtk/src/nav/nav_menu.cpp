@@ -1,12 +1,14 @@
 // Rows are rebuilt only when an update cannot be shown in place, so a
 // title or badge change keeps the row widgets (and the user's focus and
-// hover on them).
+// hover on them). A row with a menu opens it on a secondary click, a long
+// press or the Menu key; its actions reach the handlers of their ids.
 #include "nav_menu.hpp"
 
 #include "arrangement.hpp"
 
 #include "../images/icon_cache.hpp"
 #include "../lib/per_thread.hpp"
+#include "../menus/menus_private.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -130,13 +132,13 @@ void make_draggable(const std::shared_ptr<NavMenu>& menu, GtkWidget* row) {
 void build_rows(const std::shared_ptr<NavMenu>& menu) {
     GtkListBox* list = GTK_LIST_BOX(menu->list_box);
     menu->mute.while_set([&] {
+        // A removed row takes its menu's popover with it.
         while (GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, 0)) gtk_list_box_remove(list, GTK_WIDGET(row));
         for (const NavMenuItem& item : menu->items) {
             gtk_list_box_append(list, new_row_content(item));
-            if (menu->move_guard) {
-                GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, static_cast<int>(&item - menu->items.data()));
-                make_draggable(menu, GTK_WIDGET(row));
-            }
+            GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(list, static_cast<int>(&item - menu->items.data())));
+            if (!item.menu.empty()) detail::set_context_menu(row, item.menu);
+            if (menu->move_guard) make_draggable(menu, row);
         }
     });
     gtk_list_box_invalidate_headers(list);
@@ -164,7 +166,7 @@ bool drop_row(const std::shared_ptr<NavMenu>& menu, std::uint32_t from, std::uin
 }
 
 // A row shows a new item in place when it keeps its shape: a plain title
-// stays a label, a row with extras stays a box.
+// stays a label, a row with extras stays a box. Its menu is made anew.
 bool update_row_in_place(NavMenu& menu, std::uint32_t index) {
     GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu.list_box), static_cast<int>(index));
     if (row == nullptr) return false;
@@ -173,11 +175,12 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index) {
     if (!needs_box(item)) {
         if (!GTK_IS_LABEL(child)) return false;
         gtk_label_set_text(GTK_LABEL(child), item.title.c_str());
-        return true;
+    } else {
+        if (!GTK_IS_BOX(child)) return false;
+        while (GtkWidget* part = gtk_widget_get_first_child(child)) gtk_box_remove(GTK_BOX(child), part);
+        fill_row(child, item);
     }
-    if (!GTK_IS_BOX(child)) return false;
-    while (GtkWidget* part = gtk_widget_get_first_child(child)) gtk_box_remove(GTK_BOX(child), part);
-    fill_row(child, item);
+    detail::set_context_menu(GTK_WIDGET(row), item.menu);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The navigation menu ("kuv.nav_menu"): a sidebar list of rows with icons,
-// badges and section headers, whose selection goes to its node and whose
-// rows, with a move guard, can be dragged to another place.
+// badges, section headers and context menus, whose selection goes to its
+// node and whose rows, with a move guard, can be dragged to another place.
 #pragma once
 
 #include <kuv/base/any_value.hpp>

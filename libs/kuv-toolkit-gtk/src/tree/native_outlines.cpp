@@ -40,8 +40,12 @@ void NativeTree::outline_reload(NodeId outline) {
     if (GtkWidget* widget = outline_widget(outline)) lists::reload_outline(widget);
 }
 
-// The outline view takes no row values of its own: its rows come from the driver.
-void NativeTree::outline_send_rows(NodeId, AnyValue) {}
+// The rows come from the driver; the ids sent are the rows to select.
+void NativeTree::outline_send_rows(NodeId outline, AnyValue rows) {
+    const auto* ids = rows.get<std::vector<RowId>>();
+    GtkWidget* widget = outline_widget(outline);
+    if (ids && widget) lists::set_outline_selection(widget, *ids);
+}
 
 void NativeTree::outline_select_row(NodeId outline, RowId row) {
     if (GtkWidget* widget = outline_widget(outline)) lists::select_outline_row(widget, row);

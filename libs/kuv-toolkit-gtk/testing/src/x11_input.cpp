@@ -25,16 +25,27 @@ void X11Input::focus(unsigned long window) const {
     XSync(m_display, False);
 }
 
+namespace {
+
+KeyCode key_code(::_XDisplay* display, const std::string& name) {
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+    if (code == 0) throw std::invalid_argument("no key for " + name);
+    return code;
+}
+
+} // namespace
+
 void X11Input::press_keys(const std::vector<std::string>& keysyms) const {
     std::vector<KeyCode> codes;
-    for (const auto& name : keysyms) {
-        const KeySym sym = XStringToKeysym(name.c_str());
-        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
-        if (code == 0) throw std::invalid_argument("no key for " + name);
-        codes.push_back(code);
-    }
+    for (const auto& name : keysyms) codes.push_back(key_code(m_display, name));
     for (const KeyCode code : codes) XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(m_display, *code, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11Input::key(const std::string& keysym, bool down) const {
+    XTestFakeKeyEvent(m_display, key_code(m_display, keysym), down ? True : False, CurrentTime);
     XSync(m_display, False);
 }
 

@@ -23,6 +23,9 @@ struct NativeOutlineConfig {
     OutlineDriver::RowPredicate is_section;
     OutlineDriver::RowPredicate is_expanded;
     std::function<std::string(RowId row)> row_text;
+    // With the driver's: a row's context menu; the selection mode.
+    std::function<MenuModel(RowId row)> row_menu;
+    bool multiple_selection = false;
     std::function<void(RowId row, NativeHandle cell)> build_cell;
     // A cell is named by the row id it was built for.
     std::function<void(RowId cell)> refresh_cell;

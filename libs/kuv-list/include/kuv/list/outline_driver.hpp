@@ -7,6 +7,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/list/list_driver.hpp>
+#include <kuv/spec/menu_model.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -55,6 +56,10 @@ struct OutlineDriver {
     RowPredicate is_section;
     RowPredicate is_expanded;
     std::function<std::string(RowId row)> row_text;
+    // The context menu of a row; empty when rows have none.
+    std::function<MenuModel(RowId row)> row_menu;
+    // The user may select several rows at once.
+    bool multiple_selection = false;
 
     struct Move {
         MoveCallback<bool> guard;

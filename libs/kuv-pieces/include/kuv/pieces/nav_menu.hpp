@@ -1,15 +1,18 @@
-// The navigation menu's part of the sidebar: what its "kuv.nav_menu" node's
-// events do. A chosen row publishes its route and writes the selection; a
-// moved or regrouped row goes through the drag rules to the user's handler;
-// native drags and scripted row moves consult the guards registered for the
-// node.
+// The navigation menu's part of the sidebar: its "kuv.nav_menu" node and
+// what the node's events do. A chosen row publishes its route and writes the
+// selection; a moved or regrouped row goes through the drag rules to the
+// user's handler; native drags and scripted row moves consult the guards
+// registered for the node. A row's menu is shown by the toolkit; its rows
+// run the handlers of their action ids.
 //
-//   kuv::nav_menu::attach(menu_node, {state, drag, on_event});
+//   mount_piece(nav_menu_piece<std::string>(rows, {state, drag, on_event}), parent);
 #pragma once
 
 #include <kuv/core/event.hpp>
+#include <kuv/core/piece.hpp>
 #include <kuv/pieces/nav_drag.hpp>
 #include <kuv/pieces/nav_selection.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +36,23 @@ struct NavMenuWiring {
     std::function<void(const Value&)> on_event;
     std::optional<NavMenuToggle> toggle = std::nullopt;
 };
+
+// The menu as a piece: mounting creates the node with the first rows, names
+// it "nav_reorder_list" when rows can be dragged ("nav_menu" otherwise),
+// wires it as `nav_menu::attach` does and makes it the sidebar's row list,
+// which the sidebar's effects update from then on.
+template <NavKey K>
+struct NavMenuSettings {
+    std::vector<NavMenuItem> rows;
+    NavMenuWiring<K> wiring;
+
+    NodeId mount(NodeId parent) &&;
+};
+
+template <NavKey K>
+Piece<NavMenuSettings<K>> nav_menu_piece(std::vector<NavMenuItem> rows, NavMenuWiring<K> wiring) {
+    return Piece<NavMenuSettings<K>>(NavMenuSettings<K>{std::move(rows), std::move(wiring)});
+}
 
 namespace nav_menu {
 

@@ -103,6 +103,9 @@ public:
     TreePiece on_select(std::function<void(const std::vector<std::string>&)> call) && {
         return set(parts().on_select, std::move(call));
     }
+    // The user may select several rows (with Ctrl and Shift); `on_select`
+    // hears them all.
+    TreePiece multiple_selection() && { return set(parts().multiple_selection, true); }
     // Rows may be moved; the guard answers true to refuse.
     TreePiece movable(detail::MoveCall on_move, detail::MoveTest guard = {}) && {
         parts().movable = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <kuv/spec/color.hpp>
+#include <kuv/spec/menu_model.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,8 @@ struct NavMenuItem {
     std::optional<std::string> header;
     std::optional<Color> tint;           // of the leading icon
     std::optional<Color> trailing_tint;  // of the trailing icon
+    // The row's context menu; empty for none.
+    MenuModel menu;
     friend bool operator==(const NavMenuItem&, const NavMenuItem&) = default;
 };
 

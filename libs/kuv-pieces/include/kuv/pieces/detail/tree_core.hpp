@@ -80,6 +80,8 @@ struct TreeParts {
     bool sections = false;
     bool sections_optional = false;
     bool movable = false;
+    // The native outline lets the user select several rows.
+    bool multiple_selection = false;
 };
 
 NodeId mount_tree(NodeId parent, TreeParts parts, std::shared_ptr<TreeRowModel> model);

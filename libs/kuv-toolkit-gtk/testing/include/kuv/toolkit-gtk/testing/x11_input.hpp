@@ -24,6 +24,8 @@ public:
     // Presses the keys in order and releases them in reverse ("Control_L",
     // "s"); throws std::invalid_argument for a key the keyboard lacks.
     void press_keys(const std::vector<std::string>& keysyms) const;
+    // Presses or releases one key, so a click can be made with it held.
+    void key(const std::string& keysym, bool down) const;
     // Moves the pointer to a point of the window and clicks the button.
     void click(unsigned long window, int x, int y, unsigned button = 1) const;
     // The steps of a drag, so the program can see each one: the pointer to
