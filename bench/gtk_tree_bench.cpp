@@ -202,14 +202,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state, kuv::bench::Renderer render
         std::filesystem::temp_directory_path() / ("kuv-gtk-tree-bench-" + std::to_string(getpid()));
     // The first start creates the planner's store; the measured ones open it.
     if (!kuv::bench::start_planner(data_home, renderer)) return state.SkipWithError("the probe reported no frame");
-    double pss_total = 0;
-    for (auto _ : state) {
-        const auto started = kuv::bench::start_planner(data_home, renderer);
-        if (!started) return state.SkipWithError("the probe reported no frame");
-        state.SetIterationTime(started->first_frame_seconds);
-        pss_total += static_cast<double>(started->pss_kib) / 1024;
-    }
-    state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
+    kuv::bench::time_start_ups(state, data_home, renderer);
     std::filesystem::remove_all(data_home);
 }
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, kuv::bench::Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

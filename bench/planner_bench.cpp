@@ -73,15 +73,7 @@ struct RemoveHomeAtExit {
 } remove_home_at_exit;
 
 void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
-    const auto& home = seeded_home();
-    double pss_total = 0;
-    for (auto _ : state) {
-        const auto started = kuv::bench::start_planner(home, renderer);
-        if (!started) return state.SkipWithError("the probe reported no frame");
-        state.SetIterationTime(started->first_frame_seconds);
-        pss_total += static_cast<double>(started->pss_kib) / 1024;
-    }
-    state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
+    kuv::bench::time_start_ups(state, seeded_home(), renderer);
 }
 
 // Each iteration is a fresh planner; a capture adds one item per iteration.

@@ -83,4 +83,15 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
     return result;
 }
 
+void time_start_ups(benchmark::State& state, const std::filesystem::path& data_home, Renderer renderer) {
+    double pss_total = 0;
+    for (auto _ : state) {
+        const auto started = start_planner(data_home, renderer);
+        if (!started) return state.SkipWithError("the probe reported no frame");
+        state.SetIterationTime(started->first_frame_seconds);
+        pss_total += static_cast<double>(started->pss_kib) / 1024;
+    }
+    state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace kuv::bench

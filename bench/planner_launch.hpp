@@ -3,6 +3,8 @@
 // measured.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,5 +23,9 @@ struct ProbeAnswer {
 // could not be started or reported nothing.
 std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
                                          const std::string& step = {});
+
+// Times each iteration's start-up to the first frame and reports the mean
+// PSS then as "pss_mib".
+void time_start_ups(benchmark::State& state, const std::filesystem::path& data_home, Renderer renderer);
 
 } // namespace kuv::bench
