@@ -12,11 +12,12 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     const std::uint64_t now = clock;
     memo->ran_at = now;
     memo->state = NodeState::Clean;
-    if (memo->value && memo->equals) {
-        detail::ReadBorrow borrow(*memo->value.get());
-        if (memo->equals(*memo->value.get(), *value.get())) return;
+    detail::CellRef& stored = head(key).cell;
+    if (stored && memo->equals) {
+        detail::ReadBorrow borrow(*stored.get());
+        if (memo->equals(*stored.get(), *value.get())) return;
     }
-    memo->value = std::move(value);
+    stored = std::move(value);
     memo->changed_at = now;
     ++clock;
 }

@@ -6,7 +6,9 @@ namespace kuv {
 
 constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime{
     "kuv-reactive: reactive runtime used after its thread was torn down"};
-constinit thread_local bool t_runtime_taken = false;
+namespace detail {
+constinit thread_local ReadView t_read_view;
+}
 
 void panic_invalid_key() { throw Panic("kuv-reactive: invalid arena key"); }
 
@@ -14,17 +16,28 @@ void lazy_init_runtime() { (void)t_runtime.if_alive(); }
 
 ReactiveRuntime& take_runtime_slow() {
     ReactiveRuntime& runtime = t_runtime.get();
-    if (t_runtime_taken)
+    if (detail::t_read_view.runtime_taken)
         throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
-    t_runtime_taken = true;
+    detail::t_read_view.runtime_taken = true;
     return runtime;
 }
 
-ReactiveRuntime* runtime_if_free() noexcept { return t_runtime_taken ? nullptr : t_runtime.if_created(); }
+ReactiveRuntime* runtime_if_free() noexcept {
+    return detail::t_read_view.runtime_taken ? nullptr : t_runtime.if_created();
+}
 
 ReactiveRuntime::ReactiveRuntime() {
     root_owner = owners.insert(OwnerEntry{});
     current_owner = root_owner;
+}
+
+ReactiveRuntime::~ReactiveRuntime() {
+    // From here on every read takes the out-of-line path, which reports the
+    // use after teardown.
+    detail::ReadView& view = detail::t_read_view;
+    view.heads = nullptr;
+    view.head_count = 0;
+    view.observer_run = 0;
 }
 
 ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site) {
@@ -36,8 +49,19 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
     slot.sequence = next_sequence++;
     slot.kind = kind;
     const ReactiveKey key = nodes.insert(std::move(slot));
+    if (heads.size() < nodes.slot_count()) {
+        heads.resize(nodes.slot_count());
+        detail::t_read_view.heads = heads.data();
+        detail::t_read_view.head_count = static_cast<std::uint32_t>(heads.size());
+    }
+    heads[key.index] = detail::NodeHead{key, {}, 0};
     if (owner_entry) owner_entry->nodes.push_back(key);
     return key;
+}
+
+void ReactiveRuntime::remove_node(ReactiveKey key) {
+    nodes.remove(key);
+    heads[key.index] = detail::NodeHead{};
 }
 
 void ReactiveRuntime::clear_transient_state() noexcept {
@@ -46,6 +70,7 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     batch_depth = 0;
     turn_end_callbacks.clear();
     observers.clear();
+    publish_observer();
     release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;

@@ -13,6 +13,7 @@
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/memo.hpp>
+#include <kuv/reactive/node_read.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/value_cell.hpp>
@@ -49,15 +50,11 @@ struct NodeSlot {
     std::uint64_t sequence = 0;
     std::uint64_t changed_at = 0;
     std::uint64_t ran_at = 0;
-    // The observer run that last recorded a read of this node; lets a repeated
-    // read be recognised without scanning the observer's sources.
-    std::uint64_t tracked_in_run = 0;
     // The drain round this effect was last taken in, and how often then.
     std::uint64_t counted_round = 0;
     std::uint32_t round_takes = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
-    detail::CellRef value;
     std::shared_ptr<const EffectBody> effect;
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
@@ -92,8 +89,14 @@ inline constexpr ReactiveKey untracked_marker{0, 0};
 class ReactiveRuntime {
 public:
     ReactiveRuntime();
+    ReactiveRuntime(const ReactiveRuntime&) = delete;
+    ReactiveRuntime& operator=(const ReactiveRuntime&) = delete;
+    ~ReactiveRuntime();
 
     SlotArena<NodeSlot> nodes;
+    // Per node slot, by the same index: the key, the value cell and the read
+    // stamp, published to the inline read path (t_read_view).
+    std::vector<detail::NodeHead> heads;
     SlotArena<OwnerEntry> owners;
     std::vector<ObserverFrame> observers;
     std::vector<ReactiveKey> pending;
@@ -117,7 +120,22 @@ public:
     std::vector<std::pair<ReactiveKey, NodeState>> work_list;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
-    void push_observer(ReactiveKey node) { observers.push_back({node, next_run++}); }
+    // Removes a live node with its value; its subscribers stay unmarked.
+    void remove_node(ReactiveKey node);
+    // The head of a live node.
+    detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
+    void push_observer(ReactiveKey node) {
+        observers.push_back({node, next_run++});
+        publish_observer();
+    }
+    void push_untracked_marker() {
+        observers.push_back({untracked_marker, 0});
+        publish_observer();
+    }
+    void pop_observer() {
+        if (!observers.empty()) observers.pop_back();
+        publish_observer();
+    }
     void track(ReactiveKey source);
     void mark_dirty(ReactiveKey node, NodeState level);
     // Unlinks the node from its sources and hands back its cleanups, unrun.
@@ -128,15 +146,19 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
+    // Tells the inline read path which observer run records reads now.
+    void publish_observer() noexcept {
+        detail::t_read_view.observer_run = observers.empty() ? 0 : observers.back().run;
+    }
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
 };
 
-// The thread's runtime, and whether a bookkeeping step has it now. Both are
-// constinit, so the inline fast path below reads them with plain loads.
+// The thread's runtime; whether a bookkeeping step has it now is the read
+// view's `runtime_taken`. Both are constinit, so the inline fast path below
+// reads them with plain loads.
 extern constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime;
-extern constinit thread_local bool t_runtime_taken;
 
 // Creates the runtime on first use; panics once the thread tore it down or
 // when it is already taken.
@@ -147,8 +169,8 @@ class HeldRuntime {
 public:
     HeldRuntime() {
         ReactiveRuntime* runtime = t_runtime.if_created();
-        if (runtime && !t_runtime_taken) [[likely]] {
-            t_runtime_taken = true;
+        if (runtime && !detail::t_read_view.runtime_taken) [[likely]] {
+            detail::t_read_view.runtime_taken = true;
             m_runtime = runtime;
         } else {
             m_runtime = &take_runtime_slow();
@@ -156,7 +178,7 @@ public:
     }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    ~HeldRuntime() { t_runtime_taken = false; }
+    ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }

@@ -21,16 +21,22 @@ ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationS
     HeldRuntime runtime;
     const ReactiveKey key =
         runtime->create_node(NodeKind::Signal, owner ? owner->key() : runtime->current_owner, site);
-    runtime->nodes.at(key).value = std::move(cell);
+    runtime->head(key).cell = std::move(cell);
     return key;
 }
 
 CellRef tracked_value_cell(ReactiveKey key) {
     HeldRuntime runtime;
-    const NodeSlot* node = runtime->nodes.get(key);
-    if (!node || !node->value) return {};
+    if (!runtime->nodes.contains(key)) return {};
+    const CellRef& cell = runtime->head(key).cell;
+    if (!cell) return {};
     runtime->track(key);
-    return node->value;
+    return cell;
+}
+
+void track_read(ReactiveKey key) {
+    HeldRuntime runtime;
+    runtime->track(key);
 }
 
 std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
@@ -38,8 +44,8 @@ std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_inf
     CellRef cell;  // released after the runtime
     HeldRuntime runtime;
     NodeSlot* node = runtime->nodes.get(key);
-    if (!node || !node->value) return scheduler;
-    cell = node->value;
+    if (!node || !runtime->head(key).cell) return scheduler;
+    cell = runtime->head(key).cell;
     ValueCell& value = *cell.get();
     if (!value.is_free())
         throw Panic(

@@ -27,15 +27,16 @@ void ReactiveRuntime::track(ReactiveKey source) {
     if (frame.node.version == 0 || frame.node == source) return;
     NodeSlot& observer = nodes.at(frame.node);
     NodeSlot& read = nodes.at(source);
-    if (read.tracked_in_run == frame.run) return;
+    std::uint64_t& tracked_in_run = head(source).tracked_in_run;
+    if (tracked_in_run == frame.run) return;
     // A later stamp means a nested run read it since; only then can it
     // already be among this observer's sources without carrying its stamp.
-    if (read.tracked_in_run > frame.run &&
+    if (tracked_in_run > frame.run &&
         std::ranges::any_of(observer.sources, [&](const Edge& edge) { return edge.node == source; })) {
-        read.tracked_in_run = frame.run;
+        tracked_in_run = frame.run;
         return;
     }
-    read.tracked_in_run = frame.run;
+    tracked_in_run = frame.run;
     observer.sources.push_back({source, static_cast<std::uint32_t>(read.subscribers.size())});
     read.subscribers.push_back({frame.node, static_cast<std::uint32_t>(observer.sources.size() - 1)});
 }
@@ -90,14 +91,13 @@ void track(ReactiveKey node) {
 }
 
 void pop_observer() noexcept {
-    ReactiveRuntime* runtime = runtime_if_free();
-    if (runtime && !runtime->observers.empty()) runtime->observers.pop_back();
+    if (ReactiveRuntime* runtime = runtime_if_free()) runtime->pop_observer();
 }
 
 namespace detail {
 void push_untracked_marker() {
     HeldRuntime runtime;
-    runtime->observers.push_back({untracked_marker, 0});
+    runtime->push_untracked_marker();
 }
 } // namespace detail
 

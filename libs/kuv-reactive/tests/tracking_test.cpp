@@ -71,7 +71,7 @@ TEST(Tracking, NodeReadingItselfRecordsNothing) {
         inspect([&](ReactiveRuntime& runtime) {
             runtime.push_observer(signal.key());
             runtime.track(signal.key());
-            runtime.observers.pop_back();
+            runtime.pop_observer();
             EXPECT_TRUE(runtime.nodes.at(signal.key()).sources.empty());
         });
     });
