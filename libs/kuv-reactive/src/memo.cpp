@@ -61,7 +61,7 @@ void refresh_memo(ReactiveKey key) {
         if (!memo || !memo->compute) return;
         compute = memo->compute;
         owner = memo->owner;
-        cleanups = runtime->clear_sources(key);
+        cleanups = std::exchange(memo->cleanups, {});
     }
     run_cleanups(cleanups);
     CellRef value;

@@ -3,8 +3,11 @@
 //
 // Edges remember their place in the other node's list and nodes stamp the run
 // that last read them, so unlinking and repeated reads need no search; the
-// drain's per-round run counts live on the nodes too. Orders and visible
-// behaviour are those of plain linear scans: these only make them cheaper.
+// drain's per-round run counts live on the nodes too. A re-run keeps the edges
+// it reads again and unlinks only the others when it ends, so a signal's
+// readers keep their order and the drain rarely has to sort. Orders and
+// visible behaviour are those of plain linear scans: these only make them
+// cheaper.
 #pragma once
 
 #include "slot_arena.hpp"
@@ -53,6 +56,11 @@ struct NodeSlot {
     // The drain round this effect was last taken in, and how often then.
     std::uint64_t counted_round = 0;
     std::uint32_t round_takes = 0;
+    // While the node runs as an observer: the sources it has read so far in
+    // this run lead `sources`; the edges after them are the last run's, not
+    // read again yet, and are unlinked when the run ends.
+    bool running = false;
+    std::uint32_t sources_read = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
     std::shared_ptr<const EffectBody> effect;
@@ -86,6 +94,21 @@ struct ObserverFrame {
 
 inline constexpr ReactiveKey untracked_marker{0, 0};
 
+// Where an effect runs in a drain: by priority, then owner depth, then creation.
+struct DrainOrder {
+    std::uint8_t priority = 0;
+    std::uint32_t depth = 0;
+    std::uint64_t sequence = 0;
+    friend auto operator<=>(const DrainOrder&, const DrainOrder&) = default;
+};
+
+// A node to mark, reached through the edge at `source_position` of its sources.
+struct DirtyMark {
+    ReactiveKey node;
+    std::uint32_t source_position;
+    NodeState level;
+};
+
 class ReactiveRuntime {
 public:
     ReactiveRuntime();
@@ -100,6 +123,11 @@ public:
     SlotArena<OwnerEntry> owners;
     std::vector<ObserverFrame> observers;
     std::vector<ReactiveKey> pending;
+    // The drain's list of taken effects, kept between drains for its capacity.
+    std::vector<ReactiveKey> spare_taken;
+    // Whether `pending` was queued in drain order, and the last one's order.
+    bool pending_in_order = true;
+    DrainOrder last_queued;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
@@ -117,27 +145,29 @@ public:
     std::uint64_t next_run = 1;
     std::uint64_t round_serial = 0;
     // Reused by mark_dirty so a write allocates nothing.
-    std::vector<std::pair<ReactiveKey, NodeState>> work_list;
+    std::vector<DirtyMark> work_list;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.
     void remove_node(ReactiveKey node);
     // The head of a live node.
     detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
-    void push_observer(ReactiveKey node) {
-        observers.push_back({node, next_run++});
-        publish_observer();
-    }
+    // Starts a run of `node` as the observer of the reads that follow.
+    void push_observer(ReactiveKey node);
     void push_untracked_marker() {
         observers.push_back({untracked_marker, 0});
         publish_observer();
     }
-    void pop_observer() {
-        if (!observers.empty()) observers.pop_back();
-        publish_observer();
-    }
+    // Ends the top run (a node's: unlinks the sources it did not read again).
+    void pop_observer() noexcept;
     void track(ReactiveKey source);
-    void mark_dirty(ReactiveKey node, NodeState level);
+    // Marks the dependents of a node that changed, queueing effects.
+    void mark_dirty(const NodeSlot& changed, NodeState level);
+    // Marks one node; answers whether its readers are to be marked too (a memo).
+    bool mark(const DirtyMark& mark, NodeSlot& node);
+    void queue_effect(ReactiveKey key, NodeSlot& effect);
+    // Takes the pending list, in drain order.
+    void take_pending(std::vector<ReactiveKey>& taken);
     // Unlinks the node from its sources and hands back its cleanups, unrun.
     std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
