@@ -86,13 +86,17 @@ void process(ReactiveKey key, std::uint64_t round) {
 }
 
 void run_effect_phase(std::uint64_t round) {
-    std::vector<ReactiveKey> taken = std::exchange(HeldRuntime()->spare_taken, {});
+    std::vector<ReactiveKey> taken;
     Cleanup keep_capacity = [&taken] {
         taken.clear();
         if (ReactiveRuntime* runtime = runtime_if_free()) runtime->spare_taken = std::move(taken);
     };
-    for (;;) {
-        HeldRuntime()->take_pending(taken);
+    {
+        HeldRuntime runtime;
+        taken = std::exchange(runtime->spare_taken, {});
+        runtime->take_pending(taken);
+    }
+    for (;; HeldRuntime()->take_pending(taken)) {
         if (taken.empty()) return;
         std::size_t next = 0;
         Cleanup unwind = [&taken, &next] {

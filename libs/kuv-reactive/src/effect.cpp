@@ -6,9 +6,12 @@ namespace {
 
 // Ends a run with the runtime held.
 void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
-    runtime.pop_observer();
+    // The run is on top unless a reset emptied the observer stack meanwhile.
+    const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
+    NodeSlot* node = runtime.pop_observer();
+    if (!on_top) node = runtime.nodes.get(key);
     runtime.current_owner = run.saved_owner;
-    if (NodeSlot* node = runtime.nodes.get(key)) {
+    if (node) {
         if (completed) node->ran_at = runtime.stamp();
         if (!node->effect) node->effect = std::move(run.body);
     }
@@ -25,7 +28,7 @@ bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effec
     }
     run.body = std::move(effect.effect);
     run.saved_owner = std::exchange(runtime.current_owner, effect.owner);
-    runtime.push_observer(key);
+    runtime.push_observer(key, effect);
     return true;
 }
 

@@ -35,9 +35,7 @@ ReactiveRuntime::~ReactiveRuntime() {
     // From here on every read takes the out-of-line path, which reports the
     // use after teardown.
     detail::ReadView& view = detail::t_read_view;
-    view.heads = nullptr;
-    view.head_count = 0;
-    view.observer_run = 0;
+    view = detail::ReadView{.runtime_taken = view.runtime_taken};
 }
 
 ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site) {
@@ -56,12 +54,15 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
     }
     heads[key.index] = detail::NodeHead{key, {}, 0};
     if (owner_entry) owner_entry->nodes.push_back(key);
+    // The arena may have moved its nodes.
+    publish_observer();
     return key;
 }
 
 void ReactiveRuntime::remove_node(ReactiveKey key) {
     nodes.remove(key);
     heads[key.index] = detail::NodeHead{};
+    publish_observer();
 }
 
 void ReactiveRuntime::clear_transient_state() noexcept {

@@ -35,13 +35,7 @@ enum class NodeState : std::uint8_t { Clean = 0, Check = 1, Dirty = 2 };
 
 using CleanupCallback = OnceFn<void()>;
 
-// One dependency edge as seen from one end. `position` is where the other end
-// keeps its edge back to this node, so removing an edge needs no search: the
-// last edge of the list fills the hole and its partner is told its new place.
-struct Edge {
-    ReactiveKey node;
-    std::uint32_t position;
-};
+using detail::Edge;
 
 // Fields used on every propagation and drain step come first.
 struct NodeSlot {
@@ -153,13 +147,15 @@ public:
     // The head of a live node.
     detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
     // Starts a run of `node` as the observer of the reads that follow.
-    void push_observer(ReactiveKey node);
+    void push_observer(ReactiveKey key) { push_observer(key, nodes.at(key)); }
+    void push_observer(ReactiveKey key, NodeSlot& node);
     void push_untracked_marker() {
         observers.push_back({untracked_marker, 0});
         publish_observer();
     }
-    // Ends the top run (a node's: unlinks the sources it did not read again).
-    void pop_observer() noexcept;
+    // Ends the top run (a node's: unlinks the sources it did not read again)
+    // and answers the node of that run while it is live.
+    NodeSlot* pop_observer() noexcept;
     void track(ReactiveKey source);
     // Marks the dependents of a node that changed, queueing effects.
     void mark_dirty(const NodeSlot& changed, NodeState level);
@@ -176,10 +172,10 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
-    // Tells the inline read path which observer run records reads now.
-    void publish_observer() noexcept {
-        detail::t_read_view.observer_run = observers.empty() ? 0 : observers.back().run;
-    }
+    // Tells the inline read path which observer run records reads now and
+    // which source it expects next; called after every change to the
+    // observer stack, to the top observer's sources or to the node arena.
+    void publish_observer() noexcept;
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;

@@ -48,28 +48,43 @@ void push_subscribers(std::vector<DirtyMark>& work_list, const NodeSlot& node, N
 
 } // namespace
 
-void ReactiveRuntime::push_observer(ReactiveKey key) {
-    NodeSlot& node = nodes.at(key);
+void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
     node.running = true;
     node.sources_read = 0;
     observers.push_back({key, next_run++});
     publish_observer();
 }
 
-void ReactiveRuntime::pop_observer() noexcept {
-    if (observers.empty()) return;
+void ReactiveRuntime::publish_observer() noexcept {
+    detail::ReadView& view = detail::t_read_view;
+    view.observer_run = observers.empty() ? 0 : observers.back().run;
+    view.expected = nullptr;
+    view.expected_end = nullptr;
+    view.sources_read = nullptr;
+    if (view.observer_run == 0) return;
+    NodeSlot* node = nodes.get(observers.back().node);
+    if (!node) return;
+    view.expected = node->sources.data() + node->sources_read;
+    view.expected_end = node->sources.data() + node->sources.size();
+    view.sources_read = &node->sources_read;
+}
+
+NodeSlot* ReactiveRuntime::pop_observer() noexcept {
+    if (observers.empty()) return nullptr;
     const ObserverFrame frame = observers.back();
     observers.pop_back();
-    publish_observer();
     NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
-    if (!node) return;
-    node->running = false;
-    while (node->sources.size() > node->sources_read) {
-        const Edge& edge = node->sources.back();
-        if (NodeSlot* source = nodes.get(edge.node))
-            remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
-        node->sources.pop_back();
+    if (node) {
+        node->running = false;
+        while (node->sources.size() > node->sources_read) {
+            const Edge& edge = node->sources.back();
+            if (NodeSlot* source = nodes.get(edge.node))
+                remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
+            node->sources.pop_back();
+        }
     }
+    publish_observer();
+    return node;
 }
 
 void ReactiveRuntime::track(ReactiveKey source) {
@@ -90,6 +105,7 @@ void ReactiveRuntime::track(ReactiveKey source) {
     // Read in the last run's order: the edge stays as it is.
     if (next < sources.size() && sources[next].node == source) {
         ++observer.sources_read;
+        publish_observer();
         return;
     }
     if (maybe_read && std::ranges::any_of(std::span(sources).first(next), is_source)) return;
@@ -101,6 +117,7 @@ void ReactiveRuntime::track(ReactiveKey source) {
     }
     swap_sources(nodes, sources, next, static_cast<std::uint32_t>(kept - sources.begin()));
     ++observer.sources_read;
+    publish_observer();
 }
 
 bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
@@ -162,6 +179,7 @@ std::vector<CleanupCallback> ReactiveRuntime::clear_sources(ReactiveKey key) {
     }
     node.sources.clear();
     node.sources_read = 0;
+    publish_observer();
     return std::exchange(node.cleanups, {});
 }
 
@@ -170,6 +188,7 @@ void ReactiveRuntime::clear_subscribers(NodeSlot& node) {
         if (NodeSlot* subscriber = nodes.get(edge.node)) remove_source(nodes, *subscriber, edge.position);
     }
     node.subscribers.clear();
+    publish_observer();
 }
 
 void track(ReactiveKey node) {

@@ -18,6 +18,14 @@
 
 namespace kuv::detail {
 
+// One dependency edge as seen from one end. `position` is where the other end
+// keeps its edge back to this node, so removing an edge needs no search: the
+// last edge of the list fills the hole and its partner is told its new place.
+struct Edge {
+    ReactiveKey node;
+    std::uint32_t position;
+};
+
 // One node slot as reads see it; a vacant slot has the null key.
 struct NodeHead {
     ReactiveKey key = ReactiveKey::null();
@@ -35,6 +43,13 @@ struct ReadView {
     // The run of the tracking observer on top of the observer stack; 0 when
     // there is none or the untracked marker is on top.
     std::uint64_t observer_run = 0;
+    // A re-run mostly reads its sources in the last run's order. The edges of
+    // that run not read again yet, from the next one expected, and the
+    // observer's count of sources read again: reading the expected source
+    // only advances them.
+    const Edge* expected = nullptr;
+    const Edge* expected_end = nullptr;
+    std::uint32_t* sources_read = nullptr;
 };
 
 extern constinit thread_local ReadView t_read_view;
@@ -52,17 +67,25 @@ void track_read(ReactiveKey node);
 // the read when `Tracked`; otherwise null and nothing recorded.
 template <class T, bool Tracked>
 TypedCell<T>* inline_cell(ReactiveKey node) {
-    const ReadView& view = t_read_view;
+    ReadView& view = t_read_view;
     if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
         return nullptr;
-    const NodeHead& head = view.heads[node.index];
+    NodeHead& head = view.heads[node.index];
     if (head.key != node) [[unlikely]]
         return nullptr;
     TypedCell<T>* typed = head.cell.template as<T>();
     if (!typed) [[unlikely]]
         return nullptr;
     if constexpr (Tracked) {
-        if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) track_read(node);
+        if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
+            if (view.expected != view.expected_end && view.expected->node == node) {
+                head.tracked_in_run = view.observer_run;
+                ++view.expected;
+                ++*view.sources_read;
+            } else {
+                track_read(node);
+            }
+        }
     }
     return typed;
 }
