@@ -76,7 +76,17 @@ private:
 // Counts of present entries over fixed places, with prefix sums in O(log n).
 class PresenceCounts {
 public:
-    void reset(std::size_t places) { m_tree.assign(places + 1, 0); }
+    // Builds the counts in one pass, `present(place)` telling which places
+    // start with an entry.
+    template <class Present>
+    void reset(std::size_t places, Present&& present) {
+        m_tree.assign(places + 1, 0);
+        for (std::size_t i = 1; i <= places; ++i) {
+            if (present(i - 1)) ++m_tree[i];
+            const std::size_t parent = i + (i & (~i + 1));
+            if (parent <= places) m_tree[parent] += m_tree[i];
+        }
+    }
     void add(std::size_t place, int change) {
         for (std::size_t i = place + 1; i < m_tree.size(); i += i & (~i + 1)) m_tree[i] += change;
     }
@@ -100,6 +110,7 @@ struct Scratch {
     std::vector<std::uint8_t> role;      // per new index: Role
     std::vector<std::size_t> place;        // per new index: its place once moved or inserted
     std::vector<std::size_t> start_place;  // per new index of a survivor: its place before it moves
+    std::vector<std::uint8_t> starts_present;  // per place: a survivor starts there
     PresenceCounts present;
 
     static Scratch& of_thread() {
@@ -125,8 +136,11 @@ std::size_t mark_longest_increasing(Scratch& scratch) {
     scratch.pile_tops.clear();
     scratch.predecessor.assign(values.size(), SIZE_MAX);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        auto pile =
-            std::ranges::lower_bound(scratch.pile_tops, values[i], {}, [&](std::size_t j) { return values[j]; });
+        // Rows mostly keep their order: most values extend the longest run.
+        auto pile = !scratch.pile_tops.empty() && values[scratch.pile_tops.back()] < values[i]
+                        ? scratch.pile_tops.end()
+                        : std::ranges::lower_bound(scratch.pile_tops, values[i], {},
+                                                   [&](std::size_t j) { return values[j]; });
         if (pile != scratch.pile_tops.begin()) scratch.predecessor[i] = *std::prev(pile);
         if (pile == scratch.pile_tops.end())
             scratch.pile_tops.push_back(i);
@@ -161,8 +175,9 @@ void lay_out_places(Scratch& scratch, std::size_t n) {
         scratch.start_place[value] = next_place++;
     }
     place_moved_before(n);
-    scratch.present.reset(next_place);
-    for (std::size_t value : scratch.survivors) scratch.present.add(scratch.start_place[value], 1);
+    scratch.starts_present.assign(next_place, 0);
+    for (std::size_t value : scratch.survivors) scratch.starts_present[scratch.start_place[value]] = 1;
+    scratch.present.reset(next_place, [&](std::size_t place) { return scratch.starts_present[place] != 0; });
 }
 
 } // namespace
