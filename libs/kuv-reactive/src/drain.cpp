@@ -20,7 +20,6 @@ enum class Take { Skip, Started, Run, Check };
 struct Taken {
     Take action = Take::Skip;
     std::uint64_t ran_at = 0;
-    std::vector<ReactiveKey> sources;
     EffectRun run;
 };
 
@@ -51,7 +50,6 @@ Taken take_effect(ReactiveKey key, std::uint64_t round) {
         } else if (node->state == NodeState::Check) {
             taken.action = Take::Check;
             taken.ran_at = node->ran_at;
-            for (const Edge& edge : node->sources) taken.sources.push_back(edge.node);
         }
     }
     if (capped)
@@ -63,21 +61,12 @@ Taken take_effect(ReactiveKey key, std::uint64_t round) {
 }
 
 // A checked effect runs only when a source changed after its last run.
-bool source_changed(const Taken& taken) {
-    for (ReactiveKey source : taken.sources) {
-        detail::refresh_memo(source);
-        HeldRuntime runtime;
-        const NodeSlot* node = runtime->nodes.get(source);
-        if (node && node->changed_at > taken.ran_at) return true;
-    }
-    return false;
-}
-
 void process(ReactiveKey key, std::uint64_t round) {
     Taken taken = take_effect(key, round);
     if (taken.action == Take::Started) {
         finish_effect_run(key, taken.run);
-    } else if (taken.action == Take::Run || (taken.action == Take::Check && source_changed(taken))) {
+    } else if (taken.action == Take::Run ||
+               (taken.action == Take::Check && detail::source_changed_since(key, taken.ran_at))) {
         run_effect(key);
     } else if (taken.action == Take::Check) {
         HeldRuntime runtime;

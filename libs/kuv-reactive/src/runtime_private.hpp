@@ -218,6 +218,12 @@ private:
 // thread has none.
 ReactiveRuntime* runtime_if_free() noexcept;
 
+namespace detail {
+// Whether a source of the node (a memo brought up to date first) changed
+// after `ran_at`, the node's last run.
+bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
+} // namespace detail
+
 // Runs cleanups in order, each once.
 void run_cleanups(std::vector<CleanupCallback>& cleanups);
 
