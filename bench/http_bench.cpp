@@ -1,12 +1,17 @@
-// Loopback GETs through the libcurl transport and, for comparison, through a
-// plain libcurl easy handle, against the same in-process server. Both reuse
-// their connection.
+// Loopback GETs through the libcurl transport and, for comparison in the same
+// run, through a plain reused libcurl easy handle, against the same
+// in-process server; slices of the two alternate, so both see the same load.
+// Both reuse their connection. Each case reports "transport_us" and
+// "easy_us" per GET and their ratio "transport_per_easy", and checks that
+// every GET brought the whole body.
 #include <kuv/part-http/curl_transport.hpp>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -131,34 +136,46 @@ std::size_t easy_get(CURL* easy, const std::string& url) {
     return received;
 }
 
-void report(benchmark::State& state, std::size_t requests, std::size_t bytes) {
-    state.counters["requests/s"] =
-        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-}
+using Clock = std::chrono::steady_clock;
 
-void BM_TransportGets(benchmark::State& state, std::string_view path, std::size_t count) {
+void BM_TransportAgainstEasyHandle(benchmark::State& state, std::string_view path, std::size_t count) {
+    constexpr std::size_t slice = 50;
+    const std::size_t body_size = path == "/large" ? large_size : small_size;
     const auto url = server().url(path);
     auto transport = CurlTransport::create({});
-    std::size_t bytes = 0;
-    for (auto _ : state)
-        for (std::size_t i = 0; i < count; ++i) bytes += transport_get(*transport, url);
-    report(state, state.iterations() * count, bytes);
-}
-
-void BM_EasyHandleGets(benchmark::State& state, std::string_view path, std::size_t count) {
-    const auto url = server().url(path);
     CURL* easy = curl_easy_init();
-    std::size_t bytes = 0;
-    for (auto _ : state)
-        for (std::size_t i = 0; i < count; ++i) bytes += easy_get(easy, url);
+    // Connections are opened before the timing starts.
+    bool whole_bodies = transport_get(*transport, url) == body_size && easy_get(easy, url) == body_size;
+    Clock::duration transport_time{}, easy_time{};
+    for (auto _ : state) {
+        Clock::duration this_transport{};
+        for (std::size_t first = 0; first < count; first += slice) {
+            auto started = Clock::now();
+            for (std::size_t i = first; i < std::min(first + slice, count); ++i)
+                whole_bodies = transport_get(*transport, url) == body_size && whole_bodies;
+            this_transport += Clock::now() - started;
+            started = Clock::now();
+            for (std::size_t i = first; i < std::min(first + slice, count); ++i)
+                whole_bodies = easy_get(easy, url) == body_size && whole_bodies;
+            easy_time += Clock::now() - started;
+        }
+        transport_time += this_transport;
+        state.SetIterationTime(std::chrono::duration<double>(this_transport).count());
+    }
     curl_easy_cleanup(easy);
-    report(state, state.iterations() * count, bytes);
+    if (!whole_bodies) state.SkipWithError("a GET did not bring the whole body");
+    using Us = std::chrono::duration<double, std::micro>;
+    const auto gets = static_cast<double>(state.iterations() * count);
+    state.counters["transport_us"] = Us(transport_time).count() / gets;
+    state.counters["easy_us"] = Us(easy_time).count() / gets;
+    state.counters["transport_per_easy"] = Us(transport_time).count() / Us(easy_time).count();
 }
 
-BENCHMARK_CAPTURE(BM_TransportGets, small_1000, "/small", 1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_EasyHandleGets, small_1000, "/small", 1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_TransportGets, large_100, "/large", 100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_EasyHandleGets, large_100, "/large", 100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransportAgainstEasyHandle, small_1000, "/small", 1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TransportAgainstEasyHandle, large_100, "/large", 100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

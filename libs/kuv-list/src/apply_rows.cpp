@@ -1,3 +1,4 @@
+#include "display_walk.hpp"
 #include "list_private.hpp"
 
 #include <kuv/core/tree_access.hpp>
@@ -9,14 +10,21 @@
 namespace kuv {
 
 std::vector<std::uint64_t> display_identities(const RowSet& rows, DecorationFlags flags) {
-    SectionOf section_of;
-    if (rows.sections) {
-        section_of = [sections = *rows.sections](std::uint64_t row) {
-            return row < sections.size() ? sections[row] : 0;
-        };
-    }
-    const Display display = build_display(rows.keys.size(), section_of, flags);
-    return entry_identities(display, [&](std::uint64_t row) { return rows.keys[row]; });
+    std::vector<std::uint64_t> identities;
+    identities.reserve(rows.keys.size() + (rows.sections ? rows.keys.size() / 4 : 0) + 5);
+    const std::span<const std::uint64_t> sections = rows.sections.value_or(std::span<const std::uint64_t>());
+    const auto section_of = [sections](std::uint64_t row) { return row < sections.size() ? sections[row] : 0; };
+    detail::walk_display(rows.keys.size(), rows.sections.has_value(), section_of, flags,
+                         [&](const DisplayEntry& entry, std::uint64_t header_identity) {
+                             switch (entry.kind) {
+                             case EntryKind::Row: identities.push_back(rows.keys[entry.value]); break;
+                             case EntryKind::SectionHeader: identities.push_back(header_identity); break;
+                             default:
+                                 identities.push_back(decoration_identity(static_cast<DecorationKind>(entry.sub_kind)));
+                                 break;
+                             }
+                         });
+    return identities;
 }
 
 RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows) {

@@ -1,3 +1,4 @@
+#include "display_walk.hpp"
 #include "list_state.hpp"
 
 #include <kuv/list/list_rows.hpp>
@@ -26,29 +27,13 @@ Display build_display(std::uint64_t rows, const SectionOf& section_of, Decoratio
     Display display;
     display.entries.reserve(rows + rows / 4 + 5);
     display.row_positions.reserve(rows);
-    auto decorate = [&](DecorationKind kind) {
-        display.entries.push_back({EntryKind::Decoration, static_cast<std::uint8_t>(kind), 0});
-    };
-    if (flags.leading_spacer) decorate(DecorationKind::LeadingSpacer);
-    if (flags.header) decorate(DecorationKind::Header);
-    if (rows == 0 && flags.empty) decorate(DecorationKind::Empty);
-    std::unordered_map<std::uint64_t, std::uint64_t> runs;
-    std::uint64_t previous = 0;
-    for (std::uint64_t row = 0; row < rows; ++row) {
-        if (section_of) {
-            const std::uint64_t section = section_of(row);
-            if (row == 0 || section != previous) {
-                const std::uint64_t run = runs[section]++;
-                display.headers.push_back({display.entries.size(), section_run_identity(section, run)});
-                display.entries.push_back({EntryKind::SectionHeader, 0, row});
-            }
-            previous = section;
-        }
-        display.row_positions.push_back(display.entries.size());
-        display.entries.push_back({EntryKind::Row, 0, row});
-    }
-    if (flags.footer) decorate(DecorationKind::Footer);
-    if (flags.trailing_spacer) decorate(DecorationKind::TrailingSpacer);
+    detail::walk_display(rows, static_cast<bool>(section_of), section_of, flags,
+                         [&](const DisplayEntry& entry, std::uint64_t header_identity) {
+                             if (entry.kind == EntryKind::SectionHeader)
+                                 display.headers.push_back({display.entries.size(), header_identity});
+                             if (entry.kind == EntryKind::Row) display.row_positions.push_back(display.entries.size());
+                             display.entries.push_back(entry);
+                         });
     return display;
 }
 

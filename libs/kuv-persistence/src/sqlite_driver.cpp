@@ -181,6 +181,9 @@ PersistResult<void> SqliteDriver::commit() { return run_plain("COMMIT"); }
 PersistResult<void> SqliteDriver::rollback() { return run_plain("ROLLBACK"); }
 
 PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
+    // Every store transaction begins with a one-statement batch: a text that
+    // is exactly one statement is kept in the statement cache.
+    if (sqlite3_stmt* cached = m_cache.find(sql)) return step_batch_statement(cached);
     const char* cursor = sql.data();
     const char* end = sql.data() + sql.size();
     while (cursor < end) {
@@ -190,14 +193,26 @@ PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
         OwnedStatement statement(raw);
         if (rc != SQLITE_OK) return driver_error(fmt::format("{} in batch", sqlite3_errmsg(m_db)));
         if (rest == cursor) break;
+        const bool whole_text = cursor == sql.data() && !holds_second_statement(m_db, rest, end);
         cursor = rest;
         if (!statement) continue; // white space or a comment
-        const int step = sqlite3_step(statement.get());
-        if (step != SQLITE_DONE && step != SQLITE_ROW) {
-            return driver_error(fmt::format("{} in batch", sqlite3_errmsg(m_db)));
+        if (whole_text) {
+            sqlite3_stmt* kept = statement.release();
+            m_cache.insert(std::string(sql), kept);
+            return step_batch_statement(kept);
         }
+        if (auto stepped = step_batch_statement(statement.get()); !stepped) return stepped;
     }
     return {};
+}
+
+PersistResult<void> SqliteDriver::step_batch_statement(sqlite3_stmt* statement) {
+    // A statement that answers rows (a pragma reporting its value) is stepped once.
+    const int step = sqlite3_step(statement);
+    PersistResult<void> result;
+    if (step != SQLITE_DONE && step != SQLITE_ROW) result = driver_error(fmt::format("{} in batch", sqlite3_errmsg(m_db)));
+    sqlite3_reset(statement);
+    return result;
 }
 
 } // namespace kuv::persistence::detail

@@ -42,6 +42,8 @@ private:
     PersistResult<void> bind(sqlite3_stmt* statement, std::string_view sql, const SqlParams& params);
     PersistResult<void> step_rows(sqlite3_stmt* statement, const std::function<void(const SqlRow&)>& row);
     PersistResult<void> run_plain(std::string_view sql);
+    // Steps one statement of a batch once and resets it.
+    PersistResult<void> step_batch_statement(sqlite3_stmt* statement);
 
     sqlite3* m_db;
     StatementCache m_cache{16};

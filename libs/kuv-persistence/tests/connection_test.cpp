@@ -85,6 +85,14 @@ TEST(OpenConnection, BusyDatabaseFailsAfterTheTimeoutAsDriverError) {
     auto result = waiter->execute_batch("BEGIN IMMEDIATE");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), (PersistenceError{PersistenceErrorKind::Driver, "database is locked in batch"}));
+    // The same once the statement is cached from an earlier success.
+    ASSERT_TRUE(holder->execute_batch("COMMIT"));
+    ASSERT_TRUE(waiter->execute_batch("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(waiter->execute_batch("COMMIT"));
+    ASSERT_TRUE(holder->execute_batch("BEGIN IMMEDIATE"));
+    result = waiter->execute_batch("BEGIN IMMEDIATE");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), (PersistenceError{PersistenceErrorKind::Driver, "database is locked in batch"}));
 }
 
 TEST(KuvFold, LowerCasesTextAndGivesNullForOtherTypes) {

@@ -106,6 +106,24 @@ TEST_F(DriverTest, BatchRunsEveryStatementAndNamesTheBatchOnFailure) {
     EXPECT_EQ(failed.error().message, "no such table: nowhere in batch");
 }
 
+TEST_F(DriverTest, AOneStatementBatchRunsEveryTimeItIsRepeated) {
+    // The second and later runs come from the statement cache.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(driver->execute_batch("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(driver->execute_batch("INSERT INTO t (v) VALUES (1);"));
+        ASSERT_TRUE(driver->execute_batch("PRAGMA user_version"));
+        ASSERT_TRUE(driver->commit());
+        EXPECT_EQ(single(*driver, "SELECT count(*) FROM t"), SqlValue::integer(round));
+    }
+    ASSERT_TRUE(driver->execute_batch("BEGIN IMMEDIATE"));
+    auto nested = driver->execute_batch("BEGIN IMMEDIATE");
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error().message, "cannot start a transaction within a transaction in batch");
+    ASSERT_TRUE(driver->rollback());
+    EXPECT_TRUE(driver->execute_batch("BEGIN IMMEDIATE"));
+}
+
 TEST_F(DriverTest, TransactionsArePlainStatements) {
     ASSERT_TRUE(driver->begin());
     ASSERT_TRUE(driver->execute("INSERT INTO t (v) VALUES (1)", {}));

@@ -9,58 +9,22 @@
 #include <algorithm>
 #include <optional>
 #include <span>
-#include <limits>
-#include <tuple>
 
 namespace kuv {
 namespace {
 
 constexpr std::string_view log_target = "kuv_reactive";
 
-struct OrderKey {
-    std::uint8_t priority;
-    std::uint32_t depth;
-    std::uint64_t sequence;
-    ReactiveKey key;
-
-    friend bool operator<(const OrderKey& a, const OrderKey& b) {
-        return std::tie(a.priority, a.depth, a.sequence) < std::tie(b.priority, b.depth, b.sequence);
-    }
-};
-
-// Takes the pending list into `taken`, sorted by (priority, depth, creation);
-// gone effects sort last.
-void take_pending(std::vector<ReactiveKey>& taken, std::vector<OrderKey>& order) {
-    HeldRuntime runtime;
-    taken.clear();
-    std::swap(taken, runtime->pending);
-    if (taken.size() < 2) return;
-    order.clear();
-    for (ReactiveKey key : taken) {
-        const NodeSlot* node = runtime->nodes.get(key);
-        order.push_back(node ? OrderKey{node->priority, node->depth, node->sequence, key}
-                             : OrderKey{255, std::numeric_limits<std::uint32_t>::max(),
-                                        std::numeric_limits<std::uint64_t>::max(), key});
-    }
-    if (std::is_sorted(order.begin(), order.end())) return;
-    // Propagation queues a signal's readers last first, so the list often
-    // arrives in exactly the reverse order.
-    if (std::is_sorted(order.rbegin(), order.rend())) {
-        std::ranges::reverse(order);
-    } else {
-        std::stable_sort(order.begin(), order.end());
-    }
-    std::ranges::transform(order, taken.begin(), &OrderKey::key);
-}
-
-enum class Take { Skip, Run, Check };
+enum class Take { Skip, Started, Run, Check };
 
 struct Taken {
     Take action = Take::Skip;
     std::uint64_t ran_at = 0;
-    std::vector<ReactiveKey> sources;
+    EffectRun run;
 };
 
+// Takes the effect off the queue and decides what to do with it; an effect
+// that is to run and has no cleanups starts its run in the same step.
 Taken take_effect(ReactiveKey key, std::uint64_t round) {
     Taken taken;
     std::optional<CreationSite> capped;
@@ -79,10 +43,13 @@ Taken take_effect(ReactiveKey key, std::uint64_t round) {
             if (node->round_takes == rerun_cap + 1) capped = node->site;
         } else if (node->state == NodeState::Dirty) {
             taken.action = Take::Run;
+            if (node->cleanups.empty() && node->effect) {
+                node->state = NodeState::Clean;
+                taken.action = begin_effect_run(*runtime, key, *node, taken.run) ? Take::Started : Take::Skip;
+            }
         } else if (node->state == NodeState::Check) {
             taken.action = Take::Check;
             taken.ran_at = node->ran_at;
-            for (const Edge& edge : node->sources) taken.sources.push_back(edge.node);
         }
     }
     if (capped)
@@ -94,19 +61,12 @@ Taken take_effect(ReactiveKey key, std::uint64_t round) {
 }
 
 // A checked effect runs only when a source changed after its last run.
-bool source_changed(const Taken& taken) {
-    for (ReactiveKey source : taken.sources) {
-        detail::refresh_memo(source);
-        HeldRuntime runtime;
-        const NodeSlot* node = runtime->nodes.get(source);
-        if (node && node->changed_at > taken.ran_at) return true;
-    }
-    return false;
-}
-
 void process(ReactiveKey key, std::uint64_t round) {
-    const Taken taken = take_effect(key, round);
-    if (taken.action == Take::Run || (taken.action == Take::Check && source_changed(taken))) {
+    Taken taken = take_effect(key, round);
+    if (taken.action == Take::Started) {
+        finish_effect_run(key, taken.run);
+    } else if (taken.action == Take::Run ||
+               (taken.action == Take::Check && detail::source_changed_since(key, taken.ran_at))) {
         run_effect(key);
     } else if (taken.action == Take::Check) {
         HeldRuntime runtime;
@@ -116,9 +76,16 @@ void process(ReactiveKey key, std::uint64_t round) {
 
 void run_effect_phase(std::uint64_t round) {
     std::vector<ReactiveKey> taken;
-    std::vector<OrderKey> order;
-    for (;;) {
-        take_pending(taken, order);
+    Cleanup keep_capacity = [&taken] {
+        taken.clear();
+        if (ReactiveRuntime* runtime = runtime_if_free()) runtime->spare_taken = std::move(taken);
+    };
+    {
+        HeldRuntime runtime;
+        taken = std::exchange(runtime->spare_taken, {});
+        runtime->take_pending(taken);
+    }
+    for (;; HeldRuntime()->take_pending(taken)) {
         if (taken.empty()) return;
         std::size_t next = 0;
         Cleanup unwind = [&taken, &next] {

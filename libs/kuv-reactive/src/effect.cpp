@@ -1,46 +1,81 @@
 // Effect creation and one run of an effect.
 #include "effect_private.hpp"
-#include "observed_run.hpp"
 
 namespace kuv {
+namespace {
+
+// Ends a run with the runtime held.
+void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
+    // The run is on top unless a reset emptied the observer stack meanwhile.
+    const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
+    NodeSlot* node = runtime.pop_observer();
+    if (!on_top) node = runtime.nodes.get(key);
+    runtime.current_owner = run.saved_owner;
+    if (node) {
+        if (completed) node->ran_at = runtime.stamp();
+        if (!node->effect) node->effect = std::move(run.body);
+    }
+    run.body.reset();
+}
+
+} // namespace
+
+bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run) {
+    if (!runtime.owners.contains(effect.owner)) {
+        // The body never runs under a gone owner; the effect counts as run now.
+        effect.ran_at = runtime.stamp();
+        return false;
+    }
+    run.body = std::move(effect.effect);
+    run.saved_owner = std::exchange(runtime.current_owner, effect.owner);
+    runtime.push_observer(key, effect);
+    return true;
+}
+
+void finish_effect_run(ReactiveKey key, EffectRun& run) {
+    Cleanup unwind = [&] {
+        if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);
+    };
+    (*run.body)();
+    std::move(unwind).cancel();
+    HeldRuntime runtime;
+    end_effect_run(*runtime, key, run, true);
+}
 
 Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) {
     auto shared = std::make_shared<const EffectBody>(std::move(body));
     ReactiveKey key;
-    ReactiveKey owner;
+    EffectRun run;
+    bool begun;
     {
         HeldRuntime runtime;
         key = runtime->create_node(NodeKind::Effect, runtime->current_owner, site);
         NodeSlot& node = runtime->nodes.at(key);
-        node.effect = shared;
+        node.effect = std::move(shared);
         node.priority = priority;
-        owner = node.owner;
+        begun = begin_effect_run(*runtime, key, node, run);
     }
-    run_observed(key, owner, *shared);
-    HeldRuntime runtime;
-    const std::uint64_t ran = runtime->stamp();
-    if (NodeSlot* node = runtime->nodes.get(key)) node->ran_at = ran;
+    if (begun) finish_effect_run(key, run);
     return Effect(key);
 }
 
 void run_effect(ReactiveKey key) {
-    std::shared_ptr<const EffectBody> body;
     std::vector<CleanupCallback> cleanups;
-    ReactiveKey owner;
     {
         HeldRuntime runtime;
         NodeSlot* node = runtime->nodes.get(key);
         if (!node || !node->effect) return;
-        body = node->effect;
-        cleanups = runtime->clear_sources(key);
         node->state = NodeState::Clean;
-        owner = node->owner;
+        cleanups = std::exchange(node->cleanups, {});
     }
     run_cleanups(cleanups);
-    run_observed(key, owner, *body);
-    HeldRuntime runtime;
-    const std::uint64_t ran = runtime->stamp();
-    if (NodeSlot* node = runtime->nodes.get(key)) node->ran_at = ran;
+    EffectRun run;
+    {
+        HeldRuntime runtime;
+        NodeSlot* node = runtime->nodes.get(key);
+        if (!node || !node->effect || !begin_effect_run(*runtime, key, *node, run)) return;
+    }
+    finish_effect_run(key, run);
 }
 
 } // namespace kuv

@@ -3,10 +3,30 @@
 
 #include "runtime_private.hpp"
 
+#include <memory>
+
 namespace kuv {
 
-// One run of an effect in the drain: unlinks it from its sources, runs its
-// cleanups, then its body under its owner; skipped when gone or bodiless.
+// One run of an effect: its body, moved out of the node for the run so that
+// the run needs no reference count and a body that disposes its own effect
+// stays alive until it returns, and the owner to restore afterwards.
+struct EffectRun {
+    std::shared_ptr<const EffectBody> body;
+    ReactiveKey saved_owner;
+};
+
+// With the runtime held: when the effect's owner is live, makes the owner
+// current and the effect the observer, moves the body out into `run` and
+// answers true; otherwise stamps the effect as run and answers false.
+bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run);
+
+// Runs the body of a begun run, then ends it: the observer popped, the owner
+// restored, the body back in its node (or released when the node is gone) and,
+// unless the body threw, the run stamped.
+void finish_effect_run(ReactiveKey key, EffectRun& run);
+
+// One run of an effect in the drain: runs its cleanups, then its body under
+// its owner; skipped when gone or bodiless.
 void run_effect(ReactiveKey effect);
 
 } // namespace kuv

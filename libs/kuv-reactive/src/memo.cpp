@@ -12,19 +12,37 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     const std::uint64_t now = clock;
     memo->ran_at = now;
     memo->state = NodeState::Clean;
-    if (memo->value && memo->equals) {
-        detail::ReadBorrow borrow(*memo->value.get());
-        if (memo->equals(*memo->value.get(), *value.get())) return;
+    detail::CellRef& stored = head(key).cell;
+    if (stored && memo->equals) {
+        detail::ReadBorrow borrow(*stored.get());
+        if (memo->equals(*stored.get(), *value.get())) return;
     }
-    memo->value = std::move(value);
+    stored = std::move(value);
     memo->changed_at = now;
     ++clock;
 }
 
 namespace detail {
 
+bool source_changed_since(ReactiveKey key, std::uint64_t ran_at) {
+    // The node does not run while its sources are brought up to date, so its
+    // list of sources stays as it is; each step reads the next one.
+    for (std::size_t next = 0;; ++next) {
+        ReactiveKey source;
+        {
+            HeldRuntime runtime;
+            const NodeSlot* node = runtime->nodes.get(key);
+            if (!node || next >= node->sources.size()) return false;
+            source = node->sources[next].node;
+        }
+        refresh_memo(source);
+        HeldRuntime runtime;
+        const NodeSlot* node = runtime->nodes.get(source);
+        if (node && node->changed_at > ran_at) return true;
+    }
+}
+
 void refresh_memo(ReactiveKey key) {
-    std::vector<ReactiveKey> sources;
     std::uint64_t ran_at = 0;
     NodeState state;
     {
@@ -33,19 +51,9 @@ void refresh_memo(ReactiveKey key) {
         if (!memo || memo->kind != NodeKind::Memo || memo->state == NodeState::Clean) return;
         state = memo->state;
         ran_at = memo->ran_at;
-        if (state == NodeState::Check) {
-            for (const Edge& edge : memo->sources) sources.push_back(edge.node);
-        }
     }
     if (state == NodeState::Check) {
-        bool changed = false;
-        for (ReactiveKey source : sources) {
-            refresh_memo(source);
-            HeldRuntime runtime;
-            const NodeSlot* node = runtime->nodes.get(source);
-            if (node && node->changed_at > ran_at) changed = true;
-        }
-        if (!changed) {
+        if (!source_changed_since(key, ran_at)) {
             HeldRuntime runtime;
             if (NodeSlot* memo = runtime->nodes.get(key)) memo->state = NodeState::Clean;
             return;
@@ -60,7 +68,7 @@ void refresh_memo(ReactiveKey key) {
         if (!memo || !memo->compute) return;
         compute = memo->compute;
         owner = memo->owner;
-        cleanups = runtime->clear_sources(key);
+        cleanups = std::exchange(memo->cleanups, {});
     }
     run_cleanups(cleanups);
     CellRef value;

@@ -20,7 +20,7 @@ bool run_observed(ReactiveKey node, ReactiveKey owner, F&& body) {
     }
     Cleanup restore = [saved] {
         if (ReactiveRuntime* runtime = runtime_if_free()) {
-            if (!runtime->observers.empty()) runtime->observers.pop_back();
+            runtime->pop_observer();
             runtime->current_owner = saved;
         }
     };

@@ -88,7 +88,7 @@ void dispose_owner(Owner owner) {
             std::vector<CleanupCallback> cleanups = runtime->clear_sources(node_key);
             std::ranges::move(cleanups, std::back_inserter(node_cleanups));
             runtime->clear_subscribers(*node);
-            runtime->nodes.remove(node_key);
+            runtime->remove_node(node_key);
         }
     }
     run_cleanups(node_cleanups);

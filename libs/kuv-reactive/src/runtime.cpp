@@ -6,7 +6,9 @@ namespace kuv {
 
 constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime{
     "kuv-reactive: reactive runtime used after its thread was torn down"};
-constinit thread_local bool t_runtime_taken = false;
+namespace detail {
+constinit thread_local ReadView t_read_view;
+}
 
 void panic_invalid_key() { throw Panic("kuv-reactive: invalid arena key"); }
 
@@ -14,17 +16,26 @@ void lazy_init_runtime() { (void)t_runtime.if_alive(); }
 
 ReactiveRuntime& take_runtime_slow() {
     ReactiveRuntime& runtime = t_runtime.get();
-    if (t_runtime_taken)
+    if (detail::t_read_view.runtime_taken)
         throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
-    t_runtime_taken = true;
+    detail::t_read_view.runtime_taken = true;
     return runtime;
 }
 
-ReactiveRuntime* runtime_if_free() noexcept { return t_runtime_taken ? nullptr : t_runtime.if_created(); }
+ReactiveRuntime* runtime_if_free() noexcept {
+    return detail::t_read_view.runtime_taken ? nullptr : t_runtime.if_created();
+}
 
 ReactiveRuntime::ReactiveRuntime() {
     root_owner = owners.insert(OwnerEntry{});
     current_owner = root_owner;
+}
+
+ReactiveRuntime::~ReactiveRuntime() {
+    // From here on every read takes the out-of-line path, which reports the
+    // use after teardown.
+    detail::ReadView& view = detail::t_read_view;
+    view = detail::ReadView{.runtime_taken = view.runtime_taken};
 }
 
 ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site) {
@@ -36,8 +47,22 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
     slot.sequence = next_sequence++;
     slot.kind = kind;
     const ReactiveKey key = nodes.insert(std::move(slot));
+    if (heads.size() < nodes.slot_count()) {
+        heads.resize(nodes.slot_count());
+        detail::t_read_view.heads = heads.data();
+        detail::t_read_view.head_count = static_cast<std::uint32_t>(heads.size());
+    }
+    heads[key.index] = detail::NodeHead{key, {}, 0};
     if (owner_entry) owner_entry->nodes.push_back(key);
+    // The arena may have moved its nodes.
+    publish_observer();
     return key;
+}
+
+void ReactiveRuntime::remove_node(ReactiveKey key) {
+    nodes.remove(key);
+    heads[key.index] = detail::NodeHead{};
+    publish_observer();
 }
 
 void ReactiveRuntime::clear_transient_state() noexcept {
@@ -46,6 +71,7 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     batch_depth = 0;
     turn_end_callbacks.clear();
     observers.clear();
+    publish_observer();
     release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;

@@ -3,8 +3,11 @@
 //
 // Edges remember their place in the other node's list and nodes stamp the run
 // that last read them, so unlinking and repeated reads need no search; the
-// drain's per-round run counts live on the nodes too. Orders and visible
-// behaviour are those of plain linear scans: these only make them cheaper.
+// drain's per-round run counts live on the nodes too. A re-run keeps the edges
+// it reads again and unlinks only the others when it ends, so a signal's
+// readers keep their order and the drain rarely has to sort. Orders and
+// visible behaviour are those of plain linear scans: these only make them
+// cheaper.
 #pragma once
 
 #include "slot_arena.hpp"
@@ -13,6 +16,7 @@
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/memo.hpp>
+#include <kuv/reactive/node_read.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/value_cell.hpp>
@@ -31,13 +35,7 @@ enum class NodeState : std::uint8_t { Clean = 0, Check = 1, Dirty = 2 };
 
 using CleanupCallback = OnceFn<void()>;
 
-// One dependency edge as seen from one end. `position` is where the other end
-// keeps its edge back to this node, so removing an edge needs no search: the
-// last edge of the list fills the hole and its partner is told its new place.
-struct Edge {
-    ReactiveKey node;
-    std::uint32_t position;
-};
+using detail::Edge;
 
 // Fields used on every propagation and drain step come first.
 struct NodeSlot {
@@ -49,15 +47,16 @@ struct NodeSlot {
     std::uint64_t sequence = 0;
     std::uint64_t changed_at = 0;
     std::uint64_t ran_at = 0;
-    // The observer run that last recorded a read of this node; lets a repeated
-    // read be recognised without scanning the observer's sources.
-    std::uint64_t tracked_in_run = 0;
     // The drain round this effect was last taken in, and how often then.
     std::uint64_t counted_round = 0;
     std::uint32_t round_takes = 0;
+    // While the node runs as an observer: the sources it has read so far in
+    // this run lead `sources`; the edges after them are the last run's, not
+    // read again yet, and are unlinked when the run ends.
+    bool running = false;
+    std::uint32_t sources_read = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
-    detail::CellRef value;
     std::shared_ptr<const EffectBody> effect;
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
@@ -89,14 +88,40 @@ struct ObserverFrame {
 
 inline constexpr ReactiveKey untracked_marker{0, 0};
 
+// Where an effect runs in a drain: by priority, then owner depth, then creation.
+struct DrainOrder {
+    std::uint8_t priority = 0;
+    std::uint32_t depth = 0;
+    std::uint64_t sequence = 0;
+    friend auto operator<=>(const DrainOrder&, const DrainOrder&) = default;
+};
+
+// A node to mark, reached through the edge at `source_position` of its sources.
+struct DirtyMark {
+    ReactiveKey node;
+    std::uint32_t source_position;
+    NodeState level;
+};
+
 class ReactiveRuntime {
 public:
     ReactiveRuntime();
+    ReactiveRuntime(const ReactiveRuntime&) = delete;
+    ReactiveRuntime& operator=(const ReactiveRuntime&) = delete;
+    ~ReactiveRuntime();
 
     SlotArena<NodeSlot> nodes;
+    // Per node slot, by the same index: the key, the value cell and the read
+    // stamp, published to the inline read path (t_read_view).
+    std::vector<detail::NodeHead> heads;
     SlotArena<OwnerEntry> owners;
     std::vector<ObserverFrame> observers;
     std::vector<ReactiveKey> pending;
+    // The drain's list of taken effects, kept between drains for its capacity.
+    std::vector<ReactiveKey> spare_taken;
+    // Whether `pending` was queued in drain order, and the last one's order.
+    bool pending_in_order = true;
+    DrainOrder last_queued;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
@@ -114,12 +139,31 @@ public:
     std::uint64_t next_run = 1;
     std::uint64_t round_serial = 0;
     // Reused by mark_dirty so a write allocates nothing.
-    std::vector<std::pair<ReactiveKey, NodeState>> work_list;
+    std::vector<DirtyMark> work_list;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
-    void push_observer(ReactiveKey node) { observers.push_back({node, next_run++}); }
+    // Removes a live node with its value; its subscribers stay unmarked.
+    void remove_node(ReactiveKey node);
+    // The head of a live node.
+    detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
+    // Starts a run of `node` as the observer of the reads that follow.
+    void push_observer(ReactiveKey key) { push_observer(key, nodes.at(key)); }
+    void push_observer(ReactiveKey key, NodeSlot& node);
+    void push_untracked_marker() {
+        observers.push_back({untracked_marker, 0});
+        publish_observer();
+    }
+    // Ends the top run (a node's: unlinks the sources it did not read again)
+    // and answers the node of that run while it is live.
+    NodeSlot* pop_observer() noexcept;
     void track(ReactiveKey source);
-    void mark_dirty(ReactiveKey node, NodeState level);
+    // Marks the dependents of a node that changed, queueing effects.
+    void mark_dirty(const NodeSlot& changed, NodeState level);
+    // Marks one node; answers whether its readers are to be marked too (a memo).
+    bool mark(const DirtyMark& mark, NodeSlot& node);
+    void queue_effect(ReactiveKey key, NodeSlot& effect);
+    // Takes the pending list, in drain order.
+    void take_pending(std::vector<ReactiveKey>& taken);
     // Unlinks the node from its sources and hands back its cleanups, unrun.
     std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
@@ -128,15 +172,19 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
+    // Tells the inline read path which observer run records reads now and
+    // which source it expects next; called after every change to the
+    // observer stack, to the top observer's sources or to the node arena.
+    void publish_observer() noexcept;
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
 };
 
-// The thread's runtime, and whether a bookkeeping step has it now. Both are
-// constinit, so the inline fast path below reads them with plain loads.
+// The thread's runtime; whether a bookkeeping step has it now is the read
+// view's `runtime_taken`. Both are constinit, so the inline fast path below
+// reads them with plain loads.
 extern constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime;
-extern constinit thread_local bool t_runtime_taken;
 
 // Creates the runtime on first use; panics once the thread tore it down or
 // when it is already taken.
@@ -147,8 +195,8 @@ class HeldRuntime {
 public:
     HeldRuntime() {
         ReactiveRuntime* runtime = t_runtime.if_created();
-        if (runtime && !t_runtime_taken) [[likely]] {
-            t_runtime_taken = true;
+        if (runtime && !detail::t_read_view.runtime_taken) [[likely]] {
+            detail::t_read_view.runtime_taken = true;
             m_runtime = runtime;
         } else {
             m_runtime = &take_runtime_slow();
@@ -156,7 +204,7 @@ public:
     }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    ~HeldRuntime() { t_runtime_taken = false; }
+    ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }
@@ -169,6 +217,12 @@ private:
 // owner, popping an observer while unwinding); null when it is taken or the
 // thread has none.
 ReactiveRuntime* runtime_if_free() noexcept;
+
+namespace detail {
+// Whether a source of the node (a memo brought up to date first) changed
+// after `ran_at`, the node's last run.
+bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
+} // namespace detail
 
 // Runs cleanups in order, each once.
 void run_cleanups(std::vector<CleanupCallback>& cleanups);

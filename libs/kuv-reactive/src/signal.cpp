@@ -21,26 +21,32 @@ ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationS
     HeldRuntime runtime;
     const ReactiveKey key =
         runtime->create_node(NodeKind::Signal, owner ? owner->key() : runtime->current_owner, site);
-    runtime->nodes.at(key).value = std::move(cell);
+    runtime->head(key).cell = std::move(cell);
     return key;
 }
 
 CellRef tracked_value_cell(ReactiveKey key) {
     HeldRuntime runtime;
-    const NodeSlot* node = runtime->nodes.get(key);
-    if (!node || !node->value) return {};
+    if (!runtime->nodes.contains(key)) return {};
+    const CellRef& cell = runtime->head(key).cell;
+    if (!cell) return {};
     runtime->track(key);
-    return node->value;
+    return cell;
+}
+
+void track_read(ReactiveKey key) {
+    HeldRuntime runtime;
+    runtime->track(key);
 }
 
 std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
     std::shared_ptr<FlushScheduler> scheduler;
-    CellRef cell;  // released after the runtime
     HeldRuntime runtime;
     NodeSlot* node = runtime->nodes.get(key);
-    if (!node || !node->value) return scheduler;
-    cell = node->value;
-    ValueCell& value = *cell.get();
+    // Nothing can dispose the node while the runtime is held: the cell stays.
+    ValueCell* cell = node ? runtime->head(key).cell.get() : nullptr;
+    if (!cell) return scheduler;
+    ValueCell& value = *cell;
     if (!value.is_free())
         throw Panic(
             "kuv-reactive: wrote to a Signal while a with()/try_with() read of it is still in flight \xE2\x80\x94 "
@@ -52,10 +58,10 @@ std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_inf
         Cleanup end_write = [&value] { value.end_write(); };
         notify = change.apply(change.context, value);
     }
-    node = runtime->nodes.get(key);
-    if (!notify || !node) return scheduler;
+    // The change ran with the runtime held: the node is still where it was.
+    if (!notify) return scheduler;
     node->changed_at = runtime->stamp();
-    runtime->mark_dirty(key, NodeState::Dirty);
+    runtime->mark_dirty(*node, NodeState::Dirty);
     if (runtime->batch_depth == 0 && !runtime->draining && !runtime->flush_scheduled) {
         runtime->flush_scheduled = true;
         scheduler = runtime->flush_scheduler;

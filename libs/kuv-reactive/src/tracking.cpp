@@ -4,6 +4,8 @@
 #include <kuv/reactive/tracking.hpp>
 
 #include <algorithm>
+#include <limits>
+#include <span>
 
 namespace kuv {
 namespace {
@@ -19,7 +21,71 @@ void remove_edge(SlotArena<NodeSlot>& nodes, std::vector<Edge>& list, std::uint3
     if (NodeSlot* partner = nodes.get(last.node)) (partner->*partner_list)[last.position].position = position;
 }
 
+// Swaps two of an observer's sources; their sources learn the new positions.
+void swap_sources(SlotArena<NodeSlot>& nodes, std::vector<Edge>& sources, std::uint32_t a, std::uint32_t b) {
+    if (a == b) return;
+    std::swap(sources[a], sources[b]);
+    nodes.at(sources[a].node).subscribers[sources[a].position].position = a;
+    nodes.at(sources[b].node).subscribers[sources[b].position].position = b;
+}
+
+// Removes the edge at `position` of a node's sources. In a running node the
+// sources read so far stay ahead of the others.
+void remove_source(SlotArena<NodeSlot>& nodes, NodeSlot& node, std::uint32_t position) {
+    if (node.running && position < node.sources_read) {
+        const std::uint32_t last_read = --node.sources_read;
+        swap_sources(nodes, node.sources, position, last_read);
+        position = last_read;
+    }
+    remove_edge(nodes, node.sources, position, &NodeSlot::subscribers);
+}
+
+// Queues the subscribers so that they are marked in list order.
+void push_subscribers(std::vector<DirtyMark>& work_list, const NodeSlot& node, NodeState level) {
+    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge)
+        work_list.push_back({edge->node, edge->position, level});
+}
+
 } // namespace
+
+void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
+    node.running = true;
+    node.sources_read = 0;
+    observers.push_back({key, next_run++});
+    publish_observer();
+}
+
+void ReactiveRuntime::publish_observer() noexcept {
+    detail::ReadView& view = detail::t_read_view;
+    view.observer_run = observers.empty() ? 0 : observers.back().run;
+    view.expected = nullptr;
+    view.expected_end = nullptr;
+    view.sources_read = nullptr;
+    if (view.observer_run == 0) return;
+    NodeSlot* node = nodes.get(observers.back().node);
+    if (!node) return;
+    view.expected = node->sources.data() + node->sources_read;
+    view.expected_end = node->sources.data() + node->sources.size();
+    view.sources_read = &node->sources_read;
+}
+
+NodeSlot* ReactiveRuntime::pop_observer() noexcept {
+    if (observers.empty()) return nullptr;
+    const ObserverFrame frame = observers.back();
+    observers.pop_back();
+    NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
+    if (node) {
+        node->running = false;
+        while (node->sources.size() > node->sources_read) {
+            const Edge& edge = node->sources.back();
+            if (NodeSlot* source = nodes.get(edge.node))
+                remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
+            node->sources.pop_back();
+        }
+    }
+    publish_observer();
+    return node;
+}
 
 void ReactiveRuntime::track(ReactiveKey source) {
     if (observers.empty()) return;
@@ -27,43 +93,82 @@ void ReactiveRuntime::track(ReactiveKey source) {
     if (frame.node.version == 0 || frame.node == source) return;
     NodeSlot& observer = nodes.at(frame.node);
     NodeSlot& read = nodes.at(source);
-    if (read.tracked_in_run == frame.run) return;
-    // A later stamp means a nested run read it since; only then can it
-    // already be among this observer's sources without carrying its stamp.
-    if (read.tracked_in_run > frame.run &&
-        std::ranges::any_of(observer.sources, [&](const Edge& edge) { return edge.node == source; })) {
-        read.tracked_in_run = frame.run;
+    std::uint64_t& tracked_in_run = head(source).tracked_in_run;
+    if (tracked_in_run == frame.run) return;
+    // A later stamp means a nested run read it since; only then can this run
+    // have read it already without the stamp showing it.
+    const bool maybe_read = tracked_in_run > frame.run;
+    tracked_in_run = frame.run;
+    std::vector<Edge>& sources = observer.sources;
+    const std::uint32_t next = observer.sources_read;
+    const auto is_source = [source](const Edge& edge) { return edge.node == source; };
+    // Read in the last run's order: the edge stays as it is.
+    if (next < sources.size() && sources[next].node == source) {
+        ++observer.sources_read;
+        publish_observer();
         return;
     }
-    read.tracked_in_run = frame.run;
-    observer.sources.push_back({source, static_cast<std::uint32_t>(read.subscribers.size())});
-    read.subscribers.push_back({frame.node, static_cast<std::uint32_t>(observer.sources.size() - 1)});
+    if (maybe_read && std::ranges::any_of(std::span(sources).first(next), is_source)) return;
+    auto kept = std::find_if(sources.begin() + next, sources.end(), is_source);
+    if (kept == sources.end()) {
+        sources.push_back({source, static_cast<std::uint32_t>(read.subscribers.size())});
+        read.subscribers.push_back({frame.node, static_cast<std::uint32_t>(sources.size() - 1)});
+        kept = sources.end() - 1;
+    }
+    swap_sources(nodes, sources, next, static_cast<std::uint32_t>(kept - sources.begin()));
+    ++observer.sources_read;
+    publish_observer();
 }
 
-void ReactiveRuntime::mark_dirty(ReactiveKey changed, NodeState level) {
-    const NodeSlot& origin = nodes.at(changed);
-    work_list.clear();
-    for (const Edge& edge : origin.subscribers) work_list.emplace_back(edge.node, level);
-    while (!work_list.empty()) {
-        const auto [key, key_level] = work_list.back();
-        work_list.pop_back();
-        NodeSlot* node = nodes.get(key);
-        if (!node || node->state >= key_level) continue;
-        node->state = key_level;
-        switch (node->kind) {
-        case NodeKind::Signal:
-            break;
-        case NodeKind::Memo:
-            for (const Edge& edge : node->subscribers) work_list.emplace_back(edge.node, NodeState::Check);
-            break;
-        case NodeKind::Effect:
-            if (!node->queued) {
-                node->queued = true;
-                pending.push_back(key);
-            }
-            break;
+bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
+    if (node.state >= mark.level) return false;
+    // A running node has not read this source again yet: the edge is the
+    // last run's, as if the run had started without it.
+    if (node.running && mark.source_position >= node.sources_read) return false;
+    node.state = mark.level;
+    if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
+    return node.kind == NodeKind::Memo;
+}
+
+void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
+    // Readers of memos are marked depth first, through the work list; the
+    // drain puts the effects in order in any case.
+    for (const Edge& edge : changed.subscribers) {
+        const DirtyMark direct{edge.node, edge.position, level};
+        NodeSlot* node = nodes.get(edge.node);
+        if (!node || !mark(direct, *node)) continue;
+        push_subscribers(work_list, *node, NodeState::Check);
+        while (!work_list.empty()) {
+            const DirtyMark next = work_list.back();
+            work_list.pop_back();
+            NodeSlot* reader = nodes.get(next.node);
+            if (reader && mark(next, *reader)) push_subscribers(work_list, *reader, NodeState::Check);
         }
     }
+}
+
+void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
+    if (effect.queued) return;
+    effect.queued = true;
+    const DrainOrder order{effect.priority, effect.depth, effect.sequence};
+    if (!pending.empty() && order < last_queued) pending_in_order = false;
+    last_queued = order;
+    pending.push_back(key);
+}
+
+void ReactiveRuntime::take_pending(std::vector<ReactiveKey>& taken) {
+    taken.clear();
+    std::swap(taken, pending);
+    const bool in_order = std::exchange(pending_in_order, true);
+    if (in_order) return;
+    // Gone effects sort last.
+    const auto order_of = [this](ReactiveKey key) {
+        const NodeSlot* node = nodes.get(key);
+        return node ? DrainOrder{node->priority, node->depth, node->sequence}
+                    : DrainOrder{255, std::numeric_limits<std::uint32_t>::max(),
+                                 std::numeric_limits<std::uint64_t>::max()};
+    };
+    std::ranges::stable_sort(taken, {}, order_of);
 }
 
 std::vector<CleanupCallback> ReactiveRuntime::clear_sources(ReactiveKey key) {
@@ -73,15 +178,17 @@ std::vector<CleanupCallback> ReactiveRuntime::clear_sources(ReactiveKey key) {
             remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
     }
     node.sources.clear();
+    node.sources_read = 0;
+    publish_observer();
     return std::exchange(node.cleanups, {});
 }
 
 void ReactiveRuntime::clear_subscribers(NodeSlot& node) {
     for (const Edge& edge : node.subscribers) {
-        if (NodeSlot* subscriber = nodes.get(edge.node))
-            remove_edge(nodes, subscriber->sources, edge.position, &NodeSlot::subscribers);
+        if (NodeSlot* subscriber = nodes.get(edge.node)) remove_source(nodes, *subscriber, edge.position);
     }
     node.subscribers.clear();
+    publish_observer();
 }
 
 void track(ReactiveKey node) {
@@ -90,14 +197,13 @@ void track(ReactiveKey node) {
 }
 
 void pop_observer() noexcept {
-    ReactiveRuntime* runtime = runtime_if_free();
-    if (runtime && !runtime->observers.empty()) runtime->observers.pop_back();
+    if (ReactiveRuntime* runtime = runtime_if_free()) runtime->pop_observer();
 }
 
 namespace detail {
 void push_untracked_marker() {
     HeldRuntime runtime;
-    runtime->observers.push_back({untracked_marker, 0});
+    runtime->push_untracked_marker();
 }
 } // namespace detail
 

@@ -201,6 +201,9 @@ TEST(Context, SecondValueOfATypeReplacesAndReleasesTheFirst) {
         provide_context(gone, std::make_shared<testing::Counted>(live));
         EXPECT_EQ(live, 1);
         EXPECT_EQ(use_context<testing::Counted>(gone), nullptr);
+        // Released here, while `live` still exists, not at the thread's teardown.
+        dispose_owner(owner);
+        EXPECT_EQ(live, 0);
     });
 }
 

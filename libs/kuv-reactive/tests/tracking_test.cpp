@@ -71,7 +71,7 @@ TEST(Tracking, NodeReadingItselfRecordsNothing) {
         inspect([&](ReactiveRuntime& runtime) {
             runtime.push_observer(signal.key());
             runtime.track(signal.key());
-            runtime.observers.pop_back();
+            runtime.pop_observer();
             EXPECT_TRUE(runtime.nodes.at(signal.key()).sources.empty());
         });
     });
@@ -130,6 +130,98 @@ TEST(Tracking, ClearSourcesUnlinksAndHandsBackTheCleanups) {
         // The last subscriber moved into the hole.
         EXPECT_EQ(subscribers_of(a.key()), (std::vector{first.key(), third.key()}));
         EXPECT_TRUE(subscribers_of(b.key()).empty());
+    });
+}
+
+// Both ends of every edge of `observer` name each other.
+void expect_edges_consistent(ReactiveKey observer) {
+    inspect([&](ReactiveRuntime& runtime) {
+        const auto& sources = runtime.nodes.at(observer).sources;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const Edge back = runtime.nodes.at(sources[i].node).subscribers.at(sources[i].position);
+            EXPECT_EQ(back.node, observer);
+            EXPECT_EQ(back.position, i);
+        }
+    });
+}
+
+TEST(Tracking, ReRunsReadingTheSameSourcesKeepTheReadersInOrderAndRunInCreationOrder) {
+    run_fresh([] {
+        Signal<int> source{0};
+        std::vector<int> ran;
+        std::vector<Effect> effects;
+        for (int e = 0; e < 4; ++e) {
+            effects.push_back(create_effect([&, e] {
+                source.get();
+                ran.push_back(e);
+            }));
+        }
+        const std::vector<ReactiveKey> readers = subscribers_of(source.key());
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            ran.clear();
+            source.set(round);
+            inspect([](ReactiveRuntime& runtime) { EXPECT_TRUE(runtime.pending_in_order); });
+            drain_effects();
+            EXPECT_EQ(ran, (std::vector{0, 1, 2, 3}));
+            EXPECT_EQ(subscribers_of(source.key()), readers);
+        }
+    });
+}
+
+TEST(Tracking, AWriteBeforeTheRunReadsItsSourceAgainDoesNotQueueTheRunningEffect) {
+    run_fresh([] {
+        Signal<int> input{0};
+        Signal<int> output{0};
+        int runs = 0;
+        Effect effect = create_effect([&] {
+            ++runs;
+            output.set(input.get() * 2);
+            output.get();
+        });
+        input.set(1);
+        drain_effects();
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(output.get_untracked(), 2);
+        EXPECT_EQ(sources_of(effect.key()), (std::vector{input.key(), output.key()}));
+        // A write after the run read it again does queue the effect.
+        output.set(7);
+        drain_effects();
+        EXPECT_EQ(runs, 3);
+    });
+}
+
+TEST(Tracking, SourcesReadInAnotherOrderOrNoLongerReadAreRelinkedConsistently) {
+    run_fresh([] {
+        std::vector<Signal<int>> values;
+        for (int i = 0; i < 4; ++i) values.emplace_back(i);
+        Signal<int> shape{0};
+        Owner inner = create_owner();
+        Signal<int> doomed = create_signal(inner, 0);
+        const std::vector<std::vector<std::size_t>> orders{{0, 1, 2, 3}, {3, 1, 0}, {2, 3}, {1, 2, 0, 3}};
+        Effect effect = create_effect([&] {
+            const auto& order = orders[static_cast<std::size_t>(shape.get())];
+            for (std::size_t n = 0; n < order.size(); ++n) {
+                values[order[n]].get();
+                // Disposing a source this run has read leaves the other edges sound.
+                if (&order == &orders.back() && n == 0) {
+                    doomed.get();
+                    dispose_owner(inner);
+                }
+            }
+        });
+        for (int which = 1; which < 4; ++which) {
+            SCOPED_TRACE(which);
+            shape.set(which);
+            drain_effects();
+            std::vector<ReactiveKey> expected{shape.key()};
+            for (std::size_t i : orders[static_cast<std::size_t>(which)]) expected.push_back(values[i].key());
+            EXPECT_EQ(sources_of(effect.key()), expected);
+            expect_edges_consistent(effect.key());
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(subscribers_of(values[i].key()), std::vector{effect.key()});
+        }
     });
 }
 

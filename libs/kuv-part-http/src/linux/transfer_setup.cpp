@@ -93,14 +93,16 @@ void set_http(const Options& options, TransferState& state, const TransferSpec& 
     options.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     options.set(CURLOPT_LOW_SPEED_TIME, as_long(std::max<std::int64_t>(whole_milliseconds(spec.request.connect_timeout) / 1000, 1)));
     options.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    options.set(CURLOPT_NOPROGRESS, 0L);
-    options.set(CURLOPT_XFERINFOFUNCTION, &progress_callback);
-    options.set(CURLOPT_XFERINFODATA, static_cast<void*>(&state));
 }
 
+// The progress callback reports upload progress only, so only a transfer that
+// uploads turns it on: libcurl calls it many times per transfer.
 void set_upload(const Options& options, TransferState& state) {
     options.set(CURLOPT_READFUNCTION, &read_callback);
     options.set(CURLOPT_READDATA, static_cast<void*>(&state));
+    options.set(CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_XFERINFOFUNCTION, &progress_callback);
+    options.set(CURLOPT_XFERINFODATA, static_cast<void*>(&state));
 }
 
 std::expected<void, Error> set_method(const Options& options, TransferState& state, const PreparedRequest& request) {

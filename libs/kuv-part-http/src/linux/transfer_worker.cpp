@@ -43,11 +43,16 @@ void TransferWorker::ensure_running() {
 }
 
 void TransferWorker::enqueue(WorkerCommand command) {
+    bool first_waiting;
     {
         std::lock_guard lock(m_queue_mutex);
+        first_waiting = m_queue.empty();
         m_queue.push_back(std::move(command));
     }
-    m_library->multi_wakeup(m_multi);
+    // A command that finds others waiting is taken with them, in the pass the
+    // first one's wake-up starts: a request's start and its first credit
+    // wake the worker once.
+    if (first_waiting) m_library->multi_wakeup(m_multi);
 }
 
 void TransferWorker::run() {

@@ -5,6 +5,7 @@
 // good, even after the slot is reused, so handles may outlive what they name.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -18,7 +19,10 @@ struct ReactiveKey {
     // Version 1 at the largest index: never names a live entry.
     static constexpr ReactiveKey null() noexcept { return {}; }
     constexpr bool is_null() const noexcept { return *this == null(); }
-    friend constexpr bool operator==(ReactiveKey, ReactiveKey) noexcept = default;
+    // One 64-bit comparison: keys are compared on every read.
+    friend constexpr bool operator==(ReactiveKey a, ReactiveKey b) noexcept {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    }
 };
 
 // The source position of the code that created a node; panics and warnings

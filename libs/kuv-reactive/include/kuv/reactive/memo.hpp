@@ -10,7 +10,7 @@
 #pragma once
 
 #include <kuv/reactive/key.hpp>
-#include <kuv/reactive/value_cell.hpp>
+#include <kuv/reactive/node_read.hpp>
 
 #include <concepts>
 #include <functional>

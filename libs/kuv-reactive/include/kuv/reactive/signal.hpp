@@ -20,10 +20,10 @@
 
 #include <kuv/base/cleanup.hpp>
 #include <kuv/reactive/key.hpp>
+#include <kuv/reactive/node_read.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/tracking.hpp>
-#include <kuv/reactive/value_cell.hpp>
 
 #include <functional>
 #include <memory>
@@ -76,9 +76,7 @@ public:
     auto with(F&& reader) const {
         return detail::read<T>(m_key, m_site, std::forward<F>(reader));
     }
-    T get() const {
-        return with([](const T& value) { return value; });
-    }
+    T get() const { return detail::copy_value<T, true>(m_key, m_site); }
     // Tracked read that answers nothing (records nothing) once the signal is
     // gone: an optional of the reader's result, or a bool for a void reader.
     template <class F>
@@ -89,9 +87,7 @@ public:
     auto with_untracked(F&& reader) const {
         return untracked([&] { return with(std::forward<F>(reader)); });
     }
-    T get_untracked() const {
-        return untracked([&] { return get(); });
-    }
+    T get_untracked() const { return detail::copy_value<T, false>(m_key, m_site); }
 
     // Reads the held object (a shared accessor or callback) untracked, then
     // calls `entry` with it outside the untracked section, so what the entry

@@ -4,10 +4,7 @@
 // meanwhile. Cells live on one thread, so the count is a plain integer.
 #pragma once
 
-#include <kuv/reactive/key.hpp>
-
 #include <cstdint>
-#include <optional>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -21,7 +18,8 @@ public:
     ValueCell& operator=(const ValueCell&) = delete;
     virtual ~ValueCell() = default;
 
-    bool holds(const std::type_info& type) const noexcept { return *m_type == type; }
+    // Comparing the addresses first spares the name comparison in the usual case.
+    bool holds(const std::type_info& type) const noexcept { return m_type == &type || *m_type == type; }
 
     bool is_free() const noexcept { return m_borrow == 0; }
     bool is_being_written() const noexcept { return m_borrow < 0; }
@@ -79,12 +77,7 @@ CellRef make_cell(Args&&... args) {
     return CellRef(new TypedCell<T>(std::forward<Args>(args)...));
 }
 
-[[noreturn]] void panic_disposed_read(const CreationSite& site);
 [[noreturn]] void panic_cell_being_written();
-
-// Records the current observer's read of the node and answers its cell, or
-// nothing (and records nothing) when the node is gone or holds no value.
-CellRef tracked_value_cell(ReactiveKey node);
 
 // Holds one read of a cell for its lifetime.
 class ReadBorrow {
@@ -100,34 +93,5 @@ public:
 private:
     ValueCell& m_cell;
 };
-
-// A tracked read of a node's value through `reader`; nothing when the node is
-// gone or its value is not a T.
-template <class T, class F>
-auto try_read(ReactiveKey node, F&& reader) {
-    using R = std::invoke_result_t<F, const T&>;
-    CellRef cell = tracked_value_cell(node);
-    TypedCell<T>* typed = cell.template as<T>();
-    if constexpr (std::is_void_v<R>) {
-        if (!typed) return false;
-        ReadBorrow borrow(*typed);
-        std::forward<F>(reader)(std::as_const(typed->value));
-        return true;
-    } else {
-        if (!typed) return std::optional<std::remove_cvref_t<R>>();
-        ReadBorrow borrow(*typed);
-        return std::optional<std::remove_cvref_t<R>>(std::forward<F>(reader)(std::as_const(typed->value)));
-    }
-}
-
-// As try_read, but a gone node is the disposed-read panic naming `site`.
-template <class T, class F>
-auto read(ReactiveKey node, const CreationSite& site, F&& reader) {
-    CellRef cell = tracked_value_cell(node);
-    TypedCell<T>* typed = cell.template as<T>();
-    if (!typed) panic_disposed_read(site);
-    ReadBorrow borrow(*typed);
-    return std::forward<F>(reader)(std::as_const(typed->value));
-}
 
 } // namespace kuv::detail

@@ -1,0 +1,149 @@
+// Reading a node's value. Reads are the most frequent reactive operation, so
+// the runtime keeps what a read needs of each node (its key, its value cell and
+// the last observer run that recorded a read of it) in a table reached through
+// plain thread-local loads: a read of a live node of the right type runs
+// inline, without taking the runtime. Whatever else (no runtime yet, the
+// runtime taken, a stale key, another type, a first read in an observer run)
+// takes the out-of-line path, which panics or records as the case needs.
+#pragma once
+
+#include <kuv/reactive/key.hpp>
+#include <kuv/reactive/tracking.hpp>
+#include <kuv/reactive/value_cell.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kuv::detail {
+
+// One dependency edge as seen from one end. `position` is where the other end
+// keeps its edge back to this node, so removing an edge needs no search: the
+// last edge of the list fills the hole and its partner is told its new place.
+struct Edge {
+    ReactiveKey node;
+    std::uint32_t position;
+};
+
+// One node slot as reads see it; a vacant slot has the null key.
+struct NodeHead {
+    ReactiveKey key = ReactiveKey::null();
+    CellRef cell;
+    // The observer run that last recorded a read of this node.
+    std::uint64_t tracked_in_run = 0;
+};
+
+// The thread's runtime as reads see it, kept current by the runtime.
+struct ReadView {
+    NodeHead* heads = nullptr;
+    std::uint32_t head_count = 0;
+    // Set while a bookkeeping step holds the runtime: reads must not run then.
+    bool runtime_taken = false;
+    // The run of the tracking observer on top of the observer stack; 0 when
+    // there is none or the untracked marker is on top.
+    std::uint64_t observer_run = 0;
+    // A re-run mostly reads its sources in the last run's order. The edges of
+    // that run not read again yet, from the next one expected, and the
+    // observer's count of sources read again: reading the expected source
+    // only advances them.
+    const Edge* expected = nullptr;
+    const Edge* expected_end = nullptr;
+    std::uint32_t* sources_read = nullptr;
+};
+
+extern constinit thread_local ReadView t_read_view;
+
+[[noreturn]] void panic_disposed_read(const CreationSite& site);
+
+// Records the current observer's read of the node and answers its cell, or
+// nothing (and records nothing) when the node is gone or holds no value.
+CellRef tracked_value_cell(ReactiveKey node);
+
+// Records the current observer's read of a live node.
+void track_read(ReactiveKey node);
+
+// The node's cell when the inline path can serve the read, having recorded
+// the read when `Tracked`; otherwise null and nothing recorded.
+template <class T, bool Tracked>
+TypedCell<T>* inline_cell(ReactiveKey node) {
+    ReadView& view = t_read_view;
+    if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
+        return nullptr;
+    NodeHead& head = view.heads[node.index];
+    if (head.key != node) [[unlikely]]
+        return nullptr;
+    TypedCell<T>* typed = head.cell.template as<T>();
+    if (!typed) [[unlikely]]
+        return nullptr;
+    if constexpr (Tracked) {
+        if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
+            if (view.expected != view.expected_end && view.expected->node == node) {
+                head.tracked_in_run = view.observer_run;
+                ++view.expected;
+                ++*view.sources_read;
+            } else {
+                track_read(node);
+            }
+        }
+    }
+    return typed;
+}
+
+// A tracked reference to the node's cell of type T, or null.
+template <class T>
+CellRef tracked_typed_cell(ReactiveKey node, TypedCell<T>*& typed) {
+    typed = inline_cell<T, true>(node);
+    // The reference keeps the value alive should the reader dispose the node.
+    if (typed) return CellRef(typed);
+    CellRef cell = tracked_value_cell(node);
+    typed = cell.template as<T>();
+    return cell;
+}
+
+// A tracked read of a node's value through `reader`; nothing when the node is
+// gone or its value is not a T.
+template <class T, class F>
+auto try_read(ReactiveKey node, F&& reader) {
+    using R = std::invoke_result_t<F, const T&>;
+    TypedCell<T>* typed;
+    const CellRef cell = tracked_typed_cell<T>(node, typed);
+    if constexpr (std::is_void_v<R>) {
+        if (!typed) return false;
+        ReadBorrow borrow(*typed);
+        std::forward<F>(reader)(std::as_const(typed->value));
+        return true;
+    } else {
+        if (!typed) return std::optional<std::remove_cvref_t<R>>();
+        ReadBorrow borrow(*typed);
+        return std::optional<std::remove_cvref_t<R>>(std::forward<F>(reader)(std::as_const(typed->value)));
+    }
+}
+
+// As try_read, but a gone node is the disposed-read panic naming `site`.
+template <class T, class F>
+auto read(ReactiveKey node, const CreationSite& site, F&& reader) {
+    TypedCell<T>* typed;
+    const CellRef cell = tracked_typed_cell<T>(node, typed);
+    if (!typed) panic_disposed_read(site);
+    ReadBorrow borrow(*typed);
+    return std::forward<F>(reader)(std::as_const(typed->value));
+}
+
+// A copy of the node's value, tracked or not; a gone node is the
+// disposed-read panic naming `site`.
+template <class T, bool Tracked>
+T copy_value(ReactiveKey node, const CreationSite& site) {
+    // With the runtime free no write is in flight, and a copy runs no
+    // reactive code: the inline path needs neither a borrow nor a reference.
+    if (const TypedCell<T>* typed = inline_cell<T, Tracked>(node)) [[likely]]
+        return typed->value;
+    const auto copy = [](const T& value) { return value; };
+    if constexpr (Tracked) {
+        return read<T>(node, site, copy);
+    } else {
+        return untracked([&] { return read<T>(node, site, copy); });
+    }
+}
+
+} // namespace kuv::detail
