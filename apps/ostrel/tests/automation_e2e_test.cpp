@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -177,6 +178,57 @@ TEST_F(PlannerThroughAutomation, TrashAndRestore) {
          std::this_thread::sleep_for(100ms))
         stored = stored_documents(home.path());
     EXPECT_EQ(field_values(stored, "trash"), std::vector<std::string>{"0"}) << stored;
+}
+
+// The organise page makes a group and a list; the list sorts by title; each
+// field of the editor, set through its own control, reaches the store.
+TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    const auto submit = [&](const char* id, const char* text) {
+        step({{"op", "input"}, {"id", id}, {"text", text}});
+        step({{"op", "submit"}, {"id", id}});
+        EXPECT_TRUE(await_stored(fmt::format("\"{}\"", text))) << id << " " << text << "\n" << stored;
+    };
+
+    step({{"op", "navigate"}, {"route", "organize"}});
+    step({{"op", "wait_for"}, {"id", "group_name"}});
+    submit("group_name", "Home");
+    submit("list_name", "Chores");
+
+    step({{"op", "navigate"}, {"route", "inbox"}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}});
+    for (const char* title : {"banana", "Apple", "cherry"}) submit("quick_capture", title);
+    step({{"op", "select"}, {"id", "sort"}, {"index", 1}});
+    step({{"op", "wait_idle"}});
+    for (const auto& [row, title] : {std::pair{0, "Apple"}, std::pair{2, "cherry"}}) {
+        step({{"op", "select"}, {"id", "item_list"}, {"index", row}});
+        step({{"op", "assert_text"}, {"id", "item_title"}, {"text", title}});
+    }
+
+    // Runs the step and waits until one more stored document has the field.
+    const auto step_adds_field = [&](const Json& change, const char* field) {
+        const std::size_t before = field_values(stored_documents(home.path()), field).size();
+        step(change);
+        for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+            stored = stored_documents(home.path());
+            if (field_values(stored, field).size() > before) return true;
+        }
+        return false;
+    };
+    step({{"op", "input"}, {"id", "item_body"}, {"text", "Stones and seeds"}});
+    EXPECT_TRUE(await_stored("\"Stones and seeds\"")) << stored;
+    for (const auto& [id, field] : {std::pair{"item_star", "star"}, std::pair{"item_today", "day"}, std::pair{"schedule", "due"}})
+        EXPECT_TRUE(step_adds_field({{"op", "toggle"}, {"id", id}, {"on", true}}, field)) << id << "\n" << stored;
+    step({{"op", "input"}, {"id", "tag_input"}, {"text", "garden"}});
+    EXPECT_TRUE(step_adds_field({{"op", "tap"}, {"id", "add_tag"}}, "tag:garden")) << stored;
+    step({{"op", "input"}, {"id", "step_input"}, {"text", "Dig a hole"}});
+    step({{"op", "tap"}, {"id", "add_step"}});
+    EXPECT_TRUE(await_stored("\"Dig a hole\"")) << stored;
+    EXPECT_TRUE(step_adds_field({{"op", "select"}, {"id", "item_color"}, {"index", 1}}, "color")) << stored;
+    // Last: in a list of its own, the task leaves the inbox and its editor.
+    EXPECT_TRUE(step_adds_field({{"op", "select"}, {"id", "parent_picker"}, {"index", 1}}, "parent")) << stored;
 }
 
 // The recorder sees the driver's steps as it would a person's actions: the
