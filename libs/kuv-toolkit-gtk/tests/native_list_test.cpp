@@ -292,6 +292,14 @@ TEST_F(NativeList, ThePinnedHeaderNamesTheSectionOfTheTopRowWhileScrolling) {
     const auto header_row = std::ranges::find(shown.bound, 22u, &kuv::gtk::lists::ShownRow::position);
     ASSERT_NE(header_row, shown.bound.end());
     EXPECT_EQ(cell_text(header_row->cell), section_text(2)) << "the row keeps its own cell";
+    graphene_rect_t row_bounds, copy_bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(header_row->cell, outer, &row_bounds));
+    ASSERT_TRUE(run_until([&] {
+        return gtk_widget_compute_bounds(kuv::gtk::lists::pinned_header_of(outer), outer, &copy_bounds) &&
+               copy_bounds.size.width > 0;
+    })) << "the copy is laid out";
+    EXPECT_NEAR(copy_bounds.origin.x, row_bounds.origin.x, 0.5) << "the copy covers its row";
+    EXPECT_NEAR(copy_bounds.size.width, row_bounds.size.width, 0.5);
 }
 
 TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {

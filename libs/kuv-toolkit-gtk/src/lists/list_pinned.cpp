@@ -11,6 +11,7 @@
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kuv::gtk::lists {
@@ -65,6 +66,21 @@ void install_layout(const std::weak_ptr<ListState>& weak, GtkWidget* cell) {
         });
 }
 
+// The theme pads the row widgets: the copy stands where the cells of the
+// rows stand, so it covers its row exactly.
+void line_up_with_rows(const ListState& state, GtkWidget* copy) {
+    GtkWidget* view = GTK_WIDGET(state.list_view);
+    for (const auto& [cell, row] : state.bound) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(cell, view, &bounds) || bounds.size.width <= 0) continue;
+        const double start = bounds.origin.x;
+        const double end = gtk_widget_get_width(view) - start - bounds.size.width;
+        gtk_widget_set_margin_start(copy, static_cast<int>(std::lround(std::max(start, 0.0))));
+        gtk_widget_set_margin_end(copy, static_cast<int>(std::lround(std::max(end, 0.0))));
+        return;
+    }
+}
+
 // Builds the copy of the header at `position`, then lets the previous copy go.
 void pin(const std::shared_ptr<ListState>& state, std::uint64_t position) {
     PinnedHeader& pinned = *state->pinned;
@@ -75,6 +91,7 @@ void pin(const std::shared_ptr<ListState>& state, std::uint64_t position) {
     pinned.position = position;
     if (previous && previous != pinned.key && config->release_cell) config->release_cell(*previous);
     pinned.height = 0;
+    line_up_with_rows(*state, pinned.cell);
     take_height(state, gtk_widget_get_width(pinned.cell));
     gtk_widget_set_visible(pinned.cell, TRUE);
 }
