@@ -95,10 +95,10 @@ struct ValueChanged { double value = 0; KUV_EVENT_EQ(ValueChanged); };          
 struct ValueCommitted { double value = 0; KUV_EVENT_EQ(ValueCommitted); };          // 5
 struct Selected { std::int64_t index = -1; KUV_EVENT_EQ(Selected); };               // 6: -1 nothing
 struct RowActivated { std::uint64_t position = 0; KUV_EVENT_EQ(RowActivated); };    // 7
-// Kinds whose role is not settled yet are named for their payload.
 // A toolkit that shows a sidebar's modes only in part reports the mode it
 // now presents.
 struct PresentationChanged { std::uint8_t mode = 0; KUV_EVENT_EQ(PresentationChanged); };  // 8
+// Kinds whose role is not settled yet are named for their payload.
 struct ReservedByte9 { std::uint8_t value = 0; KUV_EVENT_EQ(ReservedByte9); };      // 9
 struct SelectedMany { std::vector<std::uint64_t> positions; KUV_EVENT_EQ(SelectedMany); };  // 10
 struct FocusChanged { bool focused = false; KUV_EVENT_EQ(FocusChanged); };          // 11
