@@ -67,7 +67,7 @@ TEST(Event, EveryKindNameMatchesItsPayload) {
         {ev::ValueCommitted{}, EventKind::ValueCommitted},
         {ev::Selected{}, EventKind::Selected},
         {ev::RowActivated{}, EventKind::RowActivated},
-        {ev::ReservedByte8{}, EventKind::ReservedByte8},
+        {ev::PresentationChanged{}, EventKind::PresentationChanged},
         {ev::ReservedByte9{}, EventKind::ReservedByte9},
         {ev::SelectedMany{}, EventKind::SelectedMany},
         {ev::FocusChanged{}, EventKind::FocusChanged},

@@ -53,8 +53,13 @@ std::unordered_map<std::uint64_t, std::uint64_t> current_values(NodeId list, con
     std::unordered_map<std::uint64_t, std::uint64_t> values;
     if (const auto rows = list_registry::get(list)) {
         const std::uint64_t count = rows->len();
-        for (std::uint64_t position = 0; position < count; ++position)
-            values[detail::entry_key(driver, rows.get(), position)] = rows->entry_at(position).value;
+        for (std::uint64_t position = 0; position < count; ++position) {
+            const DisplayEntry entry = rows->entry_at(position);
+            const std::uint64_t identity = detail::entry_key(driver, rows.get(), position);
+            values[identity] = entry.value;
+            // A pinned copy of a header follows its header.
+            if (entry.kind == EntryKind::SectionHeader) values[pinned_header_identity(identity)] = entry.value;
+        }
         return values;
     }
     const std::uint64_t count = driver.row_count();

@@ -49,12 +49,8 @@ CellContent build_content(const ListDriver& driver, CellEntry entry, NodeId cell
     }
 }
 
-} // namespace
-
-void build_list_cell(const ListSource& source, std::uint64_t position, NativeHandle cell, bool sized) {
+void build_cell_as(const ListSource& source, CellEntry entry, std::uint64_t identity, NativeHandle cell, bool sized) {
     const ListDriver& driver = *source.driver;
-    const CellEntry entry = classify(source.rows.get(), position);
-    const std::uint64_t identity = entry_key(driver, source.rows.get(), position);
     CellRequest request = tree::list_cell(source.list, std::move(cell), entry.kind, identity, entry.value);
     switch (request.answer) {
     case CellRequest::Answer::Stop: return;
@@ -72,6 +68,22 @@ void build_list_cell(const ListSource& source, std::uint64_t position, NativeHan
     // New or rebound content renders before it is measured.
     drain_effects();
     tree::list_refresh_row(source.list, identity, sized);
+}
+
+} // namespace
+
+void build_list_cell(const ListSource& source, std::uint64_t position, NativeHandle cell, bool sized) {
+    const CellEntry entry = classify(source.rows.get(), position);
+    build_cell_as(source, entry, entry_key(*source.driver, source.rows.get(), position), std::move(cell), sized);
+}
+
+std::uint64_t build_pinned_header(const ListSource& source, std::uint64_t header_position, NativeHandle cell) {
+    const CellEntry entry = classify(source.rows.get(), header_position);
+    if (entry.kind != CellKind::SectionHeader) throw Panic("kuv: only a section header is pinned");
+    const std::uint64_t identity = pinned_header_identity(entry_key(*source.driver, source.rows.get(), header_position));
+    // Sized, the tree keeps the copy's element identifiers parked.
+    build_cell_as(source, entry, identity, std::move(cell), true);
+    return identity;
 }
 
 } // namespace kuv::detail

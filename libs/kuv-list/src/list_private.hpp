@@ -43,6 +43,10 @@ struct ListSource {
 // Builds or rebinds the cell the native list shows at a display position,
 // then measures it; `sized` hands the measured size back to the tree.
 void build_list_cell(const ListSource& source, std::uint64_t position, NativeHandle cell, bool sized);
+// Builds the section header at a display position into a cell apart from
+// its row, under the header's pinned identity (returned); the copy's element
+// identifiers stay parked.
+std::uint64_t build_pinned_header(const ListSource& source, std::uint64_t header_position, NativeHandle cell);
 
 // What the native list last reported as visible, shared by its report entries.
 // The report's form travels as the event's first word.

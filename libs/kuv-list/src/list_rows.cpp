@@ -23,6 +23,10 @@ std::uint64_t decoration_identity(DecorationKind kind) {
     return 0x5DA75C0FF5E70001ull + static_cast<std::uint64_t>(kind);
 }
 
+std::uint64_t pinned_header_identity(std::uint64_t header_identity) {
+    return std::rotl(header_identity, 17) ^ 0x3C6EF372FE94F82Bull;
+}
+
 Display build_display(std::uint64_t rows, const SectionOf& section_of, DecorationFlags flags) {
     Display display;
     display.entries.reserve(rows + rows / 4 + 5);
@@ -94,6 +98,18 @@ std::optional<std::uint64_t> ListRows::header_identity(std::uint64_t position) {
     const HeaderMark& mark = *std::prev(after);
     if (mark.position != position) return std::nullopt;
     return mark.identity;
+}
+
+std::optional<std::uint64_t> ListRows::header_above(std::uint64_t position) {
+    refresh();
+    {
+        auto entries = m_entries.borrow();
+        if (position >= entries->size() || (*entries)[position].kind == EntryKind::Decoration) return std::nullopt;
+    }
+    auto headers = m_headers.borrow();
+    auto after = std::ranges::upper_bound(*headers, position, {}, &HeaderMark::position);
+    if (after == headers->begin()) return std::nullopt;
+    return std::prev(after)->position;
 }
 
 std::uint64_t ListRows::len() {

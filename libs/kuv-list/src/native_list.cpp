@@ -119,8 +119,13 @@ NativeListConfig ListDriver::native_config(NodeId list, std::shared_ptr<ListDriv
     add_visible_range_entries(config, source);
     if (source.rows && DecorationFlags::of(settings).any())
         config.is_decoration = [source](std::uint64_t p) { return entry_is(source, p, EntryKind::Decoration); };
-    if (source.rows && settings.sections)
+    if (source.rows && settings.sections) {
         config.is_section_header = [source](std::uint64_t p) { return entry_is(source, p, EntryKind::SectionHeader); };
+        config.header_above = [source](std::uint64_t p) { return source.rows->header_above(p); };
+        config.build_pinned_header = [source](std::uint64_t header, NativeHandle cell) {
+            return detail::build_pinned_header(source, header, std::move(cell));
+        };
+    }
     if (settings.reorder) add_reorder_entries(config, source);
     // A sectioned list offers no native delete.
     if (settings.deletion && !settings.sections) add_delete_entries(config, source);

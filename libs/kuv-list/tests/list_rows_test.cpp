@@ -102,6 +102,15 @@ TEST_F(ListRowsTest, QueriesOfASectionedListWithDecorations) {
     EXPECT_EQ(rows->section_range(1), std::nullopt) << "a header has no range";
     EXPECT_EQ(rows->section_range(7), std::nullopt) << "a decoration has no range";
     EXPECT_EQ(list_registry::get(root), rows);
+
+    const struct {
+        std::uint64_t position;
+        std::optional<std::uint64_t> header;
+    } above[] = {{0, std::nullopt}, {1, 1}, {3, 1}, {4, 4}, {6, 4}, {7, std::nullopt}, {99, std::nullopt}};
+    for (const auto& [position, header] : above) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(rows->header_above(position), header) << "decorations and positions past the end have none";
+    }
 }
 
 TEST_F(ListRowsTest, RowsStartWithoutRows) {

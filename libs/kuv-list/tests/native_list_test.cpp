@@ -1,5 +1,6 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
+#include <kuv/base/panic.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_ops.hpp>
@@ -238,6 +239,31 @@ TEST_F(NativeListTest, ShownAgainACellIsReboundNotRebuilt) {
     config().build_cell(2, widget());  // key 10 now stands at position 2
     EXPECT_EQ(rebound, (Built{{"row", 1}}));
     EXPECT_EQ(built.size(), 4u);
+}
+
+// The header pinned above the rows is a copy in a cell of its own: the
+// header's row keeps its cell, and the copy follows its header.
+TEST_F(NativeListTest, APinnedHeaderIsACellApartThatFollowsItsHeader) {
+    add_sections({1, 1, 2, 2, 2});
+    configure();  // display: H 10 20 H 30 40 50
+    EXPECT_EQ(config().header_above(0), 0u);
+    EXPECT_EQ(config().header_above(4), 3u);
+    EXPECT_EQ(config().header_above(9), std::nullopt);
+
+    config().build_cell(3, widget());
+    const CellKey pinned = config().build_pinned_header(3, widget());
+    EXPECT_EQ(built, (Built{{"header", 2}, {"header", 2}})) << "built apart, not rebound";
+    EXPECT_NE(pinned, config().entry_key(3));
+    EXPECT_THAT(sim().sized_cells, ElementsAre(pinned)) << "sized, so its element identifiers stay parked";
+    EXPECT_THROW(config().build_pinned_header(4, widget()), Panic) << "only a header is pinned";
+
+    rebound.clear();
+    const std::vector<std::uint64_t> old_keys = keys, old_sections = sections;
+    keys = {5, 10, 20, 30, 40, 50};
+    sections = {1, 1, 1, 2, 2, 2};
+    list_apply_rows(list, {old_keys, std::span<const std::uint64_t>(old_sections)},
+                    {keys, std::span<const std::uint64_t>(sections)});
+    EXPECT_THAT(rebound, UnorderedElementsAre(Entry{"header", 3}, Entry{"header", 3})) << "the row and its copy";
 }
 
 TEST_F(NativeListTest, ACellReleasedWhileTheTreeIsInUseGoesAfterwards) {

@@ -284,6 +284,36 @@ TEST_F(NavMountTest, TheSwitchingModeOpensEveryPageInItemOrder) {
     EXPECT_EQ(selection->get_untracked(), "b");
 }
 
+// A toolkit that shows the modes only in part reports the one it switched
+// to; one that represents none (the GTK levels) has nothing to report.
+TEST_F(NavMountTest, ThePresentationTheToolkitReportsIsAppliedOnlyWhereItRepresentsModesInPart) {
+    struct Case {
+        const char* name;
+        SupportLevel represent;
+        std::vector<std::string> after_report;
+    };
+    const std::vector<Case> cases{
+        {"partial", SupportLevel::Partial, {"page a", "page b", "page c"}},
+        {"unsupported", SupportLevel::Unsupported, {"page a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        level(Cap::NavRepresent, c.represent);
+        const NodeId nav = mount(sidebar(nav_style_automatic));
+        ASSERT_THAT(destinations(nav), ElementsAre("page a")) << "split at first";
+
+        HeadlessTree::inject(nav, Value(ev::Clicked{}));
+        drain_effects();
+        EXPECT_THAT(destinations(nav), ElementsAre("page a")) << "other events pass by";
+
+        HeadlessTree::inject(nav, Value(ev::PresentationChanged{nav_mode::switching}));
+        drain_effects();
+        EXPECT_THAT(destinations(nav), ::testing::ElementsAreArray(c.after_report));
+    }
+}
+
 TEST_F(NavMountTest, TheRowListCarriesTheDragRulesOnlyWhereRowsAreReorderedNatively) {
     const auto draggable = [this] {
         NavReorderDrag<std::string> drag;

@@ -3,6 +3,7 @@
 // only the rows GTK shows have live cells.
 #include "native_list_fixture.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/list/list_tree.hpp>
 
 #include <random>
@@ -22,6 +23,35 @@ protected:
     std::vector<std::uint64_t> live_keys(NodeId list) {
         return kuv::with_tree([&](kuv::ListTree& t) { return t.list_live_row_keys(list); });
     }
+
+    // Sections of ten rows, each under a header labelled "Section <n>".
+    NodeId show_sectioned(const KeyedList& source, kuv::ListProps props) {
+        auto driver = source.driver();
+        driver->sections = kuv::ListDriver::Sections{
+            [](std::uint64_t row) { return row / 10; },
+            [](std::uint64_t first_row, NodeId cell) {
+                const kuv::Owner owner = kuv::create_owner();
+                kuv::with_tree([&](kuv::Tree& t) {
+                    const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
+                    t.append_child(cell, label);
+                    t.set_input_value(label, section_text(first_row / 10), 0);
+                });
+                return kuv::CellContent{owner, nullptr};
+            }};
+        const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
+            const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(props),
+                                              std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, true, false,
+                                              kuv::root_owner());
+            t.append_child(root, made);
+            t.layout_if_needed();
+            return made;
+        });
+        kuv::tree::list_configure(list, driver);
+        outer = widget_of(list);
+        gtk_window_present(GTK_WINDOW(window));
+        return list;
+    }
+    static std::string section_text(std::uint64_t section) { return "Section " + std::to_string(section); }
 };
 
 TEST_F(NativeList, RandomSourceEditsLeaveTheNativeRowsEqualToTheSource) {
@@ -169,28 +199,7 @@ TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
 
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     KeyedList source(30);
-    auto driver = source.driver();
-    driver->sections = kuv::ListDriver::Sections{
-        [](std::uint64_t row) { return row / 10; },
-        [](std::uint64_t first_row, NodeId cell) {
-            const kuv::Owner owner = kuv::create_owner();
-            kuv::with_tree([&](kuv::Tree& t) {
-                const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
-                t.append_child(cell, label);
-                t.set_input_value(label, "Section " + std::to_string(first_row / 10), 0);
-            });
-            return kuv::CellContent{owner, nullptr};
-        }};
-    const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
-        const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(kuv::ListProps{.selectable = true}),
-                                          std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, true, false, kuv::root_owner());
-        t.append_child(root, made);
-        t.layout_if_needed();
-        return made;
-    });
-    kuv::tree::list_configure(list, driver);
-    outer = widget_of(list);
-    gtk_window_present(GTK_WINDOW(window));
+    const NodeId list = show_sectioned(source, {.selectable = true});
     ASSERT_TRUE(run_until([&] { return snapshot().rows == 33 && !snapshot().bound.empty(); })) << "30 rows and 3 headers";
     ASSERT_TRUE(run_until([&] {
         for (const auto& row : snapshot().bound)
@@ -211,6 +220,86 @@ TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     ASSERT_TRUE(run_until([&] { return gtk_selection_model_is_selected(selection, 12); })) << "and is put back";
     kuv::tree::list_select_row(list, 25);
     EXPECT_TRUE(gtk_selection_model_is_selected(selection, 28)) << "rows are selected at their display positions";
+}
+
+// Sections of ten rows under their headers: display position p stands in
+// section p / 11, and the headers stand at multiples of 11.
+TEST_F(NativeList, ThePinnedHeaderNamesTheSectionOfTheTopRowWhileScrolling) {
+    KeyedList source(60);
+    show_sectioned(source, {.sectioned = true});
+    ASSERT_TRUE(run_until([&] { return snapshot().rows == 66 && !snapshot().bound.empty(); }));
+    GtkWidget* scrolled = GTK_WIDGET(kuv::gtk::lists::scrolled_window_of(outer));
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+
+    // The top row and whether it is a header standing wholly in view.
+    auto top_row = [&]() -> std::optional<std::pair<std::uint64_t, bool>> {
+        std::optional<std::pair<std::uint64_t, bool>> top;
+        for (const auto& row : snapshot().bound) {
+            // Rows GTK placed out of view keep their last place, hidden.
+            GtkWidget* shown_row = gtk_widget_get_parent(row.cell);
+            graphene_rect_t bounds;
+            if (!gtk_widget_get_child_visible(shown_row) || !gtk_widget_compute_bounds(shown_row, scrolled, &bounds)) continue;
+            if (bounds.size.height <= 0 || bounds.origin.y + bounds.size.height <= 0.5) continue;
+            if (!top || row.position < top->first) top = std::pair(row.position, bounds.origin.y >= -0.5);
+        }
+        return top;
+    };
+    // What the pinned header should show now: nothing while a header row
+    // stands wholly at the top.
+    auto expected = [&]() -> std::optional<std::string> {
+        const auto top = top_row();
+        if (!top || (top->first % 11 == 0 && top->second)) return std::nullopt;
+        return section_text(top->first / 11);
+    };
+    auto pinned = [&]() -> std::optional<std::string> {
+        GtkWidget* cell = kuv::gtk::lists::pinned_header_of(outer);
+        return cell && gtk_widget_get_visible(cell) ? cell_text(cell) : std::nullopt;
+    };
+
+    auto end_of_scroll = [&] { return gtk_adjustment_get_upper(vertical) - gtk_adjustment_get_page_size(vertical); };
+    ASSERT_TRUE(run_until([&] { return end_of_scroll() > 1000; })) << "66 rows are more than a page";
+    const double end = end_of_scroll();
+    std::set<std::string> seen;
+    // A new scroll value reaches the rows at the next paint.
+    int paints = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(scrolled);
+    const gulong counting = g_signal_connect_swapped(clock, "after-paint",
+                                                     G_CALLBACK(+[](int* count, GdkFrameClock*) { ++*count; }), &paints);
+    const kuv::Cleanup stop_counting = [&] { g_signal_handler_disconnect(clock, counting); };
+    auto scroll_to = [&](double value) {
+        const int before = paints;
+        gtk_adjustment_set_value(vertical, value);
+        return run_until([&] { return paints > before; });
+    };
+    for (double value = 0; value <= end; value += 37) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(scroll_to(value));
+        ASSERT_TRUE(run_until([&] { return pinned() == expected(); }))
+            << "pinned: " << pinned().value_or("nothing") << ", top: " << expected().value_or("a header") << " at "
+            << gtk_adjustment_get_value(vertical);
+        if (const auto shown = pinned()) seen.insert(*shown);
+    }
+    EXPECT_GE(seen.size(), 4u) << "the sections went by one after another";
+
+    // A header half scrolled out shows in its row and, pinned, above it.
+    ASSERT_TRUE(scroll_to(0));
+    ASSERT_TRUE(run_until([&] { return !pinned(); })) << "at the top the first header stands in view";
+    kuv::gtk::lists::scroll_to_row(outer, 22, kuv::gtk::lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return row_in_view(22) && top_row() && top_row()->first == 22; }));
+    ASSERT_TRUE(scroll_to(gtk_adjustment_get_value(vertical) + 5));
+    ASSERT_TRUE(run_until([&] { return pinned() == section_text(2); }));
+    const auto shown = snapshot();
+    const auto header_row = std::ranges::find(shown.bound, 22u, &kuv::gtk::lists::ShownRow::position);
+    ASSERT_NE(header_row, shown.bound.end());
+    EXPECT_EQ(cell_text(header_row->cell), section_text(2)) << "the row keeps its own cell";
+    graphene_rect_t row_bounds, copy_bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(header_row->cell, outer, &row_bounds));
+    ASSERT_TRUE(run_until([&] {
+        return gtk_widget_compute_bounds(kuv::gtk::lists::pinned_header_of(outer), outer, &copy_bounds) &&
+               copy_bounds.size.width > 0;
+    })) << "the copy is laid out";
+    EXPECT_NEAR(copy_bounds.origin.x, row_bounds.origin.x, 0.5) << "the copy covers its row";
+    EXPECT_NEAR(copy_bounds.size.width, row_bounds.size.width, 0.5);
 }
 
 TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {

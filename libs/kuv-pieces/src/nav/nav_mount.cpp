@@ -1,6 +1,8 @@
 // Where the sidebar's configuration meets the tree: the "kuv.nav" node, its
 // sidebar page with toolbar and row list, the shared state, and the effects
 // and host that keep them current. Everything belongs to the caller's owner.
+#include "node_piece.hpp"
+
 #include <kuv/pieces/nav_sidebar.hpp>
 
 #include <kuv/ambient/ambient.hpp>
@@ -220,7 +222,9 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
         mount_sidebar_search(*sidebar.search(), nav);
     }
 
-    AnyPieceBox content = stacked_content(menu_piece(state, sidebar, first), sidebar.take_accessory(), sidebar.take_footer());
+    AnyPieceBox row_list = sidebar.sections() ? sectioned_rows(state, *sidebar.sections(), build_rows(first))
+                                              : menu_piece(state, sidebar, first);
+    AnyPieceBox content = stacked_content(std::move(row_list), sidebar.take_accessory(), sidebar.take_footer());
     nav_scope::mount_in(state->scope(), std::move(content), page);
     state->on_select = [](const K&) {};
     if (list_column) mount_list_column(state, sidebar, title, props.list_column_shown);
@@ -246,11 +250,13 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     if (follows_size_class(levels, sidebar.style())) {
         create_layout_effect(nav, window, levels, sidebar.style(), sidebar.layout(), chosen.mode,
                              [state](std::uint8_t mode) { apply_mode(state, mode); });
+    } else if (follows_toolkit(levels)) {
+        attach_presentation_handler(nav, [state](std::uint8_t mode) { apply_mode(state, mode); });
     }
 
     const NodeId menu = state->row_list_node;
     NavRowsEffectOptions<K> rows;
-    rows.menu_rows = [menu](const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
+    if (!sidebar.sections()) rows.menu_rows = [menu](const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
                             std::optional<std::vector<std::uint64_t>> changed) {
         nav_menu_update::Items update{menu_items(items), {}, menu_position(selected)};
         if (changed) {

@@ -1,6 +1,7 @@
 #include <kuv/pieces/nav_presentation.hpp>
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -92,6 +93,17 @@ void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels
             apply_mode(mode);
         });
         *last_applied = mode;
+    });
+}
+
+bool follows_toolkit(const NavCapabilities& levels) { return levels.represent == SupportLevel::Partial; }
+
+void attach_presentation_handler(NodeId nav_node, std::function<void(std::uint8_t)> apply_mode) {
+    attach_node_handler(nav_node, [apply_mode = std::move(apply_mode)](const Value& value) {
+        const auto* changed = value.get<ev::PresentationChanged>();
+        if (!changed) return;
+        apply_mode(changed->mode);
+        tree::relayout();
     });
 }
 

@@ -15,25 +15,6 @@ namespace {
 constexpr std::uint32_t max_scroll_ticks = 240;
 constexpr double animation_microseconds = 250000;
 
-struct RowBounds {
-    std::uint32_t position = 0;
-    double y = 0;  // relative to the visible area
-    double height = 0;
-};
-
-std::vector<RowBounds> bound_bounds(const ListState& state) {
-    std::vector<RowBounds> rows;
-    for (const auto& [cell, position] : bound_in_order(state)) {
-        GtkWidget* row = gtk_widget_get_parent(cell);
-        graphene_rect_t bounds;
-        if (row == nullptr || !gtk_widget_get_visible(row) || !gtk_widget_get_child_visible(row) ||
-            !gtk_widget_compute_bounds(row, GTK_WIDGET(state.list_view), &bounds))
-            continue;
-        rows.push_back({position, bounds.origin.y, bounds.size.height});
-    }
-    return rows;
-}
-
 // The value that brings [y, y + height) into a page of `page` at `value`.
 double aligned_value(RowAlignment alignment, double value, double page, double maximum, double y, double height) {
     double target = value;
@@ -122,6 +103,19 @@ gboolean scroll_tick(GtkWidget*, GdkFrameClock* clock, gpointer data) noexcept {
 }
 
 } // namespace
+
+std::vector<RowBounds> bound_bounds(const ListState& state) {
+    std::vector<RowBounds> rows;
+    for (const auto& [cell, position] : bound_in_order(state)) {
+        GtkWidget* row = gtk_widget_get_parent(cell);
+        graphene_rect_t bounds;
+        if (row == nullptr || !gtk_widget_get_visible(row) || !gtk_widget_get_child_visible(row) ||
+            !gtk_widget_compute_bounds(row, GTK_WIDGET(state.list_view), &bounds))
+            continue;
+        rows.push_back({position, bounds.origin.y, bounds.size.height});
+    }
+    return rows;
+}
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListState& state) {
     const double page = gtk_adjustment_get_page_size(gtk_scrolled_window_get_vadjustment(state.scrolled));

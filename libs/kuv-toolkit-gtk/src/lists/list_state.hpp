@@ -21,6 +21,16 @@ struct BoundRow {
     bool filled = false;
 };
 
+// The header of the section at the top, shown pinned above the rows while
+// its own row is scrolled out of view. The copy is a cell apart from the
+// rows, built under a key of its own, so the header's row keeps its cell.
+struct PinnedHeader {
+    GtkWidget* cell = nullptr;  // owned by the overlay around the scrolled window
+    std::optional<std::uint64_t> position;  // of the header shown; none while hidden
+    std::optional<CellKey> key;             // of the copy's content
+    double height = 0;
+};
+
 struct ListState {
     std::uint64_t node_key = 0;
     GObjectPtr<GtkStringList> model;
@@ -55,10 +65,21 @@ struct ListState {
     std::uint64_t scroll_id = 0;
     gulong after_paint = 0;
     GdkFrameClock* frame_clock = nullptr;
+    // Sectioned lists only.
+    std::optional<PinnedHeader> pinned;
 };
 
 std::shared_ptr<ListState> list_state_for(GtkWidget* outer);
 std::weak_ptr<ListState> weak_state_of(GtkWidget* outer);
+
+// Where a bound row stands, relative to the visible area.
+struct RowBounds {
+    std::uint32_t position = 0;
+    double y = 0;
+    double height = 0;
+};
+// The bound rows GTK shows, ordered by position.
+std::vector<RowBounds> bound_bounds(const ListState& state);
 
 // The position GTK bound the cell to, or none when it is not bound.
 std::optional<std::uint32_t> bound_position(const BoundRow& row);
@@ -78,5 +99,13 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListSt
 // Rows that came near the visible ones get content, rows far from them let
 // theirs go.
 void fill_near_rows(const std::shared_ptr<ListState>& state);
+
+// Puts the scrolled window under an overlay that holds the pinned header;
+// answers the overlay, the list's outer widget.
+GtkWidget* add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* scrolled);
+// After a paint: pins the header of the section at the top, or hides it.
+void update_pinned_header(const std::shared_ptr<ListState>& state);
+// A new configuration dropped every cell: nothing is pinned any more.
+void forget_pinned_header(ListState& state);
 
 } // namespace kuv::gtk::lists

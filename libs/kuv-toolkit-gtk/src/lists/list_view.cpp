@@ -186,6 +186,7 @@ void follow_paints(const std::weak_ptr<ListState>& weak, GtkWidget* view) {
         if (!alive || alive->splice_scheduled) return;
         fill_near_rows(alive);
         report_visible_rows(*alive);
+        update_pinned_header(alive);
     });
 }
 
@@ -361,19 +362,21 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     gtk_widget_set_vexpand(scrolled, TRUE);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
     state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
+    GtkWidget* outer = props.sectioned ? add_pinned_header(state, scrolled) : scrolled;
     // Scrolling shows other rows: they are reported after the next paint.
     connect<void(GtkAdjustment*)>(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)), "value-changed",
                                   [weak](GtkAdjustment*) {
                                       if (const auto alive = weak.lock()) alive->report_pending = true;
                                   });
-    list_registry().insert(scrolled, std::move(state));
-    return scrolled;
+    list_registry().insert(outer, std::move(state));
+    return outer;
 }
 
 void configure_list(GtkWidget* outer, std::shared_ptr<const NativeListConfig> config) {
     const auto state = list_state_for(outer);
     if (!state) return;
     state->config = std::move(config);
+    forget_pinned_header(*state);
     state->report_pending = true;
     queue_list_deltas(outer, std::nullopt);
 }

@@ -1,6 +1,6 @@
 // The native side of a list node: a GtkListView over a string list with
 // one empty item per display row, whose row cells the framework fills by
-// position. Row deltas queue up and reach the model in one idle splice (or
+// position; a sectioned list pins the header of the section at the top. Row deltas queue up and reach the model in one idle splice (or
 // a reload when they do not fit); visible rows are reported after paints.
 //
 // The list's state is kept under its outer widget and goes with it; idle
@@ -65,6 +65,9 @@ std::optional<ListSnapshot> list_snapshot(GtkWidget* outer);
 // Whether the list waits for a splice, or for the report of its visible
 // rows while a report can still come (it then asks for another paint).
 bool list_is_busy(GtkWidget* outer);
+
+// The cell showing the pinned section header; null while none is pinned.
+GtkWidget* pinned_header_of(GtkWidget* outer);
 
 // The view and scrolled window inside the outer widget.
 GtkListView* list_view_of(GtkWidget* outer);

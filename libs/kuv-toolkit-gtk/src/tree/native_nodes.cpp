@@ -6,6 +6,7 @@
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
 #include "../input/pointer_targets.hpp"
+#include "../lists/list_view.hpp"
 #include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
@@ -213,8 +214,13 @@ bool NativeTree::toggle_visible(NodeId node_id) {
     return visible;
 }
 
+// A list's scrolled window may stand under the overlay of its pinned header.
 void NativeTree::watch_edge_overshoot(NodeId node_id, NodeId notify) {
-    if (const Node* found = live(node_id); found && found->widget) attach_pull_to_refresh(found->widget.get(), notify.packed());
+    const Node* found = live(node_id);
+    if (!found || !found->widget) return;
+    GtkWidget* widget = found->widget.get();
+    if (GtkScrolledWindow* list_scroller = lists::scrolled_window_of(widget)) widget = GTK_WIDGET(list_scroller);
+    attach_pull_to_refresh(widget, notify.packed());
 }
 
 bool NativeTree::toggle_sidebar(NodeId node_id) {

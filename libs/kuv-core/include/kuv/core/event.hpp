@@ -95,8 +95,10 @@ struct ValueChanged { double value = 0; KUV_EVENT_EQ(ValueChanged); };          
 struct ValueCommitted { double value = 0; KUV_EVENT_EQ(ValueCommitted); };          // 5
 struct Selected { std::int64_t index = -1; KUV_EVENT_EQ(Selected); };               // 6: -1 nothing
 struct RowActivated { std::uint64_t position = 0; KUV_EVENT_EQ(RowActivated); };    // 7
+// A toolkit that shows a sidebar's modes only in part reports the mode it
+// now presents.
+struct PresentationChanged { std::uint8_t mode = 0; KUV_EVENT_EQ(PresentationChanged); };  // 8
 // Kinds whose role is not settled yet are named for their payload.
-struct ReservedByte8 { std::uint8_t value = 0; KUV_EVENT_EQ(ReservedByte8); };      // 8
 struct ReservedByte9 { std::uint8_t value = 0; KUV_EVENT_EQ(ReservedByte9); };      // 9
 struct SelectedMany { std::vector<std::uint64_t> positions; KUV_EVENT_EQ(SelectedMany); };  // 10
 struct FocusChanged { bool focused = false; KUV_EVENT_EQ(FocusChanged); };          // 11
@@ -208,7 +210,7 @@ struct SelectionChanged { std::vector<std::uint64_t> keys; KUV_EVENT_EQ(Selectio
 
 using EventPayload = std::variant<
     ev::Clicked, ev::TextChanged, ev::Submitted, ev::SwitchChanged, ev::ValueChanged, ev::ValueCommitted,
-    ev::Selected, ev::RowActivated, ev::ReservedByte8, ev::ReservedByte9, ev::SelectedMany, ev::FocusChanged, ev::Tap,
+    ev::Selected, ev::RowActivated, ev::PresentationChanged, ev::ReservedByte9, ev::SelectedMany, ev::FocusChanged, ev::Tap,
     ev::LinkActivated, ev::TextSelectionChanged, ev::LongPress, ev::DoubleTap, ev::Press, ev::Pointer, ev::Swipe,
     ev::PointerKind, ev::ContextMenuRequested, ev::Pan, ev::Pinch, ev::Rotate, ev::Scroll, ev::Hover,
     ev::ScrollOffsetChanged, ev::ScrollingChanged, ev::ScrollValue, ev::VisibleRangeChanged, ev::ListReloaded,
@@ -231,7 +233,7 @@ enum class EventKind : std::uint8_t {
     ValueCommitted = 5,
     Selected = 6,
     RowActivated = 7,
-    ReservedByte8 = 8,
+    PresentationChanged = 8,
     ReservedByte9 = 9,
     SelectedMany = 10,
     FocusChanged = 11,

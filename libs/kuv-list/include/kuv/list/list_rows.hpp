@@ -61,6 +61,9 @@ Display build_display(std::uint64_t rows, const SectionOf& section_of, Decoratio
 // for each run.
 std::uint64_t section_run_identity(std::uint64_t section, std::uint64_t run);
 std::uint64_t decoration_identity(DecorationKind kind);
+// The identity of a copy of a section header shown apart from its row (the
+// header pinned above the rows), so the copy gets a cell of its own.
+std::uint64_t pinned_header_identity(std::uint64_t header_identity);
 
 // The identity of every entry, in display order.
 std::vector<std::uint64_t> entry_identities(const Display& display, const RowKeyOf& row_key);
@@ -88,6 +91,9 @@ public:
     std::optional<std::uint64_t> display_position(std::uint64_t row);
     std::optional<std::uint64_t> decoration_position(DecorationKind kind);
     std::optional<std::uint64_t> header_identity(std::uint64_t position);
+    // The position of the header of the section the entry at `position`
+    // belongs to; none before the first header and for decorations.
+    std::optional<std::uint64_t> header_above(std::uint64_t position);
     std::uint64_t len();
     DisplayEntry entry_at(std::uint64_t position);
     // Where rows start, or would appear when there are none.

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kuv {
@@ -46,6 +47,12 @@ struct NativeListConfig {
     // With a display index that has decorations, or sections.
     std::function<bool(std::uint64_t position)> is_decoration;
     std::function<bool(std::uint64_t position)> is_section_header;
+    // With sections: the header position of the section a position is in
+    // (none before the first header), and a copy of that header built into
+    // a cell apart from the list's rows, under a key of its own (returned)
+    // whose element identifiers stay parked, so only the row is found.
+    std::function<std::optional<std::uint64_t>(std::uint64_t position)> header_above;
+    std::function<CellKey(std::uint64_t header_position, NativeHandle cell)> build_pinned_header;
 
     // With the driver's reorder pair: a display position, or -1.
     std::function<std::int64_t(std::uint64_t from, std::uint64_t proposed)> reorder_target;

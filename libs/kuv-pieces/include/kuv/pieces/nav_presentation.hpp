@@ -3,7 +3,8 @@
 // capability levels, the requested style, the layout and the window's size
 // class. Where the toolkit represents every mode natively and the style is
 // automatic, the layout effect re-applies the choice when the size class
-// changes.
+// changes; where it represents them only in part, the toolkit reports the
+// mode it switched to and the presentation handler applies it.
 //
 //   auto levels = kuv::NavCapabilities::read();        // once, at mount
 //   auto chosen = kuv::nav_sidebar::choose_presentation(levels, style, layout,
@@ -68,6 +69,14 @@ bool follows_size_class(const NavCapabilities& levels, std::uint8_t style);
 // lays out, and calls `apply_mode` with the new mode.
 void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels, std::uint8_t style,
                           std::uint8_t layout, std::uint8_t mounted_mode, std::function<void(std::uint8_t)> apply_mode);
+
+// Whether the toolkit reports the modes it switches to itself.
+bool follows_toolkit(const NavCapabilities& levels);
+
+// Under the current owner: each `ev::PresentationChanged` the node receives
+// calls `apply_mode` with the reported mode, then lays out; other events
+// pass by.
+void attach_presentation_handler(NodeId nav_node, std::function<void(std::uint8_t)> apply_mode);
 
 } // namespace nav_sidebar
 

@@ -21,6 +21,7 @@
 #include <kuv/pieces/nav_drag.hpp>
 #include <kuv/pieces/nav_items.hpp>
 #include <kuv/pieces/nav_presentation.hpp>
+#include <kuv/pieces/nav_sections.hpp>
 #include <kuv/pieces/search.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/toolbar.hpp>
@@ -58,6 +59,7 @@ public:
     const std::optional<NavDragSetting<K>>& drag() const { return m_drag; }
     const std::function<void(const Value&)>& on_node_event() const { return m_on_node_event; }
     const std::optional<SidebarSearch>& search() const { return m_search; }
+    const std::optional<NavSections<K>>& sections() const { return m_sections; }
     // Each taken once, by the mount.
     std::function<AnyPieceBox()> take_accessory() { return std::exchange(m_accessory, nullptr); }
     std::function<AnyPieceBox()> take_footer() { return std::exchange(m_footer, nullptr); }
@@ -130,6 +132,11 @@ public:
         return std::move(*this).with(&NavSidebar::m_accessory, std::move(build));
     }
     NavSidebar footer(std::function<AnyPieceBox()> build) && { return std::move(*this).with(&NavSidebar::m_footer, std::move(build)); }
+    // The rows in a sectioned list, which pins the header of the section at
+    // the top where the toolkit can; drags are not offered there.
+    NavSidebar sectioned(NavSections<K> sections) && {
+        return std::move(*this).with(&NavSidebar::m_sections, std::optional<NavSections<K>>(std::move(sections)));
+    }
     NavSidebar toolbar(std::vector<ToolbarItem> items) && { return std::move(*this).with(&NavSidebar::m_toolbar, std::move(items)); }
     NavSidebar draggable(NavDragSetting<K> drag) && {
         return std::move(*this).with(&NavSidebar::m_drag, std::optional<NavDragSetting<K>>(std::move(drag)));
@@ -178,6 +185,7 @@ private:
     std::optional<NavDragSetting<K>> m_drag;
     std::function<void(const Value&)> m_on_node_event;
     std::optional<SidebarSearch> m_search;
+    std::optional<NavSections<K>> m_sections;
     std::function<AnyPieceBox()> m_accessory;
     std::function<AnyPieceBox()> m_footer;
     std::uint8_t m_style = nav_style_automatic;

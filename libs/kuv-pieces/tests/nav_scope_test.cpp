@@ -1,0 +1,68 @@
+// Navigation scopes around a build: open only while the content mounts,
+// closed again however the mount ends, and a scope without a node cutting
+// nested pieces off from the navigation around it.
+#include <kuv/tree/testing/core_fixture.hpp>
+
+#include <kuv/base/panic.hpp>
+#include <kuv/pieces/nav_scope.hpp>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kuv::testing {
+namespace {
+
+// Runs its work in place of mounting anything.
+struct Probe final : AnyPiece {
+    explicit Probe(std::function<void()> work) : work(std::move(work)) {}
+    NodeId mount(NodeId parent) && override {
+        work();
+        return parent;
+    }
+    std::function<void()> work;
+};
+
+AnyPieceBox probe(std::function<void()> work) { return std::make_unique<Probe>(std::move(work)); }
+
+class NavScopeTest : public CoreTest {};
+
+TEST_F(NavScopeTest, NestedBuildsSeeTheInnermostScopeUnlessItCutsThemOff) {
+    const NavScope outer{root, nullptr, nullptr, nullptr, nullptr};
+    NavScope cut = outer;
+    cut.node = NodeId::none();
+    std::optional<NavScope> seen_inside, seen_in_cut;
+    std::size_t depth_in_cut = 0;
+    nav_scope::mount_in(outer, probe([&] {
+                            seen_inside = nav_scope::innermost();
+                            nav_scope::mount_in(cut, probe([&] {
+                                                    seen_in_cut = nav_scope::innermost();
+                                                    depth_in_cut = nav_scopes::depth();
+                                                }),
+                                                root);
+                        }),
+                        root);
+    ASSERT_TRUE(seen_inside);
+    EXPECT_EQ(seen_inside->node, root);
+    EXPECT_FALSE(seen_in_cut) << "a scope without a node leaves nested pieces standing alone";
+    EXPECT_EQ(depth_in_cut, 2u) << "yet it counts as open";
+    EXPECT_FALSE(nav_scope::innermost());
+    EXPECT_EQ(nav_scopes::depth(), 0u);
+}
+
+TEST_F(NavScopeTest, AFailedBuildClosesItsScopeAndGate) {
+    const NavScope scope{root, nullptr, nullptr, nullptr, nullptr};
+    const NavGate gate = std::make_shared<const std::function<bool()>>([] { return true; });
+    EXPECT_THROW(nav_scope::mount_gated(gate, scope, probe([] { throw Panic("kuv: the build failed"); }), root), Panic);
+    EXPECT_EQ(nav_scopes::depth(), 0u);
+    EXPECT_TRUE(nav_watchers::snapshot().empty());
+
+    // The stacks are usable again.
+    std::size_t depth = 0;
+    nav_scope::mount_gated(gate, scope, probe([&] { depth = nav_scopes::depth() + nav_watchers::snapshot().size(); }), root);
+    EXPECT_EQ(depth, 2u);
+}
+
+} // namespace
+} // namespace kuv::testing

@@ -1,0 +1,140 @@
+// The sidebar's sectioned row list on the headless tree: headers above their
+// items in rows of one height, rows that follow titles, badges and sources,
+// sections the user leaves out, and choices and selection both ways.
+#include "shown_text.hpp"
+
+#include <kuv/tree/testing/core_fixture.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
+
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/nav/nav.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/nav_sidebar.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/spec/list_props.hpp>
+
+#include <gmock/gmock.h>
+#include <glib.h>
+
+#include <set>
+
+namespace kuv::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class NavSectionsTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        install_glib_posters();
+        nav::reset();
+        for (const Cap cap : {Cap::NavSplit, Cap::NavTabs, Cap::NavContentList, Cap::Toolbar})
+            record->capabilities[static_cast<std::size_t>(cap)] = SupportLevel::Native;
+        selection.emplace(create_signal(owner, std::string()));
+        badge.emplace(create_signal(owner, std::string("3")));
+        lists.emplace(create_signal(owner, std::vector<std::string>{"work", "home"}));
+        hidden.emplace(create_signal(owner, std::set<std::string>()));
+    }
+    void TearDown() override {
+        CoreTest::TearDown();
+        nav::reset();
+    }
+
+    static NavItem<std::string> item(const std::string& key) { return NavItem<std::string>(key, "T" + key); }
+    // "Smart" (inbox, today with a badge), then "Lists" from a source; the
+    // headers have no ids, so they are keyed by their first item.
+    NodeId mount() {
+        auto sidebar = NavSidebar<std::string>()
+                           .section("Smart", {item("inbox"), item("today").badge([this] { return badge->get(); })})
+                           .dynamic_section("Lists",
+                                            [this] {
+                                                std::vector<NavItem<std::string>> items;
+                                                for (const auto& key : lists->get()) items.push_back(item(key));
+                                                return items;
+                                            })
+                           .selected_by(Binding<std::string>::of(*selection))
+                           .sectioned(NavSections<std::string>{[this] { return hidden->get(); }});
+        with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+        drain();
+        return tree::find_by_element_id("nav_sections").value();
+    }
+    void drain() {
+        drain_effects();
+        while (g_main_context_iteration(nullptr, FALSE)) drain_effects();
+    }
+
+    // The labels of each row the native list shows, non-empty ones joined.
+    std::vector<std::string> shown(NodeId list) {
+        headless->show_all_rows(list);
+        auto& native = *headless->list_sim(list);
+        std::vector<std::string> rows;
+        for (std::uint64_t position = 0; position < native.shown.size(); ++position) {
+            const std::uint64_t id = native.shown[position];
+            const auto& cell = native.cells.at(id == ~std::uint64_t{0} ? native.config.entry_key(position) : id);
+            rows.push_back(labels_under(cell.node));
+        }
+        return rows;
+    }
+    std::string labels_under(NodeId node) {
+        std::string text;
+        const auto* found = headless->node(node);
+        if (found->kind == "kuv.label") text = shown_label_text(*headless, *record, node);
+        for (const NodeId child : found->children) {
+            const std::string inner = labels_under(child);
+            if (inner.empty()) continue;
+            text += (text.empty() ? "" : " ") + inner;
+        }
+        return text;
+    }
+
+    std::optional<Signal<std::string>> selection;
+    std::optional<Signal<std::string>> badge;
+    std::optional<Signal<std::vector<std::string>>> lists;
+    std::optional<Signal<std::set<std::string>>> hidden;
+};
+
+TEST_F(NavSectionsTest, HeadersStandAboveTheirItemsInRowsOfOneHeightAndFollowTheItems) {
+    const NodeId list = mount();
+    const auto* props = headless->node(list)->props.get<ListProps>();
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(props->sectioned);
+    EXPECT_EQ(props->fixed_row_height(), nav_section_row_height);
+    EXPECT_THAT(shown(list), ElementsAre("Smart", "Tinbox", "Ttoday 3", "Lists", "Twork", "Thome"));
+
+    badge->set("4");
+    lists->set({"home", "garden"});
+    drain();
+    EXPECT_THAT(shown(list), ElementsAre("Smart", "Tinbox", "Ttoday 4", "Lists", "Thome", "Tgarden"));
+}
+
+TEST_F(NavSectionsTest, ASectionLeftOutGoesWithItsItemsAndComesBack) {
+    const NodeId list = mount();
+    hidden->set({"inbox"});  // the "Smart" header's key is "header:inbox"
+    drain();
+    EXPECT_THAT(shown(list), ElementsAre("Lists", "Twork", "Thome"));
+
+    hidden->set({"nothing of ours"});
+    drain();
+    EXPECT_THAT(shown(list), ElementsAre("Smart", "Tinbox", "Ttoday 3", "Lists", "Twork", "Thome"));
+}
+
+TEST_F(NavSectionsTest, AChosenRowSelectsItsItemAndTheSelectionShowsInTheList) {
+    const NodeId list = mount();
+    EXPECT_EQ(selection->get_untracked(), "inbox") << "the first item is selected at mount";
+
+    HeadlessTree::inject(list, Value(ev::Selected{4}));  // the display position, headers counted
+    drain();
+    EXPECT_EQ(selection->get_untracked(), "work");
+    EXPECT_EQ(nav::current_route(), "work");
+
+    selection->set("today");
+    drain();
+    EXPECT_THAT(headless->list_sim(list)->selected, ElementsAre(1u));
+    hidden->set({"inbox"});
+    drain();
+    EXPECT_TRUE(headless->list_sim(list)->selected.empty()) << "the selected item left the list";
+}
+
+} // namespace
+} // namespace kuv::testing
