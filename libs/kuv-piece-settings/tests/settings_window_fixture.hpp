@@ -13,6 +13,7 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/preferences_window.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
@@ -40,14 +41,12 @@ protected:
         kuv::testing::install_glib_posters();
         set_toolkit_name("gtk");
         localization::set_locale("en");
-        window = gtk_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(window), 560, 640);
         host = gtk_fixed_new();
-        gtk_window_set_child(GTK_WINDOW(window), host);
         auto native = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
         kuv::gtk::NativeTree* tree = native.get();
         install_tree(std::move(native));
         root = with_tree([&](Tree&) { return tree->mount_root(host, 560, 640); });
+        window = make_window();
         kuv::gtk::set_event_sink([](std::uint64_t key, Event event) {
             event_sink(key == no_target ? std::nullopt : std::optional(NodeId::unpack(key)), std::move(event));
         });
@@ -60,6 +59,16 @@ protected:
         gtk_window_destroy(GTK_WINDOW(window));
     }
 
+    // A plain window around the root's host; the panel shows its pages in a stack.
+    virtual GtkWidget* make_window() {
+        GtkWidget* made = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(made), 560, 640);
+        gtk_window_set_child(GTK_WINDOW(made), host);
+        return made;
+    }
+    // The widget that is mapped once the content shows.
+    virtual GtkWidget* shown_widget() { return host; }
+
     // Mounts the settings window's content for these groups and shows it.
     void show(Preferences description) {
         registry = std::move(description).install();
@@ -69,7 +78,7 @@ protected:
         with_owner(owner, [&] { std::move(*piece).mount(root); });
         drain_effects();
         gtk_window_present(GTK_WINDOW(window));
-        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_mapped(host); }));
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_mapped(shown_widget()); }));
         settle();
     }
 
@@ -113,6 +122,22 @@ protected:
     NodeId root;
     Owner owner;
     std::shared_ptr<SettingsRegistry> registry;
+};
+
+// The settings window as the toolkit's preferences window, the root's host
+// inside it as the framework's window would have it.
+class PreferencesWindowTest : public SettingsWindowTest {
+protected:
+    GtkWidget* make_window() override {
+        AppConfig description;
+        description.title = "Settings";
+        description.default_size = {560, 640};
+        const kuv::gtk::BuiltWindow built = kuv::gtk::build_preferences_window(nullptr, description, root.packed());
+        gtk_fixed_put(GTK_FIXED(built.content_host), host, 0, 0);
+        return GTK_WIDGET(built.window);
+    }
+    GtkWidget* shown_widget() override { return window; }
+    AdwPreferencesWindow* dialog() { return ADW_PREFERENCES_WINDOW(window); }
 };
 
 } // namespace kuv::settings::testing

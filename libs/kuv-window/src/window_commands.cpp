@@ -42,7 +42,8 @@ bool open_preferences() {
     }
     auto description = std::move(registration->description);
     description.window_id = std::string(kPreferencesId);
-    description.attached = 1;
+    // A registered kind of attached window is kept.
+    if (description.attached == 0) description.attached = 1;
     windows::open_window(description, [content = registration->content](NodeId root) { (*content)(root); });
     return true;
 }

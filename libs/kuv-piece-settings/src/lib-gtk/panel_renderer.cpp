@@ -1,7 +1,8 @@
 // The renderer of the panel node: one libadwaita preferences page per
-// settings group, in a view stack with a switcher above it, built once and
-// then changed in place. The slots' widgets arrive in the panel's own fixed
-// container and are moved from there into their rows and hosts.
+// settings group, in the preferences window the panel sits in or else in a
+// view stack with a switcher above it, built once and then changed in
+// place. The slots' widgets arrive in the panel's own fixed container and
+// are moved from there into their rows and hosts.
 #include "settings_gtk_state.hpp"
 
 #include <kuv/base/panic.hpp>
@@ -9,6 +10,7 @@
 #include <kuv/piece-settings/slots.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/preferences_window.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
@@ -60,7 +62,10 @@ int page_content_height(GtkWidget* page, int for_width) {
 }
 
 std::optional<std::string> visible_page_name(const ShellState& state) {
-    const char* name = adw_view_stack_get_visible_child_name(ADW_VIEW_STACK(state.stack.get()));
+    const char* name =
+        state.mode == ShellMode::Dialog
+            ? adw_preferences_window_get_visible_page_name(ADW_PREFERENCES_WINDOW(state.container.get()))
+            : adw_view_stack_get_visible_child_name(ADW_VIEW_STACK(state.container.get()));
     if (!name) return std::nullopt;
     return std::string(name);
 }
@@ -150,8 +155,45 @@ GtkWidget* stacked_pages(ShellState& state, const ShellProps& props) {
     }
     gtk_widget_set_vexpand(stack, TRUE);
     gtk_box_append(GTK_BOX(box), stack);
-    state.stack = WidgetRef::share(stack);
+    state.container = WidgetRef::share(stack);
     return box;
+}
+
+// The pages go into a view stack with a switcher, over the panel's leaflet.
+void show_stacked(ShellState& state, const ShellProps& props) {
+    GtkWidget* panel = state.panel.get();
+    GtkWidget* leaflet = subpage_leaflet(stacked_pages(state, props));
+    state.leaflet = WidgetRef::share(leaflet);
+    // The framework sizes the panel through its size request; the host (which
+    // asks for nothing itself) takes exactly that, and the pages get it.
+    GtkWidget* host = new_slot_host(false);
+    gtk_widget_set_parent(leaflet, host);
+    gtk_fixed_put(GTK_FIXED(panel), host, 0, 0);
+    g_object_bind_property(panel, "width-request", host, "width-request", G_BINDING_SYNC_CREATE);
+    g_object_bind_property(panel, "height-request", host, "height-request", G_BINDING_SYNC_CREATE);
+}
+
+// The pages become the preferences window's own; the panel shows nothing.
+void show_in_dialog(ShellState& state, const ShellProps& props, AdwPreferencesWindow* dialog) {
+    state.mode = ShellMode::Dialog;
+    state.container = WidgetRef::share(GTK_WIDGET(dialog));
+    for (const ShellPage& page : props.pages)
+        adw_preferences_window_add(dialog, ADW_PREFERENCES_PAGE(state.pages.at(page.name).get()));
+    adw_preferences_window_set_search_enabled(dialog, state.pages.size() > 1);
+    if (state.pages.contains(props.selected)) adw_preferences_window_set_visible_page_name(dialog, props.selected.c_str());
+}
+
+// Tells the node of every page the user switches to.
+void report_page_changes(const std::shared_ptr<ShellState>& state) {
+    const bool dialog = state->mode == ShellMode::Dialog;
+    kuv::gtk::connect<void(GObject*, GParamSpec*)>(
+        state->container.get(), dialog ? "notify::visible-page" : "notify::visible-child-name",
+        [weak = std::weak_ptr<ShellState>(state)](GObject*, GParamSpec*) {
+            const auto alive = weak.lock();
+            if (!alive || alive->updating) return;
+            if (const auto name = visible_page_name(*alive))
+                kuv::gtk::deliver_event(alive->node, ev::Custom{std::string(panel_select_event), *name, 0});
+        });
 }
 
 GtkWidget* create_shell(const AnyValue& props_value, std::uint64_t node) {
@@ -179,25 +221,13 @@ GtkWidget* create_shell(const AnyValue& props_value, std::uint64_t node) {
     GtkWidget* panel = gtk_fixed_new();
     gtk_widget_set_overflow(panel, GTK_OVERFLOW_HIDDEN);
     state->panel = WidgetRef::share(panel);
-    GtkWidget* leaflet = subpage_leaflet(stacked_pages(*state, *props));
-    state->leaflet = WidgetRef::share(leaflet);
-    // The framework sizes the panel through its size request; the host (which
-    // asks for nothing itself) takes exactly that, and the pages get it.
-    GtkWidget* host = new_slot_host(false);
-    gtk_widget_set_parent(leaflet, host);
-    gtk_fixed_put(GTK_FIXED(panel), host, 0, 0);
-    g_object_bind_property(panel, "width-request", host, "width-request", G_BINDING_SYNC_CREATE);
-    g_object_bind_property(panel, "height-request", host, "height-request", G_BINDING_SYNC_CREATE);
-
-    const std::weak_ptr<ShellState> weak = state;
-    watch_subpages(weak);
-    kuv::gtk::connect<void(AdwViewStack*, GParamSpec*)>(
-        state->stack.get(), "notify::visible-child-name", [weak](AdwViewStack*, GParamSpec*) {
-            const auto alive = weak.lock();
-            if (!alive || alive->updating) return;
-            if (const auto name = visible_page_name(*alive))
-                kuv::gtk::deliver_event(alive->node, ev::Custom{std::string(panel_select_event), *name, 0});
-        });
+    if (AdwPreferencesWindow* dialog = kuv::gtk::preferences_window_for(props->window)) {
+        show_in_dialog(*state, *props, dialog);
+    } else {
+        show_stacked(*state, *props);
+        watch_subpages(state);
+    }
+    report_page_changes(state);
     settings_gtk_state().panels.borrow()->insert_or_assign(panel, std::move(state));
     return panel;
 }
@@ -253,7 +283,10 @@ void replace_page_sections(ShellState& state, const ShellUpdate& update) {
 void select_page(ShellState& state, const std::string& name) {
     if (!state.pages.contains(name) || visible_page_name(state) == name) return;
     state.updating = true;
-    adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(state.stack.get()), name.c_str());
+    if (state.mode == ShellMode::Dialog)
+        adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(state.container.get()), name.c_str());
+    else
+        adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(state.container.get()), name.c_str());
     state.updating = false;
 }
 
@@ -264,7 +297,9 @@ void apply_update(ShellState& state, const ShellUpdate& update) {
     case ShellUpdateKind::PageTitle:
         if (const WidgetRef page = lookup(state.pages, update.name)) {
             adw_preferences_page_set_title(ADW_PREFERENCES_PAGE(page.get()), text);
-            adw_view_stack_page_set_title(adw_view_stack_get_page(ADW_VIEW_STACK(state.stack.get()), page.get()), text);
+            if (state.mode == ShellMode::Stack)
+                adw_view_stack_page_set_title(adw_view_stack_get_page(ADW_VIEW_STACK(state.container.get()), page.get()),
+                                              text);
         }
         break;
     case ShellUpdateKind::SectionTitle:

@@ -56,12 +56,18 @@ struct PushedPage {
     std::function<void()> closed;
 };
 
-// One panel node. Pages live in a view stack with a switcher above it, the
-// first page of a leaflet that sub-pages are pushed on.
+// Where a panel shows its pages, chosen once: the preferences window it
+// sits in, or a view stack with a switcher above it.
+enum class ShellMode : std::uint8_t { Dialog = 0, Stack = 1 };
+
+// One panel node. In a stack, the pages are the first page of the panel's
+// leaflet that sub-pages are pushed on; in a dialog, sub-pages are pushed on
+// a leaflet of their own that the window presents while any is open.
 struct ShellState {
-    WidgetRef panel;    // the node's own GtkFixed, where slot widgets wait
-    WidgetRef stack;    // the AdwViewStack
-    WidgetRef leaflet;  // the AdwLeaflet
+    ShellMode mode = ShellMode::Stack;
+    WidgetRef panel;      // the node's own GtkFixed, where slot widgets wait
+    WidgetRef container;  // the AdwPreferencesWindow (Dialog) or the AdwViewStack (Stack)
+    WidgetRef leaflet;    // the AdwLeaflet of sub-pages; in a dialog, none while none is open
     std::vector<PushedPage> subpages;
     std::uint64_t node = 0;
     std::map<std::string, WidgetRef> pages;
@@ -101,7 +107,7 @@ WidgetRef slot_widget(std::uint64_t slot_id);
 void build_shell_rows(GtkWidget* group, const std::vector<ShellRow>& rows, std::uint64_t panel_node,
                       BuiltSections& built);
 
-// The leaflet whose first page is `pages` and on which sub-pages are pushed.
+// The leaflet on which sub-pages are pushed, its first page `pages` when given.
 GtkWidget* subpage_leaflet(GtkWidget* pages);
 // Pushes a titled page showing the slot over the node's panel; `closed`
 // runs once the user has left it for good. False without such a panel.

@@ -100,6 +100,9 @@ void register_surfaces(const std::shared_ptr<SettingsRegistry>& registry, double
     AppConfig description = settings_window_description(*registry);
     description.default_size = {width, height};
     description.fit_height = true;
+    // The group list is a native panel where the toolkit has preference
+    // windows; it then adds its pages to the window.
+    description.attached = kPreferencesDialogWindow;
     windows::register_preferences(std::move(description), content_of([registry] { return settings_group_list(registry); }));
 }
 

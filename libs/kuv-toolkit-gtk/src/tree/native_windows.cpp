@@ -15,6 +15,7 @@
 #include <kuv/toolkit-gtk/application.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/preferences_window.hpp>
 #include <kuv/toolkit-gtk/title_bar.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
@@ -30,16 +31,19 @@ NodeId NativeTree::main_window() {
     return m_nodes.windows().front();
 }
 
-// A top-level window of the application around a new window root. One
-// presented as a dialog stands over the window the user is in; libadwaita
-// here has no dialogs inside windows, and without any window to stand over
-// it keeps its size.
+// A top-level window of the application around a new window root, or the
+// preferences window when that is asked for. One presented as a dialog
+// stands over the window the user is in; libadwaita here has no dialogs
+// inside windows, and without any window to stand over it keeps its size.
 WindowPresentation NativeTree::present_window(const AppConfig& description, std::uint8_t presentation) {
     const auto application = detail::toolkit_state().application.get();
     if (!application || !GTK_IS_APPLICATION(application.get())) return {WindowOutcome::Unsupported, NodeId{}};
     const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, false,
                                     true, root_owner());
-    const BuiltWindow built = build_window(GTK_APPLICATION(application.get()), description, root.packed());
+    GtkApplication* gtk_application = GTK_APPLICATION(application.get());
+    const BuiltWindow built = presentation == kPreferencesDialogWindow
+                                  ? build_preferences_window(gtk_application, description, root.packed())
+                                  : build_window(gtk_application, description, root.packed());
     if (presentation != 0) {
         if (GtkWindow* parent = detail::dialog_parent()) {
             gtk_window_set_transient_for(built.window, parent);

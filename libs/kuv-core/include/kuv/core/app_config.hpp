@@ -48,7 +48,8 @@ struct AppConfig {
     bool decorated = true;
     bool resizable = true;
     // 0 a regular window; anything else is attached to the current window
-    // and never keeps the application running.
+    // and never keeps the application running. `kPreferencesDialogWindow`
+    // asks for the toolkit's preferences dialog, whose pages the content adds.
     std::uint8_t attached = 0;
 
     // A copy with the version or the window identifier replaced.
@@ -65,6 +66,7 @@ struct AppConfig {
 };
 
 inline constexpr std::uint8_t kTransparentBackground = 4;
+inline constexpr std::uint8_t kPreferencesDialogWindow = 3;
 
 } // namespace kuv
 
