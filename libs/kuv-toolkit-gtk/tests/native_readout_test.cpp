@@ -113,8 +113,8 @@ TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
 TEST_F(NativeReadout, ACaptureWaitsForThePaintAfterItsRequest) {
     build();
     const auto unshown = tree->capture_after_paint(std::nullopt, 1);
-    ASSERT_TRUE(unshown.get<std::string>());
-    EXPECT_EQ(*unshown.get<std::string>(), "no window to capture");
+    ASSERT_TRUE(unshown.get<kuv::PaintCheckpoint>());
+    EXPECT_EQ(*unshown.get<kuv::PaintCheckpoint>(), kuv::PaintCheckpoint::Pending) << "nothing painted yet";
     show();
 
     const auto state = [&](std::uint64_t capture) {
