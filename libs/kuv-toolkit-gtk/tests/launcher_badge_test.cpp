@@ -77,15 +77,21 @@ protected:
 TEST_F(LauncherBadge, EveryChangeSendsTheWholeStateForTheApplication) {
     kuv::gtk::NativeTree tree;
     tree.set_badge_count(5);
-    tree.set_badge_progress(0.5);
-    tree.set_badge_progress(1.7);
+    tree.set_badge_progress({2, 0.5});
+    tree.set_badge_progress({4, 1.7});
     tree.set_badge_count(0);
-    tree.set_badge_progress(std::nullopt);
-    const std::vector<Message> sent = updates(5);
-    ASSERT_EQ(sent.size(), 5u);
+    tree.set_badge_progress({3, 0.25});
+    tree.set_badge_progress({9, 0.75});
+    tree.set_badge_progress({1, 0.8});
+    tree.set_badge_progress({0, 0.8});
+    const std::vector<Message> sent = updates(8);
+    ASSERT_EQ(sent.size(), 8u);
+    // Codes 0 and 1 hide the progress, from 2 on it shows, from 4 on the
+    // entry is urgent as well; the count stays as it was.
     const std::vector<Shown> expected{
-        {5, true, 0, false, false}, {5, true, 0.5, true, false}, {5, true, 1.0, true, false},
-        {0, false, 1.0, true, false}, {0, false, 0, false, false},
+        {5, true, 0, false, false},     {5, true, 0.5, true, false},  {5, true, 1.0, true, true},
+        {0, false, 1.0, true, true},    {0, false, 0.25, true, false}, {0, false, 0.75, true, true},
+        {0, false, 0, false, false},    {0, false, 0, false, false},
     };
     for (std::size_t i = 0; i < sent.size(); ++i) {
         SCOPED_TRACE(i);
@@ -103,7 +109,7 @@ TEST_F(LauncherBadge, WithoutASessionBusTheStateIsKeptForTheNextUpdate) {
         kuv::testing::ScopedEnv no_bus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
         tree.set_badge_count(3);
     }
-    tree.set_badge_progress(0.25);
+    tree.set_badge_progress({2, 0.25});
     const std::vector<Message> sent = updates(1);
     ASSERT_GE(sent.size(), 1u);
     EXPECT_EQ(shown_by(sent.back()), (Shown{3, true, 0.25, true, false}));

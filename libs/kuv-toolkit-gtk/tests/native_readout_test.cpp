@@ -2,6 +2,7 @@
 // window: composed opacity, frames and fills, and the wait for a paint
 // before a capture.
 #include "native_tree_fixture.hpp"
+#include "shell/presented_dialogs.hpp"
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/spec/fill.hpp>
@@ -11,6 +12,7 @@ namespace {
 
 using kuv::NodeId;
 using kuv::gtk::testing::NativeTreeTest;
+using kuv::gtk::testing::run_for;
 using kuv::gtk::testing::run_until;
 
 constexpr kuv::Rgba teal = kuv::Rgba::from_bytes(0, 128, 128);
@@ -113,8 +115,8 @@ TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
 TEST_F(NativeReadout, ACaptureWaitsForThePaintAfterItsRequest) {
     build();
     const auto unshown = tree->capture_after_paint(std::nullopt, 1);
-    ASSERT_TRUE(unshown.get<std::string>());
-    EXPECT_EQ(*unshown.get<std::string>(), "no window to capture");
+    ASSERT_TRUE(unshown.get<kuv::PaintCheckpoint>());
+    EXPECT_EQ(*unshown.get<kuv::PaintCheckpoint>(), kuv::PaintCheckpoint::Pending) << "nothing painted yet";
     show();
 
     const auto state = [&](std::uint64_t capture) {
@@ -130,6 +132,32 @@ TEST_F(NativeReadout, ACaptureWaitsForThePaintAfterItsRequest) {
     ASSERT_TRUE(tree->capture_after_paint(panel, 4).get<kuv::PaintCheckpoint>())
         << "any node of a shown window names that window";
     EXPECT_EQ(*tree->capture_after_paint(NodeId{99, 7}, 5).get<std::string>(), "window is gone");
+}
+
+// The node's widget stands for a dialog's content here.
+TEST_F(NativeReadout, ADialogIsCapturedOnceItHasSettled) {
+    build();
+    show();
+    GtkWidget* dialog = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 200, 100);
+    kuv::gtk::detail::register_presented_dialog(widget_of(panel), GTK_WINDOW(dialog));
+    const auto state = [&](std::uint64_t capture) {
+        const auto answer = tree->capture_after_paint(panel, capture);
+        const auto* checkpoint = answer.get<kuv::PaintCheckpoint>();
+        return checkpoint ? std::optional(*checkpoint) : std::nullopt;
+    };
+    EXPECT_EQ(tree->capture_dialog(panel).error(), "dialog not presented");
+    EXPECT_EQ(state(6), kuv::PaintCheckpoint::Pending) << "never shown";
+
+    gtk_window_present(GTK_WINDOW(dialog));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(dialog); }));
+    EXPECT_EQ(state(7), kuv::PaintCheckpoint::Pending) << "still opening";
+    run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(state(7), kuv::PaintCheckpoint::Pending) << "no paint is awaited while the dialog opens";
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(run_until([&] { return state(7) == kuv::PaintCheckpoint::Ready; }));
+    EXPECT_TRUE(tree->capture_dialog(panel));
+    gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
 TEST_F(NativeReadout, WindowsAreCapturedByTheirNodes) {

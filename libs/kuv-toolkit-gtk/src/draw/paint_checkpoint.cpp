@@ -36,18 +36,20 @@ void stop_waiting(Checkpoint& checkpoint) {
 
 } // namespace
 
-std::expected<PaintCheckpoint, std::string> paint_checkpoint(GtkWidget* window, std::uint64_t capture) {
+PaintCheckpoint paint_checkpoint(GtkWidget* window, std::uint64_t capture) {
     auto& checkpoint = current();
     if (checkpoint && checkpoint->window == window && checkpoint->capture == capture)
         return checkpoint->painted ? PaintCheckpoint::Ready : PaintCheckpoint::Pending;
 
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
-    if (!clock) return std::unexpected("no window to capture");
+    if (!clock) return PaintCheckpoint::Pending;
     if (checkpoint) stop_waiting(*checkpoint);
     checkpoint = std::make_shared<Checkpoint>(Checkpoint{window, capture, false, GObjectPtr<GdkFrameClock>::share(clock), 0});
     checkpoint->handler = g_signal_connect_data(clock, "after-paint", G_CALLBACK(on_after_paint),
                                                 new std::shared_ptr<Checkpoint>(checkpoint), forget, GConnectFlags{});
     gtk_widget_queue_draw(window);
+    // A window with nothing to redraw would otherwise skip the paint.
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     return PaintCheckpoint::Pending;
 }
 

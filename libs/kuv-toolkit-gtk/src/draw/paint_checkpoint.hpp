@@ -7,14 +7,13 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
-#include <expected>
-#include <string>
 
 namespace kuv::gtk::draw {
 
-// The first ask for a capture number waits for the window's next paint
-// (and asks for a redraw); later asks answer Ready once it painted.
-// "no window to capture" when the window has no frame clock (not shown).
-std::expected<PaintCheckpoint, std::string> paint_checkpoint(GtkWidget* window, std::uint64_t capture);
+// The first ask for a capture number waits for the widget's next paint
+// (and asks for a redraw); later asks answer Ready once it painted. A
+// widget that is not realized yet has no paint to wait for: Pending, and
+// the next ask tries again.
+PaintCheckpoint paint_checkpoint(GtkWidget* widget, std::uint64_t capture);
 
 } // namespace kuv::gtk::draw

@@ -1,11 +1,13 @@
 // Window capture, the image store with decoding, encoding and rendering,
-// and PDF export; text measurement is not built yet.
+// PDF export, and text measurement.
+#include "../draw/dialog_capture.hpp"
 #include "../draw/paint_checkpoint.hpp"
 #include "../draw/pdf_export.hpp"
 #include "../draw/widget_capture.hpp"
 #include "../images/decoded_images.hpp"
 #include "../images/image_encoding.hpp"
 #include "../images/image_rendering.hpp"
+#include "../text/text_metrics.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -23,33 +25,30 @@ std::expected<Png, std::string> NativeTree::capture_root_window() {
     return draw::capture_png(GTK_WIDGET(native));
 }
 
-namespace {
-
-// The toplevel that shows the widget; null without one.
-GtkWidget* toplevel_of(GtkWidget* widget) {
-    GtkNative* native = widget ? gtk_widget_get_native(widget) : nullptr;
-    return native ? GTK_WIDGET(native) : nullptr;
-}
-
-} // namespace
-
+// The main window's root answers for the main window; another node owning
+// a widget is a dialog's or a window's content.
 std::expected<Png, std::string> NativeTree::capture_dialog(NodeId window) {
+    if (!m_nodes.windows().empty() && window == m_nodes.windows().front()) return capture_window();
     const Node* node = live(window);
-    GtkWidget* native = node ? toplevel_of(node->widget.get()) : nullptr;
-    if (!native) return std::unexpected("window is gone");
-    return draw::capture_png(native);
+    if (!node || !node->widget) return std::unexpected("window is gone");
+    return draw::capture_dialog(node->widget.get());
 }
 
 AnyValue NativeTree::capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) {
     const auto& windows = m_nodes.windows();
-    const std::optional<NodeId> shown = window ? window : windows.empty() ? std::nullopt : std::optional(windows.front());
-    const Node* node = shown ? live(*shown) : nullptr;
-    if (!node) return AnyValue::make<std::string>("window is gone");
-    GtkWidget* native = toplevel_of(node->widget.get());
-    if (!native) return AnyValue::make<std::string>("no window to capture");
-    const auto state = draw::paint_checkpoint(native, capture);
-    if (!state) return AnyValue::make<std::string>(state.error());
-    return AnyValue::make<PaintCheckpoint>(*state);
+    GtkWidget* widget = nullptr;
+    if (!window || (!windows.empty() && *window == windows.front())) {
+        const Node* root = windows.empty() ? nullptr : live(windows.front());
+        if (!root || !root->widget) return AnyValue::make<std::string>("no window to capture");
+        widget = root->widget.get();
+    } else {
+        const Node* node = live(*window);
+        if (!node || !node->widget) return AnyValue::make<std::string>("window is gone");
+        const auto target = draw::paint_target(node->widget.get());
+        if (!target) return AnyValue::make<PaintCheckpoint>(PaintCheckpoint::Pending);
+        widget = *target;
+    }
+    return AnyValue::make<PaintCheckpoint>(draw::paint_checkpoint(widget, capture));
 }
 
 SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Native; }
@@ -111,8 +110,14 @@ void NativeTree::export_pdf(std::uint64_t request, std::vector<PdfPage> pages, P
     deliver_event(no_target, std::move(result));
 }
 
-std::vector<std::string> NativeTree::font_families() { return {}; }
+std::vector<std::string> NativeTree::font_families() {
+    std::vector<std::string> names;
+    for (auto& family : text::font_families()) names.push_back(std::move(family.name));
+    return names;
+}
 
-AnyValue NativeTree::text_metrics(AnyValue, std::string) { return {}; }
+TextMetrics NativeTree::text_metrics(const TextStyle& style, std::string text) {
+    return text::measure_text(style, text);
+}
 
 } // namespace kuv::gtk

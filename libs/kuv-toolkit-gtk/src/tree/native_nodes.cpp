@@ -271,8 +271,6 @@ std::optional<Accessibility> NativeTree::accessibility(NodeId node_id) {
     return found ? std::optional(found->accessibility) : std::nullopt;
 }
 
-AnyValue NativeTree::presentation_state(NodeId) { return {}; }
-
 std::vector<AnyValue> NativeTree::snapshot_elements() { return {}; }
 
 std::optional<NodeId> NativeTree::find_by_element_id(std::string_view element_id) {

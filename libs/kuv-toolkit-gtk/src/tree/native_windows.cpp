@@ -4,6 +4,7 @@
 // the status item is not built yet.
 #include "../lib/log_targets.hpp"
 #include "../lib/toolkit_state.hpp"
+#include "../shell/presented_dialogs.hpp"
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
 #include "../tray/launcher_badge.hpp"
@@ -47,6 +48,7 @@ WindowPresentation NativeTree::present_window(const AppConfig& description, std:
     if (presentation != 0) {
         if (GtkWindow* parent = detail::dialog_parent()) {
             gtk_window_set_transient_for(built.window, parent);
+            detail::register_presented_dialog(built.content_host, built.window);
         } else {
             gtk_window_set_resizable(built.window, FALSE);
         }
@@ -194,10 +196,10 @@ void NativeTree::set_badge_count(std::optional<std::int64_t> count) {
     LauncherBadge::update(props);
 }
 
-void NativeTree::set_badge_progress(std::optional<double> progress) {
+void NativeTree::set_badge_progress(BadgeProgress progress) {
     LauncherProps props = LauncherBadge::current();
-    props.progress = progress;
-    props.urgent.reset();
+    props.progress = progress.shown() ? std::optional(progress.fraction) : std::nullopt;
+    props.urgent = progress.urgent() ? std::optional(true) : std::nullopt;
     LauncherBadge::update(props);
 }
 

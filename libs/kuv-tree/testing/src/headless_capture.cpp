@@ -30,6 +30,7 @@ void HeadlessTree::export_pdf(std::uint64_t, std::vector<PdfPage>, PdfMetadata) 
 
 std::vector<std::string> HeadlessTree::font_families() { note("font_families"); return {}; }
 
-AnyValue HeadlessTree::text_metrics(AnyValue, std::string) { note("text_metrics"); return {}; }
+// Without a text system every text measures nothing.
+TextMetrics HeadlessTree::text_metrics(const TextStyle&, std::string) { note("text_metrics"); return {}; }
 
 } // namespace kuv::testing

@@ -216,8 +216,6 @@ std::optional<Accessibility> HeadlessTree::accessibility(NodeId node_id) {
 
 AnyValue HeadlessTree::read_native_value(NodeId) { note("read_native_value"); return {}; }
 
-AnyValue HeadlessTree::presentation_state(NodeId) { note("presentation_state"); return {}; }
-
 std::vector<AnyValue> HeadlessTree::snapshot_elements() { note("snapshot_elements"); return {}; }
 
 std::optional<NodeId> HeadlessTree::find_by_element_id(std::string_view element_id) {

@@ -87,7 +87,7 @@ void HeadlessTree::refresh_native(bool) { note("refresh_native"); }
 
 void HeadlessTree::set_badge_count(std::optional<std::int64_t>) { note("set_badge_count"); }
 
-void HeadlessTree::set_badge_progress(std::optional<double>) { note("set_badge_progress"); }
+void HeadlessTree::set_badge_progress(BadgeProgress) { note("set_badge_progress"); }
 
 void HeadlessTree::set_status_item(bool shown) { note("set_status_item"); m_record->status_item_requests.push_back(shown); }
 

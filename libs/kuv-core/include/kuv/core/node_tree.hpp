@@ -98,7 +98,6 @@ public:
     virtual AnyValue accessibility_state(NodeId node) = 0;
     virtual std::optional<Accessibility> accessibility(NodeId node) = 0;
     virtual AnyValue read_native_value(NodeId node) = 0;
-    virtual AnyValue presentation_state(NodeId node) = 0;
     virtual std::vector<AnyValue> snapshot_elements() = 0;
     virtual std::optional<NodeId> find_by_element_id(std::string_view element_id) = 0;
 };

@@ -30,6 +30,18 @@ struct WindowSizeRequest {
 };
 using WindowStateRequest = std::variant<WindowMode, WindowSizeRequest>;
 
+// The launcher badge's progress as a state code with its fraction: codes 0
+// and 1 hide the progress, 2 and above show the fraction, and 4 and above
+// also ask for the user's attention.
+struct BadgeProgress {
+    std::uint8_t state = 0;
+    double fraction = 0;
+
+    bool shown() const { return state >= 2; }
+    bool urgent() const { return state >= 4; }
+    friend bool operator==(const BadgeProgress&, const BadgeProgress&) = default;
+};
+
 enum class WindowOutcome : std::uint8_t { Created, BuiltLater, Unsupported };
 struct WindowPresentation {
     WindowOutcome outcome = WindowOutcome::Unsupported;
@@ -73,7 +85,7 @@ public:
 
     // Outside the windows.
     virtual void set_badge_count(std::optional<std::int64_t> count) = 0;
-    virtual void set_badge_progress(std::optional<double> progress) = 0;
+    virtual void set_badge_progress(BadgeProgress progress) = 0;
     virtual void set_status_item(bool shown) = 0;
     virtual void update_status_item(AnyValue status_item) = 0;
 

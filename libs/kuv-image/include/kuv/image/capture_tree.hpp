@@ -11,6 +11,7 @@
 #include <kuv/image/encode_options.hpp>
 #include <kuv/image/image_descriptor.hpp>
 #include <kuv/image/pdf_pages.hpp>
+#include <kuv/image/text_metrics.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -47,9 +48,9 @@ public:
                               double height, double scale) = 0;
     virtual void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) = 0;
 
-    // Text.
+    // Text: the names of the font families, in the text system's order.
     virtual std::vector<std::string> font_families() = 0;
-    virtual AnyValue text_metrics(AnyValue style, std::string text) = 0;
+    virtual TextMetrics text_metrics(const TextStyle& style, std::string text) = 0;
 };
 
 } // namespace kuv

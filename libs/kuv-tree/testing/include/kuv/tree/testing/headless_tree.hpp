@@ -199,7 +199,6 @@ public:
     AnyValue accessibility_state(NodeId node) override;
     std::optional<Accessibility> accessibility(NodeId node) override;
     AnyValue read_native_value(NodeId node) override;
-    AnyValue presentation_state(NodeId node) override;
     std::vector<AnyValue> snapshot_elements() override;
     std::optional<NodeId> find_by_element_id(std::string_view element_id) override;
 
@@ -256,7 +255,7 @@ public:
     void open_url(std::string url) override;
     void refresh_native(bool can_go_back) override;
     void set_badge_count(std::optional<std::int64_t> count) override;
-    void set_badge_progress(std::optional<double> progress) override;
+    void set_badge_progress(BadgeProgress progress) override;
     void set_status_item(bool shown) override;
     void update_status_item(AnyValue status_item) override;
     bool is_dark() override;
@@ -330,7 +329,7 @@ public:
                       double scale) override;
     void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) override;
     std::vector<std::string> font_families() override;
-    AnyValue text_metrics(AnyValue style, std::string text) override;
+    TextMetrics text_metrics(const TextStyle& style, std::string text) override;
 
 private:
     friend class HeadlessSubview;
