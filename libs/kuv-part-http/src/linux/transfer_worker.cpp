@@ -16,6 +16,8 @@ namespace kuv::http {
 namespace {
 
 constexpr int poll_timeout_ms = 1000;
+// A burst of parallel transfers leaves at most this many handles waiting for reuse.
+constexpr std::size_t most_idle_easies = 8;
 
 }  // namespace
 
@@ -23,6 +25,10 @@ TransferWorker::TransferWorker(const CurlLibrary* library) {
     if (!library) return;
     m_multi = library->multi_init();
     if (m_multi) m_library = library;
+}
+
+TransferWorker::~TransferWorker() {
+    for (CURL* easy : m_idle_easies) m_library->easy_cleanup(easy);
 }
 
 TransferWorker& TransferWorker::shared() {
@@ -98,7 +104,7 @@ void TransferWorker::carry_out(WorkerCommand& command) {
 }
 
 void TransferWorker::start(TransferSpec& spec) {
-    auto configured = configure_transfer(*m_library, m_multi, spec);
+    auto configured = configure_transfer(*m_library, m_multi, idle_easy(), spec);
     if (!configured) {
         if (spec.sink) (*spec.sink)(event::Failed{configured.error()});
         if (spec.websocket_sink) (*spec.websocket_sink)(ws_event::Error{configured.error()});
@@ -135,12 +141,29 @@ std::unique_ptr<TransferState> TransferWorker::take(std::uint64_t id) {
     return state;
 }
 
+// Reset handles skip the allocation and the defaults of a fresh one; the
+// connections stay with the multi handle either way.
+CURL* TransferWorker::idle_easy() {
+    if (m_idle_easies.empty()) return m_library->easy_init();
+    CURL* easy = m_idle_easies.back();
+    m_idle_easies.pop_back();
+    return easy;
+}
+
+// A WebSocket's handle owns its connection, so only an HTTP transfer's is kept.
+void TransferWorker::retire(std::unique_ptr<TransferState> state) {
+    if (state->websocket || m_idle_easies.size() >= most_idle_easies) return;
+    m_library->easy_reset(state->easy);
+    m_idle_easies.push_back(std::exchange(state->easy, nullptr));
+}
+
 void TransferWorker::cancel(std::uint64_t id) {
     auto state = take(id);
     if (!state) return;
     state->deliver(event::Failed{error::Cancelled{}});
     state->sink = nullptr;
-    if (state->websocket) end_websocket(*state, ws_event::Closed{1000, {}});
+    if (state->websocket) return end_websocket(*state, ws_event::Closed{1000, {}});
+    retire(std::move(state));
 }
 
 TransferState* TransferWorker::connection(std::uint64_t id) {
@@ -178,6 +201,7 @@ void TransferWorker::complete(CURL* easy, CURLcode result) {
         state->deliver(event::Metrics{gather_metrics(*m_library, state->easy)});
         state->deliver(event::End{});
     }
+    retire(std::move(state));
 }
 
 void TransferWorker::complete_upgrade(std::unique_ptr<TransferState> state, CURLcode result) {
