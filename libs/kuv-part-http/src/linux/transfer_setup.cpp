@@ -182,6 +182,7 @@ std::expected<std::unique_ptr<TransferState>, Error> configure_transfer(const Cu
     state->url = spec.request.url;
     state->body = std::move(*body);
     state->sink = spec.sink;
+    state->credit = spec.credit;
     if (spec.kind == TransferKind::WebSocket) state->websocket.emplace().sink = spec.websocket_sink;
     if (holds_nul(state->url)) return std::unexpected(error::BadUrl{state->url});
 

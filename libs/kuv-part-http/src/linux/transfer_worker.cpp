@@ -9,7 +9,6 @@
 #include <kuv/async/worker_thread.hpp>
 
 #include <atomic>
-#include <limits>
 
 namespace kuv::http {
 
@@ -56,8 +55,7 @@ void TransferWorker::enqueue(WorkerCommand command) {
         m_queue.push_back(std::move(command));
     }
     // A command that finds others waiting is taken with them, in the pass the
-    // first one's wake-up starts: a request's start and its first credit
-    // wake the worker once.
+    // first one's wake-up starts.
     if (first_waiting) m_library->multi_wakeup(m_multi);
 }
 
@@ -95,7 +93,7 @@ void TransferWorker::carry_out(WorkerCommand& command) {
         [this](auto& value) {
             using Kind = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Kind, command::Start>) start(*value.spec);
-            if constexpr (std::is_same_v<Kind, command::Grant>) grant(value);
+            if constexpr (std::is_same_v<Kind, command::Resume>) resume(value.id);
             if constexpr (std::is_same_v<Kind, command::Cancel>) cancel(value.id);
             if constexpr (std::is_same_v<Kind, command::Send>) send(value);
             if constexpr (std::is_same_v<Kind, command::Close>) close(value);
@@ -115,13 +113,12 @@ void TransferWorker::start(TransferSpec& spec) {
     m_transfers.emplace(spec.id, std::move(state));
 }
 
-void TransferWorker::grant(const command::Grant& grant) {
-    const auto found = m_transfers.find(grant.id);
+// A WebSocket needs nothing more: the pass after this command watches its
+// socket again.
+void TransferWorker::resume(std::uint64_t id) {
+    const auto found = m_transfers.find(id);
     if (found == m_transfers.end()) return;
     auto& state = *found->second;
-    state.credit = state.credit > std::numeric_limits<std::uint32_t>::max() - grant.count
-                       ? std::numeric_limits<std::uint32_t>::max()
-                       : state.credit + grant.count;
     if (state.paused) {
         state.paused = false;
         m_library->easy_pause(state.easy, CURLPAUSE_CONT);
@@ -233,7 +230,7 @@ void TransferWorker::serve_websockets() {
         // Without credit the socket is not watched for reading: the frames
         // waiting there would wake every wait at once.
         short events = 0;
-        if (state->credit != 0) events |= CURL_WAIT_POLLIN;
+        if (state->credit->available()) events |= CURL_WAIT_POLLIN;
         if (!state->websocket->sends.empty()) events |= CURL_WAIT_POLLOUT;
         if (state->websocket->socket != CURL_SOCKET_BAD && events != 0)
             m_wait_set.push_back(curl_waitfd{state->websocket->socket, events, 0});

@@ -23,9 +23,9 @@ namespace command {
 struct Start {
     std::unique_ptr<TransferSpec> spec;
 };
-struct Grant {
+// Credit came for a transfer that stalled without it, or for a WebSocket.
+struct Resume {
     std::uint64_t id;
-    std::uint32_t count;
 };
 struct Cancel {
     std::uint64_t id;
@@ -41,7 +41,7 @@ struct Close {
     std::string reason;
 };
 }  // namespace command
-using WorkerCommand = std::variant<command::Start, command::Grant, command::Cancel, command::Send, command::Close>;
+using WorkerCommand = std::variant<command::Start, command::Resume, command::Cancel, command::Send, command::Close>;
 
 class TransferWorker final {
 public:
@@ -77,7 +77,7 @@ private:
     [[noreturn]] void run();
     void carry_out(WorkerCommand& command);
     void start(TransferSpec& spec);
-    void grant(const command::Grant& grant);
+    void resume(std::uint64_t id);
     void cancel(std::uint64_t id);
     void send(command::Send& send);
     void close(command::Close& close);
