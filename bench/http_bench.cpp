@@ -11,9 +11,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -97,18 +96,18 @@ LoopbackServer& server() {
     return instance;
 }
 
-// One GET through the transport, with credit for the whole body.
+// One GET through the transport, with credit for the whole body. The answer
+// is awaited on one atomic word: a caller parked on it costs one futex wait
+// and the worker one wake, where a mutex and condition variable made the
+// woken caller block again on the mutex the notifier still held.
 std::size_t transport_get(Transport& transport, const std::string& url) {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::size_t received = 0;
+    std::atomic<int> finished = 0;
+    std::size_t received = 0;  // written by the worker before it sets `finished`
     auto sink = std::make_shared<const std::function<void(TransportEvent)>>([&](TransportEvent event) {
-        std::lock_guard lock(mutex);
         if (const auto* chunk = std::get_if<event::Chunk>(&event)) received += chunk->bytes.size();
         if (std::holds_alternative<event::End>(event) || std::holds_alternative<event::Failed>(event)) {
-            finished = true;
-            done.notify_one();
+            finished.store(1, std::memory_order_release);
+            finished.notify_one();
         }
     });
     PreparedRequest request;
@@ -116,8 +115,7 @@ std::size_t transport_get(Transport& transport, const std::string& url) {
     request.url = url;
     request.connect_timeout = std::chrono::seconds(10);
     transport.start(std::move(request), sink)->grant(1u << 20);
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return finished; });
+    finished.wait(0, std::memory_order_acquire);
     return received;
 }
 

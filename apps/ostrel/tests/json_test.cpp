@@ -103,6 +103,8 @@ TEST(DocumentJson, Refusals) {
         {"comma after", title_json() + ","},
         {"unescaped control character", title_json("\"a\x01\"")},
         {"invalid UTF-8", title_json("\"a\xff\"")},
+        {"UTF-8 sequence cut by the closing quote", title_json("\"a\xc3\"")},
+        {"UTF-8 sequence cut by an escape", title_json("\"\xe2\x82\\n\"")},
         {"lone surrogate", title_json(R"("\ud800")")},
         {"top level array", "[" + title_json() + "]"},
         {"empty text", ""},

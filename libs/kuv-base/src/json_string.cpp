@@ -6,11 +6,17 @@ namespace kuv {
 
 namespace {
 
+// Characters that need no escape are copied in runs.
 void write_escaped(std::string_view text, std::string& out) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
-    for (char ch : text) {
-        auto byte = static_cast<unsigned char>(ch);
+    std::size_t run_start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char ch = text[at];
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch != '"' && ch != '\\' && byte >= 0x20) continue;
+        out.append(text.substr(run_start, at - run_start));
+        run_start = at + 1;
         switch (ch) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -20,15 +26,12 @@ void write_escaped(std::string_view text, std::string& out) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out.push_back(hex[byte >> 4]);
-                out.push_back(hex[byte & 0xf]);
-            } else {
-                out.push_back(ch);
-            }
+            out += "\\u00";
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 0xf]);
         }
     }
+    out.append(text.substr(run_start));
     out.push_back('"');
 }
 

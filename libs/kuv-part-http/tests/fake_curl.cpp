@@ -33,6 +33,12 @@ struct FakeFunctions {
         return current->m_easies.back().get();
     }
     static void easy_cleanup(CURL* easy) { easy_of(easy).cleaned_up = true; }
+    static void easy_reset(CURL* easy) {
+        auto& fake = easy_of(easy);
+        const unsigned resets = fake.resets + 1;
+        fake = FakeEasy{};
+        fake.resets = resets;
+    }
 
     static CURLcode easy_setopt(CURL* handle, CURLoption option, ...) {
         auto& easy = easy_of(handle);
@@ -162,6 +168,7 @@ FakeCurl::FakeCurl(unsigned version_num) {
         {"curl_easy_setopt", reinterpret_cast<void*>(&FakeFunctions::easy_setopt)},
         {"curl_easy_getinfo", reinterpret_cast<void*>(&FakeFunctions::easy_getinfo)},
         {"curl_easy_pause", reinterpret_cast<void*>(&FakeFunctions::easy_pause)},
+        {"curl_easy_reset", reinterpret_cast<void*>(&FakeFunctions::easy_reset)},
         {"curl_multi_init", reinterpret_cast<void*>(&FakeFunctions::multi_init)},
         {"curl_multi_add_handle", reinterpret_cast<void*>(&FakeFunctions::multi_add_handle)},
         {"curl_multi_remove_handle", reinterpret_cast<void*>(&FakeFunctions::multi_remove_handle)},

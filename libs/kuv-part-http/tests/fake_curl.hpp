@@ -32,6 +32,7 @@ struct FakeEasy {
     bool added = false;
     bool answered = false;
     bool cleaned_up = false;
+    unsigned resets = 0;  // survives the reset it counts
 };
 
 class FakeCurl {
@@ -43,6 +44,7 @@ public:
 
     const CurlLibrary* library() const { return m_library ? &*m_library : nullptr; }
     FakeEasy& last_easy() { return *m_easies.back(); }
+    std::size_t easies_made() const { return m_easies.size(); }
 
     // The upgrade's answer, as header lines, and libcurl's result for it.
     std::vector<std::string> upgrade_answer{"HTTP/1.1 101 Switching Protocols", "Upgrade: websocket", ""};

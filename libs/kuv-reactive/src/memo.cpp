@@ -15,9 +15,15 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     detail::CellRef& stored = head(key).cell;
     if (stored && memo->equals) {
         detail::ReadBorrow borrow(*stored.get());
-        if (memo->equals(*stored.get(), *value.get())) return;
+        if (memo->equals(*stored.get(), *value.get())) {
+            if (memo->reuses_cells) memo->spare_cell = std::move(value);
+            return;
+        }
     }
-    stored = std::move(value);
+    detail::CellRef replaced = std::exchange(stored, std::move(value));
+    // A reader that still holds the old value keeps it to itself.
+    if (memo->reuses_cells && replaced && replaced.get()->is_unshared() && replaced.get()->is_free())
+        memo->spare_cell = std::move(replaced);
     memo->changed_at = now;
     ++clock;
 }
@@ -62,6 +68,7 @@ void refresh_memo(ReactiveKey key) {
     std::shared_ptr<const MemoCompute> compute;
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner;
+    CellRef spare;
     {
         HeldRuntime runtime;
         NodeSlot* memo = runtime->nodes.get(key);
@@ -69,16 +76,18 @@ void refresh_memo(ReactiveKey key) {
         compute = memo->compute;
         owner = memo->owner;
         cleanups = std::exchange(memo->cleanups, {});
+        spare = std::move(memo->spare_cell);
     }
     run_cleanups(cleanups);
     CellRef value;
-    run_observed(key, owner, [&] { value = (*compute)(); });
+    run_observed(key, owner, [&] { value = (*compute)(std::move(spare)); });
     if (!value) return;
     HeldRuntime runtime;
     runtime->store_memo_value(key, std::move(value));
 }
 
-ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, const CreationSite& site) {
+ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
+                             const CreationSite& site) {
     ReactiveKey key;
     {
         HeldRuntime runtime;
@@ -86,6 +95,7 @@ ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEqu
         NodeSlot& memo = runtime->nodes.at(key);
         memo.compute = std::move(compute);
         memo.equals = equals;
+        memo.reuses_cells = reuses_cells;
         memo.state = NodeState::Dirty;
     }
     refresh_memo(key);

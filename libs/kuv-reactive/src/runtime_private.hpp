@@ -63,6 +63,10 @@ struct NodeSlot {
     CreationSite site{"", 0, 0};
     std::shared_ptr<const detail::MemoCompute> compute;
     detail::MemoEquals equals = nullptr;
+    // A memo's value cell that nothing reads any more, refilled by its next
+    // run; kept only where the memo's type allows it.
+    detail::CellRef spare_cell;
+    bool reuses_cells = false;
 };
 
 struct ContextEntry {

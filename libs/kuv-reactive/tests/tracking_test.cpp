@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace kuv {
@@ -280,6 +281,51 @@ TEST(Memo, EqualValueKeepsTheCellAndLeavesTheEffectUnrun) {
         source.set(-1);
         drain_effects();
         EXPECT_EQ(runs, 2);
+    });
+}
+
+TEST(Memo, RecomputeRefillsTheCellItReplacedBefore) {
+    run_fresh([] {
+        Signal<int> source{1};
+        Memo<int> doubled{[&] { return source.get() * 2; }};
+        auto stored = [&] { return inspect([&](ReactiveRuntime& runtime) { return runtime.head(doubled.key()).cell.get(); }); };
+        const detail::ValueCell* first = stored();
+        source.set(2);
+        EXPECT_EQ(doubled.get(), 4);
+        EXPECT_NE(stored(), first);
+        source.set(3);
+        EXPECT_EQ(doubled.get(), 6);
+        EXPECT_EQ(stored(), first) << "the replaced cell was refilled";
+        source.set(3);
+        EXPECT_EQ(doubled.get(), 6);
+    });
+}
+
+TEST(Memo, ValueStillBeingReadIsNeverRefilled) {
+    run_fresh([] {
+        Signal<int> source{1};
+        Memo<int> doubled{[&] { return source.get() * 2; }};
+        doubled.with([&](const int& old_value) {
+            for (int next = 2; next <= 4; ++next) {
+                source.set(next);
+                EXPECT_EQ(doubled.get(), next * 2);
+            }
+            EXPECT_EQ(old_value, 2);
+        });
+        source.set(5);
+        EXPECT_EQ(doubled.get(), 10);
+    });
+}
+
+TEST(Memo, ValueOwningMemoryKeepsNoSpareCell) {
+    run_fresh([] {
+        Signal<int> source{1};
+        Memo<std::string> text{[&] { return std::string(64, static_cast<char>('a' + source.get())); }};
+        for (int next = 2; next <= 3; ++next) {
+            source.set(next);
+            EXPECT_EQ(text.get(), std::string(64, static_cast<char>('a' + next)));
+        }
+        EXPECT_FALSE(inspect([&](ReactiveRuntime& runtime) { return bool(runtime.nodes.at(text.key()).spare_cell); }));
     });
 }
 

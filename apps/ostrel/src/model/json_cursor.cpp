@@ -70,6 +70,22 @@ std::expected<std::string, std::string> JsonCursor::read_string() {
     if (!opened) return std::unexpected(opened.error());
     std::string out;
     while (true) {
+        // Bytes that need no escape are checked and copied as one run; the
+        // bytes that end a run are ASCII, so a run of valid text ends on a
+        // character boundary.
+        const std::size_t run_start = m_offset;
+        while (m_offset < m_text.size()) {
+            const auto byte = static_cast<unsigned char>(m_text[m_offset]);
+            if (byte == '"' || byte == '\\' || byte < 0x20) break;
+            ++m_offset;
+        }
+        const auto run = m_text.substr(run_start, m_offset - run_start);
+        if (!kuv::utf8::is_valid(run)) {
+            m_offset = run_start;
+            while (const auto decoded = kuv::utf8::decode(m_text, m_offset)) m_offset += decoded->length;
+            return error("invalid UTF-8");
+        }
+        out.append(run);
         if (m_offset >= m_text.size()) return error("unterminated string");
         const auto byte = static_cast<unsigned char>(m_text[m_offset]);
         if (byte == '"') {
@@ -77,17 +93,10 @@ std::expected<std::string, std::string> JsonCursor::read_string() {
             return out;
         }
         if (byte < 0x20) return error("control character in string");
-        if (byte == '\\') {
-            ++m_offset;
-            auto escaped = read_escape();
-            if (!escaped) return std::unexpected(escaped.error());
-            kuv::utf8::append(out, *escaped);
-            continue;
-        }
-        auto decoded = kuv::utf8::decode(m_text, m_offset);
-        if (!decoded) return error("invalid UTF-8");
-        out.append(m_text.substr(m_offset, decoded->length));
-        m_offset += decoded->length;
+        ++m_offset;
+        auto escaped = read_escape();
+        if (!escaped) return std::unexpected(escaped.error());
+        kuv::utf8::append(out, *escaped);
     }
 }
 

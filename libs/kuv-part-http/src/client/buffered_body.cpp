@@ -17,7 +17,9 @@ std::optional<std::expected<Bytes, Error>> BufferedBody::poll(const async::Waker
         auto event = m_body.poll_chunk(waker);
         if (auto* chunk = std::get_if<body_event::Chunk>(&event)) {
             if (chunk->bytes.size() > m_limit - m_bytes.size()) return fail(error::BodyTooLarge{m_limit});
-            m_bytes.insert(m_bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+            // The first chunk is taken whole: a body of one chunk is never copied.
+            if (m_bytes.empty()) m_bytes = std::move(chunk->bytes);
+            else m_bytes.insert(m_bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
         } else if (std::holds_alternative<body_event::Pending>(event)) {
             return std::nullopt;
         } else if (auto* failed = std::get_if<body_event::Failed>(&event)) {

@@ -25,6 +25,7 @@ bool resolve_required(const LibraryLoader& loader, void* library, CurlLibrary& t
            loader.resolve_into(library, "curl_easy_setopt", table.easy_setopt) &&
            loader.resolve_into(library, "curl_easy_getinfo", table.easy_getinfo) &&
            loader.resolve_into(library, "curl_easy_pause", table.easy_pause) &&
+           loader.resolve_into(library, "curl_easy_reset", table.easy_reset) &&
            loader.resolve_into(library, "curl_easy_strerror", table.easy_strerror) &&
            loader.resolve_into(library, "curl_multi_init", table.multi_init) &&
            loader.resolve_into(library, "curl_multi_add_handle", table.multi_add_handle) &&

@@ -9,10 +9,11 @@ namespace {
 // The handle of a transfer the worker took on; one refused at once has no worker.
 class CurlTransferHandle final : public TransferHandle {
 public:
-    CurlTransferHandle(std::uint64_t id, TransferWorker* worker) : m_id(id), m_worker(worker) {}
+    CurlTransferHandle(std::uint64_t id, TransferWorker* worker, std::shared_ptr<TransferCredit> credit)
+        : m_id(id), m_worker(worker), m_credit(std::move(credit)) {}
 
     void grant(std::uint32_t count) override {
-        if (m_worker) m_worker->enqueue(command::Grant{m_id, count});
+        if (m_worker && m_credit->grant(count)) m_worker->enqueue(command::Resume{m_id});
     }
     // This transport never asks a question.
     void answer_prompt(QueryReply, std::uint64_t) override {}
@@ -23,6 +24,7 @@ public:
 private:
     std::uint64_t m_id;
     TransferWorker* m_worker;
+    std::shared_ptr<TransferCredit> m_credit;
 };
 
 // A connection on the worker; one refused at once has no worker, so its sends
@@ -30,7 +32,8 @@ private:
 // to the peer: only a close frame or the network ends it.
 class CurlWebSocketHandle final : public WebSocketHandle {
 public:
-    CurlWebSocketHandle(std::uint64_t id, TransferWorker* worker) : m_id(id), m_worker(worker) {}
+    CurlWebSocketHandle(std::uint64_t id, TransferWorker* worker, std::shared_ptr<TransferCredit> credit)
+        : m_id(id), m_worker(worker), m_credit(std::move(credit)) {}
 
     void send(WebSocketMessage message, SendCompletion completion) override {
         if (m_worker) return m_worker->enqueue(command::Send{m_id, std::move(message), std::move(completion)});
@@ -42,13 +45,17 @@ public:
     void close(std::uint16_t code, std::string reason) override {
         if (m_worker) m_worker->enqueue(command::Close{m_id, code, std::move(reason)});
     }
+    // The worker looks at the socket again whenever credit comes.
     void grant(std::uint32_t count) override {
-        if (m_worker) m_worker->enqueue(command::Grant{m_id, count});
+        if (!m_worker) return;
+        m_credit->grant(count);
+        m_worker->enqueue(command::Resume{m_id});
     }
 
 private:
     std::uint64_t m_id;
     TransferWorker* m_worker;
+    std::shared_ptr<TransferCredit> m_credit;
 };
 
 }  // namespace
@@ -82,6 +89,7 @@ std::unique_ptr<TransferSpec> CurlTransport::make_spec(PreparedRequest request, 
     spec->ca_file = m_ca_file;
     spec->proxy = m_proxy;
     spec->id = id;
+    spec->credit = std::make_shared<TransferCredit>();
     return spec;
 }
 
@@ -94,28 +102,30 @@ std::shared_ptr<TransferHandle> CurlTransport::start(PreparedRequest request, Ev
     auto& worker = this->worker();
     if (!worker.library()) {
         if (sink) (*sink)(event::Failed{error::Unsupported{}});
-        return std::make_shared<CurlTransferHandle>(0, nullptr);
+        return std::make_shared<CurlTransferHandle>(0, nullptr, nullptr);
     }
     const auto id = TransferWorker::next_transfer_id();
     auto spec = make_spec(std::move(request), id);
     spec->total_timeout = m_request_timeout;
     spec->sink = std::move(sink);
+    auto credit = spec->credit;
     worker.enqueue(command::Start{std::move(spec)});
-    return std::make_shared<CurlTransferHandle>(id, &worker);
+    return std::make_shared<CurlTransferHandle>(id, &worker, std::move(credit));
 }
 
 std::shared_ptr<WebSocketHandle> CurlTransport::open_websocket(PreparedRequest request, WebSocketSink sink) {
     auto& worker = this->worker();
     if (!worker.library() || !worker.library()->capabilities.has(TransportCapabilities::websocket)) {
         if (sink) (*sink)(ws_event::Error{error::Unsupported{}});
-        return std::make_shared<CurlWebSocketHandle>(0, nullptr);
+        return std::make_shared<CurlWebSocketHandle>(0, nullptr, nullptr);
     }
     const auto id = TransferWorker::next_transfer_id();
     auto spec = make_spec(std::move(request), id);
     spec->websocket_sink = std::move(sink);
     spec->kind = TransferKind::WebSocket;
+    auto credit = spec->credit;
     worker.enqueue(command::Start{std::move(spec)});
-    return std::make_shared<CurlWebSocketHandle>(id, &worker);
+    return std::make_shared<CurlWebSocketHandle>(id, &worker, std::move(credit));
 }
 
 }  // namespace kuv::http

@@ -87,11 +87,10 @@ std::size_t header_callback(char* line, std::size_t size, std::size_t count, voi
 
 std::size_t write_callback(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto& state = *static_cast<TransferState*>(user);
-    if (state.credit == 0) {
+    if (!state.credit->take_or_stall()) {
         state.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    --state.credit;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     state.deliver(event::Chunk{Bytes(bytes, bytes + size * count)});
     return size * count;

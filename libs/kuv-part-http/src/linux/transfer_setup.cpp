@@ -173,8 +173,7 @@ std::int64_t upload_size(const PreparedBody& body) {
 }
 
 std::expected<std::unique_ptr<TransferState>, Error> configure_transfer(const CurlLibrary& library, CURLM* multi,
-                                                                       TransferSpec& spec) {
-    CURL* easy = library.easy_init();
+                                                                       CURL* easy, TransferSpec& spec) {
     if (!easy) return std::unexpected(error::Io{"libcurl could not start a transfer"});
     auto state = std::make_unique<TransferState>(library, easy);
     auto body = open_body(spec.request.body);
@@ -183,6 +182,7 @@ std::expected<std::unique_ptr<TransferState>, Error> configure_transfer(const Cu
     state->url = spec.request.url;
     state->body = std::move(*body);
     state->sink = spec.sink;
+    state->credit = spec.credit;
     if (spec.kind == TransferKind::WebSocket) state->websocket.emplace().sink = spec.websocket_sink;
     if (holds_nul(state->url)) return std::unexpected(error::BadUrl{state->url});
 

@@ -17,9 +17,10 @@
 
 namespace kuv::http {
 
-// Runs on the worker thread. On failure nothing is left behind.
+// Runs on the worker thread, on a fresh or reset easy handle (null when none
+// could be made), which the transfer then owns. On failure nothing is left behind.
 std::expected<std::unique_ptr<TransferState>, Error> configure_transfer(const CurlLibrary& library, CURLM* multi,
-                                                                       TransferSpec& spec);
+                                                                       CURL* easy, TransferSpec& spec);
 
 // The upload size libcurl is told: -1 when unknown or past the signed range.
 std::int64_t upload_size(const PreparedBody& body);

@@ -7,6 +7,7 @@
 #include <kuv/part-http/transport.hpp>
 #include <kuv/part-http/transport_config.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -33,6 +34,25 @@ void release_body_source(BodySource& source);
 
 enum class TransferKind : std::uint8_t { Http = 0, WebSocket = 1 };
 
+// The credit a transfer's handle grants from any thread and the worker spends.
+// A grant needs the worker only when the worker stalled for want of credit,
+// so most requests cost it one command, their start.
+class TransferCredit {
+public:
+    // Adds `count` (capped at the largest count); true when the worker stalled
+    // meanwhile and must be woken to go on.
+    bool grant(std::uint32_t count) noexcept;
+    // Takes one unit; false when there is none.
+    bool take() noexcept;
+    // Worker: takes one unit, or marks the transfer stalled when there is none.
+    bool take_or_stall() noexcept;
+    bool available() const noexcept { return m_count.load() != 0; }
+
+private:
+    std::atomic<std::uint32_t> m_count{0};
+    std::atomic<bool> m_stalled{false};
+};
+
 // Everything a `Start` command carries.
 struct TransferSpec {
     PreparedRequest request;
@@ -41,6 +61,7 @@ struct TransferSpec {
     std::optional<std::filesystem::path> ca_file;
     std::optional<std::string> proxy;
     std::uint64_t id = 0;
+    std::shared_ptr<TransferCredit> credit;
     EventSink sink;
     WebSocketSink websocket_sink;
     TransferKind kind = TransferKind::Http;
@@ -65,8 +86,8 @@ struct TransferState {
     curl_slist* header_list = nullptr;
     EventSink sink;
     std::optional<WebSocketState> websocket;  // present for a WebSocket connection
+    std::shared_ptr<TransferCredit> credit;
     std::uint64_t highest_upload = 0;
-    std::uint32_t credit = 0;
     std::uint16_t status = 0;
     bool added = false;
     bool head_delivered = false;

@@ -9,13 +9,14 @@
 #include <kuv/async/worker_thread.hpp>
 
 #include <atomic>
-#include <limits>
 
 namespace kuv::http {
 
 namespace {
 
 constexpr int poll_timeout_ms = 1000;
+// A burst of parallel transfers leaves at most this many handles waiting for reuse.
+constexpr std::size_t most_idle_easies = 8;
 
 }  // namespace
 
@@ -23,6 +24,10 @@ TransferWorker::TransferWorker(const CurlLibrary* library) {
     if (!library) return;
     m_multi = library->multi_init();
     if (m_multi) m_library = library;
+}
+
+TransferWorker::~TransferWorker() {
+    for (CURL* easy : m_idle_easies) m_library->easy_cleanup(easy);
 }
 
 TransferWorker& TransferWorker::shared() {
@@ -50,8 +55,7 @@ void TransferWorker::enqueue(WorkerCommand command) {
         m_queue.push_back(std::move(command));
     }
     // A command that finds others waiting is taken with them, in the pass the
-    // first one's wake-up starts: a request's start and its first credit
-    // wake the worker once.
+    // first one's wake-up starts.
     if (first_waiting) m_library->multi_wakeup(m_multi);
 }
 
@@ -89,7 +93,7 @@ void TransferWorker::carry_out(WorkerCommand& command) {
         [this](auto& value) {
             using Kind = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Kind, command::Start>) start(*value.spec);
-            if constexpr (std::is_same_v<Kind, command::Grant>) grant(value);
+            if constexpr (std::is_same_v<Kind, command::Resume>) resume(value.id);
             if constexpr (std::is_same_v<Kind, command::Cancel>) cancel(value.id);
             if constexpr (std::is_same_v<Kind, command::Send>) send(value);
             if constexpr (std::is_same_v<Kind, command::Close>) close(value);
@@ -98,7 +102,7 @@ void TransferWorker::carry_out(WorkerCommand& command) {
 }
 
 void TransferWorker::start(TransferSpec& spec) {
-    auto configured = configure_transfer(*m_library, m_multi, spec);
+    auto configured = configure_transfer(*m_library, m_multi, idle_easy(), spec);
     if (!configured) {
         if (spec.sink) (*spec.sink)(event::Failed{configured.error()});
         if (spec.websocket_sink) (*spec.websocket_sink)(ws_event::Error{configured.error()});
@@ -109,13 +113,12 @@ void TransferWorker::start(TransferSpec& spec) {
     m_transfers.emplace(spec.id, std::move(state));
 }
 
-void TransferWorker::grant(const command::Grant& grant) {
-    const auto found = m_transfers.find(grant.id);
+// A WebSocket needs nothing more: the pass after this command watches its
+// socket again.
+void TransferWorker::resume(std::uint64_t id) {
+    const auto found = m_transfers.find(id);
     if (found == m_transfers.end()) return;
     auto& state = *found->second;
-    state.credit = state.credit > std::numeric_limits<std::uint32_t>::max() - grant.count
-                       ? std::numeric_limits<std::uint32_t>::max()
-                       : state.credit + grant.count;
     if (state.paused) {
         state.paused = false;
         m_library->easy_pause(state.easy, CURLPAUSE_CONT);
@@ -135,12 +138,29 @@ std::unique_ptr<TransferState> TransferWorker::take(std::uint64_t id) {
     return state;
 }
 
+// Reset handles skip the allocation and the defaults of a fresh one; the
+// connections stay with the multi handle either way.
+CURL* TransferWorker::idle_easy() {
+    if (m_idle_easies.empty()) return m_library->easy_init();
+    CURL* easy = m_idle_easies.back();
+    m_idle_easies.pop_back();
+    return easy;
+}
+
+// A WebSocket's handle owns its connection, so only an HTTP transfer's is kept.
+void TransferWorker::retire(std::unique_ptr<TransferState> state) {
+    if (state->websocket || m_idle_easies.size() >= most_idle_easies) return;
+    m_library->easy_reset(state->easy);
+    m_idle_easies.push_back(std::exchange(state->easy, nullptr));
+}
+
 void TransferWorker::cancel(std::uint64_t id) {
     auto state = take(id);
     if (!state) return;
     state->deliver(event::Failed{error::Cancelled{}});
     state->sink = nullptr;
-    if (state->websocket) end_websocket(*state, ws_event::Closed{1000, {}});
+    if (state->websocket) return end_websocket(*state, ws_event::Closed{1000, {}});
+    retire(std::move(state));
 }
 
 TransferState* TransferWorker::connection(std::uint64_t id) {
@@ -178,6 +198,7 @@ void TransferWorker::complete(CURL* easy, CURLcode result) {
         state->deliver(event::Metrics{gather_metrics(*m_library, state->easy)});
         state->deliver(event::End{});
     }
+    retire(std::move(state));
 }
 
 void TransferWorker::complete_upgrade(std::unique_ptr<TransferState> state, CURLcode result) {
@@ -209,7 +230,7 @@ void TransferWorker::serve_websockets() {
         // Without credit the socket is not watched for reading: the frames
         // waiting there would wake every wait at once.
         short events = 0;
-        if (state->credit != 0) events |= CURL_WAIT_POLLIN;
+        if (state->credit->available()) events |= CURL_WAIT_POLLIN;
         if (!state->websocket->sends.empty()) events |= CURL_WAIT_POLLOUT;
         if (state->websocket->socket != CURL_SOCKET_BAD && events != 0)
             m_wait_set.push_back(curl_waitfd{state->websocket->socket, events, 0});

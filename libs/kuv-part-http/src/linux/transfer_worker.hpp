@@ -23,9 +23,9 @@ namespace command {
 struct Start {
     std::unique_ptr<TransferSpec> spec;
 };
-struct Grant {
+// Credit came for a transfer that stalled without it, or for a WebSocket.
+struct Resume {
     std::uint64_t id;
-    std::uint32_t count;
 };
 struct Cancel {
     std::uint64_t id;
@@ -41,7 +41,7 @@ struct Close {
     std::string reason;
 };
 }  // namespace command
-using WorkerCommand = std::variant<command::Start, command::Grant, command::Cancel, command::Send, command::Close>;
+using WorkerCommand = std::variant<command::Start, command::Resume, command::Cancel, command::Send, command::Close>;
 
 class TransferWorker final {
 public:
@@ -53,6 +53,8 @@ public:
     explicit TransferWorker(const CurlLibrary* library);
     TransferWorker(const TransferWorker&) = delete;
     TransferWorker& operator=(const TransferWorker&) = delete;
+    // Frees the idle easy handles; the shared worker lives until the process ends.
+    ~TransferWorker();
 
     // Null when libcurl is unusable; every transfer is then refused.
     const CurlLibrary* library() const noexcept { return m_library; }
@@ -75,7 +77,7 @@ private:
     [[noreturn]] void run();
     void carry_out(WorkerCommand& command);
     void start(TransferSpec& spec);
-    void grant(const command::Grant& grant);
+    void resume(std::uint64_t id);
     void cancel(std::uint64_t id);
     void send(command::Send& send);
     void close(command::Close& close);
@@ -84,6 +86,8 @@ private:
     void serve_websockets();
     TransferState* connection(std::uint64_t id);
     std::unique_ptr<TransferState> take(std::uint64_t id);
+    CURL* idle_easy();
+    void retire(std::unique_ptr<TransferState> state);
 
     const CurlLibrary* m_library = nullptr;
     CURLM* m_multi = nullptr;
@@ -95,6 +99,7 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<TransferState>> m_transfers;
     std::unordered_map<CURL*, std::uint64_t> m_added;
     std::vector<curl_waitfd> m_wait_set;    // WebSocket sockets of the next wait
+    std::vector<CURL*> m_idle_easies;       // reset, ready for the next HTTP transfer
     std::vector<char> m_receive_buffer = std::vector<char>(65536);
 };
 

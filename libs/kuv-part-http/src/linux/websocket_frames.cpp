@@ -27,10 +27,10 @@ void deliver(WebSocketState& websocket, WebSocketEvent event) {
 void deliver_message(TransferState& state, Bytes bytes, int flags) {
     auto& websocket = *state.websocket;
     if (flags & CURLWS_TEXT) {
-        --state.credit;
+        state.credit->take();
         deliver(websocket, ws_event::Message{ws::Text{text_of(bytes)}});
     } else if (flags & CURLWS_BINARY) {
-        --state.credit;
+        state.credit->take();
         deliver(websocket, ws_event::Message{ws::Binary{std::move(bytes)}});
     }
 }
@@ -75,7 +75,7 @@ void flush_websocket_sends(TransferState& state) {
 
 Connection receive_websocket_messages(TransferState& state, std::span<char> buffer) {
     auto& websocket = *state.websocket;
-    while (state.credit != 0) {
+    while (state.credit->available()) {
         std::size_t received = 0;
         curl_ws_frame* frame = nullptr;
         const CURLcode result = state.library.ws_recv(state.easy, buffer.data(), buffer.size(), &received, &frame);

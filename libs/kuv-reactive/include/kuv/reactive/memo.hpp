@@ -15,15 +15,19 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kuv {
 
 namespace detail {
-using MemoCompute = std::function<CellRef()>;
+// Computes the memo's value into the given spare cell, when there is one, or a new cell.
+using MemoCompute = std::function<CellRef(CellRef spare)>;
 using MemoEquals = bool (*)(const ValueCell& old_value, const ValueCell& new_value);
 // Creates a memo node under the current owner and computes its first value.
-ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, const CreationSite& site);
+// A memo that reuses cells keeps its last unread value cell as the spare of its next run.
+ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
+                             const CreationSite& site);
 // Brings the memo up to date.
 void refresh_memo(ReactiveKey memo);
 } // namespace detail
@@ -33,9 +37,16 @@ class Memo {
 public:
     explicit Memo(std::function<T()> compute, CreationSite site = {})
         : m_key(detail::create_memo_node(
-              std::make_shared<const detail::MemoCompute>(
-                  [compute = std::move(compute)] { return detail::make_cell<T>(compute()); }),
-              equals(), site)),
+              std::make_shared<const detail::MemoCompute>([compute = std::move(compute)](detail::CellRef spare) {
+                  if constexpr (reuses_cells) {
+                      if (auto* cell = spare.template as<T>()) {
+                          cell->value = compute();
+                          return spare;
+                      }
+                  }
+                  return detail::make_cell<T>(compute());
+              }),
+              equals(), reuses_cells, site)),
           m_site(site) {}
 
     ReactiveKey key() const noexcept { return m_key; }
@@ -51,6 +62,10 @@ public:
     }
 
 private:
+    // A spare cell holds an old value until the next run; only a value that
+    // owns nothing beyond its bytes may wait there.
+    static constexpr bool reuses_cells = std::is_trivially_destructible_v<T> && std::is_move_assignable_v<T>;
+
     static detail::MemoEquals equals() {
         if constexpr (std::equality_comparable<T>) {
             return [](const detail::ValueCell& a, const detail::ValueCell& b) {

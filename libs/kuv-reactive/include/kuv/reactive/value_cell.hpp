@@ -28,6 +28,8 @@ public:
     void begin_write() noexcept { m_borrow = -1; }
     void end_write() noexcept { m_borrow = 0; }
 
+    // True when one reference alone keeps the cell.
+    bool is_unshared() const noexcept { return m_refs == 1; }
     void retain() noexcept { ++m_refs; }
     void release() noexcept {
         if (--m_refs == 0) delete this;
