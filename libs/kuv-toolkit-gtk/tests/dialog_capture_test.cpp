@@ -107,4 +107,26 @@ TEST_F(DialogCapture, TheRecordGoesWithItsContent) {
     EXPECT_FALSE(kuv::gtk::detail::presented_dialog(const_cast<GtkWidget*>(gone)));
 }
 
+
+// Captures of two windows asked in turn each wait for their own window's
+// paint; neither withdraws the other's wait.
+TEST_F(DialogCapture, CapturesOfTwoWindowsWaitSideBySide) {
+    present();
+    GtkWidget* other = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(other), 120, 80);
+    gtk_window_present(GTK_WINDOW(other));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(other); }));
+
+    using kuv::gtk::draw::paint_checkpoint;
+    EXPECT_EQ(paint_checkpoint(dialog, 7), kuv::PaintCheckpoint::Pending);
+    EXPECT_EQ(paint_checkpoint(other, 8), kuv::PaintCheckpoint::Pending);
+    EXPECT_TRUE(run_until([&] {
+        const bool first = paint_checkpoint(dialog, 7) == kuv::PaintCheckpoint::Ready;
+        const bool second = paint_checkpoint(other, 8) == kuv::PaintCheckpoint::Ready;
+        return first && second;
+    }));
+    gtk_window_destroy(GTK_WINDOW(other));
+    EXPECT_EQ(paint_checkpoint(dialog, 7), kuv::PaintCheckpoint::Ready) << "a window gone leaves the others' alone";
+}
+
 } // namespace

@@ -1,25 +1,32 @@
 #include "paint_checkpoint.hpp"
 
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <memory>
 
 namespace kuv::gtk::draw {
 namespace {
 
-// The one checkpoint kept: captures come one at a time, and a newer one
-// makes the older one moot.
+// One checkpoint per window: a newer capture of the same window makes the
+// older one moot, while captures of two windows wait side by side.
 struct Checkpoint {
-    GtkWidget* window = nullptr;  // compared only, never used
     std::uint64_t capture = 0;
     bool painted = false;
     GObjectPtr<GdkFrameClock> clock;  // held, so a pending wait can always be withdrawn
     gulong handler = 0;
 };
 
-std::shared_ptr<Checkpoint>& current() {
-    thread_local std::shared_ptr<Checkpoint> checkpoint;
-    return checkpoint;
+void stop_waiting(Checkpoint& checkpoint) {
+    if (!checkpoint.painted) g_signal_handler_disconnect(checkpoint.clock.get(), checkpoint.handler);
+}
+
+// A window that goes withdraws its wait, which also frees the checkpoint
+// the frame clock's handler holds.
+WidgetStore<std::shared_ptr<Checkpoint>>& checkpoints() {
+    thread_local WidgetStore<std::shared_ptr<Checkpoint>> store(
+        [](std::shared_ptr<Checkpoint> gone) { stop_waiting(*gone); });
+    return store;
 }
 
 void on_after_paint(GdkFrameClock* clock, gpointer data) {
@@ -30,23 +37,20 @@ void on_after_paint(GdkFrameClock* clock, gpointer data) {
 
 void forget(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Checkpoint>*>(data); }
 
-void stop_waiting(Checkpoint& checkpoint) {
-    if (!checkpoint.painted) g_signal_handler_disconnect(checkpoint.clock.get(), checkpoint.handler);
-}
-
 } // namespace
 
 PaintCheckpoint paint_checkpoint(GtkWidget* window, std::uint64_t capture) {
-    auto& checkpoint = current();
-    if (checkpoint && checkpoint->window == window && checkpoint->capture == capture)
-        return checkpoint->painted ? PaintCheckpoint::Ready : PaintCheckpoint::Pending;
+    std::shared_ptr<Checkpoint>* earlier = checkpoints().find(window);
+    if (earlier && (*earlier)->capture == capture)
+        return (*earlier)->painted ? PaintCheckpoint::Ready : PaintCheckpoint::Pending;
 
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
     if (!clock) return PaintCheckpoint::Pending;
-    if (checkpoint) stop_waiting(*checkpoint);
-    checkpoint = std::make_shared<Checkpoint>(Checkpoint{window, capture, false, GObjectPtr<GdkFrameClock>::share(clock), 0});
+    if (earlier) stop_waiting(**earlier);
+    auto checkpoint = std::make_shared<Checkpoint>(Checkpoint{capture, false, GObjectPtr<GdkFrameClock>::share(clock), 0});
     checkpoint->handler = g_signal_connect_data(clock, "after-paint", G_CALLBACK(on_after_paint),
                                                 new std::shared_ptr<Checkpoint>(checkpoint), forget, GConnectFlags{});
+    checkpoints().insert(window, checkpoint);
     gtk_widget_queue_draw(window);
     // A window with nothing to redraw would otherwise skip the paint.
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
