@@ -4,18 +4,13 @@
 #include <kuv/pieces/test_host.hpp>
 #include <kuv/startup/startup.hpp>
 #include <ostrel/app.hpp>
-#include <ostrel/settings.hpp>
-#include <ostrel/views/workspace.hpp>
 
 #include <csignal>
 
 int main() {
     std::signal(SIGPIPE, SIG_IGN);
     kuv::AppConfig config = ostrel::app_config();
-    config.root_view = [] {
-        ostrel::install_settings();
-        return kuv::test_host(ostrel::root_view);
-    };
+    config.root_view = [planner = std::move(config.root_view)] { return kuv::test_host(planner); };
     kuv::startup::launch(std::move(config));
     return 0;
 }

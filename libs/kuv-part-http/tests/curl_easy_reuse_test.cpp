@@ -15,18 +15,18 @@ using namespace kuv::http;
 using kuv::http::testing::FakeCurl;
 using kuv::http::testing::FakeEasy;
 
+PreparedRequest request(std::string method, std::string url, PreparedBody body = prepared::None{}) {
+    PreparedRequest prepared;
+    prepared.method = std::move(method);
+    prepared.url = std::move(url);
+    prepared.body = std::move(body);
+    prepared.connect_timeout = std::chrono::seconds(5);
+    return prepared;
+}
+
 class CurlEasyReuseTest : public ::testing::Test {
 protected:
     CurlEasyReuseTest() { curl.upgrade_answer = {"HTTP/1.1 200 OK", "Content-Length: 0", ""}; }
-
-    static PreparedRequest request(std::string method, std::string url, PreparedBody body = prepared::None{}) {
-        PreparedRequest prepared;
-        prepared.method = std::move(method);
-        prepared.url = std::move(url);
-        prepared.body = std::move(body);
-        prepared.connect_timeout = std::chrono::seconds(5);
-        return prepared;
-    }
 
     std::shared_ptr<TransferHandle> start(PreparedRequest prepared) {
         auto sink = std::make_shared<const std::function<void(TransportEvent)>>(
@@ -100,10 +100,7 @@ TEST(CurlEasyReuse, WorkerFreesItsIdleHandlesWhenItEnds) {
     {
         TransferWorker worker{curl.library()};
         auto transport = CurlTransport::create({}, worker);
-        PreparedRequest prepared;
-        prepared.method = "GET";
-        prepared.url = "http://one.example/";
-        transport->start(std::move(prepared), nullptr);
+        transport->start(request("GET", "http://one.example/"), nullptr);
         worker.run_pass();
         EXPECT_FALSE(curl.last_easy().cleaned_up) << "the finished transfer's handle waits for reuse";
     }
