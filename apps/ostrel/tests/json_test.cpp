@@ -51,6 +51,40 @@ TEST(DocumentJson, RoundTripGivesEqualDocumentAndSameBytes) {
     EXPECT_EQ(read->to_json(), text);
 }
 
+TEST(DocumentJson, ReadsBackFromJsonSaysWhetherTheTextGivesTheDocumentBack) {
+    struct Case {
+        std::string name;
+        Document document;
+        bool reads_back;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"escapes and non-ASCII", titled(DocumentKind::Note, "q\"\\\x01\x7f\n\xc3\xa9 \xf0\x9f\x98\x80"), true});
+    cases.back().document.set(actor_b, "tag:caf\xc3\xa9", "1").value();
+    cases.push_back({"a NUL byte", titled(DocumentKind::Task, std::string("a\0b", 3)), true});
+    cases.push_back({"a title that is not UTF-8", titled(DocumentKind::Task, "a\xff"), false});
+    Document body_not_utf8 = titled(DocumentKind::Task, "t");
+    body_not_utf8.set(actor_b, "body", "\xc3(").value();
+    cases.push_back({"a body that is not UTF-8", body_not_utf8, false});
+    Document large = titled(DocumentKind::Task, "t");
+    for (const auto& actor : {actor_a, actor_b, actor_c}) {
+        for (char last : std::string("0123")) {
+            std::string device = actor;
+            device.back() = last;
+            large.fields["body"].seen[device] = 1;
+            large.fields["body"].tips[device] = std::string(200000, 'x');
+        }
+    }
+    cases.push_back({"a text over 2 MiB", large, false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = c.document.to_json();
+        ASSERT_TRUE(text);
+        const auto read = Document::from_json(doc_id, *text);
+        EXPECT_EQ(read == c.document, c.reads_back);
+        EXPECT_EQ(c.document.reads_back_from_json(text->size()), c.reads_back);
+    }
+}
+
 TEST(DocumentJson, ReaderAcceptsAnyMemberOrderWhiteSpaceAndEscapes) {
     const std::string text = fmt::format(
         " {{ \"fields\" : {{ \"title\" : {{ \"tips\" : {{ \"{0}\" : \"\\u00e9\\/\\ud83d\\ude00\" }} ,\n"

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
 namespace kuv::persistence::detail {
 
 namespace {
@@ -90,6 +92,11 @@ int bind_value(sqlite3_stmt* statement, int index, const SqlValue& value) {
 }
 
 } // namespace
+
+SqliteDriver::SqliteDriver(sqlite3* db) : m_db(db) {
+    static std::atomic<std::uint64_t> opened{0};
+    m_serial = opened.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 SqliteDriver::~SqliteDriver() {
     m_cache.clear();
@@ -179,6 +186,14 @@ PersistResult<void> SqliteDriver::run_plain(std::string_view sql) {
 PersistResult<void> SqliteDriver::begin() { return run_plain("BEGIN"); }
 PersistResult<void> SqliteDriver::commit() { return run_plain("COMMIT"); }
 PersistResult<void> SqliteDriver::rollback() { return run_plain("ROLLBACK"); }
+
+std::optional<ContentStamp> SqliteDriver::content_stamp() {
+    // The pager's data version, which SQLite moves on every commit of this
+    // connection and whenever a transaction finds another connection's commit.
+    unsigned int version = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+    return ContentStamp{m_serial, version};
+}
 
 PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
     // Every store transaction begins with a one-statement batch: a text that

@@ -21,7 +21,7 @@ struct ObserverContext {
 class SqliteDriver final : public Driver {
 public:
     // Takes the open connection; the cache and the observer context come later.
-    explicit SqliteDriver(sqlite3* db) : m_db(db) {}
+    explicit SqliteDriver(sqlite3* db);
     SqliteDriver(const SqliteDriver&) = delete;
     SqliteDriver& operator=(const SqliteDriver&) = delete;
     ~SqliteDriver() override;
@@ -36,6 +36,7 @@ public:
     PersistResult<void> rollback() override;
     PersistResult<void> execute_batch(std::string_view sql) override;
     PersistResult<void> query_uncached(std::string_view sql, const SqlParams& params, const NamedRowFn& row) override;
+    std::optional<ContentStamp> content_stamp() override;
 
 private:
     PersistResult<sqlite3_stmt*> cached_statement(std::string_view sql);
@@ -46,6 +47,7 @@ private:
     PersistResult<void> step_batch_statement(sqlite3_stmt* statement);
 
     sqlite3* m_db;
+    std::uint64_t m_serial; // unique among this process's connections
     StatementCache m_cache{16};
     std::unique_ptr<ObserverContext> m_observer;
 };

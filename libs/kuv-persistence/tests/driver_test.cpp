@@ -1,5 +1,7 @@
 #include "test_driver.hpp"
 
+#include <kuv/testing/scoped_env.hpp>
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -143,6 +145,47 @@ TEST_F(DriverTest, StatementCacheKeepsWorkingPastItsCapacity) {
                       SqlValue::integer(i + round));
         }
     }
+}
+
+TEST_F(DriverTest, ContentStampMovesWithEveryCommitOfThisConnection) {
+    const auto before = driver->content_stamp();
+    ASSERT_TRUE(before);
+    (void)rows_of(*driver, "SELECT * FROM t");
+    EXPECT_EQ(driver->content_stamp(), before) << "a read changes nothing";
+    ASSERT_TRUE(driver->execute("INSERT INTO t (v) VALUES (1)", {}));
+    const auto inserted = driver->content_stamp();
+    EXPECT_NE(inserted, before);
+    ASSERT_TRUE(driver->execute_batch("BEGIN IMMEDIATE"));
+    EXPECT_EQ(driver->content_stamp(), inserted) << "nothing changed since the commit";
+    ASSERT_TRUE(driver->execute("UPDATE t SET v = 2", {}));
+    ASSERT_TRUE(driver->commit());
+    EXPECT_NE(driver->content_stamp(), inserted);
+
+    auto other = open_or_fail(in_memory_options());
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->content_stamp()->connection, driver->content_stamp()->connection);
+}
+
+TEST(ContentStampTest, ATransactionSeesAnotherConnectionsCommit) {
+    kuv::testing::TempDir dir;
+    ContainerOptions options;
+    options.path = dir.path() / "shared.sqlite";
+    auto mine = open_or_fail(options);
+    auto theirs = open_or_fail(options);
+    ASSERT_TRUE(mine && theirs);
+    ASSERT_TRUE(mine->execute_batch("CREATE TABLE t (k INTEGER PRIMARY KEY, v);"));
+    const auto committed = mine->content_stamp();
+    ASSERT_TRUE(committed);
+
+    ASSERT_TRUE(mine->execute_batch("BEGIN IMMEDIATE"));
+    EXPECT_EQ(mine->content_stamp(), committed);
+    ASSERT_TRUE(mine->rollback());
+    ASSERT_TRUE(theirs->execute("INSERT INTO t (v) VALUES (1)", {}));
+    ASSERT_TRUE(mine->execute_batch("BEGIN IMMEDIATE"));
+    const auto seen = mine->content_stamp();
+    ASSERT_TRUE(mine->rollback());
+    EXPECT_NE(seen, committed);
+    EXPECT_EQ(seen->connection, committed->connection);
 }
 
 TEST(SqlValueTest, DebugFormsAndTextAccess) {

@@ -2,6 +2,8 @@
 
 #include <ostrel/model/document.hpp>
 
+#include <kuv/base/utf8.hpp>
+
 #include <limits>
 
 namespace ostrel {
@@ -98,6 +100,19 @@ std::optional<Document> Document::from_json(std::string_view expected_id, std::s
     auto document = parse(text);
     if (!document || !document->validate(expected_id)) return std::nullopt;
     return std::move(*document);
+}
+
+bool Document::reads_back_from_json(std::size_t text_bytes) const {
+    if (text_bytes > max_text_bytes) return false;
+    // The id and the actors are validated hexadecimal ids; every other text
+    // is read back exactly when it is UTF-8.
+    for (const auto& [name, reg] : fields) {
+        if (!kuv::utf8::is_valid(name)) return false;
+        for (const auto& [_, value] : reg.tips) {
+            if (!kuv::utf8::is_valid(value)) return false;
+        }
+    }
+    return true;
 }
 
 } // namespace ostrel

@@ -1,4 +1,5 @@
 #include "store_private.hpp"
+#include "store/written_document.hpp"
 
 #include <kuv/base/utf8.hpp>
 
@@ -31,16 +32,37 @@ PersistResult<void> run(Driver& driver, std::string_view sql, SqlParams params) 
 
 SqlValue text(std::string_view value) { return SqlValue::text(std::string(value)); }
 
-} // namespace
-
-PersistResult<void> save_document(Driver& driver, const Document& document) {
+// save_document, giving the length of the stored text.
+PersistResult<std::size_t> write_document(Driver& driver, const Document& document) {
     auto json = document.to_json();
     if (!json) return store_error(StoreError::InvalidDocument);
     if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
     if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", {text(document.id)}); !removed) {
-        return removed;
+        return std::unexpected(removed.error());
     }
-    return run(driver, upsert_document_sql, {text(document.id), SqlValue::text(std::move(*json))});
+    const std::size_t text_bytes = json->size();
+    if (auto upserted = run(driver, upsert_document_sql, {text(document.id), SqlValue::text(std::move(*json))}); !upserted) {
+        return std::unexpected(upserted.error());
+    }
+    return text_bytes;
+}
+
+// The document to edit: the one this thread's last transaction wrote while
+// nothing has changed since, else the stored one.
+PersistResult<Document> document_to_edit(Driver& driver, std::string_view id) {
+    if (auto written = detail::take_written_document(driver, id)) return std::move(*written);
+    auto loaded = load_document(driver, id);
+    if (!loaded) return std::unexpected(loaded.error());
+    if (!*loaded) return store_error(StoreError::ItemMissing);
+    return std::move(**loaded);
+}
+
+} // namespace
+
+PersistResult<void> save_document(Driver& driver, const Document& document) {
+    auto written = write_document(driver, document);
+    if (!written) return std::unexpected(written.error());
+    return {};
 }
 
 PersistResult<std::optional<Document>> load_document(Driver& driver, std::string_view id) {
@@ -54,7 +76,8 @@ PersistResult<std::optional<Document>> load_document(Driver& driver, std::string
 
 PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const std::vector<FieldEdit>& edits,
                                         std::string_view actor) {
-    return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
+    std::size_t text_bytes = 0;
+    auto created = detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
         auto id = detail::query_one_text(driver, "SELECT lower(hex(randomblob(16)))", {});
         if (!id) return std::unexpected(id.error());
         if (!*id) return store_error(StoreError::Identity);
@@ -63,22 +86,29 @@ PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const
         if (*existing) return store_error(StoreError::Collision);
         Document document{.version = 1, .id = std::move(**id), .kind = kind, .fields = {}};
         if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
-        if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
+        auto written = write_document(driver, document);
+        if (!written) return std::unexpected(written.error());
+        text_bytes = *written;
         return document;
     });
+    if (created) detail::keep_written_document(driver, *created, text_bytes);
+    return created;
 }
 
 PersistResult<Document> update_item(Driver& driver, std::string_view id, const std::vector<FieldEdit>& edits,
                                     std::string_view actor) {
-    return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
-        auto loaded = load_document(driver, id);
-        if (!loaded) return std::unexpected(loaded.error());
-        if (!*loaded) return store_error(StoreError::ItemMissing);
-        Document document = std::move(**loaded);
-        if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
-        if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
+    std::size_t text_bytes = 0;
+    auto updated = detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
+        auto document = document_to_edit(driver, id);
+        if (!document) return document;
+        if (auto applied = apply_edits(*document, edits, actor); !applied) return std::unexpected(applied.error());
+        auto written = write_document(driver, *document);
+        if (!written) return std::unexpected(written.error());
+        text_bytes = *written;
         return document;
     });
+    if (updated) detail::keep_written_document(driver, *updated, text_bytes);
+    return updated;
 }
 
 PersistResult<Document> record_receipts(Driver& driver, const Document& server_copy, std::string_view server,

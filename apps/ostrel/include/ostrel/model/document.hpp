@@ -98,6 +98,11 @@ struct Document {
     // parses, validates and carries the expected id; else none.
     [[nodiscard]] static std::optional<Document> from_json(std::string_view expected_id, std::string_view text);
 
+    // Whether from_json gives this document back from its to_json text, which
+    // is `text_bytes` long: not when the text is over the size limit, nor when
+    // a field name or value is not UTF-8 (the text carries U+FFFD instead).
+    [[nodiscard]] bool reads_back_from_json(std::size_t text_bytes) const;
+
     // The parsing step of from_json alone: no size limit, no rule check.
     // The error says where the text went wrong.
     [[nodiscard]] static std::expected<Document, std::string> parse(std::string_view text);
