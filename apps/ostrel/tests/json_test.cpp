@@ -36,6 +36,11 @@ TEST(DocumentJson, EscapesOnlyWhatItMust) {
     EXPECT_EQ(doc.to_json(),
               fmt::format(R"({{"version":1,"id":"{}","kind":"note","fields":{{"title":{}}}}})", doc_id,
                           register_json(actor_a, "1", expected)));
+
+    ASSERT_TRUE(doc.set(actor_a, "tag:say \"hi\" \\o/", "1"));
+    EXPECT_EQ(doc.to_json(),
+              fmt::format(R"({{"version":1,"id":"{}","kind":"note","fields":{{"tag:say \"hi\" \\o/":{},"title":{}}}}})",
+                          doc_id, register_json(actor_a, "1", R"("1")"), register_json(actor_a, "1", expected)));
 }
 
 TEST(DocumentJson, RoundTripGivesEqualDocumentAndSameBytes) {

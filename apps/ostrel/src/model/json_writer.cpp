@@ -18,12 +18,32 @@ void write_number(std::string& out, std::uint64_t value) {
     out.append(digits, end);
 }
 
-// `"name":` with the separator that precedes every member but the first.
-void write_member_name(std::string& out, std::string_view name, bool& first) {
+// A literal of a text that needs no escape and is UTF-8: the document's id
+// and the actors, which validation holds to lower-case hexadecimal, and the
+// kind names.
+void write_plain_string(std::string& out, std::string_view text) {
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// The separator that precedes every member but the first.
+void write_separator(std::string& out, bool& first) {
     if (!first) out += ',';
     first = false;
-    kuv::write_json_string(name, out);
-    out += ':';
+}
+
+// Room for the whole text, so that it is written without growing: every
+// text with its quotes and punctuation, a counter at its longest; escapes
+// may still ask for a little more.
+std::size_t estimated_size(const Document& document) {
+    std::size_t size = 64 + document.id.size();
+    for (const auto& [name, reg] : document.fields) {
+        size += name.size() + 24;
+        for (const auto& [actor, _] : reg.seen) size += actor.size() + 24;
+        for (const auto& [actor, value] : reg.tips) size += actor.size() + value.size() + 6;
+    }
+    return size;
 }
 
 } // namespace
@@ -31,27 +51,32 @@ void write_member_name(std::string& out, std::string_view name, bool& first) {
 std::optional<std::string> Document::to_json() const {
     if (!validate(id)) return std::nullopt;
     std::string out;
-    out.reserve(128);
+    out.reserve(estimated_size(*this));
     out += R"({"version":)";
     write_number(out, version);
     out += R"(,"id":)";
-    kuv::write_json_string(id, out);
+    write_plain_string(out, id);
     out += R"(,"kind":)";
-    kuv::write_json_string(kind_name(kind), out);
+    write_plain_string(out, kind_name(kind));
     out += R"(,"fields":{)";
     bool first_field = true;
     for (const auto& [name, reg] : fields) {
-        write_member_name(out, name, first_field);
-        out += R"({"seen":{)";
+        write_separator(out, first_field);
+        kuv::write_json_string(name, out);
+        out += R"(:{"seen":{)";
         bool first = true;
         for (const auto& [actor, counter] : reg.seen) {
-            write_member_name(out, actor, first);
+            write_separator(out, first);
+            write_plain_string(out, actor);
+            out += ':';
             write_number(out, counter);
         }
         out += R"(},"tips":{)";
         first = true;
         for (const auto& [actor, value] : reg.tips) {
-            write_member_name(out, actor, first);
+            write_separator(out, first);
+            write_plain_string(out, actor);
+            out += ':';
             kuv::write_json_string(value, out);
         }
         out += "}}";
