@@ -39,9 +39,14 @@ TEST(DocumentSet, ConflictIsResolvedByTheNextWriteEvenOfAnExistingValue) {
     Document doc = titled(DocumentKind::Task, "a");
     doc.fields["title"].seen[actor_b] = 1;
     doc.fields["title"].tips[actor_b] = "b";
+    Document by_a_tip = doc;
     EXPECT_TRUE(doc.set(actor_c, "title", "b"));
     EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_c, "b"}}));
     EXPECT_EQ(doc.fields["title"].seen.at(actor_c), 2u);
+
+    EXPECT_TRUE(by_a_tip.set(actor_a, "title", "a2"));
+    EXPECT_EQ(by_a_tip.fields["title"].tips, (decltype(Register::tips){{actor_a, "a2"}}));
+    EXPECT_EQ(by_a_tip.fields["title"].seen, (decltype(Register::seen){{actor_a, 2}, {actor_b, 1}}));
 }
 
 TEST(DocumentSet, RefusedWritesLeaveTheDocumentUnchanged) {

@@ -69,10 +69,17 @@ DocumentResult Document::set(std::string_view actor, std::string_view field_name
     }
     if (highest == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(DocumentError::CounterOutOfRange);
 
-    Register& reg = fields[std::string(field_name)];
-    reg.seen[std::string(actor)] = highest + 1;
-    reg.tips.clear();
-    reg.tips.emplace(std::string(actor), std::string(value));
+    // Nodes and texts that already exist are reused: an edit of a field this
+    // device wrote last allocates nothing for the field.
+    Register& reg = existing != fields.end() ? existing->second : fields[std::string(field_name)];
+    if (auto counter = reg.seen.find(actor); counter != reg.seen.end()) counter->second = highest + 1;
+    else reg.seen.emplace(std::string(actor), highest + 1);
+    if (reg.tips.size() == 1 && reg.tips.begin()->first == actor) {
+        reg.tips.begin()->second.assign(value);
+    } else {
+        reg.tips.clear();
+        reg.tips.emplace(std::string(actor), std::string(value));
+    }
     return {};
 }
 
