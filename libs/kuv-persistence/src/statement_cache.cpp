@@ -5,22 +5,23 @@
 namespace kuv::persistence::detail {
 
 sqlite3_stmt* StatementCache::find(std::string_view sql) {
-    auto found = std::ranges::find_if(m_entries, [&](const auto& entry) { return entry.first == sql; });
+    auto found = std::ranges::find_if(m_entries, [&](const Entry& entry) { return entry.sql == sql; });
     if (found == m_entries.end()) return nullptr;
-    std::rotate(m_entries.begin(), found, found + 1);
-    return m_entries.front().second;
+    found->last_use = ++m_clock;
+    return found->statement;
 }
 
 void StatementCache::insert(std::string sql, sqlite3_stmt* statement) {
     if (m_entries.size() == m_capacity) {
-        sqlite3_finalize(m_entries.back().second);
-        m_entries.pop_back();
+        auto oldest = std::ranges::min_element(m_entries, {}, &Entry::last_use);
+        sqlite3_finalize(oldest->statement);
+        m_entries.erase(oldest);
     }
-    m_entries.emplace(m_entries.begin(), std::move(sql), statement);
+    m_entries.push_back(Entry{std::move(sql), statement, ++m_clock});
 }
 
 void StatementCache::clear() {
-    for (auto& [_, statement] : m_entries) sqlite3_finalize(statement);
+    for (const Entry& entry : m_entries) sqlite3_finalize(entry.statement);
     m_entries.clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,15 @@ public:
     void clear();
 
 private:
+    struct Entry {
+        std::string sql;
+        sqlite3_stmt* statement;
+        std::uint64_t last_use; // a tick of m_clock: entries stay in place when used
+    };
+
     std::size_t m_capacity;
-    std::vector<std::pair<std::string, sqlite3_stmt*>> m_entries; // most recent first
+    std::uint64_t m_clock = 0;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace kuv::persistence::detail
