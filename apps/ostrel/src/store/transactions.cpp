@@ -24,7 +24,7 @@ PersistResult<void> apply_edits(Document& document, const std::vector<FieldEdit>
     return {};
 }
 
-PersistResult<void> run(Driver& driver, std::string_view sql, SqlParams params) {
+PersistResult<void> run(Driver& driver, std::string_view sql, const SqlParams& params) {
     auto changed = driver.execute(sql, params);
     if (!changed) return std::unexpected(changed.error());
     return {};
@@ -32,18 +32,26 @@ PersistResult<void> run(Driver& driver, std::string_view sql, SqlParams params) 
 
 SqlValue text(std::string_view value) { return SqlValue::text(std::string(value)); }
 
+// The values moved into place: a braced list would copy every text again.
+template <std::same_as<SqlValue>... Values>
+SqlParams sql_params(Values... values) {
+    SqlParams moved;
+    moved.reserve(sizeof...(values));
+    (moved.push_back(std::move(values)), ...);
+    return moved;
+}
+
 // save_document, giving the length of the stored text.
 PersistResult<std::size_t> write_document(Driver& driver, const Document& document) {
     auto json = document.to_json();
     if (!json) return store_error(StoreError::InvalidDocument);
     if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
-    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", {text(document.id)}); !removed) {
+    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", sql_params(text(document.id))); !removed) {
         return std::unexpected(removed.error());
     }
     const std::size_t text_bytes = json->size();
-    if (auto upserted = run(driver, upsert_document_sql, {text(document.id), SqlValue::text(std::move(*json))}); !upserted) {
-        return std::unexpected(upserted.error());
-    }
+    auto upserted = run(driver, upsert_document_sql, sql_params(text(document.id), SqlValue::text(std::move(*json))));
+    if (!upserted) return std::unexpected(upserted.error());
     return text_bytes;
 }
 
@@ -66,7 +74,7 @@ PersistResult<void> save_document(Driver& driver, const Document& document) {
 }
 
 PersistResult<std::optional<Document>> load_document(Driver& driver, std::string_view id) {
-    auto json = detail::query_one_text(driver, "SELECT json FROM planner_document WHERE id=?", {text(id)});
+    auto json = detail::query_one_text(driver, "SELECT json FROM planner_document WHERE id=?", sql_params(text(id)));
     if (!json) return std::unexpected(json.error());
     if (!*json) return std::optional<Document>();
     auto document = Document::from_json(id, **json);
@@ -130,7 +138,7 @@ PersistResult<Document> record_receipts(Driver& driver, const Document& server_c
         }
         if (local == server_copy) {
             auto recorded = run(driver, "INSERT OR REPLACE INTO planner_receipt VALUES(?,?,?)",
-                                {text(local.id), text(server), text(validator)});
+                                sql_params(text(local.id), text(server), text(validator)));
             if (!recorded) return std::unexpected(recorded.error());
         }
         return local;
@@ -139,11 +147,11 @@ PersistResult<Document> record_receipts(Driver& driver, const Document& server_c
 
 PersistResult<void> set_server(Driver& driver, std::string_view url, const std::optional<std::string>& username) {
     return detail::immediate_transaction<void>(driver, [&]() -> PersistResult<void> {
-        if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE server=?", {text(url)}); !removed) {
+        if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE server=?", sql_params(text(url))); !removed) {
             return removed;
         }
-        if (username) return run(driver, upsert_server_sql, {text(url), text(*username)});
-        return run(driver, "DELETE FROM planner_server WHERE url=?", {text(url)});
+        if (username) return run(driver, upsert_server_sql, sql_params(text(url), text(*username)));
+        return run(driver, "DELETE FROM planner_server WHERE url=?", sql_params(text(url)));
     });
 }
 
