@@ -101,10 +101,13 @@ void BM_StoreAgainstRawEdits(benchmark::State& state) {
         if (!(*driver)->execute_batch(synchronous)) throw std::runtime_error("cannot set synchronous");
         auto created = ostrel::create_document(**driver, ostrel::DocumentKind::Task, {{"title", "start"}}, store.actor);
         if (!created) throw std::runtime_error(created.error().to_string());
-        // The bytes that the store will write, computed ahead for the raw side.
+        // Each side's input made ahead: the store's edits, and the bytes that
+        // the store will write for the raw side.
+        std::vector<std::vector<ostrel::FieldEdit>> edits;
         std::vector<std::string> texts;
         ostrel::Document copy = *created;
         for (int n = 0; n < edit_count; ++n) {
+            edits.push_back({{"title", edit_title(n)}});
             (void)copy.set(store.actor, "title", edit_title(n));
             texts.push_back(*copy.to_json());
         }
@@ -114,7 +117,7 @@ void BM_StoreAgainstRawEdits(benchmark::State& state) {
         for (int first = 0; first < edit_count; first += slice) {
             auto started = Clock::now();
             for (int n = first; n < first + slice; ++n) {
-                auto updated = ostrel::update_item(**driver, created->id, {{"title", edit_title(n)}}, store.actor);
+                auto updated = ostrel::update_item(**driver, created->id, edits[static_cast<std::size_t>(n)], store.actor);
                 if (!updated) throw std::runtime_error(updated.error().to_string());
             }
             store_time += Clock::now() - started;
