@@ -1,5 +1,8 @@
 #include <kuv/base/utf8.hpp>
 
+#include <cstdint>
+#include <cstring>
+
 namespace kuv::utf8 {
 
 std::optional<Decoded> decode(std::string_view text, std::size_t offset) {
@@ -28,6 +31,20 @@ std::optional<Decoded> decode(std::string_view text, std::size_t offset) {
 
 bool is_valid(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();) {
+        // ASCII, most of nearly every text, needs no decoding: eight bytes
+        // are checked at once while none has its high bit set.
+        std::uint64_t eight;
+        if (text.size() - offset >= sizeof eight) {
+            std::memcpy(&eight, text.data() + offset, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                offset += sizeof eight;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
         auto decoded = decode(text, offset);
         if (!decoded) return false;
         offset += decoded->length;

@@ -13,6 +13,12 @@ TEST(Utf8, ValidityRejectsMalformedForms) {
         {"\xed\xa0\x80", false},    // surrogate
         {"\xf4\x90\x80\x80", false},// beyond U+10FFFF
         {"\x80", false},            // stray continuation
+        {"ascii \u00e9 then \u20ac!", true},
+        {"ascii then \xc3", false}, {"a\x80" "b", false}, {"\xe2\x82 ascii after", false},
+        // Runs of eight ASCII bytes are checked at once: sequences inside and across them.
+        {"sixteen ascii by\u00e9tes after it", true}, {"seven b\u00e9ight more bytes", true},
+        {"nine byte\x80" "s then more ascii", false}, {"seven b\xc3(ight more bytes", false},
+        {"long ascii text ending in a broken sequence\xe2\x82", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
