@@ -190,8 +190,9 @@ PersistResult<void> SqliteDriver::rollback() { return run_plain("ROLLBACK"); }
 std::optional<ContentStamp> SqliteDriver::content_stamp() {
     // The pager's data version, which SQLite moves on every commit of this
     // connection and whenever a transaction finds another connection's commit.
+    // No name stands for "main" without comparing names.
     unsigned int version = 0;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+    if (sqlite3_file_control(m_db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
     return ContentStamp{m_serial, version};
 }
 
