@@ -201,6 +201,14 @@ TEST(IsWellFormedId, OnlyLowerCaseHexOf32) {
     EXPECT_FALSE(is_well_formed_id(std::string(32, 'A')));
     EXPECT_FALSE(is_well_formed_id(std::string(33, 'a')));
     EXPECT_FALSE(is_well_formed_id(std::string(31, 'a') + "g"));
+    // Each byte next to the accepted ranges, at the first, a middle and the last place.
+    for (const char outside : std::string("/:`gA\xb0\0", 7)) {
+        for (const std::size_t at : {0u, 17u, 31u}) {
+            std::string id = doc_id;
+            id[at] = outside;
+            EXPECT_FALSE(is_well_formed_id(id)) << static_cast<int>(outside) << " at " << at;
+        }
+    }
 }
 
 } // namespace

@@ -105,10 +105,15 @@ bool accepts(const Document& document, std::string_view name, std::string_view v
 
 bool is_well_formed_id(std::string_view text) {
     if (text.size() != 32) return false;
-    for (char c : text) {
-        if (!is_digit(c) && !(c >= 'a' && c <= 'f')) return false;
+    // Without an early exit the compiler checks the bytes as vectors.
+    unsigned char bad = 0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool digit = static_cast<unsigned char>(byte - '0') < 10;
+        const bool letter = static_cast<unsigned char>(byte - 'a') < 6;
+        bad |= static_cast<unsigned char>(!digit & !letter);
     }
-    return true;
+    return bad == 0;
 }
 
 std::string normalize_tag(std::string_view name) {
