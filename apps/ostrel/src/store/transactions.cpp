@@ -46,12 +46,16 @@ PersistResult<std::size_t> write_document(Driver& driver, const Document& docume
     auto json = document.to_json();
     if (!json) return store_error(StoreError::InvalidDocument);
     if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
-    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", sql_params(text(document.id))); !removed) {
+    // One list serves both statements: the id, then the id and the text.
+    SqlParams params;
+    params.reserve(2);
+    params.push_back(text(document.id));
+    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", params); !removed) {
         return std::unexpected(removed.error());
     }
     const std::size_t text_bytes = json->size();
-    auto upserted = run(driver, upsert_document_sql, sql_params(text(document.id), SqlValue::text(std::move(*json))));
-    if (!upserted) return std::unexpected(upserted.error());
+    params.push_back(SqlValue::text(std::move(*json)));
+    if (auto upserted = run(driver, upsert_document_sql, params); !upserted) return std::unexpected(upserted.error());
     return text_bytes;
 }
 
