@@ -60,7 +60,7 @@ std::string placeholders(std::size_t count) {
 }
 
 std::string upsert_statement(const ModelRegistration& model, std::size_t rows) {
-    const std::string row = "(" + placeholders(model.columns.size()) + ")";
+    const std::string row = fmt::format("({})", placeholders(model.columns.size()));
     std::vector<std::string> values(std::max<std::size_t>(rows, 1), row);
     std::vector<std::string> assignments;
     for (std::size_t i = 0; i < model.columns.size(); ++i) {
