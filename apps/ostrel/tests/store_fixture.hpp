@@ -66,6 +66,12 @@ protected:
         EXPECT_TRUE(created) << created.error().to_string();
         return created.value_or(Document{});
     }
+
+    Document update(const std::string& id, std::vector<FieldEdit> edits) {
+        auto updated = with_driver([&](auto& driver) { return update_item(driver, id, edits, store.actor); });
+        EXPECT_TRUE(updated) << updated.error().to_string();
+        return updated.value_or(Document{});
+    }
 };
 
 } // namespace ostrel::fixtures

@@ -23,11 +23,6 @@ const std::string server_two = "https://two.example/dav";
 
 class StoreOps : public StoreTest {
 protected:
-    Document update(const std::string& id, std::vector<FieldEdit> edits) {
-        auto updated = with_driver([&](auto& driver) { return update_item(driver, id, edits, store.actor); });
-        EXPECT_TRUE(updated) << updated.error().to_string();
-        return updated.value_or(Document{});
-    }
     PersistResult<Document> receipt(const Document& server_copy, const std::string& server, const std::string& validator) {
         return with_driver([&](auto& driver) { return record_receipts(driver, server_copy, server, validator); });
     }

@@ -15,11 +15,6 @@ using namespace fixtures;
 
 class WrittenDocument : public StoreTest {
 protected:
-    Document update(const std::string& id, std::vector<FieldEdit> edits) {
-        auto updated = with_driver([&](auto& driver) { return update_item(driver, id, edits, store.actor); });
-        EXPECT_TRUE(updated) << updated.error().to_string();
-        return updated.value_or(Document{});
-    }
     Document stored(const std::string& id) {
         auto loaded = with_driver([&](auto& driver) { return load_document(driver, id); });
         EXPECT_TRUE(loaded && *loaded);

@@ -1,5 +1,7 @@
 #include "store/written_document.hpp"
 
+#include <utility>
+
 namespace ostrel::detail {
 
 namespace {
