@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 namespace ostrel {
 namespace {
@@ -96,6 +98,53 @@ TEST_F(DestinationsTest, SearchFindsTitlesNotesAndTagsWithinTheDestination) {
     }
 }
 
+TEST_F(DestinationsTest, TypingLetterByLetterAgreesWithASearchFromScratch) {
+    const std::string milk = create_in("inbox", DocumentKind::Task, "Buy milk");
+    const std::string mild = create_in("inbox", DocumentKind::Note, "Mild salsa");
+    const std::string mint = create_in("inbox", DocumentKind::Task, "Mint", {{"tag:fresh", "1"}});
+    const std::string lemon = create_in("inbox", DocumentKind::Note, "Lemon", {{"body", "Milk-free"}});
+    // Each step either narrows the last rows or derives them afresh; either
+    // way the rows are what a search from scratch finds, in title order.
+    const std::vector<std::tuple<std::string, std::function<void()>, std::vector<std::string>>> steps = {
+        {"m", [&] { scene->search.set("m"); }, {milk, lemon, mild, mint}},
+        {"mi", [&] { scene->search.set("mi"); }, {milk, lemon, mild, mint}},
+        {"mil", [&] { scene->search.set("mil"); }, {milk, lemon, mild}},
+        {"milk", [&] { scene->search.set("milk"); }, {milk, lemon}},
+        {"an edit between letters", [&] { scene->edit_field(milk, "title", "Buy cream"); }, {lemon}},
+        {"milk-", [&] { scene->search.set("milk-"); }, {lemon}},
+        {"back to mil", [&] { scene->search.set("mil"); }, {lemon, mild}},
+        {"the same needle typed again", [&] { scene->search.set(" MIL "); }, {lemon, mild}},
+        {"a needle inside the last", [&] { scene->search.set("mild"); }, {mild}},
+        {"another sort", [&] { scene->sort.set(SortMode::Due); }, {mild}},
+        {"cleared", [&] { scene->search.set(""); }, {milk, lemon, mild, mint}},
+    };
+    scene->sort.set(SortMode::Title);
+    for (const auto& [label, step, rows] : steps) {
+        SCOPED_TRACE(label);
+        step();
+        EXPECT_THAT(visible_ids(), ElementsAreArray(rows));
+    }
+}
+
+TEST_F(DestinationsTest, RowsShareTheHeldDocumentsAndAnEditReplacesOnlyItsOwn) {
+    const std::string alpha = create_in("inbox", DocumentKind::Task, "Alpha");
+    const std::string beta = create_in("inbox", DocumentKind::Task, "Beta");
+    scene->sort.set(SortMode::Title);
+    const std::vector<DocumentRef> before = scene->visible_items();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(scene->visible_items(), before);
+
+    scene->edit_field(alpha, "title", "Alpha two");
+    const std::vector<DocumentRef> after = scene->visible_items();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(*after[0], held(alpha));
+    // A row still showing the old version keeps it as it was.
+    EXPECT_EQ(before[0]->get("title"), "Alpha");
+    EXPECT_EQ(before[1]->id, beta);
+}
+
 TEST_F(DestinationsTest, TheThreeSortOrders) {
     const std::string important_dated = create_in("inbox", DocumentKind::Task, "Pay rent", {{"star", "1"}, {"due", "2026-03-01"}});
     const std::string important = create_in("inbox", DocumentKind::Task, "Call mom", {{"star", "1"}});
@@ -135,7 +184,7 @@ TEST_F(DestinationsTest, TheRowsFollowEveryInputTheyRead) {
     auto rows = std::make_shared<std::vector<std::string>>();
     (void)count_runs([view = *scene, rows] {
         rows->clear();
-        for (const Document& row : view.visible_items()) rows->push_back(row.id);
+        for (const DocumentRef& row : view.visible_items()) rows->push_back(row->id);
     });
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"sort", [&] { scene->sort.set(SortMode::Title); }},

@@ -85,7 +85,7 @@ protected:
     // The ids of the item list's rows, in order.
     std::vector<std::string> visible_ids() const {
         std::vector<std::string> ids;
-        for (const Document& row : scene->visible_items()) ids.push_back(row.id);
+        for (const DocumentRef& row : scene->visible_items()) ids.push_back(row->id);
         return ids;
     }
 

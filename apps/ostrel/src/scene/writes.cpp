@@ -68,6 +68,8 @@ void Scene::put_document(Document document) const {
         return found == held.end() || found->second != document;
     });
     if (!differs) return;
+    // The shared copy first: the rows re-derived by the write below take it.
+    m_listing->put(document);
     std::string id = document.id;
     documents.update([&](Documents& held) { held.insert_or_assign(std::move(id), std::move(document)); });
 }
@@ -110,7 +112,7 @@ std::string parent_for_destination(const kuv::Signal<Documents>& documents, std:
     return live_list ? std::string(destination) : std::string();
 }
 
-void toggle_done(const Scene& scene, Document document) {
+void toggle_done(const Scene& scene, const Document& document) {
     scene.edit_field(document.id, "done", document.get("done") == "1" ? "0" : "1");
 }
 

@@ -7,7 +7,7 @@
 //   auto scene = ostrel::open_planner_store();      // or Scene::load(std::move(store))
 //   if (!scene) show_storage_error();
 //   scene->create_item(DocumentKind::Task, "Buy milk");
-//   for (const Document& row : scene->visible_items()) ...   // tracked
+//   for (const DocumentRef& row : scene->visible_items()) ...   // tracked
 //
 // A Scene is a small record of handles, copied freely into closures; copies
 // share the state, which lives as long as the owner that was current when
@@ -48,6 +48,15 @@ namespace ostrel {
 // The order of the item list. Any other stored value sorts like Due.
 enum class SortMode : std::uint8_t { Focus = 0, Title = 1, Due = 2 };
 
+// A held document as the item list and its rows share it: never changed
+// once shared (a new version of an item is shared anew), so holding one
+// copies nothing and comparing two compares addresses.
+using DocumentRef = std::shared_ptr<const Document>;
+
+namespace detail {
+class Listing;
+} // namespace detail
+
 // A connected sync server: (URL, username).
 using ServerEntry = std::pair<std::string, std::string>;
 // App passwords obtained since the scene was loaded, by (URL, username).
@@ -65,7 +74,8 @@ public:
     kuv::Owner owner;
     // Read untracked by every operation that writes; never replaced.
     kuv::Signal<std::shared_ptr<const Store>> store;
-    // Every item, list, group and step, by id.
+    // Every item, list, group and step, by id. Written only through
+    // `put_document`, which keeps the item list's shared copies in step.
     kuv::Signal<Documents> documents;
     // What the item list shows; none when nothing is selected.
     kuv::Signal<std::optional<std::string>> destination;
@@ -85,7 +95,7 @@ public:
     kuv::Signal<SortMode> sort;
     // The item list's rows (see `visible_items`), derived once per change of
     // what they depend on and shared by the list, its badge and its selection.
-    kuv::Memo<std::vector<Document>> visible;
+    kuv::Memo<std::vector<DocumentRef>> visible;
     // The number of items in each smart list, in sidebar order; derived once
     // per change of the documents or the date, not per badge.
     kuv::Memo<std::vector<std::size_t>> smart_list_counts;
@@ -113,14 +123,18 @@ public:
     // selecting the current destination again changes nothing.
     void select_destination(std::optional<std::string> destination) const;
 
-    // A copy of the item list's rows: the destination's items that match the
-    // search, in the chosen order. The read is tracked, so an effect that
-    // calls it follows the destination, search, date, sort and documents.
-    [[nodiscard]] std::vector<Document> visible_items() const;
+    // The item list's rows: the destination's items that match the search,
+    // in the chosen order, shared with the scene (no document is copied).
+    // The read is tracked, so an effect that calls it follows the
+    // destination, search, date, sort and documents.
+    [[nodiscard]] std::vector<DocumentRef> visible_items() const;
 
 private:
     struct Loaded;
     explicit Scene(Loaded loaded);
+
+    // The shared copies the rows are taken from.
+    std::shared_ptr<detail::Listing> m_listing;
 };
 
 // The id of a live (not trashed) list named by the destination, else empty:
@@ -128,7 +142,7 @@ private:
 [[nodiscard]] std::string parent_for_destination(const kuv::Signal<Documents>& documents, std::string_view destination);
 
 // Completes an item, or reopens it when its "done" is exactly "1".
-void toggle_done(const Scene& scene, Document document);
+void toggle_done(const Scene& scene, const Document& document);
 
 // Opens the store the running application uses (in memory when
 // OSTREL_WALKTHROUGH is "1", else "ostrel-v1.sqlite" in the data directory)

@@ -1,0 +1,51 @@
+// The documents as the item list shares them: one immutable copy of every
+// held document, replaced as a whole when a new version arrives, so the
+// derived rows and the list's cells hold pointers, never copies. Each copy
+// carries what the list compares it by, worked out once per version: a
+// typed letter compares folded texts only.
+#pragma once
+
+#include <ostrel/scene/scene.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrel::detail {
+
+struct ListedDocument {
+    DocumentRef document;
+    // Case-folded, as the search needle is.
+    std::string folded_title;
+    std::string folded_body;
+    // A blank title shows (and sorts as) the kind's placeholder instead.
+    bool blank_title = false;
+    // Tag names, stored lower case already.
+    std::vector<std::string> tags;
+    std::string due;
+    bool starred = false;
+};
+
+using ListedRef = std::shared_ptr<const ListedDocument>;
+
+class Listing {
+public:
+    explicit Listing(const Documents& documents);
+
+    // Shares the new version of a document; rows that hold the old one keep it
+    // until they are derived again.
+    void put(const Document& document);
+
+    [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
+
+    // Grows with every put, so a derivation can tell that nothing changed since it ran.
+    [[nodiscard]] std::uint64_t version() const { return m_version; }
+
+private:
+    std::map<std::string, ListedRef, std::less<>> m_entries;
+    std::uint64_t m_version = 0;
+};
+
+} // namespace ostrel::detail
