@@ -202,6 +202,53 @@ TEST_F(DestinationsTest, TheRowsFollowEveryInputTheyRead) {
     }
 }
 
+TEST_F(DestinationsTest, AChangeOfOneItemAgreesWithAFullDerivation) {
+    const std::string walk = create_in("inbox", DocumentKind::Task, "Walk dog");
+    const std::string ideas = create_in("inbox", DocumentKind::Note, "Ideas", {{"star", "1"}});
+    const std::string rent = create_in("inbox", DocumentKind::Task, "Rent", {{"due", "2025-03-10"}});
+    std::string errands;
+    (void)visible_ids();
+    (void)scene->smart_list_counts.get();
+    // Each change is one put; the last one comes from another device.
+    const std::vector<std::tuple<std::string, std::function<void()>, bool>> changes = {
+        {"a new task", [&] { (void)scene->create(DocumentKind::Task, "Buy bread", ""); }, true},
+        {"a title that moves the row", [&] { scene->edit_field(walk, "title", "Alpha walk"); }, true},
+        {"importance", [&] { scene->edit_field(walk, "star", "1"); }, true},
+        {"a due date", [&] { scene->edit_field(walk, "due", "2025-03-09"); }, true},
+        {"trashed", [&] { scene->edit_field(ideas, "trash", "1"); }, true},
+        {"restored", [&] { scene->edit_field(ideas, "trash", "0"); }, true},
+        {"done", [&] { scene->edit_field(rent, "done", "1"); }, true},
+        {"a new list", [&] { errands = scene->create(DocumentKind::List, "Errands", "").value_or(""); }, true},
+        {"moved into the list", [&] { scene->edit_field(walk, "parent", errands); }, false},
+        {"the list trashed", [&] { scene->edit_field(errands, "trash", "1"); }, true},
+        {"a step", [&] { (void)scene->create(DocumentKind::Step, "First", walk); }, true},
+        {"another device's version",
+         [&] {
+             Document merged = held(ideas);
+             ASSERT_TRUE(merged.set(actor_b, "title", "Zeal").has_value());
+             scene->put_document(merged);
+         },
+         true},
+    };
+    for (const auto& [label, change, walk_shown] : changes) {
+        SCOPED_TRACE(label);
+        change();
+        ASSERT_EQ(scene->error.get_untracked(), "");
+        const std::vector<std::string> rows = visible_ids();
+        const std::vector<std::size_t> counts = scene->smart_list_counts.get();
+        EXPECT_EQ(std::ranges::count(rows, walk), walk_shown ? 1 : 0);
+        // Another order and back derives the rows from scratch.
+        scene->sort.set(SortMode::Title);
+        (void)visible_ids();
+        scene->sort.set(SortMode::Focus);
+        EXPECT_EQ(rows, visible_ids());
+        ASSERT_EQ(counts.size(), smart_list_count);
+        for (std::size_t position = 0; position < smart_list_count; ++position)
+            EXPECT_EQ(counts[position], destination_count(*scene, smart_list_destination(position)))
+                << smart_list_destination(position);
+    }
+}
+
 TEST_F(SceneTest, DisplayTitlesKeepTheStoredTitleOrNameTheKind) {
     const std::vector<std::tuple<DocumentKind, std::string, std::string>> cases = {
         {DocumentKind::Task, "", "Untitled task"},

@@ -3,6 +3,8 @@
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
+#include <utility>
+
 namespace ostrel::detail {
 
 namespace {
@@ -27,8 +29,19 @@ Listing::Listing(const Documents& documents) {
 }
 
 void Listing::put(const Document& document) {
-    m_entries.insert_or_assign(document.id, listed(document));
-    ++m_version;
+    ListedRef after = listed(document);
+    ListedRef before;
+    if (auto found = m_entries.find(document.id); found != m_entries.end()) {
+        before = std::exchange(found->second, after);
+    } else {
+        m_entries.emplace(document.id, after);
+    }
+    m_last_change = {++m_version, std::move(before), std::move(after)};
+}
+
+bool Listing::only_item_changed_since(std::uint64_t version) const {
+    const auto is_list = [](const ListedRef& listed) { return listed && listed->document->kind == DocumentKind::List; };
+    return m_version == version + 1 && !is_list(m_last_change.before) && !is_list(m_last_change.after);
 }
 
 } // namespace ostrel::detail

@@ -30,6 +30,14 @@ struct ListedDocument {
 
 using ListedRef = std::shared_ptr<const ListedDocument>;
 
+// The last put: the version it made and the document's copies before (none
+// for a new document) and after.
+struct ListingChange {
+    std::uint64_t version = 0;
+    ListedRef before;
+    ListedRef after;
+};
+
 class Listing {
 public:
     explicit Listing(const Documents& documents);
@@ -40,12 +48,20 @@ public:
 
     [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
 
-    // Grows with every put, so a derivation can tell that nothing changed since it ran.
+    // Grows with every put, so a derivation can tell that nothing changed
+    // since it ran, or that one document did.
     [[nodiscard]] std::uint64_t version() const { return m_version; }
+    [[nodiscard]] const ListingChange& last_change() const { return m_last_change; }
+
+    // Whether what was derived at `version` needs only the last change
+    // applied: it is the one put since, and not to a list (whose change
+    // moves its items in and out of the inbox).
+    [[nodiscard]] bool only_item_changed_since(std::uint64_t version) const;
 
 private:
     std::map<std::string, ListedRef, std::less<>> m_entries;
     std::uint64_t m_version = 0;
+    ListingChange m_last_change;
 };
 
 } // namespace ostrel::detail

@@ -76,13 +76,32 @@ void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
     rows = std::move(sorted);
 }
 
+bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const Documents& documents) {
+    return listed.document->in_destination(query.destination, documents, query.today) &&
+           mentions_needle(listed, query.needle);
+}
+
+// Takes the old version of the changed document out of the rows and puts
+// the new one, when it belongs, where the order wants it.
+void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingChange& change,
+                  const detail::RowQuery& query, const Documents& documents) {
+    if (change.before) {
+        if (auto found = std::ranges::find(rows, change.before); found != rows.end()) rows.erase(found);
+    }
+    if (!matches(*change.after, query, documents)) return;
+    PlaceholderTitles placeholders;
+    const RowKey key = row_key(*change.after, query.mode, placeholders);
+    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& row) {
+        return row_key(*row, query.mode, placeholders);
+    });
+    rows.insert(place, change.after);
+}
+
 std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
                                             const Documents& documents) {
     std::vector<detail::ListedRef> kept;
     for (const auto& [id, listed] : listing.entries()) {
-        if (listed->document->in_destination(query.destination, documents, query.today) &&
-            mentions_needle(*listed, query.needle))
-            kept.push_back(listed);
+        if (matches(*listed, query, documents)) kept.push_back(listed);
     }
     sort_rows(kept, query.mode);
     return kept;
@@ -119,6 +138,8 @@ std::vector<DocumentRef> VisibleRows::derive() {
     m_inputs.documents.with([&](const Documents& documents) {
         if (narrows_last(query)) {
             std::erase_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, query.needle); });
+        } else if (m_query == query && m_listing->only_item_changed_since(m_version)) {
+            apply_change(m_rows, m_listing->last_change(), query, documents);
         } else {
             m_rows = all_matching(*m_listing, query, documents);
         }
@@ -129,18 +150,6 @@ std::vector<DocumentRef> VisibleRows::derive() {
     shown.reserve(m_rows.size());
     for (const ListedRef& row : m_rows) shown.push_back(row->document);
     return shown;
-}
-
-std::vector<std::size_t> count_smart_lists(const kuv::Signal<Documents>& documents, const kuv::Signal<std::string>& today) {
-    const std::string date = today.get();
-    return documents.with([&](const Documents& all) {
-        std::vector<std::size_t> counts(smart_list_count, 0);
-        for (const auto& [id, document] : all) {
-            for (std::size_t position = 0; position < smart_list_count; ++position)
-                counts[position] += document.in_destination(smart_list_destination(position), all, date) ? 1 : 0;
-        }
-        return counts;
-    });
 }
 
 } // namespace detail

@@ -36,6 +36,8 @@ struct RowQuery {
     std::string needle;
     std::string today;
     SortMode mode = SortMode::Focus;
+
+    friend bool operator==(const RowQuery&, const RowQuery&) = default;
 };
 
 class VisibleRows {

@@ -1,3 +1,4 @@
+#include "navigation/smart_list_counts.hpp"
 #include "navigation/visible_rows.hpp"
 #include "scene/scene_private.hpp"
 
@@ -22,7 +23,9 @@ Scene::Scene(Loaded loaded)
                    detail::RowInputs{destination, search, today, sort, documents}, loaded.listing)] {
           return rows->derive();
       }),
-      smart_list_counts([documents = documents, today = today] { return detail::count_smart_lists(documents, today); }),
+      smart_list_counts([counts = std::make_shared<detail::SmartListCounts>(documents, today, loaded.listing)] {
+          return counts->derive();
+      }),
       m_listing(std::move(loaded.listing)) {}
 
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }

@@ -23,9 +23,6 @@ namespace detail {
 // the date into `today` when it differs. The wake-ups end once `owner` is gone.
 void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
 
-// What the smart-list badges' memo computes, every read tracked.
-std::vector<std::size_t> count_smart_lists(const kuv::Signal<Documents>& documents, const kuv::Signal<std::string>& today);
-
 } // namespace detail
 
 } // namespace ostrel
