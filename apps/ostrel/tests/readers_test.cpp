@@ -35,11 +35,21 @@ protected:
         return doc;
     }
 
+    // The same documents shared, as the scene holds them: both forms must agree.
+    SharedDocuments shared() const {
+        SharedDocuments held;
+        for (const auto& [id, doc] : documents) held.emplace(id, std::make_shared<const Document>(doc));
+        return held;
+    }
+
     std::vector<std::string> destinations_of(const Document& doc) const {
+        const SharedDocuments held = shared();
         std::vector<std::string> found;
         for (const std::string d : {"inbox", "today", "planned", "starred", "all", "notes", "completed", "trash",
                                     "tag:home", list_id.c_str(), group_id.c_str()}) {
-            if (doc.in_destination(d, documents, today)) found.push_back(d);
+            const bool in = doc.in_destination(d, documents, today);
+            EXPECT_EQ(doc.in_destination(d, held, today), in) << d;
+            if (in) found.push_back(d);
         }
         return found;
     }

@@ -152,7 +152,7 @@ TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<std::string, std::string>> shown;
         std::size_t headers = 0;
-        for (const auto& entry : sidebar::list_entries(c.documents)) {
+        for (const auto& entry : sidebar::list_entries(share(c.documents))) {
             shown.emplace_back(entry.group_title, entry.title);
             headers += entry.opens_group ? 1 : 0;
         }
@@ -170,7 +170,7 @@ TEST_F(SidebarRulesTest, EachLiveTagIsNamedOnceInByteOrder) {
     const Documents documents{{a, document(a, DocumentKind::Task, {{"tag:zebra", "1"}, {"tag:apple", "1"}})},
                               {b, document(b, DocumentKind::Task, {{"tag:apple", "1"}})},
                               {c, document(c, DocumentKind::Task, {{"tag:hidden", "1"}, {"trash", "1"}})}};
-    EXPECT_THAT(sidebar::tag_names(documents), ElementsAre("apple", "zebra"));
+    EXPECT_THAT(sidebar::tag_names(share(documents)), ElementsAre("apple", "zebra"));
 }
 
 TEST_F(SidebarRulesTest, KnownColoursTintTheirListsAndIrisTheRest) {

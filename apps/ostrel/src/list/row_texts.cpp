@@ -41,8 +41,8 @@ bool is_destination(const std::optional<std::string>& destination, std::string_v
 std::string column_title(const Scene& scene) {
     const std::string destination = scene.destination.get().value_or("");
     if (destination.starts_with("tag:")) return destination.substr(4);
-    auto title = scene.documents.with([&](const Documents& documents) -> std::optional<std::string> {
-        if (const auto found = documents.find(destination); found != documents.end()) return display_title(found->second);
+    auto title = scene.documents.with([&](const SharedDocuments& documents) -> std::optional<std::string> {
+        if (const auto found = documents.find(destination); found != documents.end()) return display_title(*found->second);
         return std::nullopt;
     });
     return title ? std::move(*title) : smart_list_style(destination).label;

@@ -9,9 +9,10 @@ namespace ostrel::detail {
 
 namespace {
 
-ListedRef listed(const Document& document) {
+ListedRef listed(DocumentRef shared) {
+    const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
-    made->document = std::make_shared<const Document>(document);
+    made->document = std::move(shared);
     const std::string title = document.get("title");
     made->folded_title = kuv::persistence::fold_case(title);
     made->folded_body = kuv::persistence::fold_case(document.get("body"));
@@ -24,17 +25,18 @@ ListedRef listed(const Document& document) {
 
 } // namespace
 
-Listing::Listing(const Documents& documents) {
+Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) m_entries.emplace_hint(m_entries.end(), id, listed(document));
 }
 
-void Listing::put(const Document& document) {
-    ListedRef after = listed(document);
+void Listing::put(DocumentRef document) {
+    const std::string id = document->id;
+    ListedRef after = listed(std::move(document));
     ListedRef before;
-    if (auto found = m_entries.find(document.id); found != m_entries.end()) {
+    if (auto found = m_entries.find(id); found != m_entries.end()) {
         before = std::exchange(found->second, after);
     } else {
-        m_entries.emplace(document.id, after);
+        m_entries.emplace(id, after);
     }
     m_last_change = {++m_version, std::move(before), std::move(after)};
 }

@@ -1,8 +1,7 @@
-// The documents as the item list shares them: one immutable copy of every
-// held document, replaced as a whole when a new version arrives, so the
-// derived rows and the list's cells hold pointers, never copies. Each copy
-// carries what the list compares it by, worked out once per version: a
-// typed letter compares folded texts only.
+// The held documents as the item list searches and sorts them: each shared
+// version with what the list compares it by, worked out once per version
+// (a typed letter compares folded texts only). A new version replaces the
+// entry as a whole; rows that hold the old one keep it until derived again.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -40,11 +39,9 @@ struct ListingChange {
 
 class Listing {
 public:
-    explicit Listing(const Documents& documents);
+    explicit Listing(const SharedDocuments& documents);
 
-    // Shares the new version of a document; rows that hold the old one keep it
-    // until they are derived again.
-    void put(const Document& document);
+    void put(DocumentRef document);
 
     [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
 

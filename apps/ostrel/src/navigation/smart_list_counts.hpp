@@ -18,14 +18,14 @@ namespace ostrel::detail {
 
 class SmartListCounts {
 public:
-    SmartListCounts(kuv::Signal<Documents> documents, kuv::Signal<std::string> today,
+    SmartListCounts(kuv::Signal<SharedDocuments> documents, kuv::Signal<std::string> today,
                     std::shared_ptr<const Listing> listing);
 
     // Reads tracked, in this order: today, the documents.
     [[nodiscard]] std::vector<std::size_t> derive();
 
 private:
-    kuv::Signal<Documents> m_documents;
+    kuv::Signal<SharedDocuments> m_documents;
     kuv::Signal<std::string> m_today;
     std::shared_ptr<const Listing> m_listing;
     std::optional<std::string> m_date;

@@ -76,7 +76,7 @@ void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
     rows = std::move(sorted);
 }
 
-bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const Documents& documents) {
+bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const SharedDocuments& documents) {
     return listed.document->in_destination(query.destination, documents, query.today) &&
            mentions_needle(listed, query.needle);
 }
@@ -84,7 +84,7 @@ bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query
 // Takes the old version of the changed document out of the rows and puts
 // the new one, when it belongs, where the order wants it.
 void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingChange& change,
-                  const detail::RowQuery& query, const Documents& documents) {
+                  const detail::RowQuery& query, const SharedDocuments& documents) {
     if (change.before) {
         if (auto found = std::ranges::find(rows, change.before); found != rows.end()) rows.erase(found);
     }
@@ -98,7 +98,7 @@ void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingCha
 }
 
 std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
-                                            const Documents& documents) {
+                                            const SharedDocuments& documents) {
     std::vector<detail::ListedRef> kept;
     for (const auto& [id, listed] : listing.entries()) {
         if (matches(*listed, query, documents)) kept.push_back(listed);
@@ -134,8 +134,8 @@ std::vector<DocumentRef> VisibleRows::derive() {
         .mode = m_inputs.sort.get(),
     };
     // The documents are read for the parents an item's place depends on; the
-    // rows are the listing's shared copies of the same versions.
-    m_inputs.documents.with([&](const Documents& documents) {
+    // listing holds the same versions.
+    m_inputs.documents.with([&](const SharedDocuments& documents) {
         if (narrows_last(query)) {
             std::erase_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, query.needle); });
         } else if (m_query == query && m_listing->only_item_changed_since(m_version)) {
@@ -158,9 +158,9 @@ std::vector<DocumentRef> Scene::visible_items() const { return visible.get(); }
 
 std::size_t destination_count(const Scene& scene, std::string_view destination) {
     const std::string date = scene.today.get();
-    return scene.documents.with([&](const Documents& all) {
+    return scene.documents.with([&](const SharedDocuments& all) {
         return static_cast<std::size_t>(std::ranges::count_if(all, [&](const auto& entry) {
-            return entry.second.in_destination(destination, all, date);
+            return entry.second->in_destination(destination, all, date);
         }));
     });
 }

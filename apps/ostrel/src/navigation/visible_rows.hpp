@@ -27,7 +27,7 @@ struct RowInputs {
     kuv::Signal<std::string> search;
     kuv::Signal<std::string> today;
     kuv::Signal<SortMode> sort;
-    kuv::Signal<Documents> documents;
+    kuv::Signal<SharedDocuments> documents;
 };
 
 // What one derivation of the rows was asked for.

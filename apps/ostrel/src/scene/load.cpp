@@ -35,10 +35,13 @@ PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock) {
     if (!documents) return std::unexpected(documents.error());
     auto servers = load_servers(*store.container);
     if (!servers) return std::unexpected(servers.error());
-    auto listing = std::make_shared<detail::Listing>(*documents);
+    SharedDocuments shared;
+    for (auto& [id, document] : *documents)
+        shared.emplace_hint(shared.end(), id, std::make_shared<const Document>(std::move(document)));
+    auto listing = std::make_shared<detail::Listing>(shared);
     Scene scene(Loaded{
         .store = std::make_shared<const Store>(std::move(store)),
-        .documents = std::move(*documents),
+        .documents = std::move(shared),
         .listing = std::move(listing),
         .servers = std::move(*servers),
         .today = clock->today(),

@@ -10,7 +10,7 @@ namespace ostrel {
 
 struct Scene::Loaded {
     std::shared_ptr<const Store> store;
-    Documents documents;
+    SharedDocuments documents;
     std::shared_ptr<detail::Listing> listing;
     std::vector<ServerEntry> servers;
     std::string today;

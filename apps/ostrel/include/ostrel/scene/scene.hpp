@@ -48,11 +48,6 @@ namespace ostrel {
 // The order of the item list. Any other stored value sorts like Due.
 enum class SortMode : std::uint8_t { Focus = 0, Title = 1, Due = 2 };
 
-// A held document as the item list and its rows share it: never changed
-// once shared (a new version of an item is shared anew), so holding one
-// copies nothing and comparing two compares addresses.
-using DocumentRef = std::shared_ptr<const Document>;
-
 namespace detail {
 class Listing;
 } // namespace detail
@@ -74,9 +69,10 @@ public:
     kuv::Owner owner;
     // Read untracked by every operation that writes; never replaced.
     kuv::Signal<std::shared_ptr<const Store>> store;
-    // Every item, list, group and step, by id. Written only through
-    // `put_document`, which keeps the item list's shared copies in step.
-    kuv::Signal<Documents> documents;
+    // Every item, list, group and step, by id, shared with the rows and
+    // views that show them. Written only through `put_document`, which keeps
+    // the item list's search texts in step.
+    kuv::Signal<SharedDocuments> documents;
     // What the item list shows; none when nothing is selected.
     kuv::Signal<std::optional<std::string>> destination;
     // The id of the selected item.
@@ -100,8 +96,9 @@ public:
     // per change of the documents or the date, not per badge.
     kuv::Memo<std::vector<std::size_t>> smart_list_counts;
 
-    // Inserts or replaces the document unless the held copy equals it, so an
-    // unchanged sync result re-runs nothing.
+    // Inserts or replaces the document unless the held one equals it, so an
+    // unchanged sync result re-runs nothing. The held version is never
+    // changed in place: whoever still holds it keeps it as it was.
     void put_document(Document document) const;
 
     // Writes one field of a stored item as this device. A failure shows the
@@ -124,7 +121,7 @@ public:
     void select_destination(std::optional<std::string> destination) const;
 
     // The item list's rows: the destination's items that match the search,
-    // in the chosen order, shared with the scene (no document is copied).
+    // in the chosen order, shared with `documents` (no document is copied).
     // The read is tracked, so an effect that calls it follows the
     // destination, search, date, sort and documents.
     [[nodiscard]] std::vector<DocumentRef> visible_items() const;
@@ -133,13 +130,14 @@ private:
     struct Loaded;
     explicit Scene(Loaded loaded);
 
-    // The shared copies the rows are taken from.
+    // The held documents with what the rows are searched and sorted by.
     std::shared_ptr<detail::Listing> m_listing;
 };
 
 // The id of a live (not trashed) list named by the destination, else empty:
 // the parent that a new item created there gets.
-[[nodiscard]] std::string parent_for_destination(const kuv::Signal<Documents>& documents, std::string_view destination);
+[[nodiscard]] std::string parent_for_destination(const kuv::Signal<SharedDocuments>& documents,
+                                                 std::string_view destination);
 
 // Completes an item, or reopens it when its "done" is exactly "1".
 void toggle_done(const Scene& scene, const Document& document);
