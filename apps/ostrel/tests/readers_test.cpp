@@ -88,10 +88,11 @@ TEST_F(Membership, Table) {
     EXPECT_FALSE(item(DocumentKind::Task, {}).in_destination("anything", documents, today));
 }
 
+// Fields named just before and after the tags ("star", "title", "trash") are not tags.
 TEST(DocumentTags, SetTagsInNameOrder) {
     Document doc = titled(DocumentKind::Task, "t");
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"tag:home", "1"}, {"tag:errands", "0"}, {"tag:alpha", "1"}}) {
+             {"tag:home", "1"}, {"tag:errands", "0"}, {"tag:alpha", "1"}, {"star", "1"}, {"trash", "0"}}) {
         ASSERT_TRUE(doc.set(actor_a, name, value));
     }
     EXPECT_THAT(doc.tags(), ElementsAre("alpha", "home"));

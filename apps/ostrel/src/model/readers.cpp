@@ -80,8 +80,10 @@ bool Document::in_destination(std::string_view destination, const SharedDocument
 
 std::vector<std::string> Document::tags() const {
     std::vector<std::string> names;
-    for (const auto& [name, _] : fields) {
-        if (name.starts_with(tag_prefix) && is_set(*this, name)) names.push_back(name.substr(tag_prefix.size()));
+    // The tag fields sit together in the name order.
+    for (auto field = fields.lower_bound(tag_prefix); field != fields.end() && field->first.starts_with(tag_prefix);
+         ++field) {
+        if (is_set(*this, field->first)) names.push_back(field->first.substr(tag_prefix.size()));
     }
     return names;
 }

@@ -3,27 +3,46 @@
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace ostrel::detail {
 
 namespace {
 
+// The field's winning value without a copy; empty when absent.
+std::string_view value_of(const Document& document, std::string_view field_name) {
+    const auto field = document.fields.find(field_name);
+    if (field == document.fields.end()) return {};
+    const auto tip = field->second.pick_tip(field_name);
+    return tip ? tip->second : std::string_view();
+}
+
 ListedRef listed(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
-    const std::string title = document.get("title");
-    made->folded_title = kuv::persistence::fold_case(title);
-    made->folded_body = kuv::persistence::fold_case(document.get("body"));
+    const std::string_view title = value_of(document, "title");
+    made->folded_title = fold_text(title);
+    made->folded_body = fold_text(value_of(document, "body"));
     made->blank_title = kuv::utf8::trim(title).empty();
     made->tags = document.tags();
-    made->due = document.get("due");
-    made->starred = document.get("star") == "1";
+    made->due = value_of(document, "due");
+    made->starred = value_of(document, "star") == "1";
     return made;
 }
 
 } // namespace
+
+std::string fold_text(std::string_view text) {
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return kuv::persistence::fold_case(text);
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
 
 Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) m_entries.emplace_hint(m_entries.end(), id, listed(document));

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::detail {
@@ -28,6 +29,10 @@ struct ListedDocument {
 };
 
 using ListedRef = std::shared_ptr<const ListedDocument>;
+
+// The text case-folded as kuv::persistence::fold_case folds it, without the
+// round through ICU for plain ASCII (which only A to Z change).
+[[nodiscard]] std::string fold_text(std::string_view text);
 
 // The last put: the version it made and the document's copies before (none
 // for a new document) and after.

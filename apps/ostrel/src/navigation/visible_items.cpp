@@ -4,7 +4,6 @@
 #include "scene/scene_private.hpp"
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/persistence/fold.hpp>
 
 #include <algorithm>
 #include <array>
@@ -41,7 +40,7 @@ class PlaceholderTitles {
 public:
     std::string_view of(const Document& document) {
         auto& title = m_titles.at(static_cast<std::size_t>(document.kind));
-        if (!title) title = kuv::persistence::fold_case(display_title(document));
+        if (!title) title = detail::fold_text(display_title(document));
         return *title;
     }
 
@@ -109,9 +108,7 @@ std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, cons
 
 } // namespace
 
-std::string search_needle(std::string_view search) {
-    return kuv::persistence::fold_case(kuv::utf8::trim(search));
-}
+std::string search_needle(std::string_view search) { return detail::fold_text(kuv::utf8::trim(search)); }
 
 namespace detail {
 

@@ -50,8 +50,10 @@ std::vector<std::string> tag_names(const SharedDocuments& documents) {
     std::set<std::string> names;
     for (const auto& [id, held] : documents) {
         const Document& document = *held;
-        if (trashed(document)) continue;
-        for (auto& name : document.tags()) names.insert(std::move(name));
+        // Few documents carry tags: those without are passed over first.
+        std::vector<std::string> tags = document.tags();
+        if (tags.empty() || trashed(document)) continue;
+        for (auto& name : tags) names.insert(std::move(name));
     }
     return {names.begin(), names.end()};
 }
