@@ -27,6 +27,7 @@ ListedRef listed(DocumentRef shared) {
     made->folded_body = fold_text(value_of(document, "body"));
     made->blank_title = kuv::utf8::trim(title).empty();
     made->tags = document.tags();
+    made->trashed = value_of(document, "trash") == "1";
     made->due = value_of(document, "due");
     made->starred = value_of(document, "star") == "1";
     return made;
@@ -45,7 +46,10 @@ std::string fold_text(std::string_view text) {
 }
 
 Listing::Listing(const SharedDocuments& documents) {
-    for (const auto& [id, document] : documents) m_entries.emplace_hint(m_entries.end(), id, listed(document));
+    for (const auto& [id, document] : documents) {
+        const auto entry = m_entries.emplace_hint(m_entries.end(), id, listed(document));
+        count_tags(*entry->second, true);
+    }
 }
 
 void Listing::put(DocumentRef document) {
@@ -57,7 +61,27 @@ void Listing::put(DocumentRef document) {
     } else {
         m_entries.emplace(id, after);
     }
+    if (before) count_tags(*before, false);
+    count_tags(*after, true);
     m_last_change = {++m_version, std::move(before), std::move(after)};
+}
+
+void Listing::count_tags(const ListedDocument& listed, bool add) {
+    if (listed.trashed) return;
+    for (const std::string& tag : listed.tags) {
+        if (add) {
+            ++m_tag_uses[tag];
+        } else if (auto found = m_tag_uses.find(tag); found != m_tag_uses.end() && --found->second == 0) {
+            m_tag_uses.erase(found);
+        }
+    }
+}
+
+std::vector<std::string> Listing::tag_names() const {
+    std::vector<std::string> names;
+    names.reserve(m_tag_uses.size());
+    for (const auto& [name, uses] : m_tag_uses) names.push_back(name);
+    return names;
 }
 
 bool Listing::only_item_changed_since(std::uint64_t version) const {

@@ -2,10 +2,13 @@
 // version with what the list compares it by, worked out once per version
 // (a typed letter compares folded texts only). A new version replaces the
 // entry as a whole; rows that hold the old one keep it until derived again.
+// The listing also counts the live documents carrying each tag, so the
+// sidebar's tag names follow a change without a walk over every document.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +27,7 @@ struct ListedDocument {
     bool blank_title = false;
     // Tag names, stored lower case already.
     std::vector<std::string> tags;
+    bool trashed = false;
     std::string due;
     bool starred = false;
 };
@@ -60,10 +64,17 @@ public:
     // moves its items in and out of the inbox).
     [[nodiscard]] bool only_item_changed_since(std::uint64_t version) const;
 
+    // The names of the tags set on documents not in the trash, in byte order.
+    [[nodiscard]] std::vector<std::string> tag_names() const;
+
 private:
     std::map<std::string, ListedRef, std::less<>> m_entries;
     std::uint64_t m_version = 0;
     ListingChange m_last_change;
+    // How many live documents carry each tag; no entry for none.
+    std::map<std::string, std::size_t, std::less<>> m_tag_uses;
+
+    void count_tags(const ListedDocument& listed, bool add);
 };
 
 } // namespace ostrel::detail

@@ -153,6 +153,11 @@ std::vector<DocumentRef> VisibleRows::derive() {
 
 std::vector<DocumentRef> Scene::visible_items() const { return visible.get(); }
 
+std::vector<std::string> Scene::tag_names() const {
+    // The listing counts the tags in step with the documents read here.
+    return documents.with([&](const SharedDocuments&) { return m_listing->tag_names(); });
+}
+
 std::size_t destination_count(const Scene& scene, std::string_view destination) {
     const std::string date = scene.today.get();
     return scene.documents.with([&](const SharedDocuments& all) {

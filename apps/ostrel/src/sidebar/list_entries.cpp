@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -44,18 +43,6 @@ std::vector<ListEntry> list_entries(const SharedDocuments& documents) {
         entries[i].opens_group = i == 0 || entries[i - 1].group_id != entries[i].group_id;
     }
     return entries;
-}
-
-std::vector<std::string> tag_names(const SharedDocuments& documents) {
-    std::set<std::string> names;
-    for (const auto& [id, held] : documents) {
-        const Document& document = *held;
-        // Few documents carry tags: those without are passed over first.
-        std::vector<std::string> tags = document.tags();
-        if (tags.empty() || trashed(document)) continue;
-        for (auto& name : tags) names.insert(std::move(name));
-    }
-    return {names.begin(), names.end()};
 }
 
 kuv::Rgba list_tint(std::string_view color) {

@@ -49,7 +49,7 @@ std::vector<Item> list_rows(const Scene& scene) {
 
 std::vector<Item> tag_rows(const Scene& scene) {
     std::vector<Item> rows;
-    for (auto& name : scene.documents.with([](const SharedDocuments& documents) { return sidebar::tag_names(documents); })) {
+    for (auto& name : scene.tag_names()) {
         rows.push_back(Item("tag:" + name, name).icon("tag").tint(kuv::Color::literal(kuv::Rgba::from_bytes(36, 135, 114))));
     }
     return rows;

@@ -126,6 +126,10 @@ public:
     // destination, search, date, sort and documents.
     [[nodiscard]] std::vector<DocumentRef> visible_items() const;
 
+    // The names of the tags set on documents outside the trash, in byte
+    // order; a tracked read of the documents.
+    [[nodiscard]] std::vector<std::string> tag_names() const;
+
 private:
     struct Loaded;
     explicit Scene(Loaded loaded);
