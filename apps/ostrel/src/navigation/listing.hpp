@@ -38,7 +38,7 @@ using ListedRef = std::shared_ptr<const ListedDocument>;
 // round through ICU for plain ASCII (which only A to Z change).
 [[nodiscard]] std::string fold_text(std::string_view text);
 
-// The last put: the version it made and the document's copies before (none
+// The last put: the version it made and the document's entries before (none
 // for a new document) and after.
 struct ListingChange {
     std::uint64_t version = 0;

@@ -22,7 +22,7 @@ PersistResult<Document> call_store(const Store& store, const StoreCall& call) {
     return call(**driver, store.actor);
 }
 
-// On success the stored document replaces the held copy, so the scene holds
+// On success the stored document replaces the held version, so the scene holds
 // exactly what the database holds; a failure shows the error line, drops its
 // details (nothing is logged) and leaves the documents as they were.
 std::optional<std::string> write_through_store(const Scene& scene, const StoreCall& call) {

@@ -1,7 +1,7 @@
 // The planner's whole reactive state: one owner key and thirteen signals that
 // every view reads and writes, and the operations through which views change
 // stored items. Views never run SQL: each change is one store transaction,
-// and the document the store returns replaces the held copy in `documents`,
+// and the document the store returns replaces the held version in `documents`,
 // from which every list, badge and editor re-derives itself.
 //
 //   auto scene = ostrel::open_planner_store();      // or Scene::load(std::move(store))
