@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 namespace ostrel {
 namespace {
@@ -96,6 +98,53 @@ TEST_F(DestinationsTest, SearchFindsTitlesNotesAndTagsWithinTheDestination) {
     }
 }
 
+TEST_F(DestinationsTest, TypingLetterByLetterAgreesWithASearchFromScratch) {
+    const std::string milk = create_in("inbox", DocumentKind::Task, "Buy milk");
+    const std::string mild = create_in("inbox", DocumentKind::Note, "Mild salsa");
+    const std::string mint = create_in("inbox", DocumentKind::Task, "Mint", {{"tag:fresh", "1"}});
+    const std::string lemon = create_in("inbox", DocumentKind::Note, "Lemon", {{"body", "Milk-free"}});
+    // Each step either narrows the last rows or derives them afresh; either
+    // way the rows are what a search from scratch finds, in title order.
+    const std::vector<std::tuple<std::string, std::function<void()>, std::vector<std::string>>> steps = {
+        {"m", [&] { scene->search.set("m"); }, {milk, lemon, mild, mint}},
+        {"mi", [&] { scene->search.set("mi"); }, {milk, lemon, mild, mint}},
+        {"mil", [&] { scene->search.set("mil"); }, {milk, lemon, mild}},
+        {"milk", [&] { scene->search.set("milk"); }, {milk, lemon}},
+        {"an edit between letters", [&] { scene->edit_field(milk, "title", "Buy cream"); }, {lemon}},
+        {"milk-", [&] { scene->search.set("milk-"); }, {lemon}},
+        {"back to mil", [&] { scene->search.set("mil"); }, {lemon, mild}},
+        {"the same needle typed again", [&] { scene->search.set(" MIL "); }, {lemon, mild}},
+        {"a needle inside the last", [&] { scene->search.set("mild"); }, {mild}},
+        {"another sort", [&] { scene->sort.set(SortMode::Due); }, {mild}},
+        {"cleared", [&] { scene->search.set(""); }, {milk, lemon, mild, mint}},
+    };
+    scene->sort.set(SortMode::Title);
+    for (const auto& [label, step, rows] : steps) {
+        SCOPED_TRACE(label);
+        step();
+        EXPECT_THAT(visible_ids(), ElementsAreArray(rows));
+    }
+}
+
+TEST_F(DestinationsTest, RowsShareTheHeldDocumentsAndAnEditReplacesOnlyItsOwn) {
+    const std::string alpha = create_in("inbox", DocumentKind::Task, "Alpha");
+    const std::string beta = create_in("inbox", DocumentKind::Task, "Beta");
+    scene->sort.set(SortMode::Title);
+    const std::vector<DocumentRef> before = scene->visible_items();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(scene->visible_items(), before);
+
+    scene->edit_field(alpha, "title", "Alpha two");
+    const std::vector<DocumentRef> after = scene->visible_items();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(*after[0], held(alpha));
+    // A row still showing the old version keeps it as it was.
+    EXPECT_EQ(before[0]->get("title"), "Alpha");
+    EXPECT_EQ(before[1]->id, beta);
+}
+
 TEST_F(DestinationsTest, TheThreeSortOrders) {
     const std::string important_dated = create_in("inbox", DocumentKind::Task, "Pay rent", {{"star", "1"}, {"due", "2026-03-01"}});
     const std::string important = create_in("inbox", DocumentKind::Task, "Call mom", {{"star", "1"}});
@@ -135,7 +184,7 @@ TEST_F(DestinationsTest, TheRowsFollowEveryInputTheyRead) {
     auto rows = std::make_shared<std::vector<std::string>>();
     (void)count_runs([view = *scene, rows] {
         rows->clear();
-        for (const Document& row : view.visible_items()) rows->push_back(row.id);
+        for (const DocumentRef& row : view.visible_items()) rows->push_back(row->id);
     });
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"sort", [&] { scene->sort.set(SortMode::Title); }},
@@ -150,6 +199,53 @@ TEST_F(DestinationsTest, TheRowsFollowEveryInputTheyRead) {
         changes[i].second();
         kuv::drain_effects();
         EXPECT_EQ(*rows, expected[i]);
+    }
+}
+
+TEST_F(DestinationsTest, AChangeOfOneItemAgreesWithAFullDerivation) {
+    const std::string walk = create_in("inbox", DocumentKind::Task, "Walk dog");
+    const std::string ideas = create_in("inbox", DocumentKind::Note, "Ideas", {{"star", "1"}});
+    const std::string rent = create_in("inbox", DocumentKind::Task, "Rent", {{"due", "2025-03-10"}});
+    std::string errands;
+    (void)visible_ids();
+    (void)scene->smart_list_counts.get();
+    // Each change is one put; the last one comes from another device.
+    const std::vector<std::tuple<std::string, std::function<void()>, bool>> changes = {
+        {"a new task", [&] { (void)scene->create(DocumentKind::Task, "Buy bread", ""); }, true},
+        {"a title that moves the row", [&] { scene->edit_field(walk, "title", "Alpha walk"); }, true},
+        {"importance", [&] { scene->edit_field(walk, "star", "1"); }, true},
+        {"a due date", [&] { scene->edit_field(walk, "due", "2025-03-09"); }, true},
+        {"trashed", [&] { scene->edit_field(ideas, "trash", "1"); }, true},
+        {"restored", [&] { scene->edit_field(ideas, "trash", "0"); }, true},
+        {"done", [&] { scene->edit_field(rent, "done", "1"); }, true},
+        {"a new list", [&] { errands = scene->create(DocumentKind::List, "Errands", "").value_or(""); }, true},
+        {"moved into the list", [&] { scene->edit_field(walk, "parent", errands); }, false},
+        {"the list trashed", [&] { scene->edit_field(errands, "trash", "1"); }, true},
+        {"a step", [&] { (void)scene->create(DocumentKind::Step, "First", walk); }, true},
+        {"another device's version",
+         [&] {
+             Document merged = held(ideas);
+             ASSERT_TRUE(merged.set(actor_b, "title", "Zeal").has_value());
+             scene->put_document(merged);
+         },
+         true},
+    };
+    for (const auto& [label, change, walk_shown] : changes) {
+        SCOPED_TRACE(label);
+        change();
+        ASSERT_EQ(scene->error.get_untracked(), "");
+        const std::vector<std::string> rows = visible_ids();
+        const std::vector<std::size_t> counts = scene->smart_list_counts.get();
+        EXPECT_EQ(std::ranges::count(rows, walk), walk_shown ? 1 : 0);
+        // Another order and back derives the rows from scratch.
+        scene->sort.set(SortMode::Title);
+        (void)visible_ids();
+        scene->sort.set(SortMode::Focus);
+        EXPECT_EQ(rows, visible_ids());
+        ASSERT_EQ(counts.size(), smart_list_count);
+        for (std::size_t position = 0; position < smart_list_count; ++position)
+            EXPECT_EQ(counts[position], destination_count(*scene, smart_list_destination(position)))
+                << smart_list_destination(position);
     }
 }
 

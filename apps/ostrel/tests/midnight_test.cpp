@@ -29,7 +29,7 @@ protected:
         // A view of My Day: its rows and badge, re-derived by an effect.
         runs = count_runs([view = *scene, shown = shown] {
             *shown = {};
-            for (const Document& row : view.visible_items()) shown->push_back(row.id);
+            for (const DocumentRef& row : view.visible_items()) shown->push_back(row->id);
             shown->push_back(std::to_string(destination_count(view, "today")));
         });
     }

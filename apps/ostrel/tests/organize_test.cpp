@@ -16,7 +16,7 @@ protected:
         name.emplace(kuv::with_owner(owner, [] { return kuv::create_signal(kuv::current_owner(), std::string()); }));
     }
     std::vector<organize::SectionRow> rows(DocumentKind kind) const {
-        return scene->documents.with_untracked([&](const Documents& documents) { return organize::section_rows(documents, kind); });
+        return scene->documents.with_untracked([&](const SharedDocuments& documents) { return organize::section_rows(documents, kind); });
     }
     std::optional<kuv::Signal<std::string>> name;
 };

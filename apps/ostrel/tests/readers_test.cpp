@@ -35,11 +35,21 @@ protected:
         return doc;
     }
 
+    // The same documents shared, as the scene holds them: both forms must agree.
+    SharedDocuments shared() const {
+        SharedDocuments held;
+        for (const auto& [id, doc] : documents) held.emplace(id, std::make_shared<const Document>(doc));
+        return held;
+    }
+
     std::vector<std::string> destinations_of(const Document& doc) const {
+        const SharedDocuments held = shared();
         std::vector<std::string> found;
         for (const std::string d : {"inbox", "today", "planned", "starred", "all", "notes", "completed", "trash",
                                     "tag:home", list_id.c_str(), group_id.c_str()}) {
-            if (doc.in_destination(d, documents, today)) found.push_back(d);
+            const bool in = doc.in_destination(d, documents, today);
+            EXPECT_EQ(doc.in_destination(d, held, today), in) << d;
+            if (in) found.push_back(d);
         }
         return found;
     }
@@ -78,10 +88,11 @@ TEST_F(Membership, Table) {
     EXPECT_FALSE(item(DocumentKind::Task, {}).in_destination("anything", documents, today));
 }
 
+// Fields named just before and after the tags ("star", "title", "trash") are not tags.
 TEST(DocumentTags, SetTagsInNameOrder) {
     Document doc = titled(DocumentKind::Task, "t");
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"tag:home", "1"}, {"tag:errands", "0"}, {"tag:alpha", "1"}}) {
+             {"tag:home", "1"}, {"tag:errands", "0"}, {"tag:alpha", "1"}, {"star", "1"}, {"trash", "0"}}) {
         ASSERT_TRUE(doc.set(actor_a, name, value));
     }
     EXPECT_THAT(doc.tags(), ElementsAre("alpha", "home"));

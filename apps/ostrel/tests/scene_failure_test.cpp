@@ -43,7 +43,7 @@ std::vector<Operation> operations() {
     return {
         {"edit the title", [](const Scene& s, const std::string& id) { s.edit_field(id, "title", "Call the roofer"); }},
         {"complete", [](const Scene& s, const std::string& id) {
-             toggle_done(s, s.documents.with_untracked([&](const Documents& all) { return all.at(id); }));
+             toggle_done(s, s.documents.with_untracked([&](const SharedDocuments& all) { return *all.at(id); }));
          }},
         {"move to the trash", [](const Scene& s, const std::string& id) { s.edit_field(id, "trash", "1"); }},
         {"capture", [](const Scene& s, const std::string&) { s.create_item(DocumentKind::Task, "Buy a wrench"); }},
@@ -81,7 +81,7 @@ TEST_F(SceneFailureTest, AFailedWriteShowsTheErrorLineAndLosesNothing) {
     for (const InjectedFailure& failure : failures) {
         for (const Operation& operation : operations()) {
             SCOPED_TRACE(failure.label + ": " + operation.label);
-            const Documents before = scene->documents.get_untracked();
+            const Documents before = held_documents();
             const auto destination = scene->destination.get_untracked();
             const auto selection = scene->selection.get_untracked();
             const std::string search = scene->search.get_untracked();
@@ -89,7 +89,7 @@ TEST_F(SceneFailureTest, AFailedWriteShowsTheErrorLineAndLosesNothing) {
             failure.inject();
             operation.run(*scene, task);
             EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
-            EXPECT_EQ(scene->documents.get_untracked(), before);
+            EXPECT_EQ(held_documents(), before);
             EXPECT_EQ(scene->destination.get_untracked(), destination);
             EXPECT_EQ(scene->selection.get_untracked(), selection);
             EXPECT_EQ(scene->search.get_untracked(), search);
@@ -100,8 +100,8 @@ TEST_F(SceneFailureTest, AFailedWriteShowsTheErrorLineAndLosesNothing) {
             // The same write goes through once the database takes it again.
             operation.run(*scene, task);
             EXPECT_EQ(scene->error.get_untracked(), "");
-            EXPECT_NE(scene->documents.get_untracked(), before);
-            EXPECT_EQ(stored_documents(), scene->documents.get_untracked());
+            EXPECT_NE(held_documents(), before);
+            EXPECT_EQ(stored_documents(), held_documents());
 
             // Back to the starting point for the next operation.
             scene->edit_field(task, "title", "Call the plumber");
@@ -123,12 +123,12 @@ TEST_F(SceneFailureTest, ARefusedValueShowsTheErrorLineAndChangesNothing) {
         {"item that is not stored", [&] { scene->edit_field(other_id, "title", "Ghost"); }},
         {"field a group cannot have", [&] { (void)scene->create(DocumentKind::Group, "Home", task); }},
     };
-    const Documents before = scene->documents.get_untracked();
+    const Documents before = held_documents();
     for (const auto& [label, refuse] : refusals) {
         SCOPED_TRACE(label);
         refuse();
         EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
-        EXPECT_EQ(scene->documents.get_untracked(), before);
+        EXPECT_EQ(held_documents(), before);
         EXPECT_FALSE(scene->changed.get_untracked());
         EXPECT_EQ(stored_documents(), before);
         scene->error.set("");

@@ -28,6 +28,20 @@ namespace ostrel::fixtures {
 
 using namespace std::chrono_literals;
 
+// The documents shared, as the scene holds them.
+inline SharedDocuments share(const Documents& documents) {
+    SharedDocuments shared;
+    for (const auto& [id, document] : documents) shared.emplace(id, std::make_shared<const Document>(document));
+    return shared;
+}
+
+// Copies of the shared documents, to compare with what the store holds.
+inline Documents values_of(const SharedDocuments& documents) {
+    Documents values;
+    for (const auto& [id, document] : documents) values.emplace(id, *document);
+    return values;
+}
+
 inline const std::string edit_failed_text =
     "Couldn\u2019t save this edit. Check its length and the storage available on this device.";
 
@@ -69,8 +83,11 @@ protected:
     }
 
     Document held(const std::string& id) const {
-        return scene->documents.with_untracked([&](const Documents& documents) { return documents.at(id); });
+        return scene->documents.with_untracked([&](const SharedDocuments& documents) { return *documents.at(id); });
     }
+
+    // Copies of every document the scene holds.
+    Documents held_documents() const { return values_of(scene->documents.get_untracked()); }
 
     // The documents as a new connection reads them from the file.
     Documents stored_documents() const {
@@ -85,7 +102,7 @@ protected:
     // The ids of the item list's rows, in order.
     std::vector<std::string> visible_ids() const {
         std::vector<std::string> ids;
-        for (const Document& row : scene->visible_items()) ids.push_back(row.id);
+        for (const DocumentRef& row : scene->visible_items()) ids.push_back(row->id);
         return ids;
     }
 

@@ -34,7 +34,7 @@ TEST_F(SceneTest, LoadHoldsTheStoredDocumentsAndServersAndStartsOnTheInbox) {
 
     EXPECT_EQ(scene->owner, owner);
     EXPECT_EQ(scene->store.get_untracked()->actor, store.actor);
-    EXPECT_EQ(scene->documents.get_untracked(), (Documents{{task.id, task}, {list.id, list}}));
+    EXPECT_EQ(held_documents(), (Documents{{task.id, task}, {list.id, list}}));
     EXPECT_EQ(scene->destination.get_untracked(), "inbox");
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
     EXPECT_EQ(scene->search.get_untracked(), "");
@@ -61,7 +61,7 @@ TEST_F(SceneTest, TheSignalsLiveAsLongAsTheOwner) {
     const Scene copy = *scene;
     kuv::dispose_owner(owner);
     EXPECT_FALSE(copy.error.try_with([](const std::string&) {}));
-    EXPECT_FALSE(copy.documents.try_with([](const Documents&) {}));
+    EXPECT_FALSE(copy.documents.try_with([](const SharedDocuments&) {}));
 }
 
 struct CaptureCase {
@@ -251,12 +251,12 @@ TEST_F(OpenPlannerStore, YieldsTheSceneLoadedFromTheDataDirectory) {
     ASSERT_TRUE(first) << first.error().to_string();
     first->destination.set(std::optional<std::string>("today"));
     first->create_item(DocumentKind::Task, "Kept across starts");
-    const Documents written = first->documents.get_untracked();
+    const Documents written = values_of(first->documents.get_untracked());
     ASSERT_EQ(written.size(), 1u);
 
     auto second = open();
     ASSERT_TRUE(second) << second.error().to_string();
-    EXPECT_EQ(second->documents.get_untracked(), written);
+    EXPECT_EQ(values_of(second->documents.get_untracked()), written);
     EXPECT_TRUE(second->store.get_untracked()->container->has_file());
     EXPECT_EQ(second->today.get_untracked(), kuv::CalendarDate::today().to_string());
 }

@@ -1,5 +1,6 @@
 #include "scene_fixture.hpp"
 
+#include "navigation/listing.hpp"
 #include "sidebar/list_entries.hpp"
 #include "test_ids.hpp"
 
@@ -14,6 +15,9 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <tuple>
 
 namespace ostrel::fixtures {
 namespace {
@@ -152,7 +156,7 @@ TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<std::string, std::string>> shown;
         std::size_t headers = 0;
-        for (const auto& entry : sidebar::list_entries(c.documents)) {
+        for (const auto& entry : sidebar::list_entries(share(c.documents))) {
             shown.emplace_back(entry.group_title, entry.title);
             headers += entry.opens_group ? 1 : 0;
         }
@@ -163,14 +167,34 @@ TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
     }
 }
 
-TEST_F(SidebarRulesTest, EachLiveTagIsNamedOnceInByteOrder) {
-    const std::string a = std::string(32, 'a');
-    const std::string b = std::string(32, 'b');
-    const std::string c = std::string(32, 'c');
-    const Documents documents{{a, document(a, DocumentKind::Task, {{"tag:zebra", "1"}, {"tag:apple", "1"}})},
-                              {b, document(b, DocumentKind::Task, {{"tag:apple", "1"}})},
-                              {c, document(c, DocumentKind::Task, {{"tag:hidden", "1"}, {"trash", "1"}})}};
-    EXPECT_THAT(sidebar::tag_names(documents), ElementsAre("apple", "zebra"));
+TEST_F(SceneTest, EachLiveTagIsNamedOnceInByteOrderAsTheDocumentsChange) {
+    const std::string a = create_in("inbox", DocumentKind::Task, "A", {{"tag:zebra", "1"}, {"tag:apple", "1"}});
+    const std::string b = create_in("inbox", DocumentKind::Note, "B", {{"tag:apple", "1"}});
+    const std::string c = create_in("inbox", DocumentKind::Task, "C", {{"tag:hidden", "1"}, {"trash", "1"}});
+    auto names = std::make_shared<std::vector<std::string>>();
+    (void)count_runs([view = *scene, names] { *names = view.tag_names(); });
+    const std::vector<std::tuple<std::string, std::function<void()>, std::vector<std::string>>> steps = {
+        {"as created", [] {}, {"apple", "zebra"}},
+        {"cleared on one of two", [&] { scene->edit_field(a, "tag:apple", "0"); }, {"apple", "zebra"}},
+        {"the last use cleared", [&] { scene->edit_field(b, "tag:apple", "0"); }, {"zebra"}},
+        {"restored from the trash", [&] { scene->edit_field(c, "trash", "0"); }, {"hidden", "zebra"}},
+        {"moved to the trash", [&] { scene->edit_field(a, "trash", "1"); }, {"hidden"}},
+        {"another device's version",
+         [&] {
+             Document merged = held(b);
+             ASSERT_TRUE(merged.set(actor_b, "tag:new", "1").has_value());
+             scene->put_document(merged);
+         },
+         {"hidden", "new"}},
+    };
+    for (const auto& [label, step, expected] : steps) {
+        SCOPED_TRACE(label);
+        step();
+        kuv::drain_effects();
+        EXPECT_EQ(*names, expected);
+        // Counted from scratch, the held documents name the same tags.
+        EXPECT_EQ(detail::Listing(scene->documents.get_untracked()).tag_names(), expected);
+    }
 }
 
 TEST_F(SidebarRulesTest, KnownColoursTintTheirListsAndIrisTheRest) {

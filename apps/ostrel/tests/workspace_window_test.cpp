@@ -200,8 +200,8 @@ TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndResto
     ASSERT_TRUE(run_until([&] { return buttons_reading("Move to Trash").size() == 2; }));
     EXPECT_TRUE(run_until([&] { return shows_row("Chores"); })) << "the sidebar lists it";
     std::vector<std::string> titles;
-    scene->documents.with_untracked([&](const Documents& documents) {
-        for (const auto& [id, document] : documents) titles.push_back(document.get("title"));
+    scene->documents.with_untracked([&](const SharedDocuments& documents) {
+        for (const auto& [id, document] : documents) titles.push_back(document->get("title"));
     });
     EXPECT_THAT(titles, ::testing::UnorderedElementsAre("Home", "Chores")) << "names are trimmed";
 

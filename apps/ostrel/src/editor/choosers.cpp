@@ -19,9 +19,10 @@ namespace {
 using Options = std::vector<kuv::PickerOption<std::string>>;
 
 // The live documents of the kind as (title, id), by title then id.
-std::vector<std::pair<std::string, std::string>> parents_of_kind(const Documents& documents, DocumentKind kind) {
+std::vector<std::pair<std::string, std::string>> parents_of_kind(const SharedDocuments& documents, DocumentKind kind) {
     std::vector<std::pair<std::string, std::string>> parents;
-    for (const auto& [id, document] : documents) {
+    for (const auto& [id, held] : documents) {
+        const Document& document = *held;
         if (document.kind == kind && document.get("trash") != "1") parents.emplace_back(display_title(document), id);
     }
     std::sort(parents.begin(), parents.end());
@@ -34,7 +35,7 @@ kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, P
     const bool groups = kind == ParentKind::Group;
     auto options = [scene, groups] {
         Options options{{std::string(), editor::message(groups ? "no_group" : "inbox")}};
-        const auto parents = scene.documents.with([&](const Documents& documents) {
+        const auto parents = scene.documents.with([&](const SharedDocuments& documents) {
             return parents_of_kind(documents, groups ? DocumentKind::Group : DocumentKind::List);
         });
         for (const auto& [title, id] : parents) options.push_back({id, title});

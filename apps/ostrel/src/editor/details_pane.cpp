@@ -29,11 +29,11 @@ kuv::AnyPieceBox details_pane(const Scene& scene) {
 kuv::Text details_title(const Scene& scene) {
     return [scene]() -> std::string {
         const std::optional<std::string> selected = scene.selection.get();
-        auto title = scene.documents.with([&](const Documents& documents) -> std::optional<std::string> {
+        auto title = scene.documents.with([&](const SharedDocuments& documents) -> std::optional<std::string> {
             if (!selected) return std::nullopt;
             const auto found = documents.find(*selected);
             if (found == documents.end()) return std::nullopt;
-            return display_title(found->second);
+            return display_title(*found->second);
         });
         return title ? *title : editor::message("details").get();
     };

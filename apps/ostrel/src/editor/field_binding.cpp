@@ -19,9 +19,9 @@ FieldBinding::FieldBinding(Scene scene, std::string item_id, std::string field_n
     : m_scene(std::move(scene)), m_item_id(std::move(item_id)), m_field_name(std::move(field_name)) {}
 
 std::string FieldBinding::read() const {
-    return m_scene.documents.with([&](const Documents& documents) {
+    return m_scene.documents.with([&](const SharedDocuments& documents) {
         const auto found = documents.find(m_item_id);
-        return found == documents.end() ? std::string() : found->second.get(m_field_name);
+        return found == documents.end() ? std::string() : found->second->get(m_field_name);
     });
 }
 
@@ -30,9 +30,9 @@ std::string FieldBinding::read_untracked() const {
 }
 
 std::vector<std::string> FieldBinding::versions() const {
-    return m_scene.documents.with([&](const Documents& documents) {
+    return m_scene.documents.with([&](const SharedDocuments& documents) {
         const auto found = documents.find(m_item_id);
-        return found == documents.end() ? std::vector<std::string>() : found->second.versions(m_field_name);
+        return found == documents.end() ? std::vector<std::string>() : found->second->versions(m_field_name);
     });
 }
 

@@ -77,9 +77,9 @@ kuv::AnyPieceBox trash_button(const Scene& scene, const std::string& item_id) {
 kuv::AnyPieceBox item_editor(const Scene& scene, const std::string& item_id) {
     // A document's kind never changes, and the editor is rebuilt for every
     // selected id, so the kind is read once.
-    const bool is_task = scene.documents.with_untracked([&](const Documents& documents) {
+    const bool is_task = scene.documents.with_untracked([&](const SharedDocuments& documents) {
         const auto found = documents.find(item_id);
-        return found != documents.end() && found->second.kind == DocumentKind::Task;
+        return found != documents.end() && found->second->kind == DocumentKind::Task;
     });
     return kuv::erase(kuv::scroll(kuv::erase(
         kuv::column(kuv::group(text_section(scene, item_id, is_task), details_section(scene, item_id, is_task),

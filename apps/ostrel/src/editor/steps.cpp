@@ -22,9 +22,10 @@ namespace {
 
 // The item's live steps, oldest first.
 std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
-    return scene.documents.with([&](const Documents& documents) {
+    return scene.documents.with([&](const SharedDocuments& documents) {
         std::vector<Document> steps;
-        for (const auto& [id, document] : documents) {
+        for (const auto& [id, held] : documents) {
+            const Document& document = *held;
             const bool live_step = document.kind == DocumentKind::Step && document.get("trash") != "1";
             if (live_step && document.get("parent") == item_id) steps.push_back(document);
         }

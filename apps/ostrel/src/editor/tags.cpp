@@ -13,9 +13,9 @@ namespace ostrel::editor {
 namespace {
 
 std::vector<std::string> tags_of(const Scene& scene, const std::string& item_id) {
-    return scene.documents.with([&](const Documents& documents) {
+    return scene.documents.with([&](const SharedDocuments& documents) {
         const auto found = documents.find(item_id);
-        return found == documents.end() ? std::vector<std::string>() : found->second.tags();
+        return found == documents.end() ? std::vector<std::string>() : found->second->tags();
     });
 }
 

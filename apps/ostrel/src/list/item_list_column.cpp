@@ -65,18 +65,18 @@ kuv::AnyPieceBox sort_picker(const Scene& scene) {
 std::vector<std::size_t> selected_rows(const Scene& scene) {
     const auto selected = scene.selection.get();
     if (!selected) return {};
-    return scene.visible.with([&](const std::vector<Document>& rows) -> std::vector<std::size_t> {
+    return scene.visible.with([&](const std::vector<DocumentRef>& rows) -> std::vector<std::size_t> {
         for (std::size_t position = 0; position < rows.size(); ++position)
-            if (rows[position].id == *selected) return {position};
+            if (rows[position]->id == *selected) return {position};
         return {};
     });
 }
 
 // At most one: completing or reopening an open task.
 std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t position) {
-    const auto row = kuv::untracked([&] {
-        return scene.visible.with([&](const std::vector<Document>& rows) {
-            return position < rows.size() ? std::optional(rows[position]) : std::nullopt;
+    const DocumentRef row = kuv::untracked([&] {
+        return scene.visible.with([&](const std::vector<DocumentRef>& rows) {
+            return position < rows.size() ? rows[position] : DocumentRef();
         });
     });
     if (!row) return {};
@@ -84,15 +84,15 @@ std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t po
     if (document.kind != DocumentKind::Task || document.get("trash") == "1") return {};
     return {kuv::SwipeItem{.title = kuv::localization::localize(document.get("done") == "1" ? "reopen" : "done"),
                            .presentation = kuv::AnyValue::make<std::uint8_t>(static_cast<std::uint8_t>(kuv::Symbol::Check)),
-                           .action = [scene, document] { toggle_done(scene, document); }}};
+                           .action = [scene, row] { toggle_done(scene, *row); }}};
 }
 
 kuv::AnyPieceBox item_rows(const Scene& scene) {
-    using Rows = kuv::List<Document, std::string>;
+    using Rows = kuv::List<DocumentRef, std::string>;
     return kuv::erase(
-        Rows(kuv::ListSource<Document, std::string>([scene] { return scene.visible_items(); },
-                                                    [](const Document& document) { return document.id; }),
-             [scene](kuv::RowSignals<Document, std::string> row) { return list::item_row(scene, std::move(row)); })
+        Rows(kuv::ListSource<DocumentRef, std::string>([scene] { return scene.visible_items(); },
+                                                       [](const DocumentRef& document) { return document->id; }),
+             [scene](list::RowItem row) { return list::item_row(scene, std::move(row)); })
             .selection([scene] { return selected_rows(scene); })
             // A row the user unselects leaves no item selected.
             .on_select_many([scene](std::vector<std::string> ids) {

@@ -25,28 +25,28 @@ namespace ostrel::list {
 
 namespace {
 
-using RowDocument = kuv::Signal<Document>;
+using RowDocument = kuv::Signal<DocumentRef>;
 
 bool is_done(const Document& document) { return document.get("done") == "1"; }
 bool is_trashed(const Document& document) { return document.get("trash") == "1"; }
 
 kuv::Text completion_title(RowDocument document) {
-    return [document] { return kuv::localization::localize(is_done(document.get()) ? "reopen" : "done"); };
+    return [document] { return kuv::localization::localize(is_done(*document.get()) ? "reopen" : "done"); };
 }
 
 kuv::Reactive<std::optional<kuv::Color>> tinted_with_item_color(RowDocument document) {
-    return [document] { return std::optional(kuv::Color::literal(item_color(document.get()))); };
+    return [document] { return std::optional(kuv::Color::literal(item_color(*document.get()))); };
 }
 
-kuv::AnyPieceBox completion_button(const Scene& scene, kuv::RowSignals<Document, std::string> row) {
+kuv::AnyPieceBox completion_button(const Scene& scene, RowItem row) {
     return kuv::erase(
         kuv::button(completion_title(row.item))
             .icon([document = row.item] {
-                return kuv::ButtonIcon{is_done(document.get()) ? kuv::Symbol::Check : kuv::Symbol::Circle};
+                return kuv::ButtonIcon{is_done(*document.get()) ? kuv::Symbol::Check : kuv::Symbol::Circle};
             })
             .icon_only()
             .style(kuv::ButtonAppearance::Plain)
-            .action([scene, document = row.item] { toggle_done(scene, document.get_untracked()); })
+            .action([scene, document = row.item] { toggle_done(scene, *document.get_untracked()); })
         | kuv::keyed_id("row_done", row.key));
 }
 
@@ -56,11 +56,12 @@ kuv::AnyPieceBox note_mark(RowDocument document) {
 
 // Built from the row's current document each time the menu opens.
 std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene) {
-    const Document document = row.get_untracked();
+    const DocumentRef shared = row.get_untracked();
+    const Document& document = *shared;
     std::vector<kuv::PieceMenuItem> items;
     if (document.kind == DocumentKind::Task && !is_trashed(document))
         items.push_back(kuv::PieceMenuItem::command(kuv::localization::localize(is_done(document) ? "reopen" : "done"),
-                                                    [scene, document] { toggle_done(scene, document); }));
+                                                    [scene, shared] { toggle_done(scene, *shared); }));
     const bool trashed = is_trashed(document);
     items.push_back(kuv::PieceMenuItem::command(
         kuv::localization::localize(trashed ? "restore" : "move_trash"),
@@ -70,18 +71,18 @@ std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene)
 
 } // namespace
 
-kuv::AnyPieceBox item_row(const Scene& scene, kuv::RowSignals<Document, std::string> row) {
+kuv::AnyPieceBox item_row(const Scene& scene, RowItem row) {
     const RowDocument document = row.item;
-    auto detail = [scene, document] { return item_row_detail(document.get(), scene.today.get()); };
-    auto leading_mark = kuv::dynamic([document] { return document.get().kind == DocumentKind::Task; },
+    auto detail = [scene, document] { return item_row_detail(*document.get(), scene.today.get()); };
+    auto leading_mark = kuv::dynamic([document] { return document.get()->kind == DocumentKind::Task; },
                                      [scene, row] { return completion_button(scene, row); },
                                      [document] { return note_mark(document); });
     auto texts = kuv::column(
-        kuv::group(kuv::label([document] { return display_title(document.get()); }),
+        kuv::group(kuv::label([document] { return display_title(*document.get()); }),
                    kuv::dynamic([detail] { return !detail().empty(); },
                                 [detail] { return kuv::erase(kuv::label(detail).dim()); })),
         4.0);
-    auto star = kuv::dynamic([document] { return document.get().get("star") == "1"; },
+    auto star = kuv::dynamic([document] { return document.get()->get("star") == "1"; },
                              [] {
                                  return kuv::erase(kuv::SymbolImage("star").tint(kuv::Color::literal(star_tint))
                                                    | kuv::frame(15, 15));

@@ -18,7 +18,10 @@ inline constexpr kuv::Rgba banner_count = kuv::Rgba::from_bytes(0xEA, 0xE2, 0xF0
 inline constexpr kuv::Rgba star_tint = kuv::Rgba::from_bytes(0xBD, 0x70, 0x1B);
 inline constexpr kuv::Rgba empty_symbol_tint = kuv::Rgba::from_bytes(0x79, 0x65, 0xBE);
 
-kuv::AnyPieceBox item_row(const Scene& scene, kuv::RowSignals<Document, std::string> row);
+// A row's shared document and its id.
+using RowItem = kuv::RowSignals<DocumentRef, std::string>;
+
+kuv::AnyPieceBox item_row(const Scene& scene, RowItem row);
 kuv::AnyPieceBox quick_capture_bar(kuv::Signal<std::string> capture, std::function<void()> submit);
 kuv::AnyPieceBox empty_list_view(const Scene& scene);
 

@@ -41,15 +41,15 @@ bool is_destination(const std::optional<std::string>& destination, std::string_v
 std::string column_title(const Scene& scene) {
     const std::string destination = scene.destination.get().value_or("");
     if (destination.starts_with("tag:")) return destination.substr(4);
-    auto title = scene.documents.with([&](const Documents& documents) -> std::optional<std::string> {
-        if (const auto found = documents.find(destination); found != documents.end()) return display_title(found->second);
+    auto title = scene.documents.with([&](const SharedDocuments& documents) -> std::optional<std::string> {
+        if (const auto found = documents.find(destination); found != documents.end()) return display_title(*found->second);
         return std::nullopt;
     });
     return title ? std::move(*title) : smart_list_style(destination).label;
 }
 
 std::string item_count_badge(const Scene& scene) {
-    return message_with("item_count", "count", static_cast<double>(scene.visible.with([](const std::vector<Document>& rows) { return rows.size(); })));
+    return message_with("item_count", "count", static_cast<double>(scene.visible.with([](const std::vector<DocumentRef>& rows) { return rows.size(); })));
 }
 
 std::string item_row_detail(const Document& document, std::string_view today) {

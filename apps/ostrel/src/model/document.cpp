@@ -27,6 +27,8 @@ std::optional<DocumentKind> kind_from_name(std::string_view name) {
 
 std::optional<std::pair<std::string_view, std::string_view>>
 Register::pick_tip(std::string_view field_name) const {
+    // A field one device wrote, the common case, needs no ranking.
+    if (tips.size() == 1) return std::pair<std::string_view, std::string_view>(tips.begin()->first, tips.begin()->second);
     const bool prefer_one = one_wins(field_name);
     // Compared key by key: a "1" where one wins, then the actor's counter (an
     // actor missing from seen below any counter), then the actor id.

@@ -10,11 +10,22 @@ namespace {
 
 bool is_set(const Document& document, std::string_view field_name) { return document.get(field_name) == "1"; }
 
-bool in_inbox(const Document& item, const Documents& documents) {
-    auto parent = documents.find(item.get("parent"));
-    if (parent == documents.end() || parent->second.kind != DocumentKind::List) return true;
+// The document with that id among the held ones, or null.
+const Document* find_held(const Documents& documents, const std::string& id) {
+    const auto found = documents.find(id);
+    return found == documents.end() ? nullptr : &found->second;
+}
+const Document* find_held(const SharedDocuments& documents, const std::string& id) {
+    const auto found = documents.find(id);
+    return found == documents.end() ? nullptr : found->second.get();
+}
+
+template <class Held>
+bool in_inbox(const Document& item, const Held& documents) {
+    const Document* parent = find_held(documents, item.get("parent"));
+    if (!parent || parent->kind != DocumentKind::List) return true;
     // Items of a trashed list fall back to the inbox.
-    return is_set(parent->second, "trash");
+    return is_set(*parent, "trash");
 }
 
 bool in_today(const Document& item, std::string_view today) {
@@ -37,32 +48,42 @@ std::uint64_t created_order(const Document& step) {
     return error == std::errc() && end == digits.data() + digits.size() ? value : 0;
 }
 
-} // namespace
-
-bool Document::in_destination(std::string_view destination,
-                              const Documents& documents,
-                              std::string_view today) const {
-    if (kind != DocumentKind::Task && kind != DocumentKind::Note) return false;
-    const bool trashed = is_set(*this, "trash");
+template <class Held>
+bool in_destination_of(const Document& item, std::string_view destination, const Held& documents, std::string_view today) {
+    if (item.kind != DocumentKind::Task && item.kind != DocumentKind::Note) return false;
+    const bool trashed = is_set(item, "trash");
     if (destination == "trash") return trashed;
     if (trashed) return false;
-    const bool done = is_set(*this, "done");
+    const bool done = is_set(item, "done");
     if (destination == "completed") return done;
     if (done) return false;
-    if (destination == "planned") return !get("due").empty();
-    if (destination == "starred") return is_set(*this, "star");
-    if (destination == "inbox") return in_inbox(*this, documents);
-    if (destination == "today") return in_today(*this, today);
-    if (destination == "notes") return kind == DocumentKind::Note;
+    if (destination == "planned") return !item.get("due").empty();
+    if (destination == "starred") return is_set(item, "star");
+    if (destination == "inbox") return in_inbox(item, documents);
+    if (destination == "today") return in_today(item, today);
+    if (destination == "notes") return item.kind == DocumentKind::Note;
     if (destination == "all") return true;
-    if (destination.starts_with(tag_prefix)) return is_set(*this, destination);
-    return get("parent") == destination;
+    if (destination.starts_with(tag_prefix)) return is_set(item, destination);
+    return item.get("parent") == destination;
+}
+
+} // namespace
+
+bool Document::in_destination(std::string_view destination, const Documents& documents, std::string_view today) const {
+    return in_destination_of(*this, destination, documents, today);
+}
+
+bool Document::in_destination(std::string_view destination, const SharedDocuments& documents,
+                              std::string_view today) const {
+    return in_destination_of(*this, destination, documents, today);
 }
 
 std::vector<std::string> Document::tags() const {
     std::vector<std::string> names;
-    for (const auto& [name, _] : fields) {
-        if (name.starts_with(tag_prefix) && is_set(*this, name)) names.push_back(name.substr(tag_prefix.size()));
+    // The tag fields sit together in the name order.
+    for (auto field = fields.lower_bound(tag_prefix); field != fields.end() && field->first.starts_with(tag_prefix);
+         ++field) {
+        if (is_set(*this, field->first)) names.push_back(field->first.substr(tag_prefix.size()));
     }
     return names;
 }

@@ -1,5 +1,7 @@
 #include <ostrel/navigation/destinations.hpp>
 
+#include "navigation/smart_list_counts.hpp"
+
 #include <kuv/localization/lookup.hpp>
 
 #include <array>
@@ -33,6 +35,15 @@ const SmartList& smart_list_of(std::string_view destination) {
     return smart_lists.front();
 }
 
+// Adds (or with -1 takes away) the document's place in each smart list.
+void count_document(std::vector<std::size_t>& counts, const Document& document, const SharedDocuments& documents,
+                    std::string_view today, int sign) {
+    for (std::size_t position = 0; position < smart_lists.size(); ++position) {
+        if (document.in_destination(smart_lists[position].destination, documents, today))
+            counts[position] += static_cast<std::size_t>(sign);
+    }
+}
+
 } // namespace
 
 std::string_view smart_list_destination(std::size_t position) {
@@ -43,5 +54,30 @@ SmartListStyle smart_list_style(std::string_view destination) {
     const SmartList& list = smart_list_of(destination);
     return {kuv::localization::localize(list.destination), list.icon, list.tint};
 }
+
+namespace detail {
+
+SmartListCounts::SmartListCounts(kuv::Signal<SharedDocuments> documents, kuv::Signal<std::string> today,
+                                 std::shared_ptr<const Listing> listing)
+    : m_documents(std::move(documents)), m_today(std::move(today)), m_listing(std::move(listing)) {}
+
+std::vector<std::size_t> SmartListCounts::derive() {
+    std::string date = m_today.get();
+    m_documents.with([&](const SharedDocuments& all) {
+        if (m_date == date && m_listing->only_item_changed_since(m_version)) {
+            const ListingChange& change = m_listing->last_change();
+            if (change.before) count_document(m_counts, *change.before->document, all, date, -1);
+            count_document(m_counts, *change.after->document, all, date, 1);
+            return;
+        }
+        m_counts.assign(smart_lists.size(), 0);
+        for (const auto& [id, document] : all) count_document(m_counts, *document, all, date, 1);
+    });
+    m_date = std::move(date);
+    m_version = m_listing->version();
+    return m_counts;
+}
+
+} // namespace detail
 
 } // namespace ostrel

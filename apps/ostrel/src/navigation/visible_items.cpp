@@ -1,11 +1,13 @@
 #include <ostrel/navigation/destinations.hpp>
 
+#include "navigation/visible_rows.hpp"
 #include "scene/scene_private.hpp"
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/persistence/fold.hpp>
 
 #include <algorithm>
+#include <array>
+#include <compare>
 #include <numeric>
 
 namespace ostrel {
@@ -14,94 +16,153 @@ namespace {
 
 bool mentions(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
-} // namespace
-
-std::string search_needle(std::string_view search) {
-    return kuv::persistence::fold_case(kuv::utf8::trim(search));
-}
-
-bool matches_filter(const Document& document, std::string_view destination, const Documents& documents,
-                    std::string_view today, std::string_view needle) {
-    if (!document.in_destination(destination, documents, today)) return false;
+bool mentions_needle(const detail::ListedDocument& listed, std::string_view needle) {
     if (needle.empty()) return true;
-    if (mentions(kuv::persistence::fold_case(document.get("title")), needle)) return true;
-    if (mentions(kuv::persistence::fold_case(document.get("body")), needle)) return true;
-    // Stored tag names are lower case already.
-    const auto tags = document.tags();
-    return std::ranges::any_of(tags, [&](const std::string& tag) { return mentions(tag, needle); });
+    return mentions(listed.folded_title, needle) || mentions(listed.folded_body, needle) ||
+           std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle); });
 }
 
-SortKey sort_key(const Document& document, SortMode mode) {
-    SortKey key;
-    if (mode == SortMode::Focus) key.not_important = document.get("star") != "1";
-    if (mode != SortMode::Title) {
-        key.due = document.get("due");
-        key.no_due_date = key.due.empty();
+// Compared member by member; the first difference decides. Members a mode
+// does not use stay false or empty. The id comes last, so no two rows tie.
+struct RowKey {
+    bool not_important = false;
+    bool no_due_date = false;
+    std::string_view due;
+    std::string_view title; // the folded display title
+    std::string_view id;
+
+    friend std::strong_ordering operator<=>(const RowKey&, const RowKey&) = default;
+};
+
+// The folded placeholder titles of blank-titled items, looked up once per
+// kind and derivation (they follow the language).
+class PlaceholderTitles {
+public:
+    std::string_view of(const Document& document) {
+        auto& title = m_titles.at(static_cast<std::size_t>(document.kind));
+        if (!title) title = detail::fold_text(display_title(document));
+        return *title;
     }
-    key.title = kuv::persistence::fold_case(display_title(document));
-    key.id = document.id;
+
+private:
+    std::array<std::optional<std::string>, 5> m_titles;
+};
+
+RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderTitles& placeholders) {
+    RowKey key;
+    if (mode == SortMode::Focus) key.not_important = !listed.starred;
+    if (mode != SortMode::Title) {
+        key.due = listed.due;
+        key.no_due_date = listed.due.empty();
+    }
+    key.title = listed.blank_title ? placeholders.of(*listed.document) : std::string_view(listed.folded_title);
+    key.id = listed.document->id;
     return key;
 }
 
-void sort_items(std::vector<Document>& rows, SortMode mode) {
-    std::vector<SortKey> keys;
+// Sorts the rows in place, computing each row's key once.
+void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
+    PlaceholderTitles placeholders;
+    std::vector<RowKey> keys;
     keys.reserve(rows.size());
-    for (const Document& row : rows) keys.push_back(sort_key(row, mode));
-    // The position breaks ties, which keeps the order total and the sort stable.
+    for (const detail::ListedRef& row : rows) keys.push_back(row_key(*row, mode, placeholders));
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
-        if (auto by_key = keys[a] <=> keys[b]; by_key != 0) return by_key < 0;
-        return a < b;
-    });
-    std::vector<Document> sorted;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<detail::ListedRef> sorted;
     sorted.reserve(rows.size());
     for (std::size_t position : order) sorted.push_back(std::move(rows[position]));
     rows = std::move(sorted);
 }
 
-namespace detail {
-
-std::vector<Document> derive_visible_items(const kuv::Signal<std::optional<std::string>>& destination,
-                                           const kuv::Signal<std::string>& search, const kuv::Signal<std::string>& today,
-                                           const kuv::Signal<SortMode>& sort, const kuv::Signal<Documents>& documents) {
-    // Every read tracked, in this order: destination, search, today, sort, documents.
-    const std::string place = destination.get().value_or(std::string());
-    const std::string needle = search.with([](const std::string& text) { return search_needle(text); });
-    const std::string date = today.get();
-    const SortMode mode = sort.get();
-    std::vector<Document> rows = documents.with([&](const Documents& all) {
-        std::vector<Document> kept;
-        for (const auto& [id, document] : all) {
-            if (matches_filter(document, place, all, date, needle)) kept.push_back(document);
-        }
-        return kept;
-    });
-    if (rows.size() >= 2) sort_items(rows, mode);
-    return rows;
+bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const SharedDocuments& documents) {
+    return listed.document->in_destination(query.destination, documents, query.today) &&
+           mentions_needle(listed, query.needle);
 }
 
-std::vector<std::size_t> count_smart_lists(const kuv::Signal<Documents>& documents, const kuv::Signal<std::string>& today) {
-    const std::string date = today.get();
-    return documents.with([&](const Documents& all) {
-        std::vector<std::size_t> counts(smart_list_count, 0);
-        for (const auto& [id, document] : all) {
-            for (std::size_t position = 0; position < smart_list_count; ++position)
-                counts[position] += document.in_destination(smart_list_destination(position), all, date) ? 1 : 0;
-        }
-        return counts;
+// Takes the old version of the changed document out of the rows and puts
+// the new one, when it belongs, where the order wants it.
+void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingChange& change,
+                  const detail::RowQuery& query, const SharedDocuments& documents) {
+    if (change.before) {
+        if (auto found = std::ranges::find(rows, change.before); found != rows.end()) rows.erase(found);
+    }
+    if (!matches(*change.after, query, documents)) return;
+    PlaceholderTitles placeholders;
+    const RowKey key = row_key(*change.after, query.mode, placeholders);
+    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& row) {
+        return row_key(*row, query.mode, placeholders);
     });
+    rows.insert(place, change.after);
+}
+
+std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
+                                            const SharedDocuments& documents) {
+    std::vector<detail::ListedRef> kept;
+    for (const auto& [id, listed] : listing.entries()) {
+        if (matches(*listed, query, documents)) kept.push_back(listed);
+    }
+    sort_rows(kept, query.mode);
+    return kept;
+}
+
+} // namespace
+
+std::string search_needle(std::string_view search) { return detail::fold_text(kuv::utf8::trim(search)); }
+
+namespace detail {
+
+VisibleRows::VisibleRows(RowInputs inputs, std::shared_ptr<const Listing> listing)
+    : m_inputs(std::move(inputs)), m_listing(std::move(listing)) {}
+
+bool VisibleRows::narrows_last(const RowQuery& query) const {
+    // A needle that holds the last one matches only rows the last one matched;
+    // an equal needle re-derives, as the language may have changed.
+    return m_query && m_version == m_listing->version() && query.destination == m_query->destination &&
+           query.today == m_query->today && query.mode == m_query->mode && query.needle != m_query->needle &&
+           mentions(query.needle, m_query->needle);
+}
+
+std::vector<DocumentRef> VisibleRows::derive() {
+    RowQuery query{
+        .destination = m_inputs.destination.get().value_or(std::string()),
+        .needle = m_inputs.search.with([](const std::string& text) { return search_needle(text); }),
+        .today = m_inputs.today.get(),
+        .mode = m_inputs.sort.get(),
+    };
+    // The documents are read for the parents an item's place depends on; the
+    // listing holds the same versions.
+    m_inputs.documents.with([&](const SharedDocuments& documents) {
+        if (narrows_last(query)) {
+            std::erase_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, query.needle); });
+        } else if (m_query == query && m_listing->only_item_changed_since(m_version)) {
+            apply_change(m_rows, m_listing->last_change(), query, documents);
+        } else {
+            m_rows = all_matching(*m_listing, query, documents);
+        }
+    });
+    m_query = std::move(query);
+    m_version = m_listing->version();
+    std::vector<DocumentRef> shown;
+    shown.reserve(m_rows.size());
+    for (const ListedRef& row : m_rows) shown.push_back(row->document);
+    return shown;
 }
 
 } // namespace detail
 
-std::vector<Document> Scene::visible_items() const { return visible.get(); }
+std::vector<DocumentRef> Scene::visible_items() const { return visible.get(); }
+
+std::vector<std::string> Scene::tag_names() const {
+    // The listing counts the tags in step with the documents read here.
+    return documents.with([&](const SharedDocuments&) { return m_listing->tag_names(); });
+}
 
 std::size_t destination_count(const Scene& scene, std::string_view destination) {
     const std::string date = scene.today.get();
-    return scene.documents.with([&](const Documents& all) {
+    return scene.documents.with([&](const SharedDocuments& all) {
         return static_cast<std::size_t>(std::ranges::count_if(all, [&](const auto& entry) {
-            return entry.second.in_destination(destination, all, date);
+            return entry.second->in_destination(destination, all, date);
         }));
     });
 }

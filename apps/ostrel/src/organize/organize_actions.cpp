@@ -6,9 +6,10 @@
 
 namespace ostrel::organize {
 
-std::vector<SectionRow> section_rows(const Documents& documents, DocumentKind kind) {
+std::vector<SectionRow> section_rows(const SharedDocuments& documents, DocumentKind kind) {
     std::vector<SectionRow> rows;
-    for (const auto& [id, document] : documents) {
+    for (const auto& [id, held] : documents) {
+        const Document& document = *held;
         if (document.kind == kind) rows.push_back(SectionRow{document.get("trash") == "1", id});
     }
     std::ranges::sort(rows);

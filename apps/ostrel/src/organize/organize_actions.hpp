@@ -23,7 +23,7 @@ struct SectionRow {
 };
 
 // Every document of the kind, trashed ones included.
-[[nodiscard]] std::vector<SectionRow> section_rows(const Documents& documents, DocumentKind kind);
+[[nodiscard]] std::vector<SectionRow> section_rows(const SharedDocuments& documents, DocumentKind kind);
 
 // Creates a container titled with the trimmed name and empties the name; a
 // blank name does nothing, and a failed creation keeps what was typed.

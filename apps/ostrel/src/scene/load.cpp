@@ -1,3 +1,5 @@
+#include "navigation/smart_list_counts.hpp"
+#include "navigation/visible_rows.hpp"
 #include "scene/scene_private.hpp"
 
 namespace ostrel {
@@ -17,10 +19,14 @@ Scene::Scene(Loaded loaded)
       changed(kuv::create_signal(owner, false)),
       sync_status(kuv::create_signal(owner, std::string())),
       sort(kuv::create_signal(owner, SortMode::Focus)),
-      visible([destination = destination, search = search, today = today, sort = sort, documents = documents] {
-          return detail::derive_visible_items(destination, search, today, sort, documents);
+      visible([rows = std::make_shared<detail::VisibleRows>(
+                   detail::RowInputs{destination, search, today, sort, documents}, loaded.listing)] {
+          return rows->derive();
       }),
-      smart_list_counts([documents = documents, today = today] { return detail::count_smart_lists(documents, today); }) {}
+      smart_list_counts([counts = std::make_shared<detail::SmartListCounts>(documents, today, loaded.listing)] {
+          return counts->derive();
+      }),
+      m_listing(std::move(loaded.listing)) {}
 
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
 
@@ -29,9 +35,14 @@ PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock) {
     if (!documents) return std::unexpected(documents.error());
     auto servers = load_servers(*store.container);
     if (!servers) return std::unexpected(servers.error());
+    SharedDocuments shared;
+    for (auto& [id, document] : *documents)
+        shared.emplace_hint(shared.end(), id, std::make_shared<const Document>(std::move(document)));
+    auto listing = std::make_shared<detail::Listing>(shared);
     Scene scene(Loaded{
         .store = std::make_shared<const Store>(std::move(store)),
-        .documents = std::move(*documents),
+        .documents = std::move(shared),
+        .listing = std::move(listing),
         .servers = std::move(*servers),
         .today = clock->today(),
     });

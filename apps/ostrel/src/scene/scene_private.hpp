@@ -2,13 +2,16 @@
 // watch that keeps `today` on the local date.
 #pragma once
 
+#include "navigation/listing.hpp"
+
 #include <ostrel/scene/scene.hpp>
 
 namespace ostrel {
 
 struct Scene::Loaded {
     std::shared_ptr<const Store> store;
-    Documents documents;
+    SharedDocuments documents;
+    std::shared_ptr<detail::Listing> listing;
     std::vector<ServerEntry> servers;
     std::string today;
 };
@@ -19,12 +22,6 @@ namespace detail {
 // in case the machine slept or its clock or time zone changed) and writes
 // the date into `today` when it differs. The wake-ups end once `owner` is gone.
 void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
-
-// What the scene's memos compute, every read tracked.
-std::vector<Document> derive_visible_items(const kuv::Signal<std::optional<std::string>>& destination,
-                                           const kuv::Signal<std::string>& search, const kuv::Signal<std::string>& today,
-                                           const kuv::Signal<SortMode>& sort, const kuv::Signal<Documents>& documents);
-std::vector<std::size_t> count_smart_lists(const kuv::Signal<Documents>& documents, const kuv::Signal<std::string>& today);
 
 } // namespace detail
 

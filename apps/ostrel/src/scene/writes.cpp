@@ -22,7 +22,7 @@ PersistResult<Document> call_store(const Store& store, const StoreCall& call) {
     return call(**driver, store.actor);
 }
 
-// On success the stored document replaces the held copy, so the scene holds
+// On success the stored document replaces the held version, so the scene holds
 // exactly what the database holds; a failure shows the error line, drops its
 // details (nothing is logged) and leaves the documents as they were.
 std::optional<std::string> write_through_store(const Scene& scene, const StoreCall& call) {
@@ -54,22 +54,25 @@ std::optional<FieldEdit> implied_by_destination(std::string_view destination, co
 bool shows_new_item(const Scene& scene, std::string_view destination, std::string_view id) {
     if (destination.empty()) return false;
     const std::string today = scene.today.get_untracked();
-    return scene.documents.with_untracked([&](const Documents& documents) {
+    return scene.documents.with_untracked([&](const SharedDocuments& documents) {
         auto found = documents.find(id);
-        return found != documents.end() && found->second.in_destination(destination, documents, today);
+        return found != documents.end() && found->second->in_destination(destination, documents, today);
     });
 }
 
 } // namespace
 
 void Scene::put_document(Document document) const {
-    const bool differs = documents.with_untracked([&](const Documents& held) {
+    const bool differs = documents.with_untracked([&](const SharedDocuments& held) {
         auto found = held.find(document.id);
-        return found == held.end() || found->second != document;
+        return found == held.end() || *found->second != document;
     });
     if (!differs) return;
     std::string id = document.id;
-    documents.update([&](Documents& held) { held.insert_or_assign(std::move(id), std::move(document)); });
+    auto shared = std::make_shared<const Document>(std::move(document));
+    // The listing first: the rows re-derived by the write below search it.
+    m_listing->put(shared);
+    documents.update([&](SharedDocuments& held) { held.insert_or_assign(std::move(id), std::move(shared)); });
 }
 
 void Scene::edit_field(std::string_view id, std::string_view field_name, std::string_view value) const {
@@ -102,15 +105,15 @@ void Scene::create_item(DocumentKind kind, std::string_view title) const {
     selection.set(*id);
 }
 
-std::string parent_for_destination(const kuv::Signal<Documents>& documents, std::string_view destination) {
-    const bool live_list = documents.with_untracked([&](const Documents& held) {
+std::string parent_for_destination(const kuv::Signal<SharedDocuments>& documents, std::string_view destination) {
+    const bool live_list = documents.with_untracked([&](const SharedDocuments& held) {
         auto found = held.find(destination);
-        return found != held.end() && found->second.kind == DocumentKind::List && found->second.get("trash") != "1";
+        return found != held.end() && found->second->kind == DocumentKind::List && found->second->get("trash") != "1";
     });
     return live_list ? std::string(destination) : std::string();
 }
 
-void toggle_done(const Scene& scene, Document document) {
+void toggle_done(const Scene& scene, const Document& document) {
     scene.edit_field(document.id, "done", document.get("done") == "1" ? "0" : "1");
 }
 

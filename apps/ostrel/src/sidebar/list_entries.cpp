@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -17,19 +16,20 @@ namespace {
 bool trashed(const Document& document) { return document.get("trash") == "1"; }
 
 // The group a list is shown under: its title and id.
-std::pair<std::string, std::string> group_of(const Document& list, const Documents& documents) {
+std::pair<std::string, std::string> group_of(const Document& list, const SharedDocuments& documents) {
     const auto parent = documents.find(list.get("parent"));
-    if (parent != documents.end() && parent->second.kind == DocumentKind::Group && !trashed(parent->second)) {
-        return {display_title(parent->second), parent->second.id};
+    if (parent != documents.end() && parent->second->kind == DocumentKind::Group && !trashed(*parent->second)) {
+        return {display_title(*parent->second), parent->second->id};
     }
     return {kuv::localization::localize("lists"), std::string()};
 }
 
 } // namespace
 
-std::vector<ListEntry> list_entries(const Documents& documents) {
+std::vector<ListEntry> list_entries(const SharedDocuments& documents) {
     std::vector<ListEntry> entries;
-    for (const auto& [id, document] : documents) {
+    for (const auto& [id, held] : documents) {
+        const Document& document = *held;
         if (document.kind != DocumentKind::List || trashed(document)) continue;
         auto [group_title, group_id] = group_of(document, documents);
         entries.push_back(ListEntry{std::move(group_title), std::move(group_id), display_title(document), id,
@@ -43,15 +43,6 @@ std::vector<ListEntry> list_entries(const Documents& documents) {
         entries[i].opens_group = i == 0 || entries[i - 1].group_id != entries[i].group_id;
     }
     return entries;
-}
-
-std::vector<std::string> tag_names(const Documents& documents) {
-    std::set<std::string> names;
-    for (const auto& [id, document] : documents) {
-        if (trashed(document)) continue;
-        for (auto& name : document.tags()) names.insert(std::move(name));
-    }
-    return {names.begin(), names.end()};
 }
 
 kuv::Rgba list_tint(std::string_view color) {

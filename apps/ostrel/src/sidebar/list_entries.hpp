@@ -25,10 +25,7 @@ struct ListEntry {
 
 // Ordered by group title, group id, title, id and colour; a list whose group
 // is missing, trashed or not a group is under the localised "Lists".
-std::vector<ListEntry> list_entries(const Documents& documents);
-
-// Each tag of a document outside the trash once, in byte order.
-std::vector<std::string> tag_names(const Documents& documents);
+std::vector<ListEntry> list_entries(const SharedDocuments& documents);
 
 // The colour a list's row is tinted with; iris for any unknown value.
 kuv::Rgba list_tint(std::string_view color);

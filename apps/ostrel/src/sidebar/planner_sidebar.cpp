@@ -37,7 +37,7 @@ Item smart_list_row(const Scene& scene, std::size_t position) {
 
 std::vector<Item> list_rows(const Scene& scene) {
     std::vector<Item> rows;
-    for (auto& entry : scene.documents.with([](const Documents& documents) { return sidebar::list_entries(documents); })) {
+    for (auto& entry : scene.documents.with([](const SharedDocuments& documents) { return sidebar::list_entries(documents); })) {
         Item row = Item(entry.id, entry.title).icon("stack").tint(kuv::Color::literal(sidebar::list_tint(entry.color)));
         if (entry.opens_group) {
             row = std::move(row).section(kuv::NavSectionHeader{"group-" + entry.group_id, entry.group_title});
@@ -49,7 +49,7 @@ std::vector<Item> list_rows(const Scene& scene) {
 
 std::vector<Item> tag_rows(const Scene& scene) {
     std::vector<Item> rows;
-    for (auto& name : scene.documents.with([](const Documents& documents) { return sidebar::tag_names(documents); })) {
+    for (auto& name : scene.tag_names()) {
         rows.push_back(Item("tag:" + name, name).icon("tag").tint(kuv::Color::literal(kuv::Rgba::from_bytes(36, 135, 114))));
     }
     return rows;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,14 @@ struct FieldEdit {
     std::string value;
 };
 
+struct Document;
+
+// A document shared read-only: never changed once shared (a new version of
+// it is shared anew), so holders copy a pointer and compare addresses.
+using DocumentRef = std::shared_ptr<const Document>;
+// Shared documents by id, in byte order of the ids.
+using SharedDocuments = std::map<std::string, DocumentRef, std::less<>>;
+
 struct Document {
     std::uint8_t version = 1;
     std::string id;
@@ -111,6 +120,8 @@ struct Document {
     // "tag:" view, or a list or group id), given all loaded documents by id
     // and today's date as YYYY-MM-DD.
     [[nodiscard]] bool in_destination(std::string_view destination, const std::map<std::string, Document, std::less<>>& documents,
+                                      std::string_view today) const;
+    [[nodiscard]] bool in_destination(std::string_view destination, const SharedDocuments& documents,
                                       std::string_view today) const;
 
     // The names of the tags set on the document, in field-name order.

@@ -1,7 +1,7 @@
 // What the item list can show and how: the eight smart lists with their
-// labels, icons and tints, the title every view shows for a document, the
-// search filter and the three sort orders. Scene::visible_items and
-// Scene::select_destination build on these.
+// labels, icons and tints, the title every view shows for a document, what
+// a search text looks for and the item counts of destinations.
+// Scene::visible_items and Scene::select_destination build on these.
 //
 // A destination is a smart list ("inbox", "today", "planned", "starred",
 // "all", "notes", "completed", "trash"), "tag:" and a tag name, the id of a
@@ -16,7 +16,6 @@
 
 #include <kuv/spec/color.hpp>
 
-#include <compare>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,29 +43,6 @@ struct SmartListStyle {
 
 // What a search text looks for: trimmed of white space and lower-cased.
 [[nodiscard]] std::string search_needle(std::string_view search);
-
-// Whether the document belongs to the destination and, for a non-empty
-// needle, mentions it in its title, notes or tag names.
-[[nodiscard]] bool matches_filter(const Document& document, std::string_view destination, const Documents& documents,
-                                  std::string_view today, std::string_view needle);
-
-// Compared member by member; the first difference decides. Members a mode
-// does not use stay false or empty.
-struct SortKey {
-    bool not_important = false;
-    bool no_due_date = false;
-    std::string due;
-    std::string title; // the lower-cased display title
-    std::string id;
-
-    friend std::strong_ordering operator<=>(const SortKey&, const SortKey&) = default;
-    friend bool operator==(const SortKey&, const SortKey&) = default;
-};
-
-[[nodiscard]] SortKey sort_key(const Document& document, SortMode mode);
-
-// Sorts the rows in place, stably, computing each row's key once.
-void sort_items(std::vector<Document>& rows, SortMode mode);
 
 // How many documents the destination holds on the scene's date (tracked:
 // the smart-list badges follow the documents and midnight).

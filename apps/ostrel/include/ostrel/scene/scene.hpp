@@ -1,13 +1,13 @@
 // The planner's whole reactive state: one owner key and thirteen signals that
 // every view reads and writes, and the operations through which views change
 // stored items. Views never run SQL: each change is one store transaction,
-// and the document the store returns replaces the held copy in `documents`,
+// and the document the store returns replaces the held version in `documents`,
 // from which every list, badge and editor re-derives itself.
 //
 //   auto scene = ostrel::open_planner_store();      // or Scene::load(std::move(store))
 //   if (!scene) show_storage_error();
 //   scene->create_item(DocumentKind::Task, "Buy milk");
-//   for (const Document& row : scene->visible_items()) ...   // tracked
+//   for (const DocumentRef& row : scene->visible_items()) ...   // tracked
 //
 // A Scene is a small record of handles, copied freely into closures; copies
 // share the state, which lives as long as the owner that was current when
@@ -48,6 +48,10 @@ namespace ostrel {
 // The order of the item list. Any other stored value sorts like Due.
 enum class SortMode : std::uint8_t { Focus = 0, Title = 1, Due = 2 };
 
+namespace detail {
+class Listing;
+} // namespace detail
+
 // A connected sync server: (URL, username).
 using ServerEntry = std::pair<std::string, std::string>;
 // App passwords obtained since the scene was loaded, by (URL, username).
@@ -65,8 +69,10 @@ public:
     kuv::Owner owner;
     // Read untracked by every operation that writes; never replaced.
     kuv::Signal<std::shared_ptr<const Store>> store;
-    // Every item, list, group and step, by id.
-    kuv::Signal<Documents> documents;
+    // Every item, list, group and step, by id, shared with the rows and
+    // views that show them. Written only through `put_document`, which keeps
+    // the item list's search texts in step.
+    kuv::Signal<SharedDocuments> documents;
     // What the item list shows; none when nothing is selected.
     kuv::Signal<std::optional<std::string>> destination;
     // The id of the selected item.
@@ -85,13 +91,14 @@ public:
     kuv::Signal<SortMode> sort;
     // The item list's rows (see `visible_items`), derived once per change of
     // what they depend on and shared by the list, its badge and its selection.
-    kuv::Memo<std::vector<Document>> visible;
+    kuv::Memo<std::vector<DocumentRef>> visible;
     // The number of items in each smart list, in sidebar order; derived once
     // per change of the documents or the date, not per badge.
     kuv::Memo<std::vector<std::size_t>> smart_list_counts;
 
-    // Inserts or replaces the document unless the held copy equals it, so an
-    // unchanged sync result re-runs nothing.
+    // Inserts or replaces the document unless the held one equals it, so an
+    // unchanged sync result re-runs nothing. The held version is never
+    // changed in place: whoever still holds it keeps it as it was.
     void put_document(Document document) const;
 
     // Writes one field of a stored item as this device. A failure shows the
@@ -113,22 +120,31 @@ public:
     // selecting the current destination again changes nothing.
     void select_destination(std::optional<std::string> destination) const;
 
-    // A copy of the item list's rows: the destination's items that match the
-    // search, in the chosen order. The read is tracked, so an effect that
-    // calls it follows the destination, search, date, sort and documents.
-    [[nodiscard]] std::vector<Document> visible_items() const;
+    // The item list's rows: the destination's items that match the search,
+    // in the chosen order, shared with `documents` (no document is copied).
+    // The read is tracked, so an effect that calls it follows the
+    // destination, search, date, sort and documents.
+    [[nodiscard]] std::vector<DocumentRef> visible_items() const;
+
+    // The names of the tags set on documents outside the trash, in byte
+    // order; a tracked read of the documents.
+    [[nodiscard]] std::vector<std::string> tag_names() const;
 
 private:
     struct Loaded;
     explicit Scene(Loaded loaded);
+
+    // The held documents with what the rows are searched and sorted by.
+    std::shared_ptr<detail::Listing> m_listing;
 };
 
 // The id of a live (not trashed) list named by the destination, else empty:
 // the parent that a new item created there gets.
-[[nodiscard]] std::string parent_for_destination(const kuv::Signal<Documents>& documents, std::string_view destination);
+[[nodiscard]] std::string parent_for_destination(const kuv::Signal<SharedDocuments>& documents,
+                                                 std::string_view destination);
 
 // Completes an item, or reopens it when its "done" is exactly "1".
-void toggle_done(const Scene& scene, Document document);
+void toggle_done(const Scene& scene, const Document& document);
 
 // Opens the store the running application uses (in memory when
 // OSTREL_WALKTHROUGH is "1", else "ostrel-v1.sqlite" in the data directory)

@@ -1,0 +1,80 @@
+// The held documents as the item list searches and sorts them: each shared
+// version with what the list compares it by, worked out once per version
+// (a typed letter compares folded texts only). A new version replaces the
+// entry as a whole; rows that hold the old one keep it until derived again.
+// The listing also counts the live documents carrying each tag, so the
+// sidebar's tag names follow a change without a walk over every document.
+#pragma once
+
+#include <ostrel/scene/scene.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::detail {
+
+struct ListedDocument {
+    DocumentRef document;
+    // Case-folded, as the search needle is.
+    std::string folded_title;
+    std::string folded_body;
+    // A blank title shows (and sorts as) the kind's placeholder instead.
+    bool blank_title = false;
+    // Tag names, stored lower case already.
+    std::vector<std::string> tags;
+    bool trashed = false;
+    std::string due;
+    bool starred = false;
+};
+
+using ListedRef = std::shared_ptr<const ListedDocument>;
+
+// The text case-folded as kuv::persistence::fold_case folds it, without the
+// round through ICU for plain ASCII (which only A to Z change).
+[[nodiscard]] std::string fold_text(std::string_view text);
+
+// The last put: the version it made and the document's entries before (none
+// for a new document) and after.
+struct ListingChange {
+    std::uint64_t version = 0;
+    ListedRef before;
+    ListedRef after;
+};
+
+class Listing {
+public:
+    explicit Listing(const SharedDocuments& documents);
+
+    void put(DocumentRef document);
+
+    [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
+
+    // Grows with every put, so a derivation can tell that nothing changed
+    // since it ran, or that one document did.
+    [[nodiscard]] std::uint64_t version() const { return m_version; }
+    [[nodiscard]] const ListingChange& last_change() const { return m_last_change; }
+
+    // Whether what was derived at `version` needs only the last change
+    // applied: it is the one put since, and not to a list (whose change
+    // moves its items in and out of the inbox).
+    [[nodiscard]] bool only_item_changed_since(std::uint64_t version) const;
+
+    // The names of the tags set on documents not in the trash, in byte order.
+    [[nodiscard]] std::vector<std::string> tag_names() const;
+
+private:
+    std::map<std::string, ListedRef, std::less<>> m_entries;
+    std::uint64_t m_version = 0;
+    ListingChange m_last_change;
+    // How many live documents carry each tag; no entry for none.
+    std::map<std::string, std::size_t, std::less<>> m_tag_uses;
+
+    void count_tags(const ListedDocument& listed, bool add);
+};
+
+} // namespace ostrel::detail

@@ -1,0 +1,61 @@
+// The item list's rows as the scene's memo derives them: the destination's
+// items that, for a non-empty needle, mention it in their title, notes or
+// tag names; ordered by importance (Focus only), then by due date with dated
+// items first (not by Title), then by folded display title, then by id.
+//
+// The derivation
+// remembers its last result: a search text that extends the last one
+// narrows the last rows (already in order) instead of walking and sorting
+// every document again.
+#pragma once
+
+#include "navigation/listing.hpp"
+
+#include <kuv/reactive/signal.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel::detail {
+
+// The scene's signals the rows depend on.
+struct RowInputs {
+    kuv::Signal<std::optional<std::string>> destination;
+    kuv::Signal<std::string> search;
+    kuv::Signal<std::string> today;
+    kuv::Signal<SortMode> sort;
+    kuv::Signal<SharedDocuments> documents;
+};
+
+// What one derivation of the rows was asked for.
+struct RowQuery {
+    std::string destination;
+    std::string needle;
+    std::string today;
+    SortMode mode = SortMode::Focus;
+
+    friend bool operator==(const RowQuery&, const RowQuery&) = default;
+};
+
+class VisibleRows {
+public:
+    VisibleRows(RowInputs inputs, std::shared_ptr<const Listing> listing);
+
+    // Every read tracked, in this order: destination, search, today, sort, documents.
+    [[nodiscard]] std::vector<DocumentRef> derive();
+
+private:
+    // Whether the last rows, filtered by the new needle, are the answer.
+    [[nodiscard]] bool narrows_last(const RowQuery& query) const;
+
+    RowInputs m_inputs;
+    std::shared_ptr<const Listing> m_listing;
+    std::optional<RowQuery> m_query;
+    std::uint64_t m_version = 0;
+    std::vector<ListedRef> m_rows;
+};
+
+} // namespace ostrel::detail
