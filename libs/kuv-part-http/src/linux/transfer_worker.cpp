@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include <sched.h>
+
 namespace kuv::http {
 
 namespace {
@@ -60,7 +62,16 @@ void TransferWorker::enqueue(WorkerCommand command) {
     }
 }
 
+// The worker never preempts the thread that wakes it (SCHED_BATCH). A caller
+// that shares its processor then finishes handing over a request, its start
+// and its first credit, before the worker runs, where a preempting worker ran
+// the transfer at once, stalled it for want of the credit still to come and
+// had to be woken again. An answer that arrives while the processor is busy
+// waits for the running thread's turn to end. Refused, the worker keeps the
+// default policy.
 void TransferWorker::run() {
+    const sched_param no_priority{};
+    (void)::sched_setscheduler(0, SCHED_BATCH, &no_priority);
     for (;;) {
         run_pass();
         wait_for_work();
