@@ -13,6 +13,7 @@
 #include "transfer_state.hpp"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
