@@ -4,6 +4,12 @@
 // Both reuse their connection. Each case reports "transport_us" and
 // "easy_us" per GET and their ratio "transport_per_easy", and checks that
 // every GET brought the whole body.
+//
+// Run it pinned to one processor as well (taskset -c N). Unpinned, a GET
+// through the transport hands over between threads twice more than one on the
+// calling thread, and each hand-over may wake a processor that went idle: on
+// a virtual machine without halt polling that alone costs tens of
+// microseconds and swamps what the transport itself spends.
 #include <kuv/part-http/curl_transport.hpp>
 
 #include <benchmark/benchmark.h>
