@@ -4,6 +4,12 @@
 // Both reuse their connection. Each case reports "transport_us" and
 // "easy_us" per GET and their ratio "transport_per_easy", and checks that
 // every GET brought the whole body.
+//
+// Run it pinned to one processor as well (taskset -c N). Unpinned, a GET
+// through the transport hands over between threads twice more than one on the
+// calling thread, and each hand-over may wake a processor that went idle: on
+// a virtual machine without halt polling that alone costs tens of
+// microseconds and swamps what the transport itself spends.
 #include <kuv/part-http/curl_transport.hpp>
 
 #include <benchmark/benchmark.h>
@@ -175,5 +181,39 @@ BENCHMARK_CAPTURE(BM_TransportAgainstEasyHandle, small_1000, "/small", 1000)
 BENCHMARK_CAPTURE(BM_TransportAgainstEasyHandle, large_100, "/large", 100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The floor under the transport's figure: how long a thread parked on an
+// atomic word, as the worker and a waiting caller are, takes to run again once
+// woken, after it was parked for the given microseconds. A GET through the
+// transport makes two such hand-overs more than one on the calling thread.
+void BM_WakeParkedThread(benchmark::State& state) {
+    const auto parked = std::chrono::microseconds(state.range(0));
+    std::atomic<int> token = 0;  // odd: handed to the partner; even: handed back
+    std::thread partner([&] {
+        for (int held = 0;; held += 2) {
+            token.wait(held, std::memory_order_acquire);
+            if (token.load(std::memory_order_acquire) < 0) return;
+            token.store(held + 2, std::memory_order_release);
+        }
+    });
+    int held = 0;
+    for (auto _ : state) {
+        const auto until = Clock::now() + parked;
+        while (Clock::now() < until) {
+        }
+        const auto woken = Clock::now();
+        token.store(held + 1, std::memory_order_release);
+        token.notify_one();
+        // Yielding lets the partner run when both share one processor.
+        while (token.load(std::memory_order_acquire) != held + 2) std::this_thread::yield();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - woken).count());
+        held += 2;
+    }
+    token.store(-1, std::memory_order_release);
+    token.notify_one();
+    partner.join();
+}
+
+BENCHMARK(BM_WakeParkedThread)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,11 +10,13 @@
 
 #include <atomic>
 
+#include <sched.h>
+
 namespace kuv::http {
 
 namespace {
 
-constexpr int poll_timeout_ms = 1000;
+constexpr std::chrono::milliseconds poll_timeout{1000};
 // A burst of parallel transfers leaves at most this many handles waiting for reuse.
 constexpr std::size_t most_idle_easies = 8;
 
@@ -48,36 +50,51 @@ void TransferWorker::ensure_running() {
 }
 
 void TransferWorker::enqueue(WorkerCommand command) {
-    bool first_waiting;
-    {
-        std::lock_guard lock(m_queue_mutex);
-        first_waiting = m_queue.empty();
-        m_queue.push_back(std::move(command));
+    switch (m_commands.push(std::move(command))) {
+    case WorkerSleep::Awake:
+        break;
+    case WorkerSleep::Parked:
+        m_commands.unpark();
+        break;
+    case WorkerSleep::Polling:
+        m_library->multi_wakeup(m_multi);
+        break;
     }
-    // A command that finds others waiting is taken with them, in the pass the
-    // first one's wake-up starts.
-    if (first_waiting) m_library->multi_wakeup(m_multi);
 }
 
+// The worker never preempts the thread that wakes it (SCHED_BATCH). A caller
+// that shares its processor then finishes handing over a request, its start
+// and its first credit, before the worker runs, where a preempting worker ran
+// the transfer at once, stalled it for want of the credit still to come and
+// had to be woken again. An answer that arrives while the processor is busy
+// waits for the running thread's turn to end. Refused, the worker keeps the
+// default policy.
 void TransferWorker::run() {
+    const sched_param no_priority{};
+    (void)::sched_setscheduler(0, SCHED_BATCH, &no_priority);
     for (;;) {
         run_pass();
         wait_for_work();
     }
 }
 
+// With no transfer libcurl has no socket and no timer to watch, so the worker
+// waits on the queue alone, which a sender wakes for less than libcurl's
+// wake-up costs.
 void TransferWorker::wait_for_work() {
-    m_library->multi_poll(m_multi, m_wait_set.data(), static_cast<unsigned>(m_wait_set.size()), poll_timeout_ms,
-                          nullptr);
+    if (m_transfers.empty()) {
+        if (m_commands.begin_sleep(WorkerSleep::Parked)) m_commands.park(poll_timeout);
+    } else if (m_commands.begin_sleep(WorkerSleep::Polling)) {
+        m_library->multi_poll(m_multi, m_wait_set.data(), static_cast<unsigned>(m_wait_set.size()),
+                              static_cast<int>(poll_timeout.count()), nullptr);
+    }
+    m_commands.end_sleep();
 }
 
 void TransferWorker::run_pass() {
-    std::vector<WorkerCommand> commands;
-    {
-        std::lock_guard lock(m_queue_mutex);
-        commands.swap(m_queue);
-    }
-    for (auto& command : commands) carry_out(command);
+    m_commands.take(m_taken);
+    for (auto& command : m_taken) carry_out(command);
+    m_taken.clear();
 
     int running = 0;
     m_library->multi_perform(m_multi, &running);

@@ -9,39 +9,15 @@
 // thread at all: tests run its passes by hand.
 #pragma once
 
+#include "command_queue.hpp"
 #include "transfer_state.hpp"
 
 #include <memory>
 #include <mutex>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace kuv::http {
-
-namespace command {
-struct Start {
-    std::unique_ptr<TransferSpec> spec;
-};
-// Credit came for a transfer that stalled without it, or for a WebSocket.
-struct Resume {
-    std::uint64_t id;
-};
-struct Cancel {
-    std::uint64_t id;
-};
-struct Send {
-    std::uint64_t id;
-    WebSocketMessage message;
-    SendCompletion completion;
-};
-struct Close {
-    std::uint64_t id;
-    std::uint16_t code;
-    std::string reason;
-};
-}  // namespace command
-using WorkerCommand = std::variant<command::Start, command::Resume, command::Cancel, command::Send, command::Close>;
 
 class TransferWorker final {
 public:
@@ -61,7 +37,7 @@ public:
 
     // Starts the thread once per process.
     void ensure_running();
-    // Any thread: appends the command and wakes the worker.
+    // Any thread: appends the command and wakes the worker if it sleeps.
     void enqueue(WorkerCommand command);
 
     static std::uint64_t next_transfer_id();
@@ -70,7 +46,7 @@ public:
     // finished transfers, then the frame traffic of open WebSockets.
     void run_pass();
     // Waits (at most a second) for libcurl, a queued command or a WebSocket
-    // that can take or give frames.
+    // that can take or give frames; with no transfer at all, for a command.
     void wait_for_work();
 
 private:
@@ -92,10 +68,10 @@ private:
     const CurlLibrary* m_library = nullptr;
     CURLM* m_multi = nullptr;
     std::once_flag m_started;
-    std::mutex m_queue_mutex;
-    std::vector<WorkerCommand> m_queue;
+    CommandQueue m_commands;
 
     // Worker thread only.
+    std::vector<WorkerCommand> m_taken;     // the commands of the current pass
     std::unordered_map<std::uint64_t, std::unique_ptr<TransferState>> m_transfers;
     std::unordered_map<CURL*, std::uint64_t> m_added;
     std::vector<curl_waitfd> m_wait_set;    // WebSocket sockets of the next wait
