@@ -2,9 +2,7 @@
 #include "effect_private.hpp"
 
 namespace kuv {
-namespace {
 
-// Ends a run with the runtime held.
 void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
     // The run is on top unless a reset emptied the observer stack meanwhile.
     const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
@@ -18,8 +16,6 @@ void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, b
     run.body.reset();
 }
 
-} // namespace
-
 bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run) {
     if (!runtime.owners.contains(effect.owner)) {
         // The body never runs under a gone owner; the effect counts as run now.
@@ -32,12 +28,16 @@ bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effec
     return true;
 }
 
-void finish_effect_run(ReactiveKey key, EffectRun& run) {
+void run_effect_body(ReactiveKey key, EffectRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);
     };
     (*run.body)();
     std::move(unwind).cancel();
+}
+
+void finish_effect_run(ReactiveKey key, EffectRun& run) {
+    run_effect_body(key, run);
     HeldRuntime runtime;
     end_effect_run(*runtime, key, run, true);
 }

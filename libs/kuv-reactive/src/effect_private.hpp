@@ -20,9 +20,16 @@ struct EffectRun {
 // answers true; otherwise stamps the effect as run and answers false.
 bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run);
 
-// Runs the body of a begun run, then ends it: the observer popped, the owner
-// restored, the body back in its node (or released when the node is gone) and,
-// unless the body threw, the run stamped.
+// Runs the body of a begun run with the runtime free. A throw ends the run
+// unstamped on its way out; otherwise the caller ends it.
+void run_effect_body(ReactiveKey key, EffectRun& run);
+
+// With the runtime held, ends a begun run: the observer popped, the owner
+// restored, the body back in its node (or released when the node is gone)
+// and, when `completed`, the run stamped.
+void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept;
+
+// Runs the body of a begun run, then ends it.
 void finish_effect_run(ReactiveKey key, EffectRun& run);
 
 // One run of an effect in the drain: runs its cleanups, then its body under

@@ -180,6 +180,8 @@ public:
     // which source it expects next; called after every change to the
     // observer stack, to the top observer's sources or to the node arena.
     void publish_observer() noexcept;
+    // The same for a known top run and its node (null for none or the marker).
+    void publish_observer(std::uint64_t run, NodeSlot* node) noexcept;
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
@@ -230,5 +232,48 @@ bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
 
 // Runs cleanups in order, each once.
 void run_cleanups(std::vector<CleanupCallback>& cleanups);
+
+// The small steps of every write and every run, inline for their callers.
+
+inline void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
+    node.running = true;
+    node.sources_read = 0;
+    const std::uint64_t run = next_run++;
+    observers.push_back({key, run});
+    publish_observer(run, &node);
+}
+
+inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node) noexcept {
+    detail::ReadView& view = detail::t_read_view;
+    view.observer_run = run;
+    if (!node) {
+        view.expected = nullptr;
+        view.expected_end = nullptr;
+        view.sources_read = nullptr;
+        return;
+    }
+    view.expected = node->sources.data() + node->sources_read;
+    view.expected_end = node->sources.data() + node->sources.size();
+    view.sources_read = &node->sources_read;
+}
+
+inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
+    if (node.state >= mark.level) return false;
+    // A running node has not read this source again yet: the edge is the
+    // last run's, as if the run had started without it.
+    if (node.running && mark.source_position >= node.sources_read) return false;
+    node.state = mark.level;
+    if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
+    return node.kind == NodeKind::Memo;
+}
+
+inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
+    if (effect.queued) return;
+    effect.queued = true;
+    const DrainOrder order{effect.priority, effect.depth, effect.sequence};
+    if (!pending.empty() && order < last_queued) pending_in_order = false;
+    last_queued = order;
+    pending.push_back(key);
+}
 
 } // namespace kuv

@@ -48,26 +48,11 @@ void push_subscribers(std::vector<DirtyMark>& work_list, const NodeSlot& node, N
 
 } // namespace
 
-void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
-    node.running = true;
-    node.sources_read = 0;
-    observers.push_back({key, next_run++});
-    publish_observer();
+void ReactiveRuntime::publish_observer() noexcept {
+    const std::uint64_t run = observers.empty() ? 0 : observers.back().run;
+    publish_observer(run, run == 0 ? nullptr : nodes.get(observers.back().node));
 }
 
-void ReactiveRuntime::publish_observer() noexcept {
-    detail::ReadView& view = detail::t_read_view;
-    view.observer_run = observers.empty() ? 0 : observers.back().run;
-    view.expected = nullptr;
-    view.expected_end = nullptr;
-    view.sources_read = nullptr;
-    if (view.observer_run == 0) return;
-    NodeSlot* node = nodes.get(observers.back().node);
-    if (!node) return;
-    view.expected = node->sources.data() + node->sources_read;
-    view.expected_end = node->sources.data() + node->sources.size();
-    view.sources_read = &node->sources_read;
-}
 
 NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     if (observers.empty()) return nullptr;
@@ -120,16 +105,6 @@ void ReactiveRuntime::track(ReactiveKey source) {
     publish_observer();
 }
 
-bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
-    if (node.state >= mark.level) return false;
-    // A running node has not read this source again yet: the edge is the
-    // last run's, as if the run had started without it.
-    if (node.running && mark.source_position >= node.sources_read) return false;
-    node.state = mark.level;
-    if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
-    return node.kind == NodeKind::Memo;
-}
-
 void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
     // Readers of memos are marked depth first, through the work list; the
     // drain puts the effects in order in any case.
@@ -145,15 +120,6 @@ void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
             if (reader && mark(next, *reader)) push_subscribers(work_list, *reader, NodeState::Check);
         }
     }
-}
-
-void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
-    if (effect.queued) return;
-    effect.queued = true;
-    const DrainOrder order{effect.priority, effect.depth, effect.sequence};
-    if (!pending.empty() && order < last_queued) pending_in_order = false;
-    last_queued = order;
-    pending.push_back(key);
 }
 
 void ReactiveRuntime::take_pending(std::vector<ReactiveKey>& taken) {
