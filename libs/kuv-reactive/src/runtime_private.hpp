@@ -61,7 +61,7 @@ struct NodeSlot {
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
     CreationSite site{"", 0, 0};
-    std::shared_ptr<const detail::MemoCompute> compute;
+    std::unique_ptr<const detail::MemoCompute> compute;
     detail::MemoEquals equals = nullptr;
     // A memo's value cell that nothing reads any more, refilled by its next
     // run; kept only where the memo's type allows it.
@@ -197,9 +197,11 @@ extern constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime;
 ReactiveRuntime& take_runtime_slow();
 
 // Exclusive use of the calling thread's runtime for one bookkeeping step.
+// Taken several times by every write and run, it is always inlined: a call
+// would cost more than the step itself.
 class HeldRuntime {
 public:
-    HeldRuntime() {
+    [[gnu::always_inline]] HeldRuntime() {
         ReactiveRuntime* runtime = t_runtime.if_created();
         if (runtime && !detail::t_read_view.runtime_taken) [[likely]] {
             detail::t_read_view.runtime_taken = true;
@@ -210,7 +212,7 @@ public:
     }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
+    [[gnu::always_inline]] ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }
