@@ -13,72 +13,87 @@ namespace {
 
 constexpr std::string_view log_target = "kuv_reactive";
 
-enum class Take { Done, Started, Run, Check, Capped };
+// What the drain does next: run or check a taken effect, warn about one
+// that reached the re-run cap, end the round, or stop (the round ended with
+// nothing left to do).
+enum class Take { Started, Run, Check, Capped, EndRound, Stop };
 
 struct Taken {
-    Take action = Take::Done;
+    Take action = Take::Stop;
     ReactiveKey key;
     std::uint64_t ran_at = 0;
     EffectRun run;
 };
 
-// The effects of one round, taken from the queue in drain order; the queue is
-// taken again when they are done, for effects queued meanwhile.
-struct RoundQueue {
-    std::vector<ReactiveKey> taken;
-    std::size_t next = 0;
-    std::uint64_t round = 0;
-};
-
 // With the runtime held: takes the effect off the queue and decides what to
 // do with it; an effect that is to run and has no cleanups starts its run in
-// the same step. Done for an effect with nothing to do.
-void take_effect(ReactiveRuntime& runtime, ReactiveKey key, std::uint64_t round, Taken& taken) {
-    taken.action = Take::Done;
-    taken.key = key;
+// the same step. False for an effect with nothing to do.
+bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
     NodeSlot* node = runtime.nodes.get(key);
-    if (!node) return;
+    if (!node) return false;
+    const std::uint64_t round = runtime.round_serial;
     if (node->counted_round != round) {
         node->counted_round = round;
         node->round_takes = 0;
     }
     ++node->round_takes;
     node->queued = false;
+    taken.key = key;
     if (node->round_takes > rerun_cap) {
         node->state = NodeState::Clean;
-        if (node->round_takes == rerun_cap + 1) taken.action = Take::Capped;
-    } else if (node->state == NodeState::Dirty) {
-        taken.action = Take::Run;
-        if (node->cleanups.empty() && node->effect) {
-            node->state = NodeState::Clean;
-            taken.action = begin_effect_run(runtime, key, *node, taken.run) ? Take::Started : Take::Done;
+        taken.action = Take::Capped;
+        return node->round_takes == rerun_cap + 1;
+    }
+    if (node->state == NodeState::Dirty) {
+        if (!node->cleanups.empty() || !node->effect) {
+            taken.action = Take::Run;
+            return true;
         }
-    } else if (node->state == NodeState::Check) {
+        node->state = NodeState::Clean;
+        taken.action = Take::Started;
+        return begin_effect_run(runtime, key, *node, taken.run);
+    }
+    if (node->state == NodeState::Check) {
         taken.action = Take::Check;
         taken.ran_at = node->ran_at;
+        return true;
     }
+    return false;
 }
 
 // With the runtime held: takes the next effect of the round with something
-// to do; Done when the queue is empty.
-void take_next(ReactiveRuntime& runtime, RoundQueue& queue, Taken& taken) {
+// to do. When there is none, the round ends here if it has no turn-end work
+// (Stop: nothing is pending then); otherwise EndRound.
+void take_next(ReactiveRuntime& runtime, Taken& taken) {
     for (;;) {
-        if (queue.next == queue.taken.size()) {
-            if (runtime.pending.empty()) {
-                taken.action = Take::Done;
-                return;
-            }
-            runtime.take_pending(queue.taken);
-            queue.next = 0;
+        if (runtime.round_next == runtime.round_effects.size()) {
+            if (runtime.pending.empty()) break;
+            runtime.take_pending(runtime.round_effects);
+            runtime.round_next = 0;
         }
-        take_effect(runtime, queue.taken[queue.next++], queue.round, taken);
-        if (taken.action != Take::Done) return;
+        if (take_effect(runtime, runtime.round_effects[runtime.round_next++], taken)) return;
     }
+    runtime.round_effects.clear();
+    runtime.round_next = 0;
+    if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
+        runtime.draining = false;
+        runtime.flush_scheduled = false;
+        taken.action = Take::Stop;
+    } else {
+        taken.action = Take::EndRound;
+    }
+}
+
+// With the runtime held: starts a round and takes its first effect.
+void begin_round(ReactiveRuntime& runtime, Taken& taken) {
+    runtime.draining = true;
+    ++runtime.round_serial;
+    take_next(runtime, taken);
 }
 
 // Does what the taken effect needs with the runtime free (a checked effect
 // runs only when a source changed after its last run) and takes the next.
-void process(Taken& taken, RoundQueue& queue) {
+void process(Taken& taken) {
     const ReactiveKey key = taken.key;
     switch (taken.action) {
     case Take::Started: {
@@ -86,7 +101,7 @@ void process(Taken& taken, RoundQueue& queue) {
         // The run ends and the next effect is taken in one step.
         HeldRuntime runtime;
         end_effect_run(*runtime, key, taken.run, true);
-        take_next(*runtime, queue, taken);
+        take_next(*runtime, taken);
         return;
     }
     case Take::Capped: {
@@ -112,37 +127,17 @@ void process(Taken& taken, RoundQueue& queue) {
     case Take::Run:
         run_effect(key);
         break;
-    case Take::Done:
-        break;
+    case Take::EndRound:
+    case Take::Stop:
+        return;
     }
     HeldRuntime runtime;
-    take_next(*runtime, queue, taken);
+    take_next(*runtime, taken);
 }
 
-void run_effect_phase(std::uint64_t round) {
-    RoundQueue queue{.taken = {}, .next = 0, .round = round};
-    Cleanup unwind = [&queue] {
-        ReactiveRuntime* runtime = runtime_if_free();
-        if (!runtime) return;
-        // After a throw, the effects not taken yet are dropped.
-        if (queue.next < queue.taken.size())
-            runtime->release_dropped_effects(std::span(queue.taken).subspan(queue.next));
-        // The list is kept between drains for its capacity.
-        queue.taken.clear();
-        runtime->spare_taken = std::move(queue.taken);
-    };
-    Taken taken;
-    {
-        HeldRuntime runtime;
-        queue.taken = std::exchange(runtime->spare_taken, {});
-        queue.next = queue.taken.size();
-        take_next(*runtime, queue, taken);
-    }
-    while (taken.action != Take::Done) process(taken, queue);
-}
-
-// Ends a round: clears the flags and runs the turn-end callbacks, then the
-// hooks there were when the round ended. Answers whether effects are pending.
+// Ends a round with turn-end work: clears the flags and runs the turn-end
+// callbacks, then the hooks there were when the round ended. Answers whether
+// effects are pending.
 bool end_round() {
     std::vector<CleanupCallback> callbacks;
     std::size_t hook_count;
@@ -151,7 +146,6 @@ bool end_round() {
         runtime->draining = false;
         runtime->flush_scheduled = false;
         hook_count = runtime->turn_hooks.size();
-        if (runtime->turn_end_callbacks.empty() && hook_count == 0) return !runtime->pending.empty();
         callbacks = std::exchange(runtime->turn_end_callbacks, {});
     }
     run_cleanups(callbacks);
@@ -164,23 +158,30 @@ bool end_round() {
     return !runtime->pending.empty();
 }
 
+// Drops the effects of the round not taken yet after a throw.
+void drop_round_effects() noexcept {
+    if (ReactiveRuntime* runtime = runtime_if_free()) runtime->drop_round_effects();
+}
+
 } // namespace
 
 void drain_effects() {
-    std::uint64_t round;
+    Taken taken;
     {
         HeldRuntime runtime;
         if (runtime->draining) return;
-        runtime->draining = true;
-        round = ++runtime->round_serial;
+        begin_round(*runtime, taken);
     }
     for (std::uint32_t round_number = 1;; ++round_number) {
-        run_effect_phase(round);
-        if (!end_round()) return;
+        {
+            Cleanup unwind = [] { drop_round_effects(); };
+            while (taken.action < Take::EndRound) process(taken);
+            std::move(unwind).cancel();
+        }
+        if (taken.action == Take::Stop || !end_round()) return;
         if (round_number == round_limit) break;
         HeldRuntime runtime;
-        runtime->draining = true;
-        round = ++runtime->round_serial;
+        begin_round(*runtime, taken);
     }
     log::warn(log_target,
               "kuv-reactive: turn-end callbacks still scheduling work after {} rounds; deferring the rest to the "

@@ -72,9 +72,16 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     turn_end_callbacks.clear();
     observers.clear();
     publish_observer();
+    drop_round_effects();
     release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;
+}
+
+void ReactiveRuntime::drop_round_effects() noexcept {
+    if (round_next < round_effects.size()) release_dropped_effects(std::span(round_effects).subspan(round_next));
+    round_effects.clear();
+    round_next = 0;
 }
 
 void reset_transient_state() noexcept {

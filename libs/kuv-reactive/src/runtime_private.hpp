@@ -121,8 +121,11 @@ public:
     SlotArena<OwnerEntry> owners;
     std::vector<ObserverFrame> observers;
     std::vector<ReactiveKey> pending;
-    // The drain's list of taken effects, kept between drains for its capacity.
-    std::vector<ReactiveKey> spare_taken;
+    // The effects of the drain round that runs now, taken from `pending` in
+    // drain order, and the next one to take; the list keeps its capacity
+    // between drains. Only the drain uses them.
+    std::vector<ReactiveKey> round_effects;
+    std::size_t round_next = 0;
     // Whether `pending` was queued in drain order, and the last one's order.
     bool pending_in_order = true;
     DrainOrder last_queued;
@@ -185,6 +188,8 @@ public:
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
+    // Releases and forgets the effects of the drain round not taken yet.
+    void drop_round_effects() noexcept;
 };
 
 // The thread's runtime; whether a bookkeeping step has it now is the read
