@@ -13,7 +13,8 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     const std::uint64_t now = clock;
     memo->ran_at = now;
     memo->state = NodeState::Clean;
-    detail::CellRef& stored = head(key).cell;
+    detail::NodeHead& memo_head = head(key);
+    const detail::CellRef& stored = memo_head.cell;
     if (stored && memo->equals) {
         detail::ReadBorrow borrow(*stored.get());
         if (memo->equals(*stored.get(), *value.get())) {
@@ -21,7 +22,7 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
             return;
         }
     }
-    detail::CellRef replaced = std::exchange(stored, std::move(value));
+    detail::CellRef replaced = memo_head.replace_cell(std::move(value));
     // A reader that still holds the old value keeps it to itself.
     if (memo->reuses_cells && replaced && replaced.get()->is_unshared() && replaced.get()->is_free())
         memo->spare_cell = std::move(replaced);

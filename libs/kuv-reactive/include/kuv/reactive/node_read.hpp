@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace kuv::detail {
@@ -29,9 +30,18 @@ struct Edge {
 // One node slot as reads see it; a vacant slot has the null key.
 struct NodeHead {
     ReactiveKey key = ReactiveKey::null();
+    // The type of the held value, null while there is none: the inline read
+    // checks it without reaching into the cell.
+    const std::type_info* type = nullptr;
     CellRef cell;
     // The observer run that last recorded a read of this node.
     std::uint64_t tracked_in_run = 0;
+
+    // Holds `value` from now on and answers the cell held before.
+    CellRef replace_cell(CellRef value) noexcept {
+        type = value ? &value.get()->type() : nullptr;
+        return std::exchange(cell, std::move(value));
+    }
 };
 
 // The thread's runtime as reads see it, kept current by the runtime.
@@ -71,11 +81,11 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
         return nullptr;
     NodeHead& head = view.heads[node.index];
-    if (head.key != node) [[unlikely]]
+    // Another type may be the same one named apart (across shared objects):
+    // the out-of-line path compares names.
+    if (head.key != node || head.type != &typeid(T)) [[unlikely]]
         return nullptr;
-    TypedCell<T>* typed = head.cell.template as<T>();
-    if (!typed) [[unlikely]]
-        return nullptr;
+    auto* typed = static_cast<TypedCell<T>*>(head.cell.get());
     if constexpr (Tracked) {
         if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             if (view.expected != view.expected_end && view.expected->node == node) {
