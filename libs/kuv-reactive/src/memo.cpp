@@ -18,6 +18,7 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     if (stored && memo->equals) {
         detail::ReadBorrow borrow(*stored.get());
         if (memo->equals(*stored.get(), *value.get())) {
+            memo_head.set_current(true);
             if (memo->reuses_cells) memo->spare_cell = std::move(value);
             return;
         }
@@ -151,6 +152,7 @@ void refresh_memo(ReactiveKey key) {
         if (!memo) return;
         if (!changed) {
             memo->state = NodeState::Clean;
+            runtime->head(key).set_current(true);
             return;
         }
         begun = begin_memo_run(*runtime, key, *memo, run, cleanups);

@@ -52,7 +52,7 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
         detail::t_read_view.heads = heads.data();
         detail::t_read_view.head_count = static_cast<std::uint32_t>(heads.size());
     }
-    heads[key.index] = detail::NodeHead{.key = key, .type = nullptr, .cell = {}, .tracked_in_run = 0};
+    heads[key.index] = detail::NodeHead{.key = key, .inline_type = nullptr, .cell = {}, .tracked_in_run = 0};
     if (owner_entry) owner_entry->nodes.push_back(key);
     // The arena may have moved its nodes.
     publish_observer();

@@ -271,7 +271,10 @@ inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
     if (node.running && mark.source_position >= node.sources_read) return false;
     node.state = mark.level;
     if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
-    return node.kind == NodeKind::Memo;
+    if (node.kind != NodeKind::Memo) return false;
+    // Its readers bring it up to date first.
+    head(mark.node).set_current(false);
+    return true;
 }
 
 inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {

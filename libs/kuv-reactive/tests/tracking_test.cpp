@@ -330,6 +330,36 @@ TEST(Memo, ValueOwningMemoryKeepsNoSpareCell) {
     });
 }
 
+TEST(Memo, ChainedMemosAreReadUpToDateAndRecomputeOnlyPastAChange) {
+    run_fresh([] {
+        Signal<int> source{1};
+        int sign_runs = 0;
+        int label_runs = 0;
+        Memo<bool> positive{[&] {
+            ++sign_runs;
+            return source.get() > 0;
+        }};
+        Memo<int> label{[&] {
+            ++label_runs;
+            return positive.get() ? 1 : -1;
+        }};
+        struct Step {
+            int write;
+            int label;
+            int sign_runs;
+            int label_runs;
+        };
+        for (const Step& step : {Step{5, 1, 2, 1}, Step{-1, -1, 3, 2}, Step{-4, -1, 4, 2}, Step{2, 1, 5, 3}}) {
+            SCOPED_TRACE(step.write);
+            source.set(step.write);
+            EXPECT_EQ(label.get(), step.label);
+            EXPECT_EQ(label.get(), step.label);
+            EXPECT_EQ(sign_runs, step.sign_runs);
+            EXPECT_EQ(label_runs, step.label_runs);
+        }
+    });
+}
+
 TEST(Memo, ComputeThatDisposesItsOwnerKeepsItsClosureUntilItReturns) {
     run_fresh([] {
         int live = 0;

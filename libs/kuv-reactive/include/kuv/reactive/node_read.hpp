@@ -3,8 +3,9 @@
 // the last observer run that recorded a read of it) in a table reached through
 // plain thread-local loads: a read of a live node of the right type runs
 // inline, without taking the runtime. Whatever else (no runtime yet, the
-// runtime taken, a stale key, another type, a first read in an observer run)
-// takes the out-of-line path, which panics or records as the case needs.
+// runtime taken, a stale key, another type, a memo to bring up to date, a
+// first read in an observer run) takes the out-of-line path, which panics,
+// refreshes or records as the case needs.
 #pragma once
 
 #include <kuv/reactive/key.hpp>
@@ -30,18 +31,21 @@ struct Edge {
 // One node slot as reads see it; a vacant slot has the null key.
 struct NodeHead {
     ReactiveKey key = ReactiveKey::null();
-    // The type of the held value, null while there is none: the inline read
-    // checks it without reaching into the cell.
-    const std::type_info* type = nullptr;
+    // The type of the value the inline read may serve, checked without
+    // reaching into the cell: null while there is none, and while the value
+    // of a memo is to be brought up to date.
+    const std::type_info* inline_type = nullptr;
     CellRef cell;
     // The observer run that last recorded a read of this node.
     std::uint64_t tracked_in_run = 0;
 
-    // Holds `value` from now on and answers the cell held before.
+    // Holds `value`, up to date, from now on and answers the cell held before.
     CellRef replace_cell(CellRef value) noexcept {
-        type = value ? &value.get()->type() : nullptr;
+        inline_type = value ? &value.get()->type() : nullptr;
         return std::exchange(cell, std::move(value));
     }
+    // Lets the inline read serve the held value again, or not.
+    void set_current(bool current) noexcept { inline_type = current && cell ? &cell.get()->type() : nullptr; }
 };
 
 // The thread's runtime as reads see it, kept current by the runtime.
@@ -83,7 +87,7 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     NodeHead& head = view.heads[node.index];
     // Another type may be the same one named apart (across shared objects):
     // the out-of-line path compares names.
-    if (head.key != node || head.type != &typeid(T)) [[unlikely]]
+    if (head.key != node || head.inline_type != &typeid(T)) [[unlikely]]
         return nullptr;
     auto* typed = static_cast<TypedCell<T>*>(head.cell.get());
     if constexpr (Tracked) {
@@ -98,6 +102,18 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
         }
     }
     return typed;
+}
+
+// Whether the inline path can serve a read of the node now; for a memo,
+// whether its value is up to date (otherwise, maybe: the out-of-line path
+// finds out).
+template <class T>
+bool reads_inline(ReactiveKey node) {
+    const ReadView& view = t_read_view;
+    if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
+        return false;
+    const NodeHead& head = view.heads[node.index];
+    return head.key == node && head.inline_type == &typeid(T);
 }
 
 // A tracked reference to the node's cell of type T, or null.
