@@ -45,7 +45,7 @@ bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
         return node->round_takes == rerun_cap + 1;
     }
     if (node->state == NodeState::Dirty) {
-        if (!node->cleanups.empty() || !node->effect) {
+        if (!node->cleanups.empty() || !can_run(*node)) {
             taken.action = Take::Run;
             return true;
         }

@@ -71,7 +71,10 @@ void end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexc
     NodeSlot* memo = runtime.pop_observer();
     if (!on_top) memo = runtime.nodes.get(key);
     runtime.current_owner = run.saved_owner;
-    if (memo && !memo->compute) memo->compute = std::move(run.compute);
+    if (memo) {
+        memo->running = false;
+        if (!memo->compute) memo->compute = std::move(run.compute);
+    }
     run.compute.reset();
 }
 

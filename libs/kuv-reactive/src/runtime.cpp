@@ -2,6 +2,8 @@
 
 #include <kuv/base/panic.hpp>
 
+#include <algorithm>
+
 namespace kuv {
 
 constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime{
@@ -60,9 +62,18 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
 }
 
 void ReactiveRuntime::remove_node(ReactiveKey key) {
+    if (NodeSlot* node = nodes.get(key); node && node->running && node->effect)
+        retired_bodies.emplace_back(key, std::move(node->effect));
     nodes.remove(key);
     heads[key.index] = detail::NodeHead{};
     publish_observer();
+}
+
+void ReactiveRuntime::release_retired_body(ReactiveKey key) noexcept {
+    const auto retired = std::ranges::find(retired_bodies, key, &decltype(retired_bodies)::value_type::first);
+    if (retired == retired_bodies.end()) return;
+    *retired = std::move(retired_bodies.back());
+    retired_bodies.pop_back();
 }
 
 void ReactiveRuntime::clear_transient_state() noexcept {

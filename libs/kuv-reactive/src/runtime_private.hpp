@@ -129,6 +129,9 @@ public:
     // Whether `pending` was queued in drain order, and the last one's order.
     bool pending_in_order = true;
     DrainOrder last_queued;
+    // The bodies of effects removed while they run, each kept until its run
+    // ends: a body that disposes its own effect returns before it is released.
+    std::vector<std::pair<ReactiveKey, std::shared_ptr<const EffectBody>>> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
@@ -151,6 +154,8 @@ public:
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.
     void remove_node(ReactiveKey node);
+    // Releases the body of a removed effect whose run has ended.
+    void release_retired_body(ReactiveKey node) noexcept;
     // The head of a live node.
     detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
     // Starts a run of `node` as the observer of the reads that follow.
