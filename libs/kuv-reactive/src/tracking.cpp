@@ -40,6 +40,17 @@ void remove_source(SlotArena<NodeSlot>& nodes, NodeSlot& node, std::uint32_t pos
     remove_edge(nodes, node.sources, position, &NodeSlot::subscribers);
 }
 
+// Unlinks the sources a run did not read again. Kept out of the observer pop,
+// which most runs leave without anything to unlink.
+[[gnu::noinline]] void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept {
+    while (node.sources.size() > node.sources_read) {
+        const Edge& edge = node.sources.back();
+        if (NodeSlot* source = nodes.get(edge.node))
+            remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
+        node.sources.pop_back();
+    }
+}
+
 // Queues the subscribers so that they are marked in list order.
 void push_subscribers(std::vector<DirtyMark>& work_list, const NodeSlot& node, NodeState level) {
     for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge)
@@ -61,12 +72,7 @@ NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
     if (node) {
         node->running = false;
-        while (node->sources.size() > node->sources_read) {
-            const Edge& edge = node->sources.back();
-            if (NodeSlot* source = nodes.get(edge.node))
-                remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
-            node->sources.pop_back();
-        }
+        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
     }
     publish_observer();
     return node;
