@@ -18,12 +18,12 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     if (stored && memo->equals) {
         detail::ReadBorrow borrow(*stored.get());
         if (memo->equals(*stored.get(), *value.get())) {
-            memo_head.set_current(true);
+            memo_head.set_current(key, true);
             if (memo->reuses_cells) memo->spare_cell = std::move(value);
             return;
         }
     }
-    detail::CellRef replaced = memo_head.replace_cell(std::move(value));
+    detail::CellRef replaced = memo_head.replace_cell(key, std::move(value));
     // A reader that still holds the old value keeps it to itself.
     if (memo->reuses_cells && replaced && replaced.get()->is_unshared() && replaced.get()->is_free())
         memo->spare_cell = std::move(replaced);
@@ -155,7 +155,7 @@ void refresh_memo(ReactiveKey key) {
         if (!memo) return;
         if (!changed) {
             memo->state = NodeState::Clean;
-            runtime->head(key).set_current(true);
+            runtime->head(key).set_current(key, true);
             return;
         }
         begun = begin_memo_run(*runtime, key, *memo, run, cleanups);

@@ -54,7 +54,8 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
         detail::t_read_view.heads = heads.data();
         detail::t_read_view.head_count = static_cast<std::uint32_t>(heads.size());
     }
-    heads[key.index] = detail::NodeHead{.key = key, .inline_type = nullptr, .cell = {}, .tracked_in_run = 0};
+    // Readable inline once it holds a value.
+    heads[key.index] = detail::NodeHead{};
     if (owner_entry) owner_entry->nodes.push_back(key);
     // The arena may have moved its nodes.
     publish_observer();

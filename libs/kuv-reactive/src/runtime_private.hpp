@@ -278,7 +278,7 @@ inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
     if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
     if (node.kind != NodeKind::Memo) return false;
     // Its readers bring it up to date first.
-    head(mark.node).set_current(false);
+    head(mark.node).set_current(mark.node, false);
     return true;
 }
 

@@ -54,11 +54,11 @@ public:
     // Tracked read of the up-to-date value; the disposed-read panic once gone.
     template <class F>
     auto with(F&& reader) const {
-        if (!detail::reads_inline<T>(m_key)) detail::refresh_memo(m_key);
+        if (!detail::reads_inline(m_key)) detail::refresh_memo(m_key);
         return detail::read<T>(m_key, m_site, std::forward<F>(reader));
     }
     T get() const {
-        if (!detail::reads_inline<T>(m_key)) detail::refresh_memo(m_key);
+        if (!detail::reads_inline(m_key)) detail::refresh_memo(m_key);
         return detail::copy_value<T, true>(m_key, m_site);
     }
 

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 namespace kuv::detail {
@@ -28,24 +27,24 @@ struct Edge {
     std::uint32_t position;
 };
 
-// One node slot as reads see it; a vacant slot has the null key.
+// One node slot as reads see it. `key` is the node's key while the inline
+// read may serve its value and the null key otherwise: in a vacant slot, for
+// a node without a value and for a memo whose value is to be brought up to
+// date. A head with a key thus always holds a cell.
 struct NodeHead {
     ReactiveKey key = ReactiveKey::null();
-    // The type of the value the inline read may serve, checked without
-    // reaching into the cell: null while there is none, and while the value
-    // of a memo is to be brought up to date.
-    const std::type_info* inline_type = nullptr;
     CellRef cell;
     // The observer run that last recorded a read of this node.
     std::uint64_t tracked_in_run = 0;
 
-    // Holds `value`, up to date, from now on and answers the cell held before.
-    CellRef replace_cell(CellRef value) noexcept {
-        inline_type = value ? &value.get()->type() : nullptr;
+    // Holds `value`, up to date, as the value of `node` from now on and
+    // answers the cell held before.
+    CellRef replace_cell(ReactiveKey node, CellRef value) noexcept {
+        key = value ? node : ReactiveKey::null();
         return std::exchange(cell, std::move(value));
     }
-    // Lets the inline read serve the held value again, or not.
-    void set_current(bool current) noexcept { inline_type = current && cell ? &cell.get()->type() : nullptr; }
+    // Lets the inline read serve the held value as that of `node` again, or not.
+    void set_current(ReactiveKey node, bool current) noexcept { key = current && cell ? node : ReactiveKey::null(); }
 };
 
 // The thread's runtime as reads see it, kept current by the runtime.
@@ -85,11 +84,14 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
         return nullptr;
     NodeHead& head = view.heads[node.index];
+    if (head.key != node) [[unlikely]]
+        return nullptr;
+    ValueCell* cell = head.cell.get();
     // Another type may be the same one named apart (across shared objects):
     // the out-of-line path compares names.
-    if (head.key != node || head.inline_type != &typeid(T)) [[unlikely]]
+    if (&cell->type() != &typeid(T)) [[unlikely]]
         return nullptr;
-    auto* typed = static_cast<TypedCell<T>*>(head.cell.get());
+    auto* typed = static_cast<TypedCell<T>*>(cell);
     if constexpr (Tracked) {
         if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             if (view.expected != view.expected_end && view.expected->node == node) {
@@ -104,16 +106,12 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     return typed;
 }
 
-// Whether the inline path can serve a read of the node now; for a memo,
+// Whether the inline path may serve a read of the node now; for a memo,
 // whether its value is up to date (otherwise, maybe: the out-of-line path
 // finds out).
-template <class T>
-bool reads_inline(ReactiveKey node) {
+inline bool reads_inline(ReactiveKey node) {
     const ReadView& view = t_read_view;
-    if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
-        return false;
-    const NodeHead& head = view.heads[node.index];
-    return head.key == node && head.inline_type == &typeid(T);
+    return !view.runtime_taken && node.index < view.head_count && view.heads[node.index].key == node;
 }
 
 // A tracked reference to the node's cell of type T, or null.
