@@ -129,8 +129,17 @@ void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
 }
 
 void ReactiveRuntime::take_pending(std::vector<ReactiveKey>& taken) {
-    taken.clear();
-    std::swap(taken, pending);
+    // A short list is copied: swapping reads both ends of `pending` in one
+    // wide load, which stalls on the write that has just queued an effect.
+    // A long one is swapped, cheaper than its copy.
+    constexpr std::size_t copied_at_most = 64;
+    if (pending.size() <= copied_at_most) {
+        taken.assign(pending.begin(), pending.end());
+        pending.clear();
+    } else {
+        taken.clear();
+        std::swap(taken, pending);
+    }
     const bool in_order = std::exchange(pending_in_order, true);
     if (in_order) return;
     // Gone effects sort last.
