@@ -148,8 +148,9 @@ public:
     // Serial of the next observer run (0 is never used) and of drain rounds.
     std::uint64_t next_run = 1;
     std::uint64_t round_serial = 0;
-    // Reused by mark_dirty so a write allocates nothing.
-    std::vector<DirtyMark> work_list;
+    // The readers of memos still to mark for a check, as their subscriber
+    // edges; reused by mark_dirty so a write allocates nothing.
+    std::vector<Edge> work_list;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.

@@ -52,9 +52,8 @@ void remove_source(SlotArena<NodeSlot>& nodes, NodeSlot& node, std::uint32_t pos
 }
 
 // Queues the subscribers so that they are marked in list order.
-void push_subscribers(std::vector<DirtyMark>& work_list, const NodeSlot& node, NodeState level) {
-    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge)
-        work_list.push_back({edge->node, edge->position, level});
+void push_subscribers(std::vector<Edge>& work_list, const NodeSlot& node) {
+    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge) work_list.push_back(*edge);
 }
 
 } // namespace
@@ -118,12 +117,13 @@ void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
         const DirtyMark direct{edge.node, edge.position, level};
         NodeSlot* node = nodes.get(edge.node);
         if (!node || !mark(direct, *node)) continue;
-        push_subscribers(work_list, *node, NodeState::Check);
+        push_subscribers(work_list, *node);
         while (!work_list.empty()) {
-            const DirtyMark next = work_list.back();
+            const Edge next = work_list.back();
             work_list.pop_back();
             NodeSlot* reader = nodes.get(next.node);
-            if (reader && mark(next, *reader)) push_subscribers(work_list, *reader, NodeState::Check);
+            if (reader && mark({next.node, next.position, NodeState::Check}, *reader))
+                push_subscribers(work_list, *reader);
         }
     }
 }
