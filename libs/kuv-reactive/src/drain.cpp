@@ -6,8 +6,6 @@
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/memo.hpp>
 
-#include <algorithm>
-#include <optional>
 #include <span>
 
 namespace kuv {
@@ -15,133 +13,180 @@ namespace {
 
 constexpr std::string_view log_target = "kuv_reactive";
 
-enum class Take { Skip, Started, Run, Check };
+// What the drain does next: run or check a taken effect, warn about one
+// that reached the re-run cap, end the round, or stop (the round ended with
+// nothing left to do).
+enum class Take { Started, Run, Check, Capped, EndRound, Stop };
 
 struct Taken {
-    Take action = Take::Skip;
+    Take action = Take::Stop;
+    ReactiveKey key;
     std::uint64_t ran_at = 0;
     EffectRun run;
 };
 
-// Takes the effect off the queue and decides what to do with it; an effect
-// that is to run and has no cleanups starts its run in the same step.
-Taken take_effect(ReactiveKey key, std::uint64_t round) {
-    Taken taken;
-    std::optional<CreationSite> capped;
-    {
-        HeldRuntime runtime;
-        NodeSlot* node = runtime->nodes.get(key);
-        if (!node) return taken;
-        if (node->counted_round != round) {
-            node->counted_round = round;
-            node->round_takes = 0;
-        }
-        ++node->round_takes;
-        node->queued = false;
-        if (node->round_takes > rerun_cap) {
-            node->state = NodeState::Clean;
-            if (node->round_takes == rerun_cap + 1) capped = node->site;
-        } else if (node->state == NodeState::Dirty) {
-            taken.action = Take::Run;
-            if (node->cleanups.empty() && node->effect) {
-                node->state = NodeState::Clean;
-                taken.action = begin_effect_run(*runtime, key, *node, taken.run) ? Take::Started : Take::Skip;
-            }
-        } else if (node->state == NodeState::Check) {
-            taken.action = Take::Check;
-            taken.ran_at = node->ran_at;
-        }
+// With the runtime held: takes the effect off the queue and decides what to
+// do with it; an effect that is to run and has no cleanups starts its run in
+// the same step. False for an effect with nothing to do.
+bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
+    NodeSlot* node = runtime.nodes.get(key);
+    if (!node) return false;
+    const std::uint64_t round = runtime.round_serial;
+    if (node->counted_round != round) {
+        node->counted_round = round;
+        node->round_takes = 0;
     }
-    if (capped)
+    ++node->round_takes;
+    node->queued = false;
+    taken.key = key;
+    if (node->round_takes > rerun_cap) {
+        node->state = NodeState::Clean;
+        taken.action = Take::Capped;
+        return node->round_takes == rerun_cap + 1;
+    }
+    if (node->state == NodeState::Dirty) {
+        if (!node->cleanups.empty() || !can_run(*node)) {
+            taken.action = Take::Run;
+            return true;
+        }
+        node->state = NodeState::Clean;
+        taken.action = Take::Started;
+        return begin_effect_run(runtime, key, *node, taken.run);
+    }
+    if (node->state == NodeState::Check) {
+        taken.action = Take::Check;
+        taken.ran_at = node->ran_at;
+        return true;
+    }
+    return false;
+}
+
+// With the runtime held: takes the next effect of the round with something
+// to do. When there is none, the round ends here if it has no turn-end work
+// (Stop: nothing is pending then); otherwise EndRound.
+void take_next(ReactiveRuntime& runtime, Taken& taken) {
+    for (;;) {
+        if (runtime.round_next == runtime.round_effects.size()) {
+            if (runtime.pending.empty()) break;
+            runtime.take_pending(runtime.round_effects);
+            runtime.round_next = 0;
+        }
+        if (take_effect(runtime, runtime.round_effects[runtime.round_next++], taken)) return;
+    }
+    runtime.round_effects.clear();
+    runtime.round_next = 0;
+    if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
+        runtime.draining = false;
+        runtime.flush_scheduled = false;
+        taken.action = Take::Stop;
+    } else {
+        taken.action = Take::EndRound;
+    }
+}
+
+// With the runtime held: starts a round and takes its first effect.
+void begin_round(ReactiveRuntime& runtime, Taken& taken) {
+    runtime.draining = true;
+    ++runtime.round_serial;
+    take_next(runtime, taken);
+}
+
+// Does what the taken effect needs with the runtime free (a checked effect
+// runs only when a source changed after its last run) and takes the next.
+void process(Taken& taken) {
+    const ReactiveKey key = taken.key;
+    switch (taken.action) {
+    case Take::Started: {
+        run_effect_body(key, taken.run);
+        // The run ends and the next effect is taken in one step.
+        HeldRuntime runtime;
+        end_effect_run(*runtime, key, taken.run, true);
+        take_next(*runtime, taken);
+        return;
+    }
+    case Take::Capped: {
+        CreationSite site{"", 0, 0};
+        {
+            HeldRuntime runtime;
+            if (const NodeSlot* node = runtime->nodes.get(key)) site = node->site;
+        }
         log::warn(log_target,
                   "kuv-reactive: effect created at {} exceeded the re-run cap; skipping it for the rest of this "
                   "drain (the next source write re-arms it)",
-                  capped->display());
-    return taken;
-}
-
-// A checked effect runs only when a source changed after its last run.
-void process(ReactiveKey key, std::uint64_t round) {
-    Taken taken = take_effect(key, round);
-    if (taken.action == Take::Started) {
-        finish_effect_run(key, taken.run);
-    } else if (taken.action == Take::Run ||
-               (taken.action == Take::Check && detail::source_changed_since(key, taken.ran_at))) {
+                  site.display());
+        break;
+    }
+    case Take::Check:
+        if (detail::source_changed_since(key, taken.ran_at)) {
+            run_effect(key);
+        } else {
+            HeldRuntime runtime;
+            if (NodeSlot* node = runtime->nodes.get(key)) node->state = NodeState::Clean;
+        }
+        break;
+    case Take::Run:
         run_effect(key);
-    } else if (taken.action == Take::Check) {
-        HeldRuntime runtime;
-        if (NodeSlot* node = runtime->nodes.get(key)) node->state = NodeState::Clean;
+        break;
+    case Take::EndRound:
+    case Take::Stop:
+        return;
     }
+    HeldRuntime runtime;
+    take_next(*runtime, taken);
 }
 
-void run_effect_phase(std::uint64_t round) {
-    std::vector<ReactiveKey> taken;
-    Cleanup keep_capacity = [&taken] {
-        taken.clear();
-        if (ReactiveRuntime* runtime = runtime_if_free()) runtime->spare_taken = std::move(taken);
-    };
-    {
-        HeldRuntime runtime;
-        taken = std::exchange(runtime->spare_taken, {});
-        runtime->take_pending(taken);
-    }
-    for (;; HeldRuntime()->take_pending(taken)) {
-        if (taken.empty()) return;
-        std::size_t next = 0;
-        Cleanup unwind = [&taken, &next] {
-            ReactiveRuntime* runtime = runtime_if_free();
-            if (runtime && next < taken.size()) runtime->release_dropped_effects(std::span(taken).subspan(next));
-        };
-        while (next < taken.size()) process(taken[next++], round);
-    }
-}
-
-// Ends a round: clears the flags and runs the turn-end callbacks, then the hooks.
-void run_turn_end_work() {
+// Ends a round with turn-end work: clears the flags and runs the turn-end
+// callbacks, then the hooks there were when the round ended. Answers whether
+// effects are pending.
+bool end_round() {
     std::vector<CleanupCallback> callbacks;
-    std::vector<std::shared_ptr<const TurnHook>> hooks;
+    std::size_t hook_count;
     {
         HeldRuntime runtime;
         runtime->draining = false;
         runtime->flush_scheduled = false;
+        hook_count = runtime->turn_hooks.size();
         callbacks = std::exchange(runtime->turn_end_callbacks, {});
-        hooks = runtime->turn_hooks;
     }
     run_cleanups(callbacks);
-    for (auto& hook : hooks) {
+    // Hooks are only ever added: the first `hook_count` stay where they are.
+    for (std::size_t index = 0; index < hook_count; ++index) {
+        const std::shared_ptr<const TurnHook> hook = HeldRuntime()->turn_hooks[index];
         (*hook)();
-        hook.reset();
     }
+    HeldRuntime runtime;
+    return !runtime->pending.empty();
+}
+
+// Drops the effects of the round not taken yet after a throw.
+void drop_round_effects() noexcept {
+    if (ReactiveRuntime* runtime = runtime_if_free()) runtime->drop_round_effects();
 }
 
 } // namespace
 
 void drain_effects() {
-    std::uint64_t round;
+    Taken taken;
     {
         HeldRuntime runtime;
         if (runtime->draining) return;
-        runtime->draining = true;
-        round = ++runtime->round_serial;
+        begin_round(*runtime, taken);
     }
     for (std::uint32_t round_number = 1;; ++round_number) {
-        run_effect_phase(round);
-        run_turn_end_work();
         {
-            HeldRuntime runtime;
-            if (runtime->pending.empty()) return;
-            if (round_number < round_limit) {
-                runtime->draining = true;
-                round = ++runtime->round_serial;
-                continue;
-            }
+            Cleanup unwind = [] { drop_round_effects(); };
+            while (taken.action < Take::EndRound) process(taken);
+            std::move(unwind).cancel();
         }
-        log::warn(log_target,
-                  "kuv-reactive: turn-end callbacks still scheduling work after {} rounds; deferring the rest to "
-                  "the next turn",
-                  round_limit);
-        return;
+        if (taken.action == Take::Stop || !end_round()) return;
+        if (round_number == round_limit) break;
+        HeldRuntime runtime;
+        begin_round(*runtime, taken);
     }
+    log::warn(log_target,
+              "kuv-reactive: turn-end callbacks still scheduling work after {} rounds; deferring the rest to the "
+              "next turn",
+              round_limit);
 }
 
 void drain_effects_unbatched() {

@@ -2,23 +2,21 @@
 #include "effect_private.hpp"
 
 namespace kuv {
-namespace {
 
-// Ends a run with the runtime held.
 void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
     // The run is on top unless a reset emptied the observer stack meanwhile.
     const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
     NodeSlot* node = runtime.pop_observer();
     if (!on_top) node = runtime.nodes.get(key);
     runtime.current_owner = run.saved_owner;
-    if (node) {
-        if (completed) node->ran_at = runtime.stamp();
-        if (!node->effect) node->effect = std::move(run.body);
+    run.body = nullptr;
+    if (!node) {
+        runtime.release_retired_body(key);
+        return;
     }
-    run.body.reset();
+    node->running = false;
+    if (completed) node->ran_at = runtime.stamp();
 }
-
-} // namespace
 
 bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run) {
     if (!runtime.owners.contains(effect.owner)) {
@@ -26,18 +24,22 @@ bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effec
         effect.ran_at = runtime.stamp();
         return false;
     }
-    run.body = std::move(effect.effect);
+    run.body = effect.effect.get();
     run.saved_owner = std::exchange(runtime.current_owner, effect.owner);
     runtime.push_observer(key, effect);
     return true;
 }
 
-void finish_effect_run(ReactiveKey key, EffectRun& run) {
+void run_effect_body(ReactiveKey key, EffectRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);
     };
     (*run.body)();
     std::move(unwind).cancel();
+}
+
+void finish_effect_run(ReactiveKey key, EffectRun& run) {
+    run_effect_body(key, run);
     HeldRuntime runtime;
     end_effect_run(*runtime, key, run, true);
 }
@@ -64,7 +66,7 @@ void run_effect(ReactiveKey key) {
     {
         HeldRuntime runtime;
         NodeSlot* node = runtime->nodes.get(key);
-        if (!node || !node->effect) return;
+        if (!node || !can_run(*node)) return;
         node->state = NodeState::Clean;
         cleanups = std::exchange(node->cleanups, {});
     }
@@ -73,7 +75,7 @@ void run_effect(ReactiveKey key) {
     {
         HeldRuntime runtime;
         NodeSlot* node = runtime->nodes.get(key);
-        if (!node || !node->effect || !begin_effect_run(*runtime, key, *node, run)) return;
+        if (!node || !can_run(*node) || !begin_effect_run(*runtime, key, *node, run)) return;
     }
     finish_effect_run(key, run);
 }

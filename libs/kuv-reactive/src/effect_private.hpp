@@ -3,30 +3,39 @@
 
 #include "runtime_private.hpp"
 
-#include <memory>
 
 namespace kuv {
 
-// One run of an effect: its body, moved out of the node for the run so that
-// the run needs no reference count and a body that disposes its own effect
-// stays alive until it returns, and the owner to restore afterwards.
+// One run of an effect: its body, which stays in its node (a body that
+// disposes its own effect is kept alive until it returns: see
+// `ReactiveRuntime::retired_bodies`), and the owner to restore afterwards.
 struct EffectRun {
-    std::shared_ptr<const EffectBody> body;
+    const EffectBody* body = nullptr;
     ReactiveKey saved_owner;
 };
 
 // With the runtime held: when the effect's owner is live, makes the owner
-// current and the effect the observer, moves the body out into `run` and
-// answers true; otherwise stamps the effect as run and answers false.
+// current and the effect the observer and answers true; otherwise stamps the
+// effect as run and answers false. The effect must have a body and not run.
 bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run);
 
-// Runs the body of a begun run, then ends it: the observer popped, the owner
-// restored, the body back in its node (or released when the node is gone) and,
-// unless the body threw, the run stamped.
+// Runs the body of a begun run with the runtime free. A throw ends the run
+// unstamped on its way out; otherwise the caller ends it.
+void run_effect_body(ReactiveKey key, EffectRun& run);
+
+// With the runtime held, ends a begun run: the observer popped, the owner
+// restored, the body released when the node is gone and otherwise, when
+// `completed`, the run stamped.
+void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept;
+
+// Runs the body of a begun run, then ends it.
 void finish_effect_run(ReactiveKey key, EffectRun& run);
 
+// Whether the effect can start a run: it has a body and does not run now.
+inline bool can_run(const NodeSlot& effect) { return effect.effect && !effect.running; }
+
 // One run of an effect in the drain: runs its cleanups, then its body under
-// its owner; skipped when gone or bodiless.
+// its owner; skipped when gone, bodiless or running already.
 void run_effect(ReactiveKey effect);
 
 } // namespace kuv

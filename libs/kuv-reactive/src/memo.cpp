@@ -1,7 +1,8 @@
 // Memo refresh: a memo recomputes only when a source changed after its last
 // run, and keeps its old value (and change stamp) when the new one is equal.
-#include "observed_run.hpp"
+#include "runtime_private.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/reactive/memo.hpp>
 
 namespace kuv {
@@ -12,15 +13,17 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
     const std::uint64_t now = clock;
     memo->ran_at = now;
     memo->state = NodeState::Clean;
-    detail::CellRef& stored = head(key).cell;
+    detail::NodeHead& memo_head = head(key);
+    const detail::CellRef& stored = memo_head.cell;
     if (stored && memo->equals) {
         detail::ReadBorrow borrow(*stored.get());
         if (memo->equals(*stored.get(), *value.get())) {
+            memo_head.set_current(key, true);
             if (memo->reuses_cells) memo->spare_cell = std::move(value);
             return;
         }
     }
-    detail::CellRef replaced = std::exchange(stored, std::move(value));
+    detail::CellRef replaced = memo_head.replace_cell(key, std::move(value));
     // A reader that still holds the old value keeps it to itself.
     if (memo->reuses_cells && replaced && replaced.get()->is_unshared() && replaced.get()->is_free())
         memo->spare_cell = std::move(replaced);
@@ -29,10 +32,83 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
 }
 
 namespace detail {
+namespace {
+
+// One run of a memo's computation. The computation is moved out of the node
+// for the run, as an effect's body is, so a memo that disposes itself keeps
+// it until it returns and a memo that reads itself meanwhile finds none to
+// run again.
+struct MemoRun {
+    std::unique_ptr<const MemoCompute> compute;
+    CellRef spare;
+    ReactiveKey saved_owner;
+};
+
+enum class Begun { Nothing, Cleanups, Run };
+
+// With the runtime held: a memo with cleanups hands them over (Cleanups);
+// otherwise, when its owner is live, the memo becomes the observer under its
+// owner with its computation moved into `run` (Run).
+Begun begin_memo_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& memo, MemoRun& run,
+                     std::vector<CleanupCallback>& cleanups) {
+    if (!memo.compute) return Begun::Nothing;
+    if (!memo.cleanups.empty()) {
+        cleanups = std::exchange(memo.cleanups, {});
+        return Begun::Cleanups;
+    }
+    if (!runtime.owners.contains(memo.owner)) return Begun::Nothing;
+    run.compute = std::move(memo.compute);
+    run.spare = std::move(memo.spare_cell);
+    run.saved_owner = std::exchange(runtime.current_owner, memo.owner);
+    runtime.push_observer(key, memo);
+    return Begun::Run;
+}
+
+// With the runtime held: ends the run and gives the computation back.
+void end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
+    // The run is on top unless a reset emptied the observer stack meanwhile.
+    const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
+    NodeSlot* memo = runtime.pop_observer();
+    if (!on_top) memo = runtime.nodes.get(key);
+    runtime.current_owner = run.saved_owner;
+    if (memo) {
+        memo->running = false;
+        if (!memo->compute) memo->compute = std::move(run.compute);
+    }
+    run.compute.reset();
+}
+
+// Runs the memo's cleanups, then begins its run; false when there is no run.
+[[gnu::noinline]] bool begin_after_cleanups(ReactiveKey key, MemoRun& run, std::vector<CleanupCallback>& cleanups) {
+    for (;;) {
+        run_cleanups(cleanups);
+        cleanups.clear();
+        HeldRuntime runtime;
+        NodeSlot* memo = runtime->nodes.get(key);
+        if (!memo) return false;
+        const Begun begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
+        if (begun != Begun::Cleanups) return begun == Begun::Run;
+    }
+}
+
+// Runs a begun run and stores the value.
+void recompute(ReactiveKey key, MemoRun& run) {
+    Cleanup unwind = [&] {
+        if (ReactiveRuntime* runtime = runtime_if_free()) end_memo_run(*runtime, key, run);
+    };
+    CellRef value = run.compute->compute(std::move(run.spare));
+    std::move(unwind).cancel();
+    HeldRuntime runtime;
+    end_memo_run(*runtime, key, run);
+    if (value) runtime->store_memo_value(key, std::move(value));
+}
+
+} // namespace
 
 bool source_changed_since(ReactiveKey key, std::uint64_t ran_at) {
     // The node does not run while its sources are brought up to date, so its
-    // list of sources stays as it is; each step reads the next one.
+    // list of sources stays as it is; each step reads the next one. A source
+    // that needs no refresh is looked at in the same step.
     for (std::size_t next = 0;; ++next) {
         ReactiveKey source;
         {
@@ -40,53 +116,55 @@ bool source_changed_since(ReactiveKey key, std::uint64_t ran_at) {
             const NodeSlot* node = runtime->nodes.get(key);
             if (!node || next >= node->sources.size()) return false;
             source = node->sources[next].node;
+            const NodeSlot* read = runtime->nodes.get(source);
+            if (!read) continue;
+            if (read->kind != NodeKind::Memo || read->state == NodeState::Clean) {
+                if (read->changed_at > ran_at) return true;
+                continue;
+            }
         }
         refresh_memo(source);
         HeldRuntime runtime;
-        const NodeSlot* node = runtime->nodes.get(source);
-        if (node && node->changed_at > ran_at) return true;
+        const NodeSlot* read = runtime->nodes.get(source);
+        if (read && read->changed_at > ran_at) return true;
     }
 }
 
 void refresh_memo(ReactiveKey key) {
-    std::uint64_t ran_at = 0;
-    NodeState state;
-    {
-        HeldRuntime runtime;
-        const NodeSlot* memo = runtime->nodes.get(key);
-        if (!memo || memo->kind != NodeKind::Memo || memo->state == NodeState::Clean) return;
-        state = memo->state;
-        ran_at = memo->ran_at;
-    }
-    if (state == NodeState::Check) {
-        if (!source_changed_since(key, ran_at)) {
-            HeldRuntime runtime;
-            if (NodeSlot* memo = runtime->nodes.get(key)) memo->state = NodeState::Clean;
-            return;
-        }
-    }
-    std::shared_ptr<const MemoCompute> compute;
+    MemoRun run;
     std::vector<CleanupCallback> cleanups;
-    ReactiveKey owner;
-    CellRef spare;
+    Begun begun = Begun::Nothing;
+    // A memo marked for a check recomputes only when a source changed after its last run.
+    bool checking = false;
+    std::uint64_t ran_at = 0;
     {
         HeldRuntime runtime;
         NodeSlot* memo = runtime->nodes.get(key);
-        if (!memo || !memo->compute) return;
-        compute = memo->compute;
-        owner = memo->owner;
-        cleanups = std::exchange(memo->cleanups, {});
-        spare = std::move(memo->spare_cell);
+        if (!memo || memo->kind != NodeKind::Memo || memo->state == NodeState::Clean) return;
+        if (memo->state == NodeState::Dirty) {
+            begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
+        } else {
+            checking = true;
+            ran_at = memo->ran_at;
+        }
     }
-    run_cleanups(cleanups);
-    CellRef value;
-    run_observed(key, owner, [&] { value = (*compute)(std::move(spare)); });
-    if (!value) return;
-    HeldRuntime runtime;
-    runtime->store_memo_value(key, std::move(value));
+    if (checking) {
+        const bool changed = source_changed_since(key, ran_at);
+        HeldRuntime runtime;
+        NodeSlot* memo = runtime->nodes.get(key);
+        if (!memo) return;
+        if (!changed) {
+            memo->state = NodeState::Clean;
+            runtime->head(key).set_current(key, true);
+            return;
+        }
+        begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
+    }
+    if (begun == Begun::Cleanups && begin_after_cleanups(key, run, cleanups)) begun = Begun::Run;
+    if (begun == Begun::Run) recompute(key, run);
 }
 
-ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
+ReactiveKey create_memo_node(std::unique_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
                              const CreationSite& site) {
     ReactiveKey key;
     {

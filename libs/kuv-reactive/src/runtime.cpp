@@ -2,6 +2,8 @@
 
 #include <kuv/base/panic.hpp>
 
+#include <algorithm>
+
 namespace kuv {
 
 constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime{
@@ -52,7 +54,8 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
         detail::t_read_view.heads = heads.data();
         detail::t_read_view.head_count = static_cast<std::uint32_t>(heads.size());
     }
-    heads[key.index] = detail::NodeHead{key, {}, 0};
+    // Readable inline once it holds a value.
+    heads[key.index] = detail::NodeHead{};
     if (owner_entry) owner_entry->nodes.push_back(key);
     // The arena may have moved its nodes.
     publish_observer();
@@ -60,9 +63,18 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
 }
 
 void ReactiveRuntime::remove_node(ReactiveKey key) {
+    if (NodeSlot* node = nodes.get(key); node && node->running && node->effect)
+        retired_bodies.emplace_back(key, std::move(node->effect));
     nodes.remove(key);
     heads[key.index] = detail::NodeHead{};
     publish_observer();
+}
+
+void ReactiveRuntime::release_retired_body(ReactiveKey key) noexcept {
+    const auto retired = std::ranges::find(retired_bodies, key, &decltype(retired_bodies)::value_type::first);
+    if (retired == retired_bodies.end()) return;
+    *retired = std::move(retired_bodies.back());
+    retired_bodies.pop_back();
 }
 
 void ReactiveRuntime::clear_transient_state() noexcept {
@@ -72,9 +84,16 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     turn_end_callbacks.clear();
     observers.clear();
     publish_observer();
+    drop_round_effects();
     release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;
+}
+
+void ReactiveRuntime::drop_round_effects() noexcept {
+    if (round_next < round_effects.size()) release_dropped_effects(std::span(round_effects).subspan(round_next));
+    round_effects.clear();
+    round_next = 0;
 }
 
 void reset_transient_state() noexcept {

@@ -61,7 +61,7 @@ struct NodeSlot {
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
     CreationSite site{"", 0, 0};
-    std::shared_ptr<const detail::MemoCompute> compute;
+    std::unique_ptr<const detail::MemoCompute> compute;
     detail::MemoEquals equals = nullptr;
     // A memo's value cell that nothing reads any more, refilled by its next
     // run; kept only where the memo's type allows it.
@@ -121,11 +121,17 @@ public:
     SlotArena<OwnerEntry> owners;
     std::vector<ObserverFrame> observers;
     std::vector<ReactiveKey> pending;
-    // The drain's list of taken effects, kept between drains for its capacity.
-    std::vector<ReactiveKey> spare_taken;
+    // The effects of the drain round that runs now, taken from `pending` in
+    // drain order, and the next one to take; the list keeps its capacity
+    // between drains. Only the drain uses them.
+    std::vector<ReactiveKey> round_effects;
+    std::size_t round_next = 0;
     // Whether `pending` was queued in drain order, and the last one's order.
     bool pending_in_order = true;
     DrainOrder last_queued;
+    // The bodies of effects removed while they run, each kept until its run
+    // ends: a body that disposes its own effect returns before it is released.
+    std::vector<std::pair<ReactiveKey, std::shared_ptr<const EffectBody>>> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
@@ -142,12 +148,15 @@ public:
     // Serial of the next observer run (0 is never used) and of drain rounds.
     std::uint64_t next_run = 1;
     std::uint64_t round_serial = 0;
-    // Reused by mark_dirty so a write allocates nothing.
-    std::vector<DirtyMark> work_list;
+    // The readers of memos still to mark for a check, as their subscriber
+    // edges; reused by mark_dirty so a write allocates nothing.
+    std::vector<Edge> work_list;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.
     void remove_node(ReactiveKey node);
+    // Releases the body of a removed effect whose run has ended.
+    void release_retired_body(ReactiveKey node) noexcept;
     // The head of a live node.
     detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
     // Starts a run of `node` as the observer of the reads that follow.
@@ -180,9 +189,13 @@ public:
     // which source it expects next; called after every change to the
     // observer stack, to the top observer's sources or to the node arena.
     void publish_observer() noexcept;
+    // The same for a known top run and its node (null for none or the marker).
+    void publish_observer(std::uint64_t run, NodeSlot* node) noexcept;
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
+    // Releases and forgets the effects of the drain round not taken yet.
+    void drop_round_effects() noexcept;
 };
 
 // The thread's runtime; whether a bookkeeping step has it now is the read
@@ -195,9 +208,11 @@ extern constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime;
 ReactiveRuntime& take_runtime_slow();
 
 // Exclusive use of the calling thread's runtime for one bookkeeping step.
+// Taken several times by every write and run, it is always inlined: a call
+// would cost more than the step itself.
 class HeldRuntime {
 public:
-    HeldRuntime() {
+    [[gnu::always_inline]] HeldRuntime() {
         ReactiveRuntime* runtime = t_runtime.if_created();
         if (runtime && !detail::t_read_view.runtime_taken) [[likely]] {
             detail::t_read_view.runtime_taken = true;
@@ -208,7 +223,7 @@ public:
     }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
+    [[gnu::always_inline]] ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }
@@ -230,5 +245,51 @@ bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
 
 // Runs cleanups in order, each once.
 void run_cleanups(std::vector<CleanupCallback>& cleanups);
+
+// The small steps of every write and every run, inline for their callers.
+
+inline void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
+    node.running = true;
+    node.sources_read = 0;
+    const std::uint64_t run = next_run++;
+    observers.push_back({key, run});
+    publish_observer(run, &node);
+}
+
+inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node) noexcept {
+    detail::ReadView& view = detail::t_read_view;
+    view.observer_run = run;
+    if (!node) {
+        view.expected = nullptr;
+        view.expected_end = nullptr;
+        view.sources_read = nullptr;
+        return;
+    }
+    view.expected = node->sources.data() + node->sources_read;
+    view.expected_end = node->sources.data() + node->sources.size();
+    view.sources_read = &node->sources_read;
+}
+
+inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
+    if (node.state >= mark.level) return false;
+    // A running node has not read this source again yet: the edge is the
+    // last run's, as if the run had started without it.
+    if (node.running && mark.source_position >= node.sources_read) return false;
+    node.state = mark.level;
+    if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
+    if (node.kind != NodeKind::Memo) return false;
+    // Its readers bring it up to date first.
+    head(mark.node).set_current(mark.node, false);
+    return true;
+}
+
+inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
+    if (effect.queued) return;
+    effect.queued = true;
+    const DrainOrder order{effect.priority, effect.depth, effect.sequence};
+    if (!pending.empty() && order < last_queued) pending_in_order = false;
+    last_queued = order;
+    pending.push_back(key);
+}
 
 } // namespace kuv

@@ -21,7 +21,7 @@ ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationS
     HeldRuntime runtime;
     const ReactiveKey key =
         runtime->create_node(NodeKind::Signal, owner ? owner->key() : runtime->current_owner, site);
-    runtime->head(key).cell = std::move(cell);
+    runtime->head(key).replace_cell(key, std::move(cell));
     return key;
 }
 

@@ -22,7 +22,7 @@ public:
     SlotArena() { m_slots.push_back(Slot{0, 0, Entry{}}); }
 
     ReactiveKey insert(Entry entry) {
-        const auto count = static_cast<std::uint32_t>(m_slots.size());
+        const std::uint32_t count = m_slot_count;
         std::uint32_t index;
         if (m_free_head < count) {
             index = m_free_head;
@@ -34,6 +34,7 @@ public:
             if (count == 0xFFFF'FFFFu) throw Panic("kuv-reactive: arena full");
             index = count;
             m_slots.push_back(Slot{1, 0, std::move(entry)});
+            m_slot_count = index + 1;
             m_free_head = index + 1;
         }
         ++m_live_count;
@@ -41,7 +42,7 @@ public:
     }
 
     bool contains(ReactiveKey key) const noexcept {
-        return key.index < m_slots.size() && m_slots[key.index].version == key.version && (key.version & 1u);
+        return key.index < m_slot_count && m_slots[key.index].version == key.version && (key.version & 1u);
     }
 
     Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.index].entry : nullptr; }
@@ -67,7 +68,7 @@ public:
         return removed;
     }
 
-    std::uint32_t slot_count() const noexcept { return static_cast<std::uint32_t>(m_slots.size()); }
+    std::uint32_t slot_count() const noexcept { return m_slot_count; }
     std::uint32_t live_count() const noexcept { return m_live_count; }
     std::uint32_t free_head() const noexcept { return m_free_head; }
 
@@ -80,6 +81,9 @@ private:
         Entry entry;
     };
     std::vector<Slot> m_slots;
+    // The size of `m_slots`, kept apart: a key check then needs no division
+    // by the slot size.
+    std::uint32_t m_slot_count = 1;
     std::uint32_t m_free_head = 1;
     std::uint32_t m_live_count = 0;
 };

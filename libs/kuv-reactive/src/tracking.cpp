@@ -40,34 +40,29 @@ void remove_source(SlotArena<NodeSlot>& nodes, NodeSlot& node, std::uint32_t pos
     remove_edge(nodes, node.sources, position, &NodeSlot::subscribers);
 }
 
+// Unlinks the sources a run did not read again. Kept out of the observer pop,
+// which most runs leave without anything to unlink.
+[[gnu::noinline]] void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept {
+    while (node.sources.size() > node.sources_read) {
+        const Edge& edge = node.sources.back();
+        if (NodeSlot* source = nodes.get(edge.node))
+            remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
+        node.sources.pop_back();
+    }
+}
+
 // Queues the subscribers so that they are marked in list order.
-void push_subscribers(std::vector<DirtyMark>& work_list, const NodeSlot& node, NodeState level) {
-    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge)
-        work_list.push_back({edge->node, edge->position, level});
+void push_subscribers(std::vector<Edge>& work_list, const NodeSlot& node) {
+    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge) work_list.push_back(*edge);
 }
 
 } // namespace
 
-void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
-    node.running = true;
-    node.sources_read = 0;
-    observers.push_back({key, next_run++});
-    publish_observer();
+void ReactiveRuntime::publish_observer() noexcept {
+    const std::uint64_t run = observers.empty() ? 0 : observers.back().run;
+    publish_observer(run, run == 0 ? nullptr : nodes.get(observers.back().node));
 }
 
-void ReactiveRuntime::publish_observer() noexcept {
-    detail::ReadView& view = detail::t_read_view;
-    view.observer_run = observers.empty() ? 0 : observers.back().run;
-    view.expected = nullptr;
-    view.expected_end = nullptr;
-    view.sources_read = nullptr;
-    if (view.observer_run == 0) return;
-    NodeSlot* node = nodes.get(observers.back().node);
-    if (!node) return;
-    view.expected = node->sources.data() + node->sources_read;
-    view.expected_end = node->sources.data() + node->sources.size();
-    view.sources_read = &node->sources_read;
-}
 
 NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     if (observers.empty()) return nullptr;
@@ -76,12 +71,7 @@ NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
     if (node) {
         node->running = false;
-        while (node->sources.size() > node->sources_read) {
-            const Edge& edge = node->sources.back();
-            if (NodeSlot* source = nodes.get(edge.node))
-                remove_edge(nodes, source->subscribers, edge.position, &NodeSlot::sources);
-            node->sources.pop_back();
-        }
+        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
     }
     publish_observer();
     return node;
@@ -120,16 +110,6 @@ void ReactiveRuntime::track(ReactiveKey source) {
     publish_observer();
 }
 
-bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
-    if (node.state >= mark.level) return false;
-    // A running node has not read this source again yet: the edge is the
-    // last run's, as if the run had started without it.
-    if (node.running && mark.source_position >= node.sources_read) return false;
-    node.state = mark.level;
-    if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
-    return node.kind == NodeKind::Memo;
-}
-
 void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
     // Readers of memos are marked depth first, through the work list; the
     // drain puts the effects in order in any case.
@@ -137,28 +117,29 @@ void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
         const DirtyMark direct{edge.node, edge.position, level};
         NodeSlot* node = nodes.get(edge.node);
         if (!node || !mark(direct, *node)) continue;
-        push_subscribers(work_list, *node, NodeState::Check);
+        push_subscribers(work_list, *node);
         while (!work_list.empty()) {
-            const DirtyMark next = work_list.back();
+            const Edge next = work_list.back();
             work_list.pop_back();
             NodeSlot* reader = nodes.get(next.node);
-            if (reader && mark(next, *reader)) push_subscribers(work_list, *reader, NodeState::Check);
+            if (reader && mark({next.node, next.position, NodeState::Check}, *reader))
+                push_subscribers(work_list, *reader);
         }
     }
 }
 
-void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
-    if (effect.queued) return;
-    effect.queued = true;
-    const DrainOrder order{effect.priority, effect.depth, effect.sequence};
-    if (!pending.empty() && order < last_queued) pending_in_order = false;
-    last_queued = order;
-    pending.push_back(key);
-}
-
 void ReactiveRuntime::take_pending(std::vector<ReactiveKey>& taken) {
-    taken.clear();
-    std::swap(taken, pending);
+    // A short list is copied: swapping reads both ends of `pending` in one
+    // wide load, which stalls on the write that has just queued an effect.
+    // A long one is swapped, cheaper than its copy.
+    constexpr std::size_t copied_at_most = 64;
+    if (pending.size() <= copied_at_most) {
+        taken.assign(pending.begin(), pending.end());
+        pending.clear();
+    } else {
+        taken.clear();
+        std::swap(taken, pending);
+    }
     const bool in_order = std::exchange(pending_in_order, true);
     if (in_order) return;
     // Gone effects sort last.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,47 @@ TEST(Effect, DisposedOrOrphanEffectsNeverRun) {
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(inspect([&](ReactiveRuntime& runtime) { return runtime.nodes.at(orphan.key()).ran_at; }),
                   clock_before);
+    });
+}
+
+TEST(Effect, BodyThatDisposesItsOwnEffectRunsToTheEndAndIsReleasedAfter) {
+    run_fresh([] {
+        int live = 0;
+        Signal<int> source{0};
+        Owner owner = create_owner();
+        std::vector<int> seen;
+        with_owner(owner, [&] {
+            create_effect([&, owner, counted = testing::Counted(live)] {
+                const int value = source.get();
+                if (value == 1) dispose_owner(owner);
+                // The closure is still alive here: the sanitizer sees any use after its release.
+                seen.push_back(value);
+            });
+        });
+        source.set(1);
+        drain_effects();
+        EXPECT_EQ(seen, (std::vector{0, 1}));
+        EXPECT_EQ(live, 0);
+        source.set(2);
+        drain_effects();
+        EXPECT_EQ(seen, (std::vector{0, 1}));
+    });
+}
+
+TEST(Effect, EffectQueuedWhileItRunsNeverStartsInsideItself) {
+    run_fresh([] {
+        Signal<int> source{1};
+        int depth = 0;
+        int deepest = 0;
+        create_effect([&] {
+            deepest = std::max(deepest, ++depth);
+            if (source.get() == 1) {
+                source.set(2);
+                drain_effects();
+            }
+            --depth;
+        });
+        EXPECT_EQ(deepest, 1);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,70 @@ TEST(Memo, ValueOwningMemoryKeepsNoSpareCell) {
             EXPECT_EQ(text.get(), std::string(64, static_cast<char>('a' + next)));
         }
         EXPECT_FALSE(inspect([&](ReactiveRuntime& runtime) { return bool(runtime.nodes.at(text.key()).spare_cell); }));
+    });
+}
+
+TEST(Memo, ChainedMemosAreReadUpToDateAndRecomputeOnlyPastAChange) {
+    run_fresh([] {
+        Signal<int> source{1};
+        int sign_runs = 0;
+        int label_runs = 0;
+        Memo<bool> positive{[&] {
+            ++sign_runs;
+            return source.get() > 0;
+        }};
+        Memo<int> label{[&] {
+            ++label_runs;
+            return positive.get() ? 1 : -1;
+        }};
+        struct Step {
+            int write;
+            int label;
+            int sign_runs;
+            int label_runs;
+        };
+        for (const Step& step : {Step{5, 1, 2, 1}, Step{-1, -1, 3, 2}, Step{-4, -1, 4, 2}, Step{2, 1, 5, 3}}) {
+            SCOPED_TRACE(step.write);
+            source.set(step.write);
+            EXPECT_EQ(label.get(), step.label);
+            EXPECT_EQ(label.get(), step.label);
+            EXPECT_EQ(sign_runs, step.sign_runs);
+            EXPECT_EQ(label_runs, step.label_runs);
+        }
+    });
+}
+
+TEST(Memo, ComputeThatDisposesItsOwnerKeepsItsClosureUntilItReturns) {
+    run_fresh([] {
+        int live = 0;
+        Signal<int> source{1};
+        Owner owner = create_owner();
+        std::vector<int> seen;
+        const Memo<int> memo = with_owner(owner, [&] {
+            return Memo<int>{[&, owner, counted = testing::Counted(live)] {
+                const int value = source.get();
+                if (value == 2) dispose_owner(owner);
+                // The closure is still alive here: the sanitizer sees any use after its release.
+                seen.push_back(value);
+                return value;
+            }};
+        });
+        EXPECT_EQ(live, 1);
+        source.set(2);
+        EXPECT_EQ(testing::panic_message([&] { memo.get(); }).rfind("kuv-reactive: read of disposed Signal", 0), 0u);
+        EXPECT_EQ(seen, (std::vector{1, 2}));
+        EXPECT_EQ(live, 0);
+    });
+}
+
+TEST(Memo, ComputeReadingItsOwnMemoSeesTheLastValue) {
+    run_fresh([] {
+        Signal<int> source{1};
+        std::optional<Memo<int>> memo;
+        memo.emplace([&] { return source.get() + (memo ? memo->get() : 0); });
+        EXPECT_EQ(memo->get(), 1);
+        source.set(10);
+        EXPECT_EQ(memo->get(), 11) << "the nested read answers the value before this run";
     });
 }
 

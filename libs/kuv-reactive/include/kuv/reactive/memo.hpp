@@ -13,7 +13,6 @@
 #include <kuv/reactive/node_read.hpp>
 
 #include <concepts>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -21,12 +20,20 @@
 namespace kuv {
 
 namespace detail {
-// Computes the memo's value into the given spare cell, when there is one, or a new cell.
-using MemoCompute = std::function<CellRef(CellRef spare)>;
+// A memo's computation: computes the value into the given spare cell, when
+// there is one, or a new cell.
+class MemoCompute {
+public:
+    MemoCompute() = default;
+    MemoCompute(const MemoCompute&) = delete;
+    MemoCompute& operator=(const MemoCompute&) = delete;
+    virtual ~MemoCompute() = default;
+    virtual CellRef compute(CellRef spare) const = 0;
+};
 using MemoEquals = bool (*)(const ValueCell& old_value, const ValueCell& new_value);
 // Creates a memo node under the current owner and computes its first value.
 // A memo that reuses cells keeps its last unread value cell as the spare of its next run.
-ReactiveKey create_memo_node(std::shared_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
+ReactiveKey create_memo_node(std::unique_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
                              const CreationSite& site);
 // Brings the memo up to date.
 void refresh_memo(ReactiveKey memo);
@@ -35,18 +42,11 @@ void refresh_memo(ReactiveKey memo);
 template <class T>
 class Memo {
 public:
-    explicit Memo(std::function<T()> compute, CreationSite site = {})
-        : m_key(detail::create_memo_node(
-              std::make_shared<const detail::MemoCompute>([compute = std::move(compute)](detail::CellRef spare) {
-                  if constexpr (reuses_cells) {
-                      if (auto* cell = spare.template as<T>()) {
-                          cell->value = compute();
-                          return spare;
-                      }
-                  }
-                  return detail::make_cell<T>(compute());
-              }),
-              equals(), reuses_cells, site)),
+    template <class F>
+        requires std::is_invocable_r_v<T, F&>
+    explicit Memo(F compute, CreationSite site = {})
+        : m_key(detail::create_memo_node(std::make_unique<const Compute<F>>(std::move(compute)), equals(),
+                                         reuses_cells, site)),
           m_site(site) {}
 
     ReactiveKey key() const noexcept { return m_key; }
@@ -54,17 +54,37 @@ public:
     // Tracked read of the up-to-date value; the disposed-read panic once gone.
     template <class F>
     auto with(F&& reader) const {
-        detail::refresh_memo(m_key);
+        if (!detail::reads_inline(m_key)) detail::refresh_memo(m_key);
         return detail::read<T>(m_key, m_site, std::forward<F>(reader));
     }
     T get() const {
-        return with([](const T& value) { return value; });
+        if (!detail::reads_inline(m_key)) detail::refresh_memo(m_key);
+        return detail::copy_value<T, true>(m_key, m_site);
     }
 
 private:
     // A spare cell holds an old value until the next run; only a value that
     // owns nothing beyond its bytes may wait there.
     static constexpr bool reuses_cells = std::is_trivially_destructible_v<T> && std::is_move_assignable_v<T>;
+
+    // The computation with its callable's type known, one call away.
+    template <class F>
+    class Compute final : public detail::MemoCompute {
+    public:
+        explicit Compute(F compute) : m_compute(std::move(compute)) {}
+        detail::CellRef compute(detail::CellRef spare) const override {
+            if constexpr (reuses_cells) {
+                if (auto* cell = spare.template as<T>()) {
+                    cell->value = m_compute();
+                    return spare;
+                }
+            }
+            return detail::make_cell<T>(m_compute());
+        }
+
+    private:
+        mutable F m_compute;
+    };
 
     static detail::MemoEquals equals() {
         if constexpr (std::equality_comparable<T>) {

@@ -3,8 +3,9 @@
 // the last observer run that recorded a read of it) in a table reached through
 // plain thread-local loads: a read of a live node of the right type runs
 // inline, without taking the runtime. Whatever else (no runtime yet, the
-// runtime taken, a stale key, another type, a first read in an observer run)
-// takes the out-of-line path, which panics or records as the case needs.
+// runtime taken, a stale key, another type, a memo to bring up to date, a
+// first read in an observer run) takes the out-of-line path, which panics,
+// refreshes or records as the case needs.
 #pragma once
 
 #include <kuv/reactive/key.hpp>
@@ -26,12 +27,24 @@ struct Edge {
     std::uint32_t position;
 };
 
-// One node slot as reads see it; a vacant slot has the null key.
+// One node slot as reads see it. `key` is the node's key while the inline
+// read may serve its value and the null key otherwise: in a vacant slot, for
+// a node without a value and for a memo whose value is to be brought up to
+// date. A head with a key thus always holds a cell.
 struct NodeHead {
     ReactiveKey key = ReactiveKey::null();
     CellRef cell;
     // The observer run that last recorded a read of this node.
     std::uint64_t tracked_in_run = 0;
+
+    // Holds `value`, up to date, as the value of `node` from now on and
+    // answers the cell held before.
+    CellRef replace_cell(ReactiveKey node, CellRef value) noexcept {
+        key = value ? node : ReactiveKey::null();
+        return std::exchange(cell, std::move(value));
+    }
+    // Lets the inline read serve the held value as that of `node` again, or not.
+    void set_current(ReactiveKey node, bool current) noexcept { key = current && cell ? node : ReactiveKey::null(); }
 };
 
 // The thread's runtime as reads see it, kept current by the runtime.
@@ -73,9 +86,12 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     NodeHead& head = view.heads[node.index];
     if (head.key != node) [[unlikely]]
         return nullptr;
-    TypedCell<T>* typed = head.cell.template as<T>();
-    if (!typed) [[unlikely]]
+    ValueCell* cell = head.cell.get();
+    // Another type may be the same one named apart (across shared objects):
+    // the out-of-line path compares names.
+    if (&cell->type() != &typeid(T)) [[unlikely]]
         return nullptr;
+    auto* typed = static_cast<TypedCell<T>*>(cell);
     if constexpr (Tracked) {
         if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             if (view.expected != view.expected_end && view.expected->node == node) {
@@ -88,6 +104,14 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
         }
     }
     return typed;
+}
+
+// Whether the inline path may serve a read of the node now; for a memo,
+// whether its value is up to date (otherwise, maybe: the out-of-line path
+// finds out).
+inline bool reads_inline(ReactiveKey node) {
+    const ReadView& view = t_read_view;
+    return !view.runtime_taken && node.index < view.head_count && view.heads[node.index].key == node;
 }
 
 // A tracked reference to the node's cell of type T, or null.

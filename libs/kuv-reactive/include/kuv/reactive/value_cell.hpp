@@ -18,6 +18,7 @@ public:
     ValueCell& operator=(const ValueCell&) = delete;
     virtual ~ValueCell() = default;
 
+    const std::type_info& type() const noexcept { return *m_type; }
     // Comparing the addresses first spares the name comparison in the usual case.
     bool holds(const std::type_info& type) const noexcept { return m_type == &type || *m_type == type; }
 
