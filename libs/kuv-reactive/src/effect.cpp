@@ -4,17 +4,13 @@
 namespace kuv {
 
 void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
-    // The run is on top unless a reset emptied the observer stack meanwhile.
-    const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
-    NodeSlot* node = runtime.pop_observer();
-    if (!on_top) node = runtime.nodes.get(key);
+    NodeSlot* node = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
     run.body = nullptr;
     if (!node) {
         runtime.release_retired_body(key);
         return;
     }
-    node->running = false;
     if (completed) node->ran_at = runtime.stamp();
 }
 

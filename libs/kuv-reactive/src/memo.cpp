@@ -66,13 +66,9 @@ Begun begin_memo_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& memo, 
 
 // With the runtime held: ends the run and gives the computation back.
 void end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
-    // The run is on top unless a reset emptied the observer stack meanwhile.
-    const bool on_top = !runtime.observers.empty() && runtime.observers.back().node == key;
-    NodeSlot* memo = runtime.pop_observer();
-    if (!on_top) memo = runtime.nodes.get(key);
+    NodeSlot* memo = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
     if (memo) {
-        memo->running = false;
         if (!memo->compute) memo->compute = std::move(run.compute);
     }
     run.compute.reset();

@@ -169,6 +169,9 @@ public:
     // Ends the top run (a node's: unlinks the sources it did not read again)
     // and answers the node of that run while it is live.
     NodeSlot* pop_observer() noexcept;
+    // Ends the run of `key` (the top one but after a reset) and answers its
+    // node while live. The usual end pops one frame and looks the node up once.
+    NodeSlot* end_run(ReactiveKey key) noexcept;
     void track(ReactiveKey source);
     // Marks the dependents of a node that changed, queueing effects.
     void mark_dirty(const NodeSlot& changed, NodeState level);
@@ -243,6 +246,10 @@ namespace detail {
 bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
 } // namespace detail
 
+// Unlinks the sources a run did not read again. Kept out of the run's end,
+// which most runs reach without anything to unlink.
+[[gnu::noinline]] void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept;
+
 // Runs cleanups in order, each once.
 void run_cleanups(std::vector<CleanupCallback>& cleanups);
 
@@ -268,6 +275,28 @@ inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node)
     view.expected = node->sources.data() + node->sources_read;
     view.expected_end = node->sources.data() + node->sources.size();
     view.sources_read = &node->sources_read;
+}
+
+inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
+    if (observers.empty() || observers.back().node != key) [[unlikely]] {
+        // A reset emptied the observer stack meanwhile.
+        pop_observer();
+        NodeSlot* node = nodes.get(key);
+        if (node) node->running = false;
+        return node;
+    }
+    observers.pop_back();
+    NodeSlot* node = nodes.get(key);
+    if (node) {
+        node->running = false;
+        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
+    }
+    // A drain's run leaves the stack empty; a nested one returns to its reader.
+    if (observers.empty())
+        publish_observer(0, nullptr);
+    else
+        publish_observer();
+    return node;
 }
 
 inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {

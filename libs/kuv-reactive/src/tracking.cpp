@@ -40,9 +40,14 @@ void remove_source(SlotArena<NodeSlot>& nodes, NodeSlot& node, std::uint32_t pos
     remove_edge(nodes, node.sources, position, &NodeSlot::subscribers);
 }
 
-// Unlinks the sources a run did not read again. Kept out of the observer pop,
-// which most runs leave without anything to unlink.
-[[gnu::noinline]] void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept {
+// Queues the subscribers so that they are marked in list order.
+void push_subscribers(std::vector<Edge>& work_list, const NodeSlot& node) {
+    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge) work_list.push_back(*edge);
+}
+
+} // namespace
+
+void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept {
     while (node.sources.size() > node.sources_read) {
         const Edge& edge = node.sources.back();
         if (NodeSlot* source = nodes.get(edge.node))
@@ -50,13 +55,6 @@ void remove_source(SlotArena<NodeSlot>& nodes, NodeSlot& node, std::uint32_t pos
         node.sources.pop_back();
     }
 }
-
-// Queues the subscribers so that they are marked in list order.
-void push_subscribers(std::vector<Edge>& work_list, const NodeSlot& node) {
-    for (auto edge = node.subscribers.rbegin(); edge != node.subscribers.rend(); ++edge) work_list.push_back(*edge);
-}
-
-} // namespace
 
 void ReactiveRuntime::publish_observer() noexcept {
     const std::uint64_t run = observers.empty() ? 0 : observers.back().run;
