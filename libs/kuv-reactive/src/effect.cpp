@@ -14,18 +14,6 @@ void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, b
     if (completed) node->ran_at = runtime.stamp();
 }
 
-bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run) {
-    if (!runtime.owners.contains(effect.owner)) {
-        // The body never runs under a gone owner; the effect counts as run now.
-        effect.ran_at = runtime.stamp();
-        return false;
-    }
-    run.body = effect.effect.get();
-    run.saved_owner = std::exchange(runtime.current_owner, effect.owner);
-    runtime.push_observer(key, effect);
-    return true;
-}
-
 void run_effect_body(ReactiveKey key, EffectRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);

@@ -17,7 +17,19 @@ struct EffectRun {
 // With the runtime held: when the effect's owner is live, makes the owner
 // current and the effect the observer and answers true; otherwise stamps the
 // effect as run and answers false. The effect must have a body and not run.
-bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect, EffectRun& run);
+// Inline: the drain starts every run through it.
+[[gnu::always_inline]] inline bool begin_effect_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& effect,
+                                                    EffectRun& run) {
+    if (!runtime.owners.contains(effect.owner)) [[unlikely]] {
+        // The body never runs under a gone owner; the effect counts as run now.
+        effect.ran_at = runtime.stamp();
+        return false;
+    }
+    run.body = effect.effect.get();
+    run.saved_owner = std::exchange(runtime.current_owner, effect.owner);
+    runtime.push_observer(key, effect);
+    return true;
+}
 
 // Runs the body of a begun run with the runtime free. A throw ends the run
 // unstamped on its way out; otherwise the caller ends it.
