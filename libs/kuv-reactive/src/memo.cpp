@@ -48,9 +48,10 @@ enum class Begun { Nothing, Cleanups, Run };
 
 // With the runtime held: a memo with cleanups hands them over (Cleanups);
 // otherwise, when its owner is live, the memo becomes the observer under its
-// owner with its computation moved into `run` (Run).
-Begun begin_memo_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& memo, MemoRun& run,
-                     std::vector<CleanupCallback>& cleanups) {
+// owner with its computation moved into `run` (Run). Inline: every link of
+// a chain of memos starts a run through it.
+[[gnu::always_inline]] inline Begun begin_memo_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& memo,
+                                                   MemoRun& run, std::vector<CleanupCallback>& cleanups) {
     if (!memo.compute) return Begun::Nothing;
     if (!memo.cleanups.empty()) {
         cleanups = std::exchange(memo.cleanups, {});

@@ -58,7 +58,11 @@ public:
         return detail::read<T>(m_key, m_site, std::forward<F>(reader));
     }
     T get() const {
-        if (!detail::reads_inline(m_key)) detail::refresh_memo(m_key);
+        // An up-to-date value is served at once: checking first whether it
+        // is up to date would repeat the read's own checks.
+        if (const detail::TypedCell<T>* typed = detail::inline_cell<T, true>(m_key)) [[likely]]
+            return typed->value;
+        detail::refresh_memo(m_key);
         return detail::copy_value<T, true>(m_key, m_site);
     }
 
