@@ -18,26 +18,33 @@ void lazy_init_runtime() { (void)t_runtime.if_alive(); }
 
 ReactiveRuntime& take_runtime_slow() {
     ReactiveRuntime& runtime = t_runtime.get();
-    if (detail::t_read_view.runtime_taken)
+    // A runtime publishes its heads when it is made: none readable now means taken.
+    if (detail::t_read_view.readable_count == 0)
         throw Panic("kuv-reactive: runtime already borrowed (reactive operation used while the runtime is in use)");
-    detail::t_read_view.runtime_taken = true;
+    detail::t_read_view.readable_count = 0;
     return runtime;
 }
 
 ReactiveRuntime* runtime_if_free() noexcept {
-    return detail::t_read_view.runtime_taken ? nullptr : t_runtime.if_created();
+    return detail::t_read_view.readable_count == 0 ? nullptr : t_runtime.if_created();
 }
 
 ReactiveRuntime::ReactiveRuntime() {
     root_owner = owners.insert(OwnerEntry{});
     current_owner = root_owner;
+    // The node arena's sentinel slot gets a head too, so a free runtime
+    // always has readable heads.
+    heads.resize(nodes.slot_count());
+    detail::ReadView& view = detail::t_read_view;
+    view.heads = heads.data();
+    view.head_count = static_cast<std::uint32_t>(heads.size());
+    view.readable_count = view.head_count;
 }
 
 ReactiveRuntime::~ReactiveRuntime() {
-    // From here on every read takes the out-of-line path, which reports the
-    // use after teardown.
-    detail::ReadView& view = detail::t_read_view;
-    view = detail::ReadView{.runtime_taken = view.runtime_taken};
+    // From here on every read and every step takes the out-of-line path,
+    // which reports the use after teardown.
+    detail::t_read_view = detail::ReadView{};
 }
 
 ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site) {

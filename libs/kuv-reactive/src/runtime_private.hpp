@@ -201,9 +201,9 @@ public:
     void drop_round_effects() noexcept;
 };
 
-// The thread's runtime; whether a bookkeeping step has it now is the read
-// view's `runtime_taken`. Both are constinit, so the inline fast path below
-// reads them with plain loads.
+// The thread's runtime; whether a bookkeeping step has it now is whether the
+// read view's `readable_count` is 0. Both are constinit, so the inline fast
+// path below reads them with plain loads.
 extern constinit thread_local ThreadSlot<ReactiveRuntime> t_runtime;
 
 // Creates the runtime on first use; panics once the thread tore it down or
@@ -216,17 +216,21 @@ ReactiveRuntime& take_runtime_slow();
 class HeldRuntime {
 public:
     [[gnu::always_inline]] HeldRuntime() {
-        ReactiveRuntime* runtime = t_runtime.if_created();
-        if (runtime && !detail::t_read_view.runtime_taken) [[likely]] {
-            detail::t_read_view.runtime_taken = true;
-            m_runtime = runtime;
+        // Readable heads mean a runtime that is free.
+        detail::ReadView& view = detail::t_read_view;
+        if (view.readable_count != 0) [[likely]] {
+            view.readable_count = 0;
+            m_runtime = t_runtime.if_created();
         } else {
             m_runtime = &take_runtime_slow();
         }
     }
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
-    [[gnu::always_inline]] ~HeldRuntime() { detail::t_read_view.runtime_taken = false; }
+    [[gnu::always_inline]] ~HeldRuntime() {
+        detail::ReadView& view = detail::t_read_view;
+        view.readable_count = view.head_count;
+    }
 
     ReactiveRuntime* operator->() const noexcept { return m_runtime; }
     ReactiveRuntime& operator*() const noexcept { return *m_runtime; }

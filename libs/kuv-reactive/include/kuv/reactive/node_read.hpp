@@ -12,6 +12,7 @@
 #include <kuv/reactive/tracking.hpp>
 #include <kuv/reactive/value_cell.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -51,8 +52,10 @@ struct NodeHead {
 struct ReadView {
     NodeHead* heads = nullptr;
     std::uint32_t head_count = 0;
-    // Set while a bookkeeping step holds the runtime: reads must not run then.
-    bool runtime_taken = false;
+    // `head_count` while the runtime is free; 0 while a bookkeeping step holds
+    // it (reads must not run then), before it exists and after its teardown.
+    // One compare of a read's index checks both.
+    std::uint32_t readable_count = 0;
     // The run of the tracking observer on top of the observer stack; 0 when
     // there is none or the untracked marker is on top.
     std::uint64_t observer_run = 0;
@@ -81,9 +84,12 @@ void track_read(ReactiveKey node);
 template <class T, bool Tracked>
 TypedCell<T>* inline_cell(ReactiveKey node) {
     ReadView& view = t_read_view;
-    if (view.runtime_taken || node.index >= view.head_count) [[unlikely]]
+    // The index taken from the key as one word: taken field by field, it
+    // costs a round trip through a vector register.
+    const auto index = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(node) >> 32);
+    if (index >= view.readable_count) [[unlikely]]
         return nullptr;
-    NodeHead& head = view.heads[node.index];
+    NodeHead& head = view.heads[index];
     if (head.key != node) [[unlikely]]
         return nullptr;
     ValueCell* cell = head.cell.get();
@@ -111,7 +117,7 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
 // finds out).
 inline bool reads_inline(ReactiveKey node) {
     const ReadView& view = t_read_view;
-    return !view.runtime_taken && node.index < view.head_count && view.heads[node.index].key == node;
+    return node.index < view.readable_count && view.heads[node.index].key == node;
 }
 
 // A tracked reference to the node's cell of type T, or null.
