@@ -7,27 +7,25 @@
 
 namespace kuv {
 
-void ReactiveRuntime::store_memo_value(ReactiveKey key, detail::CellRef value) {
-    NodeSlot* memo = nodes.get(key);
-    if (!memo) return;
+void ReactiveRuntime::store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef value) {
     const std::uint64_t now = clock;
-    memo->ran_at = now;
-    memo->state = NodeState::Clean;
+    memo.ran_at = now;
+    memo.state = NodeState::Clean;
     detail::NodeHead& memo_head = head(key);
     const detail::CellRef& stored = memo_head.cell;
-    if (stored && memo->equals) {
+    if (stored && memo.equals) {
         detail::ReadBorrow borrow(*stored.get());
-        if (memo->equals(*stored.get(), *value.get())) {
+        if (memo.equals(*stored.get(), *value.get())) {
             memo_head.set_current(key, true);
-            if (memo->reuses_cells) memo->spare_cell = std::move(value);
+            if (memo.reuses_cells) memo.spare_cell = std::move(value);
             return;
         }
     }
     detail::CellRef replaced = memo_head.replace_cell(key, std::move(value));
     // A reader that still holds the old value keeps it to itself.
-    if (memo->reuses_cells && replaced && replaced.get()->is_unshared() && replaced.get()->is_free())
-        memo->spare_cell = std::move(replaced);
-    memo->changed_at = now;
+    if (memo.reuses_cells && replaced && replaced.get()->is_unshared() && replaced.get()->is_free())
+        memo.spare_cell = std::move(replaced);
+    memo.changed_at = now;
     ++clock;
 }
 
@@ -65,14 +63,14 @@ enum class Begun { Nothing, Cleanups, Run };
     return Begun::Run;
 }
 
-// With the runtime held: ends the run and gives the computation back.
-void end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
+// With the runtime held: ends the run and gives the computation back;
+// answers the memo while live.
+NodeSlot* end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
     NodeSlot* memo = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
-    if (memo) {
-        if (!memo->compute) memo->compute = std::move(run.compute);
-    }
+    if (memo && !memo->compute) memo->compute = std::move(run.compute);
     run.compute.reset();
+    return memo;
 }
 
 // Runs the memo's cleanups, then begins its run; false when there is no run.
@@ -88,16 +86,61 @@ void end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexc
     }
 }
 
-// Runs a begun run and stores the value.
-void recompute(ReactiveKey key, MemoRun& run) {
+// Runs a begun run and stores the value; answers the memo's change stamp
+// then, 0 once it is gone.
+std::uint64_t recompute(ReactiveKey key, MemoRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_memo_run(*runtime, key, run);
     };
     CellRef value = run.compute->compute(std::move(run.spare));
     std::move(unwind).cancel();
     HeldRuntime runtime;
-    end_memo_run(*runtime, key, run);
-    if (value) runtime->store_memo_value(key, std::move(value));
+    NodeSlot* memo = end_memo_run(*runtime, key, run);
+    if (!memo) return 0;
+    if (value) runtime->store_memo_value(key, *memo, std::move(value));
+    return memo->changed_at;
+}
+
+// Brings the memo up to date and answers its change stamp then, 0 once it
+// is gone: the reader checking its sources learns it without a step of its own.
+std::uint64_t refresh_and_stamp(ReactiveKey key) {
+    MemoRun run;
+    std::vector<CleanupCallback> cleanups;
+    Begun begun = Begun::Nothing;
+    // A memo marked for a check recomputes only when a source changed after its last run.
+    bool checking = false;
+    std::uint64_t ran_at = 0;
+    {
+        HeldRuntime runtime;
+        NodeSlot* memo = runtime->nodes.get(key);
+        if (!memo) return 0;
+        if (memo->kind != NodeKind::Memo || memo->state == NodeState::Clean) return memo->changed_at;
+        if (memo->state == NodeState::Dirty) {
+            begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
+            if (begun == Begun::Nothing) return memo->changed_at;
+        } else {
+            checking = true;
+            ran_at = memo->ran_at;
+        }
+    }
+    if (checking) {
+        const bool changed = source_changed_since(key, ran_at);
+        HeldRuntime runtime;
+        NodeSlot* memo = runtime->nodes.get(key);
+        if (!memo) return 0;
+        if (!changed) {
+            memo->state = NodeState::Clean;
+            runtime->head(key).set_current(key, true);
+            return memo->changed_at;
+        }
+        begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
+        if (begun == Begun::Nothing) return memo->changed_at;
+    }
+    if (begun == Begun::Cleanups && begin_after_cleanups(key, run, cleanups)) begun = Begun::Run;
+    if (begun == Begun::Run) return recompute(key, run);
+    HeldRuntime runtime;
+    const NodeSlot* memo = runtime->nodes.get(key);
+    return memo ? memo->changed_at : 0;
 }
 
 } // namespace
@@ -120,46 +163,11 @@ bool source_changed_since(ReactiveKey key, std::uint64_t ran_at) {
                 continue;
             }
         }
-        refresh_memo(source);
-        HeldRuntime runtime;
-        const NodeSlot* read = runtime->nodes.get(source);
-        if (read && read->changed_at > ran_at) return true;
+        if (refresh_and_stamp(source) > ran_at) return true;
     }
 }
 
-void refresh_memo(ReactiveKey key) {
-    MemoRun run;
-    std::vector<CleanupCallback> cleanups;
-    Begun begun = Begun::Nothing;
-    // A memo marked for a check recomputes only when a source changed after its last run.
-    bool checking = false;
-    std::uint64_t ran_at = 0;
-    {
-        HeldRuntime runtime;
-        NodeSlot* memo = runtime->nodes.get(key);
-        if (!memo || memo->kind != NodeKind::Memo || memo->state == NodeState::Clean) return;
-        if (memo->state == NodeState::Dirty) {
-            begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
-        } else {
-            checking = true;
-            ran_at = memo->ran_at;
-        }
-    }
-    if (checking) {
-        const bool changed = source_changed_since(key, ran_at);
-        HeldRuntime runtime;
-        NodeSlot* memo = runtime->nodes.get(key);
-        if (!memo) return;
-        if (!changed) {
-            memo->state = NodeState::Clean;
-            runtime->head(key).set_current(key, true);
-            return;
-        }
-        begun = begin_memo_run(*runtime, key, *memo, run, cleanups);
-    }
-    if (begun == Begun::Cleanups && begin_after_cleanups(key, run, cleanups)) begun = Begun::Run;
-    if (begun == Begun::Run) recompute(key, run);
-}
+void refresh_memo(ReactiveKey key) { refresh_and_stamp(key); }
 
 ReactiveKey create_memo_node(std::unique_ptr<const MemoCompute> compute, MemoEquals equals, bool reuses_cells,
                              const CreationSite& site) {

@@ -184,7 +184,7 @@ public:
     std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
     void clear_subscribers(NodeSlot& node);
-    void store_memo_value(ReactiveKey memo, detail::CellRef value);
+    void store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef value);
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
