@@ -12,13 +12,6 @@
 namespace kuv::gtk::lists {
 namespace {
 
-// The string list holds one empty item per display row.
-void splice_model(GtkStringList* model, guint position, guint removed, guint added) {
-    std::vector<const char*> items(added + 1, "");
-    items[added] = nullptr;
-    gtk_string_list_splice(model, position, removed, items.data());
-}
-
 std::vector<WeakRef<GtkListItem>> bound_items(const ListState& state) {
     std::vector<WeakRef<GtkListItem>> items;
     for (const auto& [cell, position] : bound_in_order(state)) items.push_back(state.bound.at(cell).item);
@@ -47,11 +40,11 @@ void select_stored(ListState& state) {
 }
 
 void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) {
-    GtkStringList* model = state->model.get();
+    KuvRowCount* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
     const auto wanted = static_cast<guint>(std::min<std::uint64_t>(source, GTK_INVALID_LIST_POSITION - 1));
-    if (shown < wanted) splice_model(model, shown, 0, wanted - shown);
-    else if (wanted < shown) splice_model(model, wanted, shown - wanted, 0);
+    if (shown < wanted) splice_row_count(model, shown, 0, wanted - shown);
+    else if (wanted < shown) splice_row_count(model, wanted, shown - wanted, 0);
     rebind(state, bound_items(*state));
 }
 
@@ -60,7 +53,7 @@ void splice_rows(const std::shared_ptr<ListState>& state) {
     const bool reload = std::exchange(state->reload_requested, false);
     state->splice_scheduled = false;
     const std::uint64_t source = state->config ? state->config->count() : 0;
-    GtkStringList* model = state->model.get();
+    KuvRowCount* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
     std::optional<std::vector<SpliceOp>> plan;
     if (!reload) {
@@ -71,7 +64,7 @@ void splice_rows(const std::shared_ptr<ListState>& state) {
     }
     state->selection_muted = true;
     if (plan) {
-        for (const SpliceOp& op : *plan) splice_model(model, op.position, op.removed, op.added);
+        for (const SpliceOp& op : *plan) splice_row_count(model, op.position, op.removed, op.added);
         // One splice leaves every bound cell on its own row; more may shift rows under them.
         if (plan->size() > 1) rebind(state, bound_items(*state));
         if (state->selection && std::exchange(state->selection_after_splice, false))

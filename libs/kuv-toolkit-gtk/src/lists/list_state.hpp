@@ -3,6 +3,7 @@
 #pragma once
 
 #include "list_view.hpp"
+#include "row_count_model.hpp"
 
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
@@ -33,7 +34,7 @@ struct PinnedHeader {
 
 struct ListState {
     std::uint64_t node_key = 0;
-    GObjectPtr<GtkStringList> model;
+    GObjectPtr<KuvRowCount> model;
     GtkSingleSelection* selection = nullptr;  // owned by the view; null when nothing is selectable
     GtkListView* list_view = nullptr;
     GtkScrolledWindow* scrolled = nullptr;

@@ -322,7 +322,7 @@ void fill_near_rows(const std::shared_ptr<ListState>& state) {
 GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     auto state = std::make_shared<ListState>();
     state->node_key = node_key;
-    state->model = GObjectPtr<GtkStringList>::adopt(gtk_string_list_new(nullptr));
+    state->model = GObjectPtr<KuvRowCount>::adopt(new_row_count_model());
     const auto row_height = props.fixed_row_height();
     state->uniform_rows = row_height.has_value() && !props.sectioned;
     state->row_estimate = row_height ? std::max(1.0, *row_height) : automatic_row_estimate;
