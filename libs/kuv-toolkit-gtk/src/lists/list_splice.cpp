@@ -1,5 +1,7 @@
-// Row deltas reach the list model in one idle splice; deltas that do not
-// fit the rows shown reload the model to the source's count instead.
+// Row deltas reach the list model in one splice: at the start of the next
+// frame, so the frame after the change shows it, or on idle when no frame
+// comes first. Deltas that do not fit the rows shown reload the model to the
+// source's count instead.
 #include "list_state.hpp"
 #include "splice_plan.hpp"
 
@@ -48,7 +50,10 @@ void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) 
     rebind(state, bound_items(*state));
 }
 
-void splice_rows(const std::shared_ptr<ListState>& state) {
+} // namespace
+
+void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
+    if (!state->splice_scheduled) return;
     std::vector<Splice> deltas = std::exchange(state->pending, {});
     const bool reload = std::exchange(state->reload_requested, false);
     state->splice_scheduled = false;
@@ -84,8 +89,6 @@ void splice_rows(const std::shared_ptr<ListState>& state) {
     state->report_pending = true;
 }
 
-} // namespace
-
 void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> deltas) {
     const auto state = list_state_for(outer);
     if (!state) return;
@@ -97,7 +100,7 @@ void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> delt
     }
     if (std::exchange(state->splice_scheduled, true)) return;
     defer_idle([weak = std::weak_ptr(state)] {
-        if (const auto alive = weak.lock()) splice_rows(alive);
+        if (const auto alive = weak.lock()) apply_pending_deltas(alive);
     });
 }
 
