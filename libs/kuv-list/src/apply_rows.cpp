@@ -5,7 +5,9 @@
 #include <kuv/list/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kuv {
 
@@ -47,23 +49,49 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
 
 namespace {
 
-// The value each identity's cells should show now: the row index of a row,
-// the first row of a section header, 0 for a decoration.
-std::unordered_map<std::uint64_t, std::uint64_t> current_values(NodeId list, const ListDriver& driver) {
-    std::unordered_map<std::uint64_t, std::uint64_t> values;
+// The value each live cell's identity should show now: the row index of a
+// row, the first row of a section header, 0 for a decoration. The walk ends
+// once every live identity is found, so cells near the top cost a few rows,
+// not the whole list.
+class LiveValues {
+public:
+    explicit LiveValues(const std::vector<BoundCell>& live) {
+        for (const BoundCell& cell : live) m_missing.insert(cell.identity);
+    }
+
+    // False once nothing is left to find.
+    bool offer(std::uint64_t identity, std::uint64_t value) {
+        if (m_missing.erase(identity) > 0) m_values.emplace(identity, value);
+        return !m_missing.empty();
+    }
+
+    std::optional<std::uint64_t> value_of(std::uint64_t identity) const {
+        const auto found = m_values.find(identity);
+        if (found == m_values.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::unordered_set<std::uint64_t> m_missing;
+    std::unordered_map<std::uint64_t, std::uint64_t> m_values;
+};
+
+LiveValues current_values(NodeId list, const ListDriver& driver, const std::vector<BoundCell>& live) {
+    LiveValues values(live);
     if (const auto rows = list_registry::get(list)) {
         const std::uint64_t count = rows->len();
         for (std::uint64_t position = 0; position < count; ++position) {
             const DisplayEntry entry = rows->entry_at(position);
             const std::uint64_t identity = detail::entry_key(driver, rows.get(), position);
-            values[identity] = entry.value;
+            bool more = values.offer(identity, entry.value);
             // A pinned copy of a header follows its header.
-            if (entry.kind == EntryKind::SectionHeader) values[pinned_header_identity(identity)] = entry.value;
+            if (entry.kind == EntryKind::SectionHeader) more = values.offer(pinned_header_identity(identity), entry.value);
+            if (!more) break;
         }
         return values;
     }
     const std::uint64_t count = driver.row_count();
-    for (std::uint64_t row = 0; row < count; ++row) values[driver.row_key(row)] = row;
+    for (std::uint64_t row = 0; row < count && values.offer(driver.row_key(row), row); ++row) {}
     return values;
 }
 
@@ -74,13 +102,12 @@ void rebind_visible_cells(NodeId list) {
     if (!driver) return;
     const auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
     if (live.empty()) return;
-    const auto values = current_values(list, *driver);
+    const LiveValues values = current_values(list, *driver, live);
     std::vector<std::uint64_t> measured;
     for (const BoundCell& cell : live) {
-        const auto found = values.find(cell.identity);
-        if (found == values.end()) continue;
-        if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind)
-            (*cell.rebind)(found->second);
+        const auto value = values.value_of(cell.identity);
+        if (!value) continue;
+        if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind) (*cell.rebind)(*value);
         measured.push_back(cell.identity);
     }
     drain_effects();

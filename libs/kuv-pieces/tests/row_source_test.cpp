@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -72,6 +73,56 @@ TEST_F(RowSourceTest, RefreshReadsTheSourceOnceAndKeepsIdsInItemOrder) {
         items.clear();
         EXPECT_TRUE(rows.refresh_keys().empty());
         EXPECT_FALSE(rows.row_signals(0).has_value());
+    });
+}
+
+TEST_F(RowSourceTest, ConstantHandlesAreKeyedOncePerHandleWhateverTheNewOrder) {
+    run([] {
+        using Handle = std::shared_ptr<const std::string>;
+        std::vector<Handle> all;
+        for (int n = 0; n < 40; ++n) all.push_back(std::make_shared<const std::string>("item " + std::to_string(n)));
+        const auto pick = [&](std::vector<int> positions) {
+            std::vector<Handle> picked;
+            for (const int position : positions) picked.push_back(all[static_cast<std::size_t>(position)]);
+            return picked;
+        };
+        std::vector<int> first_thirty(30), even(15);
+        std::iota(first_thirty.begin(), first_thirty.end(), 0);
+        for (int n = 0; n < 15; ++n) even[static_cast<std::size_t>(n)] = 2 * n;
+        std::vector<int> new_then_even{30};
+        new_then_even.insert(new_then_even.end(), even.begin(), even.end());
+        struct Case {
+            const char* what;
+            std::vector<Handle> items;
+            int keyed;  // calls of the key function: the handles not in the step before
+        };
+        const std::vector<Case> cases{
+            {"the first refresh keys every handle", pick(first_thirty), 30},
+            {"every other row dropped", pick(even), 0},
+            {"one new row at the top", pick(new_then_even), 1},
+            {"a long run dropped", pick({30, 0, 26, 28}), 0},
+            {"rows back, reversed, one twice", pick({28, 26, 2, 4, 2, 31, 0}), 4},
+            {"a copy of a handle's value is a new handle", {std::make_shared<const std::string>("item 28"), all[28]}, 1},
+            {"nothing left", {}, 0},
+        };
+        std::vector<Handle> shown;
+        int keyed = 0;
+        RowSource<Handle, std::string> rows([&] { return shown; },
+                                            [&](const Handle& item) {
+                                                ++keyed;
+                                                return *item;
+                                            });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            shown = c.items;
+            keyed = 0;
+            const auto ids = rows.refresh_keys();
+            EXPECT_EQ(keyed, c.keyed);
+            std::vector<std::uint64_t> expected;
+            for (const Handle& item : c.items) expected.push_back(row_id(*item));
+            EXPECT_EQ(ids, expected);
+            EXPECT_EQ(rows.ids(), expected);
+        }
     });
 }
 

@@ -1,4 +1,4 @@
-// List nodes over a real GtkListView: rows follow the source through idle
+// List nodes over a real GtkListView: rows follow the source through
 // splices, selection goes both ways, scrolling brings rows into view, and
 // only the rows GTK shows have live cells.
 #include "native_list_fixture.hpp"
@@ -195,6 +195,36 @@ TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
     source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.erase(keys.begin() + 4999); });
     EXPECT_FALSE(settled());
     EXPECT_TRUE(run_until(settled));
+}
+
+// Input is handled at the start of a frame: rows it changes are spliced
+// before that frame lays out, so the frame after a key already shows them.
+TEST_F(NativeList, RowsChangedWhileAFrameHandlesInputShowInThatFrame) {
+    KeyedList source(200);
+    const NodeId list = show_list(source);
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_NE(clock, nullptr);
+    bool changed = false;
+    std::optional<guint> rows_at_paint;
+    std::function<void()> change = [&] {
+        if (std::exchange(changed, true)) return;
+        source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.erase(keys.begin(), keys.begin() + 150); });
+    };
+    std::function<void()> paint = [&] {
+        if (changed && !rows_at_paint) rows_at_paint = snapshot().rows;
+    };
+    auto call = +[](GdkFrameClock*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); };
+    const gulong flush = g_signal_connect(clock, "flush-events", G_CALLBACK(call), &change);
+    const gulong after = g_signal_connect(clock, "after-paint", G_CALLBACK(call), &paint);
+    const kuv::Cleanup disconnect([&] {
+        g_signal_handler_disconnect(clock, flush);
+        g_signal_handler_disconnect(clock, after);
+    });
+    // As the display does when input arrives.
+    gdk_frame_clock_request_phase(
+        clock, static_cast<GdkFrameClockPhase>(GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS | GDK_FRAME_CLOCK_PHASE_PAINT));
+    ASSERT_TRUE(run_until([&] { return rows_at_paint.has_value(); }));
+    EXPECT_EQ(*rows_at_paint, 50u);
 }
 
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {

@@ -1,4 +1,4 @@
-// Row deltas merge into as few string-list splices as their order allows;
+// Row deltas merge into as few model splices as their order allows;
 // deltas that do not fit the rows shown give no plan, and the list reloads.
 #include "lists/splice_plan.hpp"
 

@@ -1,5 +1,7 @@
-// Row deltas reach the list model in one idle splice; deltas that do not
-// fit the rows shown reload the model to the source's count instead.
+// Row deltas reach the list model in one splice: at the start of the next
+// frame, so the frame after the change shows it, or on idle when no frame
+// comes first. Deltas that do not fit the rows shown reload the model to the
+// source's count instead.
 #include "list_state.hpp"
 #include "splice_plan.hpp"
 
@@ -11,13 +13,6 @@
 
 namespace kuv::gtk::lists {
 namespace {
-
-// The string list holds one empty item per display row.
-void splice_model(GtkStringList* model, guint position, guint removed, guint added) {
-    std::vector<const char*> items(added + 1, "");
-    items[added] = nullptr;
-    gtk_string_list_splice(model, position, removed, items.data());
-}
 
 std::vector<WeakRef<GtkListItem>> bound_items(const ListState& state) {
     std::vector<WeakRef<GtkListItem>> items;
@@ -47,20 +42,23 @@ void select_stored(ListState& state) {
 }
 
 void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) {
-    GtkStringList* model = state->model.get();
+    KuvRowCount* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
     const auto wanted = static_cast<guint>(std::min<std::uint64_t>(source, GTK_INVALID_LIST_POSITION - 1));
-    if (shown < wanted) splice_model(model, shown, 0, wanted - shown);
-    else if (wanted < shown) splice_model(model, wanted, shown - wanted, 0);
+    if (shown < wanted) splice_row_count(model, shown, 0, wanted - shown);
+    else if (wanted < shown) splice_row_count(model, wanted, shown - wanted, 0);
     rebind(state, bound_items(*state));
 }
 
-void splice_rows(const std::shared_ptr<ListState>& state) {
+} // namespace
+
+void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
+    if (!state->splice_scheduled) return;
     std::vector<Splice> deltas = std::exchange(state->pending, {});
     const bool reload = std::exchange(state->reload_requested, false);
     state->splice_scheduled = false;
     const std::uint64_t source = state->config ? state->config->count() : 0;
-    GtkStringList* model = state->model.get();
+    KuvRowCount* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
     std::optional<std::vector<SpliceOp>> plan;
     if (!reload) {
@@ -71,7 +69,7 @@ void splice_rows(const std::shared_ptr<ListState>& state) {
     }
     state->selection_muted = true;
     if (plan) {
-        for (const SpliceOp& op : *plan) splice_model(model, op.position, op.removed, op.added);
+        for (const SpliceOp& op : *plan) splice_row_count(model, op.position, op.removed, op.added);
         // One splice leaves every bound cell on its own row; more may shift rows under them.
         if (plan->size() > 1) rebind(state, bound_items(*state));
         if (state->selection && std::exchange(state->selection_after_splice, false))
@@ -91,8 +89,6 @@ void splice_rows(const std::shared_ptr<ListState>& state) {
     state->report_pending = true;
 }
 
-} // namespace
-
 void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> deltas) {
     const auto state = list_state_for(outer);
     if (!state) return;
@@ -104,7 +100,7 @@ void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> delt
     }
     if (std::exchange(state->splice_scheduled, true)) return;
     defer_idle([weak = std::weak_ptr(state)] {
-        if (const auto alive = weak.lock()) splice_rows(alive);
+        if (const auto alive = weak.lock()) apply_pending_deltas(alive);
     });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "list_view.hpp"
+#include "row_count_model.hpp"
 
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
@@ -33,7 +34,7 @@ struct PinnedHeader {
 
 struct ListState {
     std::uint64_t node_key = 0;
-    GObjectPtr<GtkStringList> model;
+    GObjectPtr<KuvRowCount> model;
     GtkSingleSelection* selection = nullptr;  // owned by the view; null when nothing is selectable
     GtkListView* list_view = nullptr;
     GtkScrolledWindow* scrolled = nullptr;
@@ -64,6 +65,7 @@ struct ListState {
     // The one row scroll allowed to drive the scrolled window.
     std::uint64_t scroll_id = 0;
     gulong after_paint = 0;
+    gulong before_paint = 0;
     GdkFrameClock* frame_clock = nullptr;
     // Sectioned lists only.
     std::optional<PinnedHeader> pinned;
@@ -89,6 +91,9 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
 
 // The bound cells and their rows, ordered by position.
 std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState& state);
+
+// Applies the row deltas queued for the list, if any, in one splice.
+void apply_pending_deltas(const std::shared_ptr<ListState>& state);
 
 // After a paint: the visible rows go to the framework when a report is due.
 void report_visible_rows(ListState& state);

@@ -176,11 +176,25 @@ void on_selected(const std::weak_ptr<ListState>& weak) {
     deliver_event(state->node_key, ev::Selected{reported});
 }
 
+void stop_following_paints(const std::weak_ptr<ListState>& weak) {
+    const auto state = weak.lock();
+    if (!state || !state->frame_clock) return;
+    g_signal_handler_disconnect(state->frame_clock, state->after_paint);
+    g_signal_handler_disconnect(state->frame_clock, state->before_paint);
+    state->frame_clock = nullptr;
+    state->after_paint = 0;
+    state->before_paint = 0;
+}
+
 void follow_paints(const std::weak_ptr<ListState>& weak, GtkWidget* view) {
     const auto state = weak.lock();
     if (!state) return;
-    if (state->frame_clock && state->after_paint) g_signal_handler_disconnect(state->frame_clock, state->after_paint);
+    stop_following_paints(weak);
     state->frame_clock = gtk_widget_get_frame_clock(view);
+    // Rows changed by the input this frame handled are spliced before it lays out.
+    state->before_paint = connect<void(GdkFrameClock*)>(state->frame_clock, "before-paint", [weak](GdkFrameClock*) {
+        if (const auto alive = weak.lock()) apply_pending_deltas(alive);
+    });
     state->after_paint = connect<void(GdkFrameClock*)>(state->frame_clock, "after-paint", [weak](GdkFrameClock*) {
         const auto alive = weak.lock();
         if (!alive || alive->splice_scheduled) return;
@@ -188,14 +202,6 @@ void follow_paints(const std::weak_ptr<ListState>& weak, GtkWidget* view) {
         report_visible_rows(*alive);
         update_pinned_header(alive);
     });
-}
-
-void stop_following_paints(const std::weak_ptr<ListState>& weak) {
-    const auto state = weak.lock();
-    if (!state || !state->frame_clock) return;
-    g_signal_handler_disconnect(state->frame_clock, state->after_paint);
-    state->frame_clock = nullptr;
-    state->after_paint = 0;
 }
 
 GtkListItemFactory* new_factory(const std::weak_ptr<ListState>& weak, bool reorderable) {
@@ -322,7 +328,7 @@ void fill_near_rows(const std::shared_ptr<ListState>& state) {
 GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     auto state = std::make_shared<ListState>();
     state->node_key = node_key;
-    state->model = GObjectPtr<GtkStringList>::adopt(gtk_string_list_new(nullptr));
+    state->model = GObjectPtr<KuvRowCount>::adopt(new_row_count_model());
     const auto row_height = props.fixed_row_height();
     state->uniform_rows = row_height.has_value() && !props.sectioned;
     state->row_estimate = row_height ? std::max(1.0, *row_height) : automatic_row_estimate;

@@ -1,4 +1,4 @@
-// Row deltas of a list turned into the few string-list splices that apply
+// Row deltas of a list turned into the few model splices that apply
 // them: consecutive inserts and removals at one place merge into one
 // splice, so a burst of edits costs as few model changes as possible.
 #pragma once
@@ -12,8 +12,8 @@
 
 namespace kuv::gtk::lists {
 
-// One `gtk_string_list_splice`: at `position`, `removed` items go and
-// `added` empty ones come.
+// One splice of the row count model: at `position`, `removed` rows go and
+// `added` come.
 struct SpliceOp {
     std::uint32_t position = 0;
     std::uint32_t removed = 0;

@@ -1,6 +1,8 @@
 // The row model behind a collection piece: the host's two callbacks (the
 // items in display order, and the key of an item), the items read at the
-// last refresh and one row id per item (kuv/pieces/row_id.hpp).
+// last refresh and one row id per item (kuv/pieces/row_id.hpp). Items
+// that are shared handles to constant values are keyed once per handle: a
+// handle the last refresh had keeps its id.
 //
 // A refresh calls the host before it touches the stored lists, and no
 // operation holds a list while it calls out, so the callbacks may read the
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
+#include <kuv/pieces/detail/carried_ids.hpp>
 #include <kuv/pieces/row_id.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -21,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,13 +47,18 @@ public:
     RowSource(SourceFn source, KeyFn key)
         : RowSource(std::make_shared<const SourceFn>(std::move(source)), std::make_shared<const KeyFn>(std::move(key))) {}
 
-    // Reads the source once and the key once per item, then replaces both
-    // lists; answers the caller's own copy of the new ids.
+    // Reads the source once and the key once per item (once per new handle
+    // for items that are constant handles), then replaces both lists;
+    // answers the caller's own copy of the new ids.
     std::vector<std::uint64_t> refresh_keys() {
         std::vector<T> fresh = (*m_source)();
-        std::vector<std::uint64_t> ids;
-        ids.reserve(fresh.size());
-        for (const T& item : fresh) ids.push_back(row_id((*m_key)(item)));
+        std::vector<std::uint64_t> ids(fresh.size());
+        if constexpr (detail::carries_ids<T>) {
+            for (const std::size_t position : carry_ids(fresh, ids)) ids[position] = row_id((*m_key)(fresh[position]));
+        } else {
+            for (std::size_t position = 0; position < fresh.size(); ++position)
+                ids[position] = row_id((*m_key)(fresh[position]));
+        }
         *m_items.borrow() = std::move(fresh);
         {
             auto stored = m_ids.borrow();
@@ -126,6 +135,16 @@ public:
     }
 
 private:
+    // Takes the ids of handles the last refresh had; answers the positions
+    // still to key. The lists are let go before the caller keys them, as the
+    // key function may read this source.
+    std::vector<std::size_t> carry_ids(const std::vector<T>& fresh, std::vector<std::uint64_t>& ids) {
+        auto items = m_items.borrow();
+        auto old_ids = m_ids.borrow();
+        return detail::carry_ids(std::span<const T>(*items), std::span<const std::uint64_t>(*old_ids),
+                                 std::span<const T>(fresh), std::span<std::uint64_t>(ids));
+    }
+
     std::shared_ptr<const SourceFn> m_source;
     std::shared_ptr<const KeyFn> m_key;
     BorrowCell<std::vector<T>> m_items{{}, "kuv: row source items already in use"};
