@@ -96,10 +96,11 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 }
 
 // With the runtime held: takes the next effect of the round with something
-// to do. The usual end of a drain, nothing left in the round nor queued, is
-// decided here without the call.
+// to do. The end of a drain that took a lone effect, with no round list and
+// nothing queued, is decided here without the call; a round list, used up
+// or not, is left to the call.
 [[gnu::always_inline]] inline void take_next(ReactiveRuntime& runtime, Taken& taken) {
-    if (runtime.round_next == runtime.round_effects.size() && runtime.pending.empty()) {
+    if (runtime.round_effects.empty() && runtime.pending.empty()) {
         end_taking(runtime, taken);
         return;
     }

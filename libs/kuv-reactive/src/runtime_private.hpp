@@ -342,7 +342,9 @@ inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
     return true;
 }
 
-inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
+// Flattened: left to itself the compiler calls the queue's push_back out of
+// line in the write, which costs more than the push.
+[[gnu::flatten]] inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
     if (effect.queued) return;
     effect.queued = true;
     const DrainOrder order{effect.priority, effect.depth, effect.sequence};
