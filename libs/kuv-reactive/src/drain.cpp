@@ -28,7 +28,7 @@ struct Taken {
 // With the runtime held: takes the effect off the queue and decides what to
 // do with it; an effect that is to run and has no cleanups starts its run in
 // the same step. False for an effect with nothing to do.
-bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
+[[gnu::always_inline]] inline bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
     NodeSlot* node = runtime.nodes.get(key);
     if (!node) return false;
     const std::uint64_t round = runtime.round_serial;
@@ -61,18 +61,10 @@ bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
     return false;
 }
 
-// With the runtime held: takes the next effect of the round with something
-// to do. When there is none, the round ends here if it has no turn-end work
-// (Stop: nothing is pending then); otherwise EndRound.
-void take_next(ReactiveRuntime& runtime, Taken& taken) {
-    for (;;) {
-        if (runtime.round_next == runtime.round_effects.size()) {
-            if (runtime.pending.empty()) break;
-            runtime.take_pending(runtime.round_effects);
-            runtime.round_next = 0;
-        }
-        if (take_effect(runtime, runtime.round_effects[runtime.round_next++], taken)) return;
-    }
+// With the runtime held: ends taking when the round has nothing left. The
+// round ends here if it has no turn-end work (Stop: nothing is pending then);
+// otherwise EndRound.
+void end_taking(ReactiveRuntime& runtime, Taken& taken) {
     runtime.round_effects.clear();
     runtime.round_next = 0;
     if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
@@ -84,10 +76,44 @@ void take_next(ReactiveRuntime& runtime, Taken& taken) {
     }
 }
 
-// With the runtime held: starts a round and takes its first effect.
-void begin_round(ReactiveRuntime& runtime, Taken& taken) {
+// With the runtime held: takes the next effect of the round with something
+// to do, refilling the round from the queue when it runs out. A lone queued
+// effect is taken straight from the queue, with no round list to fill.
+[[gnu::noinline]] void take_queued(ReactiveRuntime& runtime, Taken& taken) {
+    for (;;) {
+        if (runtime.round_next == runtime.round_effects.size()) {
+            if (runtime.pending.empty()) break;
+            if (runtime.pending.size() == 1) {
+                if (take_effect(runtime, runtime.take_lone_pending(), taken)) return;
+                continue;
+            }
+            runtime.take_pending(runtime.round_effects);
+            runtime.round_next = 0;
+        }
+        if (take_effect(runtime, runtime.round_effects[runtime.round_next++], taken)) return;
+    }
+    end_taking(runtime, taken);
+}
+
+// With the runtime held: takes the next effect of the round with something
+// to do. The end of a drain that took a lone effect, with no round list and
+// nothing queued, is decided here without the call; a round list, used up
+// or not, is left to the call.
+[[gnu::always_inline]] inline void take_next(ReactiveRuntime& runtime, Taken& taken) {
+    if (runtime.round_effects.empty() && runtime.pending.empty()) {
+        end_taking(runtime, taken);
+        return;
+    }
+    take_queued(runtime, taken);
+}
+
+// With the runtime held: starts a round and takes its first effect. The
+// drain after a write usually finds one effect queued: it is taken here.
+[[gnu::always_inline]] inline void begin_round(ReactiveRuntime& runtime, Taken& taken) {
     runtime.draining = true;
     ++runtime.round_serial;
+    // A round starts with an empty round list.
+    if (runtime.pending.size() == 1 && take_effect(runtime, runtime.take_lone_pending(), taken)) return;
     take_next(runtime, taken);
 }
 

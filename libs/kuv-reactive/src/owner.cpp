@@ -67,15 +67,16 @@ void dispose_owner(Owner owner) {
     }
     for (ReactiveKey child : children) dispose_owner(Owner(child));
 
-    std::optional<OwnerEntry> removed;
-    {
+    // Built in place: no moved-from entry left to destroy.
+    std::optional<OwnerEntry> removed = [key] {
         HeldRuntime runtime;
-        removed = runtime->owners.remove(key);
-        if (removed) {
-            removed->children.clear();
-            removed->context.clear();
+        std::optional<OwnerEntry> entry = runtime->owners.remove(key);
+        if (entry) {
+            entry->children.clear();
+            entry->context.clear();
         }
-    }
+        return entry;
+    }();
     if (!removed) return;  // a child's cleanup disposed this owner already
 
     std::vector<CleanupCallback> node_cleanups;

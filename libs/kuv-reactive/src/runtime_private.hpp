@@ -149,7 +149,7 @@ public:
     std::uint64_t next_run = 1;
     std::uint64_t round_serial = 0;
     // The readers of memos still to mark for a check, as their subscriber
-    // edges; reused by mark_dirty so a write allocates nothing.
+    // edges; reused by mark_readers so a write allocates nothing.
     std::vector<Edge> work_list;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
@@ -175,11 +175,24 @@ public:
     void track(ReactiveKey source);
     // Marks the dependents of a node that changed, queueing effects.
     void mark_dirty(const NodeSlot& changed, NodeState level);
+    // The same for a node with any number of readers.
+    void mark_subscribers(const NodeSlot& changed, NodeState level);
+    // Marks the reader at the end of a subscriber edge, then its readers.
+    void mark_subscriber(const Edge& edge, NodeState level);
+    // Marks the readers of a memo just marked for a check, and theirs.
+    void mark_readers(const NodeSlot& memo);
     // Marks one node; answers whether its readers are to be marked too (a memo).
     bool mark(const DirtyMark& mark, NodeSlot& node);
     void queue_effect(ReactiveKey key, NodeSlot& effect);
     // Takes the pending list, in drain order.
     void take_pending(std::vector<ReactiveKey>& taken);
+    // Takes the only pending effect, which needs no ordering.
+    ReactiveKey take_lone_pending() noexcept {
+        const ReactiveKey key = pending.back();
+        pending.pop_back();
+        pending_in_order = true;
+        return key;
+    }
     // Unlinks the node from its sources and hands back its cleanups, unrun.
     std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
@@ -303,6 +316,19 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
     return node;
 }
 
+inline void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
+    // Most written signals have one reader: it is marked without the loop.
+    if (changed.subscribers.size() == 1)
+        mark_subscriber(changed.subscribers.front(), level);
+    else
+        mark_subscribers(changed, level);
+}
+
+inline void ReactiveRuntime::mark_subscriber(const Edge& edge, NodeState level) {
+    NodeSlot* node = nodes.get(edge.node);
+    if (node && mark({edge.node, edge.position, level}, *node)) mark_readers(*node);
+}
+
 inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
     if (node.state >= mark.level) return false;
     // A running node has not read this source again yet: the edge is the
@@ -316,7 +342,9 @@ inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
     return true;
 }
 
-inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
+// Flattened: left to itself the compiler calls the queue's push_back out of
+// line in the write, which costs more than the push.
+[[gnu::flatten]] inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
     if (effect.queued) return;
     effect.queued = true;
     const DrainOrder order{effect.priority, effect.depth, effect.sequence};

@@ -108,21 +108,19 @@ void ReactiveRuntime::track(ReactiveKey source) {
     publish_observer();
 }
 
-void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level) {
-    // Readers of memos are marked depth first, through the work list; the
-    // drain puts the effects in order in any case.
-    for (const Edge& edge : changed.subscribers) {
-        const DirtyMark direct{edge.node, edge.position, level};
-        NodeSlot* node = nodes.get(edge.node);
-        if (!node || !mark(direct, *node)) continue;
-        push_subscribers(work_list, *node);
-        while (!work_list.empty()) {
-            const Edge next = work_list.back();
-            work_list.pop_back();
-            NodeSlot* reader = nodes.get(next.node);
-            if (reader && mark({next.node, next.position, NodeState::Check}, *reader))
-                push_subscribers(work_list, *reader);
-        }
+void ReactiveRuntime::mark_subscribers(const NodeSlot& changed, NodeState level) {
+    // Readers of memos are marked depth first; the drain puts the effects in
+    // order in any case.
+    for (const Edge& edge : changed.subscribers) mark_subscriber(edge, level);
+}
+
+[[gnu::noinline]] void ReactiveRuntime::mark_readers(const NodeSlot& memo) {
+    push_subscribers(work_list, memo);
+    while (!work_list.empty()) {
+        const Edge next = work_list.back();
+        work_list.pop_back();
+        NodeSlot* reader = nodes.get(next.node);
+        if (reader && mark({next.node, next.position, NodeState::Check}, *reader)) push_subscribers(work_list, *reader);
     }
 }
 

@@ -326,6 +326,53 @@ TEST(Effect, ThrowingEffectLeavesTheDrainAndResetReArmsWhatWasDropped) {
     });
 }
 
+// Each run here queues exactly one effect: the drain takes it from the queue
+// without a round list.
+TEST(Effect, EffectsQueuedOneAtATimeRunInTurnOnceEach) {
+    run_fresh([] {
+        Signal<int> first{0};
+        Signal<int> second{0};
+        Signal<int> third{0};
+        std::vector<std::string> order;
+        create_effect([&] {
+            third.get();
+            order.push_back("third");
+        });
+        create_effect([&] {
+            third.set(second.get());
+            order.push_back("second");
+        });
+        create_effect([&] {
+            second.set(first.get());
+            order.push_back("first");
+        });
+        drain_effects();  // the runs the creations queued
+        order.clear();
+        first.set(1);
+        drain_effects();
+        EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"}));
+        EXPECT_FALSE(inspect([](ReactiveRuntime& runtime) { return runtime.draining; }));
+    });
+}
+
+TEST(Effect, LoneEffectThatThrowsRunsAgainOnTheNextWriteAfterAReset) {
+    run_fresh([] {
+        Signal<int> source{0};
+        std::vector<int> seen;
+        create_effect([&] {
+            const int value = source.get();
+            if (value == 1) throw Panic("effect failed");
+            seen.push_back(value);
+        });
+        source.set(1);
+        EXPECT_EQ(testing::panic_message([] { drain_effects(); }), "effect failed");
+        reset_transient_state();
+        source.set(2);
+        drain_effects();
+        EXPECT_EQ(seen, (std::vector<int>{0, 2}));
+    });
+}
+
 TEST(Effect, UnbatchedDrainRestoresTheDepthWhenItThrows) {
     run_fresh([] {
         Signal<int> source{0};
