@@ -109,12 +109,12 @@ std::string background_declaration(const Fill& fill, double width, double height
 }
 
 std::string class_name(GtkWidget* widget) {
-    return "kuv-surface-" + std::to_string(reinterpret_cast<std::uintptr_t>(widget));
+    return fmt::format("kuv-surface-{}", reinterpret_cast<std::uintptr_t>(widget));
 }
 
 void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
     entry.rule = css_background(entry.style, border_as_shadow, entry.width, entry.height);
-    const std::string css = "." + class_name(widget) + " { " + entry.rule + " }";
+    const std::string css = fmt::format(".{} {{ {} }}", class_name(widget), entry.rule);
     gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
 }
 
