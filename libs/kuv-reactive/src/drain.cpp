@@ -117,6 +117,19 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
     take_next(runtime, taken);
 }
 
+// Kept out of the drain, whose every run would otherwise pay for its size.
+[[gnu::cold, gnu::noinline]] void warn_capped(ReactiveKey key) {
+    CreationSite site{"", 0, 0};
+    {
+        HeldRuntime runtime;
+        if (const NodeSlot* node = runtime->nodes.get(key)) site = node->site;
+    }
+    log::warn(log_target,
+              "kuv-reactive: effect created at {} exceeded the re-run cap; skipping it for the rest of this "
+              "drain (the next source write re-arms it)",
+              site.display());
+}
+
 // Does what the taken effect needs with the runtime free (a checked effect
 // runs only when a source changed after its last run) and takes the next.
 void process(Taken& taken) {
@@ -130,18 +143,9 @@ void process(Taken& taken) {
         take_next(*runtime, taken);
         return;
     }
-    case Take::Capped: {
-        CreationSite site{"", 0, 0};
-        {
-            HeldRuntime runtime;
-            if (const NodeSlot* node = runtime->nodes.get(key)) site = node->site;
-        }
-        log::warn(log_target,
-                  "kuv-reactive: effect created at {} exceeded the re-run cap; skipping it for the rest of this "
-                  "drain (the next source write re-arms it)",
-                  site.display());
+    case Take::Capped:
+        warn_capped(key);
         break;
-    }
     case Take::Check:
         if (detail::source_changed_since(key, taken.ran_at)) {
             run_effect(key);
