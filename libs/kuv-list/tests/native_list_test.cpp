@@ -12,6 +12,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace kuv::testing {
 namespace {
@@ -55,6 +56,13 @@ protected:
             [this](std::uint64_t first, NodeId cell) { return content("header", first, cell); }};
     }
     void configure() { tree::list_configure(list, driver); }
+    // Swaps in new rows and sections and tells the list what changed.
+    void replace_rows(std::vector<std::uint64_t> new_keys, std::vector<std::uint64_t> new_sections) {
+        const std::vector<std::uint64_t> old_keys = std::exchange(keys, std::move(new_keys));
+        const std::vector<std::uint64_t> old_sections = std::exchange(sections, std::move(new_sections));
+        list_apply_rows(list, {old_keys, std::span<const std::uint64_t>(old_sections)},
+                        {keys, std::span<const std::uint64_t>(sections)});
+    }
     HeadlessTree::ListSim& sim() { return *headless->list_sim(list); }
     NativeListConfig& config() { return sim().config; }
     std::vector<std::uint64_t> live_keys() {
@@ -229,11 +237,7 @@ TEST_F(NativeListTest, ShownAgainACellIsReboundNotRebuilt) {
 
     // After the rows change, the same identities are shown elsewhere.
     rebound.clear();
-    const std::vector<std::uint64_t> old_keys = keys, old_sections = sections;
-    keys = {5, 10, 20, 30, 40, 50};
-    sections = {1, 1, 1, 2, 2, 2};
-    list_apply_rows(list, {old_keys, std::span<const std::uint64_t>(old_sections)},
-                    {keys, std::span<const std::uint64_t>(sections)});
+    replace_rows({5, 10, 20, 30, 40, 50}, {1, 1, 1, 2, 2, 2});
     EXPECT_THAT(rebound, UnorderedElementsAre(Entry{"row", 1}, Entry{"header", 0}, Entry{"header", 3}));
     rebound.clear();
     config().build_cell(2, widget());  // key 10 now stands at position 2
@@ -258,11 +262,7 @@ TEST_F(NativeListTest, APinnedHeaderIsACellApartThatFollowsItsHeader) {
     EXPECT_THROW(config().build_pinned_header(4, widget()), Panic) << "only a header is pinned";
 
     rebound.clear();
-    const std::vector<std::uint64_t> old_keys = keys, old_sections = sections;
-    keys = {5, 10, 20, 30, 40, 50};
-    sections = {1, 1, 1, 2, 2, 2};
-    list_apply_rows(list, {old_keys, std::span<const std::uint64_t>(old_sections)},
-                    {keys, std::span<const std::uint64_t>(sections)});
+    replace_rows({5, 10, 20, 30, 40, 50}, {1, 1, 1, 2, 2, 2});
     EXPECT_THAT(rebound, UnorderedElementsAre(Entry{"header", 3}, Entry{"header", 3})) << "the row and its copy";
 }
 
