@@ -3,6 +3,7 @@
 #include "toolkit_state.hpp"
 
 #include <kuv/base/app_dirs.hpp>
+#include <kuv/base/env.hpp>
 #include <kuv/base/json_string.hpp>
 #include "log_targets.hpp"
 
@@ -93,6 +94,14 @@ void connect_application(GtkApplication* application, std::shared_ptr<std::optio
     });
 }
 
+// Told to draw with cairo, GDK still loads the GL drivers to choose a window
+// visual: tens of megabytes a process that draws in software never uses. GDK
+// leaves them unloaded with GL disabled; a GDK_DEBUG of the user's own stays.
+void leave_gl_unloaded_for_cairo() {
+    if (env::get("GSK_RENDERER") != "cairo" || env::get("GDK_DEBUG")) return;
+    g_setenv("GDK_DEBUG", "gl-disable", false);
+}
+
 } // namespace
 
 std::string application_id(const env::Reader& env) {
@@ -104,6 +113,7 @@ std::string application_id(const env::Reader& env) {
 
 void run_application(AppConfig config, MountCallback mount) {
     register_application_fonts();
+    leave_gl_unloaded_for_cairo();
     const std::string id = application_id();
     auto application = GObjectPtr<AdwApplication>::adopt(adw_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
     GtkApplication* gtk_application = GTK_APPLICATION(application.get());
