@@ -2,7 +2,8 @@
 // the time from exec to the main window's first frame showing the inbox, and
 // the process's PSS then; the time from a letter typed into the search field
 // to the first frame whose item list shows the filtered rows; the time from
-// Enter in quick capture to the first frame whose list holds the new row.
+// Enter in quick capture to the first frame whose list holds the new row (and
+// to the one that shows its editor).
 // Each under GSK_RENDERER=cairo and under the default renderer. The planner
 // runs as `planner_probe`, built beside this benchmark.
 // Run under a display: scripts/with-display build/bench/bench/bench_planner
@@ -76,14 +77,19 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
     kuv::bench::time_start_ups(state, seeded_home(), renderer);
 }
 
-// Each iteration is a fresh planner; a capture adds one item per iteration.
+// Each iteration is a fresh planner; a capture adds one item per iteration
+// and also reports, as "editor_ms", when the new item's editor was drawn.
 void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step) {
     const auto& home = seeded_home();
+    double editor_ms_total = 0;
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, step);
         if (!answered) return state.SkipWithError("the probe reported no result for the step");
         state.SetIterationTime(*answered->step_seconds);
+        if (answered->editor_seconds) editor_ms_total += *answered->editor_seconds * 1000;
     }
+    if (editor_ms_total > 0)
+        state.counters["editor_ms"] = benchmark::Counter(editor_ms_total, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SearchLetterToFrame(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "search"); }
