@@ -77,23 +77,24 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
     kuv::bench::time_start_ups(state, seeded_home(), renderer);
 }
 
-// Each iteration is a fresh planner; a capture adds one item per iteration
-// and also reports, as "editor_ms", when the new item's editor was drawn.
-void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step) {
+// Each iteration is a fresh planner; a capture adds one item per iteration.
+// `editor` times a capture to the frame with the new item's editor instead
+// of the frame with its row.
+void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step, bool editor = false) {
     const auto& home = seeded_home();
-    double editor_ms_total = 0;
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, step);
-        if (!answered) return state.SkipWithError("the probe reported no result for the step");
-        state.SetIterationTime(*answered->step_seconds);
-        if (answered->editor_seconds) editor_ms_total += *answered->editor_seconds * 1000;
+        if (!answered || (editor && !answered->editor_seconds))
+            return state.SkipWithError("the probe reported no result for the step");
+        state.SetIterationTime(editor ? *answered->editor_seconds : *answered->step_seconds);
     }
-    if (editor_ms_total > 0)
-        state.counters["editor_ms"] = benchmark::Counter(editor_ms_total, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SearchLetterToFrame(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "search"); }
 void BM_CaptureToRowDrawn(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "capture"); }
+void BM_CaptureToEditorDrawn(benchmark::State& state, Renderer renderer) {
+    BM_Step(state, renderer, "capture", true);
+}
 
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, Renderer::Default)
@@ -107,6 +108,11 @@ BENCHMARK_CAPTURE(BM_SearchLetterToFrame, default_renderer, Renderer::Default)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, default_renderer, Renderer::Default)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, default_renderer, Renderer::Default)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
