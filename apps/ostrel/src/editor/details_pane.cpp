@@ -30,6 +30,8 @@ kuv::AnyPieceBox pane_content(const Scene& scene, const OpenedItem& opened) {
         | kuv::fill(kuv::FillAxis::Both));
 }
 
+// The pane is a piece of its own, so the item it opens can wait for frames
+// of the pane's node.
 struct DetailsPaneProps {
     Scene scene;
 
@@ -43,7 +45,9 @@ struct DetailsPaneProps {
 
 } // namespace
 
-kuv::AnyPieceBox details_pane(const Scene& scene) { return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene})); }
+kuv::AnyPieceBox details_pane(const Scene& scene) {
+    return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene}));
+}
 
 kuv::Text details_title(const Scene& scene) {
     return [scene]() -> std::string {
