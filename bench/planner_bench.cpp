@@ -2,7 +2,8 @@
 // the time from exec to the main window's first frame showing the inbox, and
 // the process's PSS then; the time from a letter typed into the search field
 // to the first frame whose item list shows the filtered rows; the time from
-// Enter in quick capture to the first frame whose list holds the new row.
+// Enter in quick capture to the first frame whose list holds the new row (and
+// to the one that shows its editor).
 // Each under GSK_RENDERER=cairo and under the default renderer. The planner
 // runs as `planner_probe`, built beside this benchmark.
 // Run under a display: scripts/with-display build/bench/bench/bench_planner
@@ -77,17 +78,23 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
 }
 
 // Each iteration is a fresh planner; a capture adds one item per iteration.
-void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step) {
+// `editor` times a capture to the frame with the new item's editor instead
+// of the frame with its row.
+void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step, bool editor = false) {
     const auto& home = seeded_home();
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, step);
-        if (!answered) return state.SkipWithError("the probe reported no result for the step");
-        state.SetIterationTime(*answered->step_seconds);
+        if (!answered || (editor && !answered->editor_seconds))
+            return state.SkipWithError("the probe reported no result for the step");
+        state.SetIterationTime(editor ? *answered->editor_seconds : *answered->step_seconds);
     }
 }
 
 void BM_SearchLetterToFrame(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "search"); }
 void BM_CaptureToRowDrawn(benchmark::State& state, Renderer renderer) { BM_Step(state, renderer, "capture"); }
+void BM_CaptureToEditorDrawn(benchmark::State& state, Renderer renderer) {
+    BM_Step(state, renderer, "capture", true);
+}
 
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, Renderer::Default)
@@ -101,6 +108,11 @@ BENCHMARK_CAPTURE(BM_SearchLetterToFrame, default_renderer, Renderer::Default)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, default_renderer, Renderer::Default)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, default_renderer, Renderer::Default)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -79,6 +79,11 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
     if (const auto at = answer.find("step "); at != std::string::npos) {
         if (std::sscanf(answer.c_str() + at, "step %lld", &step_ns) == 1) result.step_seconds = static_cast<double>(step_ns) / 1e9;
     }
+    if (const auto at = answer.find("editor "); at != std::string::npos) {
+        long long editor_ns = 0;
+        if (std::sscanf(answer.c_str() + at, "editor %lld", &editor_ns) == 1)
+            result.editor_seconds = static_cast<double>(editor_ns) / 1e9;
+    }
     if (!step.empty() && !result.step_seconds) return std::nullopt;
     return result;
 }

@@ -17,6 +17,7 @@ struct ProbeAnswer {
     double first_frame_seconds = 0; // from exec to the main window's first frame
     long pss_kib = 0;               // at that frame
     std::optional<double> step_seconds; // from the key of the step to the frame that shows its result
+    std::optional<double> editor_seconds; // after a capture: from the key to the frame with the item's editor
 };
 
 // `step` is empty (start-up only), "search" or "capture"; none when the probe

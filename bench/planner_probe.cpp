@@ -6,7 +6,9 @@
 //   "search"   types "z" into the window's search field;
 //   "capture"  presses Enter in the quick capture field holding a title;
 // and writes "step <ns>" from the key to the first painted frame in which the
-// item list's row count shows the result. Then it ends at once.
+// item list's row count shows the result. After a capture it also writes
+// "editor <ns>" from the key to the first painted frame that holds the new
+// item's editor. Then it ends at once.
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/startup/startup.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
@@ -100,9 +102,20 @@ struct PendingStep {
 };
 PendingStep pending;
 
+// The new item's editor: its title field, which no editor showed before.
+bool editor_shown() { return kuv::tree::find_by_element_id("item_title").has_value(); }
+
 void report_step(GdkFrameClock*, gpointer) {
-    if (g_list_model_get_n_items(pending.rows) == pending.rows_before) return;
-    answer("step " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
+    static bool row_reported = false;
+    if (!row_reported) {
+        if (g_list_model_get_n_items(pending.rows) == pending.rows_before) return;
+        answer("step " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
+        row_reported = true;
+    }
+    if (step_name() == "capture") {
+        if (!editor_shown()) return;
+        answer("editor " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
+    }
     _exit(0);
 }
 
@@ -124,8 +137,8 @@ gboolean run_step(gpointer) {
         field = capture_field();
         if (field) gtk_editable_set_text(GTK_EDITABLE(field), "Captured by the benchmark");
     }
-    if (!pending.rows || !field) {
-        std::fprintf(stderr, "probe: no item list or no field for step \"%s\"\n", step.c_str());
+    if (!pending.rows || !field || editor_shown()) {
+        std::fprintf(stderr, "probe: no item list, no field or an editor already open for step \"%s\"\n", step.c_str());
         _exit(1);
     }
     static kuv::gtk::testing::X11Input keyboard;

@@ -5,6 +5,8 @@
 
 #include <ostrel/views/field_binding.hpp>
 
+#include <kuv/frame/frame.hpp>
+#include <kuv/frame/testing/headless_frame_scheduler.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -104,6 +106,51 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
 
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
+    EXPECT_TRUE(shows_label("Select a task or note"));
+    EXPECT_FALSE(find("item_title"));
+}
+
+// With frames to wait for, the frame that shows a selection made where the
+// placeholder stood comes first and the editor fills in at the next one; a
+// switch to another item or closing shows at once. The end state is the one
+// without frames.
+TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAfter) {
+    auto frames = std::make_shared<kuv::testing::HeadlessFrameScheduler>();
+    kuv::frame::install_scheduler(frames);
+    struct Uninstall {
+        ~Uninstall() { kuv::frame::install_scheduler(nullptr); }
+    } uninstall;
+
+    open(task);
+    EXPECT_TRUE(shows_label("Select a task or note")) << "the selection's own frame keeps the placeholder";
+    EXPECT_FALSE(find("item_title"));
+    ASSERT_EQ(frames->pending(), 1U);
+    frames->fire_latest(1.0);
+    EXPECT_FALSE(find("item_title"));
+    ASSERT_EQ(frames->pending(), 1U);
+    frames->fire_latest(1.016);
+    EXPECT_FALSE(shows_label("Select a task or note"));
+    ASSERT_TRUE(find("item_title"));
+    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Buy milk");
+    EXPECT_TRUE(find("item_done"));
+    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames once the editor is open";
+
+    const std::string note = create_in("notes", DocumentKind::Note, "Plan the trip");
+    open(note);
+    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Plan the trip") << "another item shows at once";
+    EXPECT_FALSE(find("item_done"));
+
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    EXPECT_TRUE(shows_label("Select a task or note")) << "closing shows at once";
+    EXPECT_FALSE(find("item_title"));
+
+    // A selection dropped before its editor's frame opens nothing.
+    open(task);
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    frames->fire_latest(2.0);
+    if (frames->pending() > 0) frames->fire_latest(2.016);
     EXPECT_TRUE(shows_label("Select a task or note"));
     EXPECT_FALSE(find("item_title"));
 }

@@ -301,6 +301,7 @@ TEST_F(PlannerProgramTest, ACapturedTaskIsListedStoredAndListedAgainAfterARestar
         for (const char* key : {"b", "u", "y", "space", "m", "i", "l", "k", "Return"}) input.press_keys({key});
 
         ASSERT_TRUE(await_mounted(driver, "row_done")) << stored_documents(planner_database(home.path()));
+        EXPECT_TRUE(await_mounted(driver, "item_title")) << "the editor opens on the new item";
         program.quit(bus);
         EXPECT_EQ(program.finish().first, 0);
     }

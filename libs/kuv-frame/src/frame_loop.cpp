@@ -40,6 +40,8 @@ void install_scheduler(std::shared_ptr<FrameScheduler> scheduler) {
     // `previous` goes after the record was released.
 }
 
+bool scheduler_installed() { return detail::frame_state().records.borrow()->scheduler != nullptr; }
+
 void subscribe(NodeId node, NodeId window, std::shared_ptr<FrameHandler> handler) {
     std::optional<detail::FrameSubscription> replaced;
     {

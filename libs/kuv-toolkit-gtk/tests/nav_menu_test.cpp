@@ -6,6 +6,7 @@
 #include "../src/nav/nav_menu.hpp"
 
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
 #include <memory>
 #include <optional>
@@ -87,16 +88,35 @@ TEST_F(NavMenuTest, UpdatesKeepRowsThatKeepTheirShape) {
     GtkListBoxRow* first = row(0);
     GtkWidget* today_label = row_child(1);
     GtkWidget* work_header = gtk_list_box_row_get_header(row(2));
+    // Held, so a label made anew cannot take its address.
+    const auto inbox_badge_held =
+        GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_ref(find_css(row_child(0), "numeric"))));
+    GtkWidget* inbox_badge = inbox_badge_held.get();
 
     // A new badge count and a new title: the same rows and widgets show them.
     nav_menu_update::Items changed;
-    changed.items = {item("Inbox", "4"), item("Today!"), item("Work", std::nullopt, "Projects")};
+    changed.items = {item("Inbox!", "4"), item("Today!"), item("Work", std::nullopt, "Projects")};
     changed.changed = {0, 1};
     update(changed);
     EXPECT_EQ(row(0), first);
     EXPECT_EQ(row_child(1), today_label);
     EXPECT_EQ(title_of(1), "Today!");
+    EXPECT_EQ(title_of(0), "Inbox!");
+    EXPECT_EQ(find_css(row_child(0), "numeric"), inbox_badge) << "the badge label is reused";
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(inbox_badge)), "4");
+
+    // An icon where there was none: the row gets it, and keeps its title and badge.
+    changed.items[0].icon = "mail-inbox-symbolic";
+    update(changed);
+    EXPECT_EQ(row(0), first);
+    EXPECT_NE(find_widget(row_child(0), [](GtkWidget* widget) { return GTK_IS_IMAGE(widget); }), nullptr);
+    EXPECT_EQ(title_of(0), "Inbox!");
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(find_css(row_child(0), "numeric"))), "4");
+    changed.items[0].badge = "5";
+    update(changed);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(find_css(row_child(0), "numeric"))), "5")
+        << "a row with an icon finds its badge after it";
+    EXPECT_EQ(title_of(0), "Inbox!");
     EXPECT_EQ(gtk_list_box_row_get_header(row(2)), work_header) << "a header label is reused";
     EXPECT_EQ(header_of(2), "Projects");
 

@@ -16,14 +16,37 @@
 
 namespace ostrel {
 
-kuv::AnyPieceBox details_pane(const Scene& scene) {
+namespace {
+
+using editor::OpenedItem;
+
+kuv::AnyPieceBox pane_content(const Scene& scene, const OpenedItem& opened) {
     return kuv::erase(
-        kuv::column(kuv::group(kuv::dynamic([scene] { return !scene.selection.get().has_value(); },
+        kuv::column(kuv::group(kuv::dynamic([opened] { return !opened.get().has_value(); },
                                             [] { return details_placeholder(); }),
                                kuv::keyed_region<std::string>(
-                                   [scene] { return scene.selection.get(); },
+                                   [opened] { return opened.get(); },
                                    [scene](const std::string& id) { return item_editor(scene, id); })))
         | kuv::fill(kuv::FillAxis::Both));
+}
+
+// The pane is a piece of its own, so the item it opens can wait for frames
+// of the pane's node.
+struct DetailsPaneProps {
+    Scene scene;
+
+    kuv::NodeId mount(kuv::NodeId parent) && {
+        const OpenedItem opened(scene.selection.get_untracked());
+        const kuv::NodeId pane = std::move(*pane_content(scene, opened)).mount(parent);
+        editor::follow_selection(scene, opened, pane);
+        return pane;
+    }
+};
+
+} // namespace
+
+kuv::AnyPieceBox details_pane(const Scene& scene) {
+    return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene}));
 }
 
 kuv::Text details_title(const Scene& scene) {

@@ -9,9 +9,15 @@
 #include <kuv/reactive/signal.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ostrel::editor {
+
+// The item whose editor the details pane shows, and the step that keeps it
+// following the selection (see opened_item.cpp); `pane` is the pane's node.
+using OpenedItem = kuv::Signal<std::optional<std::string>>;
+void follow_selection(const Scene& scene, const OpenedItem& opened, kuv::NodeId pane);
 
 inline kuv::Text message(std::string key) {
     return kuv::localized(kuv::localization::LocalizedText(std::move(key)));

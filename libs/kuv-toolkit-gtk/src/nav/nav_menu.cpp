@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kuv::gtk::nav {
@@ -165,9 +166,26 @@ bool drop_row(const std::shared_ptr<NavMenu>& menu, std::uint32_t from, std::uin
     return true;
 }
 
+// Whether a box row built for `shown` has the parts `item` needs: the same
+// icons in the same tints, and a badge exactly when it had one.
+bool same_parts(const NavMenuItem& shown, const NavMenuItem& item) {
+    return shown.icon == item.icon && shown.tint == item.tint && shown.trailing_icon == item.trailing_icon &&
+           shown.trailing_tint == item.trailing_tint && shown.badge.has_value() == item.badge.has_value();
+}
+
+// The title and badge of a box row filled for an item with the same parts:
+// only their texts change, so a new count neither loads icons again nor
+// makes widgets.
+void retitle_row(GtkWidget* box, const NavMenuItem& item) {
+    GtkWidget* title = gtk_widget_get_first_child(box);
+    if (item.icon) title = gtk_widget_get_next_sibling(title);
+    gtk_label_set_text(GTK_LABEL(title), item.title.c_str());
+    if (item.badge) gtk_label_set_text(GTK_LABEL(gtk_widget_get_next_sibling(title)), item.badge->c_str());
+}
+
 // A row shows a new item in place when it keeps its shape: a plain title
 // stays a label, a row with extras stays a box. Its menu is made anew.
-bool update_row_in_place(NavMenu& menu, std::uint32_t index) {
+bool update_row_in_place(NavMenu& menu, std::uint32_t index, const NavMenuItem& shown) {
     GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu.list_box), static_cast<int>(index));
     if (row == nullptr) return false;
     GtkWidget* child = gtk_list_box_row_get_child(row);
@@ -177,8 +195,12 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index) {
         gtk_label_set_text(GTK_LABEL(child), item.title.c_str());
     } else {
         if (!GTK_IS_BOX(child)) return false;
-        while (GtkWidget* part = gtk_widget_get_first_child(child)) gtk_box_remove(GTK_BOX(child), part);
-        fill_row(child, item);
+        if (same_parts(shown, item)) {
+            retitle_row(child, item);
+        } else {
+            while (GtkWidget* part = gtk_widget_get_first_child(child)) gtk_box_remove(GTK_BOX(child), part);
+            fill_row(child, item);
+        }
     }
     detail::set_context_menu(GTK_WIDGET(row), item.menu);
     return true;
@@ -186,12 +208,12 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index) {
 
 void show_items(const std::shared_ptr<NavMenu>& menu, const nav_menu_update::Items& update) {
     const bool same_count = update.items.size() == menu->items.size();
-    menu->items = update.items;
+    const std::vector<NavMenuItem> shown = std::exchange(menu->items, update.items);
     bool in_place = same_count && !update.changed.empty();
     menu->mute.while_set([&] {
         for (std::uint32_t index : update.changed) {
             if (!in_place) break;
-            in_place = index < menu->items.size() && update_row_in_place(*menu, index);
+            in_place = index < menu->items.size() && update_row_in_place(*menu, index, shown[index]);
         }
     });
     if (in_place) gtk_list_box_invalidate_headers(GTK_LIST_BOX(menu->list_box));

@@ -114,6 +114,8 @@ private:
 // Installs the toolkit's scheduler, replacing the previous one; without one
 // no tick is ever requested.
 void install_scheduler(std::shared_ptr<FrameScheduler> scheduler);
+// Whether ticks can come at all: a scheduler is installed on this thread.
+bool scheduler_installed();
 
 // Makes or replaces the node's one subscription, active, with its timing
 // restarted, and asks for a frame of the window. A replaced subscription
