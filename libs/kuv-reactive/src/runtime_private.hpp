@@ -10,6 +10,7 @@
 // cheaper.
 #pragma once
 
+#include "observer_stack.hpp"
 #include "slot_arena.hpp"
 
 #include <kuv/base/once_fn.hpp>
@@ -83,13 +84,6 @@ struct OwnerEntry {
     std::uint32_t depth = 0;
 };
 
-// An observer-stack entry: the node running now, or the untracked marker
-// (version 0), with the serial of that run.
-struct ObserverFrame {
-    ReactiveKey node;
-    std::uint64_t run;
-};
-
 inline constexpr ReactiveKey untracked_marker{0, 0};
 
 // Where an effect runs in a drain: by priority, then owner depth, then creation.
@@ -119,7 +113,7 @@ public:
     // stamp, published to the inline read path (t_read_view).
     std::vector<detail::NodeHead> heads;
     SlotArena<OwnerEntry> owners;
-    std::vector<ObserverFrame> observers;
+    ObserverStack observers;
     std::vector<ReactiveKey> pending;
     // The effects of the drain round that runs now, taken from `pending` in
     // drain order, and the next one to take; the list keeps its capacity
@@ -163,7 +157,7 @@ public:
     void push_observer(ReactiveKey key) { push_observer(key, nodes.at(key)); }
     void push_observer(ReactiveKey key, NodeSlot& node);
     void push_untracked_marker() {
-        observers.push_back({untracked_marker, 0});
+        observers.push({untracked_marker, 0});
         publish_observer();
     }
     // Ends the top run (a node's: unlinks the sources it did not read again)
@@ -272,11 +266,11 @@ void run_cleanups(std::vector<CleanupCallback>& cleanups);
 
 // The small steps of every write and every run, inline for their callers.
 
-inline void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
+[[gnu::always_inline]] inline void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
     node.running = true;
     node.sources_read = 0;
     const std::uint64_t run = next_run++;
-    observers.push_back({key, run});
+    observers.push({key, run});
     publish_observer(run, &node);
 }
 
@@ -302,7 +296,7 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
         if (node) node->running = false;
         return node;
     }
-    observers.pop_back();
+    observers.pop();
     NodeSlot* node = nodes.get(key);
     if (node) {
         node->running = false;

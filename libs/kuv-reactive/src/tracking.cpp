@@ -65,7 +65,7 @@ void ReactiveRuntime::publish_observer() noexcept {
 NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     if (observers.empty()) return nullptr;
     const ObserverFrame frame = observers.back();
-    observers.pop_back();
+    observers.pop();
     NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
     if (node) {
         node->running = false;
