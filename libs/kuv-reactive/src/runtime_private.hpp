@@ -132,6 +132,7 @@ public:
     ReactiveKey current_owner;
     std::uint64_t clock = 1;
     std::uint64_t next_sequence = 0;
+    // Null while none is installed; an empty one counts as none.
     std::shared_ptr<FlushScheduler> flush_scheduler;
     std::shared_ptr<void> task_spawner;
     std::type_index task_spawner_type = typeid(void);

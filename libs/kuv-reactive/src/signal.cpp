@@ -39,13 +39,12 @@ void track_read(ReactiveKey key) {
     runtime->track(key);
 }
 
-std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
-    std::shared_ptr<FlushScheduler> scheduler;
+bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
     HeldRuntime runtime;
     NodeSlot* node = runtime->nodes.get(key);
     // Nothing can dispose the node while the runtime is held: the cell stays.
     ValueCell* cell = node ? runtime->head(key).cell.get() : nullptr;
-    if (!cell) return scheduler;
+    if (!cell) return false;
     ValueCell& value = *cell;
     if (!value.is_free())
         throw Panic(
@@ -59,14 +58,21 @@ std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_inf
         notify = change.apply(change.context, value);
     }
     // The change ran with the runtime held: the node is still where it was.
-    if (!notify) return scheduler;
+    if (!notify) return false;
     node->changed_at = runtime->stamp();
     runtime->mark_dirty(*node, NodeState::Dirty);
-    if (runtime->batch_depth == 0 && !runtime->draining && !runtime->flush_scheduled) {
-        runtime->flush_scheduled = true;
+    if (runtime->batch_depth != 0 || runtime->draining || runtime->flush_scheduled) return false;
+    runtime->flush_scheduled = true;
+    return runtime->flush_scheduler != nullptr;
+}
+
+void request_flush() {
+    std::shared_ptr<FlushScheduler> scheduler;
+    {
+        HeldRuntime runtime;
         scheduler = runtime->flush_scheduler;
     }
-    return scheduler;
+    if (scheduler) (*scheduler)();
 }
 
 void enter_batch() {

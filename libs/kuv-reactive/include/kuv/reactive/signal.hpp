@@ -43,9 +43,12 @@ struct ChangeRef {
     bool (*apply)(void* context, ValueCell& cell);
 };
 // The write step: applies the change when the node is live and holds a value
-// of `type`, notifies when the change says so, and answers the flush
-// scheduler to call once everything is released (or null).
-std::shared_ptr<FlushScheduler> write_value(ReactiveKey node, const std::type_info& type, ChangeRef change);
+// of `type`, notifies when the change says so, and answers whether the flush
+// scheduler is to be called (through request_flush) once everything is
+// released. Most writes call none, so they copy none.
+bool write_value(ReactiveKey node, const std::type_info& type, ChangeRef change);
+// Calls the installed flush scheduler.
+void request_flush();
 
 void enter_batch();
 // Leaves a batch normally: at depth 0 drains what is pending.
@@ -123,10 +126,11 @@ public:
             return true;
         }));
     }
-    // The write step: `change(T&)` answers whether to notify. Answers the
-    // flush scheduler that the caller must call (or null).
+    // The write step: `change(T&)` answers whether to notify. Answers
+    // whether the caller must call detail::request_flush, which it does once
+    // it has released what the change used.
     template <class F>
-    [[nodiscard]] std::shared_ptr<FlushScheduler> write(F&& change) const {
+    [[nodiscard]] bool write(F&& change) const {
         using Change = std::remove_reference_t<F>;
         detail::ChangeRef ref{const_cast<void*>(static_cast<const void*>(std::addressof(change))),
                               [](void* context, detail::ValueCell& cell) -> bool {
@@ -138,8 +142,9 @@ public:
 
 private:
     Signal(ReactiveKey key, CreationSite site) noexcept : m_key(key), m_site(site) {}
-    static void call(const std::shared_ptr<FlushScheduler>& scheduler) {
-        if (scheduler && *scheduler) (*scheduler)();
+    static void call(bool flush) {
+        if (flush) [[unlikely]]
+            detail::request_flush();
     }
 
     ReactiveKey m_key;
