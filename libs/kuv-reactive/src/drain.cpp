@@ -18,10 +18,14 @@ constexpr std::string_view log_target = "kuv_reactive";
 // nothing left to do).
 enum class Take { Started, Run, Check, Capped, EndRound, Stop };
 
+// Filled by each take as its action needs: a drain sets up no more of it
+// than its first take writes.
 struct Taken {
     Take action = Take::Stop;
     ReactiveKey key;
-    std::uint64_t ran_at = 0;
+    // For Check: the effect's last run.
+    std::uint64_t ran_at;
+    // For Started: the run begun.
     EffectRun run;
 };
 

@@ -258,6 +258,12 @@ namespace detail {
 bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
 } // namespace detail
 
+// Whether a run left sources of the last run unread. Compared as addresses:
+// the count of an edge list would take a division by the edge's size.
+inline bool has_unread_sources(const NodeSlot& node) noexcept {
+    return node.sources.data() + node.sources_read != std::to_address(node.sources.end());
+}
+
 // Unlinks the sources a run did not read again. Kept out of the run's end,
 // which most runs reach without anything to unlink.
 [[gnu::noinline]] void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept;
@@ -301,7 +307,7 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
     NodeSlot* node = nodes.get(key);
     if (node) {
         node->running = false;
-        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
+        if (has_unread_sources(*node)) unlink_unread_sources(nodes, *node);
     }
     // A drain's run leaves the stack empty; a nested one returns to its reader.
     if (observers.empty())

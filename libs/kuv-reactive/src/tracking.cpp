@@ -69,7 +69,7 @@ NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
     if (node) {
         node->running = false;
-        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
+        if (has_unread_sources(*node)) unlink_unread_sources(nodes, *node);
     }
     publish_observer();
     return node;
