@@ -34,9 +34,10 @@ CellRef tracked_value_cell(ReactiveKey key) {
     return cell;
 }
 
-void track_read(ReactiveKey key) {
+ValueCell* track_read(ReactiveKey key, ValueCell* cell) {
     HeldRuntime runtime;
     runtime->track(key);
+    return cell;
 }
 
 bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {

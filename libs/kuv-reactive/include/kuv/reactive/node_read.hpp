@@ -76,8 +76,9 @@ extern constinit thread_local ReadView t_read_view;
 // nothing (and records nothing) when the node is gone or holds no value.
 CellRef tracked_value_cell(ReactiveKey node);
 
-// Records the current observer's read of a live node.
-void track_read(ReactiveKey node);
+// Records the current observer's read of a live node and answers `cell`, its
+// value cell: the inline read then keeps nothing of its own across the call.
+ValueCell* track_read(ReactiveKey node, ValueCell* cell);
 
 // The node's cell when the inline path can serve the read, having recorded
 // the read when `Tracked`; otherwise null and nothing recorded.
@@ -97,7 +98,6 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     // the out-of-line path compares names.
     if (&cell->type() != &typeid(T)) [[unlikely]]
         return nullptr;
-    auto* typed = static_cast<TypedCell<T>*>(cell);
     if constexpr (Tracked) {
         if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             if (view.expected != view.expected_end && view.expected->node == node) {
@@ -105,11 +105,11 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
                 ++view.expected;
                 ++*view.sources_read;
             } else {
-                track_read(node);
+                cell = track_read(node, cell);
             }
         }
     }
-    return typed;
+    return static_cast<TypedCell<T>*>(cell);
 }
 
 // Whether the inline path may serve a read of the node now; for a memo,
@@ -160,6 +160,18 @@ auto read(ReactiveKey node, const CreationSite& site, F&& reader) {
     return std::forward<F>(reader)(std::as_const(typed->value));
 }
 
+// copy_value when the inline path cannot serve the read. Out of line, so the
+// inline path saves no registers for it.
+template <class T, bool Tracked>
+[[gnu::noinline]] T copy_value_slow(ReactiveKey node, const CreationSite& site) {
+    const auto copy = [](const T& value) { return value; };
+    if constexpr (Tracked) {
+        return read<T>(node, site, copy);
+    } else {
+        return untracked([&] { return read<T>(node, site, copy); });
+    }
+}
+
 // A copy of the node's value, tracked or not; a gone node is the
 // disposed-read panic naming `site`.
 template <class T, bool Tracked>
@@ -168,12 +180,7 @@ T copy_value(ReactiveKey node, const CreationSite& site) {
     // reactive code: the inline path needs neither a borrow nor a reference.
     if (const TypedCell<T>* typed = inline_cell<T, Tracked>(node)) [[likely]]
         return typed->value;
-    const auto copy = [](const T& value) { return value; };
-    if constexpr (Tracked) {
-        return read<T>(node, site, copy);
-    } else {
-        return untracked([&] { return read<T>(node, site, copy); });
-    }
+    return copy_value_slow<T, Tracked>(node, site);
 }
 
 } // namespace kuv::detail
