@@ -65,12 +65,10 @@ struct Taken {
     return false;
 }
 
-// With the runtime held: ends taking when the round has nothing left. The
-// round ends here if it has no turn-end work (Stop: nothing is pending then);
-// otherwise EndRound.
+// With the runtime held: ends taking when the round has nothing left and its
+// list is empty. The round ends here if it has no turn-end work (Stop:
+// nothing is pending then); otherwise EndRound.
 void end_taking(ReactiveRuntime& runtime, Taken& taken) {
-    runtime.round_effects.clear();
-    runtime.round_next = 0;
     if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
         runtime.draining = false;
         runtime.flush_scheduled = false;
@@ -96,6 +94,8 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
         }
         if (take_effect(runtime, runtime.round_effects[runtime.round_next++], taken)) return;
     }
+    runtime.round_effects.clear();
+    runtime.round_next = 0;
     end_taking(runtime, taken);
 }
 
@@ -104,6 +104,7 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 // nothing queued, is decided here without the call; a round list, used up
 // or not, is left to the call.
 [[gnu::always_inline]] inline void take_next(ReactiveRuntime& runtime, Taken& taken) {
+    // An empty round list has its next index at 0 already.
     if (runtime.round_effects.empty() && runtime.pending.empty()) {
         end_taking(runtime, taken);
         return;

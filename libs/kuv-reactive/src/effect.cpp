@@ -18,7 +18,7 @@ void run_effect_body(ReactiveKey key, EffectRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);
     };
-    (*run.body)();
+    run.body->run();
     std::move(unwind).cancel();
 }
 
@@ -28,8 +28,8 @@ void finish_effect_run(ReactiveKey key, EffectRun& run) {
     end_effect_run(*runtime, key, run, true);
 }
 
-Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) {
-    auto shared = std::make_shared<const EffectBody>(std::move(body));
+Effect detail::create_effect_node(std::unique_ptr<const EffectRunner> body, std::uint8_t priority,
+                                  const CreationSite& site) {
     ReactiveKey key;
     EffectRun run;
     bool begun;
@@ -37,7 +37,7 @@ Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) 
         HeldRuntime runtime;
         key = runtime->create_node(NodeKind::Effect, runtime->current_owner, site);
         NodeSlot& node = runtime->nodes.at(key);
-        node.effect = std::move(shared);
+        node.effect = std::move(body);
         node.priority = priority;
         begun = begin_effect_run(*runtime, key, node, run);
     }

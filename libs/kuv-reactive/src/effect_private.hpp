@@ -10,7 +10,7 @@ namespace kuv {
 // disposes its own effect is kept alive until it returns: see
 // `ReactiveRuntime::retired_bodies`), and the owner to restore afterwards.
 struct EffectRun {
-    const EffectBody* body = nullptr;
+    const detail::EffectRunner* body = nullptr;
     ReactiveKey saved_owner;
 };
 

@@ -58,7 +58,7 @@ struct NodeSlot {
     std::uint32_t sources_read = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
-    std::shared_ptr<const EffectBody> effect;
+    std::unique_ptr<const detail::EffectRunner> effect;
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
     CreationSite site{"", 0, 0};
@@ -125,7 +125,7 @@ public:
     DrainOrder last_queued;
     // The bodies of effects removed while they run, each kept until its run
     // ends: a body that disposes its own effect returns before it is released.
-    std::vector<std::pair<ReactiveKey, std::shared_ptr<const EffectBody>>> retired_bodies;
+    std::vector<std::pair<ReactiveKey, std::unique_ptr<const detail::EffectRunner>>> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
@@ -159,7 +159,7 @@ public:
     void push_observer(ReactiveKey key, NodeSlot& node);
     void push_untracked_marker() {
         observers.push({untracked_marker, 0});
-        publish_observer();
+        publish_no_observer();
     }
     // Ends the top run (a node's: unlinks the sources it did not read again)
     // and answers the node of that run while it is live.
@@ -200,8 +200,10 @@ public:
     // which source it expects next; called after every change to the
     // observer stack, to the top observer's sources or to the node arena.
     void publish_observer() noexcept;
-    // The same for a known top run and its node (null for none or the marker).
+    // The same for a known top run and its node (null when it is gone).
     void publish_observer(std::uint64_t run, NodeSlot* node) noexcept;
+    // The same for no tracking run on top: none or the untracked marker.
+    void publish_no_observer() noexcept { detail::t_read_view.observer_run = 0; }
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
@@ -284,7 +286,7 @@ void run_cleanups(std::vector<CleanupCallback>& cleanups);
 inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node) noexcept {
     detail::ReadView& view = detail::t_read_view;
     view.observer_run = run;
-    if (!node) {
+    if (!node) [[unlikely]] {
         view.expected = nullptr;
         view.expected_end = nullptr;
         view.sources_read = nullptr;
@@ -311,7 +313,7 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
     }
     // A drain's run leaves the stack empty; a nested one returns to its reader.
     if (observers.empty())
-        publish_observer(0, nullptr);
+        publish_no_observer();
     else
         publish_observer();
     return node;

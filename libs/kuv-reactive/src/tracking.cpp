@@ -57,8 +57,12 @@ void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept 
 }
 
 void ReactiveRuntime::publish_observer() noexcept {
-    const std::uint64_t run = observers.empty() ? 0 : observers.back().run;
-    publish_observer(run, run == 0 ? nullptr : nodes.get(observers.back().node));
+    if (observers.empty() || observers.back().run == 0) {
+        publish_no_observer();
+        return;
+    }
+    const ObserverFrame& top = observers.back();
+    publish_observer(top.run, nodes.get(top.node));
 }
 
 

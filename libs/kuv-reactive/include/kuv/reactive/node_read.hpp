@@ -62,7 +62,7 @@ struct ReadView {
     // A re-run mostly reads its sources in the last run's order. The edges of
     // that run not read again yet, from the next one expected, and the
     // observer's count of sources read again: reading the expected source
-    // only advances them.
+    // only advances them. Left as they are, unread, while `observer_run` is 0.
     const Edge* expected = nullptr;
     const Edge* expected_end = nullptr;
     std::uint32_t* sources_read = nullptr;
