@@ -139,8 +139,8 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 // runs only when a source changed after its last run) and takes the next.
 void process(Taken& taken) {
     const ReactiveKey key = taken.key;
-    switch (taken.action) {
-    case Take::Started: {
+    // The usual action, tested first.
+    if (taken.action == Take::Started) [[likely]] {
         run_effect_body(key, taken.run);
         // The run ends and the next effect is taken in one step.
         HeldRuntime runtime;
@@ -148,6 +148,7 @@ void process(Taken& taken) {
         take_next(*runtime, taken);
         return;
     }
+    switch (taken.action) {
     case Take::Capped:
         warn_capped(key);
         break;
@@ -162,6 +163,7 @@ void process(Taken& taken) {
     case Take::Run:
         run_effect(key);
         break;
+    case Take::Started:  // done above
     case Take::EndRound:
     case Take::Stop:
         return;

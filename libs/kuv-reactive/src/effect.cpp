@@ -6,7 +6,6 @@ namespace kuv {
 void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
     NodeSlot* node = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
-    run.body = nullptr;
     if (!node) {
         runtime.release_retired_body(key);
         return;
