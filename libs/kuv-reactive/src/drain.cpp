@@ -135,17 +135,23 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
               site.display());
 }
 
+// Runs the body of a started run with the runtime free; the run ends and
+// the next effect is taken in one step.
+[[gnu::always_inline]] inline void run_started(Taken& taken) {
+    const ReactiveKey key = taken.key;
+    run_effect_body(key, taken.run);
+    HeldRuntime runtime;
+    end_effect_run(*runtime, key, taken.run, true);
+    take_next(*runtime, taken);
+}
+
 // Does what the taken effect needs with the runtime free (a checked effect
 // runs only when a source changed after its last run) and takes the next.
 void process(Taken& taken) {
     const ReactiveKey key = taken.key;
     // The usual action, tested first.
     if (taken.action == Take::Started) [[likely]] {
-        run_effect_body(key, taken.run);
-        // The run ends and the next effect is taken in one step.
-        HeldRuntime runtime;
-        end_effect_run(*runtime, key, taken.run, true);
-        take_next(*runtime, taken);
+        run_started(taken);
         return;
     }
     switch (taken.action) {
@@ -200,15 +206,8 @@ void drop_round_effects() noexcept {
     if (ReactiveRuntime* runtime = runtime_if_free()) runtime->drop_round_effects();
 }
 
-} // namespace
-
-void drain_effects() {
-    Taken taken;
-    {
-        HeldRuntime runtime;
-        if (runtime->draining) return;
-        begin_round(*runtime, taken);
-    }
+// Runs the drain's rounds from the first one, begun in `taken`.
+[[gnu::noinline]] void run_rounds(Taken& taken) {
     for (std::uint32_t round_number = 1;; ++round_number) {
         {
             Cleanup unwind = [] { drop_round_effects(); };
@@ -224,6 +223,25 @@ void drain_effects() {
               "kuv-reactive: turn-end callbacks still scheduling work after {} rounds; deferring the rest to the "
               "next turn",
               round_limit);
+}
+
+} // namespace
+
+void drain_effects() {
+    Taken taken;
+    {
+        HeldRuntime runtime;
+        if (runtime->draining) return;
+        begin_round(*runtime, taken);
+    }
+    // The usual drain runs the effects it starts as it takes them, then stops
+    // with no turn-end work: that much needs none of the rounds' machinery.
+    {
+        Cleanup unwind = [] { drop_round_effects(); };
+        while (taken.action == Take::Started) run_started(taken);
+        std::move(unwind).cancel();
+    }
+    if (taken.action != Take::Stop) run_rounds(taken);
 }
 
 void drain_effects_unbatched() {
