@@ -19,17 +19,23 @@ struct ObserverFrame {
     std::uint64_t run;
 };
 
+// The block starts with a bottom frame of no run (the untracked marker's
+// node, run 0), so the top frame can be read without a test for emptiness:
+// an empty stack's top is that frame, which names no node and records no reads.
 class ObserverStack {
 public:
     ObserverStack()
         : m_block(std::make_unique<ObserverFrame[]>(initial_capacity)),
-          m_top(m_block.get()),
-          m_end(m_block.get() + initial_capacity) {}
+          m_top(m_block.get() + 1),
+          m_end(m_block.get() + initial_capacity) {
+        m_block[0] = {ReactiveKey{0, 0}, 0};
+    }
     ObserverStack(const ObserverStack&) = delete;
     ObserverStack& operator=(const ObserverStack&) = delete;
 
-    bool empty() const noexcept { return m_top == m_block.get(); }
-    std::size_t size() const noexcept { return static_cast<std::size_t>(m_top - m_block.get()); }
+    bool empty() const noexcept { return m_top == bottom() + 1; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(m_top - bottom() - 1); }
+    // The top frame; the bottom frame when empty.
     const ObserverFrame& back() const noexcept { return m_top[-1]; }
 
     void push(ObserverFrame frame) {
@@ -38,14 +44,16 @@ public:
         *m_top++ = frame;
     }
     void pop() noexcept { --m_top; }
-    void clear() noexcept { m_top = m_block.get(); }
+    void clear() noexcept { m_top = m_block.get() + 1; }
 
 private:
     // Deep enough for the nesting of ordinary screens; memo chains go deeper.
     static constexpr std::size_t initial_capacity = 32;
 
+    const ObserverFrame* bottom() const noexcept { return m_block.get(); }
+
     [[gnu::noinline]] void grow() {
-        const std::size_t count = size();
+        const auto count = static_cast<std::size_t>(m_top - m_block.get());
         const std::size_t capacity = 2 * static_cast<std::size_t>(m_end - m_block.get());
         auto block = std::make_unique<ObserverFrame[]>(capacity);
         std::copy(m_block.get(), m_top, block.get());

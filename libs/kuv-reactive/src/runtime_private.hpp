@@ -298,7 +298,7 @@ inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node)
 }
 
 inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
-    if (observers.empty() || observers.back().node != key) [[unlikely]] {
+    if (observers.back().node != key) [[unlikely]] {
         // A reset emptied the observer stack meanwhile.
         pop_observer();
         NodeSlot* node = nodes.get(key);
@@ -311,8 +311,9 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
         node->running = false;
         if (has_unread_sources(*node)) unlink_unread_sources(nodes, *node);
     }
-    // A drain's run leaves the stack empty; a nested one returns to its reader.
-    if (observers.empty())
+    // A drain's run leaves the stack empty (its top frame of no run); a nested
+    // one returns to its reader.
+    if (observers.back().run == 0)
         publish_no_observer();
     else
         publish_observer();

@@ -57,7 +57,7 @@ void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept 
 }
 
 void ReactiveRuntime::publish_observer() noexcept {
-    if (observers.empty() || observers.back().run == 0) {
+    if (observers.back().run == 0) {
         publish_no_observer();
         return;
     }
@@ -80,7 +80,6 @@ NodeSlot* ReactiveRuntime::pop_observer() noexcept {
 }
 
 void ReactiveRuntime::track(ReactiveKey source) {
-    if (observers.empty()) return;
     const ObserverFrame frame = observers.back();
     if (frame.node.version == 0 || frame.node == source) return;
     NodeSlot& observer = nodes.at(frame.node);
