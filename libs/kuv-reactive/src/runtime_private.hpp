@@ -279,8 +279,16 @@ void run_cleanups(std::vector<CleanupCallback>& cleanups);
     node.running = true;
     node.sources_read = 0;
     const std::uint64_t run = next_run++;
+    // The run expects the last run's sources from the first. Taken before the
+    // push, whose store the compiler cannot tell apart from the node's fields.
+    const Edge* first = node.sources.data();
+    const Edge* end = std::to_address(node.sources.end());
     observers.push({key, run});
-    publish_observer(run, &node);
+    detail::ReadView& view = detail::t_read_view;
+    view.observer_run = run;
+    view.expected = first;
+    view.expected_end = end;
+    view.sources_read = &node.sources_read;
 }
 
 inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node) noexcept {
