@@ -57,14 +57,12 @@ void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept 
 }
 
 void ReactiveRuntime::publish_observer() noexcept {
-    if (observers.back().run == 0) {
-        publish_no_observer();
-        return;
-    }
     const ObserverFrame& top = observers.back();
-    publish_observer(top.run, nodes.get(top.node));
+    if (top.run == 0)
+        publish_no_observer();
+    else
+        publish_observer(top.run, nodes.get(top.node));
 }
-
 
 NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     if (observers.empty()) return nullptr;
