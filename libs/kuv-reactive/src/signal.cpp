@@ -25,6 +25,21 @@ ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationS
     return key;
 }
 
+namespace {
+
+// With the runtime held, after a change of the node's value that notifies:
+// stamps the node, marks its readers and answers whether the flush
+// scheduler is to be called.
+[[gnu::always_inline]] inline bool notify_changed(ReactiveRuntime& runtime, NodeSlot& node) {
+    node.changed_at = runtime.stamp();
+    runtime.mark_dirty(node, NodeState::Dirty);
+    if (runtime.batch_depth != 0 || runtime.draining || runtime.flush_scheduled) return false;
+    runtime.flush_scheduled = true;
+    return runtime.flush_scheduler != nullptr;
+}
+
+} // namespace
+
 CellRef tracked_value_cell(ReactiveKey key) {
     HeldRuntime runtime;
     if (!runtime->nodes.contains(key)) return {};
@@ -59,12 +74,13 @@ bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) 
         notify = change.apply(change.context, value);
     }
     // The change ran with the runtime held: the node is still where it was.
-    if (!notify) return false;
-    node->changed_at = runtime->stamp();
-    runtime->mark_dirty(*node, NodeState::Dirty);
-    if (runtime->batch_depth != 0 || runtime->draining || runtime->flush_scheduled) return false;
-    runtime->flush_scheduled = true;
-    return runtime->flush_scheduler != nullptr;
+    return notify && notify_changed(*runtime, *node);
+}
+
+bool notify_written(ReactiveKey key) {
+    HeldRuntime runtime;
+    NodeSlot* node = runtime->nodes.get(key);
+    return node && notify_changed(*runtime, *node);
 }
 
 void request_flush() {

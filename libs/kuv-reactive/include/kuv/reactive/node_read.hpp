@@ -80,10 +80,10 @@ CellRef tracked_value_cell(ReactiveKey node);
 // value cell: the inline read then keeps nothing of its own across the call.
 ValueCell* track_read(ReactiveKey node, ValueCell* cell);
 
-// The node's cell when the inline path can serve the read, having recorded
-// the read when `Tracked`; otherwise null and nothing recorded.
-template <class T, bool Tracked>
-TypedCell<T>* inline_cell(ReactiveKey node) {
+// The node's head when the inline path can serve it now: the runtime is
+// free and the node live, holding a value of type T; otherwise null.
+template <class T>
+[[gnu::always_inline]] inline NodeHead* inline_head(ReactiveKey node) {
     ReadView& view = t_read_view;
     // The index taken from the key as one word: taken field by field, it
     // costs a round trip through a vector register.
@@ -93,12 +93,24 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     NodeHead& head = view.heads[index];
     if (head.key != node) [[unlikely]]
         return nullptr;
-    ValueCell* cell = head.cell.get();
     // Another type may be the same one named apart (across shared objects):
     // the out-of-line path compares names.
-    if (&cell->type() != &typeid(T)) [[unlikely]]
+    if (&head.cell.get()->type() != &typeid(T)) [[unlikely]]
         return nullptr;
+    return &head;
+}
+
+// The node's cell when the inline path can serve the read, having recorded
+// the read when `Tracked`; otherwise null and nothing recorded.
+template <class T, bool Tracked>
+TypedCell<T>* inline_cell(ReactiveKey node) {
+    NodeHead* found = inline_head<T>(node);
+    if (!found) [[unlikely]]
+        return nullptr;
+    NodeHead& head = *found;
+    ValueCell* cell = head.cell.get();
     if constexpr (Tracked) {
+        ReadView& view = t_read_view;
         if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             if (view.expected != view.expected_end && view.expected->node == node) {
                 head.tracked_in_run = view.observer_run;

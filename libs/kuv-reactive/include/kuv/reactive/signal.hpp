@@ -50,6 +50,33 @@ bool write_value(ReactiveKey node, const std::type_info& type, ChangeRef change)
 // Calls the installed flush scheduler.
 void request_flush();
 
+// After an inline write step that notifies: stamps the live node, marks its
+// readers and answers as write_value does.
+bool notify_written(ReactiveKey node);
+
+// The inline write step's hold on the runtime and on the cell being written,
+// both given back at the end of its scope, also on a throw. Taking the
+// runtime is what a bookkeeping step does: the read view has no readable
+// heads meanwhile, so a reactive operation in the change panics as it would
+// in the out-of-line step.
+class InlineWriteHold {
+public:
+    explicit InlineWriteHold(ValueCell& cell) noexcept : m_cell(cell) {
+        t_read_view.readable_count = 0;
+        cell.begin_write();
+    }
+    InlineWriteHold(const InlineWriteHold&) = delete;
+    InlineWriteHold& operator=(const InlineWriteHold&) = delete;
+    ~InlineWriteHold() {
+        m_cell.end_write();
+        ReadView& view = t_read_view;
+        view.readable_count = view.head_count;
+    }
+
+private:
+    ValueCell& m_cell;
+};
+
 void enter_batch();
 // Leaves a batch normally: at depth 0 drains what is pending.
 void leave_batch();
@@ -131,6 +158,26 @@ public:
     // it has released what the change used.
     template <class F>
     [[nodiscard]] bool write(F&& change) const {
+        // A live signal of this type whose value no read holds is written
+        // inline; everything else (the write-guard panic, a gone signal,
+        // another type, the runtime in use) takes the out-of-line step.
+        detail::NodeHead* head = detail::inline_head<T>(m_key);
+        if (!head || !head->cell.get()->is_free()) [[unlikely]]
+            return write_out_of_line(change);
+        auto& cell = static_cast<detail::TypedCell<T>&>(*head->cell.get());
+        bool notify;
+        {
+            detail::InlineWriteHold hold(cell);
+            notify = std::forward<F>(change)(cell.value);
+        }
+        return notify && detail::notify_written(m_key);
+    }
+
+private:
+    Signal(ReactiveKey key, CreationSite site) noexcept : m_key(key), m_site(site) {}
+    // Out of line, so the inline write saves no registers for it.
+    template <class F>
+    [[gnu::noinline]] bool write_out_of_line(F& change) const {
         using Change = std::remove_reference_t<F>;
         detail::ChangeRef ref{const_cast<void*>(static_cast<const void*>(std::addressof(change))),
                               [](void* context, detail::ValueCell& cell) -> bool {
@@ -139,9 +186,6 @@ public:
                               }};
         return detail::write_value(m_key, typeid(T), ref);
     }
-
-private:
-    Signal(ReactiveKey key, CreationSite site) noexcept : m_key(key), m_site(site) {}
     static void call(bool flush) {
         if (flush) [[unlikely]]
             detail::request_flush();
