@@ -42,8 +42,9 @@ struct ChangeRef {
     void* context;
     bool (*apply)(void* context, ValueCell& cell);
 };
-// The write step: applies the change when the node is live and holds a value
-// of `type`, notifies when the change says so, and answers whether the flush
+// The write step out of line (Signal::write runs the usual case inline):
+// applies the change when the node is live and holds a value of `type`,
+// notifies when the change says so, and answers whether the flush
 // scheduler is to be called (through request_flush) once everything is
 // released. Most writes call none, so they copy none.
 bool write_value(ReactiveKey node, const std::type_info& type, ChangeRef change);
