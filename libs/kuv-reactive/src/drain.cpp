@@ -18,10 +18,14 @@ constexpr std::string_view log_target = "kuv_reactive";
 // nothing left to do).
 enum class Take { Started, Run, Check, Capped, EndRound, Stop };
 
+// Filled by each take as its action needs: a drain sets up no more of it
+// than its first take writes.
 struct Taken {
     Take action = Take::Stop;
     ReactiveKey key;
-    std::uint64_t ran_at = 0;
+    // For Check: the effect's last run.
+    std::uint64_t ran_at;
+    // For Started: the run begun.
     EffectRun run;
 };
 
@@ -61,12 +65,10 @@ struct Taken {
     return false;
 }
 
-// With the runtime held: ends taking when the round has nothing left. The
-// round ends here if it has no turn-end work (Stop: nothing is pending then);
-// otherwise EndRound.
+// With the runtime held: ends taking when the round has nothing left and its
+// list is empty. The round ends here if it has no turn-end work (Stop:
+// nothing is pending then); otherwise EndRound.
 void end_taking(ReactiveRuntime& runtime, Taken& taken) {
-    runtime.round_effects.clear();
-    runtime.round_next = 0;
     if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
         runtime.draining = false;
         runtime.flush_scheduled = false;
@@ -92,6 +94,8 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
         }
         if (take_effect(runtime, runtime.round_effects[runtime.round_next++], taken)) return;
     }
+    runtime.round_effects.clear();
+    runtime.round_next = 0;
     end_taking(runtime, taken);
 }
 
@@ -100,6 +104,7 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 // nothing queued, is decided here without the call; a round list, used up
 // or not, is left to the call.
 [[gnu::always_inline]] inline void take_next(ReactiveRuntime& runtime, Taken& taken) {
+    // An empty round list has its next index at 0 already.
     if (runtime.round_effects.empty() && runtime.pending.empty()) {
         end_taking(runtime, taken);
         return;
@@ -130,19 +135,26 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
               site.display());
 }
 
+// Runs the body of a started run with the runtime free; the run ends and
+// the next effect is taken in one step.
+[[gnu::always_inline]] inline void run_started(Taken& taken) {
+    const ReactiveKey key = taken.key;
+    run_effect_body(key, taken.run);
+    HeldRuntime runtime;
+    end_effect_run(*runtime, key, taken.run, true);
+    take_next(*runtime, taken);
+}
+
 // Does what the taken effect needs with the runtime free (a checked effect
 // runs only when a source changed after its last run) and takes the next.
 void process(Taken& taken) {
     const ReactiveKey key = taken.key;
-    switch (taken.action) {
-    case Take::Started: {
-        run_effect_body(key, taken.run);
-        // The run ends and the next effect is taken in one step.
-        HeldRuntime runtime;
-        end_effect_run(*runtime, key, taken.run, true);
-        take_next(*runtime, taken);
+    // The usual action, tested first.
+    if (taken.action == Take::Started) [[likely]] {
+        run_started(taken);
         return;
     }
+    switch (taken.action) {
     case Take::Capped:
         warn_capped(key);
         break;
@@ -157,6 +169,7 @@ void process(Taken& taken) {
     case Take::Run:
         run_effect(key);
         break;
+    case Take::Started:  // done above
     case Take::EndRound:
     case Take::Stop:
         return;
@@ -193,15 +206,8 @@ void drop_round_effects() noexcept {
     if (ReactiveRuntime* runtime = runtime_if_free()) runtime->drop_round_effects();
 }
 
-} // namespace
-
-void drain_effects() {
-    Taken taken;
-    {
-        HeldRuntime runtime;
-        if (runtime->draining) return;
-        begin_round(*runtime, taken);
-    }
+// Runs the drain's rounds from the first one, begun in `taken`.
+[[gnu::noinline]] void run_rounds(Taken& taken) {
     for (std::uint32_t round_number = 1;; ++round_number) {
         {
             Cleanup unwind = [] { drop_round_effects(); };
@@ -217,6 +223,25 @@ void drain_effects() {
               "kuv-reactive: turn-end callbacks still scheduling work after {} rounds; deferring the rest to the "
               "next turn",
               round_limit);
+}
+
+} // namespace
+
+void drain_effects() {
+    Taken taken;
+    {
+        HeldRuntime runtime;
+        if (runtime->draining) return;
+        begin_round(*runtime, taken);
+    }
+    // The usual drain runs the effects it starts as it takes them, then stops
+    // with no turn-end work: that much needs none of the rounds' machinery.
+    {
+        Cleanup unwind = [] { drop_round_effects(); };
+        while (taken.action == Take::Started) run_started(taken);
+        std::move(unwind).cancel();
+    }
+    if (taken.action != Take::Stop) run_rounds(taken);
 }
 
 void drain_effects_unbatched() {

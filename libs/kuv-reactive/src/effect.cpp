@@ -6,7 +6,6 @@ namespace kuv {
 void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept {
     NodeSlot* node = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
-    run.body = nullptr;
     if (!node) {
         runtime.release_retired_body(key);
         return;
@@ -18,7 +17,7 @@ void run_effect_body(ReactiveKey key, EffectRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);
     };
-    (*run.body)();
+    run.body->run();
     std::move(unwind).cancel();
 }
 
@@ -28,8 +27,8 @@ void finish_effect_run(ReactiveKey key, EffectRun& run) {
     end_effect_run(*runtime, key, run, true);
 }
 
-Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) {
-    auto shared = std::make_shared<const EffectBody>(std::move(body));
+Effect detail::create_effect_node(std::unique_ptr<const EffectRunner> body, std::uint8_t priority,
+                                  const CreationSite& site) {
     ReactiveKey key;
     EffectRun run;
     bool begun;
@@ -37,7 +36,7 @@ Effect create_effect(EffectBody body, std::uint8_t priority, CreationSite site) 
         HeldRuntime runtime;
         key = runtime->create_node(NodeKind::Effect, runtime->current_owner, site);
         NodeSlot& node = runtime->nodes.at(key);
-        node.effect = std::move(shared);
+        node.effect = std::move(body);
         node.priority = priority;
         begun = begin_effect_run(*runtime, key, node, run);
     }

@@ -9,8 +9,9 @@ namespace kuv {
 // One run of an effect: its body, which stays in its node (a body that
 // disposes its own effect is kept alive until it returns: see
 // `ReactiveRuntime::retired_bodies`), and the owner to restore afterwards.
+// Set by begin_effect_run, read only for a run it began.
 struct EffectRun {
-    const EffectBody* body = nullptr;
+    const detail::EffectRunner* body;
     ReactiveKey saved_owner;
 };
 

@@ -64,8 +64,8 @@ enum class Begun { Nothing, Cleanups, Run };
 }
 
 // With the runtime held: ends the run and gives the computation back;
-// answers the memo while live.
-NodeSlot* end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
+// answers the memo while live. Inline: every link of a chain ends a run.
+[[gnu::always_inline]] inline NodeSlot* end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
     NodeSlot* memo = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
     if (memo && !memo->compute) memo->compute = std::move(run.compute);

@@ -108,7 +108,8 @@ void reset_transient_state() noexcept {
 }
 
 void install_flush_scheduler(FlushScheduler scheduler) {
-    auto shared = std::make_shared<FlushScheduler>(std::move(scheduler));
+    // An empty scheduler is kept as none: a write then has nothing to call.
+    auto shared = scheduler ? std::make_shared<FlushScheduler>(std::move(scheduler)) : nullptr;
     std::shared_ptr<FlushScheduler> earlier;
     {
         HeldRuntime runtime;

@@ -10,6 +10,7 @@
 // cheaper.
 #pragma once
 
+#include "observer_stack.hpp"
 #include "slot_arena.hpp"
 
 #include <kuv/base/once_fn.hpp>
@@ -57,7 +58,7 @@ struct NodeSlot {
     std::uint32_t sources_read = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
-    std::shared_ptr<const EffectBody> effect;
+    std::unique_ptr<const detail::EffectRunner> effect;
     std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
     CreationSite site{"", 0, 0};
@@ -81,13 +82,6 @@ struct OwnerEntry {
     ReactiveKey parent = ReactiveKey::null();
     std::vector<ContextEntry> context;
     std::uint32_t depth = 0;
-};
-
-// An observer-stack entry: the node running now, or the untracked marker
-// (version 0), with the serial of that run.
-struct ObserverFrame {
-    ReactiveKey node;
-    std::uint64_t run;
 };
 
 inline constexpr ReactiveKey untracked_marker{0, 0};
@@ -119,7 +113,7 @@ public:
     // stamp, published to the inline read path (t_read_view).
     std::vector<detail::NodeHead> heads;
     SlotArena<OwnerEntry> owners;
-    std::vector<ObserverFrame> observers;
+    ObserverStack observers;
     std::vector<ReactiveKey> pending;
     // The effects of the drain round that runs now, taken from `pending` in
     // drain order, and the next one to take; the list keeps its capacity
@@ -131,13 +125,14 @@ public:
     DrainOrder last_queued;
     // The bodies of effects removed while they run, each kept until its run
     // ends: a body that disposes its own effect returns before it is released.
-    std::vector<std::pair<ReactiveKey, std::shared_ptr<const EffectBody>>> retired_bodies;
+    std::vector<std::pair<ReactiveKey, std::unique_ptr<const detail::EffectRunner>>> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     ReactiveKey root_owner;
     ReactiveKey current_owner;
     std::uint64_t clock = 1;
     std::uint64_t next_sequence = 0;
+    // Null while none is installed; an empty one counts as none.
     std::shared_ptr<FlushScheduler> flush_scheduler;
     std::shared_ptr<void> task_spawner;
     std::type_index task_spawner_type = typeid(void);
@@ -163,8 +158,8 @@ public:
     void push_observer(ReactiveKey key) { push_observer(key, nodes.at(key)); }
     void push_observer(ReactiveKey key, NodeSlot& node);
     void push_untracked_marker() {
-        observers.push_back({untracked_marker, 0});
-        publish_observer();
+        observers.push({untracked_marker, 0});
+        publish_no_observer();
     }
     // Ends the top run (a node's: unlinks the sources it did not read again)
     // and answers the node of that run while it is live.
@@ -205,8 +200,10 @@ public:
     // which source it expects next; called after every change to the
     // observer stack, to the top observer's sources or to the node arena.
     void publish_observer() noexcept;
-    // The same for a known top run and its node (null for none or the marker).
+    // The same for a known top run and its node (null when it is gone).
     void publish_observer(std::uint64_t run, NodeSlot* node) noexcept;
+    // The same for no tracking run on top: none or the untracked marker.
+    void publish_no_observer() noexcept { detail::t_read_view.observer_run = 0; }
     // Makes effects dropped from the queue (by a reset or a throw in the
     // drain) schedulable again by the next write to one of their sources.
     void release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept;
@@ -263,6 +260,12 @@ namespace detail {
 bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
 } // namespace detail
 
+// Whether a run left sources of the last run unread. Compared as addresses:
+// the count of an edge list would take a division by the edge's size.
+inline bool has_unread_sources(const NodeSlot& node) noexcept {
+    return node.sources.data() + node.sources_read != std::to_address(node.sources.end());
+}
+
 // Unlinks the sources a run did not read again. Kept out of the run's end,
 // which most runs reach without anything to unlink.
 [[gnu::noinline]] void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept;
@@ -272,18 +275,26 @@ void run_cleanups(std::vector<CleanupCallback>& cleanups);
 
 // The small steps of every write and every run, inline for their callers.
 
-inline void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
+[[gnu::always_inline]] inline void ReactiveRuntime::push_observer(ReactiveKey key, NodeSlot& node) {
     node.running = true;
     node.sources_read = 0;
     const std::uint64_t run = next_run++;
-    observers.push_back({key, run});
-    publish_observer(run, &node);
+    // The run expects the last run's sources from the first. Taken before the
+    // push, whose store the compiler cannot tell apart from the node's fields.
+    const Edge* first = node.sources.data();
+    const Edge* end = std::to_address(node.sources.end());
+    observers.push({key, run});
+    detail::ReadView& view = detail::t_read_view;
+    view.observer_run = run;
+    view.expected = first;
+    view.expected_end = end;
+    view.sources_read = &node.sources_read;
 }
 
 inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node) noexcept {
     detail::ReadView& view = detail::t_read_view;
     view.observer_run = run;
-    if (!node) {
+    if (!node) [[unlikely]] {
         view.expected = nullptr;
         view.expected_end = nullptr;
         view.sources_read = nullptr;
@@ -295,22 +306,23 @@ inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node)
 }
 
 inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
-    if (observers.empty() || observers.back().node != key) [[unlikely]] {
+    if (observers.back().node != key) [[unlikely]] {
         // A reset emptied the observer stack meanwhile.
         pop_observer();
         NodeSlot* node = nodes.get(key);
         if (node) node->running = false;
         return node;
     }
-    observers.pop_back();
+    observers.pop();
     NodeSlot* node = nodes.get(key);
     if (node) {
         node->running = false;
-        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
+        if (has_unread_sources(*node)) unlink_unread_sources(nodes, *node);
     }
-    // A drain's run leaves the stack empty; a nested one returns to its reader.
-    if (observers.empty())
-        publish_observer(0, nullptr);
+    // A drain's run leaves the stack empty (its top frame of no run); a nested
+    // one returns to its reader.
+    if (observers.back().run == 0)
+        publish_no_observer();
     else
         publish_observer();
     return node;

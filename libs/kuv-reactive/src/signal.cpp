@@ -25,6 +25,21 @@ ReactiveKey create_signal_node(const Owner* owner, CellRef cell, const CreationS
     return key;
 }
 
+namespace {
+
+// With the runtime held, after a change of the node's value that notifies:
+// stamps the node, marks its readers and answers whether the flush
+// scheduler is to be called.
+[[gnu::always_inline]] inline bool notify_changed(ReactiveRuntime& runtime, NodeSlot& node) {
+    node.changed_at = runtime.stamp();
+    runtime.mark_dirty(node, NodeState::Dirty);
+    if (runtime.batch_depth != 0 || runtime.draining || runtime.flush_scheduled) return false;
+    runtime.flush_scheduled = true;
+    return runtime.flush_scheduler != nullptr;
+}
+
+} // namespace
+
 CellRef tracked_value_cell(ReactiveKey key) {
     HeldRuntime runtime;
     if (!runtime->nodes.contains(key)) return {};
@@ -34,18 +49,18 @@ CellRef tracked_value_cell(ReactiveKey key) {
     return cell;
 }
 
-void track_read(ReactiveKey key) {
+ValueCell* track_read(ReactiveKey key, ValueCell* cell) {
     HeldRuntime runtime;
     runtime->track(key);
+    return cell;
 }
 
-std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
-    std::shared_ptr<FlushScheduler> scheduler;
+bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) {
     HeldRuntime runtime;
     NodeSlot* node = runtime->nodes.get(key);
     // Nothing can dispose the node while the runtime is held: the cell stays.
     ValueCell* cell = node ? runtime->head(key).cell.get() : nullptr;
-    if (!cell) return scheduler;
+    if (!cell) return false;
     ValueCell& value = *cell;
     if (!value.is_free())
         throw Panic(
@@ -59,14 +74,22 @@ std::shared_ptr<FlushScheduler> write_value(ReactiveKey key, const std::type_inf
         notify = change.apply(change.context, value);
     }
     // The change ran with the runtime held: the node is still where it was.
-    if (!notify) return scheduler;
-    node->changed_at = runtime->stamp();
-    runtime->mark_dirty(*node, NodeState::Dirty);
-    if (runtime->batch_depth == 0 && !runtime->draining && !runtime->flush_scheduled) {
-        runtime->flush_scheduled = true;
+    return notify && notify_changed(*runtime, *node);
+}
+
+bool notify_written(ReactiveKey key) {
+    HeldRuntime runtime;
+    NodeSlot* node = runtime->nodes.get(key);
+    return node && notify_changed(*runtime, *node);
+}
+
+void request_flush() {
+    std::shared_ptr<FlushScheduler> scheduler;
+    {
+        HeldRuntime runtime;
         scheduler = runtime->flush_scheduler;
     }
-    return scheduler;
+    if (scheduler) (*scheduler)();
 }
 
 void enter_batch() {

@@ -2,6 +2,8 @@
 // version is odd while occupied and even while vacant; removing an entry bumps
 // it, so every key of the removed entry stays stale even after reuse. Freed
 // slots are reused last in, first out. Slot 0 is a sentinel, never occupied.
+// Keys come only from `insert`, so their versions are odd: a key matching its
+// slot's version names a live entry, with no test of the version's parity.
 #pragma once
 
 #include <kuv/base/panic.hpp>
@@ -19,7 +21,9 @@ namespace kuv {
 template <class Entry>
 class SlotArena {
 public:
-    SlotArena() { m_slots.push_back(Slot{0, 0, Entry{}}); }
+    // The sentinel's version is even and not 0, so neither the untracked
+    // marker (version 0) nor any issued key matches it.
+    SlotArena() { m_slots.push_back(Slot{sentinel_version, 0, Entry{}}); }
 
     ReactiveKey insert(Entry entry) {
         const std::uint32_t count = m_slot_count;
@@ -42,7 +46,7 @@ public:
     }
 
     bool contains(ReactiveKey key) const noexcept {
-        return key.index < m_slot_count && m_slots[key.index].version == key.version && (key.version & 1u);
+        return key.index < m_slot_count && m_slots[key.index].version == key.version;
     }
 
     Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.index].entry : nullptr; }
@@ -73,6 +77,8 @@ public:
     std::uint32_t free_head() const noexcept { return m_free_head; }
 
 private:
+    static constexpr std::uint32_t sentinel_version = 2;
+
     // The version leads, so checking a key and reading the entry's first
     // fields touch one cache line.
     struct Slot {

@@ -57,26 +57,27 @@ void unlink_unread_sources(SlotArena<NodeSlot>& nodes, NodeSlot& node) noexcept 
 }
 
 void ReactiveRuntime::publish_observer() noexcept {
-    const std::uint64_t run = observers.empty() ? 0 : observers.back().run;
-    publish_observer(run, run == 0 ? nullptr : nodes.get(observers.back().node));
+    const ObserverFrame& top = observers.back();
+    if (top.run == 0)
+        publish_no_observer();
+    else
+        publish_observer(top.run, nodes.get(top.node));
 }
-
 
 NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     if (observers.empty()) return nullptr;
     const ObserverFrame frame = observers.back();
-    observers.pop_back();
+    observers.pop();
     NodeSlot* node = frame.node.version == 0 ? nullptr : nodes.get(frame.node);
     if (node) {
         node->running = false;
-        if (node->sources.size() > node->sources_read) unlink_unread_sources(nodes, *node);
+        if (has_unread_sources(*node)) unlink_unread_sources(nodes, *node);
     }
     publish_observer();
     return node;
 }
 
 void ReactiveRuntime::track(ReactiveKey source) {
-    if (observers.empty()) return;
     const ObserverFrame frame = observers.back();
     if (frame.node.version == 0 || frame.node == source) return;
     NodeSlot& observer = nodes.at(frame.node);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,41 @@ TEST(Signal, WriteGuardRefusesWritesDuringAReadOfTheSameSignal) {
         EXPECT_EQ(a.get_untracked(), 1);
         EXPECT_EQ(b.get_untracked(), 2);
         EXPECT_EQ(*runs, 1);
+    });
+}
+
+TEST(Signal, AChangeRunsWithTheRuntimeTakenAndOneThatEndsInAThrowLeavesTheSignalWritable) {
+    run_fresh([] {
+        Signal<int> a{1};
+        Signal<int> other{1};
+        auto runs = count_runs(a);
+        struct Case {
+            const char* name;
+            std::function<void(int&)> change;
+            std::string message;
+        };
+        const Case cases[] = {
+            {"a read in the change", [&](int&) { other.get(); }, testing::already_borrowed},
+            {"a write in the change", [&](int&) { other.set(2); }, testing::already_borrowed},
+            {"a change that throws after changing", [](int& v) {
+                 v = 9;
+                 throw Panic("stop");
+             },
+             "stop"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(panic_message([&] { a.update(c.change); }), c.message);
+            drain_effects();
+            // Nothing was notified; the signal is free to read and to write again.
+            EXPECT_EQ(*runs, 1);
+            EXPECT_EQ(other.get(), 1);
+        }
+        EXPECT_EQ(a.get_untracked(), 9);
+        a.set(3);
+        drain_effects();
+        EXPECT_EQ(*runs, 2);
+        EXPECT_EQ(a.get_untracked(), 3);
     });
 }
 

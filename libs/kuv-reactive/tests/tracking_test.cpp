@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -242,6 +245,72 @@ TEST(Tracking, RepeatedWritesQueueADependentEffectOnce) {
             EXPECT_EQ(runtime.pending, std::vector{effect.key()});
             EXPECT_TRUE(runtime.nodes.at(effect.key()).queued);
         });
+        drain_effects();
+        EXPECT_EQ(runs, 2);
+    });
+}
+
+// Effects nested `depth` deep: each one's first run creates the next, then
+// reads a signal of its own, so every read comes after deeper runs ended.
+// The innermost one's first run calls `innermost`.
+struct NestedEffects {
+    std::vector<Signal<int>> signals;
+    std::vector<Effect> effects;
+    std::vector<int> runs;
+};
+
+void create_nested(NestedEffects& nested, std::size_t level, std::size_t depth, const std::function<void()>& innermost) {
+    nested.effects[level] = create_effect([&nested, level, depth, innermost, first = true]() mutable {
+        ++nested.runs[level];
+        if (std::exchange(first, false)) {
+            if (level + 1 < depth)
+                create_nested(nested, level + 1, depth, innermost);
+            else
+                innermost();
+        }
+        nested.signals[level].get();
+    });
+}
+
+NestedEffects nest_effects(std::size_t depth, const std::function<void()>& innermost = [] {}) {
+    NestedEffects nested;
+    for (std::size_t level = 0; level < depth; ++level) nested.signals.emplace_back(0);
+    nested.effects.resize(depth);
+    nested.runs.resize(depth);
+    create_nested(nested, 0, depth, innermost);
+    return nested;
+}
+
+TEST(Tracking, RunsNestedFarDeeperThanUsualRecordTheirReadsOnTheirOwnObserver) {
+    run_fresh([] {
+        constexpr std::size_t depth = 150;
+        NestedEffects nested = nest_effects(depth);
+        for (std::size_t level = 0; level < depth; ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(sources_of(nested.effects[level].key()), std::vector{nested.signals[level].key()});
+        }
+        nested.signals[depth - 1].set(1);
+        nested.signals[7].set(1);
+        drain_effects();
+        std::vector<int> expected(depth, 1);
+        expected[depth - 1] = expected[7] = 2;
+        EXPECT_EQ(nested.runs, expected);
+        EXPECT_TRUE(inspect([](ReactiveRuntime& runtime) { return runtime.observers.empty(); }));
+    });
+}
+
+TEST(Tracking, AThrowFromADeeplyNestedRunEndsEveryRunItLeaves) {
+    run_fresh([] {
+        constexpr std::size_t depth = 150;
+        EXPECT_THROW(nest_effects(depth, [] { throw std::runtime_error("innermost"); }), std::runtime_error);
+        EXPECT_TRUE(inspect([](ReactiveRuntime& runtime) { return runtime.observers.empty(); }));
+        Signal<int> source{0};
+        int runs = 0;
+        create_effect([&] {
+            source.get();
+            ++runs;
+        });
+        source.set(1);
         drain_effects();
         EXPECT_EQ(runs, 2);
     });

@@ -13,8 +13,11 @@
 #include <kuv/base/once_fn.hpp>
 #include <kuv/reactive/key.hpp>
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace kuv {
 
@@ -35,10 +38,40 @@ private:
     ReactiveKey m_key;
 };
 
+namespace detail {
+// An effect's body: one virtual call on its own callable, as a memo's
+// computation is.
+class EffectRunner {
+public:
+    EffectRunner() = default;
+    EffectRunner(const EffectRunner&) = delete;
+    EffectRunner& operator=(const EffectRunner&) = delete;
+    virtual ~EffectRunner() = default;
+    virtual void run() const = 0;
+};
+
+template <class F>
+class EffectCallable final : public EffectRunner {
+public:
+    explicit EffectCallable(F body) : m_body(std::move(body)) {}
+    void run() const override { m_body(); }
+
+private:
+    mutable F m_body;
+};
+
+Effect create_effect_node(std::unique_ptr<const EffectRunner> body, std::uint8_t priority, const CreationSite& site);
+} // namespace detail
+
 // Creates the effect under the current owner and runs its body at once (even
 // inside a batch or a drain), unless that owner is gone. Lower priorities run
 // first in the drain; 1 is the usual value.
-Effect create_effect(EffectBody body, std::uint8_t priority = 1, CreationSite site = {});
+template <class F>
+    requires std::invocable<F&>
+Effect create_effect(F body, std::uint8_t priority = 1, CreationSite site = {}) {
+    return detail::create_effect_node(std::make_unique<const detail::EffectCallable<F>>(std::move(body)), priority,
+                                      site);
+}
 
 // Runs the calling thread's pending effects, turn-end callbacks and turn
 // hooks (see above). Returns at once when a drain's effect phase is already

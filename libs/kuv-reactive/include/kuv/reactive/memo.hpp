@@ -62,11 +62,16 @@ public:
         // is up to date would repeat the read's own checks.
         if (const detail::TypedCell<T>* typed = detail::inline_cell<T, true>(m_key)) [[likely]]
             return typed->value;
+        return refresh_and_get();
+    }
+
+private:
+    // Out of line, so the inline path of get saves no registers for it.
+    [[gnu::noinline]] T refresh_and_get() const {
         detail::refresh_memo(m_key);
         return detail::copy_value<T, true>(m_key, m_site);
     }
 
-private:
     // A spare cell holds an old value until the next run; only a value that
     // owns nothing beyond its bytes may wait there.
     static constexpr bool reuses_cells = std::is_trivially_destructible_v<T> && std::is_move_assignable_v<T>;

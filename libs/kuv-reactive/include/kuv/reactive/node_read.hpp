@@ -62,7 +62,7 @@ struct ReadView {
     // A re-run mostly reads its sources in the last run's order. The edges of
     // that run not read again yet, from the next one expected, and the
     // observer's count of sources read again: reading the expected source
-    // only advances them.
+    // only advances them. Left as they are, unread, while `observer_run` is 0.
     const Edge* expected = nullptr;
     const Edge* expected_end = nullptr;
     std::uint32_t* sources_read = nullptr;
@@ -76,13 +76,14 @@ extern constinit thread_local ReadView t_read_view;
 // nothing (and records nothing) when the node is gone or holds no value.
 CellRef tracked_value_cell(ReactiveKey node);
 
-// Records the current observer's read of a live node.
-void track_read(ReactiveKey node);
+// Records the current observer's read of a live node and answers `cell`, its
+// value cell: the inline read then keeps nothing of its own across the call.
+ValueCell* track_read(ReactiveKey node, ValueCell* cell);
 
-// The node's cell when the inline path can serve the read, having recorded
-// the read when `Tracked`; otherwise null and nothing recorded.
-template <class T, bool Tracked>
-TypedCell<T>* inline_cell(ReactiveKey node) {
+// The node's head when the inline path can serve it now: the runtime is
+// free and the node live, holding a value of type T; otherwise null.
+template <class T>
+[[gnu::always_inline]] inline NodeHead* inline_head(ReactiveKey node) {
     ReadView& view = t_read_view;
     // The index taken from the key as one word: taken field by field, it
     // costs a round trip through a vector register.
@@ -92,24 +93,35 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     NodeHead& head = view.heads[index];
     if (head.key != node) [[unlikely]]
         return nullptr;
-    ValueCell* cell = head.cell.get();
     // Another type may be the same one named apart (across shared objects):
     // the out-of-line path compares names.
-    if (&cell->type() != &typeid(T)) [[unlikely]]
+    if (&head.cell.get()->type() != &typeid(T)) [[unlikely]]
         return nullptr;
-    auto* typed = static_cast<TypedCell<T>*>(cell);
+    return &head;
+}
+
+// The node's cell when the inline path can serve the read, having recorded
+// the read when `Tracked`; otherwise null and nothing recorded.
+template <class T, bool Tracked>
+TypedCell<T>* inline_cell(ReactiveKey node) {
+    NodeHead* found = inline_head<T>(node);
+    if (!found) [[unlikely]]
+        return nullptr;
+    NodeHead& head = *found;
+    ValueCell* cell = head.cell.get();
     if constexpr (Tracked) {
+        ReadView& view = t_read_view;
         if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             if (view.expected != view.expected_end && view.expected->node == node) {
                 head.tracked_in_run = view.observer_run;
                 ++view.expected;
                 ++*view.sources_read;
             } else {
-                track_read(node);
+                cell = track_read(node, cell);
             }
         }
     }
-    return typed;
+    return static_cast<TypedCell<T>*>(cell);
 }
 
 // Whether the inline path may serve a read of the node now; for a memo,
@@ -160,6 +172,18 @@ auto read(ReactiveKey node, const CreationSite& site, F&& reader) {
     return std::forward<F>(reader)(std::as_const(typed->value));
 }
 
+// copy_value when the inline path cannot serve the read. Out of line, so the
+// inline path saves no registers for it.
+template <class T, bool Tracked>
+[[gnu::noinline]] T copy_value_slow(ReactiveKey node, const CreationSite& site) {
+    const auto copy = [](const T& value) { return value; };
+    if constexpr (Tracked) {
+        return read<T>(node, site, copy);
+    } else {
+        return untracked([&] { return read<T>(node, site, copy); });
+    }
+}
+
 // A copy of the node's value, tracked or not; a gone node is the
 // disposed-read panic naming `site`.
 template <class T, bool Tracked>
@@ -168,12 +192,7 @@ T copy_value(ReactiveKey node, const CreationSite& site) {
     // reactive code: the inline path needs neither a borrow nor a reference.
     if (const TypedCell<T>* typed = inline_cell<T, Tracked>(node)) [[likely]]
         return typed->value;
-    const auto copy = [](const T& value) { return value; };
-    if constexpr (Tracked) {
-        return read<T>(node, site, copy);
-    } else {
-        return untracked([&] { return read<T>(node, site, copy); });
-    }
+    return copy_value_slow<T, Tracked>(node, site);
 }
 
 } // namespace kuv::detail

@@ -42,10 +42,41 @@ struct ChangeRef {
     void* context;
     bool (*apply)(void* context, ValueCell& cell);
 };
-// The write step: applies the change when the node is live and holds a value
-// of `type`, notifies when the change says so, and answers the flush
-// scheduler to call once everything is released (or null).
-std::shared_ptr<FlushScheduler> write_value(ReactiveKey node, const std::type_info& type, ChangeRef change);
+// The write step out of line (Signal::write runs the usual case inline):
+// applies the change when the node is live and holds a value of `type`,
+// notifies when the change says so, and answers whether the flush
+// scheduler is to be called (through request_flush) once everything is
+// released. Most writes call none, so they copy none.
+bool write_value(ReactiveKey node, const std::type_info& type, ChangeRef change);
+// Calls the installed flush scheduler.
+void request_flush();
+
+// After an inline write step that notifies: stamps the live node, marks its
+// readers and answers as write_value does.
+bool notify_written(ReactiveKey node);
+
+// The inline write step's hold on the runtime and on the cell being written,
+// both given back at the end of its scope, also on a throw. Taking the
+// runtime is what a bookkeeping step does: the read view has no readable
+// heads meanwhile, so a reactive operation in the change panics as it would
+// in the out-of-line step.
+class InlineWriteHold {
+public:
+    explicit InlineWriteHold(ValueCell& cell) noexcept : m_cell(cell) {
+        t_read_view.readable_count = 0;
+        cell.begin_write();
+    }
+    InlineWriteHold(const InlineWriteHold&) = delete;
+    InlineWriteHold& operator=(const InlineWriteHold&) = delete;
+    ~InlineWriteHold() {
+        m_cell.end_write();
+        ReadView& view = t_read_view;
+        view.readable_count = view.head_count;
+    }
+
+private:
+    ValueCell& m_cell;
+};
 
 void enter_batch();
 // Leaves a batch normally: at depth 0 drains what is pending.
@@ -123,10 +154,31 @@ public:
             return true;
         }));
     }
-    // The write step: `change(T&)` answers whether to notify. Answers the
-    // flush scheduler that the caller must call (or null).
+    // The write step: `change(T&)` answers whether to notify. Answers
+    // whether the caller must call detail::request_flush, which it does once
+    // it has released what the change used.
     template <class F>
-    [[nodiscard]] std::shared_ptr<FlushScheduler> write(F&& change) const {
+    [[nodiscard]] bool write(F&& change) const {
+        // A live signal of this type whose value no read holds is written
+        // inline; everything else (the write-guard panic, a gone signal,
+        // another type, the runtime in use) takes the out-of-line step.
+        detail::NodeHead* head = detail::inline_head<T>(m_key);
+        if (!head || !head->cell.get()->is_free()) [[unlikely]]
+            return write_out_of_line(change);
+        auto& cell = static_cast<detail::TypedCell<T>&>(*head->cell.get());
+        bool notify;
+        {
+            detail::InlineWriteHold hold(cell);
+            notify = std::forward<F>(change)(cell.value);
+        }
+        return notify && detail::notify_written(m_key);
+    }
+
+private:
+    Signal(ReactiveKey key, CreationSite site) noexcept : m_key(key), m_site(site) {}
+    // Out of line, so the inline write saves no registers for it.
+    template <class F>
+    [[gnu::noinline]] bool write_out_of_line(F& change) const {
         using Change = std::remove_reference_t<F>;
         detail::ChangeRef ref{const_cast<void*>(static_cast<const void*>(std::addressof(change))),
                               [](void* context, detail::ValueCell& cell) -> bool {
@@ -135,11 +187,9 @@ public:
                               }};
         return detail::write_value(m_key, typeid(T), ref);
     }
-
-private:
-    Signal(ReactiveKey key, CreationSite site) noexcept : m_key(key), m_site(site) {}
-    static void call(const std::shared_ptr<FlushScheduler>& scheduler) {
-        if (scheduler && *scheduler) (*scheduler)();
+    static void call(bool flush) {
+        if (flush) [[unlikely]]
+            detail::request_flush();
     }
 
     ReactiveKey m_key;
