@@ -179,6 +179,8 @@ public:
     // Marks one node; answers whether its readers are to be marked too (a memo).
     bool mark(const DirtyMark& mark, NodeSlot& node);
     void queue_effect(ReactiveKey key, NodeSlot& effect);
+    // Queues an effect on a full pending list, growing it first.
+    [[gnu::noinline, gnu::cold]] void push_pending_growing(ReactiveKey key);
     // Takes the pending list, in drain order.
     void take_pending(std::vector<ReactiveKey>& taken);
     // Takes the only pending effect, which needs no ordering.
@@ -347,7 +349,10 @@ inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
     // last run's, as if the run had started without it.
     if (node.running && mark.source_position >= node.sources_read) return false;
     node.state = mark.level;
-    if (node.kind == NodeKind::Effect) queue_effect(mark.node, node);
+    if (node.kind == NodeKind::Effect) {
+        queue_effect(mark.node, node);
+        return false;
+    }
     if (node.kind != NodeKind::Memo) return false;
     // Its readers bring it up to date first.
     head(mark.node).set_current(mark.node, false);
@@ -355,13 +360,19 @@ inline bool ReactiveRuntime::mark(const DirtyMark& mark, NodeSlot& node) {
 }
 
 // Flattened: left to itself the compiler calls the queue's push_back out of
-// line in the write, which costs more than the push.
+// line in the write, which costs more than the push. A full queue grows out
+// of line first, so the push left inline never reallocates and the write
+// keeps no registers for a reallocation.
 [[gnu::flatten]] inline void ReactiveRuntime::queue_effect(ReactiveKey key, NodeSlot& effect) {
     if (effect.queued) return;
     effect.queued = true;
     const DrainOrder order{effect.priority, effect.depth, effect.sequence};
     if (!pending.empty() && order < last_queued) pending_in_order = false;
     last_queued = order;
+    if (std::to_address(pending.end()) == pending.data() + pending.capacity()) [[unlikely]] {
+        push_pending_growing(key);
+        return;
+    }
     pending.push_back(key);
 }
 

@@ -125,6 +125,11 @@ void ReactiveRuntime::mark_subscribers(const NodeSlot& changed, NodeState level)
     }
 }
 
+void ReactiveRuntime::push_pending_growing(ReactiveKey key) {
+    pending.reserve(std::max<std::size_t>(16, 2 * pending.capacity()));
+    pending.push_back(key);
+}
+
 void ReactiveRuntime::take_pending(std::vector<ReactiveKey>& taken) {
     // A short list is copied: swapping reads both ends of `pending` in one
     // wide load, which stalls on the write that has just queued an effect.

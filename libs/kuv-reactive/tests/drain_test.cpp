@@ -355,6 +355,33 @@ TEST(Effect, EffectsQueuedOneAtATimeRunInTurnOnceEach) {
     });
 }
 
+TEST(Effect, OneWriteQueueingManyEffectsRunsEachOnceInDrainOrder) {
+    run_fresh([] {
+        // Enough effects for the queue to grow several times while one write
+        // queues them, half of them out of order.
+        constexpr int count = 150;
+        Signal<int> source{0};
+        std::vector<int> order;
+        for (int index = 0; index < count; ++index) {
+            const auto priority = static_cast<std::uint8_t>(index % 2 == 0 ? 1 : 0);
+            create_effect(
+                [&, index] {
+                    source.get();
+                    order.push_back(index);
+                },
+                priority);
+        }
+        drain_effects();  // the runs the creations queued
+        order.clear();
+        source.set(1);
+        drain_effects();
+        std::vector<int> expected;
+        for (int index = 1; index < count; index += 2) expected.push_back(index);
+        for (int index = 0; index < count; index += 2) expected.push_back(index);
+        EXPECT_EQ(order, expected);
+    });
+}
+
 TEST(Effect, LoneEffectThatThrowsRunsAgainOnTheNextWriteAfterAReset) {
     run_fresh([] {
         Signal<int> source{0};
