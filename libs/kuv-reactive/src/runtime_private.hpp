@@ -319,7 +319,10 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
     NodeSlot* node = nodes.get(key);
     if (node) {
         node->running = false;
-        if (has_unread_sources(*node)) unlink_unread_sources(nodes, *node);
+        // The read view follows the run on top to its end: the sources it
+        // still expects are the ones the run left unread.
+        const detail::ReadView& view = detail::t_read_view;
+        if (view.expected != view.expected_end) unlink_unread_sources(nodes, *node);
     }
     // A drain's run leaves the stack empty (its top frame of no run); a nested
     // one returns to its reader.

@@ -230,6 +230,44 @@ TEST(Tracking, SourcesReadInAnotherOrderOrNoLongerReadAreRelinkedConsistently) {
     });
 }
 
+TEST(Tracking, SourcesLeftUnreadAfterNestedRunsAreUnlinkedWhenTheRunEnds) {
+    run_fresh([] {
+        Signal<int> first{0};
+        Signal<int> second{0};
+        Signal<int> third{0};
+        Signal<bool> wide{true};
+        Memo<int> doubled([&] { return 2 * first.get(); });
+        int runs = 0;
+        Effect effect = create_effect([&] {
+            ++runs;
+            first.get();
+            // Nested runs between the reads: an untracked read, then a memo
+            // that recomputes inside this run.
+            untracked([&] { return third.get(); });
+            doubled.get();
+            if (wide.get()) {
+                second.get();
+                third.get();
+            }
+        });
+        EXPECT_EQ(sources_of(effect.key()),
+                  (std::vector{first.key(), doubled.key(), wide.key(), second.key(), third.key()}));
+        batch([&] {
+            wide.set(false);
+            first.set(1);
+        });
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(sources_of(effect.key()), (std::vector{first.key(), doubled.key(), wide.key()}));
+        expect_edges_consistent(effect.key());
+        EXPECT_TRUE(subscribers_of(second.key()).empty());
+        EXPECT_TRUE(subscribers_of(third.key()).empty());
+        second.set(1);
+        third.set(1);
+        drain_effects();
+        EXPECT_EQ(runs, 2);
+    });
+}
+
 TEST(Tracking, RepeatedWritesQueueADependentEffectOnce) {
     run_fresh([] {
         Signal<int> a{0};
