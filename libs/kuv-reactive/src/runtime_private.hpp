@@ -237,6 +237,9 @@ public:
             m_runtime = &take_runtime_slow();
         }
     }
+    // Adopts the runtime a caller has taken already (the inline write step).
+    struct Adopt {};
+    [[gnu::always_inline]] explicit HeldRuntime(Adopt) : m_runtime(t_runtime.if_created()) {}
     HeldRuntime(const HeldRuntime&) = delete;
     HeldRuntime& operator=(const HeldRuntime&) = delete;
     [[gnu::always_inline]] ~HeldRuntime() {
@@ -281,16 +284,15 @@ void run_cleanups(std::vector<CleanupCallback>& cleanups);
     node.running = true;
     node.sources_read = 0;
     const std::uint64_t run = next_run++;
-    // The run expects the last run's sources from the first. Taken before the
-    // push, whose store the compiler cannot tell apart from the node's fields.
-    const Edge* first = node.sources.data();
-    const Edge* end = std::to_address(node.sources.end());
-    observers.push({key, run});
+    // The run expects the last run's sources from the first. Published before
+    // the push, whose store the compiler cannot tell apart from the node's
+    // fields: nothing reads the view in between.
     detail::ReadView& view = detail::t_read_view;
-    view.observer_run = run;
-    view.expected = first;
-    view.expected_end = end;
+    view.expected = node.sources.data();
+    view.expected_end = std::to_address(node.sources.end());
     view.sources_read = &node.sources_read;
+    observers.push({key, run});
+    view.observer_run = run;
 }
 
 inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node) noexcept {

@@ -78,7 +78,7 @@ bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) 
 }
 
 bool notify_written(ReactiveKey key) {
-    HeldRuntime runtime;
+    HeldRuntime runtime{HeldRuntime::Adopt{}};
     NodeSlot* node = runtime->nodes.get(key);
     return node && notify_changed(*runtime, *node);
 }

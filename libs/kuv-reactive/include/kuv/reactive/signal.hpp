@@ -51,15 +51,17 @@ bool write_value(ReactiveKey node, const std::type_info& type, ChangeRef change)
 // Calls the installed flush scheduler.
 void request_flush();
 
-// After an inline write step that notifies: stamps the live node, marks its
-// readers and answers as write_value does.
+// After an inline write step that notifies, with the runtime it took still
+// taken: stamps the live node, marks its readers, gives the runtime back
+// (also on a throw) and answers as write_value does.
 bool notify_written(ReactiveKey node);
 
 // The inline write step's hold on the runtime and on the cell being written,
-// both given back at the end of its scope, also on a throw. Taking the
-// runtime is what a bookkeeping step does: the read view has no readable
-// heads meanwhile, so a reactive operation in the change panics as it would
-// in the out-of-line step.
+// both given back at the end of its scope, also on a throw, unless the
+// runtime is handed on to the notification. Taking the runtime is what a
+// bookkeeping step does: the read view has no readable heads meanwhile, so a
+// reactive operation in the change panics as it would in the out-of-line
+// step.
 class InlineWriteHold {
 public:
     explicit InlineWriteHold(ValueCell& cell) noexcept : m_cell(cell) {
@@ -69,13 +71,23 @@ public:
     InlineWriteHold(const InlineWriteHold&) = delete;
     InlineWriteHold& operator=(const InlineWriteHold&) = delete;
     ~InlineWriteHold() {
+        if (m_handed_on) return;
         m_cell.end_write();
         ReadView& view = t_read_view;
         view.readable_count = view.head_count;
     }
 
+    // Ends the write of the cell and notifies with the runtime still taken:
+    // the notification need not take it again.
+    bool notify(ReactiveKey node) {
+        m_cell.end_write();
+        m_handed_on = true;
+        return notify_written(node);
+    }
+
 private:
     ValueCell& m_cell;
+    bool m_handed_on = false;
 };
 
 void enter_batch();
@@ -166,12 +178,9 @@ public:
         if (!head || !head->cell.get()->is_free()) [[unlikely]]
             return write_out_of_line(change);
         auto& cell = static_cast<detail::TypedCell<T>&>(*head->cell.get());
-        bool notify;
-        {
-            detail::InlineWriteHold hold(cell);
-            notify = std::forward<F>(change)(cell.value);
-        }
-        return notify && detail::notify_written(m_key);
+        detail::InlineWriteHold hold(cell);
+        if (!std::forward<F>(change)(cell.value)) return false;
+        return hold.notify(m_key);
     }
 
 private:
