@@ -21,7 +21,8 @@ enum class Take { Started, Run, Check, Capped, EndRound, Stop };
 // Filled by each take as its action needs: a drain sets up no more of it
 // than its first take writes.
 struct Taken {
-    Take action = Take::Stop;
+    // Set by every take before it is read.
+    Take action;
     ReactiveKey key;
     // For Check: the effect's last run.
     std::uint64_t ran_at;
@@ -138,10 +139,11 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 // Runs the body of a started run with the runtime free; the run ends and
 // the next effect is taken in one step.
 [[gnu::always_inline]] inline void run_started(Taken& taken) {
-    const ReactiveKey key = taken.key;
-    run_effect_body(key, taken.run);
+    run_effect_body(taken.key, taken.run);
+    // The key read again from the record: kept across the body, it would
+    // hold registers the drain saves on every call.
     HeldRuntime runtime;
-    end_effect_run(*runtime, key, taken.run, true);
+    end_effect_run(*runtime, taken.key, taken.run, true);
     take_next(*runtime, taken);
 }
 
