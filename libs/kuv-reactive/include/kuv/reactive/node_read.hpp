@@ -77,8 +77,9 @@ extern constinit thread_local ReadView t_read_view;
 CellRef tracked_value_cell(ReactiveKey node);
 
 // Records the current observer's read of a live node and answers `cell`, its
-// value cell: the inline read then keeps nothing of its own across the call.
-ValueCell* track_read(ReactiveKey node, ValueCell* cell);
+// value cell: the inline read then keeps nothing of its own across the call,
+// not even what its fallback would need, as the answer is never null.
+[[gnu::returns_nonnull]] ValueCell* track_read(ReactiveKey node, ValueCell* cell);
 
 // The node's head when the inline path can serve it now: the runtime is
 // free and the node live, holding a value of type T; otherwise null.
