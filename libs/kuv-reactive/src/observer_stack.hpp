@@ -12,6 +12,10 @@
 
 namespace kuv {
 
+// The node of a frame that records no reads: the untracked marker's and the
+// bottom frame's.
+inline constexpr ReactiveKey untracked_marker{0, 0};
+
 // An observer-stack entry: the node running now, or the untracked marker
 // (version 0), with the serial of that run.
 struct ObserverFrame {
@@ -28,7 +32,7 @@ public:
         : m_block(std::make_unique<ObserverFrame[]>(initial_capacity)),
           m_top(m_block.get() + 1),
           m_end(m_block.get() + initial_capacity) {
-        m_block[0] = {ReactiveKey{0, 0}, 0};
+        m_block[0] = {untracked_marker, 0};
     }
     ObserverStack(const ObserverStack&) = delete;
     ObserverStack& operator=(const ObserverStack&) = delete;

@@ -84,8 +84,6 @@ struct OwnerEntry {
     std::uint32_t depth = 0;
 };
 
-inline constexpr ReactiveKey untracked_marker{0, 0};
-
 // Where an effect runs in a drain: by priority, then owner depth, then creation.
 struct DrainOrder {
     std::uint8_t priority = 0;
