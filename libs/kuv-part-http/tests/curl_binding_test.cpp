@@ -125,6 +125,8 @@ TEST(ResponseHead, SplitsHeaderLinesAtTheFirstColon) {
     EXPECT_EQ(header_of_line("Location:  http://a/b  "), (Header{"Location", "http://a/b"}));
     EXPECT_EQ(header_of_line("X-Empty:"), (Header{"X-Empty", ""}));
     EXPECT_EQ(header_of_line("no colon here"), std::nullopt);
+    // A broken sequence right before the colon leaves the colon where it was.
+    EXPECT_EQ(header_of_line("X-Bad\xE2: caf\xC3 "), (Header{"X-Bad\xEF\xBF\xBD", "caf\xEF\xBF\xBD"}));
 }
 
 TEST(ResponseHead, ContentLengthOnlyWithoutAContentCoding) {

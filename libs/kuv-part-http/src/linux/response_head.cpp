@@ -1,5 +1,7 @@
 #include "response_head.hpp"
 
+#include <kuv/base/utf8_lossy.hpp>
+
 #include <charconv>
 #include <limits>
 
@@ -41,7 +43,9 @@ std::optional<std::uint16_t> status_of_line(std::string_view line) {
 std::optional<Header> header_of_line(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    return Header{std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))};
+    // Broken sequences never swallow the colon or a space, so each side is
+    // made valid on its own.
+    return Header{utf8::lossy(trimmed(line.substr(0, colon))), utf8::lossy(trimmed(line.substr(colon + 1)))};
 }
 
 std::optional<std::uint64_t> announced_length(const Headers& headers) {

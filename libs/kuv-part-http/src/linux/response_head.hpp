@@ -17,7 +17,8 @@ namespace kuv::http {
 // number; none for a line that is no status line.
 std::optional<std::uint16_t> status_of_line(std::string_view line);
 
-// A header line split at its first colon, both sides trimmed; none without a colon.
+// A header line split at its first colon, both sides trimmed and made valid
+// UTF-8; none without a colon.
 std::optional<Header> header_of_line(std::string_view line);
 
 // The body length the headers announce: none when a content coding other

@@ -64,8 +64,9 @@ std::size_t read_body(BodySource& source, char* buffer, std::size_t size) {
 std::size_t header_callback(char* line, std::size_t size, std::size_t count, void* user) noexcept {
     auto& state = *static_cast<TransferState*>(user);
     const std::size_t length = size * count;
-    std::string text = kuv::utf8::lossy({line, length});
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    // Read in place: only a header's name and value become text of their own.
+    std::string_view text(line, length);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
 
     if (const auto status = status_of_line(text)) {
         state.status = *status;
