@@ -25,6 +25,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -102,26 +104,44 @@ LoopbackServer& server() {
     return instance;
 }
 
-// One GET through the transport, with credit for the whole body. The answer
-// is awaited on one atomic word: a caller parked on it costs one futex wait
-// and the worker one wake, where a mutex and condition variable made the
-// woken caller block again on the mutex the notifier still held.
+// A word one thread parks on until another sets it, with one futex call on
+// each side. A mutex and condition variable made the woken thread block
+// again on the mutex the notifier still held; an atomic's wait spins and
+// yields the processor several times before it parks, which measures a
+// waiting policy rather than a hand-over.
+class WakeWord {
+public:
+    int load() const noexcept { return m_word.load(std::memory_order_acquire); }
+    void set(int value) noexcept {
+        m_word.store(value, std::memory_order_release);
+        ::syscall(SYS_futex, futex(), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    void wait_while(int value) noexcept {
+        while (load() == value) ::syscall(SYS_futex, futex(), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+    }
+
+private:
+    int* futex() noexcept { return reinterpret_cast<int*>(&m_word); }
+
+    std::atomic<int> m_word = 0;
+};
+
+// One GET through the transport, with credit for the whole body; the caller
+// parks until the worker ends it.
 std::size_t transport_get(Transport& transport, const std::string& url) {
-    std::atomic<int> finished = 0;
+    WakeWord finished;
     std::size_t received = 0;  // written by the worker before it sets `finished`
     auto sink = std::make_shared<const std::function<void(TransportEvent)>>([&](TransportEvent event) {
         if (const auto* chunk = std::get_if<event::Chunk>(&event)) received += chunk->bytes.size();
-        if (std::holds_alternative<event::End>(event) || std::holds_alternative<event::Failed>(event)) {
-            finished.store(1, std::memory_order_release);
-            finished.notify_one();
-        }
+        if (std::holds_alternative<event::End>(event) || std::holds_alternative<event::Failed>(event))
+            finished.set(1);
     });
     PreparedRequest request;
     request.method = "GET";
     request.url = url;
     request.connect_timeout = std::chrono::seconds(10);
     transport.start(std::move(request), sink)->grant(1u << 20);
-    finished.wait(0, std::memory_order_acquire);
+    finished.wait_while(0);
     return received;
 }
 
@@ -182,35 +202,33 @@ BENCHMARK_CAPTURE(BM_TransportAgainstEasyHandle, large_100, "/large", 100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The floor under the transport's figure: how long a thread parked on an
-// atomic word, as the worker and a waiting caller are, takes to run again once
-// woken, after it was parked for the given microseconds. A GET through the
-// transport makes two such hand-overs more than one on the calling thread.
+// The floor under the transport's figure: how long one thread takes to hand
+// over to a parked partner and, parked in turn, to run again once the partner
+// hands back, after it ran alone for the given microseconds. A GET through the
+// transport makes this round trip (caller to worker and back) on top of what a
+// GET on the calling thread does.
 void BM_WakeParkedThread(benchmark::State& state) {
-    const auto parked = std::chrono::microseconds(state.range(0));
-    std::atomic<int> token = 0;  // odd: handed to the partner; even: handed back
+    const auto alone = std::chrono::microseconds(state.range(0));
+    WakeWord token;  // odd: handed to the partner; even: handed back; negative: stop
     std::thread partner([&] {
         for (int held = 0;; held += 2) {
-            token.wait(held, std::memory_order_acquire);
-            if (token.load(std::memory_order_acquire) < 0) return;
-            token.store(held + 2, std::memory_order_release);
+            token.wait_while(held);
+            if (token.load() < 0) return;
+            token.set(held + 2);
         }
     });
     int held = 0;
     for (auto _ : state) {
-        const auto until = Clock::now() + parked;
+        const auto until = Clock::now() + alone;
         while (Clock::now() < until) {
         }
-        const auto woken = Clock::now();
-        token.store(held + 1, std::memory_order_release);
-        token.notify_one();
-        // Yielding lets the partner run when both share one processor.
-        while (token.load(std::memory_order_acquire) != held + 2) std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - woken).count());
+        const auto handed = Clock::now();
+        token.set(held + 1);
+        token.wait_while(held + 1);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - handed).count());
         held += 2;
     }
-    token.store(-1, std::memory_order_release);
-    token.notify_one();
+    token.set(-1);
     partner.join();
 }
 
