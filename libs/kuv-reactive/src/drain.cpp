@@ -70,7 +70,7 @@ struct Taken {
 // list is empty. The round ends here if it has no turn-end work (Stop:
 // nothing is pending then); otherwise EndRound.
 void end_taking(ReactiveRuntime& runtime, Taken& taken) {
-    if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
+    if (!runtime.has_turn_end_work) {
         runtime.draining = false;
         runtime.flush_scheduled = false;
         taken.action = Take::Stop;
@@ -117,6 +117,7 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 // drain after a write usually finds one effect queued: it is taken here.
 [[gnu::always_inline]] inline void begin_round(ReactiveRuntime& runtime, Taken& taken) {
     runtime.draining = true;
+    runtime.flush_scheduled = true;
     ++runtime.round_serial;
     // A round starts with an empty round list.
     if (runtime.pending.size() == 1 && take_effect(runtime, runtime.take_lone_pending(), taken)) return;
@@ -191,7 +192,7 @@ bool end_round() {
         runtime->draining = false;
         runtime->flush_scheduled = false;
         hook_count = runtime->turn_hooks.size();
-        callbacks = std::exchange(runtime->turn_end_callbacks, {});
+        callbacks = runtime->take_turn_end_callbacks();
     }
     run_cleanups(callbacks);
     // Hooks are only ever added: the first `hook_count` stay where they are.
@@ -267,7 +268,7 @@ bool defer_to_turn_end(OnceFn<void()> work) {
     {
         HeldRuntime runtime;
         if (runtime->draining || runtime->batch_depth > 0) {
-            runtime->turn_end_callbacks.push_back(std::move(work));
+            runtime->defer_turn_end_work(std::move(work));
             return true;
         }
     }

@@ -126,6 +126,10 @@ public:
     std::vector<std::pair<ReactiveKey, std::unique_ptr<const detail::EffectRunner>>> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
+    // Whether a round's end has callbacks or hooks to run: tested once by
+    // every drain. Kept by defer_turn_end_work, add_turn_hook and
+    // take_turn_end_callbacks.
+    bool has_turn_end_work = false;
     ReactiveKey root_owner;
     ReactiveKey current_owner;
     std::uint64_t clock = 1;
@@ -136,6 +140,7 @@ public:
     std::type_index task_spawner_type = typeid(void);
     std::uint32_t batch_depth = 0;
     bool draining = false;
+    // Also set while draining, so a write tests one flag for both.
     bool flush_scheduled = false;
 
     // Serial of the next observer run (0 is never used) and of drain rounds.
@@ -196,6 +201,10 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
+    // Queues a turn-end callback of the running drain round or batch.
+    void defer_turn_end_work(CleanupCallback work);
+    // Takes the turn-end callbacks queued so far, leaving the hooks.
+    std::vector<CleanupCallback> take_turn_end_callbacks() noexcept;
     // Tells the inline read path which observer run records reads now and
     // which source it expects next; called after every change to the
     // observer stack, to the top observer's sources or to the node arena.

@@ -33,7 +33,8 @@ namespace {
 [[gnu::always_inline]] inline bool notify_changed(ReactiveRuntime& runtime, NodeSlot& node) {
     node.changed_at = runtime.stamp();
     runtime.mark_dirty(node, NodeState::Dirty);
-    if (runtime.batch_depth != 0 || runtime.draining || runtime.flush_scheduled) return false;
+    // A drain under way counts as scheduled.
+    if (runtime.batch_depth != 0 || runtime.flush_scheduled) return false;
     runtime.flush_scheduled = true;
     return runtime.flush_scheduler != nullptr;
 }
@@ -79,8 +80,9 @@ bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) 
 
 bool notify_written(ReactiveKey key) {
     HeldRuntime runtime{HeldRuntime::Adopt{}};
-    NodeSlot* node = runtime->nodes.get(key);
-    return node && notify_changed(*runtime, *node);
+    // The inline write found the node live by its head, and with the
+    // runtime taken since then nothing could remove it.
+    return notify_changed(*runtime, runtime->nodes.known_live(key));
 }
 
 void request_flush() {

@@ -54,6 +54,10 @@ public:
         return contains(key) ? &m_slots[key.index].entry : nullptr;
     }
 
+    // The entry of a key just found live another way, with nothing able to
+    // remove it since: no second check.
+    Entry& known_live(ReactiveKey key) noexcept { return m_slots[key.index].entry; }
+
     // The live entry, or the invalid-key panic.
     Entry& at(ReactiveKey key) {
         if (!contains(key)) panic_invalid_key();
