@@ -9,6 +9,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/reactive/key.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -46,17 +47,18 @@ public:
     }
 
     bool contains(ReactiveKey key) const noexcept {
-        return key.index < m_slot_count && m_slots[key.index].version == key.version;
+        const auto [version, index] = split(key);
+        return index < m_slot_count && m_slots[index].version == version;
     }
 
-    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.index].entry : nullptr; }
+    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[split(key).index].entry : nullptr; }
     const Entry* get(ReactiveKey key) const noexcept {
-        return contains(key) ? &m_slots[key.index].entry : nullptr;
+        return contains(key) ? &m_slots[split(key).index].entry : nullptr;
     }
 
     // The entry of a key just found live another way, with nothing able to
     // remove it since: no second check.
-    Entry& known_live(ReactiveKey key) noexcept { return m_slots[key.index].entry; }
+    Entry& known_live(ReactiveKey key) noexcept { return m_slots[split(key).index].entry; }
 
     // The live entry, or the invalid-key panic.
     Entry& at(ReactiveKey key) {
@@ -82,6 +84,18 @@ public:
 
 private:
     static constexpr std::uint32_t sentinel_version = 2;
+
+    // The key's fields taken from it as one word. Taken field by field, a key
+    // loaded whole often goes through a vector register to be split, which
+    // puts a round trip on the way to every slot.
+    struct KeyParts {
+        std::uint32_t version;
+        std::uint32_t index;
+    };
+    static KeyParts split(ReactiveKey key) noexcept {
+        const auto word = std::bit_cast<std::uint64_t>(key);
+        return {static_cast<std::uint32_t>(word), static_cast<std::uint32_t>(word >> 32)};
+    }
 
     // The version leads, so checking a key and reading the entry's first
     // fields touch one cache line.
