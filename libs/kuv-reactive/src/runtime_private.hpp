@@ -156,7 +156,7 @@ public:
     // Releases the body of a removed effect whose run has ended.
     void release_retired_body(ReactiveKey node) noexcept;
     // The head of a live node.
-    detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
+    detail::NodeHead& head(ReactiveKey node) { return heads[node.slot_index()]; }
     // Starts a run of `node` as the observer of the reads that follow.
     void push_observer(ReactiveKey key) { push_observer(key, nodes.at(key)); }
     void push_observer(ReactiveKey key, NodeSlot& node);

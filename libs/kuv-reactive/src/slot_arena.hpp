@@ -63,17 +63,17 @@ public:
     // The live entry, or the invalid-key panic.
     Entry& at(ReactiveKey key) {
         if (!contains(key)) panic_invalid_key();
-        return m_slots[key.index].entry;
+        return m_slots[split(key).index].entry;
     }
 
     std::optional<Entry> remove(ReactiveKey key) {
         if (!contains(key)) return std::nullopt;
-        Slot& slot = m_slots[key.index];
+        Slot& slot = m_slots[split(key).index];
         std::optional<Entry> removed(std::move(slot.entry));
         slot.entry = Entry{};
         slot.next_free = m_free_head;
         slot.version += 1;
-        m_free_head = key.index;
+        m_free_head = split(key).index;
         --m_live_count;
         return removed;
     }
@@ -85,16 +85,13 @@ public:
 private:
     static constexpr std::uint32_t sentinel_version = 2;
 
-    // The key's fields taken from it as one word. Taken field by field, a key
-    // loaded whole often goes through a vector register to be split, which
-    // puts a round trip on the way to every slot.
+    // The key's fields taken from it as one word (see ReactiveKey::slot_index).
     struct KeyParts {
         std::uint32_t version;
         std::uint32_t index;
     };
     static KeyParts split(ReactiveKey key) noexcept {
-        const auto word = std::bit_cast<std::uint64_t>(key);
-        return {static_cast<std::uint32_t>(word), static_cast<std::uint32_t>(word >> 32)};
+        return {static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(key)), key.slot_index()};
     }
 
     // The version leads, so checking a key and reading the entry's first

@@ -12,7 +12,6 @@
 #include <kuv/reactive/tracking.hpp>
 #include <kuv/reactive/value_cell.hpp>
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -86,9 +85,7 @@ CellRef tracked_value_cell(ReactiveKey node);
 template <class T>
 [[gnu::always_inline]] inline NodeHead* inline_head(ReactiveKey node) {
     ReadView& view = t_read_view;
-    // The index taken from the key as one word: taken field by field, it
-    // costs a round trip through a vector register.
-    const auto index = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(node) >> 32);
+    const std::uint32_t index = node.slot_index();
     if (index >= view.readable_count) [[unlikely]]
         return nullptr;
     NodeHead& head = view.heads[index];
@@ -130,7 +127,8 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
 // finds out).
 inline bool reads_inline(ReactiveKey node) {
     const ReadView& view = t_read_view;
-    return node.index < view.readable_count && view.heads[node.index].key == node;
+    const std::uint32_t index = node.slot_index();
+    return index < view.readable_count && view.heads[index].key == node;
 }
 
 // A tracked reference to the node's cell of type T, or null.
