@@ -34,7 +34,7 @@ struct Taken {
 // do with it; an effect that is to run and has no cleanups starts its run in
 // the same step. False for an effect with nothing to do.
 [[gnu::always_inline]] inline bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
-    NodeSlot* node = runtime.nodes.get(key);
+    NodeSlot* node = runtime.nodes.get_once_live(key);
     if (!node) return false;
     const std::uint64_t round = runtime.round_serial;
     if (node->counted_round != round) {

@@ -320,12 +320,12 @@ inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
     if (observers.back().node != key) [[unlikely]] {
         // A reset emptied the observer stack meanwhile.
         pop_observer();
-        NodeSlot* node = nodes.get(key);
+        NodeSlot* node = nodes.get_once_live(key);
         if (node) node->running = false;
         return node;
     }
     observers.pop();
-    NodeSlot* node = nodes.get(key);
+    NodeSlot* node = nodes.get_once_live(key);
     if (node) {
         node->running = false;
         // The read view follows the run on top to its end: the sources it
@@ -351,7 +351,7 @@ inline void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level
 }
 
 inline void ReactiveRuntime::mark_subscriber(const Edge& edge, NodeState level) {
-    NodeSlot* node = nodes.get(edge.node);
+    NodeSlot* node = nodes.get_once_live(edge.node);
     if (node && mark({edge.node, edge.position, level}, *node)) mark_readers(*node);
 }
 

@@ -56,6 +56,15 @@ public:
         return contains(key) ? &m_slots[split(key).index].entry : nullptr;
     }
 
+    // As get, for a key that named an entry of this arena once: every key the
+    // runtime keeps itself (edges, queues, runs begun) was checked on its way in.
+    // The arena never shrinks, so its index needs no range check.
+    Entry* get_once_live(ReactiveKey key) noexcept {
+        const auto [version, index] = split(key);
+        Slot& slot = m_slots[index];
+        return slot.version == version ? &slot.entry : nullptr;
+    }
+
     // The entry of a key just found live another way, with nothing able to
     // remove it since: no second check.
     Entry& known_live(ReactiveKey key) noexcept { return m_slots[split(key).index].entry; }

@@ -120,7 +120,7 @@ void ReactiveRuntime::mark_subscribers(const NodeSlot& changed, NodeState level)
     while (!work_list.empty()) {
         const Edge next = work_list.back();
         work_list.pop_back();
-        NodeSlot* reader = nodes.get(next.node);
+        NodeSlot* reader = nodes.get_once_live(next.node);
         if (reader && mark({next.node, next.position, NodeState::Check}, *reader)) push_subscribers(work_list, *reader);
     }
 }
