@@ -170,6 +170,9 @@ public:
     // Ends the run of `key` (the top one but after a reset) and answers its
     // node while live. The usual end pops one frame and looks the node up once.
     NodeSlot* end_run(ReactiveKey key) noexcept;
+    // The same for any end: after a reset, for a node gone or with sources
+    // of its last run left unread.
+    [[gnu::noinline]] NodeSlot* end_run_unusual(ReactiveKey key) noexcept;
     void track(ReactiveKey source);
     // Marks the dependents of a node that changed, queueing effects.
     void mark_dirty(const NodeSlot& changed, NodeState level);
@@ -317,28 +320,23 @@ inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node)
 }
 
 inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
-    if (observers.back().node != key) [[unlikely]] {
-        // A reset emptied the observer stack meanwhile.
-        pop_observer();
-        NodeSlot* node = nodes.get_once_live(key);
-        if (node) node->running = false;
-        return node;
-    }
-    observers.pop();
     NodeSlot* node = nodes.get_once_live(key);
-    if (node) {
-        node->running = false;
-        // The read view follows the run on top to its end: the sources it
-        // still expects are the ones the run left unread.
-        const detail::ReadView& view = detail::t_read_view;
-        if (view.expected != view.expected_end) unlink_unread_sources(nodes, *node);
-    }
+    // The usual end calls nothing, so its callers keep nothing in registers
+    // across it: the run's frame is on top, its node live, and it read every
+    // source of its last run again (the read view follows the run on top to
+    // its end).
+    const detail::ReadView& view = detail::t_read_view;
+    if (observers.back().node != key || !node || view.expected != view.expected_end) [[unlikely]]
+        return end_run_unusual(key);
+    observers.pop();
+    node->running = false;
     // A drain's run leaves the stack empty (its top frame of no run); a nested
-    // one returns to its reader.
-    if (observers.back().run == 0)
+    // one returns to its reader, live when its frame was pushed.
+    const ObserverFrame& reader = observers.back();
+    if (reader.run == 0)
         publish_no_observer();
     else
-        publish_observer();
+        publish_observer(reader.run, nodes.get_once_live(reader.node));
     return node;
 }
 

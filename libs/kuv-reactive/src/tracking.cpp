@@ -77,6 +77,17 @@ NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     return node;
 }
 
+NodeSlot* ReactiveRuntime::end_run_unusual(ReactiveKey key) noexcept {
+    if (observers.back().node != key) {
+        // A reset emptied the observer stack meanwhile.
+        pop_observer();
+        NodeSlot* node = nodes.get_once_live(key);
+        if (node) node->running = false;
+        return node;
+    }
+    return pop_observer();
+}
+
 void ReactiveRuntime::track(ReactiveKey source) {
     const ObserverFrame frame = observers.back();
     if (frame.node.version == 0 || frame.node == source) return;
