@@ -80,9 +80,12 @@ bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) 
 
 bool notify_written(ReactiveKey key) {
     HeldRuntime runtime{HeldRuntime::Adopt{}};
-    // The inline write found the node live by its head, and with the
-    // runtime taken since then nothing could remove it.
-    return notify_changed(*runtime, runtime->nodes.known_live(key));
+    // The inline write found the node live by its head, and with the runtime
+    // taken since then nothing could remove it. Its version is checked all
+    // the same: that load brings the slot's line in early, where a batch of
+    // writes to many signals would otherwise wait for it to store the stamp.
+    NodeSlot* node = runtime->nodes.get_once_live(key);
+    return node && notify_changed(*runtime, *node);
 }
 
 void request_flush() {

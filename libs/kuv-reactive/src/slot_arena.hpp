@@ -65,10 +65,6 @@ public:
         return slot.version == version ? &slot.entry : nullptr;
     }
 
-    // The entry of a key just found live another way, with nothing able to
-    // remove it since: no second check.
-    Entry& known_live(ReactiveKey key) noexcept { return m_slots[split(key).index].entry; }
-
     // The live entry, or the invalid-key panic.
     Entry& at(ReactiveKey key) {
         if (!contains(key)) panic_invalid_key();
