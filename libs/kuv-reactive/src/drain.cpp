@@ -114,14 +114,17 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 }
 
 // With the runtime held: starts a round and takes its first effect. The
-// drain after a write usually finds one effect queued: it is taken here.
-[[gnu::always_inline]] inline void begin_round(ReactiveRuntime& runtime, Taken& taken) {
+// drain after a write usually finds one effect queued: it is taken here,
+// and the body of the run it starts is answered (null otherwise).
+[[gnu::always_inline]] inline const detail::EffectRunner* begin_round(ReactiveRuntime& runtime, Taken& taken) {
     runtime.draining = true;
     runtime.flush_scheduled = true;
     ++runtime.round_serial;
     // A round starts with an empty round list.
-    if (runtime.pending.size() == 1 && take_effect(runtime, runtime.take_lone_pending(), taken)) return;
+    if (runtime.pending.size() == 1 && take_effect(runtime, runtime.take_lone_pending(), taken))
+        return taken.action == Take::Started ? taken.run.body : nullptr;
     take_next(runtime, taken);
+    return nullptr;
 }
 
 // Kept out of the drain, whose every run would otherwise pay for its size.
@@ -139,8 +142,8 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 
 // Runs the body of a started run with the runtime free; the run ends and
 // the next effect is taken in one step.
-[[gnu::always_inline]] inline void run_started(Taken& taken) {
-    run_effect_body(taken.key, taken.run);
+[[gnu::always_inline]] inline void run_started(Taken& taken, const detail::EffectRunner* body) {
+    run_effect_body(taken.key, body, taken.run);
     // The key read again from the record: kept across the body, it would
     // hold registers the drain saves on every call.
     HeldRuntime runtime;
@@ -154,7 +157,7 @@ void process(Taken& taken) {
     const ReactiveKey key = taken.key;
     // The usual action, tested first.
     if (taken.action == Take::Started) [[likely]] {
-        run_started(taken);
+        run_started(taken, taken.run.body);
         return;
     }
     switch (taken.action) {
@@ -220,6 +223,7 @@ void drop_round_effects() noexcept {
         if (taken.action == Take::Stop || !end_round()) return;
         if (round_number == round_limit) break;
         HeldRuntime runtime;
+        // A run it starts is run from the record, as every later one.
         begin_round(*runtime, taken);
     }
     log::warn(log_target,
@@ -232,16 +236,21 @@ void drop_round_effects() noexcept {
 
 void drain_effects() {
     Taken taken;
+    const detail::EffectRunner* lone_body;
     {
         HeldRuntime runtime;
         if (runtime->draining) return;
-        begin_round(*runtime, taken);
+        lone_body = begin_round(*runtime, taken);
     }
     // The usual drain runs the effects it starts as it takes them, then stops
     // with no turn-end work: that much needs none of the rounds' machinery.
+    // The lone effect's body is called as begin_round answered it: read back
+    // from the record, it would wait on the record's store.
     {
         Cleanup unwind = [] { drop_round_effects(); };
-        while (taken.action == Take::Started) run_started(taken);
+        if (lone_body) [[likely]]
+            run_started(taken, lone_body);
+        while (taken.action == Take::Started) run_started(taken, taken.run.body);
         std::move(unwind).cancel();
     }
     if (taken.action != Take::Stop) run_rounds(taken);
