@@ -82,8 +82,8 @@ bool notify_written(ReactiveKey key) {
     HeldRuntime runtime{HeldRuntime::Adopt{}};
     // The inline write found the node live by its head, and with the runtime
     // taken since then nothing could remove it. Its version is checked all
-    // the same: that load brings the slot's line in early, where a batch of
-    // writes to many signals would otherwise wait for it to store the stamp.
+    // the same: the load brings the slot's line in early. Without it, a batch
+    // of writes to many signals waits on the stores of their stamps.
     NodeSlot* node = runtime->nodes.get_once_live(key);
     return node && notify_changed(*runtime, *node);
 }

@@ -51,9 +51,9 @@ public:
         return index < m_slot_count && m_slots[index].version == version;
     }
 
-    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[split(key).index].entry : nullptr; }
+    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.slot_index()].entry : nullptr; }
     const Entry* get(ReactiveKey key) const noexcept {
-        return contains(key) ? &m_slots[split(key).index].entry : nullptr;
+        return contains(key) ? &m_slots[key.slot_index()].entry : nullptr;
     }
 
     // As get, for a key that named an entry of this arena once: every key the
@@ -68,17 +68,17 @@ public:
     // The live entry, or the invalid-key panic.
     Entry& at(ReactiveKey key) {
         if (!contains(key)) panic_invalid_key();
-        return m_slots[split(key).index].entry;
+        return m_slots[key.slot_index()].entry;
     }
 
     std::optional<Entry> remove(ReactiveKey key) {
         if (!contains(key)) return std::nullopt;
-        Slot& slot = m_slots[split(key).index];
+        Slot& slot = m_slots[key.slot_index()];
         std::optional<Entry> removed(std::move(slot.entry));
         slot.entry = Entry{};
         slot.next_free = m_free_head;
         slot.version += 1;
-        m_free_head = split(key).index;
+        m_free_head = key.slot_index();
         --m_live_count;
         return removed;
     }
