@@ -34,7 +34,7 @@ struct Taken {
 // do with it; an effect that is to run and has no cleanups starts its run in
 // the same step. False for an effect with nothing to do.
 [[gnu::always_inline]] inline bool take_effect(ReactiveRuntime& runtime, ReactiveKey key, Taken& taken) {
-    NodeSlot* node = runtime.nodes.get(key);
+    NodeSlot* node = runtime.nodes.get_once_live(key);
     if (!node) return false;
     const std::uint64_t round = runtime.round_serial;
     if (node->counted_round != round) {
@@ -70,7 +70,7 @@ struct Taken {
 // list is empty. The round ends here if it has no turn-end work (Stop:
 // nothing is pending then); otherwise EndRound.
 void end_taking(ReactiveRuntime& runtime, Taken& taken) {
-    if (runtime.turn_end_callbacks.empty() && runtime.turn_hooks.empty()) {
+    if (!runtime.has_turn_end_work) {
         runtime.draining = false;
         runtime.flush_scheduled = false;
         taken.action = Take::Stop;
@@ -114,13 +114,17 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 }
 
 // With the runtime held: starts a round and takes its first effect. The
-// drain after a write usually finds one effect queued: it is taken here.
-[[gnu::always_inline]] inline void begin_round(ReactiveRuntime& runtime, Taken& taken) {
+// drain after a write usually finds one effect queued: it is taken here,
+// and the body of the run it starts is answered (null otherwise).
+[[gnu::always_inline]] inline const detail::EffectRunner* begin_round(ReactiveRuntime& runtime, Taken& taken) {
     runtime.draining = true;
+    runtime.flush_scheduled = true;
     ++runtime.round_serial;
     // A round starts with an empty round list.
-    if (runtime.pending.size() == 1 && take_effect(runtime, runtime.take_lone_pending(), taken)) return;
+    if (runtime.pending.size() == 1 && take_effect(runtime, runtime.take_lone_pending(), taken))
+        return taken.action == Take::Started ? taken.run.body : nullptr;
     take_next(runtime, taken);
+    return nullptr;
 }
 
 // Kept out of the drain, whose every run would otherwise pay for its size.
@@ -138,8 +142,8 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
 
 // Runs the body of a started run with the runtime free; the run ends and
 // the next effect is taken in one step.
-[[gnu::always_inline]] inline void run_started(Taken& taken) {
-    run_effect_body(taken.key, taken.run);
+[[gnu::always_inline]] inline void run_started(Taken& taken, const detail::EffectRunner* body) {
+    run_effect_body(taken.key, body, taken.run);
     // The key read again from the record: kept across the body, it would
     // hold registers the drain saves on every call.
     HeldRuntime runtime;
@@ -153,7 +157,7 @@ void process(Taken& taken) {
     const ReactiveKey key = taken.key;
     // The usual action, tested first.
     if (taken.action == Take::Started) [[likely]] {
-        run_started(taken);
+        run_started(taken, taken.run.body);
         return;
     }
     switch (taken.action) {
@@ -191,7 +195,7 @@ bool end_round() {
         runtime->draining = false;
         runtime->flush_scheduled = false;
         hook_count = runtime->turn_hooks.size();
-        callbacks = std::exchange(runtime->turn_end_callbacks, {});
+        callbacks = runtime->take_turn_end_callbacks();
     }
     run_cleanups(callbacks);
     // Hooks are only ever added: the first `hook_count` stay where they are.
@@ -219,6 +223,7 @@ void drop_round_effects() noexcept {
         if (taken.action == Take::Stop || !end_round()) return;
         if (round_number == round_limit) break;
         HeldRuntime runtime;
+        // A run it starts is run from the record, as every later one.
         begin_round(*runtime, taken);
     }
     log::warn(log_target,
@@ -231,16 +236,21 @@ void drop_round_effects() noexcept {
 
 void drain_effects() {
     Taken taken;
+    const detail::EffectRunner* lone_body;
     {
         HeldRuntime runtime;
         if (runtime->draining) return;
-        begin_round(*runtime, taken);
+        lone_body = begin_round(*runtime, taken);
     }
     // The usual drain runs the effects it starts as it takes them, then stops
     // with no turn-end work: that much needs none of the rounds' machinery.
+    // The lone effect's body is called as begin_round answered it: read back
+    // from the record, it would wait on the record's store.
     {
         Cleanup unwind = [] { drop_round_effects(); };
-        while (taken.action == Take::Started) run_started(taken);
+        if (lone_body) [[likely]]
+            run_started(taken, lone_body);
+        while (taken.action == Take::Started) run_started(taken, taken.run.body);
         std::move(unwind).cancel();
     }
     if (taken.action != Take::Stop) run_rounds(taken);
@@ -267,7 +277,7 @@ bool defer_to_turn_end(OnceFn<void()> work) {
     {
         HeldRuntime runtime;
         if (runtime->draining || runtime->batch_depth > 0) {
-            runtime->turn_end_callbacks.push_back(std::move(work));
+            runtime->defer_turn_end_work(std::move(work));
             return true;
         }
     }

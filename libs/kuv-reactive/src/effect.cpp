@@ -13,16 +13,16 @@ void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, b
     if (completed) node->ran_at = runtime.stamp();
 }
 
-void run_effect_body(ReactiveKey key, EffectRun& run) {
+void run_effect_body(ReactiveKey key, const detail::EffectRunner* body, EffectRun& run) {
     Cleanup unwind = [&] {
         if (ReactiveRuntime* runtime = runtime_if_free()) end_effect_run(*runtime, key, run, false);
     };
-    run.body->run();
+    body->run();
     std::move(unwind).cancel();
 }
 
 void finish_effect_run(ReactiveKey key, EffectRun& run) {
-    run_effect_body(key, run);
+    run_effect_body(key, run.body, run);
     HeldRuntime runtime;
     end_effect_run(*runtime, key, run, true);
 }

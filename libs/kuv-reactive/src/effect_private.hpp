@@ -32,9 +32,9 @@ struct EffectRun {
     return true;
 }
 
-// Runs the body of a begun run with the runtime free. A throw ends the run
-// unstamped on its way out; otherwise the caller ends it.
-void run_effect_body(ReactiveKey key, EffectRun& run);
+// Runs `body`, that of a begun run (`run.body`), with the runtime free. A
+// throw ends the run unstamped on its way out; otherwise the caller ends it.
+void run_effect_body(ReactiveKey key, const detail::EffectRunner* body, EffectRun& run);
 
 // With the runtime held, ends a begun run: the observer popped, the owner
 // restored, the body released when the node is gone and otherwise, when

@@ -88,13 +88,23 @@ void ReactiveRuntime::clear_transient_state() noexcept {
     draining = false;
     flush_scheduled = false;
     batch_depth = 0;
-    turn_end_callbacks.clear();
+    take_turn_end_callbacks();
     observers.clear();
     publish_observer();
     drop_round_effects();
     release_dropped_effects(pending);
     pending.clear();
     current_owner = root_owner;
+}
+
+void ReactiveRuntime::defer_turn_end_work(CleanupCallback work) {
+    turn_end_callbacks.push_back(std::move(work));
+    has_turn_end_work = true;
+}
+
+std::vector<CleanupCallback> ReactiveRuntime::take_turn_end_callbacks() noexcept {
+    has_turn_end_work = !turn_hooks.empty();
+    return std::exchange(turn_end_callbacks, {});
 }
 
 void ReactiveRuntime::drop_round_effects() noexcept {
@@ -121,6 +131,7 @@ void add_turn_hook(TurnHook hook) {
     auto shared = std::make_shared<const TurnHook>(std::move(hook));
     HeldRuntime runtime;
     runtime->turn_hooks.push_back(std::move(shared));
+    runtime->has_turn_end_work = true;
 }
 
 void ReactiveRuntime::release_dropped_effects(std::span<const ReactiveKey> dropped) noexcept {

@@ -126,6 +126,10 @@ public:
     std::vector<std::pair<ReactiveKey, std::unique_ptr<const detail::EffectRunner>>> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
+    // Whether a round's end has callbacks or hooks to run: tested once by
+    // every drain. Kept by defer_turn_end_work, add_turn_hook and
+    // take_turn_end_callbacks.
+    bool has_turn_end_work = false;
     ReactiveKey root_owner;
     ReactiveKey current_owner;
     std::uint64_t clock = 1;
@@ -136,6 +140,7 @@ public:
     std::type_index task_spawner_type = typeid(void);
     std::uint32_t batch_depth = 0;
     bool draining = false;
+    // Also set while draining, so a write tests one flag for both.
     bool flush_scheduled = false;
 
     // Serial of the next observer run (0 is never used) and of drain rounds.
@@ -151,7 +156,7 @@ public:
     // Releases the body of a removed effect whose run has ended.
     void release_retired_body(ReactiveKey node) noexcept;
     // The head of a live node.
-    detail::NodeHead& head(ReactiveKey node) { return heads[node.index]; }
+    detail::NodeHead& head(ReactiveKey node) { return heads[node.slot_index()]; }
     // Starts a run of `node` as the observer of the reads that follow.
     void push_observer(ReactiveKey key) { push_observer(key, nodes.at(key)); }
     void push_observer(ReactiveKey key, NodeSlot& node);
@@ -165,6 +170,9 @@ public:
     // Ends the run of `key` (the top one but after a reset) and answers its
     // node while live. The usual end pops one frame and looks the node up once.
     NodeSlot* end_run(ReactiveKey key) noexcept;
+    // The same for any end: after a reset, for a node gone or with sources
+    // of its last run left unread.
+    [[gnu::noinline]] NodeSlot* end_run_unusual(ReactiveKey key) noexcept;
     void track(ReactiveKey source);
     // Marks the dependents of a node that changed, queueing effects.
     void mark_dirty(const NodeSlot& changed, NodeState level);
@@ -196,6 +204,10 @@ public:
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
+    // Queues a turn-end callback of the running drain round or batch.
+    void defer_turn_end_work(CleanupCallback work);
+    // Takes the turn-end callbacks queued so far, leaving the hooks.
+    std::vector<CleanupCallback> take_turn_end_callbacks() noexcept;
     // Tells the inline read path which observer run records reads now and
     // which source it expects next; called after every change to the
     // observer stack, to the top observer's sources or to the node arena.
@@ -308,28 +320,23 @@ inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node)
 }
 
 inline NodeSlot* ReactiveRuntime::end_run(ReactiveKey key) noexcept {
-    if (observers.back().node != key) [[unlikely]] {
-        // A reset emptied the observer stack meanwhile.
-        pop_observer();
-        NodeSlot* node = nodes.get(key);
-        if (node) node->running = false;
-        return node;
-    }
+    NodeSlot* node = nodes.get_once_live(key);
+    // The usual end calls nothing, so its callers keep nothing in registers
+    // across it: the run's frame is on top, its node live, and it read every
+    // source of its last run again (the read view follows the run on top to
+    // its end).
+    const detail::ReadView& view = detail::t_read_view;
+    if (observers.back().node != key || !node || view.expected != view.expected_end) [[unlikely]]
+        return end_run_unusual(key);
     observers.pop();
-    NodeSlot* node = nodes.get(key);
-    if (node) {
-        node->running = false;
-        // The read view follows the run on top to its end: the sources it
-        // still expects are the ones the run left unread.
-        const detail::ReadView& view = detail::t_read_view;
-        if (view.expected != view.expected_end) unlink_unread_sources(nodes, *node);
-    }
+    node->running = false;
     // A drain's run leaves the stack empty (its top frame of no run); a nested
-    // one returns to its reader.
-    if (observers.back().run == 0)
+    // one returns to its reader, live when its frame was pushed.
+    const ObserverFrame& reader = observers.back();
+    if (reader.run == 0)
         publish_no_observer();
     else
-        publish_observer();
+        publish_observer(reader.run, nodes.get_once_live(reader.node));
     return node;
 }
 
@@ -342,7 +349,7 @@ inline void ReactiveRuntime::mark_dirty(const NodeSlot& changed, NodeState level
 }
 
 inline void ReactiveRuntime::mark_subscriber(const Edge& edge, NodeState level) {
-    NodeSlot* node = nodes.get(edge.node);
+    NodeSlot* node = nodes.get_once_live(edge.node);
     if (node && mark({edge.node, edge.position, level}, *node)) mark_readers(*node);
 }
 

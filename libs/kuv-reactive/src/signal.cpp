@@ -33,7 +33,8 @@ namespace {
 [[gnu::always_inline]] inline bool notify_changed(ReactiveRuntime& runtime, NodeSlot& node) {
     node.changed_at = runtime.stamp();
     runtime.mark_dirty(node, NodeState::Dirty);
-    if (runtime.batch_depth != 0 || runtime.draining || runtime.flush_scheduled) return false;
+    // A drain under way counts as scheduled.
+    if (runtime.batch_depth != 0 || runtime.flush_scheduled) return false;
     runtime.flush_scheduled = true;
     return runtime.flush_scheduler != nullptr;
 }
@@ -79,7 +80,11 @@ bool write_value(ReactiveKey key, const std::type_info& type, ChangeRef change) 
 
 bool notify_written(ReactiveKey key) {
     HeldRuntime runtime{HeldRuntime::Adopt{}};
-    NodeSlot* node = runtime->nodes.get(key);
+    // The inline write found the node live by its head, and with the runtime
+    // taken since then nothing could remove it. Its version is checked all
+    // the same: the load brings the slot's line in early. Without it, a batch
+    // of writes to many signals waits on the stores of their stamps.
+    NodeSlot* node = runtime->nodes.get_once_live(key);
     return node && notify_changed(*runtime, *node);
 }
 

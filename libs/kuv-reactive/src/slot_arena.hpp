@@ -9,6 +9,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/reactive/key.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -46,28 +47,38 @@ public:
     }
 
     bool contains(ReactiveKey key) const noexcept {
-        return key.index < m_slot_count && m_slots[key.index].version == key.version;
+        const auto [version, index] = split(key);
+        return index < m_slot_count && m_slots[index].version == version;
     }
 
-    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.index].entry : nullptr; }
+    Entry* get(ReactiveKey key) noexcept { return contains(key) ? &m_slots[key.slot_index()].entry : nullptr; }
     const Entry* get(ReactiveKey key) const noexcept {
-        return contains(key) ? &m_slots[key.index].entry : nullptr;
+        return contains(key) ? &m_slots[key.slot_index()].entry : nullptr;
+    }
+
+    // As get, for a key that named an entry of this arena once: every key the
+    // runtime keeps itself (edges, queues, runs begun) was checked on its way in.
+    // The arena never shrinks, so its index needs no range check.
+    Entry* get_once_live(ReactiveKey key) noexcept {
+        const auto [version, index] = split(key);
+        Slot& slot = m_slots[index];
+        return slot.version == version ? &slot.entry : nullptr;
     }
 
     // The live entry, or the invalid-key panic.
     Entry& at(ReactiveKey key) {
         if (!contains(key)) panic_invalid_key();
-        return m_slots[key.index].entry;
+        return m_slots[key.slot_index()].entry;
     }
 
     std::optional<Entry> remove(ReactiveKey key) {
         if (!contains(key)) return std::nullopt;
-        Slot& slot = m_slots[key.index];
+        Slot& slot = m_slots[key.slot_index()];
         std::optional<Entry> removed(std::move(slot.entry));
         slot.entry = Entry{};
         slot.next_free = m_free_head;
         slot.version += 1;
-        m_free_head = key.index;
+        m_free_head = key.slot_index();
         --m_live_count;
         return removed;
     }
@@ -78,6 +89,15 @@ public:
 
 private:
     static constexpr std::uint32_t sentinel_version = 2;
+
+    // The key's fields taken from it as one word (see ReactiveKey::slot_index).
+    struct KeyParts {
+        std::uint32_t version;
+        std::uint32_t index;
+    };
+    static KeyParts split(ReactiveKey key) noexcept {
+        return {static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(key)), key.slot_index()};
+    }
 
     // The version leads, so checking a key and reading the entry's first
     // fields touch one cache line.

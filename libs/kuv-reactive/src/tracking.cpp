@@ -77,6 +77,17 @@ NodeSlot* ReactiveRuntime::pop_observer() noexcept {
     return node;
 }
 
+NodeSlot* ReactiveRuntime::end_run_unusual(ReactiveKey key) noexcept {
+    if (observers.back().node != key) {
+        // A reset emptied the observer stack meanwhile.
+        pop_observer();
+        NodeSlot* node = nodes.get_once_live(key);
+        if (node) node->running = false;
+        return node;
+    }
+    return pop_observer();
+}
+
 void ReactiveRuntime::track(ReactiveKey source) {
     const ObserverFrame frame = observers.back();
     if (frame.node.version == 0 || frame.node == source) return;
@@ -120,7 +131,7 @@ void ReactiveRuntime::mark_subscribers(const NodeSlot& changed, NodeState level)
     while (!work_list.empty()) {
         const Edge next = work_list.back();
         work_list.pop_back();
-        NodeSlot* reader = nodes.get(next.node);
+        NodeSlot* reader = nodes.get_once_live(next.node);
         if (reader && mark({next.node, next.position, NodeState::Check}, *reader)) push_subscribers(work_list, *reader);
     }
 }

@@ -91,6 +91,8 @@ TEST(ReactiveRuntime, ResetDropsTransientStateAndReArmsDroppedEffects) {
             ++runs;
         });
         bool turn_end_ran = false;
+        int hooks = 0;
+        add_turn_hook([&] { ++hooks; });
         Owner child = create_owner();
         set_current_owner(child);
         batch([&] {
@@ -107,6 +109,8 @@ TEST(ReactiveRuntime, ResetDropsTransientStateAndReArmsDroppedEffects) {
         drain_effects();
         EXPECT_FALSE(turn_end_ran);
         EXPECT_EQ(runs, 1);
+        // Dropping the turn-end callbacks keeps the hooks.
+        EXPECT_EQ(hooks, 1);
 
         // The dropped effect is schedulable again.
         source.set(2);

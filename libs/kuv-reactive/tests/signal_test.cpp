@@ -94,6 +94,24 @@ TEST(Signal, FlushSchedulerIsCalledOncePerDrain) {
     });
 }
 
+TEST(Signal, WritesOfARunningDrainScheduleNoFlush) {
+    run_fresh([] {
+        Signal<int> source{0};
+        Signal<int> echo{0};
+        create_effect([&] { echo.set(source.get()); });
+        drain_effects();
+        int scheduled = 0;
+        install_flush_scheduler([&] { ++scheduled; });
+        // The batch drains at its end with no flush scheduled; the effect's
+        // write falls inside that drain.
+        batch([&] { source.set(1); });
+        EXPECT_EQ(echo.get_untracked(), 1);
+        EXPECT_EQ(scheduled, 0);
+        echo.set(2);
+        EXPECT_EQ(scheduled, 1);
+    });
+}
+
 TEST(Signal, WithoutASchedulerTheFirstWriteStillMarksTheFlushScheduled) {
     run_fresh([] {
         Signal<int> a{0};

@@ -19,6 +19,12 @@ struct ReactiveKey {
     // Version 1 at the largest index: never names a live entry.
     static constexpr ReactiveKey null() noexcept { return {}; }
     constexpr bool is_null() const noexcept { return *this == null(); }
+    // The index, taken from the key as one word: read as a field of a key
+    // loaded whole, it often goes through a vector register first, a round
+    // trip on the way to the slot the key names.
+    constexpr std::uint32_t slot_index() const noexcept {
+        return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(*this) >> 32);
+    }
     // One 64-bit comparison: keys are compared on every read.
     friend constexpr bool operator==(ReactiveKey a, ReactiveKey b) noexcept {
         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);

@@ -12,7 +12,6 @@
 #include <kuv/reactive/tracking.hpp>
 #include <kuv/reactive/value_cell.hpp>
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -86,9 +85,7 @@ CellRef tracked_value_cell(ReactiveKey node);
 template <class T>
 [[gnu::always_inline]] inline NodeHead* inline_head(ReactiveKey node) {
     ReadView& view = t_read_view;
-    // The index taken from the key as one word: taken field by field, it
-    // costs a round trip through a vector register.
-    const auto index = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(node) >> 32);
+    const std::uint32_t index = node.slot_index();
     if (index >= view.readable_count) [[unlikely]]
         return nullptr;
     NodeHead& head = view.heads[index];
@@ -112,12 +109,14 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     ValueCell* cell = head.cell.get();
     if constexpr (Tracked) {
         ReadView& view = t_read_view;
-        if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
+        if (view.observer_run != 0) {
+            // The source expected next is not read in this run yet: the
+            // sources it read lead the list, which holds none twice.
             if (view.expected != view.expected_end && view.expected->node == node) {
                 head.tracked_in_run = view.observer_run;
                 ++view.expected;
                 ++*view.sources_read;
-            } else {
+            } else if (head.tracked_in_run != view.observer_run) {
                 cell = track_read(node, cell);
             }
         }
@@ -130,7 +129,8 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
 // finds out).
 inline bool reads_inline(ReactiveKey node) {
     const ReadView& view = t_read_view;
-    return node.index < view.readable_count && view.heads[node.index].key == node;
+    const std::uint32_t index = node.slot_index();
+    return index < view.readable_count && view.heads[index].key == node;
 }
 
 // A tracked reference to the node's cell of type T, or null.
