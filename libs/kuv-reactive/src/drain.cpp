@@ -30,6 +30,16 @@ struct Taken {
     EffectRun run;
 };
 
+// With the runtime held, for a dirty effect that cannot start its run in the
+// take: one with cleanups to run first, or one without a body. One that runs
+// now (outside this drain, which it called) is left marked: its run's end
+// queues it again.
+[[gnu::noinline]] bool take_unusual_run(const NodeSlot& effect, Taken& taken) {
+    if (effect.running) return false;
+    taken.action = Take::Run;
+    return true;
+}
+
 // With the runtime held: takes the effect off the queue and decides what to
 // do with it; an effect that is to run and has no cleanups starts its run in
 // the same step. False for an effect with nothing to do.
@@ -50,15 +60,15 @@ struct Taken {
         return node->round_takes == rerun_cap + 1;
     }
     if (node->state == NodeState::Dirty) {
-        if (!node->cleanups.empty() || !can_run(*node)) {
-            taken.action = Take::Run;
-            return true;
-        }
+        if (!node->cleanups.empty() || !can_run(*node)) [[unlikely]]
+            return take_unusual_run(*node, taken);
         node->state = NodeState::Clean;
         taken.action = Take::Started;
         return begin_effect_run(runtime, key, *node, taken.run);
     }
     if (node->state == NodeState::Check) {
+        // Left marked, as below.
+        if (node->running) return false;
         taken.action = Take::Check;
         taken.ran_at = node->ran_at;
         return true;
@@ -147,7 +157,8 @@ void end_taking(ReactiveRuntime& runtime, Taken& taken) {
     // The key read again from the record: kept across the body, it would
     // hold registers the drain saves on every call.
     HeldRuntime runtime;
-    end_effect_run(*runtime, taken.key, taken.run, true);
+    // A run queued again at its end is taken by this drain: no flush is due.
+    (void)end_effect_run(*runtime, taken.key, taken.run, true);
     take_next(*runtime, taken);
 }
 
@@ -165,7 +176,7 @@ void process(Taken& taken) {
         warn_capped(key);
         break;
     case Take::Check:
-        if (detail::source_changed_since(key, taken.ran_at)) {
+        if (detail::source_changed_since(key, taken.ran_at, detail::SourceCheck::UntilChanged)) {
             run_effect(key);
         } else {
             HeldRuntime runtime;
@@ -184,9 +195,17 @@ void process(Taken& taken) {
     take_next(*runtime, taken);
 }
 
+// The drains around one refused for nesting too deep end with their round;
+// the outermost one clears the mark.
+bool ends_runaway_nesting(ReactiveRuntime& runtime) {
+    if (!runtime.runaway_nesting) return false;
+    if (runtime.round_ends_running == 0) runtime.runaway_nesting = false;
+    return true;
+}
+
 // Ends a round with turn-end work: clears the flags and runs the turn-end
 // callbacks, then the hooks there were when the round ended. Answers whether
-// effects are pending.
+// the drain goes on: effects are pending and no nested drain ran away.
 bool end_round() {
     std::vector<CleanupCallback> callbacks;
     std::size_t hook_count;
@@ -196,30 +215,28 @@ bool end_round() {
         runtime->flush_scheduled = false;
         hook_count = runtime->turn_hooks.size();
         callbacks = runtime->take_turn_end_callbacks();
+        ++runtime->round_ends_running;
     }
-    run_cleanups(callbacks);
-    // Hooks are only ever added: the first `hook_count` stay where they are.
-    for (std::size_t index = 0; index < hook_count; ++index) {
-        const std::shared_ptr<const TurnHook> hook = HeldRuntime()->turn_hooks[index];
-        (*hook)();
+    {
+        Cleanup leave = [] {
+            if (ReactiveRuntime* runtime = runtime_if_free()) --runtime->round_ends_running;
+        };
+        run_cleanups(callbacks);
+        // Hooks are only ever added: the first `hook_count` stay where they are.
+        for (std::size_t index = 0; index < hook_count; ++index) {
+            const std::shared_ptr<const TurnHook> hook = HeldRuntime()->turn_hooks[index];
+            (*hook)();
+        }
     }
     HeldRuntime runtime;
+    if (ends_runaway_nesting(*runtime)) return false;
     return !runtime->pending.empty();
-}
-
-// Drops the effects of the round not taken yet after a throw.
-void drop_round_effects() noexcept {
-    if (ReactiveRuntime* runtime = runtime_if_free()) runtime->drop_round_effects();
 }
 
 // Runs the drain's rounds from the first one, begun in `taken`.
 [[gnu::noinline]] void run_rounds(Taken& taken) {
     for (std::uint32_t round_number = 1;; ++round_number) {
-        {
-            Cleanup unwind = [] { drop_round_effects(); };
-            while (taken.action < Take::EndRound) process(taken);
-            std::move(unwind).cancel();
-        }
+        while (taken.action < Take::EndRound) process(taken);
         if (taken.action == Take::Stop || !end_round()) return;
         if (round_number == round_limit) break;
         HeldRuntime runtime;
@@ -232,28 +249,53 @@ void drop_round_effects() noexcept {
               round_limit);
 }
 
+// A drain begun inside the turn-end work of `drain_nesting_limit` drains:
+// refused, and the drains around it end with their round. What is queued
+// waits for the next turn.
+[[gnu::cold, gnu::noinline]] void refuse_nested_drain() {
+    HeldRuntime()->runaway_nesting = true;
+    log::warn(log_target,
+              "kuv-reactive: turn-end callbacks and turn hooks still draining {} drains deep; deferring the rest to "
+              "the next turn",
+              drain_nesting_limit);
+}
+
+// After a throw left the drain: releases the round's effects not taken yet
+// and clears the drain's flags, so the next write schedules a drain that runs.
+void leave_drain_unwinding() noexcept {
+    ReactiveRuntime* runtime = runtime_if_free();
+    if (!runtime) return;
+    runtime->drop_round_effects();
+    runtime->draining = false;
+    runtime->flush_scheduled = false;
+    (void)ends_runaway_nesting(*runtime);
+}
+
 } // namespace
 
 void drain_effects() {
     Taken taken;
-    const detail::EffectRunner* lone_body;
+    const detail::EffectRunner* lone_body = nullptr;
+    bool nested_too_deep;
     {
         HeldRuntime runtime;
         if (runtime->draining) return;
-        lone_body = begin_round(*runtime, taken);
+        nested_too_deep = runtime->round_ends_running >= drain_nesting_limit;
+        if (!nested_too_deep) [[likely]]
+            lone_body = begin_round(*runtime, taken);
     }
+    if (nested_too_deep) [[unlikely]]
+        return refuse_nested_drain();
+    Cleanup unwind = [] { leave_drain_unwinding(); };
     // The usual drain runs the effects it starts as it takes them, then stops
     // with no turn-end work: that much needs none of the rounds' machinery.
     // The lone effect's body is called as begin_round answered it: read back
     // from the record, it would wait on the record's store.
-    {
-        Cleanup unwind = [] { drop_round_effects(); };
-        if (lone_body) [[likely]]
-            run_started(taken, lone_body);
-        while (taken.action == Take::Started) run_started(taken, taken.run.body);
-        std::move(unwind).cancel();
-    }
+    if (lone_body) [[likely]]
+        run_started(taken, lone_body);
+    while (taken.action == Take::Started) run_started(taken, taken.run.body);
     if (taken.action != Take::Stop) run_rounds(taken);
+    std::move(unwind).cancel();
 }
 
 void drain_effects_unbatched() {

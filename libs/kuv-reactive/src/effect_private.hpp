@@ -38,8 +38,10 @@ void run_effect_body(ReactiveKey key, const detail::EffectRunner* body, EffectRu
 
 // With the runtime held, ends a begun run: the observer popped, the owner
 // restored, the body released when the node is gone and otherwise, when
-// `completed`, the run stamped.
-void end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept;
+// `completed`, the run stamped. A run that a drain asked for while this one
+// ran is queued now; answers whether the flush scheduler is to be called for
+// it once the runtime is released.
+[[nodiscard]] bool end_effect_run(ReactiveRuntime& runtime, ReactiveKey key, EffectRun& run, bool completed) noexcept;
 
 // Runs the body of a begun run, then ends it.
 void finish_effect_run(ReactiveKey key, EffectRun& run);

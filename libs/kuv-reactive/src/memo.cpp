@@ -124,7 +124,7 @@ std::uint64_t refresh_and_stamp(ReactiveKey key) {
         }
     }
     if (checking) {
-        const bool changed = source_changed_since(key, ran_at);
+        const bool changed = source_changed_since(key, ran_at, SourceCheck::EverySource);
         HeldRuntime runtime;
         NodeSlot* memo = runtime->nodes.get(key);
         if (!memo) return 0;
@@ -145,25 +145,31 @@ std::uint64_t refresh_and_stamp(ReactiveKey key) {
 
 } // namespace
 
-bool source_changed_since(ReactiveKey key, std::uint64_t ran_at) {
+bool source_changed_since(ReactiveKey key, std::uint64_t ran_at, SourceCheck extent) {
     // The node does not run while its sources are brought up to date, so its
     // list of sources stays as it is; each step reads the next one. A source
     // that needs no refresh is looked at in the same step.
+    bool changed = false;
     for (std::size_t next = 0;; ++next) {
-        ReactiveKey source;
+        ReactiveKey stale_memo;
+        std::uint64_t changed_at = 0;
         {
             HeldRuntime runtime;
             const NodeSlot* node = runtime->nodes.get(key);
-            if (!node || next >= node->sources.size()) return false;
-            source = node->sources[next].node;
+            if (!node || next >= node->sources.size()) return changed;
+            const ReactiveKey source = node->sources[next].node;
             const NodeSlot* read = runtime->nodes.get(source);
             if (!read) continue;
-            if (read->kind != NodeKind::Memo || read->state == NodeState::Clean) {
-                if (read->changed_at > ran_at) return true;
-                continue;
-            }
+            if (read->kind == NodeKind::Memo && read->state != NodeState::Clean)
+                stale_memo = source;
+            else
+                changed_at = read->changed_at;
         }
-        if (refresh_and_stamp(source) > ran_at) return true;
+        if (!stale_memo.is_null()) changed_at = refresh_and_stamp(stale_memo);
+        if (changed_at > ran_at) {
+            if (extent == SourceCheck::UntilChanged) return true;
+            changed = true;
+        }
     }
 }
 

@@ -142,6 +142,13 @@ public:
     bool draining = false;
     // Also set while draining, so a write tests one flag for both.
     bool flush_scheduled = false;
+    // Drains running their round's turn-end callbacks and hooks now: a drain
+    // begun meanwhile is nested in them, as deep as this count.
+    std::uint32_t round_ends_running = 0;
+    // Set when a drain nested too deep was refused: the drains around it end
+    // at their round's end instead of starting another, the outermost
+    // clearing it.
+    bool runaway_nesting = false;
 
     // Serial of the next observer run (0 is never used) and of drain rounds.
     std::uint64_t next_run = 1;
@@ -185,6 +192,15 @@ public:
     // Marks one node; answers whether its readers are to be marked too (a memo).
     bool mark(const DirtyMark& mark, NodeSlot& node);
     void queue_effect(ReactiveKey key, NodeSlot& effect);
+    // After effects were queued: outside batches, when no drain is scheduled
+    // or under way, schedules one and answers whether the flush scheduler is
+    // to be called once the runtime is released.
+    bool flush_due() noexcept {
+        // A drain under way counts as scheduled.
+        if (batch_depth != 0 || flush_scheduled) return false;
+        flush_scheduled = true;
+        return flush_scheduler != nullptr;
+    }
     // Queues an effect on a full pending list, growing it first.
     [[gnu::noinline, gnu::cold]] void push_pending_growing(ReactiveKey key);
     // Takes the pending list, in drain order.
@@ -270,9 +286,15 @@ private:
 ReactiveRuntime* runtime_if_free() noexcept;
 
 namespace detail {
+// How far a check of a node's sources goes: an effect's check stops at the
+// first changed source, as the effect runs then and brings the others up to
+// date as it reads them; a memo's brings every source up to date, in order,
+// before it recomputes.
+enum class SourceCheck : std::uint8_t { UntilChanged, EverySource };
+
 // Whether a source of the node (a memo brought up to date first) changed
 // after `ran_at`, the node's last run.
-bool source_changed_since(ReactiveKey node, std::uint64_t ran_at);
+bool source_changed_since(ReactiveKey node, std::uint64_t ran_at, SourceCheck extent);
 } // namespace detail
 
 // Whether a run left sources of the last run unread. Compared as addresses:
@@ -309,6 +331,10 @@ inline void ReactiveRuntime::publish_observer(std::uint64_t run, NodeSlot* node)
     detail::ReadView& view = detail::t_read_view;
     view.observer_run = run;
     if (!node) [[unlikely]] {
+        // An observer disposed while it runs records nothing more: each of
+        // its tracked reads goes out of line and meets the stale key there,
+        // the sources it read before included.
+        view.observer_run = detail::gone_observer_run;
         view.expected = nullptr;
         view.expected_end = nullptr;
         view.sources_read = nullptr;

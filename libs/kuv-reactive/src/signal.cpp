@@ -33,10 +33,7 @@ namespace {
 [[gnu::always_inline]] inline bool notify_changed(ReactiveRuntime& runtime, NodeSlot& node) {
     node.changed_at = runtime.stamp();
     runtime.mark_dirty(node, NodeState::Dirty);
-    // A drain under way counts as scheduled.
-    if (runtime.batch_depth != 0 || runtime.flush_scheduled) return false;
-    runtime.flush_scheduled = true;
-    return runtime.flush_scheduler != nullptr;
+    return runtime.flush_due();
 }
 
 } // namespace

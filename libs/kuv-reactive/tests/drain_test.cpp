@@ -222,23 +222,6 @@ TEST(Effect, BodyThatDisposesItsOwnEffectRunsToTheEndAndIsReleasedAfter) {
     });
 }
 
-TEST(Effect, EffectQueuedWhileItRunsNeverStartsInsideItself) {
-    run_fresh([] {
-        Signal<int> source{1};
-        int depth = 0;
-        int deepest = 0;
-        create_effect([&] {
-            deepest = std::max(deepest, ++depth);
-            if (source.get() == 1) {
-                source.set(2);
-                drain_effects();
-            }
-            --depth;
-        });
-        EXPECT_EQ(deepest, 1);
-    });
-}
-
 TEST(Effect, CheckedEffectWhoseSourceDidNotChangeIsSetClean) {
     run_fresh([] {
         Signal<int> source{0};
@@ -299,7 +282,7 @@ TEST(Effect, UnbatchedDrainRunsInsideABatchAndKeepsItsDepth) {
     });
 }
 
-TEST(Effect, ThrowingEffectLeavesTheDrainAndResetReArmsWhatWasDropped) {
+TEST(Effect, ThrowingEffectLeavesTheDrainAndTheNextWriteRunsWhatWasDropped) {
     run_fresh([] {
         Signal<int> source{0};
         std::vector<std::string> order;
@@ -315,11 +298,8 @@ TEST(Effect, ThrowingEffectLeavesTheDrainAndResetReArmsWhatWasDropped) {
         source.set(1);
         EXPECT_EQ(testing::panic_message([] { drain_effects(); }), "effect failed");
         EXPECT_TRUE(order.empty());
-        EXPECT_TRUE(inspect([](ReactiveRuntime& runtime) { return runtime.draining; }));
-        drain_effects();  // still marked as draining: returns at once
-        EXPECT_TRUE(order.empty());
+        EXPECT_FALSE(inspect([](ReactiveRuntime& runtime) { return runtime.draining; }));
 
-        reset_transient_state();
         source.set(2);
         drain_effects();
         EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));

@@ -5,7 +5,9 @@
 // queue them, and drain_effects runs the queue in rounds: effects ordered by
 // (priority, owner depth, creation), each at most `rerun_cap` times a round,
 // then the turn-end callbacks, then the turn hooks; at most `round_limit`
-// rounds. Both limits end in a warning of target "kuv_reactive", not a hang.
+// rounds. A drain started by a turn-end callback or hook runs nested inside
+// the drain that called it, at most `drain_nesting_limit` deep. The limits
+// end in a warning of target "kuv_reactive", not a hang or a stack overflow.
 //
 //   kuv::create_effect([=] { untracked([&] { tree::set_text(node, title.get()); }); }, 0);
 #pragma once
@@ -23,6 +25,7 @@ namespace kuv {
 
 inline constexpr std::uint32_t rerun_cap = 100;
 inline constexpr std::uint32_t round_limit = 8;
+inline constexpr std::uint32_t drain_nesting_limit = 8;
 
 using EffectBody = std::function<void()>;
 using TurnHook = std::function<void()>;
@@ -75,9 +78,14 @@ Effect create_effect(F body, std::uint8_t priority = 1, CreationSite site = {}) 
 
 // Runs the calling thread's pending effects, turn-end callbacks and turn
 // hooks (see above). Returns at once when a drain's effect phase is already
-// running on this thread (an effect body calling it). A panic from an effect
-// or cleanup leaves the drain; the code that contains it calls
-// reset_transient_state.
+// running on this thread (an effect body calling it). An effect that calls it
+// from a run outside the drain is not run inside itself: its requested run
+// follows its current one. A drain nested deeper than `drain_nesting_limit`
+// is refused with a warning and the drains around it end with their round,
+// leaving the rest queued for the next turn. A panic from an effect, cleanup,
+// callback or hook leaves the drain with its flags cleared, so a later write
+// drains again; the effects of the round not taken yet are released to the
+// next write to one of their sources.
 void drain_effects();
 
 // drain_effects with the batch depth set to 0 for its duration; the depth is

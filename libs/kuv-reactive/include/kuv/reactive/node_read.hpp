@@ -69,6 +69,10 @@ struct ReadView {
 
 extern constinit thread_local ReadView t_read_view;
 
+// The observer run published while the observer on top is gone: no run has
+// it, so no node's read stamp matches it.
+inline constexpr std::uint64_t gone_observer_run = ~std::uint64_t{0};
+
 [[noreturn]] void panic_disposed_read(const CreationSite& site);
 
 // Records the current observer's read of the node and answers its cell, or
