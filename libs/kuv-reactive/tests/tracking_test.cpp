@@ -467,6 +467,93 @@ TEST(Memo, ChainedMemosAreReadUpToDateAndRecomputeOnlyPastAChange) {
     });
 }
 
+// A memo's check refreshes every source, in order, before it recomputes,
+// even sources past the first changed one and sources the recompute will not
+// read; an effect's check stops at the first changed source and runs.
+TEST(Memo, CheckBringsEverySourceUpToDateBeforeTheMemoRecomputes) {
+    run_fresh([] {
+        Signal<int> source{0};
+        std::vector<std::string> computed;
+        Memo<int> first{[&] {
+            computed.push_back("first");
+            return source.get() + 1;
+        }};
+        Memo<int> second{[&] {
+            computed.push_back("second");
+            return source.get() * 2;
+        }};
+        struct Reader {
+            const char* name;
+            std::function<int()> compute;
+        };
+        const Reader readers[] = {
+            {"reads both", [&] { return first.get() + second.get(); }},
+            {"reads the second only while the first is 1", [&] { return first.get() == 1 ? second.get() : 0; }},
+        };
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(reader.name);
+            Memo<int> combined{[&] {
+                computed.push_back("combined");
+                return reader.compute();
+            }};
+            source.set(0);
+            combined.get();
+            computed.clear();
+            source.set(1);
+            combined.get();
+            EXPECT_EQ(computed, (std::vector<std::string>{"first", "second", "combined"}));
+        }
+
+        create_effect([&] {
+            computed.push_back("effect");
+            first.get();
+            second.get();
+        });
+        computed.clear();
+        source.set(2);
+        drain_effects();
+        EXPECT_EQ(computed, (std::vector<std::string>{"first", "effect", "second"}));
+    });
+}
+
+// The observer is gone: its tracked reads meet its stale key, also of a
+// source it read before. Untracked reads still answer.
+TEST(Tracking, ReadsOfAnEffectThatDisposedItsOwnOwnerMeetItsStaleKey) {
+    struct Read {
+        const char* name;
+        std::string expected;
+        std::function<void(Signal<int>& read_before, Signal<int>& not_read)> read;
+    };
+    const Read reads[] = {
+        {"a source it read before", "kuv-reactive: invalid arena key",
+         [](Signal<int>& read_before, Signal<int>&) { read_before.get(); }},
+        {"a source it had not read", "kuv-reactive: invalid arena key",
+         [](Signal<int>&, Signal<int>& not_read) { not_read.get(); }},
+        {"try_with of a source it read before", "kuv-reactive: invalid arena key",
+         [](Signal<int>& read_before, Signal<int>&) { read_before.try_with([](int) {}); }},
+        {"an untracked read", "<no panic>", [](Signal<int>& read_before, Signal<int>&) { read_before.get_untracked(); }},
+    };
+    for (const Read& read : reads) {
+        run_fresh([&] {
+            SCOPED_TRACE(read.name);
+            Signal<int> source{0};
+            Signal<int> other{0};
+            Owner owner = create_owner();
+            std::string message;
+            with_owner(owner, [&] {
+                create_effect([&, owner] {
+                    if (source.get() != 1) return;
+                    dispose_owner(owner);
+                    message = testing::panic_message([&] { read.read(source, other); });
+                });
+            });
+            source.set(1);
+            drain_effects();
+            EXPECT_EQ(message, read.expected);
+        });
+    }
+}
+
 TEST(Memo, ComputeThatDisposesItsOwnerKeepsItsClosureUntilItReturns) {
     run_fresh([] {
         int live = 0;
