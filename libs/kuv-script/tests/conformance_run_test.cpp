@@ -7,6 +7,12 @@
 #include <kuv/automation/conformance.hpp>
 #include <kuv/automation/test_sequence.hpp>
 #include <kuv/base/base64.hpp>
+#include <kuv/base/panic.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/poster.hpp>
+#include <kuv/reactive/runtime.hpp>
+#include <kuv/reactive/signal.hpp>
 #include <kuv/reactive/timer.hpp>
 #include <kuv/spec/placeholder.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
@@ -14,6 +20,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace kuv::script::testing {
@@ -52,6 +60,25 @@ Body check_unreadable_texts(Driver driver) {
 }
 
 Body set_value_to_nan(Driver driver) { return run_one(std::move(driver), SetValue{.id = "button", .value = NAN}); }
+
+// The signal whose first write makes an effect panic in the drain that runs
+// it; a case that needs it creates it and the effect.
+std::optional<Signal<int>>& panic_trigger() {
+    static std::optional<Signal<int>> trigger;
+    return trigger;
+}
+
+// The first call panics out of a drain; later calls do nothing.
+void panic_in_a_drain() {
+    if (!panic_trigger() || panic_trigger()->get_untracked() != 0) return;
+    panic_trigger()->set(1);
+    drain_effects();
+}
+
+Body drain_that_panics(Driver) {
+    panic_in_a_drain();
+    co_return TestOutcome{};
+}
 
 const ConformanceRegistration registrations[] = {
     ConformanceRegistration({"suite::run_basic_passes", [](TestRecord& test) {
@@ -106,6 +133,22 @@ const ConformanceRegistration registrations[] = {
     ConformanceRegistration({"suite::refused_step", [](TestRecord& test) {
           test.headless = true;
           test.body = set_value_to_nan;
+      }}),
+    ConformanceRegistration({"suite::drain_panics_in_a_step", [](TestRecord& test) {
+          test.headless = true;
+          test.body = tap_button;
+      }}),
+    ConformanceRegistration({"suite::drain_panics_in_the_body", [](TestRecord& test) {
+          test.headless = true;
+          test.body = drain_that_panics;
+      }}),
+    ConformanceRegistration({"suite::drain_panics_in_a_probe", [](TestRecord& test) {
+          test.headless = true;
+          test.requirements = {{"probe-drain", [] {
+                                    panic_in_a_drain();
+                                    return SupportLevel::Native;
+                                }}};
+          test.body = fail_with_text;
       }}),
     ConformanceRegistration({"suite::gui_page", [](TestRecord& test) {
           test.shots = {"initial"};
@@ -290,6 +333,56 @@ TEST_F(ConformanceRuns, AGuiTestNeedsTheApplicationsTestHost) {
     }));
     EXPECT_EQ(report_of({{"filter", {"gui-page"}}, {"shots", "never"}})["tests"][0]["message"],
               "the page panicked: no data for the chart");
+}
+
+// A panic out of a drain, caught where the run contains it (a step's
+// attempt, the test under its time limit, the run's task), leaves the
+// runtime draining: a later write still reaches its effect.
+TEST_F(ConformanceRuns, APanicOutOfADrainCaughtByTheRunLeavesLaterWritesDraining) {
+    struct Case {
+        const char* test;
+        const char* caught_by;
+        std::function<void(const Json& report)> check;
+    };
+    const Case cases[] = {
+        {"drain-panics-in-a-step", "the step's attempt",
+         [](const Json& report) {
+             ASSERT_EQ(report["tests"].size(), 1u) << report.dump();
+             EXPECT_EQ(report["tests"][0]["message"], "tap button: panicked: effect failed");
+         }},
+        {"drain-panics-in-the-body", "the test under its time limit",
+         [](const Json& report) {
+             ASSERT_EQ(report["tests"].size(), 1u) << report.dump();
+             EXPECT_EQ(report["tests"][0]["message"], "panicked: effect failed");
+         }},
+        {"drain-panics-in-a-probe", "the run's task",
+         [](const Json& report) { EXPECT_TRUE(report["tests"].empty()) << report.dump(); }},
+    };
+    install_flush_scheduler([] { post_to_main([] { drain_effects(); }); });
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.caught_by);
+        const Owner scope = create_child_owner(owner);
+        int seen = 0;
+        const Signal<int> watched = with_owner(scope, [&] {
+            panic_trigger() = Signal<int>(0);
+            create_effect([] {
+                if (panic_trigger()->get() == 1) throw Panic("effect failed");
+            });
+            Signal<int> source{0};
+            create_effect([&seen, source] { seen = source.get(); });
+            return source;
+        });
+        set_action_observer(std::make_shared<const ActionObserver>(
+            [](std::optional<NodeId>, const Event&) { panic_in_a_drain(); }));
+        test.check(report_of({{"filter", {test.test}}, {"shots", "never"}}));
+        EXPECT_EQ(panic_trigger()->get_untracked(), 1) << "the effect panicked";
+
+        watched.set(5);
+        EXPECT_TRUE(kuv::testing::run_loop_until([&] { return seen == 5; }));
+        panic_trigger().reset();
+        dispose_owner(scope);
+    }
+    install_flush_scheduler(nullptr);
 }
 
 TEST_F(ConformanceRuns, AnEmptySelectionStillReportsEveryCapability) {
