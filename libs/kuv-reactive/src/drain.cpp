@@ -30,16 +30,6 @@ struct Taken {
     EffectRun run;
 };
 
-// With the runtime held, for a dirty effect that cannot start its run in the
-// take: one with cleanups to run first, or one without a body. One that runs
-// now (outside this drain, which it called) is left marked: its run's end
-// queues it again.
-[[gnu::noinline]] bool take_unusual_run(const NodeSlot& effect, Taken& taken) {
-    if (effect.running) return false;
-    taken.action = Take::Run;
-    return true;
-}
-
 // With the runtime held: takes the effect off the queue and decides what to
 // do with it; an effect that is to run and has no cleanups starts its run in
 // the same step. False for an effect with nothing to do.
@@ -60,14 +50,19 @@ struct Taken {
         return node->round_takes == rerun_cap + 1;
     }
     if (node->state == NodeState::Dirty) {
-        if (!node->cleanups.empty() || !can_run(*node)) [[unlikely]]
-            return take_unusual_run(*node, taken);
+        if (!node->cleanups.empty() || !can_run(*node)) {
+            // One that runs now, outside this drain (which it called), is
+            // left marked: its run's end queues it again.
+            if (node->running) return false;
+            taken.action = Take::Run;
+            return true;
+        }
         node->state = NodeState::Clean;
         taken.action = Take::Started;
         return begin_effect_run(runtime, key, *node, taken.run);
     }
     if (node->state == NodeState::Check) {
-        // Left marked, as below.
+        // Left marked, as above.
         if (node->running) return false;
         taken.action = Take::Check;
         taken.ran_at = node->ran_at;

@@ -149,27 +149,29 @@ bool source_changed_since(ReactiveKey key, std::uint64_t ran_at, SourceCheck ext
     // The node does not run while its sources are brought up to date, so its
     // list of sources stays as it is; each step reads the next one. A source
     // that needs no refresh is looked at in the same step.
+    // The last source is known as it is read, so a check of one source
+    // takes the runtime once.
     bool changed = false;
     for (std::size_t next = 0;; ++next) {
         ReactiveKey stale_memo;
         std::uint64_t changed_at = 0;
+        bool last;
         {
             HeldRuntime runtime;
             const NodeSlot* node = runtime->nodes.get(key);
             if (!node || next >= node->sources.size()) return changed;
+            last = next + 1 == node->sources.size();
             const ReactiveKey source = node->sources[next].node;
-            const NodeSlot* read = runtime->nodes.get(source);
-            if (!read) continue;
-            if (read->kind == NodeKind::Memo && read->state != NodeState::Clean)
-                stale_memo = source;
-            else
-                changed_at = read->changed_at;
+            if (const NodeSlot* read = runtime->nodes.get(source)) {
+                if (read->kind == NodeKind::Memo && read->state != NodeState::Clean)
+                    stale_memo = source;
+                else
+                    changed_at = read->changed_at;
+            }
         }
         if (!stale_memo.is_null()) changed_at = refresh_and_stamp(stale_memo);
-        if (changed_at > ran_at) {
-            if (extent == SourceCheck::UntilChanged) return true;
-            changed = true;
-        }
+        changed = changed || changed_at > ran_at;
+        if (last || (changed && extent == SourceCheck::UntilChanged)) return changed;
     }
 }
 
