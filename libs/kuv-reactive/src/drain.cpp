@@ -5,6 +5,7 @@
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/reactive/memo.hpp>
+#include <kuv/reactive/signal.hpp>
 
 #include <span>
 
@@ -246,13 +247,19 @@ bool end_round() {
 
 // A drain begun inside the turn-end work of `drain_nesting_limit` drains:
 // refused, and the drains around it end with their round. What is queued
-// waits for the next turn.
+// waits for the drain of the next turn, scheduled here unless it is already.
 [[gnu::cold, gnu::noinline]] void refuse_nested_drain() {
-    HeldRuntime()->runaway_nesting = true;
+    bool flush;
+    {
+        HeldRuntime runtime;
+        runtime->runaway_nesting = true;
+        flush = !runtime->pending.empty() && runtime->flush_due();
+    }
     log::warn(log_target,
               "kuv-reactive: turn-end callbacks and turn hooks still draining {} drains deep; deferring the rest to "
               "the next turn",
               drain_nesting_limit);
+    if (flush) detail::request_flush();
 }
 
 // After a throw left the drain: releases the round's effects not taken yet

@@ -162,6 +162,14 @@ const std::vector<RunawayWork>& runaway_work() {
                  drain_effects();
              });
          }},
+        {"a turn hook whose batch drains as it ends",
+         [](Signal<int>& poked, const bool& keep_going, int& calls) {
+             add_turn_hook([&] {
+                 if (!keep_going) return;
+                 ++calls;
+                 batch([&] { poked.update([](int& value) { ++value; }); });
+             });
+         }},
         {"a turn-end callback that an effect defers on every run",
          [](Signal<int>& poked, const bool& keep_going, int& calls) {
              create_effect([&] {
@@ -196,8 +204,8 @@ TEST(DrainReentry, TurnEndWorkThatKeepsDrainingStopsAtTheNestingLimitWithAWarnin
             EXPECT_EQ(seen.back(), nesting_limit) << "the last write waits for the next turn";
             EXPECT_TRUE(inspect([](ReactiveRuntime& runtime) {
                 return !runtime.draining && runtime.round_ends_running == 0 && !runtime.runaway_nesting &&
-                       !runtime.pending.empty();
-            }));
+                       !runtime.pending.empty() && runtime.flush_scheduled;
+            })) << "the rest is queued, and a drain scheduled for it";
 
             keep_going = false;
             drain_effects();
