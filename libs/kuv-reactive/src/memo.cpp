@@ -148,9 +148,8 @@ std::uint64_t refresh_and_stamp(ReactiveKey key) {
 bool source_changed_since(ReactiveKey key, std::uint64_t ran_at, SourceCheck extent) {
     // The node does not run while its sources are brought up to date, so its
     // list of sources stays as it is; each step reads the next one. A source
-    // that needs no refresh is looked at in the same step.
-    // The last source is known as it is read, so a check of one source
-    // takes the runtime once.
+    // that needs no refresh is looked at in the same step, and the last one
+    // is known as it is read: a check of one source takes the runtime once.
     bool changed = false;
     for (std::size_t next = 0;; ++next) {
         ReactiveKey stale_memo;
