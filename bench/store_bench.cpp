@@ -154,7 +154,7 @@ void BM_LoadDocuments(benchmark::State& state) {
     ostrel::Store reopened = open_file_store(dir.file());
     for (auto _ : state) {
         auto documents = ostrel::load_documents(*reopened.container);
-        if (!documents || documents->size() != edit_count) throw std::runtime_error("load failed");
+        if (!documents || documents->documents.size() != edit_count) throw std::runtime_error("load failed");
         benchmark::DoNotOptimize(documents);
     }
     state.counters["documents"] = edit_count;

@@ -81,6 +81,12 @@ remove_step = Remove step
 edit_failed = Couldn’t save this edit. Check its length and the storage available on this device.
 storage_failed = Couldn’t open or update the planner database.
 browser_storage_unavailable = This device’s storage isn’t available, so your planner can’t be saved.
+edit_too_large = Couldn’t save this edit: the item would be too large to read back. Shorten its notes, or keep one of its versions.
+unreadable_items =
+    { $count ->
+        [one] One stored item couldn’t be read. It is kept unchanged in the planner database.
+       *[other] { $count } stored items couldn’t be read. They are kept unchanged in the planner database.
+    }
 
 ## Sort order
 sort = Sort by

@@ -28,18 +28,19 @@ protected:
     // merged and stored the way a sync pass does it.
     void merge_edits(const std::string& field, const std::vector<std::pair<std::string, std::string>>& edits) {
         const Document base = held(task);
-        std::optional<Document> merged = base;
+        Document merged = base;
         for (const auto& [actor, value] : edits) {
             Document copy = base;
             ASSERT_TRUE(copy.set(actor, field, value));
-            merged = Document::merge(*merged, copy);
-            ASSERT_TRUE(merged);
+            auto next = Document::merge(merged, copy);
+            ASSERT_TRUE(next);
+            merged = std::move(*next);
         }
         with_driver([&](kuv::persistence::Driver& driver) {
-            auto saved = save_document(driver, *merged);
+            auto saved = save_document(driver, merged);
             EXPECT_TRUE(saved) << saved.error().to_string();
         });
-        scene->put_document(*merged);
+        scene->put_document(merged);
         kuv::drain_effects();
     }
 

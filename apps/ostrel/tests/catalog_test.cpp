@@ -18,7 +18,8 @@ const std::vector<std::string> catalog_order = {
     "empty_capture", "empty_day_hint", "task", "note", "title", "body", "body_hint", "done", "reopen", "star",
     "my_day", "schedule", "due", "due_on", "overdue", "list", "group", "no_group", "color", "iris", "mint", "rose",
     "amber", "blue", "slate", "move_trash", "restore", "add_tag", "tag_hint", "remove_tag", "steps", "add_step",
-    "step_hint", "remove_step", "edit_failed", "storage_failed", "browser_storage_unavailable", "sort", "sort_focus",
+    "step_hint", "remove_step", "edit_failed", "storage_failed", "browser_storage_unavailable", "edit_too_large",
+    "unreadable_items", "sort", "sort_focus",
     "sort_title", "sort_due", "organize_intro", "list_name", "group_name", "connect_server", "server_intro",
     "server_url", "username", "password", "connect", "disconnect", "disconnected", "checking", "syncing", "synced",
     "sync_now", "server_problem", "sync_invalid", "sync_access", "sync_network", "sync_quota", "sync_server",
@@ -51,6 +52,10 @@ TEST(PlannerCatalog, InstalledItResolvesEveryMessage) {
         const std::vector<Arg> one{{"count", 1.0}}, three{{"count", 3.0}};
         EXPECT_EQ(kuv::localization::format_message("item_count", "en", one), "One item");
         EXPECT_THAT(kuv::localization::format_message("item_count", "en", three), ::testing::HasSubstr("items"));
+        EXPECT_EQ(kuv::localization::format_message("unreadable_items", "en", one),
+                  "One stored item couldn\u2019t be read. It is kept unchanged in the planner database.");
+        EXPECT_THAT(kuv::localization::format_message("unreadable_items", "en", three),
+                    ::testing::StartsWith("\u20683\u2069 stored items"));
     });
 }
 

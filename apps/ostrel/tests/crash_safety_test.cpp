@@ -85,7 +85,8 @@ TEST(CrashSafety, CommittedEditsSurviveSigkill) {
         auto documents = load_documents(*store->container);
         ASSERT_TRUE(documents) << documents.error().to_string();
         std::set<std::string> titles;
-        for (const auto& [_, doc] : *documents) titles.insert(doc.get("title"));
+        EXPECT_TRUE(documents->unreadable.empty());
+        for (const auto& [_, doc] : documents->documents) titles.insert(doc.get("title"));
         ASSERT_FALSE(reported.empty());
         for (std::uint64_t n : reported) EXPECT_TRUE(titles.contains(fmt::format("{}:{}", round, n))) << n;
         // At most the one edit in flight when the writer died is there unreported.

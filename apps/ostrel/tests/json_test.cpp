@@ -1,4 +1,4 @@
-#include "test_ids.hpp"
+#include "large_documents.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -70,23 +70,14 @@ TEST(DocumentJson, ReadsBackFromJsonSaysWhetherTheTextGivesTheDocumentBack) {
     Document body_not_utf8 = titled(DocumentKind::Task, "t");
     body_not_utf8.set(actor_b, "body", "\xc3(").value();
     cases.push_back({"a body that is not UTF-8", body_not_utf8, false});
-    Document large = titled(DocumentKind::Task, "t");
-    for (const auto& actor : {actor_a, actor_b, actor_c}) {
-        for (char last : std::string("0123")) {
-            std::string device = actor;
-            device.back() = last;
-            large.fields["body"].seen[device] = 1;
-            large.fields["body"].tips[device] = std::string(200000, 'x');
-        }
-    }
-    cases.push_back({"a text over 2 MiB", large, false});
+    cases.push_back({"a text at the size limit", note_of_text_size(max_json_bytes), true});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto text = c.document.to_json();
         ASSERT_TRUE(text);
         const auto read = Document::from_json(doc_id, *text);
         EXPECT_EQ(read == c.document, c.reads_back);
-        EXPECT_EQ(c.document.reads_back_from_json(text->size()), c.reads_back);
+        EXPECT_EQ(c.document.reads_back_from_json(), c.reads_back);
     }
 }
 
@@ -165,6 +156,39 @@ TEST(DocumentJson, TwoMebibyteCap) {
     EXPECT_TRUE(Document::from_json(doc_id, exact));
     EXPECT_FALSE(Document::from_json(doc_id, exact + " "));
     EXPECT_TRUE(Document::parse(exact + " ")) << "the cap belongs to from_json, not to parse";
+}
+
+TEST(DocumentJson, OneSizeRuleForTheWriterAndTheReader) {
+    struct Case {
+        std::string name;
+        Document document;
+        DocumentResult validity;
+    };
+    const DocumentResult valid;
+    const auto too_large = std::unexpected(DocumentError::TooLarge);
+    std::vector<Case> cases;
+    cases.push_back({"a text of exactly the limit", note_of_text_size(max_json_bytes), valid});
+    cases.push_back({"one byte over the limit", note_of_text_size(max_json_bytes + 1), too_large});
+    // Far fewer bytes than the limit, each written as an escape of six.
+    cases.push_back({"control characters", titled(DocumentKind::Note, "t"), too_large});
+    add_concurrent_bodies(cases.back().document, 0, 2, std::string(200000, '\x01'));
+    cases.push_back({"line feeds", titled(DocumentKind::Note, "t"), too_large});
+    add_concurrent_bodies(cases.back().document, 0, 6, std::string(200000, '\n'));
+    // Each broken byte is written as the three bytes of U+FFFD.
+    cases.push_back({"bytes that are not UTF-8", titled(DocumentKind::Note, "t"), too_large});
+    add_concurrent_bodies(cases.back().document, 0, 4, std::string(200000, '\xff'));
+    cases.push_back({"the same bytes as plain letters", titled(DocumentKind::Note, "t"), valid});
+    add_concurrent_bodies(cases.back().document, 0, 6, std::string(200000, 'x'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.document.validate(doc_id), c.validity);
+        const auto text = c.document.to_json();
+        ASSERT_EQ(text.has_value(), c.validity.has_value()) << "the writer refuses exactly what validation refuses";
+        if (!text) continue;
+        EXPECT_LE(text->size(), max_json_bytes);
+        EXPECT_TRUE(Document::from_json(doc_id, *text)) << "the reader takes every text the writer gives";
+    }
+    EXPECT_EQ(note_of_text_size(max_json_bytes).to_json()->size(), max_json_bytes);
 }
 
 TEST(DocumentJson, WriterRefusesBrokenDocuments) {

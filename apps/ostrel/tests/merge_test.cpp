@@ -1,4 +1,4 @@
-#include "test_ids.hpp"
+#include "large_documents.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,22 +52,40 @@ TEST(DocumentMerge, RefusedCopies) {
     struct Case {
         const char* name;
         std::function<void(Document&)> change;
+        DocumentError error;
     };
     const std::vector<Case> cases = {
-        {"other id", [](Document& d) { d.id = other_id; }},
-        {"other kind", [](Document& d) { d.kind = DocumentKind::Note; }},
-        {"other version", [](Document& d) { d.version = 2; }},
-        {"same write, other value", [](Document& d) { d.fields["title"].tips[actor_a] = "changed"; }},
-        {"tip without counter", [](Document& d) { d.fields["title"].tips[actor_b] = "b"; }},
-        {"merged result broken", [](Document& d) { d.fields["star"] = Register{{{actor_a, 1}}, {{actor_a, "x"}}}; }},
+        {"other id", [](Document& d) { d.id = other_id; }, DocumentError::OtherDocument},
+        {"other kind", [](Document& d) { d.kind = DocumentKind::Note; }, DocumentError::OtherDocument},
+        {"other version", [](Document& d) { d.version = 2; }, DocumentError::OtherDocument},
+        {"same write, other value", [](Document& d) { d.fields["title"].tips[actor_a] = "changed"; }, DocumentError::InconsistentField},
+        {"tip without counter", [](Document& d) { d.fields["title"].tips[actor_b] = "b"; }, DocumentError::InconsistentField},
+        {"merged result broken", [](Document& d) { d.fields["star"] = Register{{{actor_a, 1}}, {{actor_a, "x"}}}; }, DocumentError::FieldRefused},
+        {"merged result too large to read back",
+         [](Document& d) { add_concurrent_bodies(d, 0, 9, std::string(250000, 'x')); }, DocumentError::TooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Document other = base;
         c.change(other);
-        EXPECT_FALSE(Document::merge(base, other));
-        EXPECT_FALSE(Document::merge(other, base));
+        EXPECT_EQ(Document::merge(base, other), std::unexpected(c.error));
+        EXPECT_EQ(Document::merge(other, base), std::unexpected(c.error));
     }
+}
+
+TEST(DocumentMerge, TwoLongCopiesThatWouldMergePastTheSizeLimitAreRefused) {
+    Document base = titled(DocumentKind::Note, "minutes");
+    Document mine = base, theirs = base;
+    add_concurrent_bodies(mine, 0, 5, std::string(250000, 'm'));
+    add_concurrent_bodies(theirs, 5, 5, std::string(250000, 't'));
+    ASSERT_TRUE(mine.to_json() && theirs.to_json()) << "each copy alone can be written";
+    EXPECT_EQ(Document::merge(mine, theirs), std::unexpected(DocumentError::TooLarge));
+    EXPECT_EQ(Document::merge(theirs, mine), std::unexpected(DocumentError::TooLarge));
+    Document fewer = base;
+    add_concurrent_bodies(fewer, 5, 2, std::string(250000, 't'));
+    auto merged = Document::merge(mine, fewer);
+    ASSERT_TRUE(merged) << "a merge that stays under the limit is kept";
+    EXPECT_EQ(merged->fields.at("body").tips.size(), 7u);
 }
 
 // A device's copy with the writes it knows of and those it knows were overwritten.

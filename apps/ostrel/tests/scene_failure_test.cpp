@@ -1,6 +1,7 @@
 // Edits, creations and trashing through the scene while the database refuses
 // to write: the error line shows, and neither the scene nor the file loses
 // or gains anything. The next successful write clears the line.
+#include "large_documents.hpp"
 #include "scene_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -138,6 +139,29 @@ TEST_F(SceneFailureTest, ARefusedValueShowsTheErrorLineAndChangesNothing) {
     scene->edit_field(task, "color", "iris");
     EXPECT_EQ(scene->error.get_untracked(), "");
     EXPECT_EQ(held(task).get("color"), "iris");
+}
+
+TEST_F(SceneFailureTest, AnEditThatWouldMakeAnItemTooLargeSaysSoAndChangesNothing) {
+    // A long note whose copies from several devices were merged: close to the limit.
+    const Document note = note_of_text_size(max_json_bytes - 8, device(100));
+    ASSERT_TRUE(with_driver([&](kuv::persistence::Driver& driver) { return save_document(driver, note); }));
+    load_scene();
+    const Documents before = held_documents();
+
+    scene->edit_field(note.id, "title", "minutes of the long meeting");
+    EXPECT_EQ(scene->error.get_untracked(),
+              "Couldn\u2019t save this edit: the item would be too large to read back. Shorten its notes, or keep "
+              "one of its versions.");
+    EXPECT_EQ(held_documents(), before);
+    EXPECT_FALSE(scene->changed.get_untracked());
+    EXPECT_EQ(stored_documents(), before);
+
+    // Keeping one version of the notes makes room, and the edit goes through.
+    scene->edit_field(note.id, "body", "the short version");
+    scene->edit_field(note.id, "title", "minutes of the long meeting");
+    EXPECT_EQ(scene->error.get_untracked(), "");
+    EXPECT_EQ(held(note.id).get("title"), "minutes of the long meeting");
+    EXPECT_EQ(stored_documents(), held_documents());
 }
 
 } // namespace

@@ -94,9 +94,11 @@ protected:
         auto reopened = open_store(file_options(file));
         EXPECT_TRUE(reopened) << reopened.error().to_string();
         if (!reopened) return {};
-        auto documents = load_documents(*reopened->container);
-        EXPECT_TRUE(documents) << documents.error().to_string();
-        return documents.value_or(Documents{});
+        auto stored = load_documents(*reopened->container);
+        EXPECT_TRUE(stored) << stored.error().to_string();
+        if (!stored) return {};
+        EXPECT_TRUE(stored->unreadable.empty());
+        return std::move(stored->documents);
     }
 
     // The ids of the item list's rows, in order.

@@ -1,11 +1,14 @@
+#include "large_documents.hpp"
 #include "scene_fixture.hpp"
 
 #include <ostrel/navigation/destinations.hpp>
 
 #include <kuv/spec/calendar.hpp>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 
@@ -39,6 +42,7 @@ TEST_F(SceneTest, LoadHoldsTheStoredDocumentsAndServersAndStartsOnTheInbox) {
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
     EXPECT_EQ(scene->search.get_untracked(), "");
     EXPECT_EQ(scene->error.get_untracked(), "");
+    EXPECT_TRUE(scene->unreadable.get_untracked().empty());
     EXPECT_EQ(scene->today.get_untracked(), "2025-03-10");
     EXPECT_THAT(scene->servers.get_untracked(),
                 ElementsAre(Pair("https://a.example/dav", "al"), Pair("https://b.example/dav", "bo")));
@@ -49,12 +53,28 @@ TEST_F(SceneTest, LoadHoldsTheStoredDocumentsAndServersAndStartsOnTheInbox) {
     EXPECT_EQ(scene->sort.get_untracked(), SortMode::Focus);
 }
 
-TEST_F(SceneTest, LoadFailsWhenAStoredDocumentIsCorrupt) {
-    create(DocumentKind::Task, {{"title", "fine"}});
-    exec("INSERT INTO planner_document VALUES('0123456789abcdef0123456789abcdef','{not json')");
-    auto loaded = kuv::with_owner(owner, [&] { return Scene::load(store, clock); });
-    ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().message, "planner.invalid_document");
+TEST_F(SceneTest, UnreadableRowsLeaveTheRestLoadedAndAreNamed) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Water the plants");
+    const std::string corrupt = device(200), too_long = device(201);
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", corrupt));
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{} ')", too_long,
+                     *note_of_text_size(max_json_bytes, too_long).to_json()));
+    const auto unreadable_rows = [&] {
+        return rows(fmt::format("SELECT id, json FROM planner_document WHERE id IN ('{}','{}') ORDER BY id", corrupt, too_long));
+    };
+    const auto before = unreadable_rows();
+    load_scene();
+
+    EXPECT_EQ(held_documents(), (Documents{{task, held(task)}}));
+    auto unreadable = scene->unreadable.get_untracked();
+    std::ranges::sort(unreadable);
+    EXPECT_EQ(unreadable, (std::vector<std::string>{corrupt, too_long}));
+
+    scene->edit_field(corrupt, "title", "Mended");
+    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text) << "an unreadable row is never overwritten";
+    scene->edit_field(task, "title", "Water the ferns");
+    EXPECT_EQ(scene->error.get_untracked(), "") << "the rest of the planner works on";
+    EXPECT_EQ(unreadable_rows(), before);
 }
 
 TEST_F(SceneTest, TheSignalsLiveAsLongAsTheOwner) {

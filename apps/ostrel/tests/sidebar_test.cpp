@@ -5,6 +5,7 @@
 #include "test_ids.hpp"
 
 #include <ostrel/views/sidebar.hpp>
+#include <ostrel/views/workspace.hpp>
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav.hpp>
@@ -12,8 +13,10 @@
 #include <kuv/core/tree_access.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/pieces/label.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -85,6 +88,28 @@ protected:
     kuv::testing::HeadlessTree* headless = nullptr;
     kuv::NodeId root;
 };
+
+TEST_F(SidebarTest, TheWindowCountsStoredItemsThatCannotBeReadUnderTheNavigation) {
+    create_in("inbox", DocumentKind::Task, "Water the plants");
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", std::string(31, 'e') + "1"));
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', x'35')", std::string(31, 'e') + "2"));
+    load_scene();
+    scene->destination.set("inbox");
+    kuv::with_owner(owner, [&] { std::move(*window_content(*scene)).mount(root); });
+    kuv::drain_effects();
+
+    std::vector<std::string> labels;
+    std::function<void(kuv::NodeId)> walk = [&](kuv::NodeId id) {
+        const kuv::testing::HeadlessTree::Node* node = headless->node(id);
+        if (!node) return;
+        if (const auto* label = node->props.get<kuv::LabelProps>()) labels.push_back(label->text);
+        for (const kuv::NodeId child : node->children) walk(child);
+    };
+    walk(root);
+    const std::string notice = "\u20682\u2069 stored items couldn\u2019t be read. They are kept unchanged in the planner database.";
+    EXPECT_EQ(std::ranges::count(labels, notice), 1) << testing::PrintToString(labels);
+    EXPECT_EQ(rows().front().badge, "1") << "the rest of the planner is shown";
+}
 
 TEST_F(SidebarTest, ListsSmartListsWithCountsThenListsUnderGroupsTagsAndTools) {
     const std::string home = create_in("inbox", DocumentKind::Group, "Home");

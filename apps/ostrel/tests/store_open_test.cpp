@@ -25,7 +25,7 @@ TEST_F(StoreTest, ReopeningKeepsTheActorAndTheDocuments) {
     EXPECT_EQ(reopened->actor, actor);
     auto documents = load_documents(*reopened->container);
     ASSERT_TRUE(documents);
-    EXPECT_EQ(documents->at(doc.id), doc);
+    EXPECT_EQ(documents->documents.at(doc.id), doc);
 }
 
 TEST_F(StoreTest, TamperedActorIsRefused) {

@@ -1,8 +1,10 @@
+#include "large_documents.hpp"
 #include "store_fixture.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <thread>
 
 namespace ostrel {
@@ -164,20 +166,87 @@ TEST_F(StoreOps, ServersAndValidators) {
     EXPECT_EQ(document_rows(), 2u) << "documents stay";
 }
 
-TEST_F(StoreOps, CorruptRowFailsTheWholeLoadAndIsLeftAlone) {
-    const Document good = create(DocumentKind::Task, {{"title", "good"}});
-    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", other_id));
-    auto loaded = load_documents(*store.container);
-    ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), code(StoreError::InvalidDocument, "planner.invalid_document"));
-    EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", other_id)), (Rows{{"{not json"}}));
-    auto single = with_driver([&](auto& driver) { return load_document(driver, good.id); });
-    ASSERT_TRUE(single && *single);
+TEST_F(StoreOps, AnUnreadableRowIsPassedOverNamedAndLeftAlone) {
+    const std::string bad = device(200);
+    const std::string too_long = *note_of_text_size(max_json_bytes, bad).to_json() + " ";
+    struct Case {
+        std::string name;
+        std::string insert; // the row's values, as SQL
+        std::string named;  // how the load names the row
+    };
+    const std::vector<Case> cases = {
+        {"JSON that does not parse", fmt::format("'{}', '{{not json'", bad), bad},
+        {"a text one byte past the size limit", fmt::format("'{}', '{}'", bad, too_long), bad},
+        {"a document with another id", fmt::format("'{}', '{}'", bad, *titled(DocumentKind::Task, "t", other_id).to_json()), bad},
+        {"a blob where the text belongs", fmt::format("'{}', x'35'", bad), bad},
+        {"an id that is not text", "x'01', '{}'", "Blob([1])"},
+    };
+    const Document first = create(DocumentKind::Task, {{"title", "first"}});
+    const Document second = create(DocumentKind::Note, {{"title", "second"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(fmt::format("DELETE FROM planner_document WHERE id NOT IN ('{}','{}')", first.id, second.id));
+        exec(fmt::format("INSERT INTO planner_document VALUES({})", c.insert));
+        const Rows stored = rows("SELECT hex(id), hex(json) FROM planner_document ORDER BY id");
 
-    exec(fmt::format("UPDATE planner_document SET json=x'35' WHERE id='{}'", other_id));
-    loaded = load_documents(*store.container);
-    ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().kind, PersistenceErrorKind::Decode);
+        auto loaded = load_documents(*store.container);
+        ASSERT_TRUE(loaded) << loaded.error().to_string();
+        EXPECT_EQ(loaded->documents, (Documents{{first.id, first}, {second.id, second}}));
+        EXPECT_EQ(loaded->unreadable, std::vector<std::string>{c.named});
+        EXPECT_EQ(rows("SELECT hex(id), hex(json) FROM planner_document ORDER BY id"), stored) << "nothing is rewritten";
+    }
+    auto single = with_driver([&](auto& driver) { return load_document(driver, first.id); });
+    ASSERT_TRUE(single && *single);
+}
+
+TEST_F(StoreOps, AWriteThatWouldPassTheSizeLimitIsRefusedAndKeepsBothInputs) {
+    using Driver = kuv::persistence::Driver;
+    auto outcome = [](const auto& result) -> PersistResult<void> {
+        if (!result) return std::unexpected(result.error());
+        return {};
+    };
+    struct Case {
+        std::string name;
+        Document stored;
+        std::function<PersistResult<void>(Driver&, const std::string& id)> write;
+    };
+    // Copies of one long note that two groups of devices edited apart.
+    auto edited_by = [](const std::string& id, int first, char letter) {
+        Document copy = titled(DocumentKind::Note, "minutes", id);
+        add_concurrent_bodies(copy, first, 5, std::string(250000, letter));
+        return copy;
+    };
+    const std::vector<Case> cases = {
+        {"a local edit", note_of_text_size(max_json_bytes - 8, device(100)),
+         [&](Driver& driver, const std::string& id) {
+             return outcome(update_item(driver, id, {{"title", "minutes of the long meeting"}}, store.actor));
+         }},
+        {"a server copy merged", edited_by(device(101), 0, 'm'),
+         [&](Driver& driver, const std::string& id) {
+             return outcome(record_receipts(driver, edited_by(id, 5, 't'), server_one, "v1"));
+         }},
+        {"saving a merge made elsewhere", edited_by(device(102), 0, 'm'),
+         [&](Driver& driver, const std::string& id) {
+             Document merged = edited_by(id, 0, 'm');
+             add_concurrent_bodies(merged, 5, 5, std::string(250000, 't'));
+             return save_document(driver, merged);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& id = c.stored.id;
+        ASSERT_TRUE(with_driver([&](Driver& driver) { return save_document(driver, c.stored); }));
+        add_receipt(id, server_two);
+        auto written = with_driver([&](Driver& driver) { return c.write(driver, id); });
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), code(StoreError::TooLarge, "planner.too_large"));
+        EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", id)), (Rows{{*c.stored.to_json()}}));
+        EXPECT_EQ(rows(fmt::format("SELECT server FROM planner_receipt WHERE id='{}'", id)), (Rows{{server_two}}))
+            << "the transaction is rolled back whole";
+        auto loaded = load_documents(*store.container);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->unreadable.empty()) << "the store never writes what it cannot read";
+    }
 }
 
 TEST_F(StoreOps, LoadDocumentsIsOrderedById) {
@@ -187,7 +256,7 @@ TEST_F(StoreOps, LoadDocumentsIsOrderedById) {
     auto loaded = load_documents(*store.container);
     ASSERT_TRUE(loaded);
     std::vector<std::string> keys;
-    for (const auto& [id, _] : *loaded) keys.push_back(id);
+    for (const auto& [id, _] : loaded->documents) keys.push_back(id);
     EXPECT_EQ(keys, ids);
 }
 

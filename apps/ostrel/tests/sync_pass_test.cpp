@@ -1,6 +1,7 @@
 // The sync pass against a remote store kept in memory: which documents are
 // due, which requests settle them, what the receipts record and which one
 // problem a pass reports.
+#include "large_documents.hpp"
 #include "store_fixture.hpp"
 #include "support/hooked_store.hpp"
 #include "support/memory_remote_store.hpp"
@@ -8,6 +9,8 @@
 #include <ostrel/sync/sync_pass.hpp>
 
 #include <kuv/async/thread_parker.hpp>
+
+#include <fmt/format.h>
 
 namespace ostrel {
 namespace {
@@ -105,6 +108,38 @@ TEST_F(SyncPassTest, StrayShardMembersAreIgnoredOrRaiseTheInvalidFlag) {
     EXPECT_TRUE(remote.requests("GET ostrel-v1/5/AAAA").empty());
     EXPECT_TRUE(remote.requests("GET ostrel-v1/5/0000").empty());
     EXPECT_EQ(remote_copy(kept.id), kept) << "the pass goes on past the stray members";
+}
+
+TEST_F(SyncPassTest, ADocumentThatCannotBeReadOrMergedIsLeftAloneAndTheRestSyncs) {
+    // A long note edited here and, apart, on other devices: merged, it would
+    // pass the size limit of the JSON form.
+    const std::string long_note = id_in('4');
+    auto edited_by = [&](int first, char letter) {
+        Document copy = fixtures::titled(DocumentKind::Note, "minutes", long_note);
+        fixtures::add_concurrent_bodies(copy, first, 5, std::string(250000, letter));
+        return copy;
+    };
+    const Document mine = edited_by(0, 'm');
+    with_driver([&](kuv::persistence::Driver& driver) { EXPECT_TRUE(save_document(driver, mine)); });
+    const std::string theirs = *edited_by(5, 't').to_json();
+    remote.put_file(shard_path('4'), long_note + ".json", theirs);
+    // A row stored here that cannot be read, and the server's copy of it.
+    const std::string unreadable = id_in('6');
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", unreadable));
+    const std::string server_copy = *fixtures::titled(DocumentKind::Task, "from the server", unreadable).to_json();
+    remote.put_file(shard_path('6'), unreadable + ".json", server_copy);
+    const auto kept = put_local(id_in('8'), "still synced");
+
+    EXPECT_EQ(pass(), SyncProblem::Invalid);
+    EXPECT_TRUE(remote.requests("PUT ostrel-v1/4/").empty()) << "no text too long to read is uploaded";
+    EXPECT_EQ(remote.text(shard_path('4'), long_note + ".json"), theirs);
+    EXPECT_EQ(local(long_note), mine);
+    EXPECT_TRUE(remote.requests("PUT ostrel-v1/6/").empty());
+    EXPECT_EQ(remote.text(shard_path('6'), unreadable + ".json"), server_copy);
+    EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", unreadable)),
+              (std::vector<std::vector<std::string>>{{"{not json"}}));
+    EXPECT_EQ(remote_copy(kept.id), kept) << "the pass goes on past both";
+    EXPECT_EQ(receipts(), (std::vector<std::vector<std::string>>{{kept.id, remote.id(), tag_of(kept.id)}}));
 }
 
 TEST_F(SyncPassTest, AgreedDocumentsCostOnlyTheListingUntilEditedLocally) {

@@ -6,6 +6,7 @@
 
 #include <kuv/nav/nav.hpp>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -151,6 +152,25 @@ TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShow
     scene->create_item(DocumentKind::Task, "Buy stamps");
     EXPECT_TRUE(run_until([&] { return rows().at(4) == "All open items|5"; })) << "the counts follow the documents: "
                                                                                << testing::PrintToString(rows());
+}
+
+TEST_F(WorkspaceWindowTest, StoredItemsThatCannotBeReadAreCountedUnderTheNavigationAndTheRestIsShown) {
+    create_in("inbox", DocumentKind::Task, "Water the plants");
+    const std::string corrupt = std::string(31, 'e') + "1";
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", corrupt));
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}', x'35')", std::string(31, 'e') + "2"));
+    load_scene();
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+
+    const std::string notice = "2 stored items couldn\u2019t be read. They are kept unchanged in the planner database.";
+    EXPECT_TRUE(run_until([&] { return count_of(notice) == 1; })) << testing::PrintToString(labels_under(window));
+    EXPECT_TRUE(run_until([&] { return menu() && shows_row("Inbox|1") && count_of("Water the plants") == 1; }))
+        << testing::PrintToString(rows());
+
+    scene->edit_field(corrupt, "title", "Mended");
+    EXPECT_TRUE(run_until([&] { return count_of(edit_failed_text) == 1; })) << "the error line shows beside the notice";
+    EXPECT_EQ(count_of(notice), 1);
 }
 
 TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {

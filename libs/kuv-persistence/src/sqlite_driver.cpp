@@ -1,6 +1,5 @@
 #include "sqlite_driver.hpp"
 
-#include <kuv/base/cleanup.hpp>
 #include <kuv/base/utf8_lossy.hpp>
 #include <kuv/persistence/fold.hpp>
 
@@ -19,11 +18,6 @@ std::unexpected<PersistenceError> driver_error(std::string message) {
 std::unexpected<PersistenceError> statement_error(std::string_view what, std::string_view sql) {
     return driver_error(fmt::format("{} in `{}`", what, sql));
 }
-
-struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using OwnedStatement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
 // Whether the text after the first statement holds another one (white space
 // and comments alone do not count).
@@ -103,13 +97,11 @@ SqliteDriver::~SqliteDriver() {
     sqlite3_close_v2(m_db); // a failure to close is ignored
 }
 
-PersistResult<sqlite3_stmt*> SqliteDriver::cached_statement(std::string_view sql) {
-    if (auto cached = m_cache.find(sql)) return cached;
+PersistResult<StatementLease> SqliteDriver::lend_statement(std::string_view sql) {
+    if (auto cached = m_cache.lend(sql)) return std::move(*cached);
     auto prepared = prepare_one(m_db, sql);
     if (!prepared) return statement_error(prepared.error(), sql);
-    sqlite3_stmt* statement = prepared->release();
-    m_cache.insert(std::string(sql), statement);
-    return statement;
+    return m_cache.adopt(std::string(sql), std::move(*prepared));
 }
 
 PersistResult<void> SqliteDriver::bind(sqlite3_stmt* statement, std::string_view sql, const SqlParams& params) {
@@ -140,30 +132,26 @@ PersistResult<void> SqliteDriver::step_rows(sqlite3_stmt* statement, const std::
 }
 
 PersistResult<std::uint64_t> SqliteDriver::execute(std::string_view sql, const SqlParams& params) {
-    auto statement = cached_statement(sql);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = bind(*statement, sql, params); !bound) {
-        sqlite3_reset(*statement);
-        return std::unexpected(bound.error());
-    }
-    const int rc = sqlite3_step(*statement);
+    auto lease = lend_statement(sql);
+    if (!lease) return std::unexpected(lease.error());
+    sqlite3_stmt* statement = lease->get();
+    if (auto bound = bind(statement, sql, params); !bound) return std::unexpected(bound.error());
+    const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) {
         const auto changed = static_cast<std::uint64_t>(sqlite3_changes64(m_db));
-        if (sqlite3_reset(*statement) != SQLITE_OK) return statement_error(sqlite3_errmsg(m_db), sql);
+        if (sqlite3_reset(statement) != SQLITE_OK) return statement_error(sqlite3_errmsg(m_db), sql);
         return changed;
     }
-    std::string message = rc == SQLITE_ROW ? "execute returned rows" : sqlite3_errmsg(m_db);
-    sqlite3_reset(*statement);
-    return statement_error(message, sql);
+    return statement_error(rc == SQLITE_ROW ? "execute returned rows" : sqlite3_errmsg(m_db), sql);
 }
 
 PersistResult<void> SqliteDriver::query(std::string_view sql, const SqlParams& params, const RowFn& row) {
-    auto statement = cached_statement(sql);
-    if (!statement) return std::unexpected(statement.error());
-    // A cached statement is reset when the call ends, however it ends.
-    Cleanup reset = [cached = *statement] { sqlite3_reset(cached); };
-    if (auto bound = bind(*statement, sql, params); !bound) return bound;
-    return step_rows(*statement, row);
+    // The lease keeps the statement to this query until it ends, however the
+    // row callable uses the driver meanwhile.
+    auto lease = lend_statement(sql);
+    if (!lease) return std::unexpected(lease.error());
+    if (auto bound = bind(lease->get(), sql, params); !bound) return bound;
+    return step_rows(lease->get(), row);
 }
 
 PersistResult<void> SqliteDriver::query_uncached(std::string_view sql, const SqlParams& params, const NamedRowFn& row) {
@@ -199,7 +187,7 @@ std::optional<ContentStamp> SqliteDriver::content_stamp() {
 PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
     // Every store transaction begins with a one-statement batch: a text that
     // is exactly one statement is kept in the statement cache.
-    if (sqlite3_stmt* cached = m_cache.find(sql)) return step_batch_statement(cached);
+    if (auto cached = m_cache.lend(sql)) return step_batch_statement(cached->get());
     const char* cursor = sql.data();
     const char* end = sql.data() + sql.size();
     while (cursor < end) {
@@ -213,9 +201,8 @@ PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
         cursor = rest;
         if (!statement) continue; // white space or a comment
         if (whole_text) {
-            sqlite3_stmt* kept = statement.release();
-            m_cache.insert(std::string(sql), kept);
-            return step_batch_statement(kept);
+            const StatementLease kept = m_cache.adopt(std::string(sql), std::move(statement));
+            return step_batch_statement(kept.get());
         }
         if (auto stepped = step_batch_statement(statement.get()); !stepped) return stepped;
     }

@@ -39,7 +39,8 @@ public:
     std::optional<ContentStamp> content_stamp() override;
 
 private:
-    PersistResult<sqlite3_stmt*> cached_statement(std::string_view sql);
+    // The statement for the text, cached or private, lent to one use.
+    PersistResult<StatementLease> lend_statement(std::string_view sql);
     PersistResult<void> bind(sqlite3_stmt* statement, std::string_view sql, const SqlParams& params);
     PersistResult<void> step_rows(sqlite3_stmt* statement, const std::function<void(const SqlRow&)>& row);
     PersistResult<void> run_plain(std::string_view sql);

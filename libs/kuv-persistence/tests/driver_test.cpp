@@ -5,6 +5,10 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
 namespace kuv::persistence {
 namespace {
 
@@ -138,12 +142,74 @@ TEST_F(DriverTest, TransactionsArePlainStatements) {
     EXPECT_FALSE(driver->commit()) << "no transaction is open";
 }
 
+// Runs `count` distinct statements, more than the cache holds, each checked.
+void run_distinct_statements(Driver& driver, int count, int round) {
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(single(driver, fmt::format("SELECT {} + ?", i), {SqlValue::integer(round)}), SqlValue::integer(i + round));
+    }
+}
+
 TEST_F(DriverTest, StatementCacheKeepsWorkingPastItsCapacity) {
+    for (int k = 1; k <= 3; ++k) ASSERT_TRUE(driver->execute("INSERT INTO t (k) VALUES (?)", {SqlValue::integer(k)}));
+    // Every round evicts the whole cache while the outer query is being
+    // stepped, and the cached statements of the round before are gone.
     for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 40; ++i) {
-            EXPECT_EQ(single(*driver, fmt::format("SELECT {} + ?", i), {SqlValue::integer(round)}),
-                      SqlValue::integer(i + round));
-        }
+        SCOPED_TRACE(round);
+        std::vector<SqlValue> outer;
+        auto ran = driver->query("SELECT k FROM t ORDER BY k", {}, [&](const SqlRow& row) {
+            outer.push_back(row.get(0));
+            run_distinct_statements(*driver, 40, round);
+        });
+        ASSERT_TRUE(ran) << ran.error().to_string();
+        EXPECT_EQ(outer, (std::vector<SqlValue>{SqlValue::integer(1), SqlValue::integer(2), SqlValue::integer(3)}));
+        run_distinct_statements(*driver, 40, round);
+    }
+}
+
+// The rows a query delivers while its row callable runs `nested` for each.
+// A query that starts its rows over and over is cut off.
+std::vector<std::int64_t> keys_delivered(Driver& driver, std::string_view sql, const std::function<void()>& nested) {
+    std::vector<std::int64_t> keys;
+    auto ran = driver.query(sql, {}, [&](const SqlRow& row) {
+        const SqlValue key = row.get(0);
+        keys.push_back(*key.as_int());
+        if (keys.size() > 100) throw std::runtime_error(fmt::format("endless rows from {}", sql));
+        nested();
+    });
+    if (!ran) ADD_FAILURE() << ran.error().to_string();
+    return keys;
+}
+
+TEST_F(DriverTest, AStatementBeingSteppedIsNeverSharedNorFinalised) {
+    for (int k = 1; k <= 3; ++k) ASSERT_TRUE(driver->execute("INSERT INTO t (k) VALUES (?)", {SqlValue::integer(k)}));
+    const std::string all_keys = "SELECT k FROM t ORDER BY k";
+    const std::vector<std::int64_t> every_key = {1, 2, 3};
+    // Queries nested `depth` deep, each a text of its own, all stepped at
+    // once (the next level starts at the first row): past the cache's
+    // capacity every entry is busy.
+    std::function<void(int)> nest = [&](int depth) {
+        if (depth == 0) return;
+        const std::string sql = fmt::format("SELECT k FROM t WHERE k > -{} ORDER BY k", depth);
+        bool first_row = true;
+        EXPECT_EQ(keys_delivered(*driver, sql, [&] { if (std::exchange(first_row, false)) nest(depth - 1); }), every_key) << sql;
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> nested;
+    };
+    const std::vector<Case> cases = {
+        {"more statements than the cache holds", [&] { run_distinct_statements(*driver, 17, 0); }},
+        {"writes through the same connection", [&] { ASSERT_TRUE(driver->execute("UPDATE t SET v = k", {})); }},
+        {"the same text inside its own callable",
+         [&] { EXPECT_EQ(keys_delivered(*driver, all_keys, [] {}), every_key); }},
+        {"the same text two levels deep",
+         [&] { EXPECT_EQ(keys_delivered(*driver, all_keys, [&] { EXPECT_EQ(rows_of(*driver, all_keys).size(), 3u); }), every_key); }},
+        {"queries nested deeper than the cache holds", [&] { nest(18); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keys_delivered(*driver, all_keys, c.nested), every_key);
+        EXPECT_EQ(rows_of(*driver, all_keys).size(), 3u) << "the cached statement still serves afterwards";
     }
 }
 

@@ -10,8 +10,6 @@ namespace ostrel {
 
 namespace {
 
-constexpr std::size_t max_text_bytes = 2097152; // 2 MiB
-
 using detail::JsonCursor;
 using Status = std::expected<void, std::string>;
 
@@ -96,14 +94,13 @@ std::expected<Document, std::string> Document::parse(std::string_view text) {
 }
 
 std::optional<Document> Document::from_json(std::string_view expected_id, std::string_view text) {
-    if (text.size() > max_text_bytes) return std::nullopt;
+    if (text.size() > max_json_bytes) return std::nullopt;
     auto document = parse(text);
     if (!document || !document->validate(expected_id)) return std::nullopt;
     return std::move(*document);
 }
 
-bool Document::reads_back_from_json(std::size_t text_bytes) const {
-    if (text_bytes > max_text_bytes) return false;
+bool Document::reads_back_from_json() const {
     // The id and the actors are validated hexadecimal ids; every other text
     // is read back exactly when it is UTF-8.
     for (const auto& [name, reg] : fields) {

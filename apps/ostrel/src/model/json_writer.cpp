@@ -2,7 +2,7 @@
 // only when its text differs from the server's body byte for byte, so the
 // output must be canonical: ordered maps, no white space, a fixed set of
 // escapes.
-#include <ostrel/model/document.hpp>
+#include "model/json_size.hpp"
 
 #include <kuv/base/json_string.hpp>
 
@@ -33,34 +33,35 @@ void write_separator(std::string& out, bool& first) {
     first = false;
 }
 
-// Room for the whole text, so that it is written without growing: every
-// text with its quotes and punctuation, a counter at its longest; escapes
-// may still ask for a little more.
-std::size_t estimated_size(const Document& document) {
+// The text's length when every field name and value takes
+// `bytes_per_text_byte` bytes per byte of its own: with 1, room for the
+// usual text, written without growing (escapes may ask for a little more);
+// with 6, a bound no text reaches, since an escape or the U+FFFD that stands
+// for a broken byte takes at most six bytes. Every text comes with its quotes
+// and punctuation, a counter at its longest.
+std::size_t estimated_size(const Document& document, std::size_t bytes_per_text_byte) {
     std::size_t size = 64 + document.id.size();
     for (const auto& [name, reg] : document.fields) {
-        size += name.size() + 24;
+        size += name.size() * bytes_per_text_byte + 25;
         for (const auto& [actor, _] : reg.seen) size += actor.size() + 24;
-        for (const auto& [actor, value] : reg.tips) size += actor.size() + value.size() + 6;
+        for (const auto& [actor, value] : reg.tips) size += actor.size() + value.size() * bytes_per_text_byte + 6;
     }
     return size;
 }
 
-} // namespace
-
-std::optional<std::string> Document::to_json() const {
-    if (!validate(id)) return std::nullopt;
+// The text, whether or not the document keeps the rules.
+std::string write_json(const Document& document) {
     std::string out;
-    out.reserve(estimated_size(*this));
+    out.reserve(estimated_size(document, 1));
     out += R"({"version":)";
-    write_number(out, version);
+    write_number(out, document.version);
     out += R"(,"id":)";
-    write_plain_string(out, id);
+    write_plain_string(out, document.id);
     out += R"(,"kind":)";
-    write_plain_string(out, kind_name(kind));
+    write_plain_string(out, kind_name(document.kind));
     out += R"(,"fields":{)";
     bool first_field = true;
-    for (const auto& [name, reg] : fields) {
+    for (const auto& [name, reg] : document.fields) {
         write_separator(out, first_field);
         kuv::write_json_string(name, out);
         out += R"(:{"seen":{)";
@@ -83,6 +84,18 @@ std::optional<std::string> Document::to_json() const {
     }
     out += "}}";
     return out;
+}
+
+} // namespace
+
+bool detail::json_text_too_large(const Document& document) {
+    // Only a document that might pass the limit is written out to be measured.
+    return estimated_size(document, 6) > max_json_bytes && write_json(document).size() > max_json_bytes;
+}
+
+std::optional<std::string> Document::to_json() const {
+    if (!validate(id)) return std::nullopt;
+    return write_json(*this);
 }
 
 } // namespace ostrel

@@ -49,8 +49,10 @@ std::optional<Register> merge_registers(const Register& left, const Register& ri
 
 } // namespace
 
-std::optional<Document> Document::merge(const Document& local, const Document& remote) {
-    if (local.id != remote.id || local.kind != remote.kind || local.version != remote.version) return std::nullopt;
+std::expected<Document, DocumentError> Document::merge(const Document& local, const Document& remote) {
+    if (local.id != remote.id || local.kind != remote.kind || local.version != remote.version) {
+        return std::unexpected(DocumentError::OtherDocument);
+    }
     Document result = local;
     for (const auto& [name, remote_register] : remote.fields) {
         auto local_field = local.fields.find(name);
@@ -59,10 +61,10 @@ std::optional<Document> Document::merge(const Document& local, const Document& r
             continue;
         }
         auto merged = merge_registers(local_field->second, remote_register);
-        if (!merged) return std::nullopt;
+        if (!merged) return std::unexpected(DocumentError::InconsistentField);
         result.fields[name] = std::move(*merged);
     }
-    if (!result.validate(local.id)) return std::nullopt;
+    if (auto valid = result.validate(local.id); !valid) return std::unexpected(valid.error());
     return result;
 }
 

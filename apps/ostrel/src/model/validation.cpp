@@ -1,6 +1,7 @@
 #include <ostrel/model/document.hpp>
 
 #include "model/field_names.hpp"
+#include "model/json_size.hpp"
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
@@ -145,6 +146,7 @@ DocumentResult Document::validate(std::string_view expected_id) const {
             if (auto accepted = validate_field(*this, name, value); !accepted) return accepted;
         }
     }
+    if (detail::json_text_too_large(*this)) return std::unexpected(DocumentError::TooLarge);
     return {};
 }
 

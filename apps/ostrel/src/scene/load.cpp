@@ -12,6 +12,7 @@ Scene::Scene(Loaded loaded)
       selection(kuv::create_signal(owner, std::optional<std::string>())),
       search(kuv::create_signal(owner, std::string())),
       error(kuv::create_signal(owner, std::string())),
+      unreadable(kuv::create_signal(owner, std::move(loaded.unreadable))),
       today(kuv::create_signal(owner, std::move(loaded.today))),
       servers(kuv::create_signal(owner, std::move(loaded.servers))),
       syncing(kuv::create_signal(owner, false)),
@@ -31,17 +32,18 @@ Scene::Scene(Loaded loaded)
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
 
 PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock) {
-    auto documents = load_documents(*store.container);
-    if (!documents) return std::unexpected(documents.error());
+    auto stored = load_documents(*store.container);
+    if (!stored) return std::unexpected(stored.error());
     auto servers = load_servers(*store.container);
     if (!servers) return std::unexpected(servers.error());
     SharedDocuments shared;
-    for (auto& [id, document] : *documents)
+    for (auto& [id, document] : stored->documents)
         shared.emplace_hint(shared.end(), id, std::make_shared<const Document>(std::move(document)));
     auto listing = std::make_shared<detail::Listing>(shared);
     Scene scene(Loaded{
         .store = std::make_shared<const Store>(std::move(store)),
         .documents = std::move(shared),
+        .unreadable = std::move(stored->unreadable),
         .listing = std::move(listing),
         .servers = std::move(*servers),
         .today = clock->today(),

@@ -11,6 +11,7 @@ namespace ostrel {
 struct Scene::Loaded {
     std::shared_ptr<const Store> store;
     SharedDocuments documents;
+    std::vector<std::string> unreadable;
     std::shared_ptr<detail::Listing> listing;
     std::vector<ServerEntry> servers;
     std::string today;

@@ -29,7 +29,9 @@ std::optional<std::string> write_through_store(const Scene& scene, const StoreCa
     const std::shared_ptr<const Store> store = scene.store.get_untracked();
     auto written = call_store(*store, call);
     if (!written) {
-        scene.error.set(kuv::untracked([] { return kuv::localization::localize("edit_failed"); }));
+        // An item grown past what can be read back says so: the user can act on it.
+        const char* message = written.error().code == StoreError::TooLarge ? "edit_too_large" : "edit_failed";
+        scene.error.set(kuv::untracked([message] { return kuv::localization::localize(message); }));
         return std::nullopt;
     }
     std::string id = written->id;

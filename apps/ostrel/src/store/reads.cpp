@@ -28,20 +28,21 @@ PersistResult<void> read_rows(ModelContainer& container, std::string_view sql, c
 
 } // namespace
 
-PersistResult<Documents> load_documents(ModelContainer& container) {
-    Documents documents;
+PersistResult<StoredDocuments> load_documents(ModelContainer& container) {
+    StoredDocuments stored;
     auto read = read_rows(container, "SELECT id,json FROM planner_document", {}, [&](const SqlRow& row) -> PersistResult<void> {
-        auto id = row.get(0).as_text();
-        if (!id) return std::unexpected(id.error());
-        auto json = row.get(1).as_text();
-        if (!json) return std::unexpected(json.error());
-        auto document = Document::from_json(*id, *json);
-        if (!document) return detail::store_error(StoreError::InvalidDocument);
-        documents.insert_or_assign(std::move(*id), std::move(*document));
+        const SqlValue id_cell = row.get(0);
+        const SqlValue json_cell = row.get(1);
+        const std::string* id = id_cell.text_if();
+        const std::string* json = json_cell.text_if();
+        std::optional<Document> document;
+        if (id && json) document = Document::from_json(*id, *json);
+        if (document) stored.documents.insert_or_assign(*id, std::move(*document));
+        else stored.unreadable.push_back(id ? *id : id_cell.debug());
         return {};
     });
     if (!read) return std::unexpected(read.error());
-    return documents;
+    return stored;
 }
 
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(ModelContainer& container) {

@@ -17,9 +17,15 @@ constexpr std::string_view upsert_server_sql =
     "INSERT INTO planner_server VALUES(?,?)\n"
     "                         ON CONFLICT(url) DO UPDATE SET username=excluded.username";
 
+// The store's failure for a document the model refuses. A text too long to
+// read back has a code of its own, so the user can be told what to shorten.
+std::unexpected<PersistenceError> refused(DocumentError error) {
+    return store_error(error == DocumentError::TooLarge ? StoreError::TooLarge : StoreError::InvalidDocument);
+}
+
 PersistResult<void> apply_edits(Document& document, const std::vector<FieldEdit>& edits, std::string_view actor) {
     for (const auto& edit : edits) {
-        if (!document.set(actor, edit.name, edit.value)) return store_error(StoreError::InvalidDocument);
+        if (auto written = document.set(actor, edit.name, edit.value); !written) return refused(written.error());
     }
     return {};
 }
@@ -41,24 +47,6 @@ SqlParams sql_params(Values... values) {
     return moved;
 }
 
-// save_document, giving the length of the stored text.
-PersistResult<std::size_t> write_document(Driver& driver, const Document& document) {
-    auto json = document.to_json();
-    if (!json) return store_error(StoreError::InvalidDocument);
-    if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
-    // One list serves both statements: the id, then the id and the text.
-    SqlParams params;
-    params.reserve(2);
-    params.push_back(text(document.id));
-    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", params); !removed) {
-        return std::unexpected(removed.error());
-    }
-    const std::size_t text_bytes = json->size();
-    params.push_back(SqlValue::text(std::move(*json)));
-    if (auto upserted = run(driver, upsert_document_sql, params); !upserted) return std::unexpected(upserted.error());
-    return text_bytes;
-}
-
 // The document to edit: the one this thread's last transaction wrote while
 // nothing has changed since, else the stored one.
 PersistResult<Document> document_to_edit(Driver& driver, std::string_view id) {
@@ -72,9 +60,16 @@ PersistResult<Document> document_to_edit(Driver& driver, std::string_view id) {
 } // namespace
 
 PersistResult<void> save_document(Driver& driver, const Document& document) {
-    auto written = write_document(driver, document);
-    if (!written) return std::unexpected(written.error());
-    return {};
+    auto json = document.to_json();
+    if (!json) return refused(document.validate(document.id).error());
+    if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
+    // One list serves both statements: the id, then the id and the text.
+    SqlParams params;
+    params.reserve(2);
+    params.push_back(text(document.id));
+    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", params); !removed) return removed;
+    params.push_back(SqlValue::text(std::move(*json)));
+    return run(driver, upsert_document_sql, params);
 }
 
 PersistResult<std::optional<Document>> load_document(Driver& driver, std::string_view id) {
@@ -88,7 +83,6 @@ PersistResult<std::optional<Document>> load_document(Driver& driver, std::string
 
 PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const std::vector<FieldEdit>& edits,
                                         std::string_view actor) {
-    std::size_t text_bytes = 0;
     auto created = detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
         auto id = detail::query_one_text(driver, "SELECT lower(hex(randomblob(16)))", {});
         if (!id) return std::unexpected(id.error());
@@ -98,28 +92,23 @@ PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const
         if (*existing) return store_error(StoreError::Collision);
         Document document{.version = 1, .id = std::move(**id), .kind = kind, .fields = {}};
         if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
-        auto written = write_document(driver, document);
-        if (!written) return std::unexpected(written.error());
-        text_bytes = *written;
+        if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
         return document;
     });
-    if (created) detail::keep_written_document(driver, *created, text_bytes);
+    if (created) detail::keep_written_document(driver, *created);
     return created;
 }
 
 PersistResult<Document> update_item(Driver& driver, std::string_view id, const std::vector<FieldEdit>& edits,
                                     std::string_view actor) {
-    std::size_t text_bytes = 0;
     auto updated = detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
         auto document = document_to_edit(driver, id);
         if (!document) return document;
         if (auto applied = apply_edits(*document, edits, actor); !applied) return std::unexpected(applied.error());
-        auto written = write_document(driver, *document);
-        if (!written) return std::unexpected(written.error());
-        text_bytes = *written;
+        if (auto saved = save_document(driver, *document); !saved) return std::unexpected(saved.error());
         return document;
     });
-    if (updated) detail::keep_written_document(driver, *updated, text_bytes);
+    if (updated) detail::keep_written_document(driver, *updated);
     return updated;
 }
 
@@ -134,7 +123,7 @@ PersistResult<Document> record_receipts(Driver& driver, const Document& server_c
             if (auto saved = save_document(driver, local); !saved) return std::unexpected(saved.error());
         } else {
             auto merged = Document::merge(**loaded, server_copy);
-            if (!merged) return store_error(StoreError::InvalidDocument);
+            if (!merged) return refused(merged.error());
             if (*merged != **loaded) {
                 if (auto saved = save_document(driver, *merged); !saved) return std::unexpected(saved.error());
             }

@@ -24,9 +24,9 @@ std::optional<Document> take_written_document(kuv::persistence::Driver& driver, 
     return std::move(candidate->document);
 }
 
-void keep_written_document(kuv::persistence::Driver& driver, const Document& document, std::size_t text_bytes) {
+void keep_written_document(kuv::persistence::Driver& driver, const Document& document) {
     kept.reset();
-    if (!document.reads_back_from_json(text_bytes)) return;
+    if (!document.reads_back_from_json()) return;
     if (auto stamp = driver.content_stamp()) kept = WrittenDocument{*stamp, document};
 }
 

@@ -20,8 +20,8 @@ namespace ostrel::detail {
 // stays kept: the caller's transaction is about to change the database.
 std::optional<Document> take_written_document(kuv::persistence::Driver& driver, std::string_view id);
 
-// Keeps a copy of the document just committed, whose stored text is
-// `text_bytes` long, unless reading that text back would give another one.
-void keep_written_document(kuv::persistence::Driver& driver, const Document& document, std::size_t text_bytes);
+// Keeps a copy of the document just committed, unless reading its stored
+// text back would give another one.
+void keep_written_document(kuv::persistence::Driver& driver, const Document& document);
 
 } // namespace ostrel::detail

@@ -31,9 +31,11 @@ kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore&
             auto parsed = Document::from_json(id, text_of(copy->body));
             if (!parsed) co_return unusable();
             if (local) {
+                // A merge too large to read back is refused like any other,
+                // so it is never uploaded; both copies stay as they are.
                 auto merged = Document::merge(*local, *parsed);
                 if (!merged) co_return unusable();
-                local = std::move(merged);
+                local = std::move(*merged);
             } else {
                 local = std::move(parsed);
             }

@@ -48,6 +48,13 @@ PersistResult<Document> merge_settled(const Store& store, const Document& settle
     return record_receipts(**driver, settled, server, validator);
 }
 
+// Whether the store refused the document itself, as unreadable where it is
+// stored or grown too large by the merge, rather than failing to work: that
+// is one document's problem, and the pass goes on with the others.
+bool refused_document(const kuv::persistence::PersistenceError& error) {
+    return error.code == StoreError::InvalidDocument || error.code == StoreError::TooLarge;
+}
+
 } // namespace
 
 SyncProblem problem_of(SyncErrorClass error_class) {
@@ -104,7 +111,11 @@ kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& r
 
         for (const auto& id : work) {
             auto local = load_local(store, id);
-            if (!local) co_return SyncProblem::Storage;
+            if (!local) {
+                if (!refused_document(local.error())) co_return SyncProblem::Storage;
+                invalid = true;
+                continue;
+            }
             auto settled = co_await sync_document(remote, path, id, std::move(*local));
             if (!settled) {
                 if (settled.error().class_ != SyncErrorClass::Invalid) co_return problem_of(settled.error().class_);
@@ -114,7 +125,11 @@ kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& r
             auto parsed = Document::from_json(id, text_of(settled->body));
             if (!parsed) co_return SyncProblem::Invalid;
             auto merged = merge_settled(store, *parsed, server, settled->etag);
-            if (!merged) co_return SyncProblem::Storage;
+            if (!merged) {
+                if (!refused_document(merged.error())) co_return SyncProblem::Storage;
+                invalid = true;
+                continue;
+            }
             put_document(std::move(*merged));
         }
     }

@@ -5,6 +5,7 @@
 #include <ostrel/views/sidebar.hpp>
 #include <ostrel/views/workspace.hpp>
 
+#include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/group.hpp>
@@ -13,23 +14,38 @@
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/owner.hpp>
 
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace ostrel {
 
 namespace {
 
-// Present while the last edit failed; the next successful one removes it.
-kuv::AnyPieceBox error_banner(const Scene& scene) {
-    return kuv::erase(kuv::dynamic([scene] { return !scene.error.get().empty(); },
-                                   [scene] { return kuv::erase(kuv::label([scene] { return scene.error.get(); }) | kuv::padding(8.0)); }));
+using BannerText = std::function<std::string()>;
+
+// A line under the navigation, present while its text is not empty.
+kuv::AnyPieceBox banner_line(BannerText text) {
+    return kuv::erase(kuv::dynamic([text] { return !text().empty(); },
+                                   [text] { return kuv::erase(kuv::label([text] { return text(); }) | kuv::padding(8.0)); }));
+}
+
+// Present while stored rows could not be read when the planner opened.
+std::string unreadable_notice(const Scene& scene) {
+    const std::size_t count = scene.unreadable.with([](const std::vector<std::string>& ids) { return ids.size(); });
+    if (count == 0) return {};
+    return kuv::localization::LocalizedText("unreadable_items").arg("count", static_cast<double>(count)).resolve();
 }
 
 } // namespace
 
 kuv::AnyPieceBox window_content(const Scene& scene) {
     auto navigation = kuv::modifiable(planner_sidebar(scene)) | kuv::id("nav") | kuv::fill(kuv::FillAxis::Both);
-    return kuv::erase(kuv::column(kuv::group(kuv::erase(std::move(navigation)), error_banner(scene)), 0.0)
+    // The error line shows while the last edit failed; the next successful one removes it.
+    return kuv::erase(kuv::column(kuv::group(kuv::erase(std::move(navigation)),
+                                             banner_line([scene] { return scene.error.get(); }),
+                                             banner_line([scene] { return unreadable_notice(scene); })),
+                                  0.0)
                       | kuv::fill(kuv::FillAxis::Both));
 }
 

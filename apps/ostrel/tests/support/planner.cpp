@@ -36,7 +36,7 @@ Document Planner::edit(const std::string& id, const std::string& field, const st
     return checked(update_item(**driver, id, {{field, value}}, m_store.actor), "edit");
 }
 
-Documents Planner::documents() { return checked(load_documents(*m_store.container), "load"); }
+Documents Planner::documents() { return checked(load_documents(*m_store.container), "load").documents; }
 
 std::map<std::string, std::string> Planner::receipts(const std::string& server) {
     std::map<std::string, std::string> found;

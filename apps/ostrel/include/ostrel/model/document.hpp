@@ -13,6 +13,7 @@
 // the writer must produce one canonical byte sequence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -56,7 +57,13 @@ enum class DocumentError : std::uint8_t {
     CounterOutOfRange,  // a write counter of 0, past 2^63 - 2, or one that cannot grow
     InconsistentField,  // a field without values, or a value of a device it has no counter for
     FieldRefused,       // a name or value the field rules refuse for the kind
+    TooLarge,           // a JSON text longer than max_json_bytes
+    OtherDocument,      // merge: copies of documents that differ in id, kind or version
 };
+
+// The longest JSON text of a document: the reader refuses a longer one unread,
+// so no document whose text would be longer is valid, written or merged.
+inline constexpr std::size_t max_json_bytes = 2097152; // 2 MiB
 
 // Success, or why a write or a document was refused.
 using DocumentResult = std::expected<void, DocumentError>;
@@ -92,9 +99,10 @@ struct Document {
     // Every distinct value among the field's tips, in byte order.
     [[nodiscard]] std::vector<std::string> versions(std::string_view field_name) const;
 
-    // The merge of two copies of one document; none when they cannot be
-    // merged (other id, kind or version, inconsistent or malformed copies).
-    [[nodiscard]] static std::optional<Document> merge(const Document& local, const Document& remote);
+    // The merge of two copies of one document; why they cannot be merged
+    // otherwise (other id, kind or version, inconsistent or malformed copies,
+    // or a result that breaks an invariant, such as a text too long to read).
+    [[nodiscard]] static std::expected<Document, DocumentError> merge(const Document& local, const Document& remote);
 
     // Whether the document keeps every invariant and carries the expected id;
     // the first invariant it breaks otherwise.
@@ -103,14 +111,14 @@ struct Document {
     // The canonical JSON text, or none when the document is broken.
     [[nodiscard]] std::optional<std::string> to_json() const;
 
-    // The document that the text holds, when it is no longer than 2 MiB,
-    // parses, validates and carries the expected id; else none.
+    // The document that the text holds, when it is no longer than
+    // max_json_bytes, parses, validates and carries the expected id; else none.
     [[nodiscard]] static std::optional<Document> from_json(std::string_view expected_id, std::string_view text);
 
-    // Whether from_json gives this document back from its to_json text, which
-    // is `text_bytes` long: not when the text is over the size limit, nor when
-    // a field name or value is not UTF-8 (the text carries U+FFFD instead).
-    [[nodiscard]] bool reads_back_from_json(std::size_t text_bytes) const;
+    // Whether from_json gives this valid document back from its to_json text:
+    // not when a field name or value is not UTF-8 (the text carries U+FFFD
+    // instead).
+    [[nodiscard]] bool reads_back_from_json() const;
 
     // The parsing step of from_json alone: no size limit, no rule check.
     // The error says where the text went wrong.

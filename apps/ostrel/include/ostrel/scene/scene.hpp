@@ -1,4 +1,4 @@
-// The planner's whole reactive state: one owner key and thirteen signals that
+// The planner's whole reactive state: one owner key and fourteen signals that
 // every view reads and writes, and the operations through which views change
 // stored items. Views never run SQL: each change is one store transaction,
 // and the document the store returns replaces the held version in `documents`,
@@ -16,7 +16,10 @@
 // A change is: save the container, borrow the driver, run the transaction,
 // release, then write the signals. A failure's details are dropped (nothing
 // is logged, a message could carry stored text) and `error` shows
-// "edit_failed"; the documents stay as they were. `create_item` switches to
+// "edit_failed", or "edit_too_large" for an item whose text would grow past
+// what can be read back; the documents stay as they were. A stored row that
+// cannot be read does not stop the load: the rest is shown, and the row is
+// named in `unreadable`. `create_item` switches to
 // the inbox whenever the destination's list would not show the new document
 // (a page, "completed", "trash", a task in "notes", a group id, a trashed
 // list), so a capture is never invisible. `today` follows the local date
@@ -59,9 +62,10 @@ using Credentials = std::map<ServerEntry, kuv::Secret>;
 
 class Scene {
 public:
-    // Loads every stored document and server from the store and creates the
-    // signals under the current owner. `today` follows the local date of
-    // `clock`, so views that depend on it re-derive after midnight.
+    // Loads every readable stored document and every server from the store
+    // and creates the signals under the current owner. `today` follows the
+    // local date of `clock`, so views that depend on it re-derive after
+    // midnight.
     [[nodiscard]] static PersistResult<Scene> load(Store store);
     [[nodiscard]] static PersistResult<Scene> load(Store store, std::shared_ptr<DayClock> clock);
 
@@ -80,6 +84,9 @@ public:
     kuv::Signal<std::string> search;
     // The error line; empty while the last edit succeeded.
     kuv::Signal<std::string> error;
+    // The stored rows that could not be read when the scene was loaded, by
+    // id (see `load_documents`); they stay in the database as they are.
+    kuv::Signal<std::vector<std::string>> unreadable;
     // The local date as YYYY-MM-DD, against which My Day and due dates are judged.
     kuv::Signal<std::string> today;
     kuv::Signal<std::vector<ServerEntry>> servers;

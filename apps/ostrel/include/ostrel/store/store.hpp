@@ -9,8 +9,9 @@
 // Failures are the store's own (a StoreError as the PersistenceError's code)
 // or the driver's.
 //
-// A stored row that cannot be read fails the read and is left as it is, never
-// rewritten or deleted: nothing the user wrote is discarded on a guess.
+// A stored row that cannot be read is left as it is, never rewritten or
+// deleted: nothing the user wrote is discarded on a guess. Loading all
+// documents passes over it and names it; a transaction on it fails.
 #pragma once
 
 #include <ostrel/model/document.hpp>
@@ -64,8 +65,16 @@ PersistResult<void> set_server(kuv::persistence::Driver& driver, std::string_vie
 PersistResult<void> save_document(kuv::persistence::Driver& driver, const Document& document);
 PersistResult<std::optional<Document>> load_document(kuv::persistence::Driver& driver, std::string_view id);
 
+// What load_documents finds: every document that could be read, and the
+// rows that could not, by id (a stored id that is not text by its debug
+// form), in the order of the rows.
+struct StoredDocuments {
+    Documents documents;
+    std::vector<std::string> unreadable;
+};
+
 // Reads: each saves the container first, then borrows its driver.
-PersistResult<Documents> load_documents(kuv::persistence::ModelContainer& container);
+PersistResult<StoredDocuments> load_documents(kuv::persistence::ModelContainer& container);
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(kuv::persistence::ModelContainer& container);
 PersistResult<std::map<std::string, std::optional<std::string>, std::less<>>>
 load_validators(kuv::persistence::ModelContainer& container, std::string_view server);

@@ -19,6 +19,7 @@ enum class StoreError : std::uint8_t {
     ItemMissing = 3,     // "planner.item_missing": the document to update is not stored
     InvalidDocument = 4, // "planner.invalid_document": a refused write, a failed merge or validation, a refused stored text
     Encoding = 5,        // "planner.encoding": a document's text is not UTF-8
+    TooLarge = 6,        // "planner.too_large": an edit or merge would make a document's text too long to read back
 };
 
 // The failure's stable dotted name ("planner.identity", ...).

@@ -14,7 +14,10 @@
 // Decisions: a stored row whose id is no planner id has no shard and is left
 // out (it cannot be loaded as a document either); any member of "ostrel-v1"
 // named by one hexadecimal digit counts as a shard, so a file of that name
-// ends the pass with the problem of its listing. The pass is a `Flow`: each
+// ends the pass with the problem of its listing. A document the store
+// refuses, stored here unreadable or merged past the size limit of the JSON
+// form, is left as it is on both sides and the pass goes on with the others,
+// then reports `Invalid`. The pass is a `Flow`: each
 // remote operation is awaited in turn, and the driver's borrow never spans an
 // await.
 #pragma once
