@@ -72,12 +72,14 @@ class Controls {
 public:
     explicit Controls(Renderer renderer)
         : owner(install(renderer)), done(create_signal(owner, false)),
-          title(create_signal(owner, std::string("Old title"))), sort(create_signal(owner, 0)),
+          title(create_signal(owner, std::string("Old title"))), password(create_signal(owner, std::string())),
+          sort(create_signal(owner, 0)),
           view(create_signal(owner, 0)) {
         const std::vector<PickerOption<int>> options{{0, "Title"}, {1, "Due date"}, {2, "Created"}};
         with_owner(owner, [&] {
             mount_with_id(kuv::toggle(Binding<bool>::of(done)), "done");
             title_field = mount_with_id(kuv::TextField::of(title), "title");
+            mount_with_id(kuv::TextField::of(password).secure(), "password");
             mount_with_id(kuv::picker<int>(options, Binding<int>::of(sort)), "sort");
             mount_with_id(kuv::picker<int>(options, Binding<int>::of(view), PickerStyle::Segmented), "view");
         });
@@ -168,6 +170,7 @@ public:
     Owner owner;
     Signal<bool> done;
     Signal<std::string> title;
+    Signal<std::string> password;
     Signal<int> sort;
     Signal<int> view;
     // Every text change the field's handlers were given.
@@ -198,6 +201,7 @@ void expect_on_both(std::span<const DrivenStep> steps, std::span<const Seen> exp
 }
 
 Seen ok_showing_text(std::string text) { return {true, "", false, std::move(text), std::nullopt, std::nullopt}; }
+Seen ok_hiding_text() { return {true, "", false, std::nullopt, std::nullopt, std::nullopt}; }
 Seen ok_showing_on(bool on) { return {true, "", false, std::nullopt, on, std::nullopt}; }
 Seen ok_showing_choice(std::uint64_t chosen) { return {true, "", false, std::nullopt, std::nullopt, ShownChoice{3, chosen}}; }
 Seen failed(std::string error, bool retryable, Seen shown) {
@@ -233,6 +237,8 @@ TEST(StepsOnWidgets, ToggleAndAssertValueReadTheSwitchAUserSees) {
     expect_on_both(steps, expected, [](const Controls& controls) { EXPECT_TRUE(controls.done.get_untracked()); });
 }
 
+// Input replaces a field's whole text, as a user's edit of it would; a
+// secure field takes the text and shows none of it.
 TEST(StepsOnWidgets, InputShowsTheTextInTheFieldAndReportsItOnce) {
     const DrivenStep steps[] = {
         {R"({"op":"assert_text","id":"title","text":"Old title"})", "title"},
@@ -242,14 +248,16 @@ TEST(StepsOnWidgets, InputShowsTheTextInTheFieldAndReportsItOnce) {
         {R"({"op":"input","id":"title","text":"Water the palms"})", "title"},
         {R"({"op":"input","id":"title"})", "title"},
         {R"({"op":"assert_text","id":"title","text":""})", "title"},
+        {R"({"op":"input","id":"password","text":"hunter2"})", "password"},
     };
     const Seen expected[] = {
         ok_showing_text("Old title"),    ok_showing_text("Renamed task"), ok_showing_text("Renamed task"),
         ok_showing_text("Renamed task"), ok_showing_text("Water the palms"), ok_showing_text(""),
-        ok_showing_text(""),
+        ok_showing_text(""),             ok_hiding_text(),
     };
     expect_on_both(steps, expected, [](const Controls& controls) {
         EXPECT_EQ(controls.title.get_untracked(), "");
+        EXPECT_EQ(controls.password.get_untracked(), "hunter2");
         EXPECT_EQ(controls.reported_texts, (std::vector<std::string>{"Renamed task", "Water the palms", ""}))
             << "each input reaches the field's handlers once";
     });

@@ -62,7 +62,8 @@ bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update);
 bool show_text_field_text(GtkWidget* widget, std::string_view text);
 bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
 // The options and choice a picker shows; none for any other widget, and for
-// a drop-down while options it was given wait to be shown.
+// a drop-down while option changes queued for drop-downs wait for their
+// idle turn.
 std::optional<ShownChoice> shown_choice(GtkWidget* widget);
 bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
 // Applies a text area, text field, picker or progress update, or text typed

@@ -144,6 +144,7 @@ bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
 
 void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
     note("set_secure");
+    show_entry_options(id, entry_options);
     m_record->entry_options.emplace_back(id, std::move(entry_options));
 }
 

@@ -1,7 +1,8 @@
 // What the headless tree's controls show, kept the way the GTK renderer
 // keeps it in their widgets, so that a check reading a widget back answers
 // here as it answers on GTK: a text field's or area's text, a switch's on
-// state, a picker's options and choice, and whether the control is enabled.
+// state, a picker's options and choice, whether the control is enabled, and
+// whether a field hides its text.
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -97,13 +98,22 @@ void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
     if (Node* shown = host ? live(*host) : nullptr; shown && shown->control) shown->control->enabled = enabled;
 }
 
+void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_options) {
+    const auto host = m_nodes.native_host(node_id);
+    Node* shown = host ? live(*host) : nullptr;
+    const auto* traits = entry_options.get<TextInputTraits>();
+    if (shown && shown->control && shown->control->shows_text && traits) shown->control->secure = traits->secure;
+}
+
 AnyValue HeadlessTree::read_native_value(NodeId node_id) {
     note("read_native_value");
     const Node* found = live(node_id);
     if (!found || !found->control) return {};
     const ShownControl& control = *found->control;
     NativeReadout readout;
-    if (control.shows_text) readout.text = found->text;
+    // A secure field shows dots, not its text.
+    if (control.shows_text && !control.secure) readout.text = found->text;
+    readout.secure = control.secure;
     readout.checked = control.checked;
     readout.choice = control.choice;
     readout.enabled = control.enabled;

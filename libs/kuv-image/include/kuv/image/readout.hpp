@@ -69,8 +69,8 @@ struct NativeReadout {
     std::optional<std::string> text;
     // A toggle button's, switch's or check button's on state.
     std::optional<bool> checked;
-    // A picker's options and choice; absent while it has not shown new
-    // options it was given.
+    // A picker's options and choice; absent while new options it was
+    // given wait to be shown.
     std::optional<ShownChoice> choice;
     bool enabled = true;
     // The widget hides what is typed into it.

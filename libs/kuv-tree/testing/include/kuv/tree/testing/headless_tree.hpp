@@ -40,6 +40,7 @@ public:
     // created with, changed by the updates it is given (headless_readout.cpp).
     struct ShownControl {
         bool shows_text = false;  // a text field or area: the node's text is what it shows
+        bool secure = false;      // a field that hides what is typed into it
         std::optional<bool> checked{};
         std::optional<ShownChoice> choice{};
         bool enabled = true;
@@ -356,6 +357,7 @@ private:
     static void show_props(Node& node);
     void show_update(NodeId node, const AnyValue& modifier);
     void show_enabled(NodeId node, bool enabled);
+    void show_entry_options(NodeId node, const AnyValue& entry_options);
 
     void note(std::string_view operation);
     bool shows_dark() const;
