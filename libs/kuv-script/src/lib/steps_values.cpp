@@ -40,9 +40,9 @@ Response toggle(const op::Toggle& step) {
         const auto state = element_accessibility(step.id);
         if (!state) return state.error();
         if (!state->on)
-            return Response::error(
-                fmt::format("toggle {}: the element shows no on/off state to flip; give the step a value", script::quoted(step.id)),
-                false);
+            return Response::error(fmt::format("toggle {}: the element shows no on/off state to flip; give the step a value",
+                                               script::quoted(step.id)),
+                                   false);
         on = !*state->on;
     }
     return answer_of(post_to_element(step.id, ev::SwitchChanged{on}));
@@ -61,8 +61,8 @@ std::optional<Response> refused_choice(const op::Select& step, NodeId node, cons
     if (!state.choice)
         return Response::error(fmt::format("select {}: the picker shows no options yet", script::quoted(step.id)), true);
     if (step.index >= 0 && static_cast<std::uint64_t>(step.index) < state.choice->options) return std::nullopt;
-    return Response::error(fmt::format("select {}: index {} is out of range for {} options", script::quoted(step.id), step.index,
-                                       state.choice->options),
+    return Response::error(fmt::format("select {}: index {} is out of range for {} options", script::quoted(step.id),
+                                       step.index, state.choice->options),
                            false);
 }
 

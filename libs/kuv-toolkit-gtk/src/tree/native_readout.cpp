@@ -1,9 +1,8 @@
 // What the widgets report back: the opacity GTK composes along the widget
 // chain, the translations their transforms add up to, the solid fill of the
 // nearest decorated widget, and what a control shows (a picker's options
-// and choice too). GTK 4 offers no way
-// to read a widget's accessible label or value, so the accessibility view
-// is never reported.
+// and choice too). GTK 4 offers no way to read a widget's accessible label
+// or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
 #include "../lib/fixed_container.hpp"
 #include "../theme/surface_css.hpp"
