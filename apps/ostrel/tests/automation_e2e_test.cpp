@@ -117,7 +117,8 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
     step({{"op", "wait_for"}, {"id", "item_title"}});
     step({{"op", "input"}, {"id", "item_title"}, {"text", "Renamed task"}});
     EXPECT_TRUE(await_stored("\"Renamed task\"")) << stored;
-    step({{"op", "toggle"}, {"id", "item_done"}, {"on", true}});
+    step({{"op", "assert_value"}, {"id", "item_done"}, {"value", false}});
+    step({{"op", "toggle"}, {"id", "item_done"}, {"value", true}});
     EXPECT_TRUE(await_stored("\"done\"")) << stored;
     EXPECT_EQ(std::ranges::count(stored, '\n'), 2) << "edits change the item, they add none:\n" << stored;
 
@@ -219,8 +220,12 @@ TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
     };
     step({{"op", "input"}, {"id", "item_body"}, {"text", "Stones and seeds"}});
     EXPECT_TRUE(await_stored("\"Stones and seeds\"")) << stored;
-    for (const auto& [id, field] : {std::pair{"item_star", "star"}, std::pair{"item_today", "day"}, std::pair{"schedule", "due"}})
-        EXPECT_TRUE(step_adds_field({{"op", "toggle"}, {"id", id}, {"on", true}}, field)) << id << "\n" << stored;
+    // Each switch shows off for the new task, and on once it is set.
+    for (const auto& [id, field] : {std::pair{"item_star", "star"}, std::pair{"item_today", "day"}, std::pair{"schedule", "due"}}) {
+        step({{"op", "assert_value"}, {"id", id}, {"value", false}});
+        EXPECT_TRUE(step_adds_field({{"op", "toggle"}, {"id", id}, {"value", true}}, field)) << id << "\n" << stored;
+        step({{"op", "assert_value"}, {"id", id}, {"value", true}});
+    }
     step({{"op", "input"}, {"id", "tag_input"}, {"text", "garden"}});
     EXPECT_TRUE(step_adds_field({{"op", "tap"}, {"id", "add_tag"}}, "tag:garden")) << stored;
     step({{"op", "input"}, {"id", "step_input"}, {"text", "Dig a hole"}});
@@ -242,7 +247,7 @@ TEST_F(PlannerThroughAutomation, WhatTheDriverDoesIsRecordedAndLogged) {
     EXPECT_TRUE(await_stored("\"Water the ferns\"")) << stored;
     step({{"op", "wait_for"}, {"id", "item_title"}});
     step({{"op", "input"}, {"id", "item_title"}, {"text", "Water the palms"}});
-    step({{"op", "toggle"}, {"id", "item_done"}, {"on", true}});
+    step({{"op", "toggle"}, {"id", "item_done"}, {"value", true}});
     quit();
 
     std::ifstream file(script);

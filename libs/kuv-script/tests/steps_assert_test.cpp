@@ -1,4 +1,5 @@
 // Element assertions and focus against the framework's view of an element.
+#include "reading_tree.hpp"
 #include "steps_fixture.hpp"
 
 #include <kuv/localization-ui/localized_text.hpp>
@@ -70,11 +71,10 @@ TEST_F(AssertSteps, TextWithAKeyExpectsTheMessageOnly) {
 }
 
 TEST_F(AssertSteps, ValueComparesByTheKindOfTheExpectedValue) {
+    auto& reading = install_own_tree<ReadingTree>();
     const auto node = mount("count");
     tree::set_input_value(node, "3.4");
-    Accessibility on;
-    on.flag = true;
-    tree::set_accessibility(node, on);
+    reading.readouts[node].checked = true;
     struct Case {
         std::string_view expected;
         std::optional<std::string_view> error;
@@ -106,6 +106,35 @@ TEST_F(AssertSteps, ValueComparesByTheKindOfTheExpectedValue) {
     tree::set_input_value(node, "");
     expect_failure(run(R"({"op":"assert_value","id":"count","value":1})"),
                    R"("count": expected 1, probe text="" value=0 flag=true)", true);
+}
+
+// The on state is the one the widget shows; an element whose widget shows
+// none passes neither true nor false.
+TEST_F(AssertSteps, ValueReadsTheOnStateTheWidgetShows) {
+    auto& reading = install_own_tree<ReadingTree>();
+    const auto node = mount_declared_on("done");
+    struct Case {
+        std::optional<bool> shown;
+        std::string_view expected;
+        std::optional<std::string_view> error;
+    };
+    const Case cases[] = {
+        {false, "false", std::nullopt},
+        {false, "true", R"("done": expected true, probe text="" value=0 flag=false)"},
+        {true, "true", std::nullopt},
+        {true, "false", R"("done": expected false, probe text="" value=0 flag=true)"},
+        {std::nullopt, "true", R"("done": expected true, probe text="" value=0 flag=none)"},
+        {std::nullopt, "false", R"("done": expected false, probe text="" value=0 flag=none)"},
+    };
+    for (const auto& [shown, expected, error] : cases) {
+        SCOPED_TRACE(fmt::format("shown {} expected {}", shown ? fmt::to_string(*shown) : "none", expected));
+        reading.readouts[node].checked = shown;
+        const Response answer = run(fmt::format(R"({{"op":"assert_value","id":"done","value":{}}})", expected));
+        if (error)
+            expect_failure(answer, *error, true);
+        else
+            EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+    }
 }
 
 TEST_F(AssertSteps, FramesAreComparedWithinTheTolerance) {

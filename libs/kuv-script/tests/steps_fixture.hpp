@@ -59,6 +59,16 @@ protected:
         return node;
     }
 
+    // An element whose declared accessibility record says it is on: what
+    // its widget shows must decide, not the record.
+    NodeId mount_declared_on(std::string_view element_id) {
+        const auto node = mount(element_id);
+        Accessibility declared;
+        declared.flag = true;
+        tree::set_accessibility(node, declared);
+        return node;
+    }
+
     // One attempt of the step written as JSON, with a fresh request number.
     Response run(std::string_view json) { return run_step(*Step::from_value(Json::parse(json)), ++request); }
 

@@ -1,4 +1,5 @@
 // Value and activation steps: what each posts, and what input types.
+#include "reading_tree.hpp"
 #include "steps_fixture.hpp"
 
 #include <kuv/localization-ui/localized_text.hpp>
@@ -79,14 +80,61 @@ TEST_F(ValueSteps, EachStepPostsItsEventUnchanged) {
     }
 }
 
-TEST_F(ValueSteps, ToggleWithoutValueFlipsTheElementsState) {
-    const auto node = mount("done");
+// The state flipped is the one the widget shows, whatever the declared
+// accessibility record says.
+TEST_F(ValueSteps, ToggleWithoutValueFlipsTheStateTheWidgetShows) {
+    auto& reading = install_own_tree<ReadingTree>();
+    const auto node = mount_declared_on("done");
+    reading.readouts[node].checked = false;
     ASSERT_TRUE(run(R"({"op":"toggle","id":"done"})").ok);
-    Accessibility on;
-    on.flag = true;
-    tree::set_accessibility(node, on);
+    reading.readouts[node].checked = true;
     ASSERT_TRUE(run(R"({"op":"toggle","id":"done"})").ok);
     EXPECT_EQ(posted_to(node), (Events{ev::SwitchChanged{true}, ev::SwitchChanged{false}}));
+
+    posted.clear();
+    reading.readouts[node].checked.reset();
+    expect_failure(run(R"({"op":"toggle","id":"done"})"),
+                   R"(toggle "done": the element shows no on/off state to flip; give the step a value)", false);
+    EXPECT_TRUE(posted.empty());
+}
+
+// A picker takes only an index of an option it shows; other kinds take any.
+TEST_F(ValueSteps, SelectOnAPickerRefusesAnIndexOutsideItsOptions) {
+    auto& reading = install_own_tree<ReadingTree>();
+    const auto picker = mount("sort", {0, 0, 200, 40}, "kuv.picker");
+    const auto list = mount("rows");
+    reading.readouts[picker].choice = ShownChoice{3, 0};
+    reading.readouts[list].choice = ShownChoice{3, 0};
+    struct Case {
+        std::string_view step;
+        std::optional<std::string_view> error;
+    };
+    const Case cases[] = {
+        {R"({"op":"select","id":"sort","index":2})", std::nullopt},
+        {R"({"op":"select","id":"sort","index":0})", std::nullopt},
+        {R"({"op":"select","id":"sort","index":3})", R"(select "sort": index 3 is out of range for 3 options)"},
+        {R"({"op":"select","id":"sort","index":-1})", R"(select "sort": index -1 is out of range for 3 options)"},
+        {R"({"op":"select","id":"rows","index":7})", std::nullopt},
+        {R"({"op":"select","id":"rows","index":-1})", std::nullopt},
+    };
+    for (const auto& [step, error] : cases) {
+        SCOPED_TRACE(std::string(step));
+        posted.clear();
+        const Response answer = run(step);
+        if (error) {
+            expect_failure(answer, *error, false);
+            EXPECT_TRUE(posted.empty());
+        } else {
+            EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+            EXPECT_EQ(posted.size(), 1u);
+        }
+    }
+
+    reading.readouts[picker].choice.reset();
+    posted.clear();
+    expect_failure(run(R"({"op":"select","id":"sort","index":0})"), R"(select "sort": the picker shows no options yet)",
+                   true);
+    EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(ValueSteps, AbsentElementsAreWaitedForAndTouchNothing) {

@@ -38,6 +38,15 @@ std::optional<double> whole_number_text(std::string_view text) {
     return number;
 }
 
+// A wrapper's control is the widget of the node it wraps.
+void read_shown_control(NodeTree& nodes, NodeId node, ElementState& state) {
+    const AnyValue read = nodes.read_native_value(nodes.native_host(node).value_or(node));
+    const auto* readout = read.get<NativeReadout>();
+    if (!readout) return;
+    state.on = readout->checked;
+    state.choice = readout->choice;
+}
+
 }  // namespace
 
 std::expected<ElementState, Response> element_accessibility(std::string_view id) {
@@ -48,7 +57,7 @@ std::expected<ElementState, Response> element_accessibility(std::string_view id)
         ElementState read;
         read.text = nodes.node_text(*node).value_or("");
         const auto record = nodes.accessibility(*node);
-        if (record) read.flag = record->flag;
+        read_shown_control(nodes, *node, read);
         const auto value = record && record->value_text ? whole_number_text(*record->value_text)
                                                         : whole_number_text(read.text);
         read.value = value.value_or(0);

@@ -20,15 +20,18 @@ std::expected<NodeId, Response> resolve_element(std::string_view id);
 // Posts the event to the element's node and runs the effects it caused.
 std::expected<void, Response> post_to_element(std::string_view id, Event event);
 
-// What the framework holds for an element: the tree's text of the node, its
-// value (the accessibility value text read as a number, else 0), its on/off
-// flag, whether it and its ancestors are enabled, and whether it has focus.
+// What an element shows: the tree's text of the node, its value (the
+// accessibility value text read as a number, else 0), whether it and its
+// ancestors are enabled and whether it has focus; and, read back from the
+// widget that shows the node, a switch's on state and a picker's options
+// and choice (none where the widget shows no such thing).
 struct ElementState {
     std::string text;
     double value = 0;
-    bool flag = false;
     bool enabled = true;
     bool focused = false;
+    std::optional<bool> on;
+    std::optional<ShownChoice> choice;
 };
 
 // "no element {}", or "element vanished" when the node is gone meanwhile.

@@ -19,6 +19,7 @@ namespace kuv::script::detail {
 namespace {
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
+std::string_view bool_text(std::optional<bool> value) { return value ? bool_text(*value) : "none"; }
 
 // A node's frame: "no element {}" or "{} has no frame" while it has none.
 std::expected<Rect, Response> element_frame(std::string_view id) {
@@ -60,7 +61,7 @@ void compare_native(CheckFindings& findings, std::string_view name, const std::o
 bool state_matches(const ElementState& state, const Json& expected) {
     if (expected.is_string()) return strip_isolates(state.text) == strip_isolates(expected.get<std::string>());
     if (expected.is_number()) return std::abs(state.value - expected.get<double>()) < 0.5;
-    if (expected.is_boolean()) return state.flag == expected.get<bool>();
+    if (expected.is_boolean()) return state.on == expected.get<bool>();
     return false;
 }
 
@@ -99,7 +100,7 @@ Response assert_value(const op::AssertValue& step) {
     if (state_matches(*state, step.value)) return Response::success();
     return Response::error(fmt::format("{}: expected {}, probe text={} value={} flag={}", script::quoted(step.id),
                                        to_json_text(step.value), script::quoted(state->text), decimal_text(state->value),
-                                       bool_text(state->flag)),
+                                       bool_text(state->on)),
                            true);
 }
 

@@ -7,6 +7,9 @@
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
+#include <kuv/script-protocol/json_text.hpp>
+
+#include <fmt/format.h>
 
 namespace kuv::script::detail {
 
@@ -36,7 +39,11 @@ Response toggle(const op::Toggle& step) {
     } else {
         const auto state = element_accessibility(step.id);
         if (!state) return state.error();
-        on = !state->flag;
+        if (!state->on)
+            return Response::error(fmt::format("toggle {}: the element shows no on/off state to flip; give the step a value",
+                                               script::quoted(step.id)),
+                                   false);
+        on = !*state->on;
     }
     return answer_of(post_to_element(step.id, ev::SwitchChanged{on}));
 }
@@ -45,9 +52,29 @@ Response activate(const op::Activate& step) {
     return answer_of(post_to_element(step.id, ev::RowActivated{step.index}));
 }
 
+namespace {
+
+// A picker takes only the index of an option it shows; other kinds (a list,
+// a tab bar) decide themselves what an index means.
+std::optional<Response> refused_choice(const op::Select& step, NodeId node, const ElementState& state) {
+    if (tree::node_kind(node) != "kuv.picker") return std::nullopt;
+    if (!state.choice)
+        return Response::error(fmt::format("select {}: the picker shows no options yet", script::quoted(step.id)), true);
+    if (step.index >= 0 && static_cast<std::uint64_t>(step.index) < state.choice->options) return std::nullopt;
+    return Response::error(fmt::format("select {}: index {} is out of range for {} options", script::quoted(step.id),
+                                       step.index, state.choice->options),
+                           false);
+}
+
+}  // namespace
+
 Response select(const op::Select& step) {
     if (auto early = if_present_answer(step.id, step.if_present)) return std::move(*early);
-    if (const auto state = element_accessibility(step.id); !state) return state.error();
+    const auto node = resolve_element(step.id);
+    if (!node) return node.error();
+    const auto state = element_accessibility(step.id);
+    if (!state) return state.error();
+    if (auto refused = refused_choice(step, *node, *state)) return std::move(*refused);
     return answer_of(post_to_element(step.id, ev::Selected{step.index}));
 }
 

@@ -7,6 +7,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
@@ -60,9 +61,14 @@ bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update);
 // Shows the renderer's text in a text field; false for any other widget.
 bool show_text_field_text(GtkWidget* widget, std::string_view text);
 bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
+// The options and choice a picker shows; none for any other widget, and for
+// a drop-down while option changes queued for drop-downs wait for their
+// idle turn.
+std::optional<ShownChoice> shown_choice(GtkWidget* widget);
 bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
-// Applies a text area, text field, picker or progress update to its widget; false when
-// the widget is none of them or the value is not one of their updates.
+// Applies a text area, text field, picker or progress update, or text typed
+// in by automation, to its widget; false when the widget is none of them or
+// the value is not one of their updates.
 bool apply_control_update(GtkWidget* widget, const AnyValue& update);
 // The text a text area holds; none for any other widget.
 std::optional<std::string> text_area_text(GtkWidget* widget);

@@ -3,6 +3,7 @@
 #include "controls/controls.hpp"
 #include "tree/widgets.hpp"
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/placeholder.hpp>
 
 #include <algorithm>
@@ -41,6 +42,14 @@ bool apply_slider_update(GtkWidget* widget, const SliderUpdate& update) {
     return true;
 }
 
+// Text typed in by automation shows as the user's edit would, but silently:
+// the typing step reports the change itself, once.
+bool show_typed_text(GtkWidget* widget, const AnyValue& update) {
+    if (const auto* field = update.get<tree::TextFieldText>()) return show_text_field_text(widget, field->text);
+    if (const auto* area = update.get<tree::TextAreaText>()) return show_text_area_text(widget, area->text);
+    return false;
+}
+
 } // namespace
 
 bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
@@ -50,7 +59,7 @@ bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
     if (const auto* text_field = update.get<TextFieldUpdate>()) return apply_text_field_update(widget, *text_field);
     if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);
     if (const auto* progress = update.get<ProgressUpdate>()) return apply_progress_update(widget, *progress);
-    return false;
+    return show_typed_text(widget, update);
 }
 
 Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width) {

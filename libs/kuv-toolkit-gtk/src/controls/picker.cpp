@@ -11,6 +11,7 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,24 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
     gtk_widget_set_sensitive(picker, props->enabled);
     picker_records().insert(picker, std::move(record));
     return picker;
+}
+
+std::optional<ShownChoice> shown_choice(GtkWidget* picker) {
+    const PickerRecord* record = picker_records().find(picker);
+    if (!record) return std::nullopt;
+    ShownChoice shown;
+    if (record->drop_down) {
+        // Options still waiting for their idle turn are not shown yet.
+        if (t_pending_option_updates > 0) return std::nullopt;
+        shown.options = g_list_model_get_n_items(gtk_drop_down_get_model(GTK_DROP_DOWN(record->drop_down)));
+        const guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(record->drop_down));
+        if (chosen != GTK_INVALID_LIST_POSITION) shown.selected = chosen;
+        return shown;
+    }
+    shown.options = record->buttons.size();
+    const auto active = std::ranges::find_if(record->buttons, button_active);
+    if (active != record->buttons.end()) shown.selected = static_cast<std::uint64_t>(active - record->buttons.begin());
+    return shown;
 }
 
 bool apply_picker_update(GtkWidget* picker, const PickerUpdate& update) {

@@ -1,8 +1,9 @@
 // What the widgets report back: the opacity GTK composes along the widget
 // chain, the translations their transforms add up to, the solid fill of the
-// nearest decorated widget, and what a control shows. GTK 4 offers no way
-// to read a widget's accessible label or value, so the accessibility view
-// is never reported.
+// nearest decorated widget, and what a control shows (a picker's options
+// and choice too). GTK 4 offers no way to read a widget's accessible label
+// or value, so the accessibility view is never reported.
+#include "../controls/controls.hpp"
 #include "../lib/fixed_container.hpp"
 #include "../theme/surface_css.hpp"
 
@@ -91,6 +92,7 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.text = shown_text(widget);
     readout.number = shown_number(widget);
     readout.checked = shown_checked(widget);
+    readout.choice = shown_choice(widget);
     readout.enabled = gtk_widget_get_sensitive(widget);
     readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));
     const bool mapped = gtk_widget_get_mapped(widget);

@@ -60,6 +60,7 @@ Insets HeadlessTree::hit_slop_of(NodeId) { note("hit_slop_of"); return {}; }
 void HeadlessTree::set_enabled(NodeId node_id, bool enabled) {
     note("set_enabled");
     if (Node* found = live(node_id)) found->disabled = !enabled;
+    show_enabled(node_id, enabled);
 }
 
 PointerDevice HeadlessTree::primary_input_kind() {

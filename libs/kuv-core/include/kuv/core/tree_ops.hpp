@@ -21,8 +21,10 @@
 
 namespace kuv::tree {
 
-// Text changes that automation types into text inputs, until the text field
-// and text area pieces define their own change types.
+// Text that automation types into text inputs. The kernel cannot name the
+// pieces' own updates, so every renderer shows these in the field as a
+// user's edit of the whole text, without reporting that edit: the typing
+// operation reports it itself, once.
 struct TextAreaText {
     std::string text;
 };

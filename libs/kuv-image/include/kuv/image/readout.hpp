@@ -52,6 +52,13 @@ struct NativeAccessibility {
     std::optional<std::string> identifier;
 };
 
+// What a picker shows: how many options it offers and which one is chosen.
+struct ShownChoice {
+    std::uint64_t options = 0;
+    std::optional<std::uint64_t> selected;
+    friend bool operator==(const ShownChoice&, const ShownChoice&) = default;
+};
+
 // What a node's widget shows; each part absent when the widget has none.
 struct NativeReadout {
     // A slider's value or a progress bar's fraction.
@@ -62,6 +69,9 @@ struct NativeReadout {
     std::optional<std::string> text;
     // A toggle button's, switch's or check button's on state.
     std::optional<bool> checked;
+    // A picker's options and choice; absent while new options it was
+    // given wait to be shown.
+    std::optional<ShownChoice> choice;
     bool enabled = true;
     // The widget hides what is typed into it.
     bool secure = false;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <kuv/core/layout_delegate.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/list/list_rows.hpp>
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
@@ -34,6 +35,17 @@ namespace kuv::testing {
 
 class HeadlessTree : public Tree {
 public:
+    // What a control's widget shows beside the node's text, kept as the GTK
+    // renderer keeps it in the widget: set from the props the node was
+    // created with, changed by the updates it is given (headless_readout.cpp).
+    struct ShownControl {
+        bool shows_text = false;  // a text field or area: the node's text is what it shows
+        bool secure = false;      // a field that hides what is typed into it
+        std::optional<bool> checked{};
+        std::optional<ShownChoice> choice{};
+        bool enabled = true;
+    };
+
     struct Node final : NodeRecord {
         bool has_native_view() const override { return native; }
 
@@ -45,6 +57,8 @@ public:
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
+        // None for the kinds whose widgets the headless tree does not read.
+        std::optional<ShownControl> control;
     };
 
     // Everything a test inspects after the tree was handed to the framework.
@@ -198,9 +212,12 @@ public:
     std::optional<NativeHandle> native_view(NodeId node) override;
     AnyValue accessibility_state(NodeId node) override;
     std::optional<Accessibility> accessibility(NodeId node) override;
-    AnyValue read_native_value(NodeId node) override;
     std::vector<AnyValue> snapshot_elements() override;
     std::optional<NodeId> find_by_element_id(std::string_view element_id) override;
+
+    // What the widgets show (headless_readout.cpp): the text, on state,
+    // choice and enabled state of the controls it keeps; nothing for others.
+    AnyValue read_native_value(NodeId node) override;
 
     // Input and focus (headless_input.cpp)
     void set_focused(NodeId node, bool focused) override;
@@ -333,6 +350,14 @@ public:
 
 private:
     friend class HeadlessSubview;
+
+    // What a control shows, as the renderer shows it (headless_readout.cpp):
+    // from the props it is created with, then from the updates applied to
+    // the node (they reach the node's native host) and its enabled state.
+    static void show_props(Node& node);
+    void show_update(NodeId node, const AnyValue& modifier);
+    void show_enabled(NodeId node, bool enabled);
+    void show_entry_options(NodeId node, const AnyValue& entry_options);
 
     void note(std::string_view operation);
     bool shows_dark() const;

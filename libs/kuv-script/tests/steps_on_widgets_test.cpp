@@ -1,0 +1,290 @@
+// The value steps and the assertions that read controls back, run as one
+// table on real GTK widgets and on the headless tree: each step must answer
+// the same on both, and leave the controls showing the same thing, which is
+// what a user of the control would see.
+#include <kuv/script/engine.hpp>
+
+#include <kuv/core/core_state.hpp>
+#include <kuv/core/piece.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/image/readout.hpp>
+#include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/runtime.hpp>
+#include <kuv/reactive/signal.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <adwaita.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv::script::testing {
+namespace {
+
+enum class Renderer : std::uint8_t { Gtk, Headless };
+
+// What one step answered and what its control showed afterwards.
+struct Seen {
+    bool ok = false;
+    std::string error;
+    bool retryable = false;
+    std::optional<std::string> text;
+    std::optional<bool> checked;
+    std::optional<ShownChoice> choice;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::string describe(const Seen& seen) {
+    const std::string choice =
+        seen.choice ? fmt::format("{} options, chosen {}", seen.choice->options,
+                                  seen.choice->selected ? fmt::to_string(*seen.choice->selected) : "none")
+                    : "none";
+    return fmt::format("ok={} error=\"{}\" retryable={} text={} checked={} choice={}", seen.ok, seen.error, seen.retryable,
+                       seen.text.value_or("none"), seen.checked ? fmt::to_string(*seen.checked) : "none", choice);
+}
+
+struct DrivenStep {
+    std::string_view json;
+    std::string_view element;  // whose widget is read afterwards
+};
+
+// A switch, a text field, a drop-down and a row of buttons to choose from,
+// each mounted through its piece on one renderer and bound to a signal.
+class Controls {
+public:
+    explicit Controls(Renderer renderer)
+        : owner(install(renderer)), done(create_signal(owner, false)),
+          title(create_signal(owner, std::string("Old title"))), password(create_signal(owner, std::string())),
+          sort(create_signal(owner, 0)),
+          view(create_signal(owner, 0)) {
+        const std::vector<PickerOption<int>> options{{0, "Title"}, {1, "Due date"}, {2, "Created"}};
+        with_owner(owner, [&] {
+            mount_with_id(kuv::toggle(Binding<bool>::of(done)), "done");
+            title_field = mount_with_id(kuv::TextField::of(title), "title");
+            mount_with_id(kuv::TextField::of(password).secure(), "password");
+            mount_with_id(kuv::picker<int>(options, Binding<int>::of(sort)), "sort");
+            mount_with_id(kuv::picker<int>(options, Binding<int>::of(view), PickerStyle::Segmented), "view");
+        });
+        with_tree([&](Tree& tree) {
+            tree.set_event_handler(title_field, std::make_shared<const EventHandler>([this](const Event& event) {
+                if (const auto* changed = event.get<ev::TextChanged>()) reported_texts.push_back(changed->text);
+            }));
+        });
+    }
+    ~Controls() {
+        dispose_owner(owner);
+        gtk::set_event_sink(nullptr);
+        install_tree(nullptr);
+        install_flush_scheduler(nullptr);
+        if (host) g_object_unref(host);
+    }
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    Seen run(const DrivenStep& step) {
+        const Response answer = run_step(*Step::from_value(Json::parse(step.json)), ++request);
+        settle();
+        Seen seen;
+        seen.ok = answer.ok;
+        seen.error = answer.error_text.value_or("");
+        seen.retryable = answer.retryable;
+        const auto node = tree::find_by_element_id(step.element);
+        const AnyValue read = with_tree([&](NodeTree& nodes) { return nodes.read_native_value(*node); });
+        if (const auto* readout = read.get<NativeReadout>()) {
+            seen.text = readout->text;
+            seen.checked = readout->checked;
+            seen.choice = readout->choice;
+        }
+        return seen;
+    }
+
+private:
+    // Installs the renderer's tree; answers the owner of what is mounted.
+    Owner install(Renderer renderer) {
+        install_flush_scheduler([] { drain_effects(); });
+        if (renderer == Renderer::Gtk) install_gtk();
+        else install_headless();
+        return create_owner();
+    }
+    void install_gtk() {
+        static const bool ready = [] {
+            if (!gtk_init_check()) return false;
+            adw_init();
+            return true;
+        }();
+        if (!ready) throw std::runtime_error("no display: run under scripts/with-display");
+        host = g_object_ref_sink(gtk_fixed_new());
+        auto native = std::make_unique<gtk::NativeTree>(gtk::build_renderer_registry());
+        gtk::NativeTree* tree = native.get();
+        install_tree(std::move(native));
+        root = with_tree([&](Tree&) { return tree->mount_root(host, 400, 300); });
+        gtk::set_event_sink([](std::uint64_t key, Event event) { event_sink(NodeId::unpack(key), std::move(event)); });
+    }
+    void install_headless() {
+        auto tree = std::make_unique<kuv::testing::HeadlessTree>();
+        kuv::testing::HeadlessTree* headless = tree.get();
+        install_tree(std::move(tree));
+        root = with_tree([&](Tree&) { return headless->add_root_window(); });
+    }
+
+    template <class Piece>
+    NodeId mount_with_id(Piece piece, const char* element_id) {
+        const NodeId node = mount_piece(std::move(piece), root);
+        tree::set_node_element_id(node, element_id);
+        return node;
+    }
+
+    // Lets the toolkit finish what the step started: a drop-down's queued
+    // changes run on idle turns.
+    void settle() {
+        if (host)
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+        drain_effects();
+    }
+
+    GtkWidget* host = nullptr;
+    NodeId root;
+    NodeId title_field;
+    std::uint32_t request = 0;
+
+public:
+    Owner owner;
+    Signal<bool> done;
+    Signal<std::string> title;
+    Signal<std::string> password;
+    Signal<int> sort;
+    Signal<int> view;
+    // Every text change the field's handlers were given.
+    std::vector<std::string> reported_texts;
+};
+
+// Runs the steps on real widgets, then on the headless tree: GTK must show
+// what a user expects, and the headless tree must answer as GTK did. The
+// check sees each renderer's controls after the last step.
+void expect_on_both(std::span<const DrivenStep> steps, std::span<const Seen> expected,
+                    const std::function<void(const Controls&)>& afterwards = [](const Controls&) {}) {
+    std::vector<Seen> on_gtk;
+    for (const Renderer renderer : {Renderer::Gtk, Renderer::Headless}) {
+        SCOPED_TRACE(renderer == Renderer::Gtk ? "GTK" : "headless");
+        Controls controls(renderer);
+        for (std::size_t index = 0; index < steps.size(); ++index) {
+            SCOPED_TRACE(steps[index].json);
+            const Seen seen = controls.run(steps[index]);
+            if (renderer == Renderer::Gtk) {
+                EXPECT_EQ(seen, expected[index]) << describe(seen);
+                on_gtk.push_back(seen);
+            } else {
+                EXPECT_EQ(seen, on_gtk[index]) << describe(seen);
+            }
+        }
+        afterwards(controls);
+    }
+}
+
+Seen ok_showing_text(std::string text) { return {true, "", false, std::move(text), std::nullopt, std::nullopt}; }
+Seen ok_hiding_text() { return {true, "", false, std::nullopt, std::nullopt, std::nullopt}; }
+Seen ok_showing_on(bool on) { return {true, "", false, std::nullopt, on, std::nullopt}; }
+Seen ok_showing_choice(std::uint64_t chosen) { return {true, "", false, std::nullopt, std::nullopt, ShownChoice{3, chosen}}; }
+Seen failed(std::string error, bool retryable, Seen shown) {
+    shown.ok = false;
+    shown.error = std::move(error);
+    shown.retryable = retryable;
+    return shown;
+}
+
+TEST(StepsOnWidgets, ToggleAndAssertValueReadTheSwitchAUserSees) {
+    const DrivenStep steps[] = {
+        {R"({"op":"assert_value","id":"done","value":false})", "done"},
+        {R"({"op":"toggle","id":"done"})", "done"},
+        {R"({"op":"assert_value","id":"done","value":true})", "done"},
+        {R"({"op":"assert_value","id":"done","value":false})", "done"},
+        {R"({"op":"toggle","id":"done"})", "done"},
+        {R"({"op":"assert_value","id":"done","value":false})", "done"},
+        {R"({"op":"toggle","id":"done","value":true})", "done"},
+        {R"({"op":"toggle","id":"done","value":true})", "done"},
+        {R"({"op":"assert_native","id":"done","checked":true})", "done"},
+    };
+    const Seen expected[] = {
+        ok_showing_on(false),
+        ok_showing_on(true),
+        ok_showing_on(true),
+        failed(R"("done": expected false, probe text="" value=0 flag=true)", true, ok_showing_on(true)),
+        ok_showing_on(false),
+        ok_showing_on(false),
+        ok_showing_on(true),
+        ok_showing_on(true),
+        ok_showing_on(true),
+    };
+    expect_on_both(steps, expected, [](const Controls& controls) { EXPECT_TRUE(controls.done.get_untracked()); });
+}
+
+// Input replaces a field's whole text, as a user's edit of it would; a
+// secure field takes the text and shows none of it.
+TEST(StepsOnWidgets, InputShowsTheTextInTheFieldAndReportsItOnce) {
+    const DrivenStep steps[] = {
+        {R"({"op":"assert_text","id":"title","text":"Old title"})", "title"},
+        {R"({"op":"input","id":"title","text":"Renamed task"})", "title"},
+        {R"({"op":"assert_text","id":"title","text":"Renamed task"})", "title"},
+        {R"({"op":"assert_native","id":"title","text":"Renamed task"})", "title"},
+        {R"({"op":"input","id":"title","text":"Water the palms"})", "title"},
+        {R"({"op":"input","id":"title"})", "title"},
+        {R"({"op":"assert_text","id":"title","text":""})", "title"},
+        {R"({"op":"input","id":"password","text":"hunter2"})", "password"},
+    };
+    const Seen expected[] = {
+        ok_showing_text("Old title"),    ok_showing_text("Renamed task"), ok_showing_text("Renamed task"),
+        ok_showing_text("Renamed task"), ok_showing_text("Water the palms"), ok_showing_text(""),
+        ok_showing_text(""),             ok_hiding_text(),
+    };
+    expect_on_both(steps, expected, [](const Controls& controls) {
+        EXPECT_EQ(controls.title.get_untracked(), "");
+        EXPECT_EQ(controls.password.get_untracked(), "hunter2");
+        EXPECT_EQ(controls.reported_texts, (std::vector<std::string>{"Renamed task", "Water the palms", ""}))
+            << "each input reaches the field's handlers once";
+    });
+}
+
+TEST(StepsOnWidgets, SelectTakesOnlyAnOptionThePickerShows) {
+    const DrivenStep steps[] = {
+        {R"({"op":"select","id":"sort","index":2})", "sort"},
+        {R"({"op":"select","id":"sort","index":3})", "sort"},
+        {R"({"op":"select","id":"sort","index":-1})", "sort"},
+        {R"({"op":"select","id":"sort","index":1})", "sort"},
+        {R"({"op":"select","id":"view","index":2})", "view"},
+        {R"({"op":"select","id":"view","index":5})", "view"},
+    };
+    const Seen expected[] = {
+        ok_showing_choice(2),
+        failed(R"(select "sort": index 3 is out of range for 3 options)", false, ok_showing_choice(2)),
+        failed(R"(select "sort": index -1 is out of range for 3 options)", false, ok_showing_choice(2)),
+        ok_showing_choice(1),
+        ok_showing_choice(2),
+        failed(R"(select "view": index 5 is out of range for 3 options)", false, ok_showing_choice(2)),
+    };
+    expect_on_both(steps, expected, [](const Controls& controls) {
+        EXPECT_EQ(controls.sort.get_untracked(), 1);
+        EXPECT_EQ(controls.view.get_untracked(), 2);
+    });
+}
+
+}  // namespace
+}  // namespace kuv::script::testing

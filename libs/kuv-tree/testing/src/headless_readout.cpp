@@ -1,0 +1,123 @@
+// What the headless tree's controls show, kept the way the GTK renderer
+// keeps it in their widgets, so that a check reading a widget back answers
+// here as it answers on GTK: a text field's or area's text, a switch's on
+// state, a picker's options and choice, whether the control is enabled, and
+// whether a field hides its text.
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/text_area.hpp>
+#include <kuv/pieces/updates.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <algorithm>
+
+namespace kuv::testing {
+namespace {
+
+using ShownControl = HeadlessTree::ShownControl;
+
+// A drop-down always has a choice while it has options; a group of buttons
+// may have none.
+void keep_choice_in(ShownChoice& choice, bool drop_down) {
+    if (choice.options == 0) choice.selected.reset();
+    else if (choice.selected) choice.selected = std::min(*choice.selected, choice.options - 1);
+    else if (drop_down) choice.selected = 0;
+}
+
+// An index past the options changes nothing.
+void show_selected(ShownChoice& choice, std::uint64_t index) {
+    if (index < choice.options) choice.selected = index;
+}
+
+void show_picker_update(ShownControl& control, const PickerUpdate& update, bool drop_down) {
+    ShownChoice& choice = *control.choice;
+    if (const auto* options = std::get_if<picker_update::Options>(&update)) {
+        choice.options = options->labels.size();
+        keep_choice_in(choice, drop_down);
+    } else if (const auto* select = std::get_if<picker_update::Select>(&update)) {
+        show_selected(choice, select->index);
+    } else {
+        control.enabled = std::get<picker_update::Enabled>(update).enabled;
+    }
+}
+
+bool is_drop_down(const AnyValue& props) {
+    const auto* picker = props.get<PickerProps>();
+    return picker && picker->style == PickerStyle::DropDown;
+}
+
+} // namespace
+
+void HeadlessTree::show_props(Node& node) {
+    if (const auto* field = node.props.get<TextFieldProps>(); field && node.kind == "kuv.text_field") {
+        node.control = ShownControl{.shows_text = true, .enabled = field->enabled};
+        node.text = field->text;
+    } else if (const auto* area = node.props.get<TextAreaProps>(); area && node.kind == "kuv.text_area") {
+        node.control = ShownControl{.shows_text = true};
+        node.text = area->text;
+    } else if (const auto* toggle = node.props.get<ToggleProps>(); toggle && node.kind == "kuv.toggle") {
+        node.control = ShownControl{.checked = toggle->value, .enabled = toggle->enabled};
+    } else if (const auto* picker = node.props.get<PickerProps>(); picker && node.kind == "kuv.picker") {
+        ShownChoice choice{picker->labels.size(), std::nullopt};
+        show_selected(choice, picker->selected);
+        keep_choice_in(choice, is_drop_down(node.props));
+        node.control = ShownControl{.choice = choice, .enabled = picker->enabled};
+    }
+}
+
+void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
+    const auto host = m_nodes.native_host(node_id);
+    Node* shown = host ? live(*host) : nullptr;
+    if (!shown || !shown->control) return;
+    ShownControl& control = *shown->control;
+    if (control.shows_text) {
+        if (const auto* field = modifier.get<TextFieldUpdate>()) {
+            // An echo is the field's own text coming back: it shows it already.
+            if (const auto* contents = std::get_if<text_field_update::Contents>(field); contents && !contents->echo)
+                shown->text = contents->text;
+            else if (const auto* enabled = std::get_if<text_field_update::Enabled>(field))
+                control.enabled = enabled->enabled;
+        } else if (const auto* area = modifier.get<TextAreaUpdate>()) {
+            if (const auto* text = std::get_if<text_area_update::Text>(area)) shown->text = text->text;
+        } else if (const auto* typed = modifier.get<tree::TextFieldText>(); typed && shown->kind == "kuv.text_field") {
+            shown->text = typed->text;
+        } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
+            shown->text = typed_area->text;
+        }
+    } else if (const auto* toggle = modifier.get<ToggleUpdate>(); toggle && control.checked) {
+        if (const auto* checked = std::get_if<toggle_update::Checked>(toggle)) control.checked = checked->on;
+        else control.enabled = std::get<toggle_update::Enabled>(*toggle).enabled;
+    } else if (const auto* picker = modifier.get<PickerUpdate>(); picker && control.choice) {
+        show_picker_update(control, *picker, is_drop_down(shown->props));
+    }
+}
+
+void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
+    const auto host = m_nodes.native_host(node_id);
+    if (Node* shown = host ? live(*host) : nullptr; shown && shown->control) shown->control->enabled = enabled;
+}
+
+void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_options) {
+    const auto host = m_nodes.native_host(node_id);
+    Node* shown = host ? live(*host) : nullptr;
+    const auto* traits = entry_options.get<TextInputTraits>();
+    if (shown && shown->control && shown->control->shows_text && traits) shown->control->secure = traits->secure;
+}
+
+AnyValue HeadlessTree::read_native_value(NodeId node_id) {
+    note("read_native_value");
+    const Node* found = live(node_id);
+    if (!found || !found->control) return {};
+    const ShownControl& control = *found->control;
+    NativeReadout readout;
+    // A secure field shows dots, not its text.
+    if (control.shows_text && !control.secure) readout.text = found->text;
+    readout.secure = control.secure;
+    readout.checked = control.checked;
+    readout.choice = control.choice;
+    readout.enabled = control.enabled;
+    return AnyValue::make<NativeReadout>(std::move(readout));
+}
+
+} // namespace kuv::testing
