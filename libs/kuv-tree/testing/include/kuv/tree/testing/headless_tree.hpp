@@ -13,9 +13,11 @@
 #pragma once
 
 #include <kuv/core/layout_delegate.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/list/list_rows.hpp>
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
 
@@ -45,6 +47,11 @@ public:
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
+        // What the node's control shows, as a desktop tree reads it back
+        // from its widget: a toggle's, slider's or text field's props and
+        // later updates. None for any other node.
+        std::optional<NativeReadout> shown;
+        std::optional<SliderShape> slider;
     };
 
     // Everything a test inspects after the tree was handed to the framework.
@@ -59,7 +66,7 @@ public:
         std::vector<std::pair<NodeId, AnyValue>> redraws;        // queue_redraw: the drawings
         std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
         std::vector<std::uint64_t> cancelled_dialogs;
-        std::vector<std::string> opened_urls;
+        std::vector<std::string> opened_urls;  // the openable ones: http, https, mailto
         std::function<void(std::string_view operation)> on_operation;
         std::array<SupportLevel, cap_count> capabilities;
         PointerDevice primary_input_kind = PointerDevice::Mouse;
@@ -335,6 +342,12 @@ private:
     friend class HeadlessSubview;
 
     void note(std::string_view operation);
+    // The controls' readouts (headless_controls.cpp), kept as a desktop
+    // renderer keeps its widgets.
+    static void show_props(Node& node);
+    static void show_update(Node& node, const AnyValue& update);
+    static void show_traits(Node& node, const AnyValue& traits);
+    static void show_input_value(Node& node, const std::string& text, double value);
     bool shows_dark() const;
     Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
     // What goes with a released node beside its slot.
