@@ -96,6 +96,10 @@ TEST_F(ShortPresses, AHeldPressOpensTheMenuAndAShortClickDoesNot) {
     hold_widget(row, 2 * long_press_time());
     ASSERT_TRUE(run_until([&] { return menu_shown(); }));
     EXPECT_EQ(menus_built, 1);
+    // An open menu holds the pointer: it goes before the window does.
+    for (GtkWidget* child = gtk_widget_get_first_child(row); child; child = gtk_widget_get_next_sibling(child))
+        if (GTK_IS_POPOVER(child)) gtk_popover_popdown(GTK_POPOVER(child));
+    ASSERT_TRUE(run_until([&] { return !menu_shown(); }));
 }
 
 TEST_F(ShortPresses, AClickThatTakesItsRowOutOfTheWindowOpensNoMenu) {

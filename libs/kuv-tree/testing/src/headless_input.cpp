@@ -25,6 +25,7 @@ void HeadlessTree::set_selected_index(NodeId node_id, std::optional<std::uint64_
 void HeadlessTree::set_input_value(NodeId node_id, std::string text, double value) {
     note("set_input_value");
     if (Node* found = live(node_id)) {
+        show_input_value(*found, text, value);
         found->text = std::move(text);
         found->value = value;
     }
@@ -59,7 +60,11 @@ Insets HeadlessTree::hit_slop_of(NodeId) { note("hit_slop_of"); return {}; }
 
 void HeadlessTree::set_enabled(NodeId node_id, bool enabled) {
     note("set_enabled");
-    if (Node* found = live(node_id)) found->disabled = !enabled;
+    Node* found = live(node_id);
+    if (!found) return;
+    found->disabled = !enabled;
+    // A desktop tree makes the widget that shows the node insensitive.
+    if (const auto host = m_nodes.native_host(node_id); host && live(*host)->shown) live(*host)->shown->enabled = enabled;
 }
 
 PointerDevice HeadlessTree::primary_input_kind() {

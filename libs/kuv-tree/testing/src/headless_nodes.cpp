@@ -16,6 +16,7 @@ NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
     created->owner = owner;
     created->native = create_native;
     created->layout_boundary = layout_boundary;
+    show_props(*created);
     return m_nodes.insert(std::move(created));
 }
 
@@ -110,6 +111,7 @@ void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
 void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
     note("apply_modifier");
     if (!live(node_id)) return;
+    if (const auto host = m_nodes.native_host(node_id)) show_update(*live(*host), modifier);
     m_record->modifiers.emplace_back(node_id, std::move(modifier));
     m_record->modifier_layouts.push_back(needs_layout);
     if (needs_layout) m_layout_dirty = true;
@@ -142,6 +144,7 @@ bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
 
 void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
     note("set_secure");
+    if (const auto host = m_nodes.native_host(id)) show_traits(*live(*host), entry_options);
     m_record->entry_options.emplace_back(id, std::move(entry_options));
 }
 
@@ -213,8 +216,6 @@ std::optional<Accessibility> HeadlessTree::accessibility(NodeId node_id) {
     Node* found = live(node_id);
     return found ? std::optional(found->accessibility) : std::nullopt;
 }
-
-AnyValue HeadlessTree::read_native_value(NodeId) { note("read_native_value"); return {}; }
 
 std::vector<AnyValue> HeadlessTree::snapshot_elements() { note("snapshot_elements"); return {}; }
 
