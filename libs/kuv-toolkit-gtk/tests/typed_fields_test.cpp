@@ -16,7 +16,8 @@ namespace {
 
 class TypedFields : public Controls {
 protected:
-    // Gives the field the keyboard and types one key into it.
+    // Gives the field the keyboard and types one key into it; returns once
+    // the field has had the key.
     void type_into(GtkWidget* entry, const std::string& keysym) {
         const X11Input input;
         input.focus(surface_point(entry).window);
@@ -24,7 +25,15 @@ protected:
         ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(first_of_type(entry, GTK_TYPE_TEXT)); }));
         // Focus selects the whole text; the key goes after it instead.
         gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+        int released = 0;
+        GtkEventController* keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+        g_signal_connect_swapped(keys, "key-released", G_CALLBACK(+[](int* count) { ++*count; }), &released);
+        gtk_widget_add_controller(entry, keys);
         input.press_keys({keysym});
+        const bool had_key = run_until([&] { return released > 0; });
+        gtk_widget_remove_controller(entry, keys);
+        ASSERT_TRUE(had_key);
     }
 };
 
@@ -50,8 +59,6 @@ TEST_F(TypedFields, KeysTypedIntoAReadOnlyFieldNeverReachItsBinding) {
     type_into(open_field, "a");
     ASSERT_TRUE(note_reads("a")) << "typing reaches an editable field";
     type_into(fixed_field, "b");
-    // Keys are handled in the order they were typed: once the next one has
-    // reached the editable field, the read-only one has had its key.
     type_into(open_field, "c");
     ASSERT_TRUE(note_reads("ac"));
     EXPECT_EQ(folder.get_untracked(), "Inbox");
