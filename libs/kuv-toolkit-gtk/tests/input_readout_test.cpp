@@ -183,6 +183,14 @@ const std::vector<ReadoutCase>& readout_cases() {
              return trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 5.0)), 10, 0));
          },
          {.number = 0, .enabled = false}},
+        {"a slider over no range stays out of reach when its node is enabled",
+         [](TreeOnTrial& trial) {
+             const NodeId node =
+                 trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 5.0)), 10, 0));
+             kuv::with_tree([&](kuv::Tree& tree) { tree.set_enabled(node, true); });
+             return node;
+         },
+         {.number = 0, .enabled = false}},
         {"a secure field hides its text",
          [](TreeOnTrial& trial) {
              return trial.mount(kuv::TextField::of(kuv::create_signal(trial.owner, std::string("hunter2"))).secure());

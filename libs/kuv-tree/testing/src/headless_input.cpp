@@ -63,8 +63,11 @@ void HeadlessTree::set_enabled(NodeId node_id, bool enabled) {
     Node* found = live(node_id);
     if (!found) return;
     found->disabled = !enabled;
-    // A desktop tree makes the widget that shows the node insensitive.
-    if (const auto host = m_nodes.native_host(node_id); host && live(*host)->shown) live(*host)->shown->enabled = enabled;
+    // A desktop tree makes the widget that shows the node insensitive; a
+    // slider over no range stays so.
+    const auto host = m_nodes.native_host(node_id);
+    Node* shown = host ? live(*host) : nullptr;
+    if (shown && shown->shown) shown->shown->enabled = enabled && (!shown->slider || shown->slider->usable);
 }
 
 PointerDevice HeadlessTree::primary_input_kind() {
