@@ -1,6 +1,7 @@
 #include <kuv/tree/renderer_services.hpp>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace kuv {
@@ -51,5 +52,11 @@ bool is_enabling_change(const AnyValue& value) {
 }
 
 
+
+bool size_changed(const std::optional<Rect>& before, const Rect& now) {
+    constexpr double unchanged = 0.25;
+    return !before || std::abs(before->width - now.width) > unchanged ||
+           std::abs(before->height - now.height) > unchanged;
+}
 
 } // namespace kuv

@@ -12,6 +12,7 @@
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/pieces/updates.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
 #include <gtk/gtk.h>
@@ -58,6 +59,10 @@ std::optional<Size> fixed_native_size(GtkWidget* widget);
 
 bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update);
 bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update);
+// Shows the field's text or hides it, lets it be edited or not, limits its
+// length and tells the input method what it holds; false for any widget
+// but a text field's.
+bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits);
 // Shows the renderer's text in a text field; false for any other widget.
 bool show_text_field_text(GtkWidget* widget, std::string_view text);
 bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);

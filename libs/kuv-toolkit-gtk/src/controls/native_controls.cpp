@@ -32,12 +32,14 @@ bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update) {
     return true;
 }
 
+// A slider over no usable range stays where it is and takes no input.
 bool apply_slider_update(GtkWidget* widget, const SliderUpdate& update) {
-    if (!GTK_IS_RANGE(widget)) return false;
+    const auto shown = shown_slider(widget);
+    if (!shown) return false;
     if (const auto* position = std::get_if<slider_update::Position>(&update)) {
-        show_widget_value(widget, position->value);
+        if (const auto moved = slider_move(*shown, shown->value, position->value)) show_widget_value(widget, *moved);
     } else {
-        gtk_widget_set_sensitive(widget, std::get<slider_update::Enabled>(update).enabled);
+        gtk_widget_set_sensitive(widget, shown->usable && std::get<slider_update::Enabled>(update).enabled);
     }
     return true;
 }

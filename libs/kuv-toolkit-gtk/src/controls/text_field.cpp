@@ -10,6 +10,7 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
+#include <algorithm>
 #include <climits>
 
 namespace kuv::gtk {
@@ -31,7 +32,59 @@ void show_entry_placeholder(GtkWidget* entry, const std::string& text) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), text.empty() ? nullptr : text.c_str());
 }
 
+// GTK keeps an entry's limit in 16 bits.
+constexpr std::uint32_t longest_entry_limit = 65535;
+
+struct InputKind {
+    GtkInputPurpose purpose = GTK_INPUT_PURPOSE_FREE_FORM;
+    GtkInputHints hints = GTK_INPUT_HINT_NONE;
+};
+
+constexpr GtkInputHints operator|(GtkInputHints a, GtkInputHints b) {
+    return static_cast<GtkInputHints>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+constexpr GtkInputHints plain_hints = GTK_INPUT_HINT_NO_SPELLCHECK | GTK_INPUT_HINT_NO_EMOJI;
+constexpr GtkInputHints private_hints = GTK_INPUT_HINT_PRIVATE | plain_hints;
+
+// What the on-screen keyboard and the input method are told the text is.
+// A secure field takes a password, or a PIN where the text is digits.
+InputKind input_kind(const TextInputTraits& traits) {
+    if (traits.secure) {
+        const bool pin = traits.content_kind == ContentKind::Digits;
+        return {pin ? GTK_INPUT_PURPOSE_PIN : GTK_INPUT_PURPOSE_PASSWORD, private_hints};
+    }
+    switch (traits.content_kind) {
+    case ContentKind::PersonName:
+        return {GTK_INPUT_PURPOSE_NAME, GTK_INPUT_HINT_UPPERCASE_WORDS | GTK_INPUT_HINT_NO_SPELLCHECK};
+    case ContentKind::Email: return {GTK_INPUT_PURPOSE_EMAIL, GTK_INPUT_HINT_LOWERCASE | plain_hints};
+    case ContentKind::Url: return {GTK_INPUT_PURPOSE_URL, GTK_INPUT_HINT_LOWERCASE | plain_hints};
+    case ContentKind::Phone: return {GTK_INPUT_PURPOSE_PHONE, plain_hints};
+    case ContentKind::Digits: return {GTK_INPUT_PURPOSE_DIGITS, plain_hints};
+    case ContentKind::Number: return {GTK_INPUT_PURPOSE_NUMBER, plain_hints};
+    case ContentKind::NoChecks:
+    case ContentKind::Code: return {GTK_INPUT_PURPOSE_FREE_FORM, plain_hints};
+    case ContentKind::Password:
+    case ContentKind::NewPassword: return {GTK_INPUT_PURPOSE_PASSWORD, private_hints};
+    case ContentKind::Plain: break;
+    }
+    return {};
+}
+
 } // namespace
+
+bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
+    if (!text_fields().contains(widget)) return false;
+    GtkEntry* entry = GTK_ENTRY(widget);
+    gtk_entry_set_visibility(entry, !traits.secure);
+    gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
+    // No limit is GTK's 0; a limit of 0 is the piece's to keep, by emptying the text.
+    gtk_entry_set_max_length(entry, static_cast<int>(std::min(traits.max_length.value_or(0), longest_entry_limit)));
+    const InputKind kind = input_kind(traits);
+    gtk_entry_set_input_purpose(entry, kind.purpose);
+    gtk_entry_set_input_hints(entry, kind.hints);
+    return true;
+}
 
 GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
     GtkWidget* entry = gtk_entry_new();

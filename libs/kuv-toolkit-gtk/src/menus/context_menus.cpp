@@ -36,6 +36,9 @@ void drop_popover(ContextRecord& record) {
 }
 
 void show_context_menu(GtkWidget* widget, double x, double y) {
+    // A press may end after its widget left the window (a completed task's
+    // row leaves the list): a menu pointing at it could not be placed.
+    if (!shows_in_window(widget)) return;
     std::shared_ptr<const MenuBuilder> builder;
     GObjectPtr<GtkWidget> popover;
     if (const auto* record = menu_widgets().context_menus.find(widget)) {
@@ -51,6 +54,28 @@ void show_context_menu(GtkWidget* widget, double x, double y) {
     if (popover) popup_menu(popover.get(), x, y, 1, 1);
 }
 
+// A press held still opens the menu. The press then belongs to the menu, so
+// its release activates nothing below. A widget leaving the window drops the
+// press it was holding: its release will never reach the gesture, and the
+// press must not become a long one by waiting for it.
+void add_long_press(GtkWidget* widget) {
+    GtkGesture* long_press = gtk_gesture_long_press_new();
+    connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [](GtkGestureLongPress* gesture, double x, double y) {
+        GtkWidget* pressed = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+        if (!pressed || !shows_in_window(pressed)) {
+            gtk_event_controller_reset(GTK_EVENT_CONTROLLER(gesture));
+            return;
+        }
+        gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+        show_context_menu(pressed, x, y);
+    });
+    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(long_press));
+    // The widget owns the gesture, so the gesture outlives every emission of the widget's "unmap".
+    connect<void(GtkWidget*)>(widget, "unmap", [long_press](GtkWidget*) {
+        gtk_event_controller_reset(GTK_EVENT_CONTROLLER(long_press));
+    });
+}
+
 void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     if (std::exchange(record.has_gestures, true)) return;
     make_targetable(widget);
@@ -61,11 +86,7 @@ void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
         show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);
     });
     gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(click));
-    GtkGesture* long_press = gtk_gesture_long_press_new();
-    connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [](GtkGestureLongPress* gesture, double x, double y) {
-        show_context_menu(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)), x, y);
-    });
-    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(long_press));
+    add_long_press(widget);
     GtkEventController* keys = gtk_event_controller_key_new();
     connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
         keys, "key-pressed", FALSE, [](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state) -> gboolean {

@@ -15,6 +15,10 @@ namespace kuv::gtk::detail {
 // the widget it points at.
 void unparent_on_destroy(GtkWidget* parent, GtkWidget* child);
 
+// The widget is in a window and shown there: only then can a popover
+// point at it.
+bool shows_in_window(GtkWidget* widget);
+
 // A popover menu of the entries parented to the widget, its actions in a
 // group inserted on the widget, without an arrow; it goes with the widget.
 GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries);

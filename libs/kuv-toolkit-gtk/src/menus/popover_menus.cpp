@@ -1,7 +1,9 @@
 #include "menus_private.hpp"
 
+#include "../lib/log_targets.hpp"
 #include "../lib/pixel_sizes.hpp"
 
+#include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -9,6 +11,8 @@
 namespace kuv::gtk {
 
 namespace detail {
+
+bool shows_in_window(GtkWidget* widget) { return gtk_widget_get_root(widget) && gtk_widget_get_mapped(widget); }
 
 void unparent_on_destroy(GtkWidget* parent, GtkWidget* child) {
     // A widget still holding a popover child when it is finalised is a GTK
@@ -57,6 +61,11 @@ GtkWidget* popover_menu_for(GtkWidget* widget, const MenuModel& entries) {
 }
 
 void popup_menu(GtkWidget* popover, double x, double y, double width, double height) {
+    // GTK cannot realize a popover over a widget outside a shown window.
+    if (GtkWidget* anchor = gtk_widget_get_parent(popover); !anchor || !detail::shows_in_window(anchor)) {
+        log::warn(detail::kToolkitLog, "a menu was not shown: the widget it points at is not in a shown window");
+        return;
+    }
     const GdkRectangle target{detail::clamp_to_int(x), detail::clamp_to_int(y), detail::clamp_to_int(width),
                               detail::clamp_to_int(height)};
     gtk_popover_set_pointing_to(GTK_POPOVER(popover), &target);

@@ -100,7 +100,12 @@ void NativeTree::set_enabled(NodeId node_id, bool enabled) {
     Node* found = live(node_id);
     if (!found) return;
     found->disabled = !enabled;
-    if (const auto host = native_host(node_id)) gtk_widget_set_sensitive(live(*host)->widget.get(), enabled);
+    const auto host = native_host(node_id);
+    if (!host) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    // A slider over no range stays out of the user's reach.
+    const auto slider = shown_slider(widget);
+    gtk_widget_set_sensitive(widget, enabled && (!slider || slider->usable));
 }
 
 bool NativeTree::is_disabled(NodeId node_id) { return m_nodes.is_disabled(node_id); }

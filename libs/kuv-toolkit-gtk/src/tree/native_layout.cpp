@@ -6,9 +6,12 @@
 
 #include "controls/controls.hpp"
 
+#include <kuv/core/pump.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/spec/piece_kind.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/tree/renderer_services.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +119,8 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     Node* found = live(id);
     if (!found) return;
     const Rect placed{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
+    const bool resized_canvas = found->widget && PieceKind::from_kind(found->kind) == PieceKind::canvas &&
+                                size_changed(found->frame, placed);
     found->frame = placed;
     if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id)) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
@@ -132,6 +137,8 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
         delegate->place(subviews, children, {0, 0, frame.width, frame.height});
     }
     if (const auto callback = layout::node_layout(id)) (*callback)(frame.width, frame.height);
+    // A canvas draws for its size, so it hears of each new one.
+    if (resized_canvas) post_event(id, ev::Resized{frame.width, frame.height});
 }
 
 void NativeTree::clear_measures_up(NodeId id) {

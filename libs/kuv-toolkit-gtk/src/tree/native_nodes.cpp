@@ -7,10 +7,12 @@
 #include "../images/pictures.hpp"
 #include "../input/pointer_targets.hpp"
 #include "../lists/list_view.hpp"
+#include "../lib/log_targets.hpp"
 #include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 
+#include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
@@ -181,9 +183,15 @@ bool NativeTree::is_rtl_at(NodeId node_id) {
     return false;
 }
 
-void NativeTree::set_secure(NodeId node_id, AnyValue) {
-    if (const auto host = native_host(node_id); host && GTK_IS_ENTRY(live(*host)->widget.get()))
-        gtk_entry_set_visibility(GTK_ENTRY(live(*host)->widget.get()), FALSE);
+void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {
+    const auto* traits = entry_options.get<TextInputTraits>();
+    if (!traits) {
+        log::warn(detail::kTreeLog, "set_secure was given something other than text input traits; ignored");
+        return;
+    }
+    const auto host = native_host(node_id);
+    if (!host || !apply_text_input_traits(live(*host)->widget.get(), *traits))
+        log::warn(detail::kTreeLog, "set_secure found no text field under the target node; its traits are dropped");
 }
 
 void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {

@@ -7,6 +7,7 @@
 #include "../shell/presented_dialogs.hpp"
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
+#include "../shell/uri_launcher.hpp"
 #include "../tray/launcher_badge.hpp"
 #include "../tray/status_items.hpp"
 
@@ -185,7 +186,7 @@ void NativeTree::present_dialog(std::uint64_t request, DialogRequest dialog) {
 
 void NativeTree::cancel_dialog(std::uint64_t request) { gtk::cancel_dialog(request); }
 
-void NativeTree::open_url(std::string) {}
+void NativeTree::open_url(std::string url) { detail::open_link(url); }
 
 void NativeTree::refresh_native(bool) {}
 

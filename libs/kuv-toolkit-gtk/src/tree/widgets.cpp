@@ -5,6 +5,7 @@
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
 #include "../lib/fixed_container.hpp"
+#include "../lib/log_targets.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -12,6 +13,8 @@
 #include "../text/label_text.hpp"
 #include "../theme/surface_css.hpp"
 
+#include <kuv/base/log.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -29,6 +32,8 @@ namespace {
 thread_local bool t_programmatic = false;
 
 constexpr const char* content_key = "kuv-content";
+// Marks a slider whose piece gave bounds that make no range.
+constexpr const char* unusable_range_key = "kuv-unusable-range";
 
 void deliver_unless_programmatic(std::uint64_t node_key, Event event) {
     if (!t_programmatic) deliver_event(node_key, std::move(event));
@@ -40,16 +45,33 @@ GtkWidget* new_button(std::uint64_t node_key) {
     return button;
 }
 
-GtkWidget* new_toggle(std::uint64_t node_key) {
+GtkWidget* new_toggle(std::uint64_t node_key, const AnyValue& props) {
     GtkWidget* toggle = gtk_switch_new();
+    const auto* shown = props.get<ToggleProps>();
+    const ToggleProps mounted = shown ? *shown : ToggleProps{};
+    gtk_switch_set_active(GTK_SWITCH(toggle), mounted.value);
+    gtk_widget_set_sensitive(toggle, mounted.enabled);
     connect<void(GObject*, GParamSpec*)>(toggle, "notify::active", [node_key](GObject* object, GParamSpec*) {
         deliver_unless_programmatic(node_key, ev::SwitchChanged{gtk_switch_get_active(GTK_SWITCH(object)) != FALSE});
     });
     return toggle;
 }
 
-GtkWidget* new_slider(std::uint64_t node_key) {
-    GtkWidget* slider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 0.01);
+// A scale over the piece's range, without a drawn value: the piece shows
+// the value where it wants it.
+GtkWidget* new_slider(std::uint64_t node_key, const AnyValue& props) {
+    const auto* shown = props.get<SliderProps>();
+    const SliderProps mounted = shown ? *shown : SliderProps{};
+    const SliderShape shape = slider_shape(mounted);
+    if (!shape.usable)
+        log::warn(detail::kTreeLog, "a slider's range [{}, {}] is not a range; it shows 0 to 1 and cannot be moved",
+                  mounted.min, mounted.max);
+    GtkAdjustment* range =
+        gtk_adjustment_new(shape.value, shape.min, shape.max, shape.increment, shape.increment * 10, 0);
+    GtkWidget* slider = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, range);
+    gtk_scale_set_draw_value(GTK_SCALE(slider), FALSE);
+    gtk_widget_set_sensitive(slider, shape.enabled);
+    if (!shape.usable) g_object_set_data(G_OBJECT(slider), unusable_range_key, GINT_TO_POINTER(1));
     connect<void(GtkRange*)>(slider, "value-changed", [node_key](GtkRange* range) {
         deliver_unless_programmatic(node_key, ev::ValueChanged{gtk_range_get_value(range)});
     });
@@ -100,8 +122,8 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
         if (const auto* shown = props.get<ButtonProps>()) images::show_button_props(button, *shown);
         return button;
     }
-    case PieceKind::toggle: return new_toggle(node_key);
-    case PieceKind::slider: return new_slider(node_key);
+    case PieceKind::toggle: return new_toggle(node_key, props);
+    case PieceKind::slider: return new_slider(node_key, props);
     case PieceKind::text_field: return build_text_field(node_key, props);
     case PieceKind::text_area: return build_text_area(node_key, props);
     case PieceKind::picker: return build_picker(props, node_key);
@@ -174,6 +196,19 @@ void show_widget_text(GtkWidget* widget, std::string_view text) {
     else if (GTK_IS_TEXT_VIEW(widget))
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), owned.c_str(), -1);
     t_programmatic = false;
+}
+
+std::optional<SliderShape> shown_slider(GtkWidget* widget) {
+    if (!GTK_IS_RANGE(widget)) return std::nullopt;
+    GtkAdjustment* range = gtk_range_get_adjustment(GTK_RANGE(widget));
+    SliderShape shape;
+    shape.min = gtk_adjustment_get_lower(range);
+    shape.max = gtk_adjustment_get_upper(range);
+    shape.value = gtk_adjustment_get_value(range);
+    shape.increment = gtk_adjustment_get_step_increment(range);
+    shape.usable = g_object_get_data(G_OBJECT(widget), unusable_range_key) == nullptr;
+    shape.enabled = gtk_widget_get_sensitive(widget);
+    return shape;
 }
 
 void show_widget_value(GtkWidget* widget, double value) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,9 @@ std::vector<GtkWidget*> hosted_widgets(GtkWidget* host);
 
 // Shows a node's text in its widget: a label's or an entry's text.
 void show_widget_text(GtkWidget* widget, std::string_view text);
+// How a slider's widget shows its range and value now; none for any other
+// widget.
+std::optional<SliderShape> shown_slider(GtkWidget* widget);
 // Sets a control's value: a slider's position, a switch's state, a
 // progress bar's fraction.
 void show_widget_value(GtkWidget* widget, double value);

@@ -25,6 +25,7 @@ void HeadlessTree::set_selected_index(NodeId node_id, std::optional<std::uint64_
 void HeadlessTree::set_input_value(NodeId node_id, std::string text, double value) {
     note("set_input_value");
     if (Node* found = live(node_id)) {
+        show_input_value(*found, value);
         found->text = std::move(text);
         found->value = value;
     }

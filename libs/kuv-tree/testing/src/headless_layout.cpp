@@ -1,4 +1,7 @@
+#include <kuv/core/pump.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/spec/piece_kind.hpp>
+#include <kuv/tree/renderer_services.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 namespace kuv::testing {
@@ -47,6 +50,8 @@ Size HeadlessTree::measure_node(NodeId id, Proposal proposal) {
 void HeadlessTree::place_node(NodeId id, Rect frame) {
     Node* found = live(id);
     if (!found) return;
+    const bool resized_canvas =
+        found->native && PieceKind::from_kind(found->kind) == PieceKind::canvas && size_changed(found->frame, frame);
     found->frame = frame;
     if (found->delegate) {
         const auto delegate = found->delegate;
@@ -55,6 +60,8 @@ void HeadlessTree::place_node(NodeId id, Rect frame) {
         delegate->place(subviews, children, {0, 0, frame.width, frame.height});
     }
     if (const auto callback = layout::node_layout(id)) (*callback)(frame.width, frame.height);
+    // As a desktop tree does, a canvas hears of each new size it is given.
+    if (resized_canvas) post_event(id, ev::Resized{frame.width, frame.height});
 }
 
 std::optional<double> HeadlessTree::node_baseline(NodeId id, double width, double height) {

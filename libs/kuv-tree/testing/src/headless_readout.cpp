@@ -1,8 +1,8 @@
 // What the headless tree's controls show, kept the way the GTK renderer
 // keeps it in their widgets, so that a check reading a widget back answers
 // here as it answers on GTK: a text field's or area's text, a switch's on
-// state, a picker's options and choice, whether the control is enabled, and
-// whether a field hides its text.
+// state, a slider's value in its range, a picker's options and choice,
+// whether the control is enabled, and whether a field hides its text.
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -11,6 +11,7 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kuv::testing {
 namespace {
@@ -42,6 +43,16 @@ void show_picker_update(ShownControl& control, const PickerUpdate& update, bool 
     }
 }
 
+void show_slider_update(ShownControl& control, const SliderUpdate& update) {
+    const SliderShape& range = *control.slider;
+    if (const auto* position = std::get_if<slider_update::Position>(&update)) {
+        if (const auto moved = slider_move(range, control.number.value_or(range.min), position->value))
+            control.number = *moved;
+    } else {
+        control.enabled = range.usable && std::get<slider_update::Enabled>(update).enabled;
+    }
+}
+
 bool is_drop_down(const AnyValue& props) {
     const auto* picker = props.get<PickerProps>();
     return picker && picker->style == PickerStyle::DropDown;
@@ -58,6 +69,9 @@ void HeadlessTree::show_props(Node& node) {
         node.text = area->text;
     } else if (const auto* toggle = node.props.get<ToggleProps>(); toggle && node.kind == "kuv.toggle") {
         node.control = ShownControl{.checked = toggle->value, .enabled = toggle->enabled};
+    } else if (const auto* slider = node.props.get<SliderProps>(); slider && node.kind == "kuv.slider") {
+        const SliderShape shape = slider_shape(*slider);
+        node.control = ShownControl{.number = shape.value, .slider = shape, .enabled = shape.enabled};
     } else if (const auto* picker = node.props.get<PickerProps>(); picker && node.kind == "kuv.picker") {
         ShownChoice choice{picker->labels.size(), std::nullopt};
         show_selected(choice, picker->selected);
@@ -88,6 +102,8 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     } else if (const auto* toggle = modifier.get<ToggleUpdate>(); toggle && control.checked) {
         if (const auto* checked = std::get_if<toggle_update::Checked>(toggle)) control.checked = checked->on;
         else control.enabled = std::get<toggle_update::Enabled>(*toggle).enabled;
+    } else if (const auto* slider = modifier.get<SliderUpdate>(); slider && control.slider) {
+        show_slider_update(control, *slider);
     } else if (const auto* picker = modifier.get<PickerUpdate>(); picker && control.choice) {
         show_picker_update(control, *picker, is_drop_down(shown->props));
     }
@@ -95,7 +111,20 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
 
 void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
     const auto host = m_nodes.native_host(node_id);
-    if (Node* shown = host ? live(*host) : nullptr; shown && shown->control) shown->control->enabled = enabled;
+    Node* shown = host ? live(*host) : nullptr;
+    if (!shown || !shown->control) return;
+    // A slider over no range stays insensitive, as its scale does.
+    ShownControl& control = *shown->control;
+    control.enabled = enabled && (!control.slider || control.slider->usable);
+}
+
+// As the renderer sets a control's value: a switch is on for any value but
+// 0, a scale is held in its range.
+void HeadlessTree::show_input_value(Node& node, double value) {
+    if (!node.control) return;
+    ShownControl& control = *node.control;
+    if (control.checked) control.checked = value != 0;
+    else if (control.slider && !std::isnan(value)) control.number = std::clamp(value, control.slider->min, control.slider->max);
 }
 
 void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_options) {
@@ -115,6 +144,7 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
     if (control.shows_text && !control.secure) readout.text = found->text;
     readout.secure = control.secure;
     readout.checked = control.checked;
+    readout.number = control.number;
     readout.choice = control.choice;
     readout.enabled = control.enabled;
     return AnyValue::make<NativeReadout>(std::move(readout));

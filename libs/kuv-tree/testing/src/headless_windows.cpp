@@ -1,5 +1,6 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/spec/link_target.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <algorithm>
@@ -81,7 +82,11 @@ void HeadlessTree::show_toast(NodeId, std::string) { note("show_toast"); }
 
 void HeadlessTree::announce(std::string, std::uint8_t) { note("announce"); }
 
-void HeadlessTree::open_url(std::string url) { note("open_url"); m_record->opened_urls.push_back(std::move(url)); }
+// As a desktop tree does, only links the program may open are opened.
+void HeadlessTree::open_url(std::string url) {
+    note("open_url");
+    if (is_openable_link(url)) m_record->opened_urls.push_back(std::move(url));
+}
 
 void HeadlessTree::refresh_native(bool) { note("refresh_native"); }
 

@@ -10,6 +10,7 @@
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/reactive/trigger.hpp>
+#include <kuv/spec/input_props.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -19,33 +20,6 @@
 #include <utility>
 
 namespace kuv {
-
-// What the text is; the renderer derives the input purpose and hints from it.
-enum class ContentKind : std::uint8_t {
-    Plain = 0, PersonName = 1, Email = 2, Url = 3, Phone = 4, Digits = 5, Number = 6,
-    NoChecks = 7, Password = 8, NewPassword = 9, Code = 10
-};
-
-// The entry's input settings, sent only when one differs from its default.
-// `monospace` is not read by the GTK renderer; it only counts as a setting.
-struct TextInputTraits {
-    std::optional<std::uint32_t> max_length;
-    bool secure = false;
-    bool read_only = false;
-    bool monospace = false;
-    ContentKind content_kind = ContentKind::Plain;
-
-    bool any_set() const {
-        return max_length || secure || read_only || monospace || content_kind != ContentKind::Plain;
-    }
-    friend bool operator==(const TextInputTraits&, const TextInputTraits&) = default;
-};
-
-struct TextFieldProps {
-    std::string text;
-    std::string placeholder;
-    bool enabled = true;
-};
 
 struct SelectRequest {
     Trigger trigger;
@@ -98,17 +72,6 @@ struct SliderSettings {
     std::optional<double> step;
     Flag enabled = true;
     NodeId mount(NodeId parent) &&;
-};
-
-// What the toggle and slider nodes are created with.
-struct ToggleProps {
-    bool value = false;
-    bool enabled = true;
-};
-struct SliderProps {
-    std::optional<double> step;
-    double value = 0, min = 0, max = 1;
-    bool enabled = true;
 };
 
 using Toggle = Piece<ToggleSettings>;

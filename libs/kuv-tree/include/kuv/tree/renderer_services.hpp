@@ -1,10 +1,11 @@
 // Decisions that belong to the framework rather than to a toolkit, shared by
 // every `Tree` implementation: how built-in controls switch their enabled
-// state. Each control's change has a type of its own until the control
+// state, and when a canvas hears of its new size. Each control's change has a type of its own until the control
 // pieces define their change records.
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/core/tree_types.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -27,5 +28,10 @@ std::optional<AnyValue> control_enabled_change(std::string_view kind, bool enabl
 
 // Whether the value is one of those changes and enables its control.
 bool is_enabling_change(const AnyValue& value);
+
+// Whether a node placed at `now` has a new size to draw for: it had no
+// frame, or a side changed by more than a quarter point. A canvas node is
+// sent `Resized` then.
+bool size_changed(const std::optional<Rect>& before, const Rect& now);
 
 } // namespace kuv

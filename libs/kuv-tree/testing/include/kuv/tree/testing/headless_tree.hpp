@@ -17,6 +17,7 @@
 #include <kuv/list/list_rows.hpp>
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
 
@@ -43,6 +44,8 @@ public:
         bool secure = false;      // a field that hides what is typed into it
         std::optional<bool> checked{};
         std::optional<ShownChoice> choice{};
+        std::optional<double> number{};       // a slider's value
+        std::optional<SliderShape> slider{};  // a slider's range, as its scale spans it
         bool enabled = true;
     };
 
@@ -73,7 +76,7 @@ public:
         std::vector<std::pair<NodeId, AnyValue>> redraws;        // queue_redraw: the drawings
         std::vector<std::pair<std::uint64_t, DialogRequest>> dialogs;
         std::vector<std::uint64_t> cancelled_dialogs;
-        std::vector<std::string> opened_urls;
+        std::vector<std::string> opened_urls;  // the openable ones: http, https, mailto
         std::function<void(std::string_view operation)> on_operation;
         std::array<SupportLevel, cap_count> capabilities;
         PointerDevice primary_input_kind = PointerDevice::Mouse;
@@ -359,6 +362,8 @@ private:
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
 
+    // A value set on the control by the framework, as the renderer sets it.
+    static void show_input_value(Node& node, double value);
     void note(std::string_view operation);
     bool shows_dark() const;
     Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
