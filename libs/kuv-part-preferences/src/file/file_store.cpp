@@ -3,6 +3,7 @@
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/log.hpp>
+#include <kuv/base/replace_file.hpp>
 #include <kuv/base/utf8.hpp>
 
 #include <cerrno>
@@ -21,12 +22,6 @@ std::mutex& store_lock() {
     return lock;
 }
 
-std::filesystem::path temporary_path(const std::filesystem::path& store) {
-    auto temporary = store;
-    temporary += ".tmp";
-    return temporary;
-}
-
 // Closes the descriptor when the scope ends.
 class FileDescriptor final {
 public:
@@ -37,12 +32,6 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     [[nodiscard]] int get() const { return m_fd; }
-    // Closes now and reports whether the close succeeded.
-    bool close() {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
@@ -85,35 +74,6 @@ PreferenceMap parse(std::string_view text) {
     return pairs;
 }
 
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t count = ::write(fd, text.data(), text.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// The new content goes to a file created afresh (never through a link an
-// attacker placed there) and reaches the disk before it replaces the old one.
-bool write_temporary(const std::filesystem::path& temporary, std::string_view text) {
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return false;
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) return false;
-    bool ok = write_all(file.get(), text) && ::fsync(file.get()) == 0;
-    ok = file.close() && ok;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-}
-
-void sync_directory(const std::filesystem::path& directory) {
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 } // namespace
 
 std::optional<std::filesystem::path> preferences_path() {
@@ -146,14 +106,7 @@ bool FileStore::save(const PreferenceMap& pairs) {
     if (!directory.empty()) (void)create_private_dirs(directory);
     std::string text;
     for (const auto& [key, value] : pairs) text += escape(key) + '=' + escape(value) + '\n';
-    auto temporary = temporary_path(*path);
-    if (!write_temporary(temporary, text)) return false;
-    if (::rename(temporary.c_str(), path->c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    sync_directory(directory.empty() ? std::filesystem::path(".") : directory);
-    return true;
+    return replace_file(*path, text).has_value();
 }
 
 std::optional<std::string> FileStore::get(std::string_view key) {
