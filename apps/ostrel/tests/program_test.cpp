@@ -436,8 +436,8 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
 }
 
 // The Corvane group of the settings opens as a page of its own: About and
-// Support, then the apps of the feed built into the program (no server is
-// reachable here) and the link to all of them.
+// Support, then the other apps of the feed built into the program (no
+// server is reachable here) and the link to all of them.
 TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     Program program = start();
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
@@ -447,10 +447,10 @@ TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     const auto routed = driver.ask({{"op", "navigate"}, {"route", "settings/corvane"}}, kToken);
     EXPECT_EQ(routed["ok"], true) << routed;
     ASSERT_TRUE(await_window_titled(own_display, program, "Preferences")) << "the route opened no settings window";
-    for (const char* id : {"corvane_mission", "corvane_promise", "corvane_website", "corvane_donate", "corvane_app",
-                           "corvane_all_apps"})
+    for (const char* id : {"corvane_mission", "corvane_promise", "corvane_website", "corvane_donate", "corvane_all_apps"})
         EXPECT_TRUE(await_mounted(driver, id)) << id;
     EXPECT_FALSE(is_mounted(driver, "corvane_news")) << "the built-in feed has no announcement";
+    EXPECT_FALSE(is_mounted(driver, "corvane_app")) << "the built-in feed lists only the planner, which is not shown";
 
     program.quit(bus);
     const auto [status, output] = program.finish();
