@@ -200,14 +200,14 @@ TEST_F(FileStoreTest, NeverWritesThroughAPlantedLink) {
     EXPECT_FALSE(fs::is_symlink(store_file()));
 }
 
-// Two programs of one application write the same file at once: every write
-// replaces the file with what that writer wrote.
-TEST_F(FileStoreTest, TwoProcessesWritingAtOnceEachSucceed) {
-    constexpr int rounds = 300;
+// Two programs of one application change the same file at once: every
+// change succeeds and none undoes another's.
+TEST_F(FileStoreTest, TwoProcessesChangingTheFileAtOnceKeepEveryPair) {
+    constexpr int rounds = 150;
     const auto write_rounds = [](std::string_view writer) {
         int failed = 0;
         for (int round = 0; round < rounds; ++round)
-            if (!FileStore::set(std::string(writer), std::to_string(round))) ++failed;
+            if (!FileStore::set(std::string(writer) + std::to_string(round), std::to_string(round))) ++failed;
         return failed;
     };
     const pid_t child = ::fork();
@@ -220,11 +220,8 @@ TEST_F(FileStoreTest, TwoProcessesWritingAtOnceEachSucceed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's writes failed";
     const auto pairs = FileStore::load();
     ASSERT_TRUE(pairs);
-    const auto last = std::to_string(rounds - 1);
-    const auto wrote_last = [&](const std::string& writer) {
-        return pairs->contains(writer) && pairs->at(writer) == last;
-    };
-    EXPECT_TRUE(wrote_last("parent") || wrote_last("child")) << "the file holds the last writer's own pairs";
+    EXPECT_EQ(pairs->size(), 2u * rounds) << "a change of one process was lost to the other";
+    EXPECT_EQ(FileStore::get("child" + std::to_string(rounds - 1)), std::to_string(rounds - 1));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
         << "no temporary file is left beside the store";
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kuv::preferences {
@@ -58,6 +59,36 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
         }
         text.append(buffer, static_cast<std::size_t>(count));
     }
+}
+
+// An exclusive lock on the preferences folder, held while a change reads and
+// rewrites the file, so that a change made by another process in between is
+// not lost. Without the folder there is nothing to lock, and the write fails.
+class FolderLock final {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : m_folder(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_folder.get() < 0) return;
+        while (::flock(m_folder.get(), LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+private:
+    FileDescriptor m_folder;  // closing it releases the lock
+};
+
+// Reads the pairs, lets `change` alter them (false: nothing to write) and
+// writes them back, under the process-wide lock and the folder lock.
+template <class Change>
+bool change_file(Change change) {
+    std::lock_guard guard(store_lock());
+    auto path = preferences_path();
+    if (!path) return false;
+    const auto folder = path->parent_path();
+    if (!folder.empty()) (void)create_private_dirs(folder);
+    FolderLock folder_lock(folder);
+    auto pairs = FileStore::load();
+    if (!pairs || !change(*pairs)) return false;
+    return FileStore::save(*pairs);
 }
 
 PreferenceMap parse(std::string_view text) {
@@ -119,21 +150,19 @@ std::optional<std::string> FileStore::get(std::string_view key) {
 }
 
 bool FileStore::set(std::string_view key, std::string_view value) {
-    std::lock_guard guard(store_lock());
-    auto pairs = load();
-    if (!pairs) return false;
-    pairs->insert_or_assign(std::string(key), std::string(value));
-    return save(*pairs);
+    return change_file([&](PreferenceMap& pairs) {
+        pairs.insert_or_assign(std::string(key), std::string(value));
+        return true;
+    });
 }
 
 bool FileStore::remove(std::string_view key) {
-    std::lock_guard guard(store_lock());
-    auto pairs = load();
-    if (!pairs) return false;
-    auto found = pairs->find(key);
-    if (found == pairs->end()) return false;
-    pairs->erase(found);
-    return save(*pairs);
+    return change_file([&](PreferenceMap& pairs) {
+        const auto found = pairs.find(key);
+        if (found == pairs.end()) return false;
+        pairs.erase(found);
+        return true;
+    });
 }
 
 } // namespace kuv::preferences

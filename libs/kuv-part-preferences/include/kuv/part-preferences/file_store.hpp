@@ -2,7 +2,9 @@
 // "key=value" lines, sorted by key. Every operation takes one process-wide
 // lock, reads the whole file, acts and, for a change, writes a new file next
 // to it and renames it over the old one, so a reader sees either the old
-// file or the new one. Safe to call from any thread.
+// file or the new one. A change also holds an exclusive lock (flock) on the
+// file's folder from the read to the rename, so changes of two processes
+// never undo each other. Safe to call from any thread.
 //
 //   kuv::preferences::FileStore::set("kuv.appearance", "dark");
 //   auto theme = kuv::preferences::FileStore::get("kuv.appearance");
@@ -15,9 +17,8 @@
 // a directory created 0700. A save replaces the file through `replace_file`: a
 // temporary file of its own name beside it, so writers in two processes never
 // share one and each installs what it wrote; a planted link cannot redirect
-// it, and a crash leaves the old file or the new one. Two processes that
-// change the file at once may still each write the pairs they read, so the
-// later save wins. An unreadable file is named in a warning.
+// it, and a crash leaves the old file or the new one. An unreadable file is
+// named in a warning.
 #pragma once
 
 #include <filesystem>
