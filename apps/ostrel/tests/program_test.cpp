@@ -78,6 +78,19 @@ TEST_F(ProgramTest, AnIdentifierGlibRefusesFallsBackToTheDefaultWithAWarning) {
         << output;
 }
 
+// A link handed in from outside is outside text: logged, it stays on one
+// line and sends the terminal no command.
+TEST_F(ProgramTest, AnUnmatchedLaunchLinkIsLoggedOnOneEscapedLine) {
+    Program program(bus, {"KUV_OPEN_URL=ostrel://nowhere\nERROR forged: \x1b[2Jgone"});
+    ASSERT_EQ(program.await_windows(display).size(), 1u);
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("nowhere\\nERROR forged: \\u{1b}[2Jgone"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\nERROR forged"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\x1b[2J"), std::string::npos) << output;
+}
+
 TEST_F(ProgramTest, AnAcceptedIdentifierNamesTheApplicationOnTheBus) {
     Program program(bus, {"KUV_APP_ID=org.example.Planner"});
     ASSERT_EQ(program.await_windows(display).size(), 1u);
