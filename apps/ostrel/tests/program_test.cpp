@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,15 @@ constexpr const char* kExitReport = "INFO  kuv_core::lifecycle: Clean exit for O
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // Starts the program with the extra variables, waits for its one window,
+    // quits it and hands back its exit status and output.
+    auto run_once(std::vector<std::string> extra_env) {
+        Program program(bus, std::move(extra_env));
+        EXPECT_EQ(program.await_windows(display).size(), 1u);
+        program.quit(bus);
+        return program.finish();
+    }
+
     kuv::dbus::testing::TestBus bus;
     kuv::gtk::testing::X11Display display;
 };
@@ -67,10 +77,7 @@ TEST_F(ProgramTest, TheWindowVariableSetsTheWindowSize) {
 }
 
 TEST_F(ProgramTest, AnIdentifierGlibRefusesFallsBackToTheDefaultWithAWarning) {
-    Program program(bus, {"KUV_APP_ID=not an id!"});
-    ASSERT_EQ(program.await_windows(display).size(), 1u);
-    program.quit(bus);
-    const auto [status, output] = program.finish();
+    const auto [status, output] = run_once({"KUV_APP_ID=not an id!"});
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("WARN  kuv_toolkit_gtk: KUV_APP_ID not an id! is not a valid application id; using "
                           "dev.tamberly.kuv.app instead"),
@@ -81,10 +88,7 @@ TEST_F(ProgramTest, AnIdentifierGlibRefusesFallsBackToTheDefaultWithAWarning) {
 // A link handed in from outside is outside text: logged, it stays on one
 // line and sends the terminal no command.
 TEST_F(ProgramTest, AnUnmatchedLaunchLinkIsLoggedOnOneEscapedLine) {
-    Program program(bus, {"KUV_OPEN_URL=ostrel://nowhere\nERROR forged: \x1b[2Jgone"});
-    ASSERT_EQ(program.await_windows(display).size(), 1u);
-    program.quit(bus);
-    const auto [status, output] = program.finish();
+    const auto [status, output] = run_once({"KUV_OPEN_URL=ostrel://nowhere\nERROR forged: \x1b[2Jgone"});
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("nowhere\\nERROR forged: \\u{1b}[2Jgone"), std::string::npos) << output;
     EXPECT_EQ(output.find("\nERROR forged"), std::string::npos) << output;
