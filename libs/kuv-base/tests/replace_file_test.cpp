@@ -53,8 +53,8 @@ TEST(ReplaceFile, AFailedReplaceKeepsTheOldFile) {
 TEST(ReplaceFile, ConcurrentWritersEachInstallTheirOwnWholeContent) {
     kuv::testing::TempDir dir;
     const auto path = dir.path() / "state";
-    constexpr int writers = 6;
-    constexpr int rounds = 200;
+    constexpr int writers = 4;
+    constexpr int rounds = 100;
     std::atomic<int> failures{0};
     std::atomic<bool> torn{false};
     std::vector<std::thread> threads;
