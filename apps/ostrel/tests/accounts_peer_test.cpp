@@ -1,6 +1,7 @@
 // Server accounts against real servers over TLS and a real keyring: a
 // connection stores the password in the keychain and syncs; refused
-// connections store nothing; sync now finds the password in the keychain;
+// connections store nothing and promise no retry; a server keeps one user's
+// password; sync now finds the password in the keychain;
 // a disconnect forgets receipts, row and password; the periodic sync.
 #include "support/planner.hpp"
 #include "support/test_loop.hpp"
@@ -129,6 +130,9 @@ TEST_F(AccountsPeer, RefusedConnectionsStoreNothing) {
     // client has read the 401 (about one exchange in five): Apache answers it.
     DavServer with_user{ServerKind::Apache, testing::tls_server()};
     DavServer without_conditional_writes{ServerKind::Nginx, {.authority = &testing::trusted_authority(), .user = {}}};
+    const kuv::http::testing::TestAuthority unknown_authority;
+    ASSERT_TRUE(unknown_authority.is_made());
+    DavServer untrusted{ServerKind::Apache, {.authority = &unknown_authority, .user = testing::planner_user}};
     const auto unreachable = fmt::format("https://127.0.0.1:{}/dav/", kuv::testing::free_loopback_port());
     struct Case {
         std::string name;
@@ -142,7 +146,10 @@ TEST_F(AccountsPeer, RefusedConnectionsStoreNothing) {
         {"no conditional writes", without_conditional_writes.base_url(), testing::planner_user.password,
          "The server must support WebDAV, strong ETags, and conditional writes."},
         {"unreachable", unreachable, testing::planner_user.password,
-         "The server is unavailable. Local changes are saved and sync will retry."},
+         "The server could not be reached, so nothing was connected. Check the address and try again."},
+        {"untrusted certificate", untrusted.base_url(), testing::planner_user.password,
+         "The server’s certificate could not be verified, so nothing was connected. Check the address and the "
+         "server’s certificate."},
     };
     scenario([&] {
         Planner planner;
@@ -187,6 +194,36 @@ TEST_F(AccountsPeer, DisconnectForgetsReceiptsRowAndPasswordButKeepsTheDocuments
         remove_server(scene, url, "planner");
         EXPECT_EQ(status(scene), "Disconnected. Your planner is still on this device.");
         EXPECT_TRUE(scene.servers.get_untracked().empty());
+    });
+}
+
+TEST_F(AccountsPeer, AServerKeepsOnePasswordAndDisconnectLeavesNoneBehind) {
+    // Without a user of its own the server takes any credentials, so one
+    // address can be connected as two users in turn.
+    DavServer open{ServerKind::Lighttpd, {.authority = &testing::trusted_authority(), .user = {}}};
+    scenario([&] {
+        Planner planner;
+        auto scene = scene_of(planner);
+        const auto url = open.base_url();
+        for (const std::string user : {"first", "second"}) {
+            ASSERT_TRUE(server_url_check(scene, url, user, kuv::Secret::from_text(user + "-password")));
+            ASSERT_TRUE(TestLoop::run_until([&] { return status(scene) == up_to_date; })) << status(scene);
+        }
+        EXPECT_EQ(scene.servers.get_untracked(), (std::vector<ServerEntry>{{url, "second"}}));
+        EXPECT_FALSE(look_up(url, "first").has_value()) << "the earlier user's password is replaced";
+        EXPECT_EQ(look_up(url, "second")->as_text(), "second-password");
+        ASSERT_EQ(scene.credentials.get_untracked().size(), 1u);
+        EXPECT_TRUE(scene.credentials.get_untracked().contains({url, "second"}));
+
+        remove_server(scene, url, "second");
+        EXPECT_EQ(status(scene), "Disconnected. Your planner is still on this device.");
+        for (const std::string user : {"first", "second"}) {
+            SCOPED_TRACE(user);
+            const auto found = look_up(url, user);
+            ASSERT_FALSE(found.has_value());
+            EXPECT_EQ(found.error().kind, KeychainError::Kind::NotFound);
+        }
+        EXPECT_TRUE(scene.credentials.get_untracked().empty());
     });
 }
 

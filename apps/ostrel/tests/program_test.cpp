@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,15 @@ constexpr const char* kExitReport = "INFO  kuv_core::lifecycle: Clean exit for O
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // Starts the program with the extra variables, waits for its one window,
+    // quits it and hands back its exit status and output.
+    auto run_once(std::vector<std::string> extra_env) {
+        Program program(bus, std::move(extra_env));
+        EXPECT_EQ(program.await_windows(display).size(), 1u);
+        program.quit(bus);
+        return program.finish();
+    }
+
     kuv::dbus::testing::TestBus bus;
     kuv::gtk::testing::X11Display display;
 };
@@ -67,15 +77,22 @@ TEST_F(ProgramTest, TheWindowVariableSetsTheWindowSize) {
 }
 
 TEST_F(ProgramTest, AnIdentifierGlibRefusesFallsBackToTheDefaultWithAWarning) {
-    Program program(bus, {"KUV_APP_ID=not an id!"});
-    ASSERT_EQ(program.await_windows(display).size(), 1u);
-    program.quit(bus);
-    const auto [status, output] = program.finish();
+    const auto [status, output] = run_once({"KUV_APP_ID=not an id!"});
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("WARN  kuv_toolkit_gtk: KUV_APP_ID not an id! is not a valid application id; using "
                           "dev.tamberly.kuv.app instead"),
               std::string::npos)
         << output;
+}
+
+// A link handed in from outside is outside text: logged, it stays on one
+// line and sends the terminal no command.
+TEST_F(ProgramTest, AnUnmatchedLaunchLinkIsLoggedOnOneEscapedLine) {
+    const auto [status, output] = run_once({"KUV_OPEN_URL=ostrel://nowhere\nERROR forged: \x1b[2Jgone"});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("nowhere\\nERROR forged: \\u{1b}[2Jgone"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\nERROR forged"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\x1b[2J"), std::string::npos) << output;
 }
 
 TEST_F(ProgramTest, AnAcceptedIdentifierNamesTheApplicationOnTheBus) {
@@ -436,8 +453,8 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
 }
 
 // The Corvane group of the settings opens as a page of its own: About and
-// Support, then the apps of the feed built into the program (no server is
-// reachable here) and the link to all of them.
+// Support, then the other apps of the feed built into the program (no
+// server is reachable here) and the link to all of them.
 TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     Program program = start();
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
@@ -447,10 +464,10 @@ TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     const auto routed = driver.ask({{"op", "navigate"}, {"route", "settings/corvane"}}, kToken);
     EXPECT_EQ(routed["ok"], true) << routed;
     ASSERT_TRUE(await_window_titled(own_display, program, "Preferences")) << "the route opened no settings window";
-    for (const char* id : {"corvane_mission", "corvane_promise", "corvane_website", "corvane_donate", "corvane_app",
-                           "corvane_all_apps"})
+    for (const char* id : {"corvane_mission", "corvane_promise", "corvane_website", "corvane_donate", "corvane_all_apps"})
         EXPECT_TRUE(await_mounted(driver, id)) << id;
     EXPECT_FALSE(is_mounted(driver, "corvane_news")) << "the built-in feed has no announcement";
+    EXPECT_FALSE(is_mounted(driver, "corvane_app")) << "the built-in feed lists only the planner, which is not shown";
 
     program.quit(bus);
     const auto [status, output] = program.finish();

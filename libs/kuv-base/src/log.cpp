@@ -57,6 +57,37 @@ std::string_view colour_start(Level level) {
 
 bool is_set_and_not_empty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void append_escaped(std::string& out, char32_t c) {
+    switch (c) {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    }
+}
+
+// Messages carry outside text (addresses, file names, server answers): its
+// control characters are shown escaped, so a record is one line and cannot
+// steer the terminal. A byte that is not UTF-8 is shown as its value.
+std::string printable(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    for (std::size_t at = 0; at < message.size();) {
+        const auto decoded = utf8::decode(message, at);
+        if (!decoded) {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(message[at]));
+            ++at;
+            continue;
+        }
+        if (is_control(decoded->code_point)) append_escaped(out, decoded->code_point);
+        else out.append(message, at, decoded->length);
+        at += decoded->length;
+    }
+    return out;
+}
+
 } // namespace
 
 void init_logger() {
@@ -95,7 +126,7 @@ std::string_view level_name(Level level) {
 }
 
 std::string format_line(Level level, std::string_view target, std::string_view message) {
-    return fmt::format("{:<5} {}: {}", level_name(level), target, message);
+    return fmt::format("{:<5} {}: {}", level_name(level), target, printable(message));
 }
 
 bool colour_allowed(const env::Reader& env, bool stderr_is_terminal) {

@@ -27,6 +27,23 @@ TEST(LogFormat, LevelFieldIsFiveCharactersWide) {
     EXPECT_EQ(kuv::log::format_line(Level::Trace, "t", "m"), "TRACE t: m");
 }
 
+// A message carrying outside text (a link from the desktop, a server's
+// answer) stays one line and sends the terminal no command.
+TEST(LogFormat, ControlCharactersOfTheMessageAreEscaped) {
+    struct Case { const char* name; std::string message; std::string shown; };
+    const Case cases[] = {
+        {"line breaks and tab", "a\nWARN  forged: b\r\tc", "a\\nWARN  forged: b\\r\\tc"},
+        {"terminal escape", "x\x1b[2J\x07y", "x\\u{1b}[2J\\u{7}y"},
+        {"delete and C1 introducer", "\x7f\u009b31m", "\\u{7f}\\u{9b}31m"},
+        {"byte that is not UTF-8", "bad\xff\x9b", "bad\\xff\\x9b"},
+        {"printable text unchanged", "caf\u00e9 \u2014 /inbox?x=1\\y", "caf\u00e9 \u2014 /inbox?x=1\\y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kuv::log::format_line(Level::Warn, "kuv_core::nav", c.message), "WARN  kuv_core::nav: " + c.shown);
+    }
+}
+
 TEST(LogThreshold, KuvLogChoosesTheLevel) {
     auto restore_threshold = restore_threshold_at_exit();
     struct Case { std::optional<std::string> value; Level expected; };

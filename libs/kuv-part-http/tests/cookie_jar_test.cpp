@@ -41,6 +41,26 @@ TEST(HttpDate, ReadsTheThreeForms) {
     }
 }
 
+// The clock counts nanoseconds in 64 bits, so its range ends in 2262; later
+// (and much earlier) dates are held at its ends rather than wrapping around.
+TEST(HttpDate, DatesBeyondTheClocksRangeAreHeldAtItsEnds) {
+    const struct {
+        const char* text;
+        WallTime expected;
+    } cases[] = {
+        {"Fri, 31 Dec 9999 23:59:59 GMT", WallTime::max()},
+        {"Sat, 01 Jan 2263 00:00:00 GMT", WallTime::max()},
+        {"Mon, 01 Jan 1601 00:00:00 GMT", WallTime::min()},
+        {"Thu, 01 Jan 2260 00:00:00 GMT", at(2260, 1, 1, 0s)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto date = parse_http_date(c.text);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(to_system_time(*date), c.expected);
+    }
+}
+
 TEST(SetCookie, ReadsTheAttributes) {
     const struct {
         std::string name;
@@ -137,6 +157,16 @@ TEST(CookieJar, ReplacesDeletesAndOrdersTheHeader) {
     EXPECT_EQ(jar->cookie_header(site, now + 11s), "root=new; z=3") << "expired cookies are skipped";
     jar->store(site, {}, now + 11s);
     EXPECT_EQ(jar->cookies().size(), 2u) << "and purged by the next store";
+}
+
+TEST(CookieJar, ACookieExpiringFarInTheFutureIsKept) {
+    auto jar = CookieJar::create();
+    const auto site = url("example.com");
+    jar->store(site, {{"Set-Cookie", "id=1"}}, now);
+    jar->store(site, {{"Set-Cookie", "id=2; Expires=Fri, 31 Dec 9999 23:59:59 GMT"}}, now);
+    EXPECT_EQ(jar->cookie_header(site, now), "id=2") << "the far date replaces the cookie, it does not delete it";
+    ASSERT_EQ(jar->cookies().size(), 1u);
+    EXPECT_EQ(jar->cookies().front().expires, WallTime::max());
 }
 
 TEST(CookieJar, APublicSuffixHostKeepsItsCookiesToItself) {

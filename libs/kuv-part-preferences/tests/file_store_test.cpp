@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <grp.h>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,7 +75,8 @@ TEST_F(FileStoreTest, WritesSortedEscapedLines) {
     EXPECT_EQ(FileStore::get("a=key"), "x=y\nz\r\\");
     EXPECT_EQ(FileStore::get(""), "");
     EXPECT_EQ(FileStore::get("missing"), std::nullopt);
-    EXPECT_FALSE(fs::exists(dir.path() / "test.app.store.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left beside the store";
 }
 
 TEST_F(FileStoreTest, ReadsHandWrittenFiles) {
@@ -188,14 +190,40 @@ TEST_F(FileStoreTest, AReadOnlyDirectoryRefusesWrites) {
     EXPECT_EQ(FileStore::get("k"), "v");
 }
 
-TEST_F(FileStoreTest, NeverWritesThroughAPlantedTemporaryFile) {
+TEST_F(FileStoreTest, NeverWritesThroughAPlantedLink) {
     auto victim = dir.path() / "victim";
-    write_bytes(victim, "precious");
-    fs::create_symlink(victim, dir.path() / "test.app.store.tmp");
+    write_bytes(victim, "k=old\n");
+    fs::create_symlink(victim, store_file());
     ASSERT_TRUE(FileStore::set("k", "v"));
-    EXPECT_EQ(read_bytes(victim), "precious");
+    EXPECT_EQ(read_bytes(victim), "k=old\n");
     EXPECT_EQ(read_bytes(store_file()), "k=v\n");
     EXPECT_FALSE(fs::is_symlink(store_file()));
+}
+
+// Two programs of one application change the same file at once: every
+// change succeeds and none undoes another's.
+TEST_F(FileStoreTest, TwoProcessesChangingTheFileAtOnceKeepEveryPair) {
+    constexpr int rounds = 150;
+    const auto write_rounds = [](std::string_view writer) {
+        int failed = 0;
+        for (int round = 0; round < rounds; ++round)
+            if (!FileStore::set(std::string(writer) + std::to_string(round), std::to_string(round))) ++failed;
+        return failed;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(write_rounds("child") == 0 ? 0 : 1);
+    const int parent_failures = write_rounds("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(parent_failures, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's writes failed";
+    const auto pairs = FileStore::load();
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(pairs->size(), 2u * rounds) << "a change of one process was lost to the other";
+    EXPECT_EQ(FileStore::get("child" + std::to_string(rounds - 1)), std::to_string(rounds - 1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left beside the store";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <kuv/piece-corvane/feed_choice.hpp>
 #include <kuv/piece-corvane/module.hpp>
 
+#include <kuv/core/app_config.hpp>
 #include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/testing/fresh_thread.hpp>
@@ -158,6 +159,27 @@ TEST_F(CorvaneGroup, AboutAndSupportThenCurrentNewsThenTheOtherApps) {
         EXPECT_EQ(text_of(*resolved[2].rows[0].subtitle), "Out now");
         EXPECT_EQ(url_of(resolved[3].rows[1]), "https://play.example/maps") << "the store link when there is no page";
         EXPECT_EQ(url_of(resolved[3].rows[2]), "https://apps.corvane.org/");
+    });
+}
+
+// A program that runs under the framework's own application identifier and
+// is known to the feed by its listing identifier does not list itself.
+TEST_F(CorvaneGroup, TheRunningProgramIsRecognisedByItsListingIdentifier) {
+    kuv::testing::ScopedEnv default_id{{"KUV_APP_ID", std::nullopt}};
+    on_fresh_thread([] {
+        AppsFeed feed;
+        feed.apps.push_back(app("planner", {{"en", "Planner"}}));
+        feed.apps.push_back(app("notes", {{"en", "Notes"}}));
+        show_feed(std::move(feed));
+        const auto apps_rows = [] { return describe(corvane_group().resolve().sections).back(); };
+        EXPECT_EQ(apps_rows(), "More Corvane apps | corvane_app:planner=Planner corvane_app:notes=Notes "
+                               "corvane_all_apps=All Corvane apps")
+            << "without a listing identifier every app of the feed is another";
+        kuv::AppConfig config;
+        config.listing_id = "org.corvane.app.Planner";
+        kuv::windows::set_app_config(config);
+        EXPECT_EQ(running_app_id(), "org.corvane.app.Planner");
+        EXPECT_EQ(apps_rows(), "More Corvane apps | corvane_app:notes=Notes corvane_all_apps=All Corvane apps");
     });
 }
 

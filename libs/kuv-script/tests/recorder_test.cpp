@@ -97,6 +97,32 @@ TEST_F(Recorder, TypingMergesPerFieldAndSecureFieldsAreMasked) {
     EXPECT_EQ(written.find("\"Bu\""), std::string::npos) << "earlier texts of one field merged away";
 }
 
+// A secure field's widget holds the secret as its text; without a label the
+// field is named by its identifier, and neither the log nor the script
+// carries what it holds.
+TEST_F(Recorder, AnUnlabelledSecureFieldIsNamedByItsIdentifierOnly) {
+    record::start(script);
+    record::observe();
+    const NodeId password = mount("app_password");
+    const NodeId search = mount("search_field");
+    tree->readouts[password].secure = true;
+    with_tree([&](Tree& nodes) {
+        nodes.set_input_value(password, "hunter2", 0);
+        nodes.set_input_value(search, "groceries", 0);
+    });
+    const std::string log = logged([&] {
+        post_event(password, ev::TextChanged{"hunter2"});
+        post_event(password, ev::Clicked{});
+        post_event(search, ev::Clicked{});
+    });
+    const std::string written = contents(script);
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    EXPECT_EQ(written.find("hunter2"), std::string::npos) << written;
+    EXPECT_NE(log.find("kuv record ▸ tap app_password\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("kuv record ▸ tap search_field  \"groceries\"\n"), std::string::npos)
+        << "a field that hides nothing is still named by its text:\n" << log;
+}
+
 TEST_F(Recorder, ANavigationRightAfterATapReplacesIt) {
     record::start(script);
     record::observe();

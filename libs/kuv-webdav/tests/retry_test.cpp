@@ -63,6 +63,9 @@ TEST(ParseRetryAfter, SecondsAndDates) {
     EXPECT_EQ(parse("Sun Nov  6 08:50:37 1994"), 60s);
     EXPECT_EQ(parse("Sat, 05 Nov 1994 08:49:37 GMT"), 0s);
     EXPECT_FALSE(parse("Sun, 31 Feb 1994 08:49:37 GMT").has_value());
+    const auto far = parse("Fri, 31 Dec 9999 23:59:59 GMT");
+    ASSERT_TRUE(far.has_value());
+    EXPECT_GT(*far, std::chrono::hours(24 * 365 * 200)) << "a date past the clock's range waits long, never 0 s";
     EXPECT_FALSE(parse_retry_after(std::nullopt, now).has_value());
 }
 

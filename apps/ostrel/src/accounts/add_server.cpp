@@ -13,14 +13,21 @@ namespace {
 
 using kuv::sync::SyncProblem;
 
-// A refusal of the credentials is an access problem; a server that cannot be
-// reached (or says it is unavailable) a network problem, not a server that
-// lacks what a sync needs.
-SyncProblem connection_problem(const kuv::webdav::DavError& error) {
+bool is_certificate_failure(const kuv::webdav::DavError& error) {
+    const auto* transport = error.get_if<kuv::webdav::dav_error::Transport>();
+    return transport != nullptr && transport->source.is<kuv::http::error::Tls>();
+}
+
+// Why the connection test failed, as the status line says it. Nothing was
+// stored, so nothing will retry and no text says so; a certificate the client
+// does not trust is named, since no retry or other password mends it.
+std::string connection_failure_text(const kuv::webdav::DavError& error) {
     const auto status = error.status();
-    if (status == 401 || status == 403) return SyncProblem::Access;
-    if (kuv::sync::dav_error_class(error).class_ == kuv::sync::SyncErrorClass::Unavailable) return SyncProblem::Network;
-    return SyncProblem::Server;
+    if (status == 401 || status == 403) return sync_problem_key(SyncProblem::Access);
+    if (is_certificate_failure(error)) return kuv::localization::localize("connect_certificate");
+    if (kuv::sync::dav_error_class(error).class_ == kuv::sync::SyncErrorClass::Unavailable)
+        return kuv::localization::localize("connect_unreachable");
+    return sync_problem_key(SyncProblem::Server);
 }
 
 // The server's row (with a user name) or its removal (without one), after
@@ -31,15 +38,43 @@ PersistResult<void> write_server(const Store& store, std::string_view url, const
     return set_server(**driver, url, username);
 }
 
-// The connection's outcome: every step after the connection test keeps what
-// the earlier ones stored.
+// The user the server is stored with, if it is.
+PersistResult<std::optional<std::string>> stored_user(const Store& store, std::string_view url) {
+    auto servers = load_servers(*store.container);
+    if (!servers) return std::unexpected(servers.error());
+    for (auto& [stored_url, user] : *servers) {
+        if (stored_url == url) return std::move(user);
+    }
+    return std::nullopt;
+}
+
+// Drops every password of the server, whichever user it was kept for.
+void forget_server(Credentials& credentials, std::string_view url) {
+    std::erase_if(credentials, [&](const auto& entry) { return entry.first.first == url; });
+}
+
+// An entry already gone, or a keychain that cannot be reached, stops nothing.
+void delete_keychain_entry(std::string_view url, std::string_view username) {
+    (void)kuv::keychain::Keychain::delete_entry(kuv::keychain::keychain_account(url, username));
+}
+
+// The connection's outcome. A server is kept for one user: connecting it as
+// another replaces the earlier user's keychain entry and password, and an
+// entry stored for a row that could not be written is taken back.
 std::optional<SyncProblem> connect(const Scene& scene, const std::string& url, const std::string& username,
                                    const kuv::Secret& password) {
+    const auto store = scene.store.get_untracked();
+    const auto previous = stored_user(*store, url);
+    if (!previous) return SyncProblem::Storage;
     const auto account = kuv::keychain::keychain_account(url, username);
     if (!kuv::keychain::Keychain::store(account, password, 0)) return SyncProblem::Credentials;
-    const auto store = scene.store.get_untracked();
-    if (!write_server(*store, url, username)) return SyncProblem::Storage;
+    if (!write_server(*store, url, username)) {
+        if (*previous != username) delete_keychain_entry(url, username);
+        return SyncProblem::Storage;
+    }
+    if (*previous && **previous != username) delete_keychain_entry(url, **previous);
     scene.credentials.update([&](Credentials& credentials) {
+        forget_server(credentials, url);
         credentials.insert_or_assign(ServerEntry{url, username}, password);
     });
     auto servers = load_servers(*store->container);
@@ -54,12 +89,12 @@ kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Se
                                   std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene) {
     auto checked = co_await remote->client().check_server(false, true);
     if (!detail::scene_alive(scene)) co_return;
-    std::optional<SyncProblem> problem;
-    if (!checked) problem = connection_problem(checked.error());
-    else problem = connect(scene, url, username, password);
+    std::optional<std::string> failure;
+    if (!checked) failure = connection_failure_text(checked.error());
+    else if (const auto problem = connect(scene, url, username, password)) failure = sync_problem_key(*problem);
     password.wipe();
     scene.syncing.set(false);
-    if (problem) scene.sync_status.set(sync_problem_key(*problem));
+    if (failure) scene.sync_status.set(std::move(*failure));
     else start_sync(scene);
 }
 
@@ -95,9 +130,8 @@ void remove_server(const Scene& scene, const std::string& url, const std::string
         return;
     }
     scene.servers.set(std::move(*removed));
-    // An entry already gone, or a keychain that cannot be reached, does not stop a removal.
-    (void)kuv::keychain::Keychain::delete_entry(kuv::keychain::keychain_account(url, username));
-    scene.credentials.update([&](Credentials& credentials) { credentials.erase(ServerEntry{url, username}); });
+    delete_keychain_entry(url, username);
+    scene.credentials.update([&](Credentials& credentials) { forget_server(credentials, url); });
     scene.sync_status.set(kuv::localization::localize("disconnected"));
 }
 

@@ -10,6 +10,8 @@ kuv::AppConfig app_config() {
     kuv::AppConfig config;
     config.localization = kuv::AppLocalization{"en", planner_catalog()};
     config.title_fn = [] { return kuv::localization::localize("app_title"); };
+    // The Corvane apps feed lists the planner under this name; its pages leave it out.
+    config.listing_id = "org.corvane.app.ostrel";
     config.default_size = {1220, 800};
     config.min_size = kuv::Size{320, 400};
     config.root_view = [] {

@@ -81,4 +81,13 @@ std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
     return std::nullopt;
 }
 
+std::chrono::system_clock::time_point to_system_time(std::chrono::sys_seconds date) noexcept {
+    using Clock = std::chrono::system_clock;
+    constexpr auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max());
+    constexpr auto earliest = std::chrono::ceil<std::chrono::seconds>(Clock::time_point::min());
+    if (date >= latest) return Clock::time_point::max();
+    if (date <= earliest) return Clock::time_point::min();
+    return std::chrono::time_point_cast<Clock::duration>(date);
+}
+
 }  // namespace kuv::http

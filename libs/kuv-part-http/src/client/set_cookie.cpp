@@ -94,7 +94,7 @@ std::optional<WallTime> expiry(const Attributes& attributes, WallTime now) {
         if (*attributes.max_age > room) return std::nullopt;
         return now + std::chrono::seconds(*attributes.max_age);
     }
-    if (attributes.expires) return std::chrono::time_point_cast<WallTime::duration>(*attributes.expires);
+    if (attributes.expires) return to_system_time(*attributes.expires);
     return std::nullopt;
 }
 

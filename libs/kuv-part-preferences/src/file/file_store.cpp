@@ -3,12 +3,14 @@
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/env.hpp>
 #include <kuv/base/log.hpp>
+#include <kuv/base/replace_file.hpp>
 #include <kuv/base/utf8.hpp>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kuv::preferences {
@@ -21,12 +23,6 @@ std::mutex& store_lock() {
     return lock;
 }
 
-std::filesystem::path temporary_path(const std::filesystem::path& store) {
-    auto temporary = store;
-    temporary += ".tmp";
-    return temporary;
-}
-
 // Closes the descriptor when the scope ends.
 class FileDescriptor final {
 public:
@@ -37,12 +33,6 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     [[nodiscard]] int get() const { return m_fd; }
-    // Closes now and reports whether the close succeeded.
-    bool close() {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
@@ -71,6 +61,36 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     }
 }
 
+// An exclusive lock on the preferences folder, held while a change reads and
+// rewrites the file, so that a change made by another process in between is
+// not lost. Without the folder there is nothing to lock, and the write fails.
+class FolderLock final {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : m_folder(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_folder.get() < 0) return;
+        while (::flock(m_folder.get(), LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+private:
+    FileDescriptor m_folder;  // closing it releases the lock
+};
+
+// Reads the pairs, lets `change` alter them (false: nothing to write) and
+// writes them back, under the process-wide lock and the folder lock.
+template <class Change>
+bool change_file(Change change) {
+    std::lock_guard guard(store_lock());
+    auto path = preferences_path();
+    if (!path) return false;
+    const auto folder = path->parent_path();
+    if (!folder.empty()) (void)create_private_dirs(folder);
+    FolderLock folder_lock(folder);
+    auto pairs = FileStore::load();
+    if (!pairs || !change(*pairs)) return false;
+    return FileStore::save(*pairs);
+}
+
 PreferenceMap parse(std::string_view text) {
     PreferenceMap pairs;
     while (!text.empty()) {
@@ -83,35 +103,6 @@ PreferenceMap parse(std::string_view text) {
         pairs.insert_or_assign(FileStore::unescape(line.substr(0, equals)), FileStore::unescape(line.substr(equals + 1)));
     }
     return pairs;
-}
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t count = ::write(fd, text.data(), text.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// The new content goes to a file created afresh (never through a link an
-// attacker placed there) and reaches the disk before it replaces the old one.
-bool write_temporary(const std::filesystem::path& temporary, std::string_view text) {
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return false;
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) return false;
-    bool ok = write_all(file.get(), text) && ::fsync(file.get()) == 0;
-    ok = file.close() && ok;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-}
-
-void sync_directory(const std::filesystem::path& directory) {
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 } // namespace
@@ -146,14 +137,7 @@ bool FileStore::save(const PreferenceMap& pairs) {
     if (!directory.empty()) (void)create_private_dirs(directory);
     std::string text;
     for (const auto& [key, value] : pairs) text += escape(key) + '=' + escape(value) + '\n';
-    auto temporary = temporary_path(*path);
-    if (!write_temporary(temporary, text)) return false;
-    if (::rename(temporary.c_str(), path->c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    sync_directory(directory.empty() ? std::filesystem::path(".") : directory);
-    return true;
+    return replace_file(*path, text).has_value();
 }
 
 std::optional<std::string> FileStore::get(std::string_view key) {
@@ -166,21 +150,19 @@ std::optional<std::string> FileStore::get(std::string_view key) {
 }
 
 bool FileStore::set(std::string_view key, std::string_view value) {
-    std::lock_guard guard(store_lock());
-    auto pairs = load();
-    if (!pairs) return false;
-    pairs->insert_or_assign(std::string(key), std::string(value));
-    return save(*pairs);
+    return change_file([&](PreferenceMap& pairs) {
+        pairs.insert_or_assign(std::string(key), std::string(value));
+        return true;
+    });
 }
 
 bool FileStore::remove(std::string_view key) {
-    std::lock_guard guard(store_lock());
-    auto pairs = load();
-    if (!pairs) return false;
-    auto found = pairs->find(key);
-    if (found == pairs->end()) return false;
-    pairs->erase(found);
-    return save(*pairs);
+    return change_file([&](PreferenceMap& pairs) {
+        const auto found = pairs.find(key);
+        if (found == pairs.end()) return false;
+        pairs.erase(found);
+        return true;
+    });
 }
 
 } // namespace kuv::preferences

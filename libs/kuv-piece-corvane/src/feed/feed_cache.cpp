@@ -1,43 +1,25 @@
 #include <kuv/piece-corvane/feed_cache.hpp>
 
 #include <kuv/base/app_dirs.hpp>
-#include <kuv/base/cleanup.hpp>
 #include <kuv/base/fnv1a.hpp>
+#include <kuv/base/replace_file.hpp>
 #include <kuv/base/utf8.hpp>
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <set>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kuv::corvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 std::string strip_line_breaks(std::string_view text) {
     std::string stripped;
     std::copy_if(text.begin(), text.end(), std::back_inserter(stripped), [](char c) { return c != '\r' && c != '\n'; });
     return stripped;
-}
-
-std::expected<void, std::error_code> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(last_error());
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 }  // namespace
@@ -84,21 +66,7 @@ std::expected<void, std::error_code> write_file_atomically(const fs::path& path,
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) return std::unexpected(error);
-    // A unique name, so two programs refreshing one cache never write into
-    // each other's temporary file.
-    std::string temporary = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return std::unexpected(last_error());
-    bool renamed = false;
-    Cleanup cleanup([&] {
-        if (!renamed) ::unlink(temporary.c_str());
-    });
-    auto written = write_all(fd, bytes);
-    if (::close(fd) != 0 && written) written = std::unexpected(last_error());
-    if (!written) return written;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return std::unexpected(last_error());
-    renamed = true;
-    return {};
+    return replace_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::expected<void, std::error_code> store_validators(const fs::path& folder, const http::Validators& validators) {

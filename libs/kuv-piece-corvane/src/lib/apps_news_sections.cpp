@@ -62,7 +62,7 @@ std::optional<std::string> app_picture(const AppsFeed& feed, const FeedApp& app,
 }
 
 SettingsSection apps_section(const AppsFeed& feed, const std::string& locale) {
-    const std::string running = raw_app_id();
+    const std::string running = running_app_id();
     const auto cache = feed_cache_folder();
     const auto mark = find_piece_asset(mark_asset);
     SettingsSection section = SettingsSection{}.header_text(corvane_text("apps_header")).footer_text(corvane_text("apps_footer_other"));

@@ -3,6 +3,7 @@
 
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/log.hpp>
+#include <kuv/core/app_config.hpp>
 #include <kuv/core/flow_task.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -83,6 +84,11 @@ void corvane_prepare() {
             on_lifecycle(phase, std::function<void()>([generation, event] { heard_lifecycle(generation, event); }));
 }
 
+std::string running_app_id() {
+    if (auto config = windows::app_config(); config && config->listing_id) return std::move(*config->listing_id);
+    return raw_app_id();
+}
+
 SharedFeed current_feed() {
     if (apps_feed_offline()) return built_in_feed();
     FeedState& state = feed_state();
@@ -96,7 +102,7 @@ void refresh_if_due() {
     auto start = begin_refresh();
     if (!start) return;
     with_owner(root_owner(),
-               [&] { task::spawn_flow(refresh_apps_feed(app_id(), std::move(*start), FeedEndpoint::standard())); });
+               [&] { task::spawn_flow(refresh_apps_feed(running_app_id(), std::move(*start), FeedEndpoint::standard())); });
 }
 
 std::optional<SharedFeed> begin_refresh() {

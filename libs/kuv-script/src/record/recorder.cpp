@@ -64,6 +64,15 @@ void push_step(Recorder& state, Step step, std::optional<std::string> label) {
 
 bool leads_to_navigation(const Step& step) { return step.get_if<op::Tap>() || step.get_if<op::Select>(); }
 
+// The element's label, or else its text; a secure field's text is the secret
+// it hides, so such a field without a label is named by its identifier alone.
+std::optional<std::string> label_of(NodeTree& nodes, NodeId node, bool secure) {
+    if (const auto record = nodes.accessibility(node); record && record->label) return record->label;
+    if (secure) return std::nullopt;
+    if (auto text = nodes.node_text(node); text && !text->empty()) return text;
+    return std::nullopt;
+}
+
 // What the tree tells about the event's element; none without an
 // identifier, or while the tree is busy.
 std::optional<ObservedAction> observe(NodeId node, const Event& event) {
@@ -71,10 +80,9 @@ std::optional<ObservedAction> observe(NodeId node, const Event& event) {
                auto id = nodes.element_id(node);
                if (!id) return std::nullopt;
                ObservedAction action{std::move(*id), event, std::nullopt, false};
-               if (const auto record = nodes.accessibility(node); record && record->label) action.label = record->label;
-               else if (auto text = nodes.node_text(node); text && !text->empty()) action.label = std::move(text);
                const AnyValue shown = nodes.read_native_value(node);
                if (const auto* readout = shown.get<NativeReadout>()) action.secure = readout->secure;
+               action.label = label_of(nodes, node, action.secure);
                return action;
            })
         .value_or(std::nullopt);

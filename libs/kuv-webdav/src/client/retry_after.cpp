@@ -23,8 +23,9 @@ std::optional<std::chrono::nanoseconds> parse_retry_after(std::optional<std::str
     }
     auto date = http::parse_http_date(text);
     if (!date) return std::nullopt;
-    if (*date <= now) return std::chrono::nanoseconds(0);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(*date - now);
+    const auto until = http::to_system_time(*date);
+    if (until <= now) return std::chrono::nanoseconds(0);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
 }
 
 }  // namespace kuv::webdav

@@ -13,10 +13,15 @@
 // - App passwords stay `Secret`s all the way: the scene's credentials, the
 //   connect task's password, the keychain's answer (never copied into text).
 //   A password found in the keychain is not remembered in the scene.
-// - A connection test refused with 401 or 403 is an access problem; one that
-//   could not reach the server (a transfer failure, a restricted network, 5xx,
-//   423 or 429: the class `Unavailable`) a network problem; any other failure
-//   means the server lacks what a sync needs.
+// - A connection test refused with 401 or 403 is an access problem; a server
+//   certificate that could not be verified says so; one that could not reach
+//   the server (a transfer failure, a restricted network, 5xx, 423 or 429: the
+//   class `Unavailable`) says it was not reached; any other failure means the
+//   server lacks what a sync needs. A failed connection stored nothing, so its
+//   text never promises a retry.
+// - A server is kept for one user. Connecting it as another user replaces the
+//   earlier user's keychain entry and remembered password; disconnecting it
+//   forgets every password remembered for it.
 // - The tasks end at their next step once the scene's owner is gone, instead
 //   of reading signals that went with it; the periodic sync writes the date
 //   only when it changed, so views re-derive only on a new day.
@@ -47,8 +52,9 @@ void start_sync(const Scene& scene);
 kuv::async::Flow<void> sync_now(Scene scene);
 
 // The connection task: the connection test on the server, then the password
-// into the keychain, the server into the store and the scene's credentials;
-// then the first sync of every server, or the problem.
+// into the keychain, the server into the store and the scene's credentials
+// (in place of those of an earlier user of the same server); then the first
+// sync of every server, or the problem.
 kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Secret password,
                                   std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene);
 
@@ -59,7 +65,7 @@ bool server_url_check(const Scene& scene, std::string_view url, std::string_view
                       const kuv::Secret& password);
 
 // Disconnects a server: its receipts and row leave the store, its keychain
-// entry and remembered password go. The documents stay on this device.
+// entry and every password remembered for it go. The documents stay on this device.
 void remove_server(const Scene& scene, const std::string& url, const std::string& username);
 
 // Starts the periodic sync: a sync now, then every 5 s the date is refreshed

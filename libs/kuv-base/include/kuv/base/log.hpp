@@ -45,7 +45,11 @@ bool enabled(Level level);
 // "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
 std::string_view level_name(Level level);
 
-// The line text without colour or line feed: padded level, blank, target, ": ", message.
+// The line text without colour or line feed: padded level, blank, target, ": ",
+// message. The message's control characters (C0, DEL, C1) are escaped, a line
+// feed as "\n", an escape as "\u{1b}", and a byte that is not UTF-8 as "\xff",
+// so outside text in a message can neither break the line nor reach the
+// terminal as a command.
 std::string format_line(Level level, std::string_view target, std::string_view message);
 
 // The terminal-colour conventions (NO_COLOR, CLICOLOR_FORCE, CLICOLOR, TERM, CI).

@@ -25,11 +25,14 @@ struct AppLocalization {
 };
 
 struct AppConfig {
-    std::string title = "Kuv";
+    std::string title = "kuv";
     std::optional<std::string> display_name;
     std::optional<std::string> version;
     std::optional<std::string> frame_key;
     std::optional<std::string> window_id;
+    // The application's identifier in app listings (the Corvane apps feed),
+    // where it is known by another than its application identifier.
+    std::optional<std::string> listing_id;
 
     // Portrait by default: 480 wide, 640 high, in points. Nothing here clamps.
     Size default_size{480.0, 640.0};

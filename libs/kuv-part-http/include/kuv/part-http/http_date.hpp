@@ -12,4 +12,9 @@ namespace kuv::http {
 
 std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text);
 
+// The date on the system clock, whose nanosecond ticks reach only the years
+// 1677 to 2262: a date beyond is held at the clock's first or last instant
+// instead of wrapping around (a cookie expiring in 9999 stays for good).
+std::chrono::system_clock::time_point to_system_time(std::chrono::sys_seconds date) noexcept;
+
 }  // namespace kuv::http

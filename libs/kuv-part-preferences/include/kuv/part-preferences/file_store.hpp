@@ -2,7 +2,9 @@
 // "key=value" lines, sorted by key. Every operation takes one process-wide
 // lock, reads the whole file, acts and, for a change, writes a new file next
 // to it and renames it over the old one, so a reader sees either the old
-// file or the new one. Safe to call from any thread.
+// file or the new one. A change also holds an exclusive lock (flock) on the
+// file's folder from the read to the rename, so changes of two processes
+// never undo each other. Safe to call from any thread.
 //
 //   kuv::preferences::FileStore::set("kuv.appearance", "dark");
 //   auto theme = kuv::preferences::FileStore::get("kuv.appearance");
@@ -12,11 +14,11 @@
 // preferences are not silently lost.
 //
 // The file's name comes from the application id made safe as a file name, in
-// a directory created 0700. A save writes "<file>.tmp", created with
-// O_CREAT|O_EXCL|O_NOFOLLOW (mode 0600) after a stale one is removed, so a
-// planted link cannot redirect it; it is synced before the rename and the
-// directory after it, so a crash leaves the old file or the new one. An
-// unreadable file is named in a warning.
+// a directory created 0700. A save replaces the file through `replace_file`: a
+// temporary file of its own name beside it, so writers in two processes never
+// share one and each installs what it wrote; a planted link cannot redirect
+// it, and a crash leaves the old file or the new one. An unreadable file is
+// named in a warning.
 #pragma once
 
 #include <filesystem>
@@ -50,7 +52,7 @@ public:
     // The pairs of the file: empty when there is none, none when it exists
     // but cannot be read. Call with the lock held (the operations above do).
     static std::optional<PreferenceMap> load();
-    // Writes the pairs through the temporary file; true once renamed into place.
+    // Writes the pairs through a temporary file; true once renamed into place.
     static bool save(const PreferenceMap& pairs);
 
     // Backslash, line feed, carriage return and "=" become \\, \n, \r and \e.

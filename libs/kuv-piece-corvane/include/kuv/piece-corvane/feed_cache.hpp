@@ -30,8 +30,8 @@ std::optional<std::vector<std::uint8_t>> read_cache_file(const std::filesystem::
 // missing or not UTF-8.
 http::Validators read_validators(const std::filesystem::path& folder);
 
-// Writes through a fresh temporary file in the target's folder, then renames
-// it over the target, so a reader sees the old file or the whole new one.
+// Creates the target's folder and replaces the target whole (`replace_file`),
+// so a reader sees the old file or the whole new one.
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
                                                            std::span<const std::uint8_t> bytes);
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kuv::corvane {
 
@@ -26,6 +27,11 @@ const localization::PieceCatalog& corvane_catalog();
 // Registers the lifecycle handlers of this preparation; handlers of an
 // earlier preparation then do nothing.
 void corvane_prepare();
+
+// The running application as the feed knows it: the listing identifier of
+// the application's configuration when it has one, else its application
+// identifier.
+std::string running_app_id();
 
 // The feed to show; offline, the built-in feed without reading any signal.
 SharedFeed current_feed();
