@@ -55,6 +55,13 @@ protected:
         EXPECT_TRUE(reply) << (reply ? "" : reply.error().display());
         return reply ? *reply : std::vector<Value>{};
     }
+    // The desktop's watcher goes away; the release is sent without a reply,
+    // so the bus is asked until it says so.
+    void stop_watcher() {
+        ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(run_until([&] { return !watcher.bus().name_has_owner("org.kde.StatusNotifierWatcher"); },
+                              std::chrono::seconds(30)));
+    }
     // Lets the item's signals cross the bus.
     std::vector<std::string> signals_after_a_while() {
         run_for(std::chrono::milliseconds(300));
@@ -164,12 +171,12 @@ TEST_F(StatusItems, TheTreeKeepsTheApplicationOnlyForAnItemOnTheDesktop) {
     tray::show_status_items({planner_item()});
     EXPECT_TRUE(tree.set_status_item(true));
     EXPECT_FALSE(tree.set_status_item(false));
-    ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
+    stop_watcher();
     EXPECT_FALSE(tree.set_status_item(true)) << "an item with no watcher to show it";
 }
 
 TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupportedAndAWatcherStartedLaterGetsTheItem) {
-    ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
+    stop_watcher();
     EXPECT_FALSE(tray::status_watcher_present());
     tray::show_status_items({planner_item()});
     ASSERT_TRUE(tray::status_item_bus_name("planner"));  // on the bus, waiting for a watcher
