@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 using kuv::script::Json;
 using kuv::testing::ChildProcess;
 using ostrel::testing::picture_size;
+using ostrel::testing::kStepSeconds;
+using ostrel::testing::kWaitLimit;
 using ostrel::testing::Program;
 
 constexpr const char* kToken = "e2e-token";
@@ -29,7 +31,7 @@ constexpr const char* kToken = "e2e-token";
 std::string stored_documents(const std::filesystem::path& home) {
     const auto database = home / "data" / "dev.tamberly.kuv.app" / "ostrel-v1.sqlite";
     const auto answer = ChildProcess::run({"sqlite3", database.string(), "SELECT json FROM planner_document"},
-                                          {.env = {}, .stdin_text = std::nullopt}, 30s);
+                                          {.env = {}, .stdin_text = std::nullopt}, kWaitLimit);
     EXPECT_EQ(answer.status, 0) << answer.output;
     return answer.output;
 }
@@ -44,7 +46,7 @@ protected:
     Program program{bus, home.path(),
                     {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken,
                      "KUV_RECORD=" + script.string(), "KUV_LOG_ACTIONS=1"}};
-    kuv::script::testing::ScriptDriver driver{port};
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     std::string output;
     std::string stored;
 
@@ -73,7 +75,7 @@ protected:
     // Whether the stored documents came to hold the text within the time a
     // loaded machine needs; `stored` keeps what was read last.
     bool await_stored(const std::string& text) {
-        for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(100ms)) {
             stored = stored_documents(home.path());
             if (stored.find(text) != std::string::npos) return true;
@@ -84,6 +86,15 @@ protected:
     std::size_t mounted_rows() {
         const Json mounted = ask({{"op", "id_mounted"}});
         return static_cast<std::size_t>(std::ranges::count(mounted["data"], Json("row_done")));
+    }
+    // The rows' count once the list shows any, within the time a loaded machine needs.
+    std::size_t await_rows_listed() {
+        std::size_t rows = 0;
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+             (rows = mounted_rows()) == 0 && std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+        }
+        return rows;
     }
 
     // Keeps the picture when the run asks for artefacts.
@@ -100,7 +111,7 @@ protected:
 
 TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
     ASSERT_TRUE(driver.connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
 
     // Quick capture: each title becomes a stored task.
     for (const char* title : {"Buy milk", "Call the bank"}) {
@@ -110,13 +121,14 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
         step({{"op", "wait_idle"}});
     }
     EXPECT_EQ(std::ranges::count(stored, '\n'), 2) << stored;
-    EXPECT_EQ(mounted_rows(), 1u) << "row_done is listed once by its family";
+    EXPECT_EQ(await_rows_listed(), 1u) << "row_done is listed once by its family";
 
     // Select a row and edit its title, then mark it done, in the editor.
     step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
-    step({{"op", "wait_for"}, {"id", "item_title"}});
+    step({{"op", "wait_for"}, {"id", "item_title"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "item_title"}, {"text", "Renamed task"}});
     EXPECT_TRUE(await_stored("\"Renamed task\"")) << stored;
+    step({{"op", "wait_for"}, {"id", "item_done"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "assert_value"}, {"id", "item_done"}, {"value", false}});
     step({{"op", "toggle"}, {"id", "item_done"}, {"value", true}});
     EXPECT_TRUE(await_stored("\"done\"")) << stored;
@@ -128,7 +140,7 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
     step({{"op", "a11y_audit"}});
 
     // The window as it looks now, checked by its size and a pixel sample.
-    const Json shot = step({{"op", "screenshot"}, {"name", "searched"}});
+    const Json shot = step({{"op", "screenshot"}, {"name", "searched"}, {"timeout_secs", kStepSeconds}});
     ASSERT_TRUE(shot["png_base64"].is_string()) << shot.dump();
     const auto [width, height] = picture_size(shot["png_base64"].get<std::string>());
     // The window's content, at most its default size of 1220 by 800.
@@ -159,11 +171,11 @@ std::vector<std::string> field_values(const std::string& stored, const std::stri
 // view, where the same button brings it back.
 TEST_F(PlannerThroughAutomation, TrashAndRestore) {
     ASSERT_TRUE(driver.connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Old receipts"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
     ASSERT_TRUE(await_stored("\"Old receipts\"")) << stored;
-    step({{"op", "wait_for"}, {"id", "item_trash"}});
+    step({{"op", "wait_for"}, {"id", "item_trash"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "tap"}, {"id", "item_trash"}});
     ASSERT_TRUE(await_stored("\"trash\"")) << stored;
     EXPECT_EQ(field_values(stored, "trash"), std::vector<std::string>{"1"});
@@ -172,9 +184,9 @@ TEST_F(PlannerThroughAutomation, TrashAndRestore) {
     step({{"op", "navigate"}, {"route", "trash"}});
     step({{"op", "assert_route"}, {"route", "trash"}});
     step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
-    step({{"op", "wait_for"}, {"id", "item_trash"}});
+    step({{"op", "wait_for"}, {"id", "item_trash"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "tap"}, {"id", "item_trash"}});
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
          std::chrono::steady_clock::now() < deadline && field_values(stored, "trash") != std::vector<std::string>{"0"};
          std::this_thread::sleep_for(100ms))
         stored = stored_documents(home.path());
@@ -185,7 +197,7 @@ TEST_F(PlannerThroughAutomation, TrashAndRestore) {
 // field of the editor, set through its own control, reaches the store.
 TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
     ASSERT_TRUE(driver.connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     const auto submit = [&](const char* id, const char* text) {
         step({{"op", "input"}, {"id", id}, {"text", text}});
         step({{"op", "submit"}, {"id", id}});
@@ -193,25 +205,25 @@ TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
     };
 
     step({{"op", "navigate"}, {"route", "organize"}});
-    step({{"op", "wait_for"}, {"id", "group_name"}});
+    step({{"op", "wait_for"}, {"id", "group_name"}, {"timeout_secs", kStepSeconds}});
     submit("group_name", "Home");
     submit("list_name", "Chores");
 
     step({{"op", "navigate"}, {"route", "inbox"}});
-    step({{"op", "wait_for"}, {"id", "quick_capture"}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     for (const char* title : {"banana", "Apple", "cherry"}) submit("quick_capture", title);
     step({{"op", "select"}, {"id", "sort"}, {"index", 1}});
     step({{"op", "wait_idle"}});
     for (const auto& [row, title] : {std::pair{0, "Apple"}, std::pair{2, "cherry"}}) {
         step({{"op", "select"}, {"id", "item_list"}, {"index", row}});
-        step({{"op", "assert_text"}, {"id", "item_title"}, {"text", title}});
+        step({{"op", "assert_text"}, {"id", "item_title"}, {"text", title}, {"timeout_secs", kStepSeconds}});
     }
 
     // Runs the step and waits until one more stored document has the field.
     const auto step_adds_field = [&](const Json& change, const char* field) {
         const std::size_t before = field_values(stored_documents(home.path()), field).size();
         step(change);
-        for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(100ms)) {
             stored = stored_documents(home.path());
             if (field_values(stored, field).size() > before) return true;
@@ -241,12 +253,13 @@ TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
 // appears in neither.
 TEST_F(PlannerThroughAutomation, WhatTheDriverDoesIsRecordedAndLogged) {
     ASSERT_TRUE(driver.connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Water the ferns"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
     EXPECT_TRUE(await_stored("\"Water the ferns\"")) << stored;
-    step({{"op", "wait_for"}, {"id", "item_title"}});
+    step({{"op", "wait_for"}, {"id", "item_title"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "item_title"}, {"text", "Water the palms"}});
+    step({{"op", "wait_for"}, {"id", "item_done"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "toggle"}, {"id", "item_done"}, {"value", true}});
     quit();
 

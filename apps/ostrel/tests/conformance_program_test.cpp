@@ -13,9 +13,12 @@ namespace {
 
 using kuv::script::Json;
 using ostrel::testing::picture_size;
+using ostrel::testing::kStepSeconds;
 using ostrel::testing::Program;
 
 constexpr const char* kToken = "conformance-token";
+// A whole run: each of its tests may take as long as a step.
+constexpr double kRunSeconds = 4 * kStepSeconds;
 
 class PlannerConformance : public ::testing::Test {
 protected:
@@ -24,7 +27,7 @@ protected:
     int port = kuv::testing::free_loopback_port();
     Program program{bus, home.path(),
                     {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
-    kuv::script::testing::ScriptDriver driver{port};
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
 
     void TearDown() override {
         program.quit(bus);
@@ -55,8 +58,11 @@ TEST_F(PlannerConformance, TheTestBuildListsItsTests) {
 
 TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilities) {
     ASSERT_TRUE(driver.connected());
-    ASSERT_EQ(ask({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}})["ok"], true);
-    const Json answer = ask({{"op", "run_tests"}, {"shots", "always"}, {"timeout_secs", 120}});
+    ASSERT_EQ(ask({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}})["ok"], true);
+    const Json answer = ask({{"op", "run_tests"},
+                             {"shots", "always"},
+                             {"timeout_secs", kRunSeconds},
+                             {"case_timeout_secs", kStepSeconds}});
     ASSERT_EQ(answer["ok"], true) << answer.dump();
     const Json& report = answer["data"];
 
@@ -92,7 +98,10 @@ TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilit
     EXPECT_EQ(report["caps"]["Pager"], "E");
 
     // The report was collected: the next run starts afresh.
-    const Json next = ask({{"op", "run_tests"}, {"filter", {"trash-*"}}, {"timeout_secs", 60}});
+    const Json next = ask({{"op", "run_tests"},
+                           {"filter", {"trash-*"}},
+                           {"timeout_secs", kRunSeconds},
+                           {"case_timeout_secs", kStepSeconds}});
     ASSERT_EQ(next["ok"], true) << next.dump();
     ASSERT_EQ(next["data"]["tests"].size(), 1u);
     EXPECT_EQ(next["data"]["tests"][0]["name"], "trash-closes-the-editor");

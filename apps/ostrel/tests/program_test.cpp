@@ -32,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using kuv::gtk::testing::X11Window;
 using kuv::testing::ChildProcess;
+using ostrel::testing::kWaitLimit;
 using ostrel::testing::Program;
 
 constexpr const char* kExitReport = "INFO  kuv_core::lifecycle: Clean exit for Ostrel v1.0.2";
@@ -109,7 +110,8 @@ TEST_F(ProgramTest, ASecondLaunchActivatesTheFirstWithoutASecondWindow) {
     ASSERT_EQ(first.await_windows(display).size(), 1u);
     Program second(bus);
     EXPECT_EQ(second.finish().first, 0);
-    std::this_thread::sleep_for(500ms);
+    // The activation the second launch sent has been handled by now.
+    first.settle(bus);
     EXPECT_EQ(first.await_windows(display).size(), 1u);
     first.quit(bus);
     EXPECT_EQ(first.finish().first, 0);
@@ -130,7 +132,7 @@ class PrivateDisplay {
 public:
     PrivateDisplay()
         : m_server(ChildProcess::start({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"})) {
-        const auto number = m_server.read_line(20s);
+        const auto number = m_server.read_line(kWaitLimit);
         if (!number || number->empty()) throw std::runtime_error("Xvfb printed no display number");
         m_name = ":" + *number;
     }
@@ -157,7 +159,7 @@ TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveTheContentArea) {
         return (at[0] + at[1] + at[2]) / 3;
     };
     // The first frame comes when it comes: a loaded machine draws late.
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;;) {
         ASSERT_TRUE(own_display.save_screenshot(png));
         GError* error = nullptr;
         if (shot) g_object_unref(shot);
@@ -182,7 +184,7 @@ TEST_F(ProgramTest, AnAutomationDriverReachesTheRunningWindowWithItsToken) {
     const int port = kuv::testing::free_loopback_port();
     Program program(bus, {"KUVSCRIPT_PORT=" + std::to_string(port), "KUVSCRIPT_TOKEN=t0ken"});
     ASSERT_EQ(program.await_windows(display).size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(driver.connected());
 
     EXPECT_EQ(driver.ask({{"op", "wait_idle"}}, "t0ken")["ok"], true);
@@ -203,7 +205,7 @@ class PlannerScreen {
 public:
     PlannerScreen()
         : m_server(ChildProcess::start({"Xvfb", "-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"})) {
-        const auto number = m_server.read_line(20s);
+        const auto number = m_server.read_line(kWaitLimit);
         if (!number || number->empty()) throw std::runtime_error("Xvfb printed no display number");
         m_name = ":" + *number;
     }
@@ -216,7 +218,7 @@ public:
     template <class Wanted>
     std::optional<std::pair<int, int>> find_pixel(const kuv::gtk::testing::X11Display& display, int x_from, int x_to,
                                                   int y_from, int y_to, int band, Wanted wanted) const {
-        for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(100ms))
             if (auto found = find_pixel_once(display, x_from, x_to, y_from, y_to, band, wanted)) return found;
         return std::nullopt;
@@ -263,7 +265,7 @@ bool is_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& i
 // Whether the element identifier is mounted (keyed ones by their base
 // name) within the time a loaded machine needs.
 bool await_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(100ms))
         if (is_mounted(driver, id)) return true;
     return false;
@@ -277,7 +279,7 @@ std::filesystem::path planner_database(const std::filesystem::path& home) {
 std::string stored_documents(const std::filesystem::path& database) {
     const auto answer = ChildProcess::run(
         {"sqlite3", database.string(), "SELECT json FROM planner_document"},
-        {.env = {}, .stdin_text = std::nullopt}, 30s);
+        {.env = {}, .stdin_text = std::nullopt}, kWaitLimit);
     EXPECT_EQ(answer.status, 0) << answer.output;
     return answer.output;
 }
@@ -304,7 +306,7 @@ TEST_F(PlannerProgramTest, ACapturedTaskIsListedStoredAndListedAgainAfterARestar
         Program program = start();
         const auto windows = program.await_windows(own_display);
         ASSERT_EQ(windows.size(), 1u);
-        kuv::script::testing::ScriptDriver driver(port);
+        kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
         ASSERT_TRUE(await_mounted(driver, "quick_capture"));
 
         // The capture field is the light grey band across the item column below the banner.
@@ -329,7 +331,7 @@ TEST_F(PlannerProgramTest, ACapturedTaskIsListedStoredAndListedAgainAfterARestar
 
     Program again = start();
     ASSERT_EQ(again.await_windows(own_display).size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     EXPECT_TRUE(await_mounted(driver, "row_done"));
     again.quit(bus);
     EXPECT_EQ(again.finish().first, 0);
@@ -344,7 +346,7 @@ TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
     Program program = start();
     const auto windows = program.await_windows(own_display);
     ASSERT_EQ(windows.size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(await_mounted(driver, "retry_storage"));
     EXPECT_FALSE(is_mounted(driver, "quick_capture"));
 
@@ -372,7 +374,7 @@ TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) 
     Program program = start();
     const auto windows = program.await_windows(own_display);
     ASSERT_EQ(windows.size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(await_mounted(driver, "quick_capture"));
     kuv::gtk::testing::X11Input input(screen.name());
     input.focus(windows[0].id);
@@ -380,7 +382,7 @@ TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) 
     ASSERT_TRUE(await_mounted(driver, "row_done"));
     input.press_keys({"Control_L", "Shift_L", "n"});
     std::string stored;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
          std::chrono::steady_clock::now() < deadline && std::count(stored.begin(), stored.end(), '\n') < 2;
          std::this_thread::sleep_for(100ms))
         stored = stored_documents(planner_database(home.path()));
@@ -395,7 +397,7 @@ TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) 
 // not appear in time.
 std::optional<X11Window> await_window_titled(const kuv::gtk::testing::X11Display& display, const Program& program,
                                             const std::string& title) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(50ms))
         for (const auto& window : display.viewable_windows())
             if (window.pid == program.pid() && window.title == title) return window;
@@ -403,7 +405,7 @@ std::optional<X11Window> await_window_titled(const kuv::gtk::testing::X11Display
 }
 
 bool await_window_gone(const kuv::gtk::testing::X11Display& display, unsigned long id) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(50ms)) {
         const auto windows = display.viewable_windows();
         if (std::none_of(windows.begin(), windows.end(), [&](const X11Window& window) { return window.id == id; }))
@@ -419,7 +421,7 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
     Program program = start();
     const auto windows = program.await_windows(own_display);
     ASSERT_EQ(windows.size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(await_mounted(driver, "quick_capture"));
 
     // The entry of the planner's menu runs the standard Preferences command.
@@ -458,7 +460,7 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
 TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     Program program = start();
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(await_mounted(driver, "quick_capture"));
 
     const auto routed = driver.ask({{"op", "navigate"}, {"route", "settings/corvane"}}, kToken);
@@ -486,7 +488,7 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
     {
         Program program = start();
         ASSERT_EQ(program.await_windows(own_display).size(), 1u);
-        kuv::script::testing::ScriptDriver driver(port);
+        kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
         ASSERT_TRUE(await_mounted(driver, "quick_capture"));
         ASSERT_TRUE(brightness_is([](int level) { return level > 200; })) << "light at first";
 
@@ -500,7 +502,7 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
     }
     Program again = start();
     ASSERT_EQ(again.await_windows(own_display).size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(await_mounted(driver, "quick_capture"));
     EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark after the restart";
     again.quit(bus);
@@ -512,12 +514,12 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
 TEST_F(PlannerProgramTest, TheAboutRouteOpensTheAboutWindow) {
     Program program = start();
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
-    kuv::script::testing::ScriptDriver driver(port);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     ASSERT_TRUE(await_mounted(driver, "quick_capture"));
     const auto routed = driver.ask({{"op", "navigate"}, {"route", "about"}}, kToken);
     EXPECT_EQ(routed["ok"], true) << routed;
     std::vector<X11Window> shown;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
          shown.size() < 2 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
         shown = program.await_windows(own_display);
     EXPECT_EQ(shown.size(), 2u) << "the main window and the About window";

@@ -112,8 +112,8 @@ void dismiss_dialog(std::uint64_t id) {
     with_tree([&](WindowTree& tree) { tree.cancel_dialog(id); });
 }
 
-void set_status_item(bool shown) {
-    with_tree([&](WindowTree& tree) { tree.set_status_item(shown); });
+bool set_status_item(bool shown) {
+    return with_tree([&](WindowTree& tree) { return tree.set_status_item(shown); });
 }
 
 } // namespace kuv::tree

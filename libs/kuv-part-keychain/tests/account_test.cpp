@@ -9,6 +9,8 @@
 namespace kuv::keychain {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(KeychainAccount, IsTheDigestOfUrlNulAndUser) {
     // Expected digests computed outside the project: printf 'u\0n' | sha256sum.
     auto account = keychain_account("u", "n");
@@ -16,7 +18,13 @@ TEST(KeychainAccount, IsTheDigestOfUrlNulAndUser) {
     EXPECT_EQ(keychain_account("https://dav.example.org/me/", "anna"),
               "planner-4f9ce2b9b398d6f79880e5e1e362871faf891fc72a01977c9cdfac1e97336d3e");
     EXPECT_NE(keychain_account("u", "m"), account);
-    EXPECT_NE(keychain_account("u\0", "n"), keychain_account("u", "\0n"));
+    // Every byte of both texts is hashed, a NUL inside one as well:
+    // printf 'u\0x\0n' | sha256sum.
+    EXPECT_EQ(keychain_account("u\0x"s, "n"), "planner-7ea48b9748d60e908c73108322cfe4e1f343c0712dc13b27d97e015b4d8add38");
+    // The texts are joined by one NUL, so a NUL moved across the join names
+    // the same entry (printf 'u\0\0n' | sha256sum).
+    EXPECT_EQ(keychain_account("u\0"s, "n"), "planner-3b7e809dc249a477c9e2abb0dc57670f676375b04da4b2df31a329a14cdbb9da");
+    EXPECT_EQ(keychain_account("u", "\0n"s), keychain_account("u\0"s, "n"));
     EXPECT_TRUE(detail::is_valid_account(account));
 }
 

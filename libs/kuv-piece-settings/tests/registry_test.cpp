@@ -1,3 +1,5 @@
+#include "../src/lib/settings_state.hpp"
+
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/base/log.hpp>
@@ -109,12 +111,19 @@ TEST(SettingsGroupBuilder, RowsJoinTheLastSectionOnlyWhileItHasNoHeaderOrFooter)
     EXPECT_FALSE(group.sections[2].header);
 }
 
+// The settings state is per thread and outlives a test: each test starts
+// and leaves it as a thread that never installed settings has it.
 class InstallTest : public testing::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        detail::settings_state() = {};
         localization::set_locale("en");
         linked_installs = 0;
+    }
+    void TearDown() override {
+        detail::settings_state() = {};
+        CoreTest::TearDown();
     }
     void support(Cap cap) { record->capabilities[static_cast<std::size_t>(cap)] = SupportLevel::Native; }
 };

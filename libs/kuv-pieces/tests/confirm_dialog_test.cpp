@@ -1,5 +1,4 @@
-#include <kuv/tree/testing/core_fixture.hpp>
-#include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/localization/localizer.hpp>
@@ -10,18 +9,17 @@
 namespace kuv::testing {
 namespace {
 
-class ConfirmDialogTest : public CoreTest {
+class ConfirmDialogTest : public MainLoopTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        install_glib_posters();
+        MainLoopTest::SetUp();
         localization::set_locale("en");
         ASSERT_TRUE(present::set_dialog_mode(DialogMode::Scripted));
     }
     void TearDown() override {
         while (auto pending = present::latest_pending()) present::respond(pending->first, dialog_result::Dismissed{});
         if (waiting) task::cancel(*waiting);
-        CoreTest::TearDown();
+        MainLoopTest::TearDown();
     }
 
     // Awaits the confirmation in a task and answers the pending alert with `result`.

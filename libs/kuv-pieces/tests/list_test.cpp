@@ -1,6 +1,5 @@
 #include "shown_text.hpp"
-#include <kuv/tree/testing/core_fixture.hpp>
-#include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/list/list_ops.hpp>
@@ -64,11 +63,10 @@ struct RandomEdits {
     }
 };
 
-class ListTest : public CoreTest {
+class ListTest : public MainLoopTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        install_glib_posters();
+        MainLoopTest::SetUp();
         items = create_signal(owner, std::vector<Item>{});
     }
 
@@ -83,12 +81,6 @@ protected:
     }
     NodeId mount(TaskList list, std::optional<Owner> under = std::nullopt) {
         return with_owner(under.value_or(owner), [&] { return mount_piece(std::move(list), root); });
-    }
-
-    // Effects, then the main-thread jobs they posted, until all is quiet.
-    void drain() {
-        drain_effects();
-        while (g_main_context_iteration(nullptr, FALSE)) drain_effects();
     }
 
     HeadlessTree::ListSim& sim(NodeId list) { return *headless->list_sim(list); }

@@ -3,8 +3,7 @@
 // sections the user leaves out, and choices and selection both ways.
 #include "shown_text.hpp"
 
-#include <kuv/tree/testing/core_fixture.hpp>
-#include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav.hpp>
@@ -23,11 +22,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class NavSectionsTest : public CoreTest {
+class NavSectionsTest : public MainLoopTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        install_glib_posters();
+        MainLoopTest::SetUp();
         nav::reset();
         for (const Cap cap : {Cap::NavSplit, Cap::NavTabs, Cap::NavContentList, Cap::Toolbar})
             record->capabilities[static_cast<std::size_t>(cap)] = SupportLevel::Native;
@@ -37,7 +35,7 @@ protected:
         hidden.emplace(create_signal(owner, std::set<std::string>()));
     }
     void TearDown() override {
-        CoreTest::TearDown();
+        MainLoopTest::TearDown();
         nav::reset();
     }
 
@@ -58,10 +56,6 @@ protected:
         with_owner(owner, [&] { return std::move(sidebar).mount(root); });
         drain();
         return tree::find_by_element_id("nav_sections").value();
-    }
-    void drain() {
-        drain_effects();
-        while (g_main_context_iteration(nullptr, FALSE)) drain_effects();
     }
 
     // The labels of each row the native list shows, non-empty ones joined.

@@ -1,5 +1,4 @@
-#include <kuv/tree/testing/core_fixture.hpp>
-#include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
@@ -19,12 +18,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class ScrollTest : public CoreTest {
+class ScrollTest : public MainLoopTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        install_glib_posters();
-    }
     void set_capability(Cap cap, SupportLevel level) { record->capabilities[static_cast<std::size_t>(cap)] = level; }
     NodeId mount(Scroll piece, Owner under) { return with_owner(under, [&] { return mount_piece(std::move(piece), root); }); }
     const ScrollProps& props(NodeId node) const { return *headless->node(node)->props.get<ScrollProps>(); }

@@ -17,7 +17,9 @@ using ::testing::ElementsAre;
 
 class TestHostTest : public CoreTest {
 protected:
+    // The shown test is per thread: a test left showing would show in the next one.
     void TearDown() override {
+        conformance::end_test();
         conformance::set_reset_callback(nullptr);
         CoreTest::TearDown();
     }

@@ -1,5 +1,4 @@
-#include <kuv/tree/testing/core_fixture.hpp>
-#include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/core/node_handler.hpp>
 #include <kuv/pieces/inputs.hpp>
@@ -15,11 +14,10 @@ namespace {
 
 using text_field_update::Contents;
 
-class TextFieldTest : public CoreTest {
+class TextFieldTest : public MainLoopTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        install_glib_posters();
+        MainLoopTest::SetUp();
         text = create_signal(owner, std::string());
     }
 

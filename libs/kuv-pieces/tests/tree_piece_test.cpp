@@ -1,6 +1,5 @@
 #include "shown_text.hpp"
-#include <kuv/tree/testing/core_fixture.hpp>
-#include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
 #include <kuv/list/outline_driver.hpp>
@@ -31,11 +30,10 @@ Folder folder(const char* key, std::optional<std::string> parent = std::nullopt)
 
 std::uint64_t key_id(const char* key) { return row_id(key); }
 
-class TreePieceTest : public CoreTest {
+class TreePieceTest : public MainLoopTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        install_glib_posters();
+        MainLoopTest::SetUp();
         folders = create_signal(owner, std::vector<Folder>{});
     }
     void outline_support(SupportLevel level) {
@@ -52,10 +50,6 @@ protected:
     }
     NodeId mount(TreePiece<Folder> tree) {
         return with_owner(owner, [&] { return mount_piece(std::move(tree), root); });
-    }
-    void drain() {
-        drain_effects();
-        while (g_main_context_iteration(nullptr, FALSE)) drain_effects();
     }
     HeadlessTree::OutlineSim& outline(NodeId node) { return *headless->outline_sim(node); }
 

@@ -1,4 +1,5 @@
 #include "mount.hpp"
+#include "root_handler.hpp"
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/ambient/appearance.hpp>
@@ -14,6 +15,7 @@
 #include <kuv/nav/incoming.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
+#include <kuv/nav/shortcuts.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -22,6 +24,7 @@
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
+#include <kuv/window/status.hpp>
 #include <kuv/window/windows.hpp>
 
 namespace kuv::startup {
@@ -45,18 +48,6 @@ void install_event_sink(NodeId root) {
         else if (event.is(EventKind::ContentResized)) target = root;
         event_sink(target, std::move(event));
     });
-}
-
-// What reaches the root node: the content's size, which is the viewport's
-// and decides the root's size classes.
-void attach_root_handler(NodeId root) {
-    auto handler = std::make_shared<const EventHandler>([root](const Event& event) {
-        if (const auto* resized = event.get<ev::ContentResized>()) {
-            tree::set_viewport_size(resized->width, resized->height);
-            ambient::update_size_class(root, ambient::size_class_for(root, resized->width, resized->height));
-        }
-    });
-    with_tree([&](NodeTree& tree) { tree.set_event_handler(root, std::move(handler)); });
 }
 
 void mount_root_view(const AppConfig* config, NodeId root, Owner owner) {
@@ -87,6 +78,9 @@ void mount(const gtk::MountRequest& request) {
     mount_root_view(request.config, root, window_owner);
     tree::relayout();
     add_turn_hook([] { tree::layout_if_needed(); });
+    // What the application set up before launch reaches the desktop.
+    shortcuts::install_launcher_menu();
+    status::refresh();
 
     documents::post(documents::command_line_documents());
     post_to_main([] { documents::drain(); });

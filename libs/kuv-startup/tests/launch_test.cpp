@@ -1,7 +1,8 @@
-// The program started for real, twice, in a child process each time: the
-// main window shows the application's root view (a split navigation host
-// with a navigation menu), and what a navigation host saved in the first
-// run is what it finds in the second.
+// The program started for real in child processes: the main window shows
+// the application's root view (a split navigation host with a navigation
+// menu), and what a navigation host saved in the first run is what it finds
+// in the second; a status item set before launch reaches the desktop, and
+// only an item on the desktop keeps the program running without windows.
 #include <kuv/core/app_config.hpp>
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
@@ -9,11 +10,14 @@
 #include <kuv/core/piece.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav_store.hpp>
+#include <kuv/platform-linux/testing/test_bus.hpp>
+#include <kuv/platform-linux/testing/test_watcher.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/startup/startup.hpp>
 #include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/window/status.hpp>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -27,6 +31,7 @@ namespace kuv {
 namespace {
 
 constexpr const char* child_marker = "KUV_LAUNCH_TEST_CHILD";
+constexpr const char* status_child_marker = "KUV_LAUNCH_TEST_STATUS_CHILD";
 constexpr const char* state_id = "main";
 
 // Takes the size it is offered; its children are sized by the columns
@@ -152,6 +157,50 @@ TEST(LaunchChild, RunsTheProgramWhenStartedByTheLaunchTest) {
     std::_Exit(0);
 }
 
+// Once the main window is up, closes it as its close button does; the line
+// after it is written only when the program still runs afterwards.
+void close_main_window(int tries_left) {
+    GtkWindow* window = main_window();
+    if ((window == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) && tries_left > 0) {
+        gtk::timeout_add_once(100, [tries_left] { close_main_window(tries_left - 1); });
+        return;
+    }
+    std::printf("status_shown=%d\n", status::shown() ? 1 : 0);
+    std::fflush(stdout);
+    if (window) gtk_window_close(window);
+    gtk::idle_add_once([] {
+        std::printf("running_after_close=1\n");
+        std::fflush(stdout);
+        g_application_quit(g_application_get_default());
+    });
+}
+
+class ClosesItsWindow final : public AnyPiece {
+public:
+    NodeId mount(NodeId parent) && override {
+        gtk::timeout_add_once(100, [] { close_main_window(300); });
+        return create_child(parent, "kuv.container", AnyValue{});
+    }
+};
+
+TEST(LaunchChild, ShowsTheStatusItemSetBeforeLaunch) {
+    if (std::getenv(status_child_marker) == nullptr) GTEST_SKIP() << "run by StartupLaunch only";
+    StatusItemSpec item;
+    item.id = "launch-test";
+    item.tooltip = "Launch test";
+    MenuItem quit;
+    quit.role = MenuRole::Quit;
+    item.menu = {quit};
+    status::set_item(item);
+    AppConfig config;
+    config.title = "Status test";
+    config.root_view = [] { return std::make_unique<ClosesItsWindow>(); };
+    startup::launch(std::move(config));
+    std::printf("run_ended=1\n");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 std::string value_of(const std::string& output, const std::string& name) {
     const auto at = output.find(name + "=");
     if (at == std::string::npos) return {};
@@ -182,6 +231,37 @@ TEST(StartupLaunch, MainWindowShowsTheRootViewAndNavigationStateSurvivesARestart
     const auto second = testing::ChildProcess::run(argv, options, std::chrono::seconds(60));
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(value_of(second.output, "restored"), "inbox");
+}
+
+// The item set before launch is on the bus once the window is up; with a
+// watcher to show it, closing the window leaves the program running, and
+// without one the program ends with its window.
+TEST(StartupLaunch, AStatusItemSetBeforeLaunchReachesTheDesktopAndKeepsTheProgramOnlyWhenShown) {
+    for (const bool watcher_there : {true, false}) {
+        SCOPED_TRACE(watcher_there ? "with a watcher" : "without a watcher");
+        dbus::testing::TestBus bus;
+        std::optional<dbus::testing::TestWatcher> watcher;
+        if (watcher_there) watcher.emplace(bus.address());
+        testing::TempDir dir;
+        const std::string folder = dir.path().string();
+        testing::ChildProcess::Options options;
+        options.env = {std::string(status_child_marker) + "=1",
+                       bus.env_entry(),
+                       "KUV_PREFS_DIR=" + folder,
+                       "KUV_APP_ID=dev.tamberly.kuv.StatusLaunchTest",
+                       "XDG_CONFIG_HOME=" + folder,
+                       "XDG_DATA_HOME=" + folder,
+                       "XDG_CACHE_HOME=" + folder,
+                       "XDG_STATE_HOME=" + folder,
+                       "XDG_RUNTIME_DIR=" + bus.directory().string()};
+        const auto run = testing::ChildProcess::run({"/proc/self/exe", "--gtest_filter=LaunchChild.ShowsTheStatusItem*"},
+                                                    options, std::chrono::seconds(90));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(value_of(run.output, "run_ended"), "1") << run.output;
+        EXPECT_EQ(value_of(run.output, "status_shown"), watcher_there ? "1" : "0") << run.output;
+        EXPECT_EQ(value_of(run.output, "running_after_close"), watcher_there ? "1" : "") << run.output;
+        if (watcher) EXPECT_EQ(watcher->registered().size(), 1u) << "the item registered with the desktop";
+    }
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 
 #include <kuv/platform-linux/connection.hpp>
 #include <kuv/platform-linux/testing/test_bus.hpp>
+#include <kuv/platform-linux/testing/test_watcher.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
-#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,41 +23,6 @@ using kuv::dbus::Value;
 using kuv::gtk::testing::run_for;
 using kuv::gtk::testing::run_until;
 namespace tray = kuv::gtk::tray;
-
-// Owns the watcher name and records every registration and every signal
-// the items emit.
-class Watcher {
-public:
-    explicit Watcher(const std::string& address) : m_bus(*Connection::connect(address)) {
-        EXPECT_TRUE(m_bus.export_object("/StatusNotifierWatcher", [this](const kuv::dbus::IncomingCall& call) {
-            std::lock_guard lock(m_mutex);
-            if (call.member == "RegisterStatusNotifierItem") m_registered.emplace_back(*call.body.at(0).as_str());
-            return kuv::dbus::MethodResult(std::vector<Value>{});
-        }));
-        EXPECT_EQ(*m_bus.request_name("org.kde.StatusNotifierWatcher", 4), 1U);
-        m_bus.subscribe(kuv::dbus::MatchRule{}, [this](const Connection&, const kuv::dbus::Message& signal) {
-            std::lock_guard lock(m_mutex);
-            if (signal.member && signal.interface != "org.freedesktop.DBus") m_signals.push_back(*signal.member);
-        });
-        EXPECT_TRUE(m_bus.add_match("type='signal',interface='org.kde.StatusNotifierItem'"));
-        EXPECT_TRUE(m_bus.add_match("type='signal',interface='com.canonical.dbusmenu'"));
-    }
-    std::vector<std::string> registered() const {
-        std::lock_guard lock(m_mutex);
-        return m_registered;
-    }
-    std::vector<std::string> take_signals() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_signals, {});
-    }
-    const Connection& bus() const { return m_bus; }
-
-private:
-    Connection m_bus;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_registered;
-    std::vector<std::string> m_signals;
-};
 
 class StatusItems : public kuv::gtk::testing::GtkTest {
 protected:
@@ -90,6 +55,13 @@ protected:
         EXPECT_TRUE(reply) << (reply ? "" : reply.error().display());
         return reply ? *reply : std::vector<Value>{};
     }
+    // The desktop's watcher goes away; the release is sent without a reply,
+    // so the bus is asked until it says so.
+    void stop_watcher() {
+        ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(run_until([&] { return !watcher.bus().name_has_owner("org.kde.StatusNotifierWatcher"); },
+                              std::chrono::seconds(30)));
+    }
     // Lets the item's signals cross the bus.
     std::vector<std::string> signals_after_a_while() {
         run_for(std::chrono::milliseconds(300));
@@ -98,7 +70,7 @@ protected:
 
     kuv::dbus::testing::TestBus bus;
     kuv::testing::ScopedEnv env{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
-    Watcher watcher{bus.address()};
+    kuv::dbus::testing::TestWatcher watcher{bus.address()};
     std::vector<std::pair<std::uint64_t, kuv::Event>> events;
 };
 
@@ -191,8 +163,20 @@ TEST_F(StatusItems, TheTreeHandsOnItsWholeListAndIgnoresAnythingElse) {
     EXPECT_FALSE(tray::status_item_bus_name("planner"));
 }
 
+// Only an item the desktop shows keeps the application running without
+// windows: none on the bus, or one that no watcher shows, does not.
+TEST_F(StatusItems, TheTreeKeepsTheApplicationOnlyForAnItemOnTheDesktop) {
+    kuv::gtk::NativeTree tree;
+    EXPECT_FALSE(tree.set_status_item(true)) << "no item on the bus";
+    tray::show_status_items({planner_item()});
+    EXPECT_TRUE(tree.set_status_item(true));
+    EXPECT_FALSE(tree.set_status_item(false));
+    stop_watcher();
+    EXPECT_FALSE(tree.set_status_item(true)) << "an item with no watcher to show it";
+}
+
 TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupportedAndAWatcherStartedLaterGetsTheItem) {
-    ASSERT_TRUE(watcher.bus().release_name("org.kde.StatusNotifierWatcher"));
+    stop_watcher();
     EXPECT_FALSE(tray::status_watcher_present());
     tray::show_status_items({planner_item()});
     ASSERT_TRUE(tray::status_item_bus_name("planner"));  // on the bus, waiting for a watcher

@@ -1,44 +1,65 @@
-#include <kuv/base/borrow_cell.hpp>
+#include <kuv/base/any_value.hpp>
 #include <kuv/base/thread_slot.hpp>
+#include <kuv/core/app_config.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/window_tree.hpp>
 #include <kuv/window/status.hpp>
 
+#include <utility>
+#include <vector>
+
 namespace kuv::status {
 namespace {
 
+constexpr std::string_view default_item_id = "app";
+
 struct StatusState {
-    BorrowCell<std::vector<AnyValue>> menu{{}, "kuv: status menu already in use"};
+    StatusItemSpec item;
     StatusMode mode = StatusMode::Auto;
+    bool shown = false;
 };
 
 constinit thread_local ThreadSlot<StatusState> t_status{
     "kuv: status item used during or after its thread's teardown"};
 
+// The item as the desktop gets it: named after the application unless it
+// names itself.
+StatusItemSpec item_to_show(StatusItemSpec item) {
+    if (item.id.empty()) item.id = default_item_id;
+    if (item.title.empty()) {
+        if (const auto config = windows::app_config()) item.title = config->display_name.value_or(config->title);
+    }
+    return item;
+}
+
 } // namespace
 
 bool wanted() {
-    auto& status = t_status.get();
+    const auto& status = t_status.get();
     switch (status.mode) {
     case StatusMode::On: return true;
     case StatusMode::Off: return false;
     case StatusMode::Auto: break;
     }
-    return !status.menu.borrow()->empty();
+    return !status.item.menu.empty();
 }
 
 void refresh() {
-    if (!wanted()) return;
-    if (tree_installed()) with_tree([](WindowTree& tree) { tree.set_status_item(true); });
+    t_status.get().shown = false;
+    if (!wanted() || !tree_installed()) return;
+    std::vector<StatusItemSpec> items{item_to_show(t_status.get().item)};
+    const bool on_desktop = with_tree([&](WindowTree& tree) {
+        tree.update_status_item(AnyValue::make<std::vector<StatusItemSpec>>(std::move(items)));
+        return tree.set_status_item(true);
+    });
+    t_status.get().shown = on_desktop;
 }
+
+bool shown() { return t_status.get().shown; }
 
 void set_mode(StatusMode mode) { t_status.get().mode = mode; }
 
-void set_menu(std::vector<AnyValue> entries) {
-    std::vector<AnyValue> replaced;
-    auto menu = t_status.get().menu.borrow();
-    replaced = std::exchange(*menu, std::move(entries));
-}
+void set_item(StatusItemSpec item) { t_status.get().item = std::move(item); }
 
 } // namespace kuv::status

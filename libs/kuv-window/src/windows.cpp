@@ -214,7 +214,7 @@ void close(NodeId window) {
     }
     tree::relayout();
     if (removed->auxiliary || others_keep_running || registry().closing_all) return;
-    if (status::wanted()) return;
+    if (status::shown()) return;
     for (const auto remaining : root_nodes()) close(remaining);
     end_application();
 }

@@ -8,6 +8,7 @@
 #include <kuv/frame/frame.hpp>
 #include <kuv/frame/testing/headless_frame_scheduler.hpp>
 #include <kuv/testing/scoped_env.hpp>
+#include <kuv/window/status.hpp>
 #include <kuv/window/window_frames.hpp>
 #include <kuv/window/windows.hpp>
 
@@ -327,6 +328,28 @@ TEST(WindowsEnd, QuitClosesEveryWindowThenTerminatesOnce) {
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Closing the last window leaves the application running only while its
+// status item is on the desktop: never as a process with neither.
+TEST(WindowsEnd, AStatusItemKeepsTheApplicationOnlyWhileTheDesktopShowsIt) {
+    for (const bool desktop_shows : {true, false}) {
+        SCOPED_TRACE(desktop_shows ? "the desktop shows the item" : "the desktop shows no item");
+        EXPECT_EXIT(
+            {
+                bool ok = false;
+                with_fresh_core([&](FreshCore& core) {
+                    core.record->desktop_shows_status_items = desktop_shows;
+                    status::set_mode(StatusMode::On);
+                    status::refresh();
+                    windows::register_main_window(core.window, create_owner());
+                    windows::close(core.window);
+                    ok = windows::root_nodes().empty() && count(core, "quit") == (desktop_shows ? 0u : 1u);
+                });
+                std::_Exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(SizeAdjustments, AClosingWindowTakesOnlyItsOwn) {

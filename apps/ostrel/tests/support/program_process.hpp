@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kuv/platform-linux/testing/test_bus.hpp>
+#include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/child_process.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/testing/x11_display.hpp>
@@ -24,6 +25,22 @@ using namespace std::chrono_literals;
 using kuv::gtk::testing::X11Window;
 using kuv::testing::ChildProcess;
 
+// How long a test waits for any one thing it needs from the program: a
+// machine under heavy load starts, draws and answers late, and a condition
+// met early ends the wait at once.
+inline constexpr std::chrono::seconds kWaitLimit{120};
+// The same for the waits the automation engine does itself ("timeout_secs").
+inline constexpr double kStepSeconds = 120;
+
+// A driver of the program's automation port that waits as long as the
+// program may take to listen and to answer. The engine answers a step only
+// after the step's own wait, and a run of conformance tests only after all
+// of them: the answer limit only keeps a program that never answers from
+// hanging the test.
+inline kuv::script::testing::ScriptDriver connect_driver(int port) {
+    return kuv::script::testing::ScriptDriver(port, kWaitLimit, 10min);
+}
+
 class Program {
 public:
     explicit Program(const kuv::dbus::testing::TestBus& bus, std::vector<std::string> extra_env = {})
@@ -36,7 +53,7 @@ public:
     // The program's windows once at least one is viewable; empty when none
     // appeared in time.
     std::vector<X11Window> await_windows(const kuv::gtk::testing::X11Display& display) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
         while (std::chrono::steady_clock::now() < deadline) {
             std::vector<X11Window> own;
             for (auto& window : display.viewable_windows())
@@ -50,23 +67,34 @@ public:
     // Activates the application's "quit" action over the session bus.
     void quit(const kuv::dbus::testing::TestBus& bus, const std::string& app_path = "/dev/tamberly/kuv/app",
               const std::string& app_id = "dev.tamberly.kuv.app") {
-        const auto answer =
-            ChildProcess::run({"gdbus", "call", "--session", "--dest", app_id, "--object-path", app_path, "--method",
-                               "org.gtk.Actions.Activate", "quit", "[]", "{}"},
-                              {.env = {bus.env_entry()}, .stdin_text = std::nullopt}, 30s);
-        ASSERT_EQ(answer.status, 0) << answer.output;
+        call_application(bus, app_path, app_id, {"org.gtk.Actions.Activate", "quit", "[]", "{}"});
+    }
+
+    // Returns once the application's main loop has handled every call sent
+    // to it on the bus before: its answer to a call of its own comes after them.
+    void settle(const kuv::dbus::testing::TestBus& bus) {
+        call_application(bus, "/dev/tamberly/kuv/app", "dev.tamberly.kuv.app", {"org.gtk.Actions.List"});
     }
 
     // Everything the program wrote (standard output and error) until it
     // ended, and its exit status; none when it did not end in time.
     std::pair<std::optional<int>, std::string> finish() {
-        std::string output = m_process.read_all(60s);
-        return {m_process.wait(10s), std::move(output)};
+        std::string output = m_process.read_all(kWaitLimit);
+        return {m_process.wait(kWaitLimit), std::move(output)};
     }
 
     pid_t pid() const { return m_process.pid(); }
 
 private:
+    static void call_application(const kuv::dbus::testing::TestBus& bus, const std::string& app_path,
+                                 const std::string& app_id, const std::vector<std::string>& method_and_arguments) {
+        std::vector<std::string> command = {"gdbus",         "call", "--session", "--dest", app_id,
+                                            "--object-path", app_path, "--method"};
+        command.insert(command.end(), method_and_arguments.begin(), method_and_arguments.end());
+        const auto answer = ChildProcess::run(command, {.env = {bus.env_entry()}, .stdin_text = std::nullopt}, kWaitLimit);
+        ASSERT_EQ(answer.status, 0) << answer.output;
+    }
+
     static const std::filesystem::path& home() {
         static kuv::testing::TempDir directory;
         return directory.path();
@@ -91,6 +119,8 @@ private:
                  "KUV_OPEN_URL=",
                  "KUV_AUTODRIVE=",
                  "KUV_DATA_DIR=",
+                 // The automation engine's wait for the main thread.
+                 "KUV_SCRIPT_MAIN_TIMEOUT_SECS=" + std::to_string(static_cast<int>(kStepSeconds)),
              })
             values[entry.substr(0, entry.find('='))] = entry;
         for (const auto& entry : extra_env) values[entry.substr(0, entry.find('='))] = entry;

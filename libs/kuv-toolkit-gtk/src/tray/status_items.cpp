@@ -137,4 +137,9 @@ bool status_watcher_present() {
     return connection && dbus::watcher_present(*connection);
 }
 
+bool status_items_on_desktop() {
+    return std::ranges::any_of(status_items(),
+                               [](const TrayEntry& entry) { return dbus::watcher_present(entry.connection); });
+}
+
 } // namespace kuv::gtk::tray

@@ -40,4 +40,7 @@ std::optional<std::string> status_item_bus_name(const std::string& id);
 // on a connection of its own each time.
 bool status_watcher_present();
 
+// Whether an item is on the bus with a watcher there to show it.
+bool status_items_on_desktop();
+
 } // namespace kuv::gtk::tray

@@ -204,8 +204,15 @@ void NativeTree::set_badge_progress(BadgeProgress progress) {
     LauncherBadge::update(props);
 }
 
-// A shown status item keeps the application running without windows.
-void NativeTree::set_status_item(bool shown) { hold_application(shown); }
+// A status item keeps the application running without windows only while
+// the desktop shows it: without one the user could reach the process no more.
+bool NativeTree::set_status_item(bool shown) {
+    const bool on_desktop = shown && tray::status_items_on_desktop();
+    if (shown && !on_desktop)
+        log::warn(detail::kTreeLog, "gtk: the desktop shows no status item; the application ends with its last window");
+    hold_application(on_desktop);
+    return on_desktop;
+}
 
 void NativeTree::update_status_item(AnyValue status_item) {
     if (const auto* specs = status_item.get<std::vector<StatusItemSpec>>()) tray::show_status_items(*specs);

@@ -2,6 +2,7 @@
 
 #include <kuv/base/once_fn.hpp>
 #include <kuv/core/core_state.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/poster.hpp>
 
 #include <glib.h>
@@ -43,6 +44,11 @@ bool run_loop_until(const std::function<bool()>& done) {
         if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void run_pending_jobs() {
+    drain_effects();
+    while (g_main_context_iteration(nullptr, FALSE)) drain_effects();
 }
 
 } // namespace kuv::testing

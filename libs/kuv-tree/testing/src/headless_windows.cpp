@@ -94,9 +94,17 @@ void HeadlessTree::set_badge_count(std::optional<std::int64_t>) { note("set_badg
 
 void HeadlessTree::set_badge_progress(BadgeProgress) { note("set_badge_progress"); }
 
-void HeadlessTree::set_status_item(bool shown) { note("set_status_item"); m_record->status_item_requests.push_back(shown); }
+bool HeadlessTree::set_status_item(bool shown) {
+    note("set_status_item");
+    m_record->status_item_requests.push_back(shown);
+    return shown && m_record->desktop_shows_status_items;
+}
 
-void HeadlessTree::update_status_item(AnyValue) { note("update_status_item"); }
+void HeadlessTree::update_status_item(AnyValue status_item) {
+    note("update_status_item");
+    if (const auto* items = status_item.get<std::vector<StatusItemSpec>>())
+        m_record->status_item_updates.push_back(*items);
+}
 
 bool HeadlessTree::shows_dark() const {
     if (m_record->color_scheme == ColorScheme::FollowSystem) return m_record->system_dark;

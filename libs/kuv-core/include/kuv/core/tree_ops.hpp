@@ -134,6 +134,6 @@ void quit();
 std::vector<AnyValue> monitors();
 void present_dialog(std::uint64_t id, DialogRequest request);
 void dismiss_dialog(std::uint64_t id);
-void set_status_item(bool shown);
+bool set_status_item(bool shown);
 
 } // namespace kuv::tree

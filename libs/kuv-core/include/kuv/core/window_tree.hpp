@@ -86,7 +86,9 @@ public:
     // Outside the windows.
     virtual void set_badge_count(std::optional<std::int64_t> count) = 0;
     virtual void set_badge_progress(BadgeProgress progress) = 0;
-    virtual void set_status_item(bool shown) = 0;
+    // Answers whether the application now keeps running without windows for
+    // the status item: only while the item is on the desktop.
+    virtual bool set_status_item(bool shown) = 0;
     virtual void update_status_item(AnyValue status_item) = 0;
 
     // Appearance.

@@ -84,6 +84,8 @@ public:
 };
 
 // "planner-" and the SHA-256 of the URL, one NUL byte and the user name, in hex.
+// Two servers share a name only when a NUL moves across the join, which
+// needs a NUL in the URL: a parsed endpoint never holds one.
 std::string keychain_account(std::string_view server_url, std::string_view user);
 
 // `KUV_APP_ID` when set, valid and not empty; else the built-in identifier.

@@ -166,7 +166,7 @@ public:
     void refresh_native(bool can_go_back) override;
     void set_badge_count(std::optional<std::int64_t> count) override;
     void set_badge_progress(BadgeProgress progress) override;
-    void set_status_item(bool shown) override;
+    bool set_status_item(bool shown) override;
     void update_status_item(AnyValue status_item) override;
     bool is_dark() override;
     Rgba role_color(PaletteRole role) override;

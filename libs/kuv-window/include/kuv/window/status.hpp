@@ -1,13 +1,13 @@
-// Whether the application's status item (its icon in the desktop's tray
-// area) is wanted. The one rule serves both telling a newly installed tree
-// and deciding whether the application keeps running when its last window
-// closes.
+// The application's status item: its icon in the desktop's tray area with a
+// menu of its own. One rule says whether it is wanted; the refresh hands a
+// wanted item to the installed tree, and the application keeps running
+// without windows only while the toolkit reports the item on the desktop,
+// so no process is left with neither a window nor a tray item.
 #pragma once
 
-#include <kuv/base/any_value.hpp>
+#include <kuv/menu/status_item.hpp>
 
 #include <cstdint>
-#include <vector>
 
 namespace kuv {
 
@@ -15,16 +15,22 @@ enum class StatusMode : std::uint8_t { Auto = 0, On = 1, Off = 2 };
 
 namespace status {
 
-// On: always; off: never; auto: while the status menu has entries.
+// On: always; off: never; auto: while the item's menu has entries.
 bool wanted();
 
-// Tells a newly installed tree to show the item when it is wanted; sends
-// nothing otherwise, not even a request to hide it.
+// Hands a newly installed tree the item when it is wanted; sends nothing
+// otherwise, not even a request to hide it.
 void refresh();
 
-// Nothing in the framework changes these yet; they start auto and empty.
+// Whether the last refresh put the item on the desktop: then closing the
+// last window leaves the application running.
+bool shown();
+
+// Both take effect at the next refresh; the mount step runs one, so what
+// is set before launch is shown at launch.
 void set_mode(StatusMode mode);
-void set_menu(std::vector<AnyValue> entries);
+// An empty id or title takes the application's.
+void set_item(StatusItemSpec item);
 
 } // namespace status
 

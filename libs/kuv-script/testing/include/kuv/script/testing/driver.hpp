@@ -23,8 +23,10 @@ namespace kuv::script::testing {
 
 class ScriptDriver {
 public:
-    // Tries for `within` while the engine starts listening.
-    explicit ScriptDriver(int port, std::chrono::milliseconds within = std::chrono::seconds(30)) {
+    // Tries for `within` while the engine starts listening; an answer that
+    // takes longer than `answer_within` counts as none.
+    explicit ScriptDriver(int port, std::chrono::milliseconds within = std::chrono::seconds(30),
+                          std::chrono::seconds answer_within = std::chrono::seconds(60)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -33,7 +35,7 @@ public:
             m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
             if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                 // An engine that never answers fails the test instead of hanging it.
-                const timeval answer_limit{.tv_sec = 60, .tv_usec = 0};
+                const timeval answer_limit{.tv_sec = static_cast<time_t>(answer_within.count()), .tv_usec = 0};
                 ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &answer_limit, sizeof answer_limit);
                 return;
             }

@@ -12,4 +12,8 @@ void install_glib_posters();
 // ten seconds pass first.
 bool run_loop_until(const std::function<bool()>& done);
 
+// Drains the effects, then runs the jobs pending in the default main
+// context, draining after each, until nothing is left.
+void run_pending_jobs();
+
 } // namespace kuv::testing

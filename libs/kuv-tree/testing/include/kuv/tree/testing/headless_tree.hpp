@@ -17,6 +17,7 @@
 #include <kuv/list/list_rows.hpp>
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
+#include <kuv/menu/status_item.hpp>
 #include <kuv/spec/input_props.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
@@ -91,6 +92,9 @@ public:
         std::vector<std::pair<NodeId, WindowStateRequest>> window_states;
         std::vector<std::uint8_t> canvas_formats;
         std::vector<bool> status_item_requests;
+        std::vector<std::vector<StatusItemSpec>> status_item_updates;
+        // Whether the desktop shows status items (a tray watcher is there).
+        bool desktop_shows_status_items = true;
         std::vector<std::uint64_t> released_images;
     };
 
@@ -276,7 +280,7 @@ public:
     void refresh_native(bool can_go_back) override;
     void set_badge_count(std::optional<std::int64_t> count) override;
     void set_badge_progress(BadgeProgress progress) override;
-    void set_status_item(bool shown) override;
+    bool set_status_item(bool shown) override;
     void update_status_item(AnyValue status_item) override;
     bool is_dark() override;
     Rgba role_color(PaletteRole role) override;
