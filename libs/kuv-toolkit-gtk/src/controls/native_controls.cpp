@@ -12,9 +12,12 @@
 
 namespace kuv::gtk {
 
-GtkWidget* wrong_props_label(std::string_view kind) {
+GtkWidget* placeholder_label(std::string_view kind) {
     placeholder::report(kind, "gtk");
-    return gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
+    GtkWidget* label = gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
+    gtk_widget_add_css_class(label, "kuv-placeholder");
+    gtk_widget_add_css_class(label, "dim-label");
+    return label;
 }
 
 namespace {
