@@ -412,13 +412,14 @@ TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {
     HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 10, 0, 1});
     items.set(items_of({"a", "b"}));
     drain();
-    EXPECT_THAT(sim(list).revealed, ElementsAre(1u));
+    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom));
+    EXPECT_THAT(sim(list).selected, IsEmpty()) << "the end is shown, not chosen";
 
     HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 400, 0, 1});
     HeadlessTree::inject(list, ev::ListReloaded{});
     items.set(items_of({"a", "b", "c"}));
     drain();
-    EXPECT_THAT(sim(list).revealed, ElementsAre(1u)) << "scrolled away: new rows leave the window alone";
+    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom)) << "scrolled away: new rows leave the window alone";
 }
 
 TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
@@ -431,7 +432,7 @@ TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
             .scroll_request({[request]() -> std::optional<detail::ListParts::ScrollRequest::Target> {
                                  const auto row = request.get();
                                  if (!row) return std::nullopt;
-                                 return detail::ListParts::ScrollRequest::Target{*row, 0, 0};
+                                 return detail::ListParts::ScrollRequest::Target{*row, RowReveal::ScrollIntoView, ScrollMotion::Instant};
                              },
                              [&] { ++consumed; }})
             .scroll_to_end_trigger(trigger));
@@ -445,7 +446,9 @@ TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
 
     trigger.set(1);
     drain();
-    EXPECT_THAT(sim(list).revealed, ElementsAre(0u, 2u)) << "the end is the last row";
+    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom));
+    EXPECT_THAT(sim(list).revealed, ElementsAre(0u)) << "the end is shown, no row revealed";
+    EXPECT_THAT(sim(list).selected, ElementsAre(0u)) << "the request's row stays the selected one";
 }
 
 TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {

@@ -78,7 +78,7 @@ void follow_requests(NodeId node, Binding<std::optional<ScrollTarget>> requests)
         const std::optional<ScrollTarget> target = requests.read();
         if (std::exchange(first, false) || !target) return;
         // After this turn, so the layout the request may depend on is done.
-        post_to_main([node, target = *target] { tree::scroll_to(node, AnyValue::make<ScrollTarget>(target)); });
+        post_to_main([node, target = *target] { tree::scroll_to(node, target); });
         untracked([&] { requests.write(std::nullopt); });
     });
 }
