@@ -280,6 +280,8 @@ bool NativeTree::scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion 
     if (edge != ScrollEdge::Top && edge != ScrollEdge::Bottom) return false;
     GtkWidget* widget = list_widget(list);
     if (!widget) return false;
+    // An empty list is at both of its edges already.
+    if (m_lists.at(list).driver->row_count() == 0) return true;
     const std::optional<std::uint64_t> first = 0;
     lists::scroll_to_row(widget, edge == ScrollEdge::Top ? first : std::nullopt, lists::RowAlignment::Start,
                          animates(motion));

@@ -28,7 +28,7 @@ bool HeadlessTree::scroll_to(NodeId node_id, const ScrollTarget& target, ScrollM
     if (ListSim* sim = list_sim(node_id)) {
         const auto* edge = std::get_if<ScrollEdge>(&target);
         if (!edge || (*edge != ScrollEdge::Top && *edge != ScrollEdge::Bottom)) return false;
-        sim->edges.push_back(*edge);
+        if (sim->driver->row_count() > 0) sim->edges.push_back(*edge);
         return true;
     }
     if (node->kind != "kuv.scroll") return false;
