@@ -193,4 +193,21 @@ TEST_F(ScrollViews, PropsChooseTheAxisTheBarsAndTheOffsetReports) {
     }
 }
 
+TEST_F(ScrollViews, AScrollValueGoesBothWaysAlongTheAxis) {
+    kuv::ScrollProps valued;
+    valued.report_value = true;
+    const Built built = build(valued);
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scrolled(built.scroll));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
+    kuv::gtk::testing::EventRecorder recorder;
+
+    tree->apply_modifier(built.scroll, kuv::AnyValue::make<kuv::ScrollValueUpdate>(kuv::ScrollValueUpdate{120, false}), false);
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 120);
+    gtk_adjustment_set_value(vertical, 300);  // as the user's wheel moves it
+    using Reported = std::vector<std::pair<std::uint64_t, kuv::ev::ScrollValue>>;
+    EXPECT_EQ(recorder.of<kuv::ev::ScrollValue>(),
+              (Reported{{built.scroll.packed(), {120}}, {built.scroll.packed(), {300}}}));
+}
+
 } // namespace native_scrolling_test

@@ -1,8 +1,10 @@
 // What the native controls share: the label for props of the wrong type,
 // routing updates and the registry entries of this library's controls.
 #include "controls/controls.hpp"
+#include "scroll/scroll_view.hpp"
 #include "tree/widgets.hpp"
 
+#include <kuv/pieces/scroll.hpp>
 #include <kuv/spec/placeholder.hpp>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
     if (const auto* text_field = update.get<TextFieldUpdate>()) return apply_text_field_update(widget, *text_field);
     if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);
     if (const auto* progress = update.get<ProgressUpdate>()) return apply_progress_update(widget, *progress);
+    if (const auto* scrolled = update.get<ScrollValueUpdate>()) return apply_scroll_value(widget, scrolled->value);
     return false;
 }
 

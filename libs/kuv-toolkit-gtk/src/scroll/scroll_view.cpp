@@ -1,7 +1,9 @@
 #include "scroll_view.hpp"
 
 #include <kuv/pieces/scroll.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 
 #include <algorithm>
 
@@ -13,6 +15,19 @@ constexpr const char* content_key = "kuv-scroll-content";
 // Hidden indicators: still scrollable by wheel, touch and keys, without bars.
 GtkPolicyType moving_policy(const ScrollProps& props) {
     return props.indicators_hidden ? GTK_POLICY_EXTERNAL : GTK_POLICY_AUTOMATIC;
+}
+
+GtkAdjustment* axis_adjustment(GtkScrolledWindow* scroll) {
+    GtkPolicyType horizontal{}, vertical{};
+    gtk_scrolled_window_get_policy(scroll, &horizontal, &vertical);
+    return horizontal == GTK_POLICY_NEVER ? gtk_scrolled_window_get_vadjustment(scroll)
+                                          : gtk_scrolled_window_get_hadjustment(scroll);
+}
+
+void report_values(GtkScrolledWindow* scroll, std::uint64_t node_key) {
+    connect<void(GtkAdjustment*)>(axis_adjustment(scroll), "value-changed", [node_key](GtkAdjustment* moved) {
+        deliver_event(node_key, ev::ScrollValue{gtk_adjustment_get_value(moved)});
+    });
 }
 
 void move_adjustment(GtkAdjustment* adjustment, double value, double content, double viewport) {
@@ -41,7 +56,14 @@ GtkWidget* build_scroll(const AnyValue& any_props, std::uint64_t node_key) {
     g_object_set_data(G_OBJECT(scroll), content_key, content);
     if (props.report_offsets) attach_scroll_offset(scroll, node_key);
     if (props.report_phases) attach_kinetic_scroll(scroll, node_key);
+    if (props.report_value) report_values(scrolled, node_key);
     return scroll;
+}
+
+bool apply_scroll_value(GtkWidget* scroll, double value) {
+    if (!GTK_IS_SCROLLED_WINDOW(scroll) || !scroll_content_host(scroll)) return false;
+    gtk_adjustment_set_value(axis_adjustment(GTK_SCROLLED_WINDOW(scroll)), value);
+    return true;
 }
 
 GtkWidget* scroll_content_host(GtkWidget* scroll) {

@@ -19,6 +19,10 @@ namespace kuv::gtk {
 GtkWidget* build_scroll(const AnyValue& props, std::uint64_t node_key);
 GtkWidget* scroll_content_host(GtkWidget* scroll);
 
+// Moves the viewport along its axis to the value; false for a widget that
+// is no scroll view.
+bool apply_scroll_value(GtkWidget* scroll, double value);
+
 // Where the viewport shows now.
 ev::Point viewport_origin(GtkScrolledWindow* scroll);
 

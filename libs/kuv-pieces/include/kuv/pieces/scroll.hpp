@@ -40,11 +40,14 @@ struct ScrollProps {
     bool report_phases = false;
     std::uint8_t second_byte = 2;
     bool keyboard_dismissal = false;
+    // The renderer delivers `ev::ScrollValue`, the viewport's offset along
+    // its axis, and takes `ScrollValueUpdate`s.
+    bool report_value = false;
     friend bool operator==(const ScrollProps&, const ScrollProps&) = default;
 };
 
-// A scroll value the application set; `reported` when the viewport itself
-// reported it last.
+// A scroll value (the offset along the axis) the application set;
+// `reported` when the viewport itself reported it last.
 struct ScrollValueUpdate {
     double value = 0;
     bool reported = false;
