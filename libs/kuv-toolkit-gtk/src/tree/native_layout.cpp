@@ -7,7 +7,6 @@
 #include "controls/controls.hpp"
 
 #include <kuv/layout/layout.hpp>
-#include <kuv/spec/piece_kind.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
@@ -51,9 +50,7 @@ public:
             NativeSubview subviews(m_tree, child, {});
             if (auto answer = delegate->baseline(subviews, children, width, height)) return answer;
         }
-        // Only kinds that show text have a baseline; a control's widget may
-        // report one of its inner text that does not line up with labels.
-        if (found->widget && PieceKind::has_baseline(found->kind) && gtk_widget_get_visible(found->widget.get())) {
+        if (found->widget && gtk_widget_get_visible(found->widget.get())) {
             int minimum = 0, natural = 0, minimum_baseline = -1, natural_baseline = -1;
             gtk_widget_measure(found->widget.get(), GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural,
                                &minimum_baseline, &natural_baseline);
