@@ -3,6 +3,7 @@
 #include <kuv/tree/testing/glib_loop.hpp>
 
 #include <kuv/base/panic.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_ops.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
@@ -420,6 +421,23 @@ TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {
     items.set(items_of({"a", "b", "c"}));
     drain();
     EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom)) << "scrolled away: new rows leave the window alone";
+}
+
+// As the native tree: automation's reveal of an element in a row shows the
+// row's position and leaves the selection alone.
+TEST_F(ListTest, RevealingAnElementInARowShowsThatRow) {
+    items.set(items_of({"a", "b", "c"}));
+    const NodeId list = mount(make_list());
+    drain();
+    show_all(list);
+    drain();
+    for (const auto& [identity, cell] : sim(list).cells) {
+        if (cell.kind == CellKind::Row && cell.value == 2) tree::set_element_id(*tree::first_child(cell.node), "row-c");
+    }
+    EXPECT_TRUE(tree::scroll_to(list, ScrollTarget{RevealElement{"row-c"}}));
+    EXPECT_THAT(sim(list).revealed, ElementsAre(2u));
+    EXPECT_THAT(sim(list).selected, IsEmpty());
+    EXPECT_FALSE(tree::scroll_to(list, ScrollTarget{RevealElement{"row-z"}}));
 }
 
 TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
