@@ -96,8 +96,8 @@ void enable_gesture(NodeId node) {
     with_tree([&](InputTree& tree) { tree.enable_gesture(node, GestureKind::Tap); });
 }
 
-bool scroll_to(NodeId node, AnyValue target) {
-    return with_tree([&](NodeTree& tree) { return tree.scroll_to(node, std::move(target), true); });
+bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion) {
+    return with_tree([&](NodeTree& tree) { return tree.scroll_to(node, target, motion); });
 }
 
 void set_focused(NodeId node) {

@@ -26,6 +26,22 @@ std::uint64_t entry_key(const ListDriver& driver, ListRows* rows, std::uint64_t 
     return driver.row_key(position);
 }
 
+} // namespace kuv::detail
+
+namespace kuv {
+
+std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* rows, std::uint64_t identity) {
+    const std::uint64_t count = rows ? rows->len() : driver.row_count();
+    for (std::uint64_t position = 0; position < count; ++position) {
+        if (detail::entry_key(driver, rows, position) == identity) return position;
+    }
+    return std::nullopt;
+}
+
+} // namespace kuv
+
+namespace kuv::detail {
+
 std::uint64_t clamp_into_section(std::uint64_t position, const SectionRange& range) {
     if (range.first > range.last)
         throw Panic(fmt::format("min > max. min = {}, max = {}", range.first, range.last));

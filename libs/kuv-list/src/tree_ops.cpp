@@ -27,9 +27,8 @@ void list_set_option(NodeId list, std::uint8_t option) {
     with_tree([&](ListTree& tree) { tree.list_set_option(list, option); });
 }
 
-void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint8_t first_option,
-                     std::uint8_t second_option) {
-    with_tree([&](ListTree& tree) { tree.list_select_row(list, row, row.value_or(0), first_option, second_option); });
+void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal reveal, ScrollMotion motion) {
+    with_tree([&](ListTree& tree) { tree.list_select_row(list, row, row.value_or(0), reveal, motion); });
 }
 
 std::shared_ptr<OutlineDriver> outline_driver(NodeId outline) {

@@ -2,6 +2,7 @@
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_ops.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
@@ -404,13 +405,31 @@ TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {
     HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 10, 0, 1});
     items.set(items_of({"a", "b"}));
     drain();
-    EXPECT_THAT(sim(list).revealed, ElementsAre(1u));
+    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom));
+    EXPECT_THAT(sim(list).selected, IsEmpty()) << "the end is shown, not chosen";
 
     HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 400, 0, 1});
     HeadlessTree::inject(list, ev::ListReloaded{});
     items.set(items_of({"a", "b", "c"}));
     drain();
-    EXPECT_THAT(sim(list).revealed, ElementsAre(1u)) << "scrolled away: new rows leave the window alone";
+    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom)) << "scrolled away: new rows leave the window alone";
+}
+
+// As the native tree: automation's reveal of an element in a row shows the
+// row's position and leaves the selection alone.
+TEST_F(ListTest, RevealingAnElementInARowShowsThatRow) {
+    items.set(items_of({"a", "b", "c"}));
+    const NodeId list = mount(make_list());
+    drain();
+    show_all(list);
+    drain();
+    for (const auto& [identity, cell] : sim(list).cells) {
+        if (cell.kind == CellKind::Row && cell.value == 2) tree::set_element_id(*tree::first_child(cell.node), "row-c");
+    }
+    EXPECT_TRUE(tree::scroll_to(list, ScrollTarget{RevealElement{"row-c"}}));
+    EXPECT_THAT(sim(list).revealed, ElementsAre(2u));
+    EXPECT_THAT(sim(list).selected, IsEmpty());
+    EXPECT_FALSE(tree::scroll_to(list, ScrollTarget{RevealElement{"row-z"}}));
 }
 
 TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
@@ -423,7 +442,7 @@ TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
             .scroll_request({[request]() -> std::optional<detail::ListParts::ScrollRequest::Target> {
                                  const auto row = request.get();
                                  if (!row) return std::nullopt;
-                                 return detail::ListParts::ScrollRequest::Target{*row, 0, 0};
+                                 return detail::ListParts::ScrollRequest::Target{*row, RowReveal::ScrollIntoView, ScrollMotion::Instant};
                              },
                              [&] { ++consumed; }})
             .scroll_to_end_trigger(trigger));
@@ -437,7 +456,9 @@ TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
 
     trigger.set(1);
     drain();
-    EXPECT_THAT(sim(list).revealed, ElementsAre(0u, 2u)) << "the end is the last row";
+    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom));
+    EXPECT_THAT(sim(list).revealed, ElementsAre(0u)) << "the end is shown, no row revealed";
+    EXPECT_THAT(sim(list).selected, ElementsAre(0u)) << "the request's row stays the selected one";
 }
 
 TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {

@@ -123,7 +123,7 @@ public:
     Proposal asked;
 };
 
-TEST_F(ProgressSpacingTest, AVerticalDividerMeasuresTheNativeLineWithAxesExchanged) {
+TEST_F(ProgressSpacingTest, AVerticalDividerMeasuresTheNativeLineAsItIsDrawn) {
     const NodeId across = mount(divider());
     const NodeId upright = mount(divider(DividerAxis::Vertical));
     EXPECT_EQ(*headless->node(across)->props.get<DividerAxis>(), DividerAxis::Horizontal);
@@ -134,8 +134,8 @@ TEST_F(ProgressSpacingTest, AVerticalDividerMeasuresTheNativeLineWithAxesExchang
 
     RecordingSubview subviews;
     const Size size = headless->node(upright)->delegate->measure(subviews, {}, {10.0, 200.0});
-    EXPECT_EQ(subviews.asked, (Proposal{200.0, 10.0}));
-    EXPECT_EQ(size, (Size{40, 3}));
+    EXPECT_EQ(subviews.asked, (Proposal{10.0, 200.0}));
+    EXPECT_EQ(size, (Size{3, 40}));
 }
 
 TEST_F(ProgressSpacingTest, ASpacerIsAnEmptyMarkedLayoutNode) {

@@ -54,7 +54,7 @@ TEST_F(ScrollTest, ADefaultScrollIsVerticalWithAutomaticBarsAndItsContentAsOnlyC
     const ScrollProps& shown = props(node);
     EXPECT_EQ(shown.axis, ScrollAxis::Vertical);
     EXPECT_FALSE(shown.value_range || shown.extra || shown.indicators_hidden || shown.report_offsets ||
-                 shown.report_phases || shown.keyboard_dismissal);
+                 shown.report_phases || shown.keyboard_dismissal || shown.report_value);
     EXPECT_EQ(shown.second_byte, 2);
     ASSERT_EQ(tree::child_count(node), 1U);
     EXPECT_EQ(tree::node_kind(*tree::first_child(node)), "kuv.label");
@@ -145,6 +145,7 @@ TEST_F(ScrollTest, TheScrollValueIsNotEchoedAndOtherValuesAreClamped) {
     auto value = create_signal(owner, 0.0);
     const NodeId node =
         mount(scroll(erase(label("body"))).value(Binding<double>::of(value), ValueRange{0.0, 100.0}), owner);
+    EXPECT_TRUE(props(node).report_value);
     const auto sent = [&] { return sent_updates<ScrollValueUpdate>(*record, node); };
     HeadlessTree::inject(node, ev::ScrollValue{42.0});
     drain_effects();

@@ -326,6 +326,63 @@ TEST_F(Controls, ADropDownAppliesNewOptionsThenTheSelectionOnAnIdleTurn) {
               (std::vector<std::pair<std::uint64_t, ev::Selected>>{{picker.packed(), ev::Selected{1}}}));
 }
 
+// What a picker of any style shows: the chosen option's index (none without
+// one) and the option labels in order.
+struct PickerState {
+    std::optional<std::uint64_t> selected;
+    std::vector<std::string> labels;
+    friend bool operator==(const PickerState&, const PickerState&) = default;
+};
+
+PickerState picker_state(GtkWidget* picker) {
+    PickerState state;
+    if (GTK_IS_DROP_DOWN(picker)) {
+        GListModel* model = gtk_drop_down_get_model(GTK_DROP_DOWN(picker));
+        for (guint index = 0; index < g_list_model_get_n_items(model); ++index)
+            state.labels.emplace_back(gtk_string_list_get_string(GTK_STRING_LIST(model), index));
+        if (const guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(picker)); chosen != GTK_INVALID_LIST_POSITION)
+            state.selected = chosen;
+        return state;
+    }
+    for (GtkWidget* button = gtk_widget_get_first_child(picker); button; button = gtk_widget_get_next_sibling(button)) {
+        const bool toggle = GTK_IS_TOGGLE_BUTTON(button);
+        const bool active = toggle ? gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))
+                                   : gtk_check_button_get_active(GTK_CHECK_BUTTON(button));
+        if (active && !state.selected) state.selected = state.labels.size();
+        state.labels.emplace_back(toggle ? gtk_button_get_label(GTK_BUTTON(button))
+                                         : gtk_check_button_get_label(GTK_CHECK_BUTTON(button)));
+    }
+    return state;
+}
+
+TEST_F(Controls, PickersKeepTheirChoiceThroughNewOptionsAndIgnoreIndicesPastThem) {
+    struct Step {
+        const char* name;
+        kuv::PickerUpdate update;
+        PickerState shown;
+    };
+    const std::vector<Step> steps{
+        {"more options", kuv::picker_update::Options{{"A", "B", "C", "D", "E"}}, {1, {"A", "B", "C", "D", "E"}}},
+        {"an index past the options", kuv::picker_update::Select{9}, {1, {"A", "B", "C", "D", "E"}}},
+        {"the last option", kuv::picker_update::Select{4}, {4, {"A", "B", "C", "D", "E"}}},
+        {"fewer options", kuv::picker_update::Options{{"Newest", "Oldest"}}, {1, {"Newest", "Oldest"}}},
+        {"relabelled", kuv::picker_update::Options{{"Later", "Sooner"}}, {1, {"Later", "Sooner"}}},
+    };
+    for (const kuv::PickerStyle style : {kuv::PickerStyle::Segmented, kuv::PickerStyle::Radio, kuv::PickerStyle::DropDown}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        EventRecorder recorder;
+        const NodeId picker = node("kuv.picker", kuv::PickerProps{sorts, 1, true, style});
+        GtkWidget* widget = widget_of(picker);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            send(picker, step.update);
+            // A drop-down takes new options on an idle turn.
+            EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return picker_state(widget) == step.shown; }));
+        }
+        EXPECT_TRUE(recorder.events.empty()) << "none of it is the user's choice";
+    }
+}
+
 TEST_F(Controls, APickerWithoutOptionsIsEmpty) {
     EXPECT_EQ(g_list_model_get_n_items(gtk_drop_down_get_model(
                   GTK_DROP_DOWN(widget_of(node("kuv.picker", kuv::PickerProps{{}, 0, true}))))),

@@ -84,22 +84,8 @@ TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
 
 namespace {
 
-// A scroll view as big as it is offered, its content as tall as it wants.
-class ViewportDelegate final : public kuv::LayoutDelegate {
-public:
-    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
-        return {proposal.width.value_or(0), proposal.height.value_or(0)};
-    }
-    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect bounds) const override {
-        for (NodeId child : children) {
-            const kuv::Size content = subviews.measure(child, {bounds.width, std::nullopt});
-            subviews.place(child, {0, 0, bounds.width, content.height});
-        }
-    }
-};
-
 TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
-    const NodeId scroll = node("kuv.scroll", true, std::make_shared<ViewportDelegate>());
+    const NodeId scroll = node("kuv.scroll", true, std::make_shared<kuv::gtk::testing::ViewportDelegate>());
     const NodeId list = node("kuv.container", false, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
     tree->append_child(root, scroll);
     tree->append_child(scroll, list);
@@ -118,11 +104,11 @@ TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
 
     const kuv::Rect last = *tree->frame(rows.back());
     ASSERT_GT(last.y + last.height, page);
-    EXPECT_TRUE(tree->scroll_reveal(rows.back(), false));
+    EXPECT_TRUE(tree->scroll_reveal(rows.back(), kuv::ScrollMotion::Instant));
     EXPECT_EQ(gtk_adjustment_get_value(vertical), last.y + last.height - page);
-    EXPECT_TRUE(tree->scroll_reveal(rows.front(), false));
+    EXPECT_TRUE(tree->scroll_reveal(rows.front(), kuv::ScrollMotion::Instant));
     EXPECT_EQ(gtk_adjustment_get_value(vertical), 0);
-    EXPECT_FALSE(tree->scroll_reveal(scroll, false)) << "no scroll view above it";
+    EXPECT_FALSE(tree->scroll_reveal(scroll, kuv::ScrollMotion::Instant)) << "no scroll view above it";
 }
 
 } // namespace

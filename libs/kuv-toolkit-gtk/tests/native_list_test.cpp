@@ -4,7 +4,9 @@
 #include "native_list_fixture.hpp"
 
 #include <kuv/base/cleanup.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_tree.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <random>
 #include <set>
@@ -134,10 +136,101 @@ TEST_F(NativeList, ScrollingToARowMakesItVisible) {
     for (const Case c : {Case{9000, false}, Case{120, false}, Case{9999, true}, Case{3000, true}, Case{0, false}}) {
         const std::uint64_t row = c.row;
         SCOPED_TRACE(row);
-        kuv::tree::list_select_row(list, row, /*reveal*/ 1, /*animate*/ c.animated ? 1 : 0);
+        kuv::tree::list_select_row(list, row, kuv::RowReveal::ScrollIntoView,
+                                   c.animated ? kuv::ScrollMotion::Animated : kuv::ScrollMotion::Instant);
         ASSERT_TRUE(run_until([&] { return row_in_view(row); }));
         settle(source);
     }
+}
+
+// The same requests on the headless tree give the same selection and
+// reveal the same rows.
+TEST_F(NativeList, TheHeadlessTreeReadsTheSelectOptionsAsGtkDoes) {
+    KeyedList source(many_rows);
+    const NodeId list = show_list(source, kuv::ListProps{.selectable = true});
+    GtkSelectionModel* selection = gtk_list_view_get_model(GTK_LIST_VIEW(kuv::gtk::lists::list_view_of(outer)));
+    kuv::testing::HeadlessTree headless;
+    const kuv::Owner owner = kuv::create_owner();
+    const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
+    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, true, false, owner);
+    headless.append_child(headless.add_root_window(), headless_list);
+    auto rows = std::make_shared<kuv::ListDriver>();
+    rows->row_count = [&] { return source.keys().size(); };
+    rows->row_key = [&](std::uint64_t row) { return source.keys().at(row); };
+    headless.list_configure(headless_list, rows);
+
+    struct Case {
+        const char* name;
+        std::uint64_t row;
+        kuv::RowReveal reveal;
+        std::uint64_t selected;
+    };
+    for (const Case& c : {Case{"select only", 4000, kuv::RowReveal::SelectOnly, 4000},
+                          Case{"select and reveal", 6000, kuv::RowReveal::ScrollIntoView, 6000},
+                          Case{"past the end", 20000, kuv::RowReveal::ScrollIntoView, many_rows - 1}}) {
+        SCOPED_TRACE(c.name);
+        const auto revealed_before = headless.list_sim(headless_list)->revealed.size();
+        kuv::tree::list_select_row(list, c.row, c.reveal);
+        headless.list_select_row(headless_list, c.row, c.row, c.reveal, kuv::ScrollMotion::Instant);
+        const bool reveals = c.reveal == kuv::RowReveal::ScrollIntoView;
+        EXPECT_TRUE(gtk_selection_model_is_selected(selection, static_cast<guint>(c.selected)));
+        EXPECT_EQ(run_until([&] { return row_in_view(c.selected); }, std::chrono::seconds(reveals ? 30 : 1)), reveals);
+        EXPECT_EQ(headless.list_sim(headless_list)->selected, std::vector<std::uint64_t>{c.selected});
+        const auto& revealed = headless.list_sim(headless_list)->revealed;
+        EXPECT_EQ(revealed.size(), revealed_before + (reveals ? 1 : 0));
+        if (reveals) {
+            EXPECT_EQ(revealed.back(), c.selected);
+        }
+    }
+}
+
+TEST_F(NativeList, ScrollingToAnEdgeLeavesTheSelectionAlone) {
+    KeyedList source(many_rows);
+    const NodeId list = show_list(source, kuv::ListProps{.selectable = true});
+    GtkSelectionModel* selection = gtk_list_view_get_model(GTK_LIST_VIEW(kuv::gtk::lists::list_view_of(outer)));
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(kuv::gtk::lists::scrolled_window_of(outer));
+    kuv::tree::list_update_prop(list, {3});
+    ASSERT_TRUE(gtk_selection_model_is_selected(selection, 3));
+
+    const auto at_end = [&] {
+        const double end = gtk_adjustment_get_upper(vertical) - gtk_adjustment_get_page_size(vertical);
+        return end > 0 && gtk_adjustment_get_value(vertical) >= end - 0.5 && row_in_view(many_rows - 1);
+    };
+    EXPECT_TRUE(kuv::tree::scroll_to(list, kuv::ScrollEdge::Bottom, kuv::ScrollMotion::Instant));
+    EXPECT_TRUE(run_until(at_end));
+    EXPECT_TRUE(kuv::tree::scroll_to(list, kuv::ScrollEdge::Top, kuv::ScrollMotion::Animated));
+    EXPECT_TRUE(run_until([&] { return gtk_adjustment_get_value(vertical) == 0; }));
+    EXPECT_TRUE(gtk_selection_model_is_selected(selection, 3));
+    EXPECT_EQ(gtk_bitset_get_size(gtk_selection_model_get_selection(selection)), 1u);
+
+    EXPECT_FALSE(kuv::tree::scroll_to(list, kuv::ScrollEdge::Trailing));
+    EXPECT_FALSE(kuv::tree::scroll_to(list, kuv::ScrollOffset{0, 40}));
+}
+
+// Automation reveals an element inside a row: the list scrolls to the row.
+TEST_F(NativeList, RevealingAnElementInARowScrollsTheListToIt) {
+    KeyedList source(many_rows);
+    auto driver = source.driver();
+    driver->row_builder = [build = driver->row_builder, &source](std::uint64_t row, NodeId cell) {
+        auto content = build(row, cell);
+        kuv::with_tree([&](kuv::Tree& t) {
+            if (const auto label = t.first_child(cell))
+                t.set_element_id(*label, "row-" + std::to_string(source.keys()[row]));
+        });
+        return content;
+    };
+    const NodeId list = show_list(source, {}, driver);
+    // A row GTK has bound below the visible ones.
+    std::optional<std::uint64_t> below;
+    for (const auto& row : snapshot().bound)
+        if (!row_in_view(row.position) && row.position > 5 && !below) below = row.position;
+    ASSERT_TRUE(below.has_value());
+
+    const std::string id = "row-" + std::to_string(source.keys()[*below]);
+    EXPECT_TRUE(kuv::with_tree([&](kuv::Tree& t) {
+        return t.scroll_to(list, kuv::RevealElement{id}, kuv::ScrollMotion::Instant);
+    }));
+    EXPECT_TRUE(run_until([&] { return row_in_view(*below); }));
 }
 
 TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {
@@ -166,7 +259,7 @@ TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {
         }
     };
     check(0);
-    kuv::tree::list_select_row(list, 5000, 1);
+    kuv::tree::list_select_row(list, 5000, kuv::RowReveal::ScrollIntoView);
     ASSERT_TRUE(run_until([&] { return row_in_view(5000); }));
     settle(source);
     check(4995);
@@ -183,7 +276,7 @@ TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
             if (const auto* report = event.get<kuv::ev::VisibleRangeChanged>()) reports.push_back(*report);
         }));
     });
-    kuv::tree::list_select_row(list, 5000, 1);
+    kuv::tree::list_select_row(list, 5000, kuv::RowReveal::ScrollIntoView);
     ASSERT_TRUE(run_until([&] { return !reports.empty() && reports.back().first <= 5000 && 5000 < reports.back().end; }));
     const auto& last = reports.back();
     EXPECT_LT(last.end - last.first, 20u) << "a page of 480 points";

@@ -2,10 +2,13 @@
 #include "native_tree_fixture.hpp"
 
 #include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/pieces/updates.hpp>
+#include <kuv/spec/placeholder.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -51,11 +54,40 @@ TEST_F(NativeTreeTest, EveryBuiltInKindCreatesItsWidget) {
     }
 }
 
-TEST_F(NativeTreeTest, AKindNobodyRendersGetsALabelNamingIt) {
+bool recorded_as_placeholder(std::string_view kind) {
+    const std::vector<std::string> kinds = kuv::placeholder::recorded_kinds();
+    return std::ranges::find(kinds, kind) != kinds.end();
+}
+
+// Automation's check for placeholders reads the record, so what the window
+// shows as one must be in it.
+TEST_F(NativeTreeTest, AKindNobodyRendersGetsABracketedLabelAndIsRecorded) {
     GtkWidget* placeholder = widget_of(node("planner.unheard_of"));
     ASSERT_TRUE(GTK_IS_LABEL(placeholder));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(placeholder)), "planner.unheard_of");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(placeholder)), "⟨planner.unheard_of⟩");
     EXPECT_TRUE(gtk_widget_has_css_class(placeholder, "kuv-placeholder"));
+    EXPECT_TRUE(recorded_as_placeholder("planner.unheard_of"));
+}
+
+TEST_F(NativeTreeTest, ADividerLiesAlongItsAxis) {
+    struct Case {
+        const char* name;
+        kuv::AnyValue props;
+        GtkOrientation orientation;
+    };
+    const std::vector<Case> cases{
+        {"across", kuv::AnyValue::make<kuv::DividerAxis>(kuv::DividerAxis::Horizontal), GTK_ORIENTATION_HORIZONTAL},
+        {"upright", kuv::AnyValue::make<kuv::DividerAxis>(kuv::DividerAxis::Vertical), GTK_ORIENTATION_VERTICAL},
+        {"props of another type", kuv::AnyValue::make<int>(1), GTK_ORIENTATION_HORIZONTAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtkWidget* line = widget_of(node("kuv.divider", c.props));
+        ASSERT_TRUE(GTK_IS_SEPARATOR(line));
+        EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(line)), c.orientation);
+        EXPECT_FALSE(gtk_widget_get_can_target(line));
+    }
+    EXPECT_TRUE(recorded_as_placeholder("kuv.divider"));
 }
 
 TEST_F(NativeTreeTest, ANodeWithoutANativeViewHasNoWidget) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 namespace touch_points_test {
@@ -28,6 +29,20 @@ std::vector<std::pair<std::uint64_t, TouchPhase>> ids_and_phases(const std::vect
 }
 
 using Seen = std::vector<std::pair<std::uint64_t, TouchPhase>>;
+
+TEST(TouchPoints, PressureIsReportedWithinZeroToOne) {
+    struct Case {
+        double reported;
+        double pressure;
+    };
+    for (const Case c : {Case{0.4, 0.4}, Case{3.5, 1.0}, Case{-0.2, 0.0}, Case{std::nan(""), 1.0}}) {
+        SCOPED_TRACE(c.reported);
+        TouchPoints points;
+        TouchChange pressed = finger(first_finger, TouchPhase::Began);
+        pressed.pressure = c.reported;
+        EXPECT_EQ(points.update(pressed)->front().pressure, c.pressure);
+    }
+}
 
 TEST(TouchPoints, TwoFingersAreReportedTogetherAndAFreedIdIsGivenAgain) {
     TouchPoints points;

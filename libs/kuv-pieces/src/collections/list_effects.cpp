@@ -75,7 +75,7 @@ void create_list_scroll_request_effect(const std::shared_ptr<ListPieceState>& st
             if (std::exchange(first, false) || !request) return;
             untracked([&] {
                 post_list_job(state, [target = *request](const std::shared_ptr<ListPieceState>& list) {
-                    tree::list_select_row(list->node, target.row, target.first_option, target.second_option);
+                    tree::list_select_row(list->node, target.row, target.reveal, target.motion);
                 });
                 state->parts.scroll_request->consumed();
             });

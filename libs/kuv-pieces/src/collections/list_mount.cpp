@@ -67,16 +67,14 @@ void apply_bound_selection(const std::shared_ptr<ListPieceState>& state) {
         std::vector<std::uint64_t> selected;
         if (position) selected.push_back(*position);
         tree::list_update_prop(list->node, std::move(selected));
-        if (position && reveal) tree::list_select_row(list->node, *position, 0, 1);
+        if (position && reveal) tree::list_select_row(list->node, *position, RowReveal::ScrollIntoView, ScrollMotion::Animated);
     });
 }
 
-// The tree has no scroll to the end of a list: revealing the last row is the
-// nearest it offers, and its options carry whether to animate.
+// Leaves the selection alone: the end is shown, not chosen.
 void scroll_list_to_end(ListPieceState& state, bool animated) {
-    const std::size_t count = state.rows->len();
-    if (count == 0) return;
-    tree::list_select_row(state.node, count - 1, 0, animated ? 1 : 0);
+    if (state.rows->len() == 0) return;
+    tree::scroll_to(state.node, ScrollTarget{ScrollEdge::Bottom}, animated ? ScrollMotion::Animated : ScrollMotion::Instant);
 }
 
 void settle_local_edit(const std::shared_ptr<ListPieceState>& state) {

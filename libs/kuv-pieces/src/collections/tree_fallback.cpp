@@ -204,7 +204,8 @@ void create_fallback_reveal_watcher(const std::shared_ptr<Fallback>& fallback) {
                     if (!alive || !owner_is_alive(alive->tree->owner) || !kuv::tree::contains(alive->tree->node)) return;
                     const auto rows = untracked([&] { return alive->visible_rows(); });
                     const auto found = std::find_if(rows.begin(), rows.end(), [&](const VisibleRow& row) { return row.id == id; });
-                    if (found != rows.end()) kuv::tree::list_select_row(alive->tree->node, found - rows.begin(), 0, 1);
+                    if (found != rows.end()) kuv::tree::list_select_row(alive->tree->node, found - rows.begin(), RowReveal::ScrollIntoView,
+                                                                  ScrollMotion::Animated);
                 });
             });
         },

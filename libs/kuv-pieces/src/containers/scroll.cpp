@@ -78,7 +78,7 @@ void follow_requests(NodeId node, Binding<std::optional<ScrollTarget>> requests)
         const std::optional<ScrollTarget> target = requests.read();
         if (std::exchange(first, false) || !target) return;
         // After this turn, so the layout the request may depend on is done.
-        post_to_main([node, target = *target] { tree::scroll_to(node, AnyValue::make<ScrollTarget>(target)); });
+        post_to_main([node, target = *target] { tree::scroll_to(node, target); });
         untracked([&] { requests.write(std::nullopt); });
     });
 }
@@ -132,7 +132,7 @@ NodeId ScrollSettings::mount(NodeId parent) && {
     const bool wants_phases = on_phase || emulated_dismissal;
     const ScrollProps props{value_range,   extra,       axis,        indicators_hidden,
                             first_byte,    on_offset || (wants_phases && !native_phases),
-                            wants_phases,  second_byte, dismiss_keyboard};
+                            wants_phases,  second_byte, dismiss_keyboard, value.has_value()};
     const NodeId node = create_scroll_node(parent, props, insets, true);
     std::move(*std::exchange(content, nullptr)).mount(node);
 

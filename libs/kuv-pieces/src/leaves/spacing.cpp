@@ -9,30 +9,13 @@
 
 namespace kuv {
 
-namespace {
-
-// The native separator only knows its horizontal form: a vertical divider
-// asks it for the exchanged proposal and exchanges the answer back.
-class VerticalDividerLayout final : public LayoutDelegate {
-public:
-    Size measure(Subview& subviews, Children, Proposal proposal) const override {
-        const Size size = subviews.intrinsic_size({proposal.height, proposal.width});
-        return {size.height, size.width};
-    }
-    void place(Subview&, Children, Rect) const override {}
-};
-
-} // namespace
-
 NodeId DividerSettings::mount(NodeId parent) && {
-    const auto props = AnyValue::make<DividerAxis>(axis);
+    // The renderer draws the line along the axis, so its natural size is
+    // already the right way round.
     LayoutTraits traits;
-    if (axis == DividerAxis::Horizontal) {
-        traits.fill_width = true;
-        return create_child(parent, "kuv.divider", props, traits);
-    }
-    traits.fill_height = true;
-    return create_child_with_state(parent, "kuv.divider", props, std::make_shared<VerticalDividerLayout>(), traits);
+    traits.fill_width = axis == DividerAxis::Horizontal;
+    traits.fill_height = axis == DividerAxis::Vertical;
+    return create_child(parent, "kuv.divider", AnyValue::make<DividerAxis>(axis), traits);
 }
 
 NodeId SpacerSettings::mount(NodeId parent) && {

@@ -7,6 +7,7 @@
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/spacing.hpp>
 
 #include "menu_surface.hpp"
 
@@ -23,7 +24,7 @@ constexpr double submenu_title_opacity = 0.55;
 constexpr Rgba transparent{0, 0, 0, 0};
 
 struct MenuDividerProps {
-    NodeId mount(NodeId parent) && { return create_child(parent, "kuv.divider", AnyValue::make<std::uint8_t>(0)); }
+    NodeId mount(NodeId parent) && { return create_child(parent, "kuv.divider", AnyValue::make<DividerAxis>(DividerAxis::Horizontal)); }
 };
 
 // Check marks take the room of two en spaces, so titles line up.

@@ -14,6 +14,7 @@
 #include <kuv/script-protocol/modifiers.hpp>
 #include <kuv/spec/key.hpp>
 #include <kuv/spec/render_queries.hpp>
+#include <kuv/spec/scroll_target.hpp>
 
 #include <fmt/format.h>
 
@@ -108,11 +109,11 @@ Response post_gesture(std::string_view id, std::optional<std::uint32_t> steps, B
     return Response::success();
 }
 
-std::optional<tree::ScrollEdge> scroll_edge(std::string_view edge) {
-    if (edge == "top") return tree::ScrollEdge::Top;
-    if (edge == "bottom") return tree::ScrollEdge::Bottom;
-    if (edge == "leading") return tree::ScrollEdge::Leading;
-    if (edge == "trailing") return tree::ScrollEdge::Trailing;
+std::optional<ScrollEdge> scroll_edge(std::string_view edge) {
+    if (edge == "top") return ScrollEdge::Top;
+    if (edge == "bottom") return ScrollEdge::Bottom;
+    if (edge == "leading") return ScrollEdge::Leading;
+    if (edge == "trailing") return ScrollEdge::Trailing;
     return std::nullopt;
 }
 
@@ -122,7 +123,7 @@ Response scroll_to(const op::ScrollTo& step) {
     const auto node = resolve_element(step.id);
     if (!node) return node.error();
     const std::string id = script::quoted(step.id);
-    std::optional<tree::ScrollTarget> target;
+    std::optional<ScrollTarget> target;
     if (step.edge) {
         const auto edge = scroll_edge(*step.edge);
         if (!edge)
@@ -131,15 +132,15 @@ Response scroll_to(const op::ScrollTo& step) {
                 false);
         target = *edge;
     } else if (step.x || step.y) {
-        target = tree::ScrollOffset{step.x.value_or(0), step.y.value_or(0)};
+        target = ScrollOffset{step.x.value_or(0), step.y.value_or(0)};
     }
     if (target) {
         const bool scrolled = with_tree([&](NodeTree& nodes) {
-            return nodes.scroll_to(*node, AnyValue::make<tree::ScrollTarget>(*target), false);
+            return nodes.scroll_to(*node, *target, ScrollMotion::Instant);
         });
         if (!scrolled)
             return Response::error(fmt::format("scroll_to: {} does not support this scroll target", id), true);
-    } else if (!with_tree([&](NodeTree& nodes) { return nodes.scroll_reveal(*node, false); })) {
+    } else if (!with_tree([&](NodeTree& nodes) { return nodes.scroll_reveal(*node, ScrollMotion::Instant); })) {
         return Response::error(fmt::format("scroll_to: {} has no enclosing scroll", id), true);
     }
     drain_effects();

@@ -26,9 +26,9 @@
 
 namespace kuv::gtk {
 
-// A label that shows "⟨kind⟩", for props of the wrong type; reported as a
-// placeholder.
-GtkWidget* wrong_props_label(std::string_view kind);
+// A label that shows "⟨kind⟩" where no widget can be built: a kind nobody
+// draws, or props of the wrong type. Reported as a placeholder.
+GtkWidget* placeholder_label(std::string_view kind);
 
 // Set while the renderer changes a control's value itself, so that the
 // control's change handlers stay silent; shared with those handlers.
@@ -52,6 +52,8 @@ std::string shortest_decimal(double value);
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);
+// A separator across its parent or along it, as the props say.
+GtkWidget* build_divider(const AnyValue& props);
 // A progress bar, or the activity indicator for progress without a fraction.
 GtkWidget* build_progress(const AnyValue& props);
 // The side a widget of a fixed native size (the activity indicator) has.

@@ -1,9 +1,11 @@
 // What the native controls share: the label for props of the wrong type,
 // routing updates and the registry entries of this library's controls.
 #include "controls/controls.hpp"
+#include "scroll/scroll_view.hpp"
 #include "tree/widgets.hpp"
 
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/scroll.hpp>
 #include <kuv/spec/placeholder.hpp>
 
 #include <algorithm>
@@ -13,9 +15,12 @@
 
 namespace kuv::gtk {
 
-GtkWidget* wrong_props_label(std::string_view kind) {
+GtkWidget* placeholder_label(std::string_view kind) {
     placeholder::report(kind, "gtk");
-    return gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
+    GtkWidget* label = gtk_label_new(("⟨" + std::string(kind) + "⟩").c_str());
+    gtk_widget_add_css_class(label, "kuv-placeholder");
+    gtk_widget_add_css_class(label, "dim-label");
+    return label;
 }
 
 namespace {
@@ -61,6 +66,7 @@ bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
     if (const auto* text_field = update.get<TextFieldUpdate>()) return apply_text_field_update(widget, *text_field);
     if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);
     if (const auto* progress = update.get<ProgressUpdate>()) return apply_progress_update(widget, *progress);
+    if (const auto* scrolled = update.get<ScrollValueUpdate>()) return apply_scroll_value(widget, scrolled->value);
     return show_typed_text(widget, update);
 }
 

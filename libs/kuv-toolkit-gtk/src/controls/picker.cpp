@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kuv::gtk {
@@ -50,56 +51,85 @@ bool button_active(GtkWidget* button) {
                                         : gtk_check_button_get_active(GTK_CHECK_BUTTON(button));
 }
 
-// The buttons of a segmented or radio picker, grouped with the first and
-// appended to the box.
-std::vector<GtkWidget*> add_option_buttons(GtkWidget* box, const PickerRecord& record,
-                                           const std::vector<std::string>& labels) {
-    std::vector<GtkWidget*> buttons;
-    for (std::size_t index = 0; index < labels.size(); ++index) {
-        const char* label = labels[index].c_str();
-        const bool segmented = record.style == PickerStyle::Segmented;
-        GtkWidget* button =
-            segmented ? gtk_toggle_button_new_with_label(label) : gtk_check_button_new_with_label(label);
-        if (!buttons.empty()) {
-            if (segmented) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), GTK_TOGGLE_BUTTON(buttons.front()));
-            else gtk_check_button_set_group(GTK_CHECK_BUTTON(button), GTK_CHECK_BUTTON(buttons.front()));
-        }
-        connect<void(GtkWidget*)>(button, "toggled",
-                                  [guard = record.guard, node_key = record.node_key, index](GtkWidget* toggled) {
-                                      if (*guard || !button_active(toggled)) return;
-                                      deliver_event(node_key, ev::Selected{static_cast<std::int64_t>(index)});
-                                  });
-        gtk_box_append(GTK_BOX(box), button);
-        buttons.push_back(button);
-    }
-    return buttons;
+void set_button_label(GtkWidget* button, const std::string& label) {
+    if (GTK_IS_TOGGLE_BUTTON(button)) gtk_button_set_label(GTK_BUTTON(button), label.c_str());
+    else gtk_check_button_set_label(GTK_CHECK_BUTTON(button), label.c_str());
 }
 
+// A segmented or radio button for the option at `index`, grouped with the
+// picker's first button and appended to the box.
+void append_option_button(GtkWidget* box, PickerRecord& record, const std::string& label) {
+    const std::size_t index = record.buttons.size();
+    const bool segmented = record.style == PickerStyle::Segmented;
+    GtkWidget* button =
+        segmented ? gtk_toggle_button_new_with_label(label.c_str()) : gtk_check_button_new_with_label(label.c_str());
+    if (!record.buttons.empty()) {
+        if (segmented) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), GTK_TOGGLE_BUTTON(record.buttons.front()));
+        else gtk_check_button_set_group(GTK_CHECK_BUTTON(button), GTK_CHECK_BUTTON(record.buttons.front()));
+    }
+    connect<void(GtkWidget*)>(button, "toggled",
+                              [guard = record.guard, node_key = record.node_key, index](GtkWidget* toggled) {
+                                  if (*guard || !button_active(toggled)) return;
+                                  deliver_event(node_key, ev::Selected{static_cast<std::int64_t>(index)});
+                              });
+    gtk_box_append(GTK_BOX(box), button);
+    record.buttons.push_back(button);
+}
+
+std::uint64_t option_count(const PickerRecord& record) {
+    return record.drop_down ? g_list_model_get_n_items(gtk_drop_down_get_model(GTK_DROP_DOWN(record.drop_down)))
+                            : record.buttons.size();
+}
+
+std::optional<std::uint64_t> selected_index(const PickerRecord& record) {
+    if (record.drop_down) {
+        const guint selected = gtk_drop_down_get_selected(GTK_DROP_DOWN(record.drop_down));
+        if (selected == GTK_INVALID_LIST_POSITION) return std::nullopt;
+        return selected;
+    }
+    const auto active = std::ranges::find_if(record.buttons, button_active);
+    if (active == record.buttons.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(active - record.buttons.begin());
+}
+
+// An index past the options is not a choice: the selection stays.
 void set_selected(PickerRecord& record, std::uint64_t index) {
+    if (index >= option_count(record) || selected_index(record) == index) return;
     *record.guard = true;
-    if (record.drop_down) {
-        gtk_drop_down_set_selected(GTK_DROP_DOWN(record.drop_down), static_cast<guint>(index));
-    } else if (index < record.buttons.size()) {
-        set_button_active(record.buttons[index], true);
-    } else {
-        for (GtkWidget* button : record.buttons) set_button_active(button, false);
-    }
+    if (record.drop_down) gtk_drop_down_set_selected(GTK_DROP_DOWN(record.drop_down), static_cast<guint>(index));
+    else set_button_active(record.buttons[index], true);
     *record.guard = false;
 }
 
-void set_options(GtkWidget* picker, PickerRecord& record, const std::vector<std::string>& labels) {
-    *record.guard = true;
-    if (record.drop_down) {
-        GListModel* model = gtk_drop_down_get_model(GTK_DROP_DOWN(record.drop_down));
-        std::vector<const char*> texts;
-        for (const std::string& label : labels) texts.push_back(label.c_str());
-        texts.push_back(nullptr);
-        gtk_string_list_splice(GTK_STRING_LIST(model), 0, g_list_model_get_n_items(model), texts.data());
-    } else {
-        for (GtkWidget* button : record.buttons) gtk_box_remove(GTK_BOX(picker), button);
-        record.buttons = add_option_buttons(picker, record, labels);
+void replace_drop_down_options(const PickerRecord& record, const std::vector<std::string>& labels) {
+    GListModel* model = gtk_drop_down_get_model(GTK_DROP_DOWN(record.drop_down));
+    std::vector<const char*> texts;
+    for (const std::string& label : labels) texts.push_back(label.c_str());
+    texts.push_back(nullptr);
+    gtk_string_list_splice(GTK_STRING_LIST(model), 0, g_list_model_get_n_items(model), texts.data());
+}
+
+// Buttons keep their place and group: relabelled, the missing ones
+// appended, the surplus removed.
+void replace_button_options(GtkWidget* box, PickerRecord& record, const std::vector<std::string>& labels) {
+    for (std::size_t index = 0; index < std::min(labels.size(), record.buttons.size()); ++index)
+        set_button_label(record.buttons[index], labels[index]);
+    while (record.buttons.size() > labels.size()) {
+        gtk_box_remove(GTK_BOX(box), record.buttons.back());
+        record.buttons.pop_back();
     }
+    while (record.buttons.size() < labels.size()) append_option_button(box, record, labels[record.buttons.size()]);
+}
+
+// The chosen option stays chosen, or the last one when it is gone; a picker
+// without a choice keeps none.
+void set_options(GtkWidget* picker, PickerRecord& record, const std::vector<std::string>& labels) {
+    const auto chosen = selected_index(record);
+    *record.guard = true;
+    if (record.drop_down) replace_drop_down_options(record, labels);
+    else replace_button_options(picker, record, labels);
     *record.guard = false;
+    if (chosen && !labels.empty()) set_selected(record, std::min<std::uint64_t>(*chosen, labels.size() - 1));
 }
 
 // Runs on an idle turn for a picker that may be gone by then.
@@ -115,7 +145,7 @@ void later_for(GtkWidget* picker, std::function<void(GtkWidget*, PickerRecord&)>
 
 GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
     const auto* props = any_props.get<PickerProps>();
-    if (!props) return wrong_props_label("kuv.picker");
+    if (!props) return placeholder_label("kuv.picker");
     PickerRecord record{node_key, style_of(props->style), {}, std::make_shared<bool>(false), nullptr};
     GtkWidget* picker = nullptr;
     if (record.style == PickerStyle::DropDown) {
@@ -124,7 +154,6 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
         texts.push_back(nullptr);
         picker = gtk_drop_down_new(G_LIST_MODEL(gtk_string_list_new(texts.data())), nullptr);
         record.drop_down = picker;
-        gtk_drop_down_set_selected(GTK_DROP_DOWN(picker), static_cast<guint>(props->selected));
         connect<void(GObject*, GParamSpec*)>(
             picker, "notify::selected", [guard = record.guard, node_key](GObject* object, GParamSpec*) {
                 if (*guard) return;
@@ -138,9 +167,9 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
                              segmented ? 0 : radio_spacing);
         if (segmented) gtk_widget_add_css_class(picker, "linked");
         gtk_widget_set_halign(picker, GTK_ALIGN_START);
-        record.buttons = add_option_buttons(picker, record, props->labels);
-        if (props->selected < record.buttons.size()) set_selected(record, props->selected);
+        for (const std::string& label : props->labels) append_option_button(picker, record, label);
     }
+    set_selected(record, props->selected);
     gtk_widget_set_sensitive(picker, props->enabled);
     picker_records().insert(picker, std::move(record));
     return picker;

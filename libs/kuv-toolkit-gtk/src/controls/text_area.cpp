@@ -126,7 +126,7 @@ void guard_selection(GtkWidget* view, GtkTextBuffer* buffer, const std::shared_p
 
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
     const auto* props = any_props.get<TextAreaProps>();
-    if (!props) return wrong_props_label("kuv.text_area");
+    if (!props) return placeholder_label("kuv.text_area");
 
     GtkWidget* view = gtk_text_view_new();
     GtkTextView* text_view = GTK_TEXT_VIEW(view);

@@ -19,7 +19,9 @@ std::optional<std::vector<ev::TouchPoint>> TouchPoints::update(const TouchChange
                                  entry);
     }
     found->point.position = change.at;
-    found->point.pressure = change.pressure;
+    // Devices report past their range; a reading that is no number counts
+    // as a full press, as for a device without pressure.
+    found->point.pressure = std::isnan(change.pressure) ? 1.0 : std::clamp(change.pressure, 0.0, 1.0);
     found->point.phase = change.phase;
     found->point.pointer_kind = change.kind;
 

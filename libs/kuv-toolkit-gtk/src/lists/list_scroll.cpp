@@ -5,6 +5,8 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/process/ffi_guard.hpp>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -98,6 +100,15 @@ gboolean scroll_step(RowScroll& scroll, GdkFrameClock* clock) {
     return G_SOURCE_REMOVE;
 }
 
+// GTK 4.12 brings a row of a list view into view itself, binding the rows
+// on the way; before it the rows' bounds are worked out here. Flags 0 leave
+// the selection and the focus alone.
+using ListScrollTo = void (*)(GtkListView*, guint, unsigned, void*);
+ListScrollTo toolkit_scroll_to() {
+    static const auto scroll_to = reinterpret_cast<ListScrollTo>(dlsym(RTLD_DEFAULT, "gtk_list_view_scroll_to"));
+    return scroll_to;
+}
+
 gboolean scroll_tick(GtkWidget*, GdkFrameClock* clock, gpointer data) noexcept {
     return process::ffi_guard(G_SOURCE_REMOVE, [&] { return scroll_step(*static_cast<RowScroll*>(data), clock); });
 }
@@ -132,6 +143,13 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListSt
 void scroll_to_row(GtkWidget* outer, std::optional<std::uint64_t> position, RowAlignment alignment, bool animated) {
     const auto state = list_state_for(outer);
     if (!state) return;
+    const guint count = g_list_model_get_n_items(G_LIST_MODEL(state->model.get()));
+    if (const ListScrollTo scroll_to = toolkit_scroll_to();
+        scroll_to && position && *position < count && alignment == RowAlignment::Nearest && !animated) {
+        state->scroll_id = 0;  // a running scroll stops
+        scroll_to(state->list_view, static_cast<guint>(*position), 0, nullptr);
+        return;
+    }
     thread_local std::uint64_t next_id = 0;
     auto* scroll = new RowScroll{state, position, alignment, animated, std::nullopt, std::nullopt, 0, ++next_id};
     state->scroll_id = scroll->id;

@@ -260,8 +260,8 @@ void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) 
 // The list view keeps no options of its own yet.
 void NativeTree::list_set_option(NodeId, std::uint8_t) {}
 
-void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
-                                 std::uint8_t reveal, std::uint8_t animate) {
+void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
+                                 ScrollMotion motion) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
     const std::uint64_t count = entry->second.driver->row_count();
@@ -273,7 +273,33 @@ void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, 
             if (const auto shown = entry->second.rows->display_position(*position)) position = shown;
         }
     }
-    select_list_position(list, position, reveal != 0, animate != 0);
+    select_list_position(list, position, reveal == RowReveal::ScrollIntoView, motion == ScrollMotion::Animated);
+}
+
+bool NativeTree::scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion) {
+    if (edge != ScrollEdge::Top && edge != ScrollEdge::Bottom) return false;
+    GtkWidget* widget = list_widget(list);
+    if (!widget) return false;
+    // An empty list is at both of its edges already.
+    if (m_lists.at(list).driver->row_count() == 0) return true;
+    const std::optional<std::uint64_t> first = 0;
+    lists::scroll_to_row(widget, edge == ScrollEdge::Top ? first : std::nullopt, lists::RowAlignment::Start,
+                         animates(motion));
+    return true;
+}
+
+// The entry is found by the identity the cell was built for.
+bool NativeTree::reveal_list_cell(NodeId cell_root, ScrollMotion motion) {
+    for (auto& [list, entry] : m_lists) {
+        const auto cell = std::ranges::find_if(entry.cells, [&](const auto& held) { return held.second.root == cell_root; });
+        if (cell == entry.cells.end()) continue;
+        GtkWidget* widget = list_widget(list);
+        const auto position = entry_position(*entry.driver, entry.rows.get(), cell->first);
+        if (!widget || !position) return false;
+        lists::scroll_to_row(widget, position, lists::RowAlignment::Nearest, animates(motion));
+        return true;
+    }
+    return false;
 }
 
 CellBinding NativeTree::list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,

@@ -1,9 +1,11 @@
 // Scrolling a node into view and spoken announcements.
+#include "../scroll/scroll_view.hpp"
+
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/tree/scroll_geometry.hpp>
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace kuv::gtk {
@@ -13,35 +15,59 @@ namespace {
 using AnnounceFn = void (*)(GtkAccessible*, const char*, int);
 using ContextFn = GtkATContext* (*)(GtkAccessible*);
 
-// The least scrolling that shows [start, end] on one axis.
-void reveal_on_axis(GtkAdjustment* adjustment, double start, double end) {
-    const double value = gtk_adjustment_get_value(adjustment);
-    const double page = gtk_adjustment_get_page_size(adjustment);
-    double wanted = value + page < end ? end - page : value;
-    wanted = std::min(wanted, start);
-    gtk_adjustment_set_value(adjustment, wanted);
+GtkScrolledWindow* scrolled_window(GtkWidget* widget) {
+    return widget && GTK_IS_SCROLLED_WINDOW(widget) ? GTK_SCROLLED_WINDOW(widget) : nullptr;
 }
 
 } // namespace
 
-// Animated scrolling is not built: the view moves at once either way.
-bool NativeTree::scroll_reveal(NodeId node_id, bool) {
-    if (!live(node_id)) return false;
-    for (std::optional<NodeId> at = parent(node_id); at; at = parent(*at)) {
-        GtkWidget* widget = live(*at)->widget.get();
-        if (!widget || !GTK_IS_SCROLLED_WINDOW(widget)) continue;
-        const auto offset = offset_to_ancestor(node_id, *at);
-        const auto placed = frame(node_id);
-        if (!offset || !placed) return false;
-        auto* scroll = GTK_SCROLLED_WINDOW(widget);
-        reveal_on_axis(gtk_scrolled_window_get_hadjustment(scroll), offset->x, offset->x + placed->width);
-        reveal_on_axis(gtk_scrolled_window_get_vadjustment(scroll), offset->y, offset->y + placed->height);
-        return true;
-    }
-    return false;
+bool NativeTree::animates(ScrollMotion motion) { return motion == ScrollMotion::Animated && !system_reduce_motion(); }
+
+// The view moves at once either way: animating a scroll view is not built,
+// only lists glide.
+bool NativeTree::move_scroll_view(NodeId scroll, const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin) {
+    const Node* node = live(scroll);
+    GtkScrolledWindow* window = node ? scrolled_window(node->widget.get()) : nullptr;
+    const auto extent = scroll_extent(m_nodes, scroll);
+    if (!window || !extent) return false;
+    show_viewport_origin(window, origin(*extent, viewport_origin(window)), extent->content, extent->viewport);
+    return true;
 }
 
-bool NativeTree::scroll_to(NodeId, AnyValue, bool) { return false; }
+bool NativeTree::scroll_reveal(NodeId node_id, ScrollMotion motion) {
+    const Node* node = live(node_id);
+    if (!node || !node->frame) return false;
+    NodeId top = node_id;
+    for (std::optional<NodeId> at = parent(node_id); at; at = parent(*at)) {
+        top = *at;
+        if (live(*at)->kind != "kuv.scroll") continue;
+        const auto offset = offset_to_ancestor(node_id, *at);
+        if (!offset) return false;
+        const Rect shown{offset->x, offset->y, node->frame->width, node->frame->height};
+        return move_scroll_view(*at, [&](const ScrollExtent& extent, ev::Point current) {
+            return revealing_origin(shown, extent, current);
+        });
+    }
+    return reveal_list_cell(top, motion);
+}
+
+bool NativeTree::scroll_to(NodeId node_id, const ScrollTarget& target, ScrollMotion motion) {
+    if (const auto* reveal = std::get_if<RevealElement>(&target)) {
+        const auto found = find_by_element_id(reveal->element_id);
+        return found && scroll_reveal(*found, motion);
+    }
+    const Node* node = live(node_id);
+    if (!node) return false;
+    if (m_lists.contains(node_id)) {
+        const auto* edge = std::get_if<ScrollEdge>(&target);
+        return edge && scroll_list_to_edge(node_id, *edge, motion);
+    }
+    if (node->kind != "kuv.scroll") return false;
+    const bool rtl = is_rtl_at(node_id);
+    return move_scroll_view(node_id, [&](const ScrollExtent& extent, ev::Point current) {
+        return target_origin(target, extent, current, rtl);
+    });
+}
 
 // Only an AT-SPI context has someone to speak to; GTK before 4.14 has no
 // announcements at all.

@@ -10,6 +10,7 @@
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
 #include "../nav/arranging_kinds.hpp"
+#include "../scroll/scroll_view.hpp"
 #include "../text/label_text.hpp"
 #include "../theme/surface_css.hpp"
 
@@ -31,7 +32,6 @@ namespace {
 // come back as a user event.
 thread_local bool t_programmatic = false;
 
-constexpr const char* content_key = "kuv-content";
 // Marks a slider whose piece gave bounds that make no range.
 constexpr const char* unusable_range_key = "kuv-unusable-range";
 
@@ -78,23 +78,6 @@ GtkWidget* new_slider(std::uint64_t node_key, const AnyValue& props) {
     return slider;
 }
 
-// Children of a scroll view are laid out by the framework inside it.
-GtkWidget* new_scroll() {
-    GtkWidget* scroll = gtk_scrolled_window_new();
-    gtk_widget_add_css_class(scroll, "kuv-scroll");
-    GtkWidget* content = gtk_fixed_new();
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll), content);
-    g_object_set_data(G_OBJECT(scroll), content_key, content);
-    return scroll;
-}
-
-GtkWidget* new_placeholder(std::string_view kind) {
-    GtkWidget* label = gtk_label_new(std::string(kind).c_str());
-    gtk_widget_add_css_class(label, "kuv-placeholder");
-    gtk_widget_add_css_class(label, "dim-label");
-    return label;
-}
-
 } // namespace
 
 GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kind, const AnyValue& props,
@@ -127,8 +110,8 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     case PieceKind::text_field: return build_text_field(node_key, props);
     case PieceKind::text_area: return build_text_area(node_key, props);
     case PieceKind::picker: return build_picker(props, node_key);
-    case PieceKind::divider: return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
-    case PieceKind::scroll: return new_scroll();
+    case PieceKind::divider: return build_divider(props);
+    case PieceKind::scroll: return build_scroll(props, node_key);
     case PieceKind::image: {
         const auto* image = props.get<ImageProps>();
         return images::new_picture(image ? *image : ImageProps{});
@@ -148,13 +131,13 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
         const auto* item = props.get<ListItemProps>();
         return lists::new_list_item_row(item ? *item : ListItemProps{});
     }
-    default: return new_placeholder(kind);
+    default: return placeholder_label(kind);
     }
 }
 
 GtkWidget* child_host(GtkWidget* widget) {
     if (nav::is_arrangement(widget)) return widget;
-    if (auto* content = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), content_key))) return content;
+    if (GtkWidget* content = scroll_content_host(widget)) return content;
     if (GTK_IS_FIXED(widget) || GTK_IS_BUTTON(widget) || cell::is_cell(widget)) return widget;
     return nullptr;
 }

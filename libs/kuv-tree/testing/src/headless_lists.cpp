@@ -250,11 +250,23 @@ void HeadlessTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows
 
 void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
 
-void HeadlessTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t, std::uint8_t,
-                                   std::uint8_t) {
+// As the native list: the row clamped to the last, selected, and shown at
+// its display position only when asked to.
+void HeadlessTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
+                                   RowReveal reveal, ScrollMotion) {
     note("list_select_row");
     ListSim* sim = list_sim(list);
-    if (sim && row) sim->revealed.push_back(*row);
+    if (!sim) return;
+    const std::uint64_t count = sim->driver->row_count();
+    if (count == 0) return;
+    if (!row) {
+        sim->selected.clear();
+        return;
+    }
+    const std::uint64_t chosen = std::min(index, count - 1);
+    sim->selected = {chosen};
+    const std::uint64_t position = sim->rows ? sim->rows->display_position(chosen).value_or(chosen) : chosen;
+    if (reveal == RowReveal::ScrollIntoView) sim->revealed.push_back(position);
 }
 
 } // namespace kuv::testing

@@ -165,10 +165,6 @@ bool HeadlessTree::toggle_visible(NodeId node_id) {
     return found->visible;
 }
 
-bool HeadlessTree::scroll_to(NodeId, AnyValue, bool) { note("scroll_to"); return false; }
-
-bool HeadlessTree::scroll_reveal(NodeId, bool) { note("scroll_reveal"); return false; }
-
 void HeadlessTree::watch_edge_overshoot(NodeId, NodeId) { note("watch_edge_overshoot"); }
 
 bool HeadlessTree::toggle_sidebar(NodeId) { note("toggle_sidebar"); return false; }

@@ -14,6 +14,7 @@
 #include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/accessibility.hpp>
+#include <kuv/spec/scroll_target.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -82,8 +83,12 @@ public:
     virtual void mark_tweaked(NodeId node) = 0;
     virtual void set_visible(NodeId node, bool visible) = 0;
     virtual bool toggle_visible(NodeId node) = 0;  // the new visibility
-    virtual bool scroll_to(NodeId node, AnyValue target, bool animated) = 0;
-    virtual bool scroll_reveal(NodeId node, bool animated) = 0;
+    // False when the node cannot go there: no scroll view, an unknown
+    // element, a target its kind does not take.
+    virtual bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion) = 0;
+    // Scrolls the nearest scroll view above the node, or the list whose
+    // cell holds it, until the node is in view.
+    virtual bool scroll_reveal(NodeId node, ScrollMotion motion) = 0;
     virtual void watch_edge_overshoot(NodeId node, NodeId notify) = 0;
     virtual bool toggle_sidebar(NodeId node) = 0;
 

@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace kuv::tree {
@@ -32,14 +31,6 @@ struct TextFieldText {
     std::string text;
     bool flag = false;
 };
-
-// Where automation asks a node's scroll view to go (`scroll_to`'s target):
-// one of its edges, or an offset.
-enum class ScrollEdge : std::uint8_t { Top = 0, Bottom = 1, Leading = 2, Trailing = 3 };
-struct ScrollOffset {
-    double x = 0, y = 0;
-};
-using ScrollTarget = std::variant<ScrollEdge, ScrollOffset>;
 
 // Structure and queries
 void append_child(NodeId parent, NodeId child);
@@ -93,7 +84,7 @@ void set_input_value(NodeId node, std::string text);
 void set_selected_index(NodeId node, std::optional<std::uint64_t> index);
 void mark_tweaked(NodeId node);
 void enable_gesture(NodeId node);  // the tap
-bool scroll_to(NodeId node, AnyValue target);
+bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion = ScrollMotion::Animated);
 void set_focused(NodeId node);
 void set_secure(NodeId node, AnyValue entry_options);
 void copy_layout_flag(NodeId target, NodeId source);

@@ -121,4 +121,9 @@ void insert(NodeId list, const std::shared_ptr<ListRows>& rows);
 
 } // namespace list_registry
 
+// The display position of the entry whose cell was built for `identity`
+// (with `rows`, the list's display index, when it has one); none when the
+// list shows no such entry now.
+std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* rows, std::uint64_t identity);
+
 } // namespace kuv

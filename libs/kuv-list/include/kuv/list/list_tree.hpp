@@ -12,6 +12,7 @@
 #include <kuv/list/outline_driver.hpp>
 #include <kuv/list/row_diff.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/spec/scroll_target.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,10 @@ enum class CellKind : std::uint8_t {
     Row = 5,
     SectionHeader = 6,
 };
+
+// What selecting a row does beside selecting it; the numbers are the option
+// byte that list requests carry.
+enum class RowReveal : std::uint8_t { SelectOnly = 0, ScrollIntoView = 1 };
 
 // The tree's answer for a cell to be shown: the cell's rebinding when it
 // shows content already (present but empty for content that never rebinds),
@@ -67,8 +72,10 @@ public:
     virtual void list_apply_row_changes(NodeId list, std::vector<Splice> splices) = 0;
     virtual void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) = 0;
     virtual void list_set_option(NodeId list, std::uint8_t option) = 0;
-    virtual void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
-                                 std::uint8_t first_option, std::uint8_t second_option) = 0;
+    // Selects the row, clamped to the last one (none clears the selection);
+    // nothing for a list without rows.
+    virtual void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
+                                 ScrollMotion motion) = 0;
 
     // The cells of a list, keyed by the identity they were built for; `value`
     // is the row index or first row a cell shows.

@@ -37,8 +37,8 @@ void list_apply_rows(NodeId list, std::vector<Splice> splices);
 void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
 void list_reload(NodeId list);
 void list_set_option(NodeId list, std::uint8_t option);
-void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint8_t first_option = 0,
-                     std::uint8_t second_option = 0);
+void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal reveal = RowReveal::SelectOnly,
+                     ScrollMotion motion = ScrollMotion::Instant);
 std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);
 void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);
 void outline_send_rows(NodeId outline, AnyValue rows);

@@ -14,6 +14,7 @@
 #include <kuv/pieces/settable_piece.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/pieces/sources.hpp>
+#include <kuv/spec/scroll_target.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -25,19 +26,6 @@
 namespace kuv {
 
 enum class ScrollAxis : std::uint8_t { Vertical = 0, Horizontal = 1 };
-enum class ScrollEdge : std::uint8_t { Top, Bottom, Leading, Trailing };
-struct ScrollPoint {
-    double x = 0, y = 0;
-    friend bool operator==(const ScrollPoint&, const ScrollPoint&) = default;
-};
-// A descendant to reveal, by its element identifier.
-struct RevealElement {
-    std::string element_id;
-    friend bool operator==(const RevealElement&, const RevealElement&) = default;
-};
-// What `tree::scroll_to` receives.
-using ScrollTarget = std::variant<ScrollEdge, ScrollPoint, RevealElement>;
-
 using ValueRange = std::pair<double, double>;  // minimum, maximum
 
 // The props record of a "kuv.scroll" node. The passed-through bytes and the
@@ -52,11 +40,14 @@ struct ScrollProps {
     bool report_phases = false;
     std::uint8_t second_byte = 2;
     bool keyboard_dismissal = false;
+    // The renderer delivers `ev::ScrollValue`, the viewport's offset along
+    // its axis, and takes `ScrollValueUpdate`s.
+    bool report_value = false;
     friend bool operator==(const ScrollProps&, const ScrollProps&) = default;
 };
 
-// A scroll value the application set; `reported` when the viewport itself
-// reported it last.
+// A scroll value (the offset along the axis) the application set;
+// `reported` when the viewport itself reported it last.
 struct ScrollValueUpdate {
     double value = 0;
     bool reported = false;

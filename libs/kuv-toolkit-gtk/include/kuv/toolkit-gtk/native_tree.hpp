@@ -23,10 +23,12 @@
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/tree/node_slots.hpp>
+#include <kuv/tree/scroll_geometry.hpp>
 #include <kuv/tree/tree.hpp>
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,8 +97,8 @@ public:
     void mark_tweaked(NodeId node) override;
     void set_visible(NodeId node, bool visible) override;
     bool toggle_visible(NodeId node) override;
-    bool scroll_to(NodeId node, AnyValue target, bool animated) override;
-    bool scroll_reveal(NodeId node, bool animated) override;
+    bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion) override;
+    bool scroll_reveal(NodeId node, ScrollMotion motion) override;
     void watch_edge_overshoot(NodeId node, NodeId notify) override;
     bool toggle_sidebar(NodeId node) override;
     std::size_t child_count(NodeId node) override;
@@ -184,8 +186,8 @@ public:
     void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
     void list_set_option(NodeId list, std::uint8_t option) override;
-    void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
-                         std::uint8_t first_option, std::uint8_t second_option) override;
+    void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
+                         ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
                           std::uint64_t value) override;
     void list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,
@@ -343,6 +345,16 @@ private:
     double measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width);
     void apply_empty_rule(NodeId list, ListEntry& entry);
     void select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated);
+    // Shows the list's first or last entry; the selection stays.
+    bool scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion);
+    // Shows the entry whose cell has this root, in the list that holds it.
+    bool reveal_list_cell(NodeId cell_root, ScrollMotion motion);
+
+    // Scrolling (native_scrolling.cpp).
+    bool animates(ScrollMotion motion);
+    // Moves a scroll node's viewport to the origin worked out from its extent
+    // and where it shows now; false without a placed scroll view.
+    bool move_scroll_view(NodeId scroll, const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin);
     void park_element_ids(NodeId root);
     void restore_element_ids(NodeId root);
     // Cells whose content changed are laid out again within their rows.

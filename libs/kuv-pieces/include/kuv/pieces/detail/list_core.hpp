@@ -6,6 +6,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/list/list_driver.hpp>
+#include <kuv/list/list_tree.hpp>
 #include <kuv/pieces/collection_builders.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -80,7 +81,8 @@ struct ListParts {
     struct ScrollRequest {
         struct Target {
             std::uint64_t row = 0;
-            std::uint8_t first_option = 0, second_option = 0;
+            RowReveal reveal = RowReveal::ScrollIntoView;
+            ScrollMotion motion = ScrollMotion::Instant;
             friend bool operator==(const Target&, const Target&) = default;
         };
         std::function<std::optional<Target>()> request;

@@ -63,6 +63,8 @@ public:
         Size natural;  // what `Subview::intrinsic_size` answers for the node
         // None for the kinds whose widgets the headless tree does not read.
         std::optional<ShownControl> control;
+        // Where a scroll view's viewport shows its content from.
+        ev::Point scroll_origin;
     };
 
     // Everything a test inspects after the tree was handed to the framework.
@@ -135,10 +137,11 @@ public:
         std::vector<std::uint64_t> measured_cells;
         // Cells whose measured size came back (the sized builder).
         std::vector<std::uint64_t> sized_cells;
-        // The selected rows the list was last given, and the rows it was
-        // asked to scroll into view, in order.
+        // The selected rows the list was last given; the display positions
+        // it scrolled into view and the edges it scrolled to, in order.
         std::vector<std::uint64_t> selected;
         std::vector<std::uint64_t> revealed;
+        std::vector<ScrollEdge> edges;
     };
     struct OutlineSim {
         std::shared_ptr<OutlineDriver> driver;
@@ -206,8 +209,8 @@ public:
     void mark_tweaked(NodeId node) override;
     void set_visible(NodeId node, bool visible) override;
     bool toggle_visible(NodeId node) override;
-    bool scroll_to(NodeId node, AnyValue target, bool animated) override;
-    bool scroll_reveal(NodeId node, bool animated) override;
+    bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion) override;
+    bool scroll_reveal(NodeId node, ScrollMotion motion) override;
     void watch_edge_overshoot(NodeId node, NodeId notify) override;
     bool toggle_sidebar(NodeId node) override;
     std::size_t child_count(NodeId node) override;
@@ -298,8 +301,8 @@ public:
     void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
     void list_set_option(NodeId list, std::uint8_t option) override;
-    void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,
-                         std::uint8_t first_option, std::uint8_t second_option) override;
+    void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
+                         ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
                           std::uint64_t value) override;
     void list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,

@@ -1,0 +1,83 @@
+#include "scroll_view.hpp"
+
+#include <kuv/pieces/scroll.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/scrolling.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
+
+#include <algorithm>
+
+namespace kuv::gtk {
+namespace {
+
+constexpr const char* content_key = "kuv-scroll-content";
+
+// Hidden indicators: still scrollable by wheel, touch and keys, without bars.
+GtkPolicyType moving_policy(const ScrollProps& props) {
+    return props.indicators_hidden ? GTK_POLICY_EXTERNAL : GTK_POLICY_AUTOMATIC;
+}
+
+GtkAdjustment* axis_adjustment(GtkScrolledWindow* scroll) {
+    GtkPolicyType horizontal{}, vertical{};
+    gtk_scrolled_window_get_policy(scroll, &horizontal, &vertical);
+    return horizontal == GTK_POLICY_NEVER ? gtk_scrolled_window_get_vadjustment(scroll)
+                                          : gtk_scrolled_window_get_hadjustment(scroll);
+}
+
+void report_values(GtkScrolledWindow* scroll, std::uint64_t node_key) {
+    connect<void(GtkAdjustment*)>(axis_adjustment(scroll), "value-changed", [node_key](GtkAdjustment* moved) {
+        deliver_event(node_key, ev::ScrollValue{gtk_adjustment_get_value(moved)});
+    });
+}
+
+void move_adjustment(GtkAdjustment* adjustment, double value, double content, double viewport) {
+    const double page = gtk_adjustment_get_page_size(adjustment) > 0 ? gtk_adjustment_get_page_size(adjustment) : viewport;
+    const double upper = std::max(gtk_adjustment_get_upper(adjustment), content);
+    if (upper != gtk_adjustment_get_upper(adjustment) || page != gtk_adjustment_get_page_size(adjustment)) {
+        gtk_adjustment_configure(adjustment, gtk_adjustment_get_value(adjustment), gtk_adjustment_get_lower(adjustment),
+                                 upper, gtk_adjustment_get_step_increment(adjustment),
+                                 gtk_adjustment_get_page_increment(adjustment), page);
+    }
+    gtk_adjustment_set_value(adjustment, value);
+}
+
+} // namespace
+
+GtkWidget* build_scroll(const AnyValue& any_props, std::uint64_t node_key) {
+    const auto* given = any_props.get<ScrollProps>();
+    const ScrollProps props = given ? *given : ScrollProps{};
+    GtkWidget* scroll = gtk_scrolled_window_new();
+    auto* scrolled = GTK_SCROLLED_WINDOW(scroll);
+    if (props.axis == ScrollAxis::Horizontal) gtk_scrolled_window_set_policy(scrolled, moving_policy(props), GTK_POLICY_NEVER);
+    else gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, moving_policy(props));
+    gtk_widget_add_css_class(scroll, "kuv-scroll");
+    GtkWidget* content = gtk_fixed_new();
+    gtk_scrolled_window_set_child(scrolled, content);
+    g_object_set_data(G_OBJECT(scroll), content_key, content);
+    if (props.report_offsets) attach_scroll_offset(scroll, node_key);
+    if (props.report_phases) attach_kinetic_scroll(scroll, node_key);
+    if (props.report_value) report_values(scrolled, node_key);
+    return scroll;
+}
+
+bool apply_scroll_value(GtkWidget* scroll, double value) {
+    if (!GTK_IS_SCROLLED_WINDOW(scroll) || !scroll_content_host(scroll)) return false;
+    gtk_adjustment_set_value(axis_adjustment(GTK_SCROLLED_WINDOW(scroll)), value);
+    return true;
+}
+
+GtkWidget* scroll_content_host(GtkWidget* scroll) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(scroll), content_key));
+}
+
+ev::Point viewport_origin(GtkScrolledWindow* scroll) {
+    return {gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(scroll)),
+            gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scroll))};
+}
+
+void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport) {
+    move_adjustment(gtk_scrolled_window_get_hadjustment(scroll), origin.x, content.width, viewport.width);
+    move_adjustment(gtk_scrolled_window_get_vadjustment(scroll), origin.y, content.height, viewport.height);
+}
+
+} // namespace kuv::gtk

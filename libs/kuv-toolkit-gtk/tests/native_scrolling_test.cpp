@@ -1,0 +1,213 @@
+// Scroll views over real widgets: what the props make of the scrolled
+// window, and where each scroll target leaves its adjustments, checked
+// against the headless tree given the same frames.
+#include "app_fixture.hpp"
+#include "native_tree_fixture.hpp"
+
+#include <kuv/pieces/scroll.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace native_scrolling_test {
+
+using kuv::NodeId;
+using kuv::ScrollEdge;
+using kuv::ScrollOffset;
+using kuv::ScrollTarget;
+using kuv::RevealElement;
+using kuv::ev::Point;
+using kuv::gtk::testing::ViewportDelegate;
+
+constexpr double content_height = 800;
+constexpr double far_row_y = 700;
+constexpr double row_height = 20;
+
+// Tall content with one row near its end and one near its start.
+class ContentDelegate final : public kuv::LayoutDelegate {
+public:
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), content_height};
+    }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect bounds) const override {
+        double y = far_row_y;
+        for (NodeId child : children) {
+            subviews.place(child, {0, y, bounds.width, row_height});
+            y = 10;
+        }
+    }
+};
+
+struct TargetCase {
+    const char* name;
+    ScrollTarget target;
+    Point origin;
+};
+
+// In order: each case starts where the one before left the view. The view
+// is 320 by 200 over content 800 high, so it goes down at most 600.
+const std::vector<TargetCase> target_cases{
+    {"bottom", ScrollEdge::Bottom, {0, 600}},
+    {"top", ScrollEdge::Top, {0, 0}},
+    {"offset", ScrollOffset{0, 120}, {0, 120}},
+    {"trailing keeps the vertical place", ScrollEdge::Trailing, {0, 120}},
+    {"offset past the end", ScrollOffset{40, 5000}, {0, 600}},
+    {"offset before the start", ScrollOffset{-5, -5}, {0, 0}},
+    {"the far row", RevealElement{"far-row"}, {0, far_row_y + row_height - 200}},
+    {"the near row, just enough", RevealElement{"near-row"}, {0, 10}},
+    {"no such element", RevealElement{"nowhere"}, {0, 10}},
+};
+
+class ScrollViews : public kuv::gtk::testing::NativeTreeTest {
+protected:
+    struct Built {
+        NodeId scroll, content;
+    };
+
+    Built build(kuv::ScrollProps props = {}) {
+        const NodeId scroll = tree->create_node("kuv.scroll", kuv::AnyValue::make<kuv::ScrollProps>(props),
+                                                std::make_shared<ViewportDelegate>(), {}, true, false, owner);
+        const NodeId content = node("kuv.container", true, std::make_shared<ContentDelegate>());
+        tree->append_child(root, scroll);
+        tree->append_child(scroll, content);
+        for (const char* id : {"far-row", "near-row"}) {
+            const NodeId row = node("kuv.label");
+            tree->append_child(content, row);
+            tree->set_element_id(row, id);
+        }
+        tree->layout_if_needed();
+        return {scroll, content};
+    }
+    GtkScrolledWindow* scrolled(NodeId scroll) { return GTK_SCROLLED_WINDOW(widget_of(scroll)); }
+    Point shown(NodeId scroll) {
+        return {gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(scrolled(scroll))),
+                gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scrolled(scroll)))};
+    }
+};
+
+// The headless tree with the frames the native layout gave.
+struct HeadlessScroll {
+    kuv::testing::HeadlessTree tree;
+    kuv::Owner owner = kuv::create_owner();
+    NodeId scroll;
+
+    HeadlessScroll() {
+        const NodeId window = tree.add_root_window(320, 200);
+        scroll = add(window, "kuv.scroll", {0, 0, 320, 200});
+        const NodeId content = add(scroll, "kuv.container", {0, 0, 320, content_height});
+        tree.set_element_id(add(content, "kuv.label", {0, far_row_y, 320, row_height}), "far-row");
+        tree.set_element_id(add(content, "kuv.label", {0, 10, 320, row_height}), "near-row");
+    }
+    ~HeadlessScroll() { kuv::dispose_owner(owner); }
+
+    NodeId add(NodeId parent, const char* kind, kuv::Rect frame) {
+        const NodeId made = tree.create_node(kind, {}, nullptr, {}, true, false, owner);
+        tree.append_child(parent, made);
+        tree.set_frame(made, frame);
+        return made;
+    }
+    Point shown() const { return tree.node(scroll)->scroll_origin; }
+};
+
+TEST_F(ScrollViews, EachTargetLeavesTheViewWhereTheHeadlessTreeSaysAndNowhereElse) {
+    const Built built = build();
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scrolled(built.scroll));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
+    HeadlessScroll headless;
+    for (const TargetCase& c : target_cases) {
+        SCOPED_TRACE(c.name);
+        const bool known = !std::holds_alternative<RevealElement>(c.target) ||
+                           std::get<RevealElement>(c.target).element_id != "nowhere";
+        EXPECT_EQ(tree->scroll_to(built.scroll, c.target, kuv::ScrollMotion::Instant), known);
+        EXPECT_EQ(headless.tree.scroll_to(headless.scroll, c.target, kuv::ScrollMotion::Instant), known);
+        EXPECT_EQ(shown(built.scroll), c.origin);
+        EXPECT_EQ(headless.shown(), c.origin);
+    }
+    EXPECT_FALSE(tree->scroll_to(built.content, ScrollEdge::Bottom, kuv::ScrollMotion::Instant))
+        << "a container is no scroll view";
+    EXPECT_FALSE(headless.tree.scroll_to(headless.tree.node(headless.scroll)->children.front(), ScrollEdge::Bottom,
+                                         kuv::ScrollMotion::Instant));
+}
+
+TEST_F(ScrollViews, ARequestBeforeTheFirstFrameStillLands) {
+    const Built built = build();
+    EXPECT_TRUE(tree->scroll_to(built.scroll, ScrollEdge::Bottom, kuv::ScrollMotion::Instant));
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scrolled(built.scroll));
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+        return gtk_adjustment_get_page_size(vertical) > 0 && gtk_adjustment_get_value(vertical) == content_height - 200;
+    }));
+}
+
+TEST_F(ScrollViews, PropsChooseTheAxisTheBarsAndTheOffsetReports) {
+    struct PropsCase {
+        const char* name;
+        kuv::ScrollProps props;
+        GtkPolicyType horizontal, vertical;
+        bool reports;
+    };
+    kuv::ScrollProps sideways;
+    sideways.axis = kuv::ScrollAxis::Horizontal;
+    kuv::ScrollProps bare;
+    bare.indicators_hidden = true;
+    kuv::ScrollProps reporting;
+    reporting.report_offsets = true;
+    const std::vector<PropsCase> cases{
+        {"vertical", {}, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC, false},
+        {"horizontal", sideways, GTK_POLICY_AUTOMATIC, GTK_POLICY_NEVER, false},
+        {"without bars", bare, GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL, false},
+        {"reporting", reporting, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC, true},
+    };
+    kuv::gtk::testing::EventRecorder recorder;
+    show();
+    for (const PropsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeId scroll = build(c.props).scroll;
+        GtkPolicyType horizontal{}, vertical{};
+        gtk_scrolled_window_get_policy(scrolled(scroll), &horizontal, &vertical);
+        EXPECT_EQ(horizontal, c.horizontal);
+        EXPECT_EQ(vertical, c.vertical);
+        EXPECT_TRUE(gtk_widget_has_css_class(widget_of(scroll), "kuv-scroll"));
+
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_mapped(widget_of(scroll)); }));
+        recorder.events.clear();
+        const Point wanted{0, 50};
+        EXPECT_TRUE(tree->scroll_to(scroll, ScrollOffset{0, 50}, kuv::ScrollMotion::Instant));
+        EXPECT_EQ(shown(scroll), wanted);
+        // A report comes with the frame after the move.
+        bool framed = false;
+        kuv::gtk::on_next_frame(widget_of(scroll), [&](double) { framed = true; });
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return framed; }));
+        const auto reports = recorder.of<kuv::ev::ScrollOffsetChanged>();
+        ASSERT_EQ(reports.size(), c.reports ? 1u : 0u);
+        if (c.reports) {
+            EXPECT_EQ(reports.front().first, scroll.packed());
+            EXPECT_EQ(reports.front().second.offset, wanted);
+        }
+        tree->detach(scroll);
+    }
+}
+
+TEST_F(ScrollViews, AScrollValueGoesBothWaysAlongTheAxis) {
+    kuv::ScrollProps valued;
+    valued.report_value = true;
+    const Built built = build(valued);
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scrolled(built.scroll));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
+    kuv::gtk::testing::EventRecorder recorder;
+
+    tree->apply_modifier(built.scroll, kuv::AnyValue::make<kuv::ScrollValueUpdate>(kuv::ScrollValueUpdate{120, false}), false);
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 120);
+    gtk_adjustment_set_value(vertical, 300);  // as the user's wheel moves it
+    using Reported = std::vector<std::pair<std::uint64_t, kuv::ev::ScrollValue>>;
+    EXPECT_EQ(recorder.of<kuv::ev::ScrollValue>(),
+              (Reported{{built.scroll.packed(), {120}}, {built.scroll.packed(), {300}}}));
+}
+
+} // namespace native_scrolling_test

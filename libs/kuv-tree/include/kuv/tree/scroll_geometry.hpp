@@ -1,0 +1,35 @@
+// Where a scroll view's viewport goes, worked out the same way by every
+// tree: the node's frame is the viewport, its children's frames make up
+// the content, and the viewport never leaves the content.
+//
+//   const ScrollExtent extent = scroll_extent(nodes, scroll_node);
+//   const ev::Point origin = target_origin(ScrollTarget{ScrollEdge::Bottom}, *extent, current, false);
+#pragma once
+
+#include <kuv/core/event.hpp>
+#include <kuv/core/tree_types.hpp>
+#include <kuv/spec/scroll_target.hpp>
+#include <kuv/tree/node_slots.hpp>
+
+#include <optional>
+
+namespace kuv {
+
+struct ScrollExtent {
+    Size viewport;
+    Size content;
+};
+
+// None for a node that was never placed.
+std::optional<ScrollExtent> scroll_extent(const NodeSlots& nodes, NodeId scroll);
+
+// The viewport origin for an edge or an offset. An edge moves only along
+// its own axis; leading and trailing follow the direction. A reveal names
+// no place of its own (see `revealing_origin`): the origin stays.
+ev::Point target_origin(const ScrollTarget& target, const ScrollExtent& extent, ev::Point current, bool rtl);
+
+// The least move from `current` that brings the rectangle, in content
+// coordinates, into view; its start wins when it is larger than the view.
+ev::Point revealing_origin(Rect shown, const ScrollExtent& extent, ev::Point current);
+
+} // namespace kuv

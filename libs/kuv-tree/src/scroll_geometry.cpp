@@ -1,0 +1,64 @@
+#include <kuv/tree/scroll_geometry.hpp>
+
+#include <kuv/base/overloaded.hpp>
+
+#include <algorithm>
+
+namespace kuv {
+namespace {
+
+double furthest(double content, double viewport) { return std::max(content - viewport, 0.0); }
+
+double clamped(double value, double content, double viewport) {
+    return std::clamp(value, 0.0, furthest(content, viewport));
+}
+
+double revealing(double value, double start, double end, double content, double viewport) {
+    double wanted = value + viewport < end ? end - viewport : value;
+    wanted = std::min(wanted, start);
+    return clamped(wanted, content, viewport);
+}
+
+} // namespace
+
+std::optional<ScrollExtent> scroll_extent(const NodeSlots& nodes, NodeId scroll) {
+    const NodeRecord* node = nodes.find(scroll);
+    if (!node || !node->frame) return std::nullopt;
+    ScrollExtent extent{{node->frame->width, node->frame->height}, {}};
+    for (NodeId child : node->children) {
+        const NodeRecord* placed = nodes.find(child);
+        if (!placed || !placed->frame) continue;
+        extent.content.width = std::max(extent.content.width, placed->frame->x + placed->frame->width);
+        extent.content.height = std::max(extent.content.height, placed->frame->y + placed->frame->height);
+    }
+    return extent;
+}
+
+ev::Point target_origin(const ScrollTarget& target, const ScrollExtent& extent, ev::Point current, bool rtl) {
+    const double right = furthest(extent.content.width, extent.viewport.width);
+    const double bottom = furthest(extent.content.height, extent.viewport.height);
+    return std::visit(Overloaded{
+                          [&](ScrollEdge edge) {
+                              switch (edge) {
+                              case ScrollEdge::Top: return ev::Point{current.x, 0};
+                              case ScrollEdge::Bottom: return ev::Point{current.x, bottom};
+                              case ScrollEdge::Leading: return ev::Point{rtl ? right : 0, current.y};
+                              case ScrollEdge::Trailing: return ev::Point{rtl ? 0 : right, current.y};
+                              }
+                              return current;
+                          },
+                          [&](ScrollOffset offset) {
+                              return ev::Point{clamped(offset.x, extent.content.width, extent.viewport.width),
+                                               clamped(offset.y, extent.content.height, extent.viewport.height)};
+                          },
+                          [&](const RevealElement&) { return current; },
+                      },
+                      target);
+}
+
+ev::Point revealing_origin(Rect shown, const ScrollExtent& extent, ev::Point current) {
+    return {revealing(current.x, shown.x, shown.x + shown.width, extent.content.width, extent.viewport.width),
+            revealing(current.y, shown.y, shown.y + shown.height, extent.content.height, extent.viewport.height)};
+}
+
+} // namespace kuv
