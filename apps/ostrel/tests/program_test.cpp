@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 using kuv::gtk::testing::X11Window;
 using kuv::testing::ChildProcess;
 using ostrel::testing::Program;
+using kuv::script::Json;
 
 constexpr const char* kExitReport = "INFO  kuv_core::lifecycle: Clean exit for Ostrel v1.0.2";
 
@@ -372,6 +373,47 @@ TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) 
     EXPECT_NE(stored.find("\"kind\":\"note\""), std::string::npos) << stored;
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
+}
+
+// Whether the element identifier is gone within the time a loaded machine needs.
+bool await_unmounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+        if (!is_mounted(driver, id)) return true;
+    return false;
+}
+
+// Keys typed into the window's search field, as a user does: Ctrl+A selects
+// its text (the Edit menu's Select All shares the shortcut) so the next key
+// replaces it, and Escape empties it. The one task's row shows whether the
+// search matches it.
+TEST_F(PlannerProgramTest, PrimaryASelectsTheSearchTextAndEscapeClearsIt) {
+    Program program = start();
+    const auto windows = program.await_windows(own_display);
+    ASSERT_EQ(windows.size(), 1u);
+    kuv::script::testing::ScriptDriver driver(port);
+    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    for (const Json& step : {Json{{"op", "input"}, {"id", "quick_capture"}, {"text", "Buy milk"}},
+                             Json{{"op", "submit"}, {"id", "quick_capture"}}})
+        ASSERT_EQ(driver.ask(step, kToken)["ok"], true) << step.dump();
+    ASSERT_TRUE(await_mounted(driver, "row_done"));
+
+    kuv::gtk::testing::X11Input input(screen.name());
+    input.focus(windows[0].id);
+    input.press_keys({"Control_L", "f"});
+    for (const char* key : {"z", "z"}) input.press_keys({key});
+    ASSERT_TRUE(await_unmounted(driver, "row_done")) << "the search \"zz\" hides the task";
+    input.press_keys({"Control_L", "a"});
+    for (const char* key : {"m", "i", "l", "k"}) input.press_keys({key});
+    EXPECT_TRUE(await_mounted(driver, "row_done")) << "\"milk\" replaced the selected \"zz\"";
+
+    for (const char* key : {"z", "z"}) input.press_keys({key});
+    ASSERT_TRUE(await_unmounted(driver, "row_done"));
+    input.press_keys({"Escape"});
+    EXPECT_TRUE(await_mounted(driver, "row_done")) << "Escape emptied the search";
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
 }
 
 // The program's window with the title, once it is viewable; none when it did

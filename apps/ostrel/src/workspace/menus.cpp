@@ -1,5 +1,5 @@
 // The planner's File and Edit menus with their shortcuts; Preferences opens
-// the settings installed before the menus.
+// the settings installed before the menus. The framework adds View and Help.
 #include <ostrel/views/workspace.hpp>
 #include "views/message_text.hpp"
 
@@ -24,9 +24,13 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
                               PieceMenuItem::command(message_text("new_note"), create(DocumentKind::Note))
                                   .shortcut("n", true, true),
                               PieceMenuItem::standard_command(MenuRole::Preferences),
-                              PieceMenuItem::standard_command(MenuRole::Close)}),
+                              PieceMenuItem::standard_command(MenuRole::Close),
+                              PieceMenuItem::standard_command(MenuRole::Quit)}),
         PieceMenuItem::group(message_text("menu_edit"),
-                             {PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); }).shortcut("f", true),
+                             {PieceMenuItem::standard_command(MenuRole::Undo),
+                              PieceMenuItem::standard_command(MenuRole::Redo),
+                              PieceMenuItem::separator(),
+                              PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); }).shortcut("f", true),
                               PieceMenuItem::standard_command(MenuRole::Cut),
                               PieceMenuItem::standard_command(MenuRole::Copy),
                               PieceMenuItem::standard_command(MenuRole::Paste),

@@ -2,6 +2,8 @@
 // their action id; an item without one reports nothing.
 #include "toolbar_items.hpp"
 
+#include "controls/controls.hpp"
+
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/spec/assets.hpp>
@@ -78,7 +80,7 @@ GtkWidget* toolbar_menu(const ToolbarItemSpec& item, const MenuModel& entries) {
 }
 
 GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::SearchField& field, const UpdateGuard& guard) {
-    GtkWidget* widget = gtk_search_entry_new();
+    GtkWidget* widget = new_search_entry();
     gtk_editable_set_text(GTK_EDITABLE(widget), field.text.c_str());
     if (!field.placeholder.empty()) g_object_set(widget, "placeholder-text", field.placeholder.c_str(), nullptr);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
