@@ -245,11 +245,11 @@ bool is_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& i
 }
 
 // Whether the element identifier is mounted (keyed ones by their base
-// name) within the time a loaded machine needs.
-bool await_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
+// name), or with `mounted` false gone, within the time a loaded machine needs.
+bool await_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id, bool mounted = true) {
     for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(100ms))
-        if (is_mounted(driver, id)) return true;
+        if (is_mounted(driver, id) == mounted) return true;
     return false;
 }
 
@@ -277,6 +277,27 @@ protected:
         return Program(bus, home.path(),
                        {"DISPLAY=" + screen.name(), "KUVSCRIPT_PORT=" + std::to_string(port),
                         std::string("KUVSCRIPT_TOKEN=") + kToken});
+    }
+
+    // Gives the program's one window the keyboard once it shows quick
+    // capture; false when it did not come up in time.
+    bool focus_planner(Program& program, kuv::script::testing::ScriptDriver& driver,
+                       const kuv::gtk::testing::X11Input& input) {
+        const auto windows = program.await_windows(own_display);
+        if (windows.size() != 1 || !await_mounted(driver, "quick_capture")) return false;
+        input.focus(windows[0].id);
+        return true;
+    }
+
+    // The stored documents once they satisfy `done`, or as last read when
+    // they did not within the time a loaded machine needs.
+    template <class Done>
+    std::string await_stored(Done done) {
+        std::string stored;
+        for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+             std::chrono::steady_clock::now() < deadline && !done(stored); std::this_thread::sleep_for(100ms))
+            stored = stored_documents(planner_database(home.path()));
+        return stored;
     }
 };
 
@@ -354,20 +375,14 @@ TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
 // The File menu's shortcuts reach the planner from anywhere in the window.
 TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) {
     Program program = start();
-    const auto windows = program.await_windows(own_display);
-    ASSERT_EQ(windows.size(), 1u);
     kuv::script::testing::ScriptDriver driver(port);
-    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
     kuv::gtk::testing::X11Input input(screen.name());
-    input.focus(windows[0].id);
+    ASSERT_TRUE(focus_planner(program, driver, input));
     input.press_keys({"Control_L", "n"});
     ASSERT_TRUE(await_mounted(driver, "row_done"));
     input.press_keys({"Control_L", "Shift_L", "n"});
-    std::string stored;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < deadline && std::count(stored.begin(), stored.end(), '\n') < 2;
-         std::this_thread::sleep_for(100ms))
-        stored = stored_documents(planner_database(home.path()));
+    const std::string stored =
+        await_stored([](const std::string& stored) { return std::count(stored.begin(), stored.end(), '\n') >= 2; });
     EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
     EXPECT_NE(stored.find("\"kind\":\"task\""), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"kind\":\"note\""), std::string::npos) << stored;
@@ -375,12 +390,22 @@ TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) 
     EXPECT_EQ(program.finish().first, 0);
 }
 
-// Whether the element identifier is gone within the time a loaded machine needs.
-bool await_unmounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(100ms))
-        if (!is_mounted(driver, id)) return true;
-    return false;
+// A new item takes the keyboard in its title field: what is typed next
+// (a space included, which would press a focused button again) is its title.
+TEST_F(PlannerProgramTest, TheTitleOfANewNoteIsTypedRightAfterCreatingIt) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver(port);
+    kuv::gtk::testing::X11Input input(screen.name());
+    ASSERT_TRUE(focus_planner(program, driver, input));
+    input.press_keys({"Control_L", "Shift_L", "n"});
+    ASSERT_TRUE(await_mounted(driver, "item_title"));
+    for (const char* key : {"p", "l", "a", "n", "space", "t", "r", "i", "p"}) input.press_keys({key});
+    const std::string stored =
+        await_stored([](const std::string& stored) { return stored.find("\"plan trip\"") != std::string::npos; });
+    EXPECT_NE(stored.find("\"plan trip\""), std::string::npos) << stored;
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 1) << "one note, no more:\n" << stored;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
 }
 
 // Keys typed into the window's search field, as a user does: Ctrl+A selects
@@ -389,26 +414,23 @@ bool await_unmounted(kuv::script::testing::ScriptDriver& driver, const std::stri
 // search matches it.
 TEST_F(PlannerProgramTest, PrimaryASelectsTheSearchTextAndEscapeClearsIt) {
     Program program = start();
-    const auto windows = program.await_windows(own_display);
-    ASSERT_EQ(windows.size(), 1u);
     kuv::script::testing::ScriptDriver driver(port);
-    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+    kuv::gtk::testing::X11Input input(screen.name());
+    ASSERT_TRUE(focus_planner(program, driver, input));
     for (const Json& step : {Json{{"op", "input"}, {"id", "quick_capture"}, {"text", "Buy milk"}},
                              Json{{"op", "submit"}, {"id", "quick_capture"}}})
         ASSERT_EQ(driver.ask(step, kToken)["ok"], true) << step.dump();
     ASSERT_TRUE(await_mounted(driver, "row_done"));
 
-    kuv::gtk::testing::X11Input input(screen.name());
-    input.focus(windows[0].id);
     input.press_keys({"Control_L", "f"});
     for (const char* key : {"z", "z"}) input.press_keys({key});
-    ASSERT_TRUE(await_unmounted(driver, "row_done")) << "the search \"zz\" hides the task";
+    ASSERT_TRUE(await_mounted(driver, "row_done", false)) << "the search \"zz\" hides the task";
     input.press_keys({"Control_L", "a"});
     for (const char* key : {"m", "i", "l", "k"}) input.press_keys({key});
     EXPECT_TRUE(await_mounted(driver, "row_done")) << "\"milk\" replaced the selected \"zz\"";
 
     for (const char* key : {"z", "z"}) input.press_keys({key});
-    ASSERT_TRUE(await_unmounted(driver, "row_done"));
+    ASSERT_TRUE(await_mounted(driver, "row_done", false));
     input.press_keys({"Escape"});
     EXPECT_TRUE(await_mounted(driver, "row_done")) << "Escape emptied the search";
     program.quit(bus);

@@ -17,7 +17,7 @@ namespace {
 std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
     using kuv::MenuRole;
     using kuv::PieceMenuItem;
-    auto create = [scene](DocumentKind kind) { return [scene, kind] { scene.create_item(kind, ""); }; };
+    auto create = [scene](DocumentKind kind) { return [scene, kind] { scene.create_untitled(kind); }; };
     return {
         PieceMenuItem::group(message_text("menu_file"),
                              {PieceMenuItem::command(message_text("new_task"), create(DocumentKind::Task)).shortcut("n", true),
