@@ -3,7 +3,7 @@
 #include <ostrel/views/workspace.hpp>
 #include "views/message_text.hpp"
 
-#include <kuv/menu/tree_ops.hpp>
+#include <kuv/menu/menu_bar.hpp>
 #include <kuv/pieces/menu_items.hpp>
 #include <kuv/window/edit_commands.hpp>
 
@@ -43,7 +43,9 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
 void install_planner_menus(const Scene& scene) {
     // One installation per thread: the menus of a new workspace replace the old ones.
     static std::optional<kuv::Owner> installed;
-    kuv::install_menus(installed, planner_menus(scene), [](kuv::MenuModel model) { kuv::tree::set_app_menu(std::move(model)); });
+    // Published through the menu bar, which keeps the model that shortcuts
+    // and the automation driver look items up in.
+    kuv::install_menus(installed, planner_menus(scene), [](kuv::MenuModel model) { kuv::menu::publish(std::move(model)); });
 }
 
 } // namespace ostrel
