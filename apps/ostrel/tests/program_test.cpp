@@ -542,6 +542,10 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
         const auto picked = driver.ask({{"op", "select"}, {"id", "theme_picker"}, {"index", 1}}, kToken);
         EXPECT_EQ(picked["ok"], true) << picked;
         EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark at once";
+        // Icons drawn before the switch are drawn again in the dark appearance's light foreground.
+        const auto light = [](int r, int g, int b) { return (r + g + b) / 3 > 180; };
+        EXPECT_TRUE(screen.find_pixel(own_display, 770, 810, 12, 44, 1, light)) << "the header's New task icon";
+        EXPECT_TRUE(screen.find_pixel(own_display, 14, 42, 440, 520, 1, light)) << "the sidebar's untinted Tools icons";
         program.quit(bus);
         EXPECT_EQ(program.finish().first, 0);
     }
