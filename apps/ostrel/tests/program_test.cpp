@@ -279,14 +279,20 @@ protected:
                         std::string("KUVSCRIPT_TOKEN=") + kToken});
     }
 
-    // Gives the program's one window the keyboard once it shows quick
-    // capture; false when it did not come up in time.
+    // The program's one window once it shows quick capture; none when it
+    // did not come up in time.
+    std::optional<X11Window> await_planner(Program& program, kuv::script::testing::ScriptDriver& driver) {
+        const auto windows = program.await_windows(own_display);
+        if (windows.size() != 1 || !await_mounted(driver, "quick_capture")) return std::nullopt;
+        return windows[0];
+    }
+
+    // Gives that window the keyboard; false when it did not come up in time.
     bool focus_planner(Program& program, kuv::script::testing::ScriptDriver& driver,
                        const kuv::gtk::testing::X11Input& input) {
-        const auto windows = program.await_windows(own_display);
-        if (windows.size() != 1 || !await_mounted(driver, "quick_capture")) return false;
-        input.focus(windows[0].id);
-        return true;
+        const auto window = await_planner(program, driver);
+        if (window) input.focus(window->id);
+        return window.has_value();
     }
 
     // The stored documents once they satisfy `done`, or as last read when
@@ -404,6 +410,30 @@ TEST_F(PlannerProgramTest, TheTitleOfANewNoteIsTypedRightAfterCreatingIt) {
         await_stored([](const std::string& stored) { return stored.find("\"plan trip\"") != std::string::npos; });
     EXPECT_NE(stored.find("\"plan trip\""), std::string::npos) << stored;
     EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 1) << "one note, no more:\n" << stored;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+// The list column gives way to a narrow window and takes its width back
+// when the window is wide again.
+TEST_F(PlannerProgramTest, TheListColumnGetsItsWidthBackWhenTheWindowWidens) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver(port);
+    const auto window = await_planner(program, driver);
+    ASSERT_TRUE(window);
+    const auto list_width_is = [&](int width) {
+        const Json step{{"op", "assert_frame"}, {"id", "item_list"}, {"width", width}, {"tolerance", 12}};
+        return driver.ask(step, kToken);
+    };
+    const Json wide = list_width_is(370);
+    ASSERT_EQ(wide["ok"], true) << wide;
+
+    own_display.resize(window->id, 640, 700);
+    const Json narrow = list_width_is(220);
+    ASSERT_EQ(narrow["ok"], true) << "the narrow window pushed the column in: " << narrow;
+    own_display.resize(window->id, 1220, 800);
+    const Json widened = list_width_is(370);
+    EXPECT_EQ(widened["ok"], true) << widened;
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
 }
