@@ -162,6 +162,31 @@ TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
     expect_capture_field_shown();
 }
 
+// An item opened again shows its switches as stored: the on switch of a
+// starred task is drawn in the accent colour, the off one is not.
+TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    step({{"op", "wait_for"}, {"id", "item_star"}});
+    step({{"op", "toggle"}, {"id", "item_star"}, {"on", true}});
+    ASSERT_TRUE(await_stored("\"star\"")) << stored;
+
+    step({{"op", "navigate"}, {"route", "starred"}});
+    step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
+    step({{"op", "wait_for"}, {"id", "item_star"}});
+    step({{"op", "wait_idle"}});
+    const Json accent = {{"op", "sample_pixel"}, {"x", 0.25}, {"y", 0.5}, {"color", "#3584e4"}, {"tolerance", 40}};
+    Json starred = accent;
+    starred["id"] = "item_star";
+    step(starred);
+    Json today = accent;
+    today["id"] = "item_today";
+    today["timeout_secs"] = 2;
+    EXPECT_EQ(ask(today)["ok"], false) << "the My Day switch is off";
+}
+
 // The menu bar's File menu ends with Quit and its Edit menu begins with
 // Undo and Redo, each bound to a command.
 TEST_F(PlannerThroughAutomation, FileHasQuitAndEditHasUndoAndRedo) {
