@@ -45,7 +45,8 @@ void install_planner_menus(const Scene& scene) {
     static std::optional<kuv::Owner> installed;
     // Published through the menu bar, which keeps the model that shortcuts
     // and the automation driver look items up in.
-    kuv::install_menus(installed, planner_menus(scene), [](kuv::MenuModel model) { kuv::menu::publish(std::move(model)); });
+    kuv::install_menus(installed, planner_menus(scene),
+                       [](kuv::MenuModel model) { kuv::menu::publish(std::move(model)); });
 }
 
 } // namespace ostrel

@@ -34,7 +34,8 @@ void add_fullscreen_action(GtkApplication* application) {
 // The menu's shortcuts reach the application before the focused field, so
 // the command is handed to the field's own action of that name: without it
 // Ctrl+A in a text field would select nothing.
-CommandObserver focused_widget_command(std::shared_ptr<WeakRef<GApplication>> target, std::function<const char*(std::uint8_t)> name_of) {
+CommandObserver focused_widget_command(std::shared_ptr<WeakRef<GApplication>> target,
+                                       std::function<const char*(std::uint8_t)> name_of) {
     return std::make_shared<const std::function<void(std::uint8_t)>>([target, name_of](std::uint8_t kind) {
         const auto alive = target->get();
         GtkWindow* window = alive ? active_window(alive.get()) : nullptr;
