@@ -83,6 +83,13 @@ protected:
         return false;
     }
 
+    // The capture field is a grey band on the white column: a sample that
+    // lands beside it, above it (the title bar) or below it tells.
+    void expect_capture_field_shown() {
+        for (const double x : {0.02, 0.5, 0.98})
+            step({{"op", "sample_pixel"}, {"id", "quick_capture"}, {"x", x}, {"y", 0.5}, {"color", "#e6e6e6"}, {"tolerance", 12}});
+    }
+
     std::size_t mounted_rows() {
         const Json mounted = ask({{"op", "id_mounted"}});
         return static_cast<std::size_t>(std::ranges::count(mounted["data"], Json("row_done")));
@@ -148,10 +155,60 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
     EXPECT_GT(height, 600);
     keep("planner-searched", shot["png_base64"].get<std::string>());
     step({{"op", "sample_pixel"}, {"id", "item_list"}, {"x", 0.5}, {"y", 0.9}, {"color", "#ffffff"}, {"tolerance", 24}});
-    // The capture field is a grey band on the white column: a sample that
-    // lands beside it, above it (the title bar) or below it tells.
-    for (const double x : {0.02, 0.5, 0.98})
-        step({{"op", "sample_pixel"}, {"id", "quick_capture"}, {"x", x}, {"y", 0.5}, {"color", "#e6e6e6"}, {"tolerance", 12}});
+    expect_capture_field_shown();
+}
+
+// The header's sidebar toggle hides the sidebar alone: the item column
+// stays, and a task created meanwhile is listed in it.
+TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "toolbar"}, {"item", "kuv::sidebar_toggle"}});
+    step({{"op", "wait_idle"}});
+    expect_capture_field_shown();
+    step({{"op", "menu"}, {"item", "New task"}, {"path", {"File"}}});
+    step({{"op", "wait_for"}, {"id", "item_title"}});
+    EXPECT_EQ(mounted_rows(), 1u);
+    step({{"op", "sample_pixel"}, {"id", "item_list"}, {"x", 0.5}, {"y", 0.9}, {"color", "#ffffff"}, {"tolerance", 4}});
+    step({{"op", "toolbar"}, {"item", "kuv::sidebar_toggle"}});
+    step({{"op", "wait_idle"}});
+    expect_capture_field_shown();
+}
+
+// An item opened again shows its switches as stored: the on switch of a
+// starred task is drawn in the accent colour, the off one is not.
+TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    step({{"op", "wait_for"}, {"id", "item_star"}});
+    step({{"op", "toggle"}, {"id", "item_star"}, {"on", true}});
+    ASSERT_TRUE(await_stored("\"star\"")) << stored;
+
+    step({{"op", "navigate"}, {"route", "starred"}});
+    step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
+    step({{"op", "wait_for"}, {"id", "item_star"}});
+    step({{"op", "wait_idle"}});
+    const Json accent = {{"op", "sample_pixel"}, {"x", 0.25}, {"y", 0.5}, {"color", "#3584e4"}, {"tolerance", 40}};
+    Json starred = accent;
+    starred["id"] = "item_star";
+    step(starred);
+    Json today = accent;
+    today["id"] = "item_today";
+    today["timeout_secs"] = 2;
+    EXPECT_EQ(ask(today)["ok"], false) << "the My Day switch is off";
+}
+
+// The menu bar's File menu ends with Quit and its Edit menu begins with
+// Undo and Redo, each bound to a command.
+TEST_F(PlannerThroughAutomation, FileHasQuitAndEditHasUndoAndRedo) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    for (const char* command : {"Undo", "Redo"}) step({{"op", "menu"}, {"item", command}, {"path", {"Edit"}}});
+    // Quit is the toolkit's own command, found but not run by the driver.
+    const Json quit = ask({{"op", "menu"}, {"item", "Quit"}, {"path", {"File"}}});
+    EXPECT_NE(quit.value("error", std::string()).find("native selector"), std::string::npos) << quit.dump();
 }
 
 // The values of one field of every stored document that has it.

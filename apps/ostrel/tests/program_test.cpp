@@ -34,6 +34,7 @@ using kuv::gtk::testing::X11Window;
 using kuv::testing::ChildProcess;
 using ostrel::testing::kWaitLimit;
 using ostrel::testing::Program;
+using kuv::script::Json;
 
 constexpr const char* kExitReport = "INFO  kuv_core::lifecycle: Clean exit for Ostrel v1.0.2";
 
@@ -263,11 +264,11 @@ bool is_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& i
 }
 
 // Whether the element identifier is mounted (keyed ones by their base
-// name) within the time a loaded machine needs.
-bool await_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
+// name), or with `mounted` false gone, within the time a loaded machine needs.
+bool await_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id, bool mounted = true) {
     for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(100ms))
-        if (is_mounted(driver, id)) return true;
+        if (is_mounted(driver, id) == mounted) return true;
     return false;
 }
 
@@ -295,6 +296,33 @@ protected:
         return Program(bus, home.path(),
                        {"DISPLAY=" + screen.name(), "KUVSCRIPT_PORT=" + std::to_string(port),
                         std::string("KUVSCRIPT_TOKEN=") + kToken});
+    }
+
+    // The program's one window once it shows quick capture; none when it
+    // did not come up in time.
+    std::optional<X11Window> await_planner(Program& program, kuv::script::testing::ScriptDriver& driver) {
+        const auto windows = program.await_windows(own_display);
+        if (windows.size() != 1 || !await_mounted(driver, "quick_capture")) return std::nullopt;
+        return windows[0];
+    }
+
+    // Gives that window the keyboard; false when it did not come up in time.
+    bool focus_planner(Program& program, kuv::script::testing::ScriptDriver& driver,
+                       const kuv::gtk::testing::X11Input& input) {
+        const auto window = await_planner(program, driver);
+        if (window) input.focus(window->id);
+        return window.has_value();
+    }
+
+    // The stored documents once they satisfy `done`, or as last read when
+    // they did not within the time a loaded machine needs.
+    template <class Done>
+    std::string await_stored(Done done) {
+        std::string stored;
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+             std::chrono::steady_clock::now() < deadline && !done(stored); std::this_thread::sleep_for(100ms))
+            stored = stored_documents(planner_database(home.path()));
+        return stored;
     }
 };
 
@@ -372,25 +400,91 @@ TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
 // The File menu's shortcuts reach the planner from anywhere in the window.
 TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) {
     Program program = start();
-    const auto windows = program.await_windows(own_display);
-    ASSERT_EQ(windows.size(), 1u);
     kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
-    ASSERT_TRUE(await_mounted(driver, "quick_capture"));
     kuv::gtk::testing::X11Input input(screen.name());
-    input.focus(windows[0].id);
+    ASSERT_TRUE(focus_planner(program, driver, input));
     input.press_keys({"Control_L", "n"});
     ASSERT_TRUE(await_mounted(driver, "row_done"));
     input.press_keys({"Control_L", "Shift_L", "n"});
-    std::string stored;
-    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-         std::chrono::steady_clock::now() < deadline && std::count(stored.begin(), stored.end(), '\n') < 2;
-         std::this_thread::sleep_for(100ms))
-        stored = stored_documents(planner_database(home.path()));
+    const std::string stored =
+        await_stored([](const std::string& stored) { return std::count(stored.begin(), stored.end(), '\n') >= 2; });
     EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
     EXPECT_NE(stored.find("\"kind\":\"task\""), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"kind\":\"note\""), std::string::npos) << stored;
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
+}
+
+// A new item takes the keyboard in its title field: what is typed next
+// (a space included, which would press a focused button again) is its title.
+TEST_F(PlannerProgramTest, TheTitleOfANewNoteIsTypedRightAfterCreatingIt) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    kuv::gtk::testing::X11Input input(screen.name());
+    ASSERT_TRUE(focus_planner(program, driver, input));
+    input.press_keys({"Control_L", "Shift_L", "n"});
+    ASSERT_TRUE(await_mounted(driver, "item_title"));
+    for (const char* key : {"p", "l", "a", "n", "space", "t", "r", "i", "p"}) input.press_keys({key});
+    const std::string stored =
+        await_stored([](const std::string& stored) { return stored.find("\"plan trip\"") != std::string::npos; });
+    EXPECT_NE(stored.find("\"plan trip\""), std::string::npos) << stored;
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 1) << "one note, no more:\n" << stored;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+// The list column gives way to a narrow window and takes its width back
+// when the window is wide again.
+TEST_F(PlannerProgramTest, TheListColumnGetsItsWidthBackWhenTheWindowWidens) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    const auto window = await_planner(program, driver);
+    ASSERT_TRUE(window);
+    const auto list_width_is = [&](int width) {
+        const Json step{{"op", "assert_frame"}, {"id", "item_list"}, {"width", width}, {"tolerance", 12}};
+        return driver.ask(step, kToken);
+    };
+    const Json wide = list_width_is(370);
+    ASSERT_EQ(wide["ok"], true) << wide;
+
+    own_display.resize(window->id, 640, 700);
+    const Json narrow = list_width_is(220);
+    ASSERT_EQ(narrow["ok"], true) << "the narrow window pushed the column in: " << narrow;
+    own_display.resize(window->id, 1220, 800);
+    const Json widened = list_width_is(370);
+    EXPECT_EQ(widened["ok"], true) << widened;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
+// Keys typed into the window's search field, as a user does: Ctrl+A selects
+// its text (the Edit menu's Select All shares the shortcut) so the next key
+// replaces it, and Escape empties it. The one task's row shows whether the
+// search matches it.
+TEST_F(PlannerProgramTest, PrimaryASelectsTheSearchTextAndEscapeClearsIt) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    kuv::gtk::testing::X11Input input(screen.name());
+    ASSERT_TRUE(focus_planner(program, driver, input));
+    for (const Json& step : {Json{{"op", "input"}, {"id", "quick_capture"}, {"text", "Buy milk"}},
+                             Json{{"op", "submit"}, {"id", "quick_capture"}}})
+        ASSERT_EQ(driver.ask(step, kToken)["ok"], true) << step.dump();
+    ASSERT_TRUE(await_mounted(driver, "row_done"));
+
+    input.press_keys({"Control_L", "f"});
+    for (const char* key : {"z", "z"}) input.press_keys({key});
+    ASSERT_TRUE(await_mounted(driver, "row_done", false)) << "the search \"zz\" hides the task";
+    input.press_keys({"Control_L", "a"});
+    for (const char* key : {"m", "i", "l", "k"}) input.press_keys({key});
+    EXPECT_TRUE(await_mounted(driver, "row_done")) << "\"milk\" replaced the selected \"zz\"";
+
+    for (const char* key : {"z", "z"}) input.press_keys({key});
+    ASSERT_TRUE(await_mounted(driver, "row_done", false));
+    input.press_keys({"Escape"});
+    EXPECT_TRUE(await_mounted(driver, "row_done")) << "Escape emptied the search";
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
 }
 
 // The program's window with the title, once it is viewable; none when it did
@@ -497,6 +591,10 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
         const auto picked = driver.ask({{"op", "select"}, {"id", "theme_picker"}, {"index", 1}}, kToken);
         EXPECT_EQ(picked["ok"], true) << picked;
         EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark at once";
+        // Icons drawn before the switch are drawn again in the dark appearance's light foreground.
+        const auto light = [](int r, int g, int b) { return (r + g + b) / 3 > 180; };
+        EXPECT_TRUE(screen.find_pixel(own_display, 770, 810, 12, 44, 1, light)) << "the header's New task icon";
+        EXPECT_TRUE(screen.find_pixel(own_display, 14, 42, 440, 520, 1, light)) << "the sidebar's untinted Tools icons";
         program.quit(bus);
         EXPECT_EQ(program.finish().first, 0);
     }

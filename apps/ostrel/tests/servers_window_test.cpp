@@ -5,6 +5,7 @@
 #include "window_fixture.hpp"
 
 #include <ostrel/views/servers_page.hpp>
+#include <ostrel/views/workspace.hpp>
 
 #include <kuv/part-keychain/testing/secret_service.hpp>
 
@@ -102,6 +103,34 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     EXPECT_TRUE(await([&] { return shows_label("Disconnected. Your planner is still on this device."); }));
     EXPECT_FALSE(shows_label(url));
     EXPECT_TRUE(scene->servers.get_untracked().empty());
+}
+
+// Reached through the sidebar as a user does: the connected server is
+// listed with its address, user and Disconnect, each with room to be read,
+// and connecting clears the password alone.
+TEST_F(ServersWindowTest, InTheWindowTheConnectedServerIsListedAndTheAddressAndUserStay) {
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    if (HasFatalFailure()) return;
+    scene->select_destination(std::string("servers"));
+    ASSERT_TRUE(await([&] { return widget("connect") != nullptr; }));
+    const std::string url = server.base_url();
+
+    type("server_url", url);
+    type("server_user", "planner");
+    type("server_password", testing::planner_user.password);
+    click(widget("connect"));
+    ASSERT_TRUE(await([&] { return shows_label("Up to date"); })) << scene->sync_status.get_untracked();
+    const auto readable = [](GtkWidget* each) { return gtk_widget_get_width(each) > 20 && gtk_widget_get_height(each) > 10; };
+    ASSERT_TRUE(await([&] {
+        return !shown([&](GtkWidget* each) {
+                    return GTK_IS_LABEL(each) && url == gtk_label_get_text(GTK_LABEL(each)) && readable(each);
+                }).empty() &&
+               disconnect_buttons().size() == 1 && readable(disconnect_buttons().front());
+    })) << "the server's row is shown at a size that can be read";
+    EXPECT_TRUE(shows_label("planner"));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_url"))), url.c_str());
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_user"))), "planner");
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "");
 }
 
 } // namespace

@@ -58,6 +58,10 @@ bool toggle_visible(NodeId node) {
     return with_tree([&](NodeTree& tree) { return tree.toggle_visible(node); });
 }
 
+bool toggle_sidebar(NodeId node) {
+    return with_tree([&](NodeTree& tree) { return tree.toggle_sidebar(node); });
+}
+
 PointerDevice primary_input_kind() {
     return with_tree([](InputTree& tree) { return tree.primary_input_kind(); });
 }

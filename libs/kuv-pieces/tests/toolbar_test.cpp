@@ -1,12 +1,14 @@
 #include <kuv/tree/testing/recording_tree.hpp>
 
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/toolbar.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <gmock/gmock.h>
 
@@ -97,12 +99,17 @@ TEST(Toolbar, AThousandReRunsOfAClosureSourceLeaveOnlyTheLastRunsHandler) {
     });
 }
 
-TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsItsNodeAndKeepsItsTitle) {
+// The toggle hides the sidebar of its split view, never the navigation
+// itself, whose columns would all go with it.
+TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsTheSidebarAndKeepsItsTitle) {
     with_recording_tree([](RecordingTree::Menus&, Owner owner, NodeId window) {
         localization::set_locale("en");
-        const NodeId sidebar = with_tree([&](Tree& tree) { return static_cast<HeadlessTree&>(tree).add_root_window(); });
+        const NodeId nav = with_tree([&](Tree& tree) {
+            return tree.create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{}), std::make_shared<PassThroughDelegate>(),
+                                    {}, true, false, owner);
+        });
         with_owner(owner, [&] {
-            install_toolbar(scope::current_key(), std::vector{sidebar_toggle_item(sidebar)});
+            install_toolbar(scope::current_key(), std::vector{sidebar_toggle_item(nav)});
             install_toolbar(scope::current_key(), std::vector{sidebar_toggle_item(window)});
         });
         localization::set_locale("de");
@@ -111,14 +118,17 @@ TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsItsNodeAndKeepsItsTitle) {
         EXPECT_THAT(published_ids(), ::testing::ElementsAre("kuv::sidebar_toggle"));
         EXPECT_EQ(published("kuv::sidebar_toggle")->title, "Toggle Sidebar") << "fixed when the item was made";
 
-        const auto visible = [&] {
-            return with_tree([&](Tree& tree) { return static_cast<HeadlessTree&>(tree).node(sidebar)->visible; });
+        const auto shown = [&] {
+            return with_tree([&](Tree& tree) {
+                const auto* node = static_cast<HeadlessTree&>(tree).node(nav);
+                return std::pair(node->visible, !node->sidebar_hidden);
+            });
         };
         const std::uint64_t toggle = published("kuv::sidebar_toggle")->action;
         menu::dispatch_action(toggle);
-        EXPECT_FALSE(visible()) << "the first installation's toggle is the one shown";
+        EXPECT_EQ(shown(), std::pair(true, false)) << "the first installation's toggle hides the sidebar alone";
         menu::dispatch_action(toggle);
-        EXPECT_TRUE(visible());
+        EXPECT_EQ(shown(), std::pair(true, true));
         localization::set_locale("en");
     });
 }

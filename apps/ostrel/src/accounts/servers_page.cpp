@@ -67,9 +67,11 @@ kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
 
 kuv::AnyPieceBox server_row(const Scene& scene, kuv::RowSignals<ServerEntry, std::string> row) {
     const auto entry = row.item;
+    // The address takes the free width and the user name keeps a gap on
+    // either side, so the two texts never run together.
     return kuv::erase(kuv::row(
-        kuv::group(kuv::label([entry] { return entry.get().first; }),
-                   kuv::label([entry] { return entry.get().second; }),
+        kuv::group(kuv::label([entry] { return entry.get().first; }) | kuv::fill(kuv::FillAxis::Horizontal),
+                   kuv::label([entry] { return entry.get().second; }) | kuv::padding(kuv::Insets{0, 12, 0, 12}),
                    kuv::button(message_text("disconnect"),
                                [scene, entry] {
                                    const auto [url, username] = entry.get_untracked();
@@ -88,7 +90,10 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
                                 [scene] { return !scene.syncing.get() && !scene.servers.get().empty(); })
                     | kuv::id("sync_now");
     return kuv::erase(kuv::section(
-        kuv::group(std::move(rows), std::move(sync_now), kuv::label([scene] { return scene.sync_status.get(); })),
+        // Filling the width: a list is as wide as its rows only once it has
+        // laid them out, and at no width it lays out none.
+        kuv::group(std::move(rows) | kuv::fill(kuv::FillAxis::Horizontal), std::move(sync_now),
+                   kuv::label([scene] { return scene.sync_status.get(); })),
         message_text("servers")));
 }
 

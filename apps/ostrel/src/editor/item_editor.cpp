@@ -27,10 +27,19 @@ bool in_trash(const Scene& scene, const std::string& item_id) {
     return FieldBinding(scene, item_id, "trash").read() == "1";
 }
 
+// The editor of the item that New task or New note just made takes the
+// request, so the keyboard goes to its title once, and no other editor's.
+kuv::FocusOnMount take_title_focus(const Scene& scene, const std::string& item_id) {
+    if (scene.title_focus.get_untracked() != item_id) return kuv::FocusOnMount::No;
+    scene.title_focus.set(std::nullopt);
+    return kuv::FocusOnMount::Yes;
+}
+
 kuv::AnyPieceBox text_section(const Scene& scene, const std::string& item_id, bool is_task) {
+    auto title = kuv::TextField(FieldBinding(scene, item_id, "title").text())
+                     .focus_on_mount(take_title_focus(scene, item_id));
     return kuv::erase(kuv::section(
-        kuv::group(kuv::labeled(message("title"),
-                                kuv::TextField(FieldBinding(scene, item_id, "title").text()) | kuv::id("item_title")),
+        kuv::group(kuv::labeled(message("title"), std::move(title) | kuv::id("item_title")),
                    kuv::TextArea(FieldBinding(scene, item_id, "body").text()).placeholder(message("body_hint"))
                        | kuv::accessibility_label(message("body")) | kuv::id("item_body"),
                    editor::alternate_versions_section(scene, item_id, "title"),

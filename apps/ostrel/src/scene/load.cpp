@@ -10,6 +10,7 @@ Scene::Scene(Loaded loaded)
       documents(kuv::create_signal(owner, std::move(loaded.documents))),
       destination(kuv::create_signal(owner, std::optional<std::string>("inbox"))),
       selection(kuv::create_signal(owner, std::optional<std::string>())),
+      title_focus(kuv::create_signal(owner, std::optional<std::string>())),
       search(kuv::create_signal(owner, std::string())),
       error(kuv::create_signal(owner, std::string())),
       unreadable(kuv::create_signal(owner, std::move(loaded.unreadable))),

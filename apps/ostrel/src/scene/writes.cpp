@@ -107,6 +107,11 @@ void Scene::create_item(DocumentKind kind, std::string_view title) const {
     selection.set(*id);
 }
 
+void Scene::create_untitled(DocumentKind kind) const {
+    create_item(kind, "");
+    if (error.get_untracked().empty()) title_focus.set(selection.get_untracked());
+}
+
 std::string parent_for_destination(const kuv::Signal<SharedDocuments>& documents, std::string_view destination) {
     const bool live_list = documents.with_untracked([&](const SharedDocuments& held) {
         auto found = held.find(destination);

@@ -131,6 +131,13 @@ void create_selection_effect(NodeId node, SelectRequest request, Binding<std::st
         1);
 }
 
+// The field's widget is in its window only once the mount is over.
+void focus_after_mount(NodeId node) {
+    post_to_main([node, owner = current_owner()] {
+        if (owner_is_alive(owner)) tree::set_focused(node);
+    });
+}
+
 } // namespace
 
 NodeId TextFieldSettings::mount(NodeId parent) && {
@@ -167,6 +174,7 @@ NodeId TextFieldSettings::mount(NodeId parent) && {
                   false);
     }
     if (select_request) create_selection_effect(node, std::move(*select_request), value);
+    if (focus_on_mount == FocusOnMount::Yes) focus_after_mount(node);
     return node;
 }
 

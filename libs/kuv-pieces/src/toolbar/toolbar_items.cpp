@@ -144,9 +144,11 @@ ToolbarItem ToolbarItem::symbol(std::uint8_t code) && {
     return std::move(*this);
 }
 
+// Only the sidebar goes: hiding the navigation node itself would take every
+// column with it.
 ToolbarItem sidebar_toggle_item(NodeId node) {
     ToolbarItem item = ToolbarItem::button("kuv::sidebar_toggle", localization::localize("kuv_toggle_sidebar"),
-                                           [node] { tree::toggle_visible(node); });
+                                           [node] { tree::toggle_sidebar(node); });
     item.placement = 1;
     return std::move(item).symbol(static_cast<std::uint8_t>(Symbol::Sidebar));
 }

@@ -30,6 +30,10 @@ namespace kuv::gtk {
 // draws, or props of the wrong type. Reported as a placeholder.
 GtkWidget* placeholder_label(std::string_view kind);
 
+// A new search entry that Escape empties, as users of search entries expect;
+// the emptied text is reported as any other change.
+GtkWidget* new_search_entry();
+
 // Set while the renderer changes a control's value itself, so that the
 // control's change handlers stay silent; shared with those handlers.
 using UpdateFlag = std::shared_ptr<bool>;

@@ -33,7 +33,7 @@ WidgetStore<SearchRecord>& search_fields() {
 GtkWidget* create_search_field(const AnyValue& any_props, std::uint64_t node_key) {
     const auto* props = any_props.get<SearchProps>();
     if (!props) throw Panic("kuv renderer: props are not SearchProps");
-    GtkWidget* entry = gtk_search_entry_new();
+    GtkWidget* entry = new_search_entry();
     if (!props->placeholder.empty()) g_object_set(entry, "placeholder-text", props->placeholder.c_str(), nullptr);
     if (!props->text.empty()) gtk_editable_set_text(GTK_EDITABLE(entry), props->text.c_str());
     SearchRecord record{new_update_flag(), std::make_shared<std::optional<std::string>>()};
@@ -64,6 +64,14 @@ Size measure_search_field(GtkWidget* widget, Proposal proposal) {
 void teardown_search_field(GtkWidget* widget) { (void)search_fields().remove(widget); }
 
 } // namespace
+
+GtkWidget* new_search_entry() {
+    GtkWidget* entry = gtk_search_entry_new();
+    connect<void(GtkSearchEntry*)>(entry, "stop-search", [](GtkSearchEntry* stopped) {
+        gtk_editable_set_text(GTK_EDITABLE(stopped), "");
+    });
+    return entry;
+}
 
 RendererEntry search_field_entry() {
     return {"kuv.piece.searchfield", &create_search_field, &update_search_field,

@@ -1,6 +1,7 @@
 #include "../shell/main_window.hpp"
 #include "../theme/appearance.hpp"
 #include "toolkit_state.hpp"
+#include "window_commands.hpp"
 
 #include <kuv/base/app_dirs.hpp>
 #include <kuv/base/env.hpp>
@@ -78,6 +79,7 @@ void connect_application(GtkApplication* application, std::shared_ptr<std::optio
     g_object_unref(quit);
     const char* quit_accels[] = {"<Primary>q", nullptr};
     gtk_application_set_accels_for_action(application, "app.quit", quit_accels);
+    add_window_commands(application);
 
     connect<void(GApplication*)>(application, "startup", [](GApplication*) { theme::watch_appearance(); });
     connect<void(GApplication*)>(application, "shutdown", [](GApplication*) {

@@ -30,7 +30,7 @@ constexpr std::array<RoleEntry, 15> kRoles{{
     {"Preferences", nullptr},
     {"Minimize", "window.minimize"},
     {"Close", "window.close"},
-    {"Full Screen", nullptr},
+    {"Full Screen", "app.fullscreen"},
     {"New Window", nullptr},
     {"Check for Updates\u2026", nullptr},
 }};

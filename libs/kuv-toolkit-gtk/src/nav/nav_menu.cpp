@@ -295,6 +295,23 @@ bool update_nav_menu(GtkWidget* widget, const AnyValue& update) {
     return true;
 }
 
+void refresh_nav_menus() {
+    for (GtkWidget* widget : nav_menus().widgets()) {
+        const auto menu = menu_of(widget);
+        if (!menu) continue;
+        menu->mute.while_set([&] {
+            for (std::uint32_t index = 0; index < menu->items.size(); ++index) {
+                const NavMenuItem& item = menu->items[index];
+                GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu->list_box), static_cast<int>(index));
+                GtkWidget* box = row ? gtk_list_box_row_get_child(row) : nullptr;
+                if (!needs_box(item) || !box || !GTK_IS_BOX(box)) continue;
+                while (GtkWidget* part = gtk_widget_get_first_child(box)) gtk_box_remove(GTK_BOX(box), part);
+                fill_row(box, item);
+            }
+        });
+    }
+}
+
 GtkListBox* nav_menu_list(GtkWidget* widget) {
     auto menu = menu_of(widget);
     return menu ? GTK_LIST_BOX(menu->list_box) : nullptr;

@@ -16,6 +16,9 @@ namespace kuv::gtk::nav {
 GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key);
 // False when the widget is no navigation menu or the update not its own.
 bool update_nav_menu(GtkWidget* menu, const AnyValue& update);
+// Draws the icons of every menu's rows again, in the colours of the
+// appearance now in use.
+void refresh_nav_menus();
 // The menu's list box; null for other widgets.
 GtkListBox* nav_menu_list(GtkWidget* menu);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kuv::gtk::nav {
 namespace {
@@ -122,7 +123,9 @@ private:
     }
 
     void on_width(int width) {
-        if (width <= 0 || m_sidebar_hidden) return;
+        if (width <= 0) return;
+        restore_content_width();
+        if (m_sidebar_hidden) return;
         const bool compact = split_is_compact(m_compact, width, minimum_width(m_inner), m_sidebar_width);
         if (compact == m_compact) return;
         m_compact = compact;
@@ -149,7 +152,18 @@ private:
         if (position + minimum_width(m_inner) + 1 < gtk_widget_get_width(m_outer)) m_sidebar_width = position;
     }
 
+    // A narrower window pushed the content column in; it gets its width
+    // back as soon as there is room again.
+    void restore_content_width() {
+        if (!m_content_shown || gtk_paned_get_position(GTK_PANED(m_inner)) >= m_inner_position) return;
+        set_position_later(m_inner, m_inner_position);
+    }
+
     void on_content_dragged() {
+        // A move that comes with a new width is the window's doing, not a
+        // drag by the user, and is not kept as the column's width.
+        const int inner_width = gtk_widget_get_width(m_inner);
+        if (std::exchange(m_inner_width, inner_width) != inner_width) return;
         const int position = gtk_paned_get_position(GTK_PANED(m_inner));
         const int limit = std::max(m_inner_position, narrowest_inner_limit);
         if (position > limit) {
@@ -167,6 +181,7 @@ private:
     int m_sidebar_width = initial_sidebar_width;
     int m_content_width;
     int m_inner_position;
+    int m_inner_width = 0;
     bool m_content_shown;
     bool m_sidebar_hidden = false;
     bool m_compact = false;

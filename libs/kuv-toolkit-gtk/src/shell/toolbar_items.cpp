@@ -2,6 +2,9 @@
 // their action id; an item without one reports nothing.
 #include "toolbar_items.hpp"
 
+#include "controls/controls.hpp"
+#include "images/icon_cache.hpp"
+
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/spec/assets.hpp>
@@ -23,7 +26,12 @@ void report_toolbar_value(std::uint64_t action, ev::ToolbarValue value) {
 GtkWidget* icon_image(const ToolbarIcon& icon) {
     std::optional<std::filesystem::path> file;
     if (const auto* symbol = std::get_if<IconSymbol>(&icon)) {
-        if (const auto known = symbol_from_code(symbol->code)) file = symbol_svg_file(*known);
+        const auto known = symbol_from_code(symbol->code);
+        // As a symbolic icon it is drawn in the button's text colour, so it
+        // stays readable in the dark appearance and after a switch to it.
+        if (const auto themed = known ? images::symbol_icon_name(*known) : std::nullopt)
+            return gtk_image_new_from_icon_name(themed->c_str());
+        if (known) file = symbol_svg_file(*known);
     } else if (const auto* named = std::get_if<ToolbarIconName>(&icon)) {
         file = find_svg_asset(named->name);
         if (!file) file = find_image_asset(named->name);
@@ -78,7 +86,7 @@ GtkWidget* toolbar_menu(const ToolbarItemSpec& item, const MenuModel& entries) {
 }
 
 GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::SearchField& field, const UpdateGuard& guard) {
-    GtkWidget* widget = gtk_search_entry_new();
+    GtkWidget* widget = new_search_entry();
     gtk_editable_set_text(GTK_EDITABLE(widget), field.text.c_str());
     if (!field.placeholder.empty()) g_object_set(widget, "placeholder-text", field.placeholder.c_str(), nullptr);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);

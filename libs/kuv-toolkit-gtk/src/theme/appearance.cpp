@@ -2,6 +2,7 @@
 
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../nav/nav_menu.hpp"
 #include "../text/label_text.hpp"
 #include "surface_css.hpp"
 
@@ -80,6 +81,7 @@ void refresh_theme_dependents() {
     text::refresh_label_metrics();
     images::refresh_button_styles();
     images::refresh_pictures();
+    nav::refresh_nav_menus();
 }
 
 unsigned theme_refreshes_run() { return appearance_watch().refreshes; }

@@ -90,6 +90,11 @@ void X11Display::request_close(unsigned long window) const {
     XFlush(m_display);
 }
 
+void X11Display::resize(unsigned long window, unsigned width, unsigned height) const {
+    XResizeWindow(m_display, window, width, height);
+    XFlush(m_display);
+}
+
 bool X11Display::save_screenshot(const std::filesystem::path& png) const {
     const Window root = DefaultRootWindow(m_display);
     XWindowAttributes attributes;

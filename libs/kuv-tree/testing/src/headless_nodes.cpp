@@ -1,5 +1,7 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <kuv/spec/navigation_props.hpp>
+
 #include <set>
 
 namespace kuv::testing {
@@ -167,7 +169,15 @@ bool HeadlessTree::toggle_visible(NodeId node_id) {
 
 void HeadlessTree::watch_edge_overshoot(NodeId, NodeId) { note("watch_edge_overshoot"); }
 
-bool HeadlessTree::toggle_sidebar(NodeId) { note("toggle_sidebar"); return false; }
+// As on GTK, only a split navigation host without tabs has a sidebar to hide.
+bool HeadlessTree::toggle_sidebar(NodeId node_id) {
+    note("toggle_sidebar");
+    Node* found = live(node_id);
+    const auto* nav = found && found->kind == "kuv.nav" ? found->props.get<NavProps>() : nullptr;
+    if (!nav || nav->tabs || nav->style != NavStyle::split) return false;
+    found->sidebar_hidden = !found->sidebar_hidden;
+    return true;
+}
 
 std::size_t HeadlessTree::child_count(NodeId node_id) {
     note("child_count");

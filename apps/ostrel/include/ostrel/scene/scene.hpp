@@ -81,6 +81,9 @@ public:
     kuv::Signal<std::optional<std::string>> destination;
     // The id of the selected item.
     kuv::Signal<std::optional<std::string>> selection;
+    // The item whose editor puts the keyboard in its title field when it
+    // opens, taken by that editor: the one New task or New note made.
+    kuv::Signal<std::optional<std::string>> title_focus;
     kuv::Signal<std::string> search;
     // The error line; empty while the last edit succeeded.
     kuv::Signal<std::string> error;
@@ -122,6 +125,9 @@ public:
     // under the destination's list, clears the search, switches to the inbox
     // when the destination cannot show the new item, and selects it.
     void create_item(DocumentKind kind, std::string_view title) const;
+    // The New task and New note actions: an untitled item, as `create_item`
+    // makes it, whose title is typed next.
+    void create_untitled(DocumentKind kind) const;
 
     // Makes `destination` current, clearing the selection and the search;
     // selecting the current destination again changes nothing.

@@ -46,6 +46,8 @@ bool has_kind(NodeId node);
 // The node's text; none also while the tree is in use.
 std::optional<std::string> node_text(std::uint64_t packed_node);
 bool toggle_visible(NodeId node);
+// Hides or shows the sidebar of the split view the node holds; false when it holds none.
+bool toggle_sidebar(NodeId node);
 PointerDevice primary_input_kind();
 std::optional<Rect> frame(NodeId node);
 double first_child_bottom(NodeId node);

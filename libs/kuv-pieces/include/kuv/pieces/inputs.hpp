@@ -26,6 +26,9 @@ struct SelectRequest {
     std::function<std::pair<std::uint64_t, std::uint64_t>()> range;  // character offsets
 };
 
+// Whether a field takes the keyboard as soon as it is shown.
+enum class FocusOnMount : std::uint8_t { No, Yes };
+
 struct TextFieldSettings {
     Binding<std::string> value;
     std::optional<Text> placeholder;
@@ -38,6 +41,7 @@ struct TextFieldSettings {
     ContentKind content_kind = ContentKind::Plain;
     std::shared_ptr<const std::function<void()>> on_submit;
     std::optional<SelectRequest> select_request;
+    FocusOnMount focus_on_mount = FocusOnMount::No;
 
     NodeId mount(NodeId parent) &&;
 };
@@ -57,6 +61,7 @@ public:
         return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
     }
     TextField select_on(SelectRequest request) && { return set(props.select_request, std::move(request)); }
+    TextField focus_on_mount(FocusOnMount focus) && { return set(props.focus_on_mount, focus); }
 };
 
 struct ToggleSettings {

@@ -68,8 +68,8 @@ struct ToolbarItem {
     ToolbarItem symbol(std::uint8_t code) &&;
 };
 
-// The standard item that shows and hides the sidebar `node`; its title is
-// fixed in the language active when it is made.
+// The standard item that shows and hides the sidebar of the split view
+// `node` holds; its title is fixed in the language active when it is made.
 ToolbarItem sidebar_toggle_item(NodeId node);
 
 using ToolbarSource = Reactive<std::vector<ToolbarItem>>;

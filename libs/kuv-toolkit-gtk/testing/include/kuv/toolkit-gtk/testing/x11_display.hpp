@@ -34,6 +34,8 @@ public:
     std::vector<X11Window> viewable_windows() const;
     // Asks the window to close, as a window manager's close button does.
     void request_close(unsigned long window) const;
+    // Gives the window a new size, as a user dragging its edge does.
+    void resize(unsigned long window, unsigned width, unsigned height) const;
     // Writes the root window's pixels as a PNG; false when it cannot.
     bool save_screenshot(const std::filesystem::path& png) const;
 

@@ -58,6 +58,7 @@ public:
         std::optional<std::uint64_t> selected;
         bool focused = false;
         bool visible = true;
+        bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
