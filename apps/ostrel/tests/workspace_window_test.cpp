@@ -245,5 +245,30 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
     EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
 }
 
+TEST_F(WorkspaceWindowTest, TheDetailsColumnShowsItsTitleAndTheColumnTitlesAreHeadings) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    const auto shown = [&](std::string_view name) -> std::string {
+        GtkWidget* label = widget(name);
+        return label && GTK_IS_LABEL(label) && gtk_widget_get_mapped(label) ? gtk_label_get_text(GTK_LABEL(label)) : "<none>";
+    };
+    ASSERT_TRUE(run_until([&] { return shown("details_title") == "Details"; })) << shown("details_title");
+    for (const char* name : {"list_title", "details_title"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget(name))), GTK_ACCESSIBLE_ROLE_HEADING);
+    }
+
+    GtkSelectionModel* rows_model = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        rows_model = item_rows_model();
+        return rows_model && g_list_model_get_n_items(G_LIST_MODEL(rows_model)) == 1;
+    }));
+    gtk_selection_model_select_item(rows_model, 0, TRUE);
+    EXPECT_TRUE(run_until([&] { return shown("details_title") == "Call the plumber"; })) << shown("details_title");
+    gtk_selection_model_unselect_item(rows_model, 0);
+    EXPECT_TRUE(run_until([&] { return shown("details_title") == "Details"; })) << shown("details_title");
+}
+
 } // namespace
 } // namespace ostrel
