@@ -7,6 +7,7 @@
 #include "../shell/presented_dialogs.hpp"
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
+#include "../theme/animations.hpp"
 #include "../tray/launcher_badge.hpp"
 #include "../tray/status_items.hpp"
 
@@ -214,11 +215,7 @@ bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager
 
 Rgba NativeTree::role_color(PaletteRole role) { return detail::role_color(role); }
 
-bool NativeTree::system_reduce_motion() {
-    gboolean animations = TRUE;
-    if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-    return animations == FALSE;
-}
+bool NativeTree::system_reduce_motion() { return theme::system_reduce_motion(); }
 
 void NativeTree::set_color_scheme(ColorScheme scheme) {
     const AdwColorScheme native = scheme == ColorScheme::Light  ? ADW_COLOR_SCHEME_FORCE_LIGHT
