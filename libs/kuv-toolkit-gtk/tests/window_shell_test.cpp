@@ -173,6 +173,41 @@ TEST_F(WindowShell, ForcedStateReportsSettleTheCurrentState) {
     kuv::log::set_threshold(kuv::log::Level::Info);
 }
 
+TEST_F(WindowShell, AStateRequestReportsTheSettledStateASecondLater) {
+    EventRecorder recorder;
+    kuv::log::set_threshold(kuv::log::Level::Debug);
+    kuv::log::Capture capture;
+    const auto built = build(config_of(300, 200), 9);
+    gtk_window_present(built.window);
+    kuv::gtk::request_window_state(built.window, kuv::gtk::WindowState::Normal);
+    EXPECT_TRUE(recorder.of<kuv::ev::WindowStateChanged>().empty()) << "nothing changed yet";
+    ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::WindowStateChanged>().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(recorder.of<kuv::ev::WindowStateChanged>(),
+              (std::vector<std::pair<std::uint64_t, kuv::ev::WindowStateChanged>>{{9, {0}}}));
+    EXPECT_EQ(capture.messages("kuv_toolkit_gtk").back(), "gtk: window state settled at Normal");
+    kuv::log::set_threshold(kuv::log::Level::Info);
+}
+
+TEST_F(WindowShell, AStateRequestPresentsAWindowThatCountsAsMinimized) {
+    struct Case {
+        const char* name;
+        kuv::gtk::WindowState wanted;
+    };
+    for (const Case& c : {Case{"normal", kuv::gtk::WindowState::Normal}, Case{"maximized", kuv::gtk::WindowState::Maximized},
+                          Case{"fullscreen", kuv::gtk::WindowState::Fullscreen}}) {
+        SCOPED_TRACE(c.name);
+        const auto built = build(config_of(300, 200), 11);
+        // Minimized by the framework on a display that never says so: only the hint knows.
+        kuv::gtk::window_entry_for(built.window)->minimized_hint = true;
+        ASSERT_FALSE(gtk_widget_get_visible(GTK_WIDGET(built.window)));
+        kuv::gtk::request_window_state(built.window, c.wanted);
+        EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(built.window)));
+    }
+    const auto hidden = build(config_of(300, 200), 12);
+    kuv::gtk::request_window_state(hidden.window, kuv::gtk::WindowState::Normal);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(hidden.window))) << "a window that is not minimized is not presented";
+}
+
 TEST_F(WindowShell, EntriesOfDestroyedWindowsAreSkipped) {
     const auto first = kuv::gtk::build_window(application, config_of(300, 200), 1);
     const auto second = build(config_of(300, 200), 2);

@@ -119,15 +119,8 @@ void NativeTree::set_window_state(NodeId node_id, WindowStateRequest request) {
         gtk_window_set_default_size(window, static_cast<int>(size->width), static_cast<int>(size->height));
         return;
     }
-    switch (std::get<WindowMode>(request)) {
-    case WindowMode::Normal:
-        gtk_window_unfullscreen(window);
-        gtk_window_unmaximize(window);
-        break;
-    case WindowMode::Minimized: gtk_window_minimize(window); break;
-    case WindowMode::Maximized: gtk_window_maximize(window); break;
-    case WindowMode::Fullscreen: gtk_window_fullscreen(window); break;
-    }
+    // The two enumerations share their codes.
+    request_window_state(window, static_cast<WindowState>(std::get<WindowMode>(request)));
 }
 
 void NativeTree::set_title(NodeId node_id, std::string title) {
