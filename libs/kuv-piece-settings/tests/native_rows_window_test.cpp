@@ -143,6 +143,7 @@ TEST_F(CopyableRowsTest, TappingTheValueOfANativeCopyableRowCopiesIt) {
         return GTK_IS_LABEL(each) && gtk_label_get_text(GTK_LABEL(each)) == std::string("anna@dav.example");
     });
     ASSERT_NE(value, nullptr);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(value)), GTK_ACCESSIBLE_ROLE_BUTTON);
     // The tap arrives as the toolkit reports a click on the value's node.
     kuv::gtk::deliver_event(node->packed(), kuv::Event{kuv::ev::Tap{}});
     settle();

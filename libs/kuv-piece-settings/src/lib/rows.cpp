@@ -116,7 +116,7 @@ void copy_text(const Text& text) {
 AnyPieceBox info_value_label(const SettingsRow& row, const row_kind::Info& kind) {
     auto value = label(kind.text).color(Color::role(PaletteRole::SecondaryText));
     if (!kind.copyable) return with_row_id(row, std::move(value));
-    return with_row_id(row, std::move(value) | on_tap([text = kind.text] { copy_text(text); }));
+    return with_row_id(row, std::move(value) | on_tap([text = kind.text] { copy_text(text); }) | accessibility_button_role());
 }
 
 } // namespace detail
