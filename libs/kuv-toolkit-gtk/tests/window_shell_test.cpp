@@ -1,5 +1,7 @@
 #include "app_fixture.hpp"
 
+#include "lib/toolkit_state.hpp"
+
 #include <kuv/base/log.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -206,6 +208,33 @@ TEST_F(WindowShell, AStateRequestPresentsAWindowThatCountsAsMinimized) {
     const auto hidden = build(config_of(300, 200), 12);
     kuv::gtk::request_window_state(hidden.window, kuv::gtk::WindowState::Normal);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(hidden.window))) << "a window that is not minimized is not presented";
+}
+
+TEST_F(WindowShell, ASizeRequestThroughTheTreeSizesTheContentBelowTheHeaderBar) {
+    kuv::gtk::detail::toolkit_state().application = kuv::gtk::WeakRef<GApplication>(G_APPLICATION(application));
+    kuv::gtk::NativeTree tree;
+    auto description = config_of(300, 200);
+    description.start_hidden = true;
+    const auto presented = tree.present_window(description, 0);
+    ASSERT_EQ(presented.outcome, kuv::WindowOutcome::Created);
+    GtkWindow* window = GTK_WINDOW(gtk_widget_get_root(static_cast<GtkWidget*>(tree.native_view(presented.root)->get())));
+    const int header = static_cast<int>(kuv::gtk::title_bar_height(window).value_or(-1));
+    ASSERT_GT(header, 0);
+
+    struct Case {
+        double width, height;
+        int shown_width, shown_height;
+    };
+    for (const Case& c : {Case{800.4, 600.5, 800, 601 + header}, Case{std::nan(""), 1e12, 0, 2147483647}}) {
+        SCOPED_TRACE(c.width);
+        tree.set_window_state(presented.root, kuv::WindowSizeRequest{c.width, c.height});
+        int width = 0, height = 0;
+        gtk_window_get_default_size(window, &width, &height);
+        EXPECT_EQ(width, c.shown_width);
+        EXPECT_EQ(height, c.shown_height);
+    }
+    gtk_window_destroy(window);
+    kuv::gtk::detail::toolkit_state().application = {};
 }
 
 TEST_F(WindowShell, EntriesOfDestroyedWindowsAreSkipped) {

@@ -116,7 +116,8 @@ void NativeTree::set_window_state(NodeId node_id, WindowStateRequest request) {
     if (!root || !GTK_IS_WINDOW(root)) return;
     GtkWindow* window = GTK_WINDOW(root);
     if (const auto* size = std::get_if<WindowSizeRequest>(&request)) {
-        gtk_window_set_default_size(window, static_cast<int>(size->width), static_cast<int>(size->height));
+        // The size asked for is the content's: the window option adds the header bar.
+        apply_window_option(window, window_option::DefaultSize{std::round(size->width), std::round(size->height)});
         return;
     }
     // The two enumerations share their codes.
