@@ -1,6 +1,7 @@
 #include "app_fixture.hpp"
 
 #include "lib/toolkit_state.hpp"
+#include "shell/shell_state.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/node_id.hpp>
@@ -210,31 +211,74 @@ TEST_F(WindowShell, AStateRequestPresentsAWindowThatCountsAsMinimized) {
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(hidden.window))) << "a window that is not minimized is not presented";
 }
 
-TEST_F(WindowShell, ASizeRequestThroughTheTreeSizesTheContentBelowTheHeaderBar) {
-    kuv::gtk::detail::toolkit_state().application = kuv::gtk::WeakRef<GApplication>(G_APPLICATION(application));
-    kuv::gtk::NativeTree tree;
-    auto description = config_of(300, 200);
-    description.start_hidden = true;
-    const auto presented = tree.present_window(description, 0);
-    ASSERT_EQ(presented.outcome, kuv::WindowOutcome::Created);
-    GtkWindow* window = GTK_WINDOW(gtk_widget_get_root(static_cast<GtkWidget*>(tree.native_view(presented.root)->get())));
-    const int header = static_cast<int>(kuv::gtk::title_bar_height(window).value_or(-1));
-    ASSERT_GT(header, 0);
+// A window opened through the tree, as the framework opens its windows.
+class TreeWindow : public WindowShell {
+protected:
+    void SetUp() override {
+        WindowShell::SetUp();
+        kuv::gtk::detail::toolkit_state().application = kuv::gtk::WeakRef<GApplication>(G_APPLICATION(application));
+        auto description = config_of(300, 200);
+        description.start_hidden = true;
+        const auto presented = tree.present_window(description, 0);
+        ASSERT_EQ(presented.outcome, kuv::WindowOutcome::Created);
+        root = presented.root;
+        window = GTK_WINDOW(gtk_widget_get_root(static_cast<GtkWidget*>(tree.native_view(root)->get())));
+        header = static_cast<int>(kuv::gtk::title_bar_height(window).value_or(-1));
+        ASSERT_GT(header, 0);
+    }
+    void TearDown() override {
+        if (window) gtk_window_destroy(window);
+        kuv::gtk::detail::toolkit_state().application = {};
+        WindowShell::TearDown();
+    }
 
+    kuv::gtk::NativeTree tree;
+    kuv::NodeId root;
+    GtkWindow* window = nullptr;
+    int header = 0;
+};
+
+TEST_F(TreeWindow, ASizeRequestSizesTheContentBelowTheHeaderBar) {
     struct Case {
         double width, height;
         int shown_width, shown_height;
     };
     for (const Case& c : {Case{800.4, 600.5, 800, 601 + header}, Case{std::nan(""), 1e12, 0, 2147483647}}) {
         SCOPED_TRACE(c.width);
-        tree.set_window_state(presented.root, kuv::WindowSizeRequest{c.width, c.height});
+        tree.set_window_state(root, kuv::WindowSizeRequest{c.width, c.height});
         int width = 0, height = 0;
         gtk_window_get_default_size(window, &width, &height);
         EXPECT_EQ(width, c.shown_width);
         EXPECT_EQ(height, c.shown_height);
     }
-    gtk_window_destroy(window);
-    kuv::gtk::detail::toolkit_state().application = {};
+}
+
+TEST_F(TreeWindow, OptionsSetAfterTheWindowWasMadeReachIt) {
+    tree.set_window_state(root, kuv::WindowMinimumSizeRequest{400, 300});
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(window), &width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300 + header);
+    tree.set_window_state(root, kuv::WindowMinimumSizeRequest{});
+    gtk_widget_get_size_request(GTK_WIDGET(window), &width, &height);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+
+    using kuv::WindowFlag;
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Resizable, false});
+    EXPECT_FALSE(gtk_window_get_resizable(window));
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Closable, false});
+    EXPECT_FALSE(gtk_window_get_deletable(window));
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Minimizable, false});
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Maximizable, false});
+    const auto shell = kuv::gtk::detail::window_shell_for(window);
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->minimizable);
+    EXPECT_FALSE(shell->maximizable);
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Visible, true});
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Visible, false});
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
 }
 
 TEST_F(WindowShell, EntriesOfDestroyedWindowsAreSkipped) {

@@ -12,6 +12,7 @@
 #include "../tray/status_items.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/base/overloaded.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/application.hpp>
@@ -27,6 +28,20 @@
 #include <cmath>
 
 namespace kuv::gtk {
+namespace {
+
+WindowOption window_flag_option(const WindowFlagRequest& request) {
+    switch (request.flag) {
+    case WindowFlag::Resizable: return window_option::Resizable{request.on};
+    case WindowFlag::Minimizable: return window_option::Minimizable{request.on};
+    case WindowFlag::Maximizable: return window_option::Maximizable{request.on};
+    case WindowFlag::Closable: return window_option::Closable{request.on};
+    case WindowFlag::Visible: return window_option::Visible{request.on};
+    }
+    return window_option::Visible{request.on};
+}
+
+} // namespace
 
 NodeId NativeTree::main_window() {
     if (m_nodes.windows().empty()) throw Panic("kuv: the tree has no window");
@@ -115,13 +130,19 @@ void NativeTree::set_window_state(NodeId node_id, WindowStateRequest request) {
     GtkRoot* root = gtk_widget_get_root(found->widget.get());
     if (!root || !GTK_IS_WINDOW(root)) return;
     GtkWindow* window = GTK_WINDOW(root);
-    if (const auto* size = std::get_if<WindowSizeRequest>(&request)) {
-        // The size asked for is the content's: the window option adds the header bar.
-        apply_window_option(window, window_option::DefaultSize{std::round(size->width), std::round(size->height)});
-        return;
-    }
-    // The two enumerations share their codes.
-    request_window_state(window, static_cast<WindowState>(std::get<WindowMode>(request)));
+    std::visit(Overloaded{
+                   // The two enumerations share their codes.
+                   [&](WindowMode mode) { request_window_state(window, static_cast<WindowState>(mode)); },
+                   // Sizes are the content's: the window option adds the header bar.
+                   [&](const WindowSizeRequest& size) {
+                       apply_window_option(window, window_option::DefaultSize{std::round(size.width), std::round(size.height)});
+                   },
+                   [&](const WindowMinimumSizeRequest& size) {
+                       apply_window_option(window, window_option::MinimumSize{size.width, size.height});
+                   },
+                   [&](const WindowFlagRequest& request) { apply_window_option(window, window_flag_option(request)); },
+               },
+               request);
 }
 
 void NativeTree::set_title(NodeId node_id, std::string title) {
