@@ -36,6 +36,13 @@ TEST_F(Controls, HeadingAndButtonRolesReachTheLabelWidgets) {
     }
 }
 
+TEST_F(Controls, ARoleReachesALabelMountedInAShownWindow) {
+    show();
+    const NodeId node = mount(kuv::label("Groups") | kuv::accessibility_heading());
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_mapped(widget_of(node)); }));
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget_of(node))), GTK_ACCESSIBLE_ROLE_HEADING);
+}
+
 TEST_F(Controls, APlainLabelKeepsItsOwnRole) {
     const NodeId node = mount(kuv::label("Plain") | kuv::accessibility_label("Plain text"));
     show();

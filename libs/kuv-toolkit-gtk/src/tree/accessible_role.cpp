@@ -20,7 +20,7 @@ constexpr std::array<GtkAccessibleRole, 13> roles{
 void show_accessible_role(GtkWidget* widget, const Accessibility& record) {
     if (record.role == Accessibility::role_none || record.role >= roles.size()) return;
     const GtkAccessibleRole role = roles[record.role];
-    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget)) != role && !gtk_widget_get_realized(widget))
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget)) != role)
         g_object_set(widget, "accessible-role", role, nullptr);
     if (role == GTK_ACCESSIBLE_ROLE_HEADING)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LEVEL,

@@ -7,9 +7,9 @@
 
 namespace kuv::gtk {
 
-// Gives the widget the record's role (a heading with its level). GTK fixes
-// a widget's role once assistive technology has seen it, so a role that
-// comes after that is left out rather than fought over.
+// Gives the widget the record's role (a heading with its level). Pieces set
+// roles as they are mounted, before assistive technology has read the
+// widget; GTK keeps a role it has already reported.
 void show_accessible_role(GtkWidget* widget, const Accessibility& record);
 
 } // namespace kuv::gtk
