@@ -192,6 +192,18 @@ TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndResto
     ASSERT_TRUE(run_until([&] { return count_of("Groups") == 1 && count_of("Lists") == 1; }));
     EXPECT_EQ(count_of("Group related lists together. Items from a removed list are available in Inbox."), 1);
     EXPECT_EQ(count_of("Sort by"), 0) << "the page stands in place of the item list";
+    for (const char* title : {"Groups", "Lists"}) {
+        SCOPED_TRACE(title);
+        GtkWidget* heading = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* at) {
+            if (GTK_IS_LABEL(at) && gtk_widget_get_mapped(at) && gtk_label_get_text(GTK_LABEL(at)) == std::string(title)) heading = at;
+            for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child)) find(child);
+        };
+        find(window);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(heading)), GTK_ACCESSIBLE_ROLE_HEADING)
+            << "the section titles are headings";
+    }
 
     type_and_enter("group_name", "  Home  ");
     EXPECT_TRUE(run_until([&] { return field_text("group_name").empty(); }));
