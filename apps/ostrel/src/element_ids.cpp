@@ -11,6 +11,8 @@ constexpr auto keyed = kuv::ElementKind::Keyed;
 constexpr std::array declarations{
     declare("nav"),
     declare("item_list"),
+    declare("list_title"),
+    declare("details_title"),
     declare("new_task"),
     declare("new_note"),
     declare("sort"),

@@ -11,6 +11,8 @@
 #include <kuv/nav/nav.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/updates.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/pieces/label.hpp>
@@ -145,6 +147,43 @@ TEST_F(SidebarTest, ChoosingARowMakesItsKeyTheDestination) {
     kuv::testing::HeadlessTree::inject(menu(), kuv::Value(kuv::ev::Selected{static_cast<std::int64_t>(position_of("Trash"))}));
     kuv::drain_effects();
     EXPECT_EQ(scene->destination.get_untracked(), "trash");
+}
+
+TEST_F(SidebarTest, TheColumnTitlesAreHeadingsAndTheDetailsTitleFollowsTheSelection) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    mount();
+
+    // A label's text: its props, or the last text update sent to it.
+    const auto shown_text = [&](kuv::NodeId node) {
+        std::string text = headless->node(node)->props.get<kuv::LabelProps>()->text;
+        for (const auto& [target, modifier] : record->modifiers) {
+            const auto* update = target == node ? modifier.get<kuv::LabelUpdate>() : nullptr;
+            if (const auto* plain = update ? std::get_if<kuv::label_update::Text>(update) : nullptr) text = plain->text;
+        }
+        return text;
+    };
+    for (const char* name : {"list_title", "details_title"}) {
+        SCOPED_TRACE(name);
+        const auto node = kuv::tree::find_by_element_id(name);
+        ASSERT_TRUE(node);
+        const kuv::Accessibility& accessibility = headless->node(*node)->accessibility;
+        EXPECT_EQ(accessibility.role, kuv::Accessibility::role_heading);
+        EXPECT_EQ(accessibility.role_detail, 1);
+    }
+    const kuv::NodeId details = *kuv::tree::find_by_element_id("details_title");
+    EXPECT_EQ(shown_text(*kuv::tree::find_by_element_id("list_title")), "Inbox");
+    EXPECT_EQ(shown_text(details), "Details");
+
+    scene->selection.set(task);
+    kuv::drain_effects();
+    EXPECT_EQ(shown_text(details), "Call the plumber");
+    scene->edit_field(task, "title", "Call the electrician");
+    kuv::drain_effects();
+    EXPECT_EQ(shown_text(details), "Call the electrician") << "the title follows the documents";
+    scene->selection.set(std::nullopt);
+    kuv::drain_effects();
+    EXPECT_EQ(shown_text(details), "Details");
 }
 
 // The rules over documents alone, in English.

@@ -212,6 +212,18 @@ TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndResto
     ASSERT_TRUE(run_until([&] { return count_of("Groups") == 1 && count_of("Lists") == 1; }));
     EXPECT_EQ(count_of("Group related lists together. Items from a removed list are available in Inbox."), 1);
     EXPECT_EQ(count_of("Sort by"), 0) << "the page stands in place of the item list";
+    for (const char* title : {"Groups", "Lists"}) {
+        SCOPED_TRACE(title);
+        GtkWidget* heading = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* at) {
+            if (GTK_IS_LABEL(at) && gtk_widget_get_mapped(at) && gtk_label_get_text(GTK_LABEL(at)) == std::string(title)) heading = at;
+            for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child)) find(child);
+        };
+        find(window);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(heading)), GTK_ACCESSIBLE_ROLE_HEADING)
+            << "the section titles are headings";
+    }
 
     type_and_enter("group_name", "  Home  ");
     EXPECT_TRUE(run_until([&] { return field_text("group_name").empty(); }));
@@ -263,6 +275,31 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
     EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == "notes"; }));
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
     EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+}
+
+TEST_F(WorkspaceWindowTest, TheDetailsColumnShowsItsTitleAndTheColumnTitlesAreHeadings) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    const auto shown = [&](std::string_view name) -> std::string {
+        GtkWidget* label = widget(name);
+        return label && GTK_IS_LABEL(label) && gtk_widget_get_mapped(label) ? gtk_label_get_text(GTK_LABEL(label)) : "<none>";
+    };
+    ASSERT_TRUE(run_until([&] { return shown("details_title") == "Details"; })) << shown("details_title");
+    for (const char* name : {"list_title", "details_title"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget(name))), GTK_ACCESSIBLE_ROLE_HEADING);
+    }
+
+    GtkSelectionModel* rows_model = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        rows_model = item_rows_model();
+        return rows_model && g_list_model_get_n_items(G_LIST_MODEL(rows_model)) == 1;
+    }));
+    gtk_selection_model_select_item(rows_model, 0, TRUE);
+    EXPECT_TRUE(run_until([&] { return shown("details_title") == "Call the plumber"; })) << shown("details_title");
+    gtk_selection_model_unselect_item(rows_model, 0);
+    EXPECT_TRUE(run_until([&] { return shown("details_title") == "Details"; })) << shown("details_title");
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 // Settings rows as the toolkit's own rows, in a real window: the row piece
 // draws an action row with the control laid out over its end, follows its
 // texts and enabled state in place, and answers activation.
+#include "clipboard_reader.hpp"
 #include "settings_window_fixture.hpp"
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/piece-settings/native_rows.hpp>
 #include <kuv/piece-settings/rows.hpp>
 #include <kuv/pieces/container.hpp>
+#include <kuv/testing/scoped_env.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
 
 namespace kuv::settings {
 namespace {
 
+using kuv::gtk::testing::clipboard_text;
 using kuv::gtk::testing::find_widget;
 using testing::titled;
 
@@ -99,6 +104,50 @@ TEST_F(NativeRowsWindowTest, RowsChangeShapeByKind) {
     GtkWidget* erase_button = control_of(row("Erase everything"), [](GtkWidget* each) { return GTK_IS_BUTTON(each); });
     ASSERT_NE(erase_button, nullptr);
     EXPECT_TRUE(gtk_widget_has_css_class(erase_button, "destructive-action"));
+}
+
+class CopyableRowsTest : public NativeRowsWindowTest {
+protected:
+    void TearDown() override {
+        // Taking the clipboard over ends the xclip process that served it.
+        gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "");
+        kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+        NativeRowsWindowTest::TearDown();
+    }
+    const kuv::testing::ScopedEnv x11_only{{"WAYLAND_DISPLAY", std::nullopt}};
+};
+
+TEST_F(CopyableRowsTest, TheCopyButtonOfAPieceBuiltRowPutsItsValueOnTheClipboard) {
+    auto address = create_signal(owner, std::string("https://dav.example/Übersicht"));
+    // A row with an icon is built from pieces, with a copy button beside its value.
+    show_rows({SettingsRow::info("Server", [address] { return address.get(); }, true).icon_name("network-server")});
+    address.set("https://dav.example/Grüße\nplanner");
+    settle();
+    GtkWidget* copy = find_widget(host, [](GtkWidget* each) { return GTK_IS_BUTTON(each) && gtk_widget_get_mapped(each); });
+    ASSERT_NE(copy, nullptr);
+    g_signal_emit_by_name(copy, "clicked");
+    settle();
+    EXPECT_EQ(clipboard_text(), "https://dav.example/Grüße\nplanner") << "the text as it reads at the press";
+}
+
+TEST_F(CopyableRowsTest, OnlyACopyableRowOffersACopy) {
+    show_rows({SettingsRow::info("Version", "1.0.2").icon_name("dialog-information")});
+    EXPECT_EQ(find_widget(host, [](GtkWidget* each) { return GTK_IS_BUTTON(each); }), nullptr);
+}
+
+TEST_F(CopyableRowsTest, TappingTheValueOfANativeCopyableRowCopiesIt) {
+    show_rows({SettingsRow::info("Account", "anna@dav.example", true).id_text("account")});
+    const auto node = tree::find_by_element_id("account");
+    ASSERT_TRUE(node);
+    GtkWidget* value = find_widget(window, [](GtkWidget* each) {
+        return GTK_IS_LABEL(each) && gtk_label_get_text(GTK_LABEL(each)) == std::string("anna@dav.example");
+    });
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(value)), GTK_ACCESSIBLE_ROLE_BUTTON);
+    // The tap arrives as the toolkit reports a click on the value's node.
+    kuv::gtk::deliver_event(node->packed(), kuv::Event{kuv::ev::Tap{}});
+    settle();
+    EXPECT_EQ(clipboard_text(), "anna@dav.example");
 }
 
 } // namespace

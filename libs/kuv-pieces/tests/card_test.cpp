@@ -68,10 +68,12 @@ TEST_F(CardTest, SectionsAddATitleAboveAndADimmedIndentedFooterBelow) {
     EXPECT_EQ(title.text, "Title");
     EXPECT_EQ(title.font.face, TextFont::named(8));
     EXPECT_FALSE(title.dim);
+    EXPECT_EQ(node(members[0]).accessibility.role, Accessibility::role_heading);
     EXPECT_EQ(node(members[1]).props.get<ContainerProps>()->surface, 0);
     EXPECT_EQ(tree::node_kind(members[2]), "kuv.layout") << "the footer's padding";
     const NodeId footer = node(members[2]).children.at(0);
     EXPECT_TRUE(node(footer).props.get<LabelProps>()->dim);
+    EXPECT_EQ(node(footer).accessibility.role, Accessibility::role_none) << "a footer is no heading";
     headless->set_natural_size(footer, {50, 10});
     tree::relayout();
     EXPECT_EQ(tree::frame(footer)->x, 12);

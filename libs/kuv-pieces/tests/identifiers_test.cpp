@@ -89,6 +89,30 @@ TEST_F(IdentifiersTest, AccessibilityTextsAndTheSelectedStateFollowTheirSources)
     EXPECT_EQ(record.description, "a task");
 }
 
+TEST_F(IdentifiersTest, RoleDecoratorsSetOnlyTheRoleAndKeepTheTexts) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<Wrapper> (*decorator)();
+        std::uint8_t role, detail;
+    };
+    for (const Case& c : {Case{"heading", accessibility_heading, Accessibility::role_heading, 1},
+                          Case{"button", accessibility_button_role, Accessibility::role_button, 0}}) {
+        SCOPED_TRACE(c.name);
+        const NodeId node = with_owner(owner, [&] {
+            return mount_piece(label("Today") | accessibility_text(AccessibilityText::Description, "list") |
+                                   accessibility_label("Today's tasks") | c.decorator(),
+                               root);
+        });
+        const Accessibility& record = headless->node(node)->accessibility;
+        EXPECT_EQ(record.role, c.role);
+        EXPECT_EQ(record.role_detail, c.detail);
+        EXPECT_EQ(record.label, "Today's tasks");
+        EXPECT_EQ(record.description, "list");
+        EXPECT_FALSE(record.hidden);
+        EXPECT_EQ(record.selected, Accessibility::selected_unset);
+    }
+}
+
 } // namespace
 } // namespace kuv::testing
 

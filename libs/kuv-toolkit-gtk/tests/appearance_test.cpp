@@ -2,7 +2,13 @@
 // changes restyles once, and symbol images follow the dark style.
 #include "gtk_fixture.hpp"
 #include "images/button_content.hpp"
+#include "theme/animations.hpp"
 #include "theme/appearance.hpp"
+
+#include <kuv/ambient/appearance.hpp>
+#include <kuv/base/cleanup.hpp>
+#include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/tree/install.hpp>
 
 #include <adwaita.h>
 
@@ -78,6 +84,57 @@ TEST_F(Appearance, KuvThemeDarkForcesTheDarkStyle) {
     theme::watch_appearance(environment({{"KUV_THEME", "dark"}}));
     EXPECT_EQ(adw_style_manager_get_color_scheme(adw_style_manager_get_default()), ADW_COLOR_SCHEME_FORCE_DARK);
     EXPECT_TRUE(adw_style_manager_get_dark(adw_style_manager_get_default()));
+}
+
+bool toolkit_animations() {
+    gboolean enabled = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &enabled, nullptr);
+    return enabled != FALSE;
+}
+
+// What the desktop does to the setting: the program hears it as a change.
+void desktop_sets_animations(bool enabled) {
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", enabled ? TRUE : FALSE, nullptr);
+}
+
+TEST_F(Appearance, AScriptedRunSwitchesAnimationsOffAndStillFollowsTheDesktop) {
+    kuv::install_tree(std::make_unique<kuv::gtk::NativeTree>());
+    const kuv::Cleanup uninstall = [] { kuv::install_tree(nullptr); };
+    desktop_sets_animations(true);
+    theme::watch_appearance(environment({{"KUV_SCRIPT", "1"}}));
+    EXPECT_FALSE(toolkit_animations());
+    EXPECT_FALSE(theme::system_reduce_motion()) << "the desktop still has animations on";
+
+    desktop_sets_animations(false);
+    EXPECT_TRUE(theme::system_reduce_motion());
+    EXPECT_TRUE(kuv::reduce_motion()) << "the framework heard the change";
+    desktop_sets_animations(true);
+    EXPECT_FALSE(toolkit_animations()) << "the toolkit's animations stay off";
+    EXPECT_FALSE(theme::system_reduce_motion());
+}
+
+TEST_F(Appearance, AnEmptyScriptLeavesTheDesktopsAnimationsAndFollowsTheirChanges) {
+    desktop_sets_animations(true);
+    theme::watch_appearance(environment({{"KUV_SCRIPT", ""}}));
+    EXPECT_TRUE(toolkit_animations());
+    EXPECT_FALSE(kuv::reduce_motion());
+
+    desktop_sets_animations(false);
+    EXPECT_TRUE(theme::system_reduce_motion());
+    desktop_sets_animations(true);
+    EXPECT_TRUE(toolkit_animations());
+    EXPECT_FALSE(theme::system_reduce_motion());
+}
+
+TEST_F(Appearance, TheDefaultTextDirectionIsTheProgramLocales) {
+    kuv::set_rtl(true);
+    theme::watch_appearance(environment({}));
+    EXPECT_EQ(gtk_widget_get_default_direction(), GTK_TEXT_DIR_RTL);
+    GtkWidget* label = g_object_ref_sink(gtk_label_new("שלום"));
+    EXPECT_EQ(gtk_widget_get_direction(label), GTK_TEXT_DIR_RTL);
+    g_object_unref(label);
+    kuv::set_rtl(false);
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 }
 
 } // namespace

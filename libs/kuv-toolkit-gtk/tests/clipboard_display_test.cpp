@@ -1,24 +1,16 @@
 // The real X11 clipboard tool on the test display: the text copied is what
 // the clipboard then holds.
+#include "clipboard_reader.hpp"
 #include "gtk_fixture.hpp"
 
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/clipboard.hpp>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-std::string clipboard_text() {
-    FILE* reader = popen("xclip -selection clipboard -out", "r");
-    if (!reader) return {};
-    std::string text;
-    char chunk[256];
-    for (std::size_t read; (read = fread(chunk, 1, sizeof chunk, reader)) > 0;) text.append(chunk, read);
-    pclose(reader);
-    return text;
-}
+using kuv::gtk::testing::clipboard_text;
 
 TEST(ClipboardOnDisplay, XclipPutsTheTextOnTheClipboardByteForByte) {
     kuv::gtk::testing::init_toolkit();

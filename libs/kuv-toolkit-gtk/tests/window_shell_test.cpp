@@ -1,5 +1,8 @@
 #include "app_fixture.hpp"
 
+#include "lib/toolkit_state.hpp"
+#include "shell/shell_state.hpp"
+
 #include <kuv/base/log.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -171,6 +174,111 @@ TEST_F(WindowShell, ForcedStateReportsSettleTheCurrentState) {
     EXPECT_EQ(recorder.of<kuv::ev::WindowStateChanged>().back().second.state, 1);
     EXPECT_EQ(capture.messages("kuv_toolkit_gtk").back(), "gtk: window state now Minimized");
     kuv::log::set_threshold(kuv::log::Level::Info);
+}
+
+TEST_F(WindowShell, AStateRequestReportsTheSettledStateASecondLater) {
+    EventRecorder recorder;
+    kuv::log::set_threshold(kuv::log::Level::Debug);
+    kuv::log::Capture capture;
+    const auto built = build(config_of(300, 200), 9);
+    gtk_window_present(built.window);
+    kuv::gtk::request_window_state(built.window, kuv::gtk::WindowState::Normal);
+    EXPECT_TRUE(recorder.of<kuv::ev::WindowStateChanged>().empty()) << "nothing changed yet";
+    ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::WindowStateChanged>().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(recorder.of<kuv::ev::WindowStateChanged>(),
+              (std::vector<std::pair<std::uint64_t, kuv::ev::WindowStateChanged>>{{9, {0}}}));
+    EXPECT_EQ(capture.messages("kuv_toolkit_gtk").back(), "gtk: window state settled at Normal");
+    kuv::log::set_threshold(kuv::log::Level::Info);
+}
+
+TEST_F(WindowShell, AStateRequestPresentsAWindowThatCountsAsMinimized) {
+    struct Case {
+        const char* name;
+        kuv::gtk::WindowState wanted;
+    };
+    for (const Case& c : {Case{"normal", kuv::gtk::WindowState::Normal}, Case{"maximized", kuv::gtk::WindowState::Maximized},
+                          Case{"fullscreen", kuv::gtk::WindowState::Fullscreen}}) {
+        SCOPED_TRACE(c.name);
+        const auto built = build(config_of(300, 200), 11);
+        // Minimized by the framework on a display that never says so: only the hint knows.
+        kuv::gtk::window_entry_for(built.window)->minimized_hint = true;
+        ASSERT_FALSE(gtk_widget_get_visible(GTK_WIDGET(built.window)));
+        kuv::gtk::request_window_state(built.window, c.wanted);
+        EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(built.window)));
+    }
+    const auto hidden = build(config_of(300, 200), 12);
+    kuv::gtk::request_window_state(hidden.window, kuv::gtk::WindowState::Normal);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(hidden.window))) << "a window that is not minimized is not presented";
+}
+
+// A window opened through the tree, as the framework opens its windows.
+class TreeWindow : public WindowShell {
+protected:
+    void SetUp() override {
+        WindowShell::SetUp();
+        kuv::gtk::detail::toolkit_state().application = kuv::gtk::WeakRef<GApplication>(G_APPLICATION(application));
+        auto description = config_of(300, 200);
+        description.start_hidden = true;
+        const auto presented = tree.present_window(description, 0);
+        ASSERT_EQ(presented.outcome, kuv::WindowOutcome::Created);
+        root = presented.root;
+        window = GTK_WINDOW(gtk_widget_get_root(static_cast<GtkWidget*>(tree.native_view(root)->get())));
+        header = static_cast<int>(kuv::gtk::title_bar_height(window).value_or(-1));
+        ASSERT_GT(header, 0);
+    }
+    void TearDown() override {
+        if (window) gtk_window_destroy(window);
+        kuv::gtk::detail::toolkit_state().application = {};
+        WindowShell::TearDown();
+    }
+
+    kuv::gtk::NativeTree tree;
+    kuv::NodeId root;
+    GtkWindow* window = nullptr;
+    int header = 0;
+};
+
+TEST_F(TreeWindow, ASizeRequestSizesTheContentBelowTheHeaderBar) {
+    struct Case {
+        double width, height;
+        int shown_width, shown_height;
+    };
+    for (const Case& c : {Case{800.4, 600.5, 800, 601 + header}, Case{std::nan(""), 1e12, 0, 2147483647}}) {
+        SCOPED_TRACE(c.width);
+        tree.set_window_state(root, kuv::WindowSizeRequest{c.width, c.height});
+        int width = 0, height = 0;
+        gtk_window_get_default_size(window, &width, &height);
+        EXPECT_EQ(width, c.shown_width);
+        EXPECT_EQ(height, c.shown_height);
+    }
+}
+
+TEST_F(TreeWindow, OptionsSetAfterTheWindowWasMadeReachIt) {
+    tree.set_window_state(root, kuv::WindowMinimumSizeRequest{400, 300});
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(window), &width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300 + header);
+    tree.set_window_state(root, kuv::WindowMinimumSizeRequest{});
+    gtk_widget_get_size_request(GTK_WIDGET(window), &width, &height);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+
+    using kuv::WindowFlag;
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Resizable, false});
+    EXPECT_FALSE(gtk_window_get_resizable(window));
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Closable, false});
+    EXPECT_FALSE(gtk_window_get_deletable(window));
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Minimizable, false});
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Maximizable, false});
+    const auto shell = kuv::gtk::detail::window_shell_for(window);
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->minimizable);
+    EXPECT_FALSE(shell->maximizable);
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Visible, true});
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+    tree.set_window_state(root, kuv::WindowFlagRequest{WindowFlag::Visible, false});
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
 }
 
 TEST_F(WindowShell, EntriesOfDestroyedWindowsAreSkipped) {

@@ -6,6 +6,7 @@
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/label.hpp>
@@ -49,6 +50,14 @@ kuv::AnyPieceBox details_pane(const Scene& scene) {
     return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene}));
 }
 
+kuv::AnyPieceBox details_column(const Scene& scene) {
+    return kuv::erase(kuv::column(kuv::group(kuv::label(details_title(scene)).weight(7).scale(1.3)
+                                                 | kuv::accessibility_heading() | kuv::id("details_title")
+                                                 | kuv::padding(kuv::SpacingStep::S4),
+                                             details_pane(scene)))
+                      | kuv::fill(kuv::FillAxis::Both));
+}
+
 kuv::Text details_title(const Scene& scene) {
     return [scene]() -> std::string {
         const std::optional<std::string> selected = scene.selection.get();
@@ -65,7 +74,7 @@ kuv::Text details_title(const Scene& scene) {
 kuv::AnyPieceBox details_placeholder() {
     return kuv::erase(kuv::column(kuv::group(kuv::spacer(),
                                              kuv::Image(kuv::ImageSource("planner_mark")) | kuv::frame(84, 84),
-                                             kuv::label(editor::message("choose_item")),
+                                             kuv::label(editor::message("choose_item")) | kuv::accessibility_heading(),
                                              kuv::label(editor::message("empty_detail")), kuv::spacer()),
                                   12, kuv::CrossAlignment::Centre)
                       | kuv::padding(kuv::SpacingStep::S4) | kuv::fill(kuv::FillAxis::Both));

@@ -12,6 +12,7 @@
 #include <kuv/pieces/decoration.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/labeled.hpp>
@@ -39,7 +40,8 @@ kuv::AnyPieceBox banner(const Scene& scene) {
         kuv::group(kuv::label([scene] { return column_title(scene); })
                        .weight(7)
                        .scale(1.6)
-                       .color(kuv::Color::literal(kuv::Rgba{1, 1, 1, 1})),
+                       .color(kuv::Color::literal(kuv::Rgba{1, 1, 1, 1}))
+                       | kuv::accessibility_heading() | kuv::id("list_title"),
                    kuv::label([scene] { return item_count_badge(scene); })
                        .color(kuv::Color::literal(list::banner_count))),
         4.0);

@@ -67,7 +67,7 @@ constexpr double item_list_width = 370;
 kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
     if (destination == "organize") return organize_page(scene);
     if (destination == "servers") return servers_page(scene);
-    return details_pane(scene);
+    return details_column(scene);
 }
 
 kuv::Binding<Key> destination_binding(const Scene& scene) {

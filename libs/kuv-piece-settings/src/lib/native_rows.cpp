@@ -179,7 +179,7 @@ std::optional<AnyPieceBox> kind_row(const std::shared_ptr<SettingsRegistry>& reg
                 });
             },
             [&](const row_kind::Info& kind) -> std::optional<AnyPieceBox> {
-                return with_control(row, with_row_id(row, label(kind.text).color(Color::role(PaletteRole::SecondaryText))));
+                return with_control(row, info_value_label(row, kind));
             },
             [](const row_kind::Caption&) -> std::optional<AnyPieceBox> { return std::nullopt; },
             [](const row_kind::Custom&) -> std::optional<AnyPieceBox> { return std::nullopt; },

@@ -75,8 +75,7 @@ void describe_kind(ShellRow& shell, const std::shared_ptr<SettingsRegistry>& reg
                 with_control(shell, build, with_row_id(row, text_field_control(row, kind) | width(180.0)));
             },
             [&](const row_kind::Info& kind) {
-                with_control(shell, build,
-                             with_row_id(row, label(kind.text).color(Color::role(PaletteRole::SecondaryText))));
+                with_control(shell, build, info_value_label(row, kind));
             },
             [&](const row_kind::Action& kind) { action_kind(shell, row, kind, build); },
             [&](const row_kind::Link& kind) {

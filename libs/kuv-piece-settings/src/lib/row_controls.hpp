@@ -34,5 +34,10 @@ AnyPieceBox busy_indicator(Flag busy);
 AnyPieceBox action_control(const SettingsRow& row, const row_kind::Action& kind, bool styled);
 // Runs the action, after the user confirmed it when the row asks first.
 void press_action(const Text& title, const row_kind::Action& kind);
+// The text as it reads now, on the desktop's clipboard where the toolkit offers one.
+void copy_text(const Text& text);
+// The value of an info row in the secondary colour; a tap on a copyable
+// row's value copies it, so assistive technology is told it is a button.
+AnyPieceBox info_value_label(const SettingsRow& row, const row_kind::Info& kind);
 
 } // namespace kuv::settings::detail

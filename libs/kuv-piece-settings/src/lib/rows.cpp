@@ -109,6 +109,16 @@ void press_action(const Text& title, const row_kind::Action& kind) {
     });
 }
 
+void copy_text(const Text& text) {
+    if (const NativeParts* parts = native_parts(); parts && parts->copy_text) parts->copy_text(text.get_untracked());
+}
+
+AnyPieceBox info_value_label(const SettingsRow& row, const row_kind::Info& kind) {
+    auto value = label(kind.text).color(Color::role(PaletteRole::SecondaryText));
+    if (!kind.copyable) return with_row_id(row, std::move(value));
+    return with_row_id(row, std::move(value) | on_tap([text = kind.text] { copy_text(text); }) | accessibility_button_role());
+}
+
 } // namespace detail
 
 namespace {
@@ -165,7 +175,12 @@ AnyPieceBox subpage_entry_row(const std::shared_ptr<SettingsRegistry>& registry,
 
 AnyPieceBox info_row(const SettingsRow& row, const row_kind::Info& kind) {
     auto text = label(kind.text).font(TextFont::named(body_style)).color(Color::role(PaletteRole::SecondaryText));
-    return value_row(title_column(row), with_row_id(row, std::move(text)));
+    if (!kind.copyable) return value_row(title_column(row), with_row_id(row, std::move(text)));
+    auto copy = button(localized(localization::LocalizedText("kuv_copy")), [text = kind.text] { copy_text(text); })
+                    .icon(ButtonIcon{Symbol::Copy})
+                    .icon_only()
+                    .style(ButtonAppearance::Plain);
+    return value_row(title_column(row), erase(kuv::row(group(with_row_id(row, std::move(text)), std::move(copy)), 4.0)));
 }
 
 AnyPieceBox kind_piece(const std::shared_ptr<SettingsRegistry>& registry, const SettingsRow& row) {

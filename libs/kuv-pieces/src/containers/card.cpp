@@ -4,6 +4,7 @@
 #include <kuv/layout/container_props.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/container.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
 
@@ -31,7 +32,8 @@ NodeId CardSettings::mount(NodeId parent) && {
 NodeId SectionSettings::mount(NodeId parent) && {
     if (!title && !footer) return card(std::move(content)).mount(parent);
     PieceGroup members;
-    if (title) members.push_back(as_any(section_text(std::move(*title))));
+    // The title heads the section for assistive technology as it does on screen.
+    if (title) members.push_back(as_any(section_text(std::move(*title)) | accessibility_heading()));
     members.push_back(as_any(card(std::move(content))));
     if (footer) {
         members.push_back(

@@ -46,6 +46,15 @@ Accessibility selected_only(bool selected) {
     return record;
 }
 
+std::unique_ptr<Wrapper> role_only(std::uint8_t role, std::uint8_t detail) {
+    return on_inner_node([role, detail](NodeId node) {
+        Accessibility record;
+        record.role = role;
+        record.role_detail = detail;
+        tree::set_accessibility(node, record);
+    });
+}
+
 // Sets the record the value makes, then follows a computed value.
 template <class T>
 std::unique_ptr<Wrapper> follow_accessibility(Reactive<T> source, Accessibility (*record_of)(AccessibilityText, T),
@@ -105,5 +114,11 @@ std::unique_ptr<Wrapper> accessibility_selected(Flag selected) {
     return follow_accessibility<bool>(
         std::move(selected), [](AccessibilityText, bool on) { return selected_only(on); }, AccessibilityText::Label);
 }
+
+std::unique_ptr<Wrapper> accessibility_heading() {
+    return role_only(Accessibility::role_heading, 1);
+}
+
+std::unique_ptr<Wrapper> accessibility_button_role() { return role_only(Accessibility::role_button, 0); }
 
 } // namespace kuv

@@ -6,6 +6,8 @@
 #include <kuv/base/log.hpp>
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/title_bar.hpp>
 
 #include <array>
@@ -36,7 +38,53 @@ std::optional<std::string> monitor_description(GdkMonitor* monitor) {
     return std::nullopt;
 }
 
+// Wayland gives clients no word of minimization.
+bool display_reports_minimization(GtkWindow* window) {
+    return std::string_view(G_OBJECT_TYPE_NAME(gtk_widget_get_display(GTK_WIDGET(window)))) != "GdkWaylandDisplay";
+}
+
+void report_settled_state_later(GtkWindow* window) {
+    timeout_add_once(window_state_settle_ms, [weak = WeakRef<GtkWindow>(window)] {
+        if (const auto alive = weak.get()) window_state_changed(alive.get(), true);
+    });
+}
+
 } // namespace
+
+void request_window_state(GtkWindow* window, WindowState wanted) {
+    const auto entry = window_entry_for(window);
+    const bool minimized = (entry && entry->minimized_hint) || surface_is_minimized(window);
+    const auto leave_fullscreen = [window] {
+        if (gtk_window_is_fullscreen(window)) gtk_window_unfullscreen(window);
+    };
+    const auto restore = [window, minimized] {
+        if (minimized) gtk_window_present(window);
+    };
+    switch (wanted) {
+    case WindowState::Minimized:
+        gtk_window_minimize(window);
+        if (entry && !display_reports_minimization(window)) {
+            entry->minimized_hint = true;
+            window_state_changed(window, false);
+        }
+        break;
+    case WindowState::Maximized:
+        leave_fullscreen();
+        restore();
+        gtk_window_maximize(window);
+        break;
+    case WindowState::Fullscreen:
+        restore();
+        gtk_window_fullscreen(window);
+        break;
+    case WindowState::Normal:
+        leave_fullscreen();
+        if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+        restore();
+        break;
+    }
+    report_settled_state_later(window);
+}
 
 std::string_view window_state_name(WindowState state) {
     constexpr std::array<std::string_view, 4> names{"Normal", "Minimized", "Maximized", "Fullscreen"};

@@ -4,6 +4,7 @@
 #include "../images/pictures.hpp"
 #include "../nav/nav_menu.hpp"
 #include "../text/label_text.hpp"
+#include "animations.hpp"
 #include "surface_css.hpp"
 
 #include <kuv/ambient/appearance.hpp>
@@ -51,6 +52,7 @@ void install_viewport_rule() {
 void watch_appearance(const env::Reader& env) {
     auto& watch = appearance_watch();
     if (std::exchange(watch.watching, true)) return;
+    control_animations(env);
     GObject* style = G_OBJECT(adw_style_manager_get_default());
     for (const char* property : {"dark", "high-contrast", "accent-color"})
         watch_property(style, property, schedule_theme_refresh);
@@ -63,6 +65,9 @@ void watch_appearance(const env::Reader& env) {
             adw_style_manager_set_color_scheme(ADW_STYLE_MANAGER(style), ADW_COLOR_SCHEME_FORCE_DARK);
     }
     install_viewport_rule();
+    // GTK takes its default direction from its own translations; the
+    // program's locale decides, so mirrored widgets match the framework's layout.
+    gtk_widget_set_default_direction(is_rtl() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
 }
 
 void schedule_theme_refresh() {

@@ -8,9 +8,10 @@
 
 namespace kuv::gtk::theme {
 
-// Once per thread at application start-up: KUV_THEME "light" or "dark"
-// forces that style, the viewport rule is installed and the notifications
-// are connected.
+// Once per thread at application start-up: animations are taken over for
+// scripted runs and reduced motion, KUV_THEME "light" or "dark" forces that
+// style, the viewport rule is installed, the notifications are connected and
+// the default text direction is the program locale's.
 void watch_appearance(const env::Reader& env = env::process_reader());
 
 // Queues one restyle pass at idle priority unless one is queued already.

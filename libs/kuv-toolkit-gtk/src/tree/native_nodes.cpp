@@ -11,6 +11,7 @@
 #include "../lib/tooltip.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
+#include "accessible_role.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
@@ -42,6 +43,7 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                        record.value_text->c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
+    show_accessible_role(widget, record);
 }
 
 } // namespace

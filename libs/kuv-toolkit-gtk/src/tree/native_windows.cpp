@@ -8,10 +8,12 @@
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
 #include "../shell/uri_launcher.hpp"
+#include "../theme/animations.hpp"
 #include "../tray/launcher_badge.hpp"
 #include "../tray/status_items.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/base/overloaded.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/application.hpp>
@@ -27,6 +29,20 @@
 #include <cmath>
 
 namespace kuv::gtk {
+namespace {
+
+WindowOption window_flag_option(const WindowFlagRequest& request) {
+    switch (request.flag) {
+    case WindowFlag::Resizable: return window_option::Resizable{request.on};
+    case WindowFlag::Minimizable: return window_option::Minimizable{request.on};
+    case WindowFlag::Maximizable: return window_option::Maximizable{request.on};
+    case WindowFlag::Closable: return window_option::Closable{request.on};
+    case WindowFlag::Visible: return window_option::Visible{request.on};
+    }
+    return window_option::Visible{request.on};
+}
+
+} // namespace
 
 NodeId NativeTree::main_window() {
     if (m_nodes.windows().empty()) throw Panic("kuv: the tree has no window");
@@ -115,19 +131,19 @@ void NativeTree::set_window_state(NodeId node_id, WindowStateRequest request) {
     GtkRoot* root = gtk_widget_get_root(found->widget.get());
     if (!root || !GTK_IS_WINDOW(root)) return;
     GtkWindow* window = GTK_WINDOW(root);
-    if (const auto* size = std::get_if<WindowSizeRequest>(&request)) {
-        gtk_window_set_default_size(window, static_cast<int>(size->width), static_cast<int>(size->height));
-        return;
-    }
-    switch (std::get<WindowMode>(request)) {
-    case WindowMode::Normal:
-        gtk_window_unfullscreen(window);
-        gtk_window_unmaximize(window);
-        break;
-    case WindowMode::Minimized: gtk_window_minimize(window); break;
-    case WindowMode::Maximized: gtk_window_maximize(window); break;
-    case WindowMode::Fullscreen: gtk_window_fullscreen(window); break;
-    }
+    std::visit(Overloaded{
+                   // The two enumerations share their codes.
+                   [&](WindowMode mode) { request_window_state(window, static_cast<WindowState>(mode)); },
+                   // Sizes are the content's: the window option adds the header bar.
+                   [&](const WindowSizeRequest& size) {
+                       apply_window_option(window, window_option::DefaultSize{std::round(size.width), std::round(size.height)});
+                   },
+                   [&](const WindowMinimumSizeRequest& size) {
+                       apply_window_option(window, window_option::MinimumSize{size.width, size.height});
+                   },
+                   [&](const WindowFlagRequest& request) { apply_window_option(window, window_flag_option(request)); },
+               },
+               request);
 }
 
 void NativeTree::set_title(NodeId node_id, std::string title) {
@@ -222,11 +238,7 @@ bool NativeTree::is_dark() { return adw_style_manager_get_dark(adw_style_manager
 
 Rgba NativeTree::role_color(PaletteRole role) { return detail::role_color(role); }
 
-bool NativeTree::system_reduce_motion() {
-    gboolean animations = TRUE;
-    if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-    return animations == FALSE;
-}
+bool NativeTree::system_reduce_motion() { return theme::system_reduce_motion(); }
 
 void NativeTree::set_color_scheme(ColorScheme scheme) {
     const AdwColorScheme native = scheme == ColorScheme::Light  ? ADW_COLOR_SCHEME_FORCE_LIGHT

@@ -4,8 +4,7 @@
 // follows `documents`, so edits arriving by sync show at once. It is built
 // anew for every newly selected id and never for a change of the document.
 //
-//   std::move(*ostrel::details_pane(scene)).mount(details_column);
-//   title_source = ostrel::details_title(scene);
+//   std::move(*ostrel::details_column(scene)).mount(parent);  // title and pane
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -19,6 +18,8 @@
 namespace ostrel {
 
 [[nodiscard]] kuv::AnyPieceBox details_pane(const Scene& scene);
+// The pane under its title, as the window shows it beside the item list.
+[[nodiscard]] kuv::AnyPieceBox details_column(const Scene& scene);
 // The selected document's display title, else the localised "details".
 [[nodiscard]] kuv::Text details_title(const Scene& scene);
 [[nodiscard]] kuv::AnyPieceBox details_placeholder();

@@ -22,13 +22,25 @@ namespace kuv {
 
 enum class WindowMode : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2, Fullscreen = 3 };
 
-// What `set_window_state` is asked: a mode, or a size (GTK 4 gives
-// applications no window positions, so none is ever requested).
+// What `set_window_state` is asked: a mode, a content size (GTK 4 gives
+// applications no window positions, so none is ever requested), the least
+// content size, or one of the window's options after it was made.
 struct WindowSizeRequest {
     double width = 0, height = 0;
     friend bool operator==(const WindowSizeRequest&, const WindowSizeRequest&) = default;
 };
-using WindowStateRequest = std::variant<WindowMode, WindowSizeRequest>;
+// None in both resets the least size to the toolkit's own.
+struct WindowMinimumSizeRequest {
+    std::optional<double> width, height;
+    friend bool operator==(const WindowMinimumSizeRequest&, const WindowMinimumSizeRequest&) = default;
+};
+enum class WindowFlag : std::uint8_t { Resizable, Minimizable, Maximizable, Closable, Visible };
+struct WindowFlagRequest {
+    WindowFlag flag = WindowFlag::Resizable;
+    bool on = true;
+    friend bool operator==(const WindowFlagRequest&, const WindowFlagRequest&) = default;
+};
+using WindowStateRequest = std::variant<WindowMode, WindowSizeRequest, WindowMinimumSizeRequest, WindowFlagRequest>;
 
 // The launcher badge's progress as a state code with its fraction: codes 0
 // and 1 hide the progress, 2 and above show the fraction, and 4 and above

@@ -72,6 +72,8 @@ struct NativeParts {
     // good. False when the panel cannot push pages.
     bool (*push_page)(std::uint64_t panel_node, const std::string& title, std::uint64_t slot_id,
                       std::function<void()> closed) = nullptr;
+    // Puts the text on the desktop's clipboard; a failure is not reported.
+    void (*copy_text)(std::string_view text) = nullptr;
 };
 using NativeSettingsParts = LinkTable<NativeParts>;
 

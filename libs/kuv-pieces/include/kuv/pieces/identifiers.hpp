@@ -31,4 +31,10 @@ std::unique_ptr<Wrapper> accessibility_text(AccessibilityText field, Text text);
 std::unique_ptr<Wrapper> accessibility_label(Text label);
 std::unique_ptr<Wrapper> accessibility_selected(Flag selected);
 
+// Roles for pieces whose look does not say what they are: a title that
+// heads a column or pane (a first-level heading), and a label that acts on
+// a tap. The node's texts stay as they were.
+std::unique_ptr<Wrapper> accessibility_heading();
+std::unique_ptr<Wrapper> accessibility_button_role();
+
 } // namespace kuv

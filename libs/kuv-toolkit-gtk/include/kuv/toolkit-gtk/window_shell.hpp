@@ -57,6 +57,12 @@ WindowState toplevel_state(GtkWindow* window, bool minimized_hint);
 // Recomputes the state; when it changed, or when forced, logs it and reports
 // `WindowStateChanged` for the window's node.
 void window_state_changed(GtkWindow* window, bool forced);
+// Puts the window in the state the framework asks for; a minimized window is
+// brought back first. One second later the settled state is reported (forced),
+// and on a display that never reports minimization, minimizing is reported at once.
+void request_window_state(GtkWindow* window, WindowState wanted);
+// How long after a request the settled state is reported.
+inline constexpr std::uint32_t window_state_settle_ms = 1000;
 
 // Height of the window's header bar when it sits above the content (its
 // allocated height, else its natural height), 0 when it does not; none for a
