@@ -114,6 +114,15 @@ protected:
         kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
         NativeRowsWindowTest::TearDown();
     }
+    // The clipboard's text once it reads `expected`, or as last read: the copy
+    // goes through a tool process, which a busy machine may start late.
+    static std::string await_clipboard(const std::string& expected) {
+        std::string text;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             (text = clipboard_text()) != expected && std::chrono::steady_clock::now() < deadline;)
+            kuv::gtk::testing::run_for(std::chrono::milliseconds(50));
+        return text;
+    }
     const kuv::testing::ScopedEnv x11_only{{"WAYLAND_DISPLAY", std::nullopt}};
 };
 
@@ -127,7 +136,8 @@ TEST_F(CopyableRowsTest, TheCopyButtonOfAPieceBuiltRowPutsItsValueOnTheClipboard
     ASSERT_NE(copy, nullptr);
     g_signal_emit_by_name(copy, "clicked");
     settle();
-    EXPECT_EQ(clipboard_text(), "https://dav.example/Grüße\nplanner") << "the text as it reads at the press";
+    EXPECT_EQ(await_clipboard("https://dav.example/Grüße\nplanner"), "https://dav.example/Grüße\nplanner")
+        << "the text as it reads at the press";
 }
 
 TEST_F(CopyableRowsTest, OnlyACopyableRowOffersACopy) {
@@ -146,8 +156,7 @@ TEST_F(CopyableRowsTest, TappingTheValueOfANativeCopyableRowCopiesIt) {
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(value)), GTK_ACCESSIBLE_ROLE_BUTTON);
     // The tap arrives as the toolkit reports a click on the value's node.
     kuv::gtk::deliver_event(node->packed(), kuv::Event{kuv::ev::Tap{}});
-    settle();
-    EXPECT_EQ(clipboard_text(), "anna@dav.example");
+    EXPECT_EQ(await_clipboard("anna@dav.example"), "anna@dav.example");
 }
 
 } // namespace
