@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,12 +75,17 @@ TEST(Timers, CancellingAFiredTimerDoesNothing) {
 
 TEST(Timers, ACallbackMayRegisterAnotherThatRunsAfterItAndAfterThoseAlreadyDue) {
     Fired fired;
-    kuv::timers::register_timer(0ms, [&fired] {
+    // The first callback waits until the second timer is due, so the one it
+    // registers comes after it whenever the timer thread starts running.
+    std::promise<void> second_registered;
+    std::shared_future<void> second_due = second_registered.get_future().share();
+    kuv::timers::register_timer(0ms, [&fired, second_due] {
+        second_due.wait();
         kuv::timers::register_timer(0ms, [&fired] { fired.add(3); });
-        std::this_thread::sleep_for(20ms);
         fired.add(1);
     });
     kuv::timers::register_timer(0ms, [&fired] { fired.add(2); });
+    second_registered.set_value();
     EXPECT_EQ(fired.wait_for(3), (std::vector<int>{1, 2, 3}));
 }
 

@@ -9,12 +9,19 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace kuv::gtk::testing {
 
 inline void init_toolkit() {
     static const bool ready = [] {
-        if (!gtk_init_check()) return false;
+        // A display serving a busy test run may refuse a connection for a
+        // moment; GTK tries the display again on each call until one opens.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!gtk_init_check()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         adw_init();
         return true;
     }();
