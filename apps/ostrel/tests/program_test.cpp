@@ -15,9 +15,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -126,6 +129,20 @@ TEST_F(ProgramTest, ClosingTheWindowQuitsWithTheExitReport) {
     const auto [status, output] = program.finish();
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+}
+
+// A session's end (SIGTERM) and Ctrl+C in a terminal (SIGINT) quit the way
+// the window's close does: the exit report is written and the status is 0.
+TEST_F(ProgramTest, TerminationSignalsQuitWithTheExitReport) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Program program(bus);
+        ASSERT_EQ(program.await_windows(display).size(), 1u);
+        ASSERT_EQ(::kill(program.pid(), signal), 0);
+        const auto [status, output] = program.finish();
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+    }
 }
 
 // A virtual display of its own, so no other test's window covers the one looked at.
