@@ -7,6 +7,7 @@
 #include <kuv/platform-linux/testing/test_bus.hpp>
 #include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/child_process.hpp>
+#include <kuv/testing/file_bytes.hpp>
 #include <kuv/testing/loopback_port.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/testing/x11_display.hpp>
@@ -622,6 +623,20 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
     EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark after the restart";
     again.quit(bus);
     EXPECT_EQ(again.finish().first, 0);
+}
+
+// The sort picked in the item list reaches the preferences file, from which
+// the next start restores it.
+TEST_F(PlannerProgramTest, TheSortChoiceIsWrittenToThePreferences) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    ASSERT_TRUE(await_planner(program, driver));
+    const auto picked = driver.ask({{"op", "select"}, {"id", "sort"}, {"index", 1}}, kToken);
+    ASSERT_EQ(picked["ok"], true) << picked;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+    const auto preferences = home.path() / "config" / "dev.tamberly.kuv.app" / "preferences.store";
+    EXPECT_NE(kuv::testing::file_bytes(preferences).find("ostrel.sort=title\n"), std::string::npos);
 }
 
 // The planner's About record has no page of its own: the About route opens
