@@ -4,7 +4,15 @@
 
 #include <ostrel/views/item_list.hpp>
 
+#include <kuv/reactive/owner.hpp>
+#include <kuv/testing/file_bytes.hpp>
+#include <kuv/testing/fresh_thread.hpp>
+#include <kuv/testing/scoped_env.hpp>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace ostrel {
 namespace {
@@ -38,11 +46,11 @@ TEST_F(ItemListTest, TheDetailLineShowsTheDueDateElseTheTagsElseTheFirstLineOfTh
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {"past due on an open task", DocumentKind::Task, {{"due", "2025-03-09"}}, "Overdue \u00b7 " + isolated("2025-03-09")},
-        {"past due on a done task", DocumentKind::Task, {{"due", "2025-03-09"}, {"done", "1"}}, "Due " + isolated("2025-03-09")},
-        {"due today", DocumentKind::Task, {{"due", "2025-03-10"}}, "Due " + isolated("2025-03-10")},
-        {"past due on a note", DocumentKind::Note, {{"due", "2025-01-01"}}, "Overdue \u00b7 " + isolated("2025-01-01")},
-        {"due wins over tags", DocumentKind::Task, {{"due", "2025-04-01"}, {"tag:home", "1"}}, "Due " + isolated("2025-04-01")},
+        {"past due on an open task", DocumentKind::Task, {{"due", "2025-03-09"}}, "Overdue \u00b7 " + isolated("Mar 9, 2025")},
+        {"past due on a done task", DocumentKind::Task, {{"due", "2025-03-09"}, {"done", "1"}}, "Due " + isolated("Mar 9, 2025")},
+        {"due today", DocumentKind::Task, {{"due", "2025-03-10"}}, "Due " + isolated("Mar 10, 2025")},
+        {"past due on a note", DocumentKind::Note, {{"due", "2025-01-01"}}, "Overdue \u00b7 " + isolated("Jan 1, 2025")},
+        {"due wins over tags", DocumentKind::Task, {{"due", "2025-04-01"}, {"tag:home", "1"}}, "Due " + isolated("Apr 1, 2025")},
         {"tags", DocumentKind::Task, {{"tag:work", "1"}, {"tag:home", "1"}, {"body", "notes"}}, "home, work"},
         {"a removed tag", DocumentKind::Task, {{"tag:home", "0"}, {"body", "notes"}}, "notes"},
         {"first line", DocumentKind::Note, {{"body", "first\nsecond"}}, "first"},
@@ -160,6 +168,53 @@ TEST_F(ItemListTest, AFailedCaptureKeepsTheTextAndShowsTheErrorLine) {
     quick_capture_submit(capture, *scene);
     EXPECT_EQ(capture.get_untracked(), "");
     EXPECT_EQ(scene->documents.get_untracked().size(), 1u);
+}
+
+// The sort picked is kept in a real preferences file and picked again by the
+// planner's next start (each start on a thread of its own, as the preference
+// signals are the thread's).
+class SortChoiceTest : public ItemListTest {
+protected:
+    kuv::testing::TempDir preferences;
+    kuv::testing::ScopedEnv env{{"KUV_PREFS_DIR", preferences.path().string()}, {"KUV_APP_ID", "test.planner"}};
+
+    std::filesystem::path preferences_file() const { return preferences.path() / "test.planner.store"; }
+
+    // Starts a planner on the fixture's store, lets `use` act on its scene
+    // and lets the writes it caused finish.
+    template <class Use>
+    void start(Use use) {
+        kuv::testing::on_fresh_thread([&] {
+            const kuv::Owner planner = kuv::create_owner();
+            auto loaded = kuv::with_owner(planner, [&] { return Scene::load(store, clock); });
+            ASSERT_TRUE(loaded) << loaded.error().to_string();
+            keep_sort_choice(*loaded);
+            use(*loaded);
+            kuv::drain_effects();
+            kuv::dispose_owner(planner);
+        });
+    }
+};
+
+TEST_F(SortChoiceTest, TheChosenSortIsStoredAndRestoredAtTheNextStart) {
+    start([](const Scene& scene) {
+        EXPECT_EQ(scene.sort.get_untracked(), SortMode::Focus);
+        scene.sort.set(SortMode::Due);
+    });
+    EXPECT_EQ(kuv::testing::file_bytes(preferences_file()), "ostrel.sort=due\n");
+    start([](const Scene& scene) {
+        EXPECT_EQ(scene.sort.get_untracked(), SortMode::Due);
+        scene.sort.set(SortMode::Title);
+    });
+    start([](const Scene& scene) { EXPECT_EQ(scene.sort.get_untracked(), SortMode::Title); });
+}
+
+TEST_F(SortChoiceTest, AStoredTextNoVersionWroteStartsWithTheFocusSort) {
+    for (const char* text : {"sideways", "", "Due"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(preferences_file(), std::ios::binary) << "ostrel.sort=" << text << "\n";
+        start([](const Scene& scene) { EXPECT_EQ(scene.sort.get_untracked(), SortMode::Focus); });
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <kuv/platform-linux/testing/test_bus.hpp>
 #include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/child_process.hpp>
+#include <kuv/testing/file_bytes.hpp>
 #include <kuv/testing/loopback_port.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/testing/x11_display.hpp>
@@ -15,9 +16,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -126,6 +130,20 @@ TEST_F(ProgramTest, ClosingTheWindowQuitsWithTheExitReport) {
     const auto [status, output] = program.finish();
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+}
+
+// A session's end (SIGTERM) and Ctrl+C in a terminal (SIGINT) quit the way
+// the window's close does: the exit report is written and the status is 0.
+TEST_F(ProgramTest, TerminationSignalsQuitWithTheExitReport) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Program program(bus);
+        ASSERT_EQ(program.await_windows(display).size(), 1u);
+        ASSERT_EQ(::kill(program.pid(), signal), 0);
+        const auto [status, output] = program.finish();
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find(kExitReport), std::string::npos) << output;
+    }
 }
 
 // A virtual display of its own, so no other test's window covers the one looked at.
@@ -605,6 +623,20 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
     EXPECT_TRUE(brightness_is([](int level) { return level < 80; })) << "dark after the restart";
     again.quit(bus);
     EXPECT_EQ(again.finish().first, 0);
+}
+
+// The sort picked in the item list reaches the preferences file, from which
+// the next start restores it.
+TEST_F(PlannerProgramTest, TheSortChoiceIsWrittenToThePreferences) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    ASSERT_TRUE(await_planner(program, driver));
+    const auto picked = driver.ask({{"op", "select"}, {"id", "sort"}, {"index", 1}}, kToken);
+    ASSERT_EQ(picked["ok"], true) << picked;
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+    const auto preferences = home.path() / "config" / "dev.tamberly.kuv.app" / "preferences.store";
+    EXPECT_NE(kuv::testing::file_bytes(preferences).find("ostrel.sort=title\n"), std::string::npos);
 }
 
 // The planner's About record has no page of its own: the About route opens

@@ -171,6 +171,20 @@ TEST(DatetimeFunction, FormatsInTheBundleLocaleOrPlainly) {
     }
 }
 
+// A date formatted outside a message reads as DATETIME writes it in one.
+TEST(DatetimeFunction, FormatDateWritesTheDateAsTheFunctionDoes) {
+    struct Case { CalendarDate date; DateTimeStyle style; const char* language; const char* text; };
+    const Case cases[] = {
+        {{2024, 3, 5}, DateTimeStyle::Medium, "en", "Mar 5, 2024"},
+        {{2024, 3, 5}, DateTimeStyle::Long, "de", "5. März 2024"},
+        {{2023, 2, 30}, DateTimeStyle::Medium, "en", "2023-02-30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(format_date(c.date, c.style, c.language), c.text);
+    }
+}
+
 TEST(DatetimeFunction, PlainFormShowsSecondsOnlyWhenSet) {
     FluentDateTime value;
     value.time = TimeOfDay{9, 5, 0};

@@ -4,6 +4,7 @@
 #include "controls/controls.hpp"
 #include "controls_fixture.hpp"
 
+#include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -393,14 +394,9 @@ TEST_F(Controls, APickerWithoutOptionsIsEmpty) {
 
 GDateTime* midnight(int year, int month, int day) { return g_date_time_new_local(year, month, day, 0, 0, 0); }
 
-std::string locale_date(int year, int month, int day) {
-    GDateTime* at = midnight(year, month, day);
-    g_autofree char* text = g_date_time_format(at, "%x");
-    g_date_time_unref(at);
-    return text;
-}
-
+// The button shows the day in the localised form the application's texts use.
 TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
+    kuv::localization::set_locale("en");
     const CalendarDate march_5 = *CalendarDate::make(2024, 3, 5);
     struct StyleCase {
         kuv::DatePickerStyle style;
@@ -422,7 +418,7 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
         EXPECT_EQ(g_date_time_get_day_of_month(shown), 5);
         g_date_time_unref(shown);
         if (style.button) {
-            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), locale_date(2024, 3, 5));
+            EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), "Mar 5, 2024");
         }
 
         // The calendar selects the day a person clicks the same way.
@@ -432,7 +428,7 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
         EXPECT_EQ(recorder.events, (std::vector<std::pair<std::uint64_t, Event>>{
                                        {picker.packed(), ev::Custom{"datepicker:value", "2024-03-19", 0}}}));
         if (style.button) {
-            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), locale_date(2024, 3, 19));
+            EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), "Mar 19, 2024");
         }
 
         recorder.events.clear();
@@ -445,7 +441,7 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
         EXPECT_EQ(g_date_time_get_day_of_year(shown), 365);
         g_date_time_unref(shown);
         if (style.button) {
-            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), locale_date(2025, 12, 31));
+            EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), "Dec 31, 2025");
         }
         const kuv::Size size = tree_renderers.find("kuv.piece.datepicker")->measure(widget, {});
         EXPECT_GE(size.width, 60);

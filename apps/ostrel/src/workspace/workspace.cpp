@@ -2,6 +2,7 @@
 // why it could not. A Retry changes the key of the root region, so the old
 // attempt is torn down whole and the store is opened anew.
 #include <ostrel/accounts/accounts.hpp>
+#include <ostrel/views/item_list.hpp>
 #include <ostrel/views/sidebar.hpp>
 #include <ostrel/views/workspace.hpp>
 
@@ -52,6 +53,7 @@ kuv::AnyPieceBox window_content(const Scene& scene) {
 kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries) {
     auto scene = open_planner_store();
     if (!scene) return storage_error_view([retries] { retries.set(retries.get_untracked() + 1); });
+    keep_sort_choice(*scene);
     install_planner_menus(*scene);
     start_auto_sync(*scene);
     return window_content(*scene);

@@ -172,6 +172,14 @@ std::string FluentDateTime::format(fluent::FormatterCache& cache) const {
 
 std::string FluentDateTime::format_shared() const { return plain_text(); }
 
+std::string format_date(CalendarDate date, DateTimeStyle style, std::string_view locale) {
+    FluentDateTime value;
+    value.date = date;
+    value.date_style = style;
+    fluent::FormatterCache cache{std::string(locale)};
+    return value.format(cache);
+}
+
 fluent::Value datetime_function(std::span<const fluent::Value> positional, const fluent::Args& named) {
     if (positional.empty()) return fluent::Error{};
     FluentDateTime value;

@@ -5,6 +5,8 @@
 #include "controls/controls.hpp"
 
 #include <kuv/base/panic.hpp>
+#include <kuv/localization/functions.hpp>
+#include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -42,12 +44,11 @@ std::optional<CalendarDate> calendar_date(GtkCalendar* calendar) {
     return date;
 }
 
+// The form DATETIME writes in the application's texts, so a date reads the
+// same on the button as in a label beside it (the C library's differs).
 std::string format_date_value(const CalendarDate& date) {
-    GDateTime* midnight = local_midnight(date);
-    if (!midnight) return date.to_string();
-    g_autofree char* formatted = g_date_time_format(midnight, "%x");
-    g_date_time_unref(midnight);
-    return formatted ? std::string(formatted) : date.to_string();
+    return localization::format_date({date.year(), date.month(), date.day()}, localization::DateTimeStyle::Medium,
+                                     localization::locale_signal().get_untracked());
 }
 
 void select_date(GtkCalendar* calendar, const UpdateFlag& updating, const CalendarDate& date) {

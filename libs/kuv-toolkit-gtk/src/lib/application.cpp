@@ -18,8 +18,10 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <adwaita.h>
+#include <glib-unix.h>
 #include <fmt/format.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -104,6 +106,13 @@ void leave_gl_unloaded_for_cairo() {
     g_setenv("GDK_DEBUG", "gl-disable", false);
 }
 
+// A session ending (SIGTERM) or Ctrl+C in a terminal (SIGINT) takes the same
+// quit as the window's close, so the shutdown phases run and report.
+gboolean quit_on_signal(gpointer application) {
+    g_application_quit(G_APPLICATION(application));
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 std::string application_id(const env::Reader& env) {
@@ -127,7 +136,11 @@ void run_application(AppConfig config, MountCallback mount) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    const guint on_term = g_unix_signal_add(SIGTERM, &quit_on_signal, gtk_application);
+    const guint on_interrupt = g_unix_signal_add(SIGINT, &quit_on_signal, gtk_application);
     g_application_run(G_APPLICATION(gtk_application), static_cast<int>(arguments.size()), argv.data());
+    g_source_remove(on_interrupt);
+    g_source_remove(on_term);
 }
 
 void quit_application() {

@@ -24,6 +24,10 @@ namespace ostrel {
 
 [[nodiscard]] kuv::AnyPieceBox item_list_column(const Scene& scene);
 
+// Sets the scene's sort to the choice kept in the preferences and keeps
+// every later choice there, so the next start lists in the same order.
+void keep_sort_choice(const Scene& scene);
+
 // The banner's title: the tag name of a tag view, the display title of a
 // list or group, else the smart list's label (the inbox's for a page).
 [[nodiscard]] std::string column_title(const Scene& scene);

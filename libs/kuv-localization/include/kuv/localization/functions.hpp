@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kuv::localization {
 
@@ -56,6 +57,10 @@ public:
     // "2024-03-05 09:05", seconds only when not 0; ASCII digits.
     [[nodiscard]] std::string plain_text() const;
 };
+
+// The date as DATETIME shows it with the style in the locale ("Mar 5, 2024"
+// for a medium date in English); its "2024-03-05" text when it cannot be.
+std::string format_date(CalendarDate date, DateTimeStyle style, std::string_view locale);
 
 fluent::Value number_function(std::span<const fluent::Value> positional, const fluent::Args& named);
 fluent::Value datetime_function(std::span<const fluent::Value> positional, const fluent::Args& named);
