@@ -496,12 +496,13 @@ TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     const auto* props = headless->node(plain)->props.get<ListProps>();
     ASSERT_TRUE(props);
     EXPECT_FALSE(props->selectable) << "a pushed selection alone makes no row selectable";
-    EXPECT_EQ(props->separators, 2);
+    EXPECT_EQ(props->separators, std::nullopt) << "the renderer's default until asked";
 
     const NodeId sectioned = mount(make_list()
                                        .row_height(32)
                                        .on_activate([](std::string) {})
                                        .delete_action(DeleteAction([](std::size_t) {}).label("Remove"))
+                                       .separators(false)
                                        .sections([](std::size_t) { return std::uint64_t{0}; },
                                                  [](RowSignals<Item, std::string>) { return erase(label("header")); }));
     props = headless->node(sectioned)->props.get<ListProps>();
@@ -511,6 +512,7 @@ TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     EXPECT_TRUE(props->activatable && props->selectable && props->sectioned);
     EXPECT_FALSE(props->deletable) << "a sectioned list offers no native delete";
     EXPECT_EQ(props->delete_label, "Remove");
+    EXPECT_EQ(props->separators, std::optional(false)) << "turned off, not left to the renderer";
 }
 
 TEST_F(ListTest, ABareListRegistersNoHandlerAndAReactiveFlagFollowsAfterMount) {

@@ -79,14 +79,14 @@ TEST_F(NavEffectsTest, AKeptSelectionStaysWithItsPage) {
 }
 
 TEST_F(NavEffectsTest, TheStackModeSelectsNothingByItself) {
-    *state->mode = 1;
+    *state->mode = NavMode::Stack;
     start_rows();
     EXPECT_EQ(selection->get_untracked(), "");
     EXPECT_TRUE(state->pages.empty());
 }
 
 TEST_F(NavEffectsTest, InSwitchingModesNewItemsGetPagesInItemOrder) {
-    *state->mode = 2;
+    *state->mode = NavMode::Switching;
     start_rows();
     EXPECT_THAT(shown_pages(), ElementsAre("page a", "page b", "page c"));
     commands();
@@ -138,7 +138,7 @@ TEST_F(NavEffectsTest, ProgressIsMappedOntoTheItemsAndSentAgainAfterEveryRowChan
 TEST_F(NavEffectsTest, AnOpenEntryInTheSplitModeLocksTheBackStepOnce) {
     auto gate = create_signal(sidebar_owner, false);
     state->gate = Binding<bool>::of(gate);
-    state->mode_signal.emplace(create_signal(sidebar_owner, std::uint8_t{0}));
+    state->mode_signal.emplace(create_signal(sidebar_owner, NavMode::Split));
     state->gated_keys = std::make_shared<const std::function<bool(const std::string&)>>(
         [](const std::string& key) { return key != "c"; });
     auto presented = std::make_shared<bool>(false);
@@ -160,8 +160,8 @@ TEST_F(NavEffectsTest, AnOpenEntryInTheSplitModeLocksTheBackStepOnce) {
         bool locked;
     };
     const std::vector<Step> steps{
-        {"leaving the split mode releases", [&] { state->mode_signal->set(1); }, false},
-        {"back in the split mode locks again", [&] { state->mode_signal->set(0); }, true},
+        {"leaving the split mode releases", [&] { state->mode_signal->set(NavMode::Stack); }, false},
+        {"back in the split mode locks again", [&] { state->mode_signal->set(NavMode::Split); }, true},
         {"a key the list does not show for releases", [&] { selection->set("c"); }, false},
         {"a listed key locks", [&] { selection->set("a"); }, true},
         {"closing the entry releases", [&] { gate.set(false); }, false},
@@ -185,7 +185,7 @@ TEST_F(NavEffectsTest, TheCoveredStackOpensAndClosesTheEntryWithTheGate) {
     state->gate = Binding<bool>::of(gate);
     state->gated = true;
     state->cover_enabled = true;
-    *state->mode = 1;
+    *state->mode = NavMode::Stack;
     with_owner(sidebar_owner, [&] {
         nav_sidebar::create_selection_effect(state);
         nav_sidebar::create_presented_effect(state);

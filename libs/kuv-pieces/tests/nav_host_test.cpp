@@ -48,7 +48,7 @@ protected:
 
     std::optional<Signal<std::string>> selection;
     std::optional<Signal<bool>> gate;
-    std::shared_ptr<std::uint8_t> mode = std::make_shared<std::uint8_t>(0);
+    std::shared_ptr<NavMode> mode = std::make_shared<NavMode>(NavMode::Split);
     std::shared_ptr<bool> cover_shown = std::make_shared<bool>(false);
     std::shared_ptr<bool> presented = std::make_shared<bool>(false);
     NavSidebarRouting<std::string> routing;
@@ -87,7 +87,7 @@ TEST_F(NavHostTest, FindKeyTakesTheFirstMatchAndAnAbsentKeyOnlyMatchesTheEmptyTe
 TEST_F(NavHostTest, BackClearsTheSelectionOrClosesThePresentedEntryFirst) {
     struct Case {
         const char* name;
-        std::uint8_t mode;
+        NavMode mode;
         bool gate_open;
         bool shown_for_key;
         bool answer;
@@ -95,10 +95,10 @@ TEST_F(NavHostTest, BackClearsTheSelectionOrClosesThePresentedEntryFirst) {
         bool gate_after;
     };
     const std::vector<Case> cases{
-        {"split: the open entry closes first", 0, true, true, true, "today", false},
-        {"split with the entry closed: the selection clears", 0, false, true, true, "", false},
-        {"stack: the selection clears", 1, true, true, true, "", true},
-        {"a key the list does not show for: the selection clears", 0, true, false, true, "", true},
+        {"split: the open entry closes first", NavMode::Split, true, true, true, "today", false},
+        {"split with the entry closed: the selection clears", NavMode::Split, false, true, true, "", false},
+        {"stack: the selection clears", NavMode::Stack, true, true, true, "", true},
+        {"a key the list does not show for: the selection clears", NavMode::Split, true, false, true, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +119,7 @@ TEST_F(NavHostTest, BackClearsTheSelectionOrClosesThePresentedEntryFirst) {
 
 TEST_F(NavHostTest, BackInAThreeColumnStackWithAPartialListClosesTheCoveredEntry) {
     with_gate();
-    *mode = 1;
+    *mode = NavMode::Stack;
     *cover_shown = true;
     routing.content_list_level = SupportLevel::Partial;
     routing.three_columns = true;

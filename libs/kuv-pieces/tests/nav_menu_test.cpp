@@ -113,14 +113,14 @@ TEST_F(NavMenuTest, InACoveredStackAChoiceCoversTheRowsAtOnce) {
     state->cover_enabled = true;
     struct Case {
         const char* name;
-        std::uint8_t mode;
+        NavMode mode;
         bool gate_open;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases{
-        {"stack, entry closed", 1, false, {"Cover:1"}},
-        {"stack, entry open", 1, true, {}},
-        {"split", 0, false, {}},
+        {"stack, entry closed", NavMode::Stack, false, {"Cover:1"}},
+        {"stack, entry open", NavMode::Stack, true, {}},
+        {"split", NavMode::Split, false, {}},
     };
     attach();
     for (const auto& c : cases) {

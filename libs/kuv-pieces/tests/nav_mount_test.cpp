@@ -48,7 +48,7 @@ protected:
         });
     }
     // Items "a" and "b" under "Lists", then "c" with a badge.
-    NavSidebar<std::string> sidebar(std::uint8_t style) {
+    NavSidebar<std::string> sidebar(std::optional<NavMode> style) {
         return NavSidebar<std::string>()
             .section("Lists", {item("a"), item("b")})
             .item(item("c").badge([this] { return badge->get(); }))
@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
-    const NodeId nav = mount(sidebar(nav_mode::split));
+    const NodeId nav = mount(sidebar(NavMode::Split));
 
     const auto* node = headless->node(nav);
     ASSERT_EQ(node->kind, "kuv.nav");
@@ -128,7 +128,7 @@ TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
                       return erase(label("the list"));
                   }, 370.0)
                       .shown_for([](const std::string& key) { return key != "c"; });
-    const NodeId nav = mount(sidebar(nav_mode::split).list_column(std::move(column)));
+    const NodeId nav = mount(sidebar(NavMode::Split).list_column(std::move(column)));
 
     const auto* props = headless->node(nav)->props.get<NavProps>();
     EXPECT_EQ(props->list_column_width, 370.0);
@@ -157,7 +157,7 @@ TEST_F(NavMountTest, WithoutAColumnTheListIsThePageOfItsKeysAndAnOpenEntryLocksB
     auto column = NavListColumn<std::string>([] { return erase(label("the list")); }, 370.0)
                       .shown_for([](const std::string& key) { return key != "c"; })
                       .detail_binding(Binding<bool>::of(entry_open));
-    const NodeId nav = mount(sidebar(nav_mode::split).list_column(std::move(column)));
+    const NodeId nav = mount(sidebar(NavMode::Split).list_column(std::move(column)));
     EXPECT_FALSE(headless->node(nav)->props.get<NavProps>()->list_column_width) << "no column of its own";
     EXPECT_THAT(destinations(nav), ElementsAre("the list"));
 
@@ -177,7 +177,7 @@ TEST_F(NavMountTest, WithoutAColumnTheListIsThePageOfItsKeysAndAnOpenEntryLocksB
 }
 
 TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
-    const NodeId nav = mount(sidebar(nav_mode::split)
+    const NodeId nav = mount(sidebar(NavMode::Split)
                                  .accessory([] { return erase(label("above")); })
                                  .footer([] { return erase(label("below")); }));
     // Labels and the menu under the sidebar page, depth first.
@@ -195,14 +195,15 @@ TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
 TEST_F(NavMountTest, AnInlineSearchWritesWhatTheUserTypesIntoItsBinding) {
     const auto query = create_signal(owner, std::string());
     const NodeId nav =
-        mount(sidebar(nav_mode::split).search(SidebarSearch(Binding<std::string>::of(query), "Find", SearchPlacement::Inline)));
+        mount(sidebar(NavMode::Split)
+                  .search(SidebarSearch(Binding<std::string>::of(query), "Find", SearchPlacement::Inline)));
     HeadlessTree::inject(nav, Value(ev::SearchChanged{"milk"}));
     drain_effects();
     EXPECT_EQ(query.get_untracked(), "milk");
 }
 
 TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {
-    const NodeId nav = mount(sidebar(nav_mode::split));
+    const NodeId nav = mount(sidebar(NavMode::Split));
 
     HeadlessTree::inject(menu(), Value(ev::Selected{2}));
     drain_effects();
@@ -222,7 +223,7 @@ TEST_F(NavMountTest, ChoosingARowWritesTheSelectionAndReplacesThePage) {
 }
 
 TEST_F(NavMountTest, ABadgeChangeReachesTheMenuRows) {
-    mount(sidebar(nav_mode::split));
+    mount(sidebar(NavMode::Split));
     record->modifiers.clear();
 
     badge->set("4");
@@ -253,7 +254,7 @@ TEST_F(NavMountTest, TheSavedSelectionIsRestoredAndSaved) {
         TearDown();
         SetUp();
         if (c.saved) store->values["groups"] = *c.saved;
-        mount(sidebar(nav_mode::split).remembered_as("groups"));
+        mount(sidebar(NavMode::Split).remembered_as("groups"));
         EXPECT_EQ(selection->get_untracked(), c.selected);
         EXPECT_EQ(store->values["groups"], c.selected);
     }
@@ -265,21 +266,21 @@ TEST_F(NavMountTest, TheSavedSelectionIsRestoredAndSaved) {
 
 TEST_F(NavMountTest, WithoutAStateIdTheStoreIsNeitherReadNorWritten) {
     store->values["groups"] = "b";
-    mount(sidebar(nav_mode::split));
+    mount(sidebar(NavMode::Split));
     selection->set("c");
     drain_effects();
     EXPECT_THAT(store->values, ElementsAre(std::pair<const std::string, std::string>("groups", "b")));
 }
 
 TEST_F(NavMountTest, TheStackModeSelectsNothingByItself) {
-    const NodeId nav = mount(sidebar(nav_mode::stack));
+    const NodeId nav = mount(sidebar(NavMode::Stack));
     EXPECT_EQ(selection->get_untracked(), "");
     EXPECT_TRUE(destinations(nav).empty());
 }
 
 TEST_F(NavMountTest, TheSwitchingModeOpensEveryPageInItemOrder) {
     selection->set("b");
-    const NodeId nav = mount(sidebar(nav_mode::switching));
+    const NodeId nav = mount(sidebar(NavMode::Switching));
     EXPECT_THAT(destinations(nav), ElementsAre("page a", "page b", "page c"));
     EXPECT_EQ(selection->get_untracked(), "b");
 }
@@ -301,14 +302,18 @@ TEST_F(NavMountTest, ThePresentationTheToolkitReportsIsAppliedOnlyWhereItReprese
         TearDown();
         SetUp();
         level(Cap::NavRepresent, c.represent);
-        const NodeId nav = mount(sidebar(nav_style_automatic));
+        const NodeId nav = mount(sidebar(std::nullopt));
         ASSERT_THAT(destinations(nav), ElementsAre("page a")) << "split at first";
 
         HeadlessTree::inject(nav, Value(ev::Clicked{}));
         drain_effects();
         EXPECT_THAT(destinations(nav), ElementsAre("page a")) << "other events pass by";
 
-        HeadlessTree::inject(nav, Value(ev::PresentationChanged{nav_mode::switching}));
+        HeadlessTree::inject(nav, Value(ev::PresentationChanged{9}));
+        drain_effects();
+        EXPECT_THAT(destinations(nav), ElementsAre("page a")) << "a byte that names no mode is ignored";
+
+        HeadlessTree::inject(nav, Value(ev::PresentationChanged{nav_mode_byte(NavMode::Switching)}));
         drain_effects();
         EXPECT_THAT(destinations(nav), ::testing::ElementsAreArray(c.after_report));
     }
@@ -319,7 +324,7 @@ TEST_F(NavMountTest, TheRowListCarriesTheDragRulesOnlyWhereRowsAreReorderedNativ
         NavReorderDrag<std::string> drag;
         drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string&) { return NavMobility::Movable; });
         drag.handler = std::make_shared<const NavReorderHandler<std::string>>([](std::string, std::string) {});
-        return sidebar(nav_mode::split).draggable(drag);
+        return sidebar(NavMode::Split).draggable(drag);
     };
     level(Cap::NavReorder, SupportLevel::Native);
     mount(draggable());

@@ -15,7 +15,14 @@ using ::testing::ElementsAre;
 constexpr auto N = SupportLevel::Native;
 constexpr auto P = SupportLevel::Partial;
 constexpr auto U = SupportLevel::Unsupported;
-constexpr std::uint8_t automatic = nav_style_automatic;
+constexpr std::optional<NavMode> automatic;
+constexpr auto split = NavMode::Split;
+constexpr auto stack = NavMode::Stack;
+constexpr auto switching = NavMode::Switching;
+constexpr auto switching_medium = NavMode::SwitchingMedium;
+constexpr auto columns = NavLayout::Columns;
+constexpr auto tabs = NavLayout::Tabs;
+constexpr auto sidebar = NavLayout::Sidebar;
 
 const NavCapabilities all_native{};
 // The GTK renderer's levels.
@@ -32,45 +39,50 @@ TEST(NavPresentationRule, ModeAndNativeByteByCapabilityStyleLayoutAndSizeClass) 
     struct Case {
         const char* name;
         NavCapabilities levels;
-        std::uint8_t style;
-        std::uint8_t layout;
+        std::optional<NavMode> style;
+        NavLayout layout;
         std::optional<SizeClass> size;
         NavPresentation expected;
     };
     const std::vector<Case> cases{
-        {"style 0 with a native split", all_native, 0, 2, compact, {0, 0, false}},
-        {"style 0 without a native split", {P, N, N, N, N}, 0, 2, compact, {1, 1, false}},
-        {"style 1", all_native, 1, 2, large, {1, 1, false}},
-        {"style 2", all_native, 2, 2, large, {2, 2, false}},
-        {"style 2 without tabs, native split", {N, U, N, N, N}, 2, 2, large, {0, 0, false}},
-        {"style 2 without tabs or split", {U, U, N, N, N}, 2, 2, large, {1, 1, false}},
-        {"style 3", all_native, 3, 2, large, {3, 3, false}},
-        {"style 3 without tabs", {N, U, N, N, N}, 3, 2, large, {0, 0, false}},
-        {"automatic, layout 1, compact", all_native, automatic, 1, compact, {2, 2, true}},
-        {"automatic, layout 1, wide", all_native, automatic, 1, large, {2, 2, true}},
-        {"automatic, layout 0, compact", all_native, automatic, 0, compact, {2, 2, true}},
-        {"automatic, layout 0, compact, no adaptive tabs", {N, N, U, N, N}, automatic, 0, compact, {1, 1, true}},
-        {"automatic, layout 0, medium", all_native, automatic, 0, medium, {3, 3, true}},
-        {"automatic, layout 0, expanded", all_native, automatic, 0, expanded, {0, 0, true}},
-        {"automatic, layout 0, unmeasured", all_native, automatic, 0, unmeasured, {0, 0, true}},
-        {"automatic, layout 0, split not native", {P, N, N, N, N}, automatic, 0, large, {2, 2, true}},
-        {"automatic, layout 0 without tabs reads as layout 2", {N, U, N, N, N}, automatic, 0, compact, {1, 1, true}},
-        {"automatic, layout 2, compact", all_native, automatic, 2, compact, {1, 1, true}},
-        {"automatic, layout 2, medium", all_native, automatic, 2, medium, {0, 0, true}},
-        {"automatic, layout 2, unmeasured", all_native, automatic, 2, unmeasured, {0, 0, true}},
-        {"automatic, layout 2, no representation: split even when compact", {N, N, N, U, N}, automatic, 2, compact,
-         {0, 0, true}},
-        {"automatic, layout 2, split not native", {P, N, N, N, N}, automatic, 2, large, {1, 1, true}},
-        {"GTK, layout 0", gtk, automatic, 0, compact, {0, 0, true}},
-        {"GTK, layout 2", gtk, automatic, 2, compact, {0, 0, true}},
-        {"GTK, layout 1", gtk, automatic, 1, large, {2, 2, true}},
-        {"partial representation with adaptive tabs, layout 0", {N, N, N, P, N}, automatic, 0, expanded, {2, 2, true}},
-        {"partial representation with adaptive tabs, layout 0, compact", {N, N, N, P, N}, automatic, 0, compact,
-         {2, 2, true}},
-        {"partial representation, layout 2, compact: panes natively", {N, N, N, P, N}, automatic, 2, compact,
-         {1, 0, true}},
-        {"partial representation, layout 1: the mode natively", {N, N, U, P, N}, automatic, 1, compact, {2, 2, true}},
-        {"partial representation, a fixed style is kept", {N, N, N, P, N}, 1, 2, compact, {1, 1, false}},
+        {"split style with a native split", all_native, split, sidebar, compact, {split, 0, false}},
+        {"split style without a native split", {P, N, N, N, N}, split, sidebar, compact, {stack, 1, false}},
+        {"stack style", all_native, stack, sidebar, large, {stack, 1, false}},
+        {"switching style", all_native, switching, sidebar, large, {switching, 2, false}},
+        {"switching style without tabs, native split", {N, U, N, N, N}, switching, sidebar, large, {split, 0, false}},
+        {"switching style without tabs or split", {U, U, N, N, N}, switching, sidebar, large, {stack, 1, false}},
+        {"medium switching style", all_native, switching_medium, sidebar, large, {switching_medium, 3, false}},
+        {"medium switching style without tabs", {N, U, N, N, N}, switching_medium, sidebar, large, {split, 0, false}},
+        {"automatic, tabs layout, compact", all_native, automatic, tabs, compact, {switching, 2, true}},
+        {"automatic, tabs layout, wide", all_native, automatic, tabs, large, {switching, 2, true}},
+        {"automatic, columns layout, compact", all_native, automatic, columns, compact, {switching, 2, true}},
+        {"automatic, columns layout, compact, no adaptive tabs", {N, N, U, N, N},
+         automatic, columns, compact, {stack, 1, true}},
+        {"automatic, columns layout, medium", all_native, automatic, columns, medium, {switching_medium, 3, true}},
+        {"automatic, columns layout, expanded", all_native, automatic, columns, expanded, {split, 0, true}},
+        {"automatic, columns layout, unmeasured", all_native, automatic, columns, unmeasured, {split, 0, true}},
+        {"automatic, columns layout, split not native", {P, N, N, N, N},
+         automatic, columns, large, {switching, 2, true}},
+        {"automatic, columns layout without tabs reads as sidebar layout", {N, U, N, N, N},
+         automatic, columns, compact, {stack, 1, true}},
+        {"automatic, sidebar layout, compact", all_native, automatic, sidebar, compact, {stack, 1, true}},
+        {"automatic, sidebar layout, medium", all_native, automatic, sidebar, medium, {split, 0, true}},
+        {"automatic, sidebar layout, unmeasured", all_native, automatic, sidebar, unmeasured, {split, 0, true}},
+        {"automatic, sidebar layout, no representation: split even when compact", {N, N, N, U, N},
+         automatic, sidebar, compact, {split, 0, true}},
+        {"automatic, sidebar layout, split not native", {P, N, N, N, N}, automatic, sidebar, large, {stack, 1, true}},
+        {"GTK, columns layout", gtk, automatic, columns, compact, {split, 0, true}},
+        {"GTK, sidebar layout", gtk, automatic, sidebar, compact, {split, 0, true}},
+        {"GTK, tabs layout", gtk, automatic, tabs, large, {switching, 2, true}},
+        {"partial representation with adaptive tabs, columns layout", {N, N, N, P, N},
+         automatic, columns, expanded, {switching, 2, true}},
+        {"partial representation with adaptive tabs, columns layout, compact", {N, N, N, P, N},
+         automatic, columns, compact, {switching, 2, true}},
+        {"partial representation, sidebar layout, compact: panes natively", {N, N, N, P, N},
+         automatic, sidebar, compact, {stack, 0, true}},
+        {"partial representation, tabs layout: the mode natively", {N, N, U, P, N},
+         automatic, tabs, compact, {switching, 2, true}},
+        {"partial representation, a fixed style is kept", {N, N, N, P, N}, stack, sidebar, compact, {stack, 1, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +95,7 @@ TEST(NavPresentationRule, ModeAndNativeByteByCapabilityStyleLayoutAndSizeClass) 
 
 TEST(NavPresentationRule, OnlyAnAutomaticStyleOverFullyNativeSupportFollowsTheWindow) {
     EXPECT_TRUE(nav_sidebar::follows_size_class(all_native, automatic));
-    EXPECT_FALSE(nav_sidebar::follows_size_class(all_native, 0));
+    EXPECT_FALSE(nav_sidebar::follows_size_class(all_native, split));
     EXPECT_FALSE(nav_sidebar::follows_size_class(gtk, automatic));
     EXPECT_FALSE(nav_sidebar::follows_size_class({P, N, N, N, N}, automatic));
 }
@@ -108,13 +120,14 @@ TEST_F(NavLayoutEffectTest, SizeClassChangesReapplyTheModeOnlyWhenItChanges) {
     EXPECT_EQ(NavCapabilities::read(), all_native);
     ambient::update_size_class(root, *expanded);
     const auto levels = NavCapabilities::read();
-    const auto mounted = nav_sidebar::choose_presentation(levels, automatic, 2, ambient::size_class_untracked(root));
-    ASSERT_EQ(mounted.mode, 0);
+    const auto mounted =
+        nav_sidebar::choose_presentation(levels, automatic, sidebar, ambient::size_class_untracked(root));
+    ASSERT_EQ(mounted.mode, split);
 
-    std::vector<std::uint8_t> applied;
+    std::vector<NavMode> applied;
     with_owner(owner, [&] {
-        nav_sidebar::create_layout_effect(root, root, levels, automatic, 2, mounted.mode,
-                                          [&](std::uint8_t mode) { applied.push_back(mode); });
+        nav_sidebar::create_layout_effect(root, root, levels, automatic, sidebar, mounted.mode,
+                                          [&](NavMode mode) { applied.push_back(mode); });
     });
     EXPECT_TRUE(applied.empty()) << "the first run changes nothing";
 
@@ -122,7 +135,7 @@ TEST_F(NavLayoutEffectTest, SizeClassChangesReapplyTheModeOnlyWhenItChanges) {
         ambient::update_size_class(root, *size);
         drain_effects();
     }
-    EXPECT_THAT(applied, ElementsAre(1, 0));
+    EXPECT_THAT(applied, ElementsAre(stack, split));
     EXPECT_THAT(sent_presentations(root), ElementsAre(1, 0)) << "each change is announced before it is applied";
 }
 

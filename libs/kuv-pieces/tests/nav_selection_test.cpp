@@ -101,15 +101,15 @@ TEST_F(NavSelectionTest, RoutesBackStepsAndTheSavedStateDriveTheSelection) {
 }
 
 TEST_F(NavSelectionTest, SwitchingModesKeepAPagePerItem) {
-    *state->mode = 2;
+    *state->mode = NavMode::Switching;
     start();
-    nav_sidebar::apply_mode(state, 2);  // no change of kind: nothing moves
+    nav_sidebar::apply_mode(state, NavMode::Switching);  // no change of kind: nothing moves
     EXPECT_TRUE(state->pages.empty());
 
-    *state->mode = 0;
+    *state->mode = NavMode::Split;
     select("b");
     commands();
-    nav_sidebar::apply_mode(state, 2);
+    nav_sidebar::apply_mode(state, NavMode::Switching);
     EXPECT_THAT(open_keys(), ElementsAre("b", "a", "c"));
     EXPECT_EQ(state->selected, "b");
     EXPECT_THAT(commands(), ElementsAre("Select:1", "Select:0", "Select:2", "Select:0"))
@@ -120,7 +120,7 @@ TEST_F(NavSelectionTest, SwitchingModesKeepAPagePerItem) {
     nav_sidebar::select(state, "c");
     EXPECT_TRUE(commands().empty());
 
-    nav_sidebar::apply_mode(state, 0);
+    nav_sidebar::apply_mode(state, NavMode::Split);
     EXPECT_THAT(open_keys(), ElementsAre("c"));
     EXPECT_THAT(closed, ElementsAre("b", "a"));
     EXPECT_EQ(state->back_actions->size(), 1U);
@@ -134,7 +134,7 @@ TEST_F(NavSelectionTest, InAStackTheContentListCoversTheRowsUntilAnEntryOpens) {
     state->gated = true;
     state->cover_enabled = true;
     state->title = Text("Items");
-    *state->mode = 1;
+    *state->mode = NavMode::Stack;
     start();
 
     select("a");

@@ -126,6 +126,26 @@ TEST_F(NativeList, SelectionGoesBothWaysWithoutEchoes) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(NativeList, RowSeparatorsShowOnlyWhenTurnedOn) {
+    struct Case {
+        const char* name;
+        std::optional<bool> separators;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"turned on", true, true},
+        {"turned off", false, false},
+        {"left to the renderer", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedList source(3);
+        show_list(source, kuv::ListProps{.separators = c.separators});
+        GtkWidget* view = GTK_WIDGET(kuv::gtk::lists::list_view_of(outer));
+        EXPECT_EQ(gtk_widget_has_css_class(view, "kuv-separators"), c.shown);
+    }
+}
+
 TEST_F(NativeList, ScrollingToARowMakesItVisible) {
     KeyedList source(many_rows);
     const NodeId list = show_list(source);

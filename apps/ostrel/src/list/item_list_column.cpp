@@ -109,10 +109,10 @@ std::vector<kuv::ToolbarItem> creation_items(const Scene& scene) {
     std::vector<kuv::ToolbarItem> items;
     items.push_back(kuv::ToolbarItem::button("new_task", message_text("new_task"), [scene] {
                         scene.create_untitled(DocumentKind::Task);
-                    }).symbol(static_cast<std::uint8_t>(kuv::Symbol::Add)));
+                    }).symbol(kuv::Symbol::Add));
     items.push_back(kuv::ToolbarItem::button("new_note", message_text("new_note"), [scene] {
                         scene.create_untitled(DocumentKind::Note);
-                    }).symbol(static_cast<std::uint8_t>(kuv::Symbol::New)));
+                    }).symbol(kuv::Symbol::New));
     return items;
 }
 

@@ -45,7 +45,7 @@ void close_gone_pages(SidebarState<K>& state, const std::optional<std::string>& 
         if (state.selected == page.key) state.selected.reset();
         pages::release_page(*state.page_map, page);
         // One back action per pushed page, so back never reaches a page that went.
-        if (pages::is_push_mode(*state.mode)) pages::drop_last_back_action(*state.back_actions);
+        if (is_push_mode(*state.mode)) pages::drop_last_back_action(*state.back_actions);
     }
     if (!closing.empty()) tree::relayout();
 }
@@ -85,13 +85,14 @@ void apply_new_rows(const std::shared_ptr<SidebarState<K>>& state, const NavRows
     if (gone && !keep) s.selection.write(K());
 
     const K current = s.selection.read_untracked();
-    if (*s.mode != 1 && nav_key_text(current).empty() && !s.item_keys->empty()) s.selection.write(s.item_keys->front());
+    if (*s.mode != NavMode::Stack && nav_key_text(current).empty() && !s.item_keys->empty())
+        s.selection.write(s.item_keys->front());
     const std::string current_text(nav_key_text(s.selection.read_untracked()));
     const auto position = pages::item_position(s, current_text);
 
     if (options.menu_rows) options.menu_rows(snapshot, position, changed_rows(previous, snapshot));
     if (options.revision) options.revision->update([](std::uint64_t& value) { ++value; });
-    if (!pages::is_push_mode(*s.mode)) open_and_order_pages(state);
+    if (!is_push_mode(*s.mode)) open_and_order_pages(state);
     select(state, current_text);
 }
 
@@ -136,7 +137,7 @@ void create_presented_effect(const std::shared_ptr<SidebarState<K>>& state) {
         if (*previous == shown) return;
         *previous = shown;
         auto& s = *state;
-        if (!s.cover_enabled || *s.mode != 1 || !*s.cover_shown) return;
+        if (!s.cover_enabled || *s.mode != NavMode::Stack || !*s.cover_shown) return;
         untracked([&] {
             if (!shown) {
                 pages::close_top_page(s);
@@ -155,7 +156,7 @@ void create_back_lock_effect(const std::shared_ptr<SidebarState<K>>& state, std:
     create_effect([state, presented, adjust_hold = std::move(adjust_hold), previous] {
         const K selection = state->selection.read();
         const bool gate_open = state->gate && state->gate->read();
-        const bool split = state->mode_signal.value().get() == 0;
+        const bool split = state->mode_signal.value().get() == NavMode::Split;
         const bool shown_for_key = !state->gated_keys || (*state->gated_keys)(selection);
         const bool locked = gate_open && split && !nav_key_text(selection).empty() && shown_for_key;
         if (*previous == locked) return;

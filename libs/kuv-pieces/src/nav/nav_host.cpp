@@ -103,9 +103,10 @@ bool back_step(const NavSidebarRouting<K>& routing) {
         }
         // With the entry shown over or beside the list, back closes the
         // entry first and keeps the selection.
-        const bool entry_over_list = *routing.mode == 1 && routing.content_list_level == SupportLevel::Partial &&
-                                     routing.three_columns && *routing.cover_shown;
-        if (*routing.mode == 0 || entry_over_list) {
+        const bool entry_over_list = *routing.mode == NavMode::Stack &&
+                                     routing.content_list_level == SupportLevel::Partial && routing.three_columns &&
+                                     *routing.cover_shown;
+        if (*routing.mode == NavMode::Split || entry_over_list) {
             routing.gate->write(false);
             return true;
         }

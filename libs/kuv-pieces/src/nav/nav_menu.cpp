@@ -65,7 +65,8 @@ void choose_row(const SidebarState<K>& state, std::uint64_t position) {
     nav::publish_route(nav_key_text(key), std::move(title));
     state.selection.write(key);
     const bool list_shown = !state.gated_keys || (*state.gated_keys)(key);
-    if (state.cover_enabled && *state.mode == 1 && state.gate && !state.gate->read_untracked() && list_shown) {
+    if (state.cover_enabled && *state.mode == NavMode::Stack && state.gate && !state.gate->read_untracked() &&
+        list_shown) {
         tree::set_modifier(state.nav_node, NavCommand{nav_command::Cover{true}});
     }
 }

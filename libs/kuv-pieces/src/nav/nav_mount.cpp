@@ -176,7 +176,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     state->window = window;
     *state->mode = chosen.mode;
     state->mode_signal.emplace(create_signal(state->owner, chosen.mode));
-    *state->split = chosen.mode == nav_mode::split;
+    *state->split = chosen.mode == NavMode::Split;
     state->selection = sidebar.selection();
     state->title = sidebar.content_list_title();
     state->gate = sidebar.gate();
@@ -210,7 +210,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
 
     const NodeId page = create_sized_nav_page(nav, NavPageProps{title, false, 0, NavPane::Sidebar});
     std::vector<ToolbarItem> toolbar_items;
-    if (sidebar.shows_sidebar_toggle() && sidebar.layout() != 1 &&
+    if (sidebar.shows_sidebar_toggle() && sidebar.layout() != NavLayout::Tabs &&
         tree::capability(Cap::Toolbar) != SupportLevel::Unsupported) {
         toolbar_items.push_back(sidebar_toggle_item(nav));
     }
@@ -231,11 +231,11 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     else if (sidebar.content_list()) state->content_factory = list_content(state, sidebar);
     state->cover_enabled = list_column && levels.content == SupportLevel::Partial;
 
-    if (chosen.mode != nav_mode::stack) {
+    if (chosen.mode != NavMode::Stack) {
         const bool none = nav_key_text(state->selection.read_untracked()).empty();
         if (none && !state->item_keys->empty()) state->selection.write(state->item_keys->front());
     }
-    if (chosen.mode == nav_mode::switching || chosen.mode == nav_mode::switching_medium) {
+    if (!is_push_mode(chosen.mode)) {
         for (const K& key : *state->item_keys) select(state, std::string(nav_key_text(key)));
         select(state, std::string(nav_key_text(state->selection.read_untracked())));
     }
@@ -249,9 +249,9 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     }
     if (follows_size_class(levels, sidebar.style())) {
         create_layout_effect(nav, window, levels, sidebar.style(), sidebar.layout(), chosen.mode,
-                             [state](std::uint8_t mode) { apply_mode(state, mode); });
+                             [state](NavMode mode) { apply_mode(state, mode); });
     } else if (follows_toolkit(levels)) {
-        attach_presentation_handler(nav, [state](std::uint8_t mode) { apply_mode(state, mode); });
+        attach_presentation_handler(nav, [state](NavMode mode) { apply_mode(state, mode); });
     }
 
     const NodeId menu = state->row_list_node;

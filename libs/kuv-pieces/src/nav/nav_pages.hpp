@@ -12,8 +12,6 @@
 
 namespace kuv::nav_sidebar::pages {
 
-inline constexpr bool is_push_mode(std::uint8_t mode) { return mode <= 1; }
-
 inline void send(NodeId nav_node, NavCommand command) { tree::set_modifier(nav_node, std::move(command)); }
 
 inline void drop_last_back_action(std::vector<NavBackAction>& actions) {

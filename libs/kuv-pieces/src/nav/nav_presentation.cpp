@@ -18,26 +18,36 @@ constexpr bool level_native(SupportLevel level) { return level == SupportLevel::
 
 // A layout of side-by-side columns falls back to the default layout where
 // tabs cannot stand in for it.
-std::uint8_t effective_layout(const NavCapabilities& levels, std::uint8_t layout) {
-    return layout == 0 && !level_supported(levels.tabs) ? 2 : layout;
+NavLayout effective_layout(const NavCapabilities& levels, NavLayout layout) {
+    return layout == NavLayout::Columns && !level_supported(levels.tabs) ? NavLayout::Sidebar : layout;
 }
 
-std::uint8_t automatic_mode(const NavCapabilities& levels, std::uint8_t layout, std::optional<SizeClass> size_class) {
-    if (layout == 1) return nav_mode::switching;
-    if (layout == 0) {
-        const std::uint8_t narrow = level_supported(levels.adaptive) ? nav_mode::switching : nav_mode::stack;
-        if (!level_supported(levels.represent)) return level_native(levels.split) ? nav_mode::split : narrow;
-        if (!level_native(levels.split)) return narrow;
-        if (!size_class) return nav_mode::split;
-        switch (size_class->width) {
-        case WidthClass::Compact: return narrow;
-        case WidthClass::Medium: return nav_mode::switching_medium;
-        default: return nav_mode::split;
-        }
+NavMode columns_mode(const NavCapabilities& levels, std::optional<SizeClass> size_class) {
+    const NavMode narrow = level_supported(levels.adaptive) ? NavMode::Switching : NavMode::Stack;
+    if (!level_supported(levels.represent)) return level_native(levels.split) ? NavMode::Split : narrow;
+    if (!level_native(levels.split)) return narrow;
+    if (!size_class) return NavMode::Split;
+    switch (size_class->width) {
+    case WidthClass::Compact: return narrow;
+    case WidthClass::Medium: return NavMode::SwitchingMedium;
+    default: return NavMode::Split;
     }
-    if (!level_native(levels.split)) return nav_mode::stack;
+}
+
+NavMode automatic_mode(const NavCapabilities& levels, NavLayout layout, std::optional<SizeClass> size_class) {
+    switch (layout) {
+    case NavLayout::Tabs: return NavMode::Switching;
+    case NavLayout::Columns: return columns_mode(levels, size_class);
+    case NavLayout::Sidebar: break;
+    }
+    if (!level_native(levels.split)) return NavMode::Stack;
     const bool compact = size_class && size_class->width == WidthClass::Compact;
-    return compact && level_supported(levels.represent) ? nav_mode::stack : nav_mode::split;
+    return compact && level_supported(levels.represent) ? NavMode::Stack : NavMode::Split;
+}
+
+std::optional<NavMode> mode_of_byte(std::uint8_t byte) {
+    if (byte > nav_mode_byte(NavMode::SwitchingMedium)) return std::nullopt;
+    return static_cast<NavMode>(byte);
 }
 
 } // namespace
@@ -49,47 +59,48 @@ NavCapabilities NavCapabilities::read() {
 
 namespace nav_sidebar {
 
-std::uint8_t base_mode(const NavCapabilities& levels, std::uint8_t style, std::uint8_t layout,
-                       std::optional<SizeClass> size_class) {
-    const std::uint8_t split_or_stack = level_native(levels.split) ? nav_mode::split : nav_mode::stack;
-    switch (style) {
-    case 0: return split_or_stack;
-    case 1: return nav_mode::stack;
-    case 2: return level_supported(levels.tabs) ? nav_mode::switching : split_or_stack;
-    case 3: return level_supported(levels.tabs) ? nav_mode::switching_medium : split_or_stack;
-    default: return automatic_mode(levels, effective_layout(levels, layout), size_class);
+NavMode base_mode(const NavCapabilities& levels, std::optional<NavMode> style, NavLayout layout,
+                  std::optional<SizeClass> size_class) {
+    if (!style) return automatic_mode(levels, effective_layout(levels, layout), size_class);
+    const NavMode split_or_stack = level_native(levels.split) ? NavMode::Split : NavMode::Stack;
+    switch (*style) {
+    case NavMode::Split: return split_or_stack;
+    case NavMode::Stack: return NavMode::Stack;
+    case NavMode::Switching: return level_supported(levels.tabs) ? NavMode::Switching : split_or_stack;
+    case NavMode::SwitchingMedium: return level_supported(levels.tabs) ? NavMode::SwitchingMedium : split_or_stack;
     }
+    return split_or_stack;
 }
 
-NavPresentation choose_presentation(const NavCapabilities& levels, std::uint8_t style, std::uint8_t layout,
+NavPresentation choose_presentation(const NavCapabilities& levels, std::optional<NavMode> style, NavLayout layout,
                                     std::optional<SizeClass> size_class) {
-    const bool automatic = style == nav_style_automatic;
-    const std::uint8_t mode = base_mode(levels, style, layout, size_class);
-    NavPresentation chosen{mode, mode, automatic};
+    const bool automatic = !style;
+    const NavMode mode = base_mode(levels, style, layout, size_class);
+    NavPresentation chosen{mode, nav_mode_byte(mode), automatic};
     if (levels.represent != SupportLevel::Partial || !automatic) return chosen;
-    const std::uint8_t effective = effective_layout(levels, layout);
-    if (level_supported(levels.adaptive) && level_supported(levels.tabs) && effective != 2) {
-        chosen.mode = nav_mode::switching;
-        chosen.native = 2;
+    const NavLayout effective = effective_layout(levels, layout);
+    if (level_supported(levels.adaptive) && level_supported(levels.tabs) && effective != NavLayout::Sidebar) {
+        chosen.mode = NavMode::Switching;
+        chosen.native = nav_mode_byte(NavMode::Switching);
     } else if (level_native(levels.split)) {
-        chosen.native = effective == 1 ? mode : 0;
+        chosen.native = effective == NavLayout::Tabs ? nav_mode_byte(mode) : nav_mode_byte(NavMode::Split);
     }
     return chosen;
 }
 
-bool follows_size_class(const NavCapabilities& levels, std::uint8_t style) {
-    return level_native(levels.represent) && style == nav_style_automatic && level_native(levels.split);
+bool follows_size_class(const NavCapabilities& levels, std::optional<NavMode> style) {
+    return level_native(levels.represent) && !style && level_native(levels.split);
 }
 
-void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels, std::uint8_t style,
-                          std::uint8_t layout, std::uint8_t mounted_mode, std::function<void(std::uint8_t)> apply_mode) {
-    auto last_applied = std::make_shared<std::uint8_t>(mounted_mode);
+void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels, std::optional<NavMode> style,
+                          NavLayout layout, NavMode mounted_mode, std::function<void(NavMode)> apply_mode) {
+    auto last_applied = std::make_shared<NavMode>(mounted_mode);
     create_effect([=] {
-        const std::uint8_t mode = base_mode(levels, style, layout, ambient::size_class(window));
+        const NavMode mode = base_mode(levels, style, layout, ambient::size_class(window));
         if (mode == *last_applied) return;
         untracked([&] {
-            tree::apply_modifier_and_relayout(nav_node,
-                                              AnyValue::make<NavCommand>(nav_command::SetPresentation{mode}));
+            tree::apply_modifier_and_relayout(
+                nav_node, AnyValue::make<NavCommand>(nav_command::SetPresentation{nav_mode_byte(mode)}));
             apply_mode(mode);
         });
         *last_applied = mode;
@@ -98,11 +109,13 @@ void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels
 
 bool follows_toolkit(const NavCapabilities& levels) { return levels.represent == SupportLevel::Partial; }
 
-void attach_presentation_handler(NodeId nav_node, std::function<void(std::uint8_t)> apply_mode) {
+void attach_presentation_handler(NodeId nav_node, std::function<void(NavMode)> apply_mode) {
     attach_node_handler(nav_node, [apply_mode = std::move(apply_mode)](const Value& value) {
         const auto* changed = value.get<ev::PresentationChanged>();
         if (!changed) return;
-        apply_mode(changed->mode);
+        const auto mode = mode_of_byte(changed->mode);
+        if (!mode) return;
+        apply_mode(*mode);
         tree::relayout();
     });
 }

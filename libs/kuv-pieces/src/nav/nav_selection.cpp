@@ -95,7 +95,7 @@ template <NavKey K>
 void select(const std::shared_ptr<SidebarState<K>>& state, const std::string& key) {
     auto& s = *state;
     if (s.selected == key) return;
-    const bool cover_pending = *s.mode == 1 && s.cover_enabled && s.gate;
+    const bool cover_pending = *s.mode == NavMode::Stack && s.cover_enabled && s.gate;
     if (is_push_mode(*s.mode)) close_top_page(s);
     s.selected.reset();
 
@@ -151,10 +151,10 @@ void select(const std::shared_ptr<SidebarState<K>>& state, const std::string& ke
 }
 
 template <NavKey K>
-void apply_mode(const std::shared_ptr<SidebarState<K>>& state, std::uint8_t mode) {
+void apply_mode(const std::shared_ptr<SidebarState<K>>& state, NavMode mode) {
     auto& s = *state;
-    const std::uint8_t old_mode = std::exchange(*s.mode, mode);
-    *s.split = mode == 0;
+    const NavMode old_mode = std::exchange(*s.mode, mode);
+    *s.split = mode == NavMode::Split;
     if (s.mode_signal) s.mode_signal->set(mode);
 
     if (is_push_mode(old_mode) && !is_push_mode(mode)) {
@@ -171,7 +171,7 @@ void apply_mode(const std::shared_ptr<SidebarState<K>>& state, std::uint8_t mode
         if (s.selected) s.back_actions->push_back(clear_selection_action(s.selection));
         tree::relayout();
     }
-    if (mode == 1 && !s.gated) return;
+    if (mode == NavMode::Stack && !s.gated) return;
 
     const K selection = s.selection.read_untracked();
     if (nav_key_text(selection).empty() && !s.item_keys->empty()) s.selection.write(s.item_keys->front());
@@ -180,7 +180,7 @@ void apply_mode(const std::shared_ptr<SidebarState<K>>& state, std::uint8_t mode
     }
     if (!s.cover_enabled || !s.gate) return;
 
-    if (mode == 1) {
+    if (mode == NavMode::Stack) {
         if (!s.selected) return;
         const auto position = item_position(s, *s.selected);
         if (!position || !list_shown_for(s, s.item_keys->at(*position))) return;
@@ -192,7 +192,7 @@ void apply_mode(const std::shared_ptr<SidebarState<K>>& state, std::uint8_t mode
         } else {
             pop_top_page(s);
         }
-    } else if (mode == 0) {
+    } else if (mode == NavMode::Split) {
         *s.cover_shown = false;
         if (!s.pages.empty()) {
             s.back_actions->clear();
@@ -231,7 +231,7 @@ void create_selection_effect(const std::shared_ptr<SidebarState<K>>& state) {
 #define KUV_NAV_SELECTION_INSTANTIATE(K)                                                                               \
     template void select(const std::shared_ptr<SidebarState<K>>&, const std::string&);                                \
     template void select_row(const SidebarState<K>&, std::optional<std::uint64_t>);                                   \
-    template void apply_mode(const std::shared_ptr<SidebarState<K>>&, std::uint8_t);                                  \
+    template void apply_mode(const std::shared_ptr<SidebarState<K>>&, NavMode);                                       \
     template NavBackAction clear_selection_action(Binding<K>);                                                         \
     template void create_selection_effect(const std::shared_ptr<SidebarState<K>>&);
 

@@ -8,7 +8,6 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/tracking.hpp>
-#include <kuv/spec/symbol.hpp>
 
 #include <algorithm>
 
@@ -139,8 +138,8 @@ ToolbarItem ToolbarItem::button(std::string id, Text title, std::function<void()
     return item;
 }
 
-ToolbarItem ToolbarItem::symbol(std::uint8_t code) && {
-    icon = IconSymbol{code};
+ToolbarItem ToolbarItem::symbol(Symbol symbol) && {
+    icon = IconSymbol{static_cast<std::uint8_t>(symbol)};
     return std::move(*this);
 }
 
@@ -150,7 +149,7 @@ ToolbarItem sidebar_toggle_item(NodeId node) {
     ToolbarItem item = ToolbarItem::button("kuv::sidebar_toggle", localization::localize("kuv_toggle_sidebar"),
                                            [node] { tree::toggle_sidebar(node); });
     item.placement = 1;
-    return std::move(item).symbol(static_cast<std::uint8_t>(Symbol::Sidebar));
+    return std::move(item).symbol(Symbol::Sidebar);
 }
 
 std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items, ToolbarKey target,

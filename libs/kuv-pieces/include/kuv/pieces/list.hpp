@@ -204,9 +204,7 @@ public:
         this->props.section_header = share<AnyPieceBox(RowSignals<T, K>)>(std::move(header_builder));
         return std::move(*this);
     }
-    List flag_a(bool on) && { return set(parts().flag_a, on); }
-    List flag_b(bool on) && { return set(parts().flag_b, on); }
-    List separators(bool on) && { return set(parts().separators, static_cast<std::uint8_t>(on ? 1 : 0)); }
+    List separators(bool on) && { return set(parts().separators, std::optional(on)); }
 
 private:
     detail::ListParts& parts() { return this->props.parts; }

@@ -15,6 +15,7 @@
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
 #include <kuv/pieces/nav_items.hpp>
+#include <kuv/pieces/nav_presentation.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,7 @@ struct NavSidebarRouting {
     // The empty key (no value, or the empty text) is no selection.
     Binding<K> selection;
     std::shared_ptr<const std::vector<K>> item_keys = std::make_shared<std::vector<K>>();
-    std::shared_ptr<const std::uint8_t> mode = std::make_shared<std::uint8_t>(0);
+    std::shared_ptr<const NavMode> mode = std::make_shared<NavMode>(NavMode::Split);
     std::shared_ptr<const bool> cover_shown = std::make_shared<bool>(false);
     // An entry of the content list is presented.
     std::shared_ptr<const bool> presented = std::make_shared<bool>(false);

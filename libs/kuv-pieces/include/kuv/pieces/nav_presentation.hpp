@@ -35,18 +35,31 @@ struct NavCapabilities {
     friend bool operator==(const NavCapabilities&, const NavCapabilities&) = default;
 };
 
-// Styles 0 to 3 ask for a mode; this one lets the rule choose.
-inline constexpr std::uint8_t nav_style_automatic = 255;
+// How the sidebar shows its pages. The numbers are those of the
+// presentation byte the "kuv.nav" node and its events carry.
+enum class NavMode : std::uint8_t {
+    Split = 0,      // rows beside one destination page
+    Stack = 1,      // rows as the first page, destinations pushed over
+    Switching = 2,  // one page per item, one shown at a time
+    SwitchingMedium = 3,
+};
 
-namespace nav_mode {
-inline constexpr std::uint8_t split = 0;      // rows beside one destination page
-inline constexpr std::uint8_t stack = 1;      // rows as the first page, destinations pushed over
-inline constexpr std::uint8_t switching = 2;  // one page per item, one shown at a time
-inline constexpr std::uint8_t switching_medium = 3;
-} // namespace nav_mode
+// The layout preference the automatic style reads.
+enum class NavLayout : std::uint8_t {
+    Columns = 0,  // side by side, switching pages in narrower windows
+    Tabs = 1,     // one page per item, with no sidebar toggle
+    Sidebar = 2,  // rows beside a destination, stacked in compact windows
+};
+
+// The byte a mode travels as, where a record carries it.
+constexpr std::uint8_t nav_mode_byte(NavMode mode) { return static_cast<std::uint8_t>(mode); }
+
+// The split and stack modes push destinations; the switching ones keep a
+// page per item.
+constexpr bool is_push_mode(NavMode mode) { return mode == NavMode::Split || mode == NavMode::Stack; }
 
 struct NavPresentation {
-    std::uint8_t mode = nav_mode::split;
+    NavMode mode = NavMode::Split;
     std::uint8_t native = 0;  // the "kuv.nav" node's presentation byte
     bool automatic = false;
 
@@ -56,19 +69,19 @@ struct NavPresentation {
 namespace nav_sidebar {
 
 // The mode the rule asks for before any partial representation is applied.
-std::uint8_t base_mode(const NavCapabilities& levels, std::uint8_t style, std::uint8_t layout,
-                       std::optional<SizeClass> size_class);
-NavPresentation choose_presentation(const NavCapabilities& levels, std::uint8_t style, std::uint8_t layout,
+NavMode base_mode(const NavCapabilities& levels, std::optional<NavMode> style, NavLayout layout,
+                  std::optional<SizeClass> size_class);
+NavPresentation choose_presentation(const NavCapabilities& levels, std::optional<NavMode> style, NavLayout layout,
                                     std::optional<SizeClass> size_class);
 
 // Whether the mode follows the window's size class after mount.
-bool follows_size_class(const NavCapabilities& levels, std::uint8_t style);
+bool follows_size_class(const NavCapabilities& levels, std::optional<NavMode> style);
 
 // Under the current owner: on every size-class change of `window` whose mode
 // differs from the last applied one, sends `SetPresentation` to the node,
 // lays out, and calls `apply_mode` with the new mode.
-void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels, std::uint8_t style,
-                          std::uint8_t layout, std::uint8_t mounted_mode, std::function<void(std::uint8_t)> apply_mode);
+void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels, std::optional<NavMode> style,
+                          NavLayout layout, NavMode mounted_mode, std::function<void(NavMode)> apply_mode);
 
 // Whether the toolkit reports the modes it switches to itself.
 bool follows_toolkit(const NavCapabilities& levels);
@@ -76,7 +89,8 @@ bool follows_toolkit(const NavCapabilities& levels);
 // Under the current owner: each `ev::PresentationChanged` the node receives
 // calls `apply_mode` with the reported mode, then lays out; other events
 // pass by.
-void attach_presentation_handler(NodeId nav_node, std::function<void(std::uint8_t)> apply_mode);
+// A reported byte that names no mode is ignored.
+void attach_presentation_handler(NodeId nav_node, std::function<void(NavMode)> apply_mode);
 
 } // namespace nav_sidebar
 

@@ -14,6 +14,7 @@
 
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
+#include <kuv/pieces/nav_presentation.hpp>
 #include <kuv/pieces/nav_rows.hpp>
 #include <kuv/reactive/owner.hpp>
 
@@ -52,14 +53,14 @@ struct SidebarState {
     // The content list's title; the page title of keys it shows for.
     std::optional<Text> title;
     std::optional<std::string> selected;  // the text of the key whose page is shown
-    std::shared_ptr<std::uint8_t> mode = std::make_shared<std::uint8_t>(0);
-    std::optional<Signal<std::uint8_t>> mode_signal;
+    std::shared_ptr<NavMode> mode = std::make_shared<NavMode>(NavMode::Split);
+    std::optional<Signal<NavMode>> mode_signal;
     std::vector<OpenPage> pages;  // oldest first
     NodeId nav_node;
     std::shared_ptr<std::vector<NavBackAction>> back_actions = std::make_shared<std::vector<NavBackAction>>();
     std::shared_ptr<NavPageMap> page_map = std::make_shared<NavPageMap>();
     std::shared_ptr<bool> cover_shown = std::make_shared<bool>(false);
-    std::shared_ptr<bool> split = std::make_shared<bool>(true);  // mode 0
+    std::shared_ptr<bool> split = std::make_shared<bool>(true);  // mode Split
     std::shared_ptr<std::uint64_t> hold_count = std::make_shared<std::uint64_t>(0);
     // Mirrors a position into the navigation menu once it is mounted.
     std::function<void(std::optional<std::uint64_t> position)> select_menu_row;
@@ -79,7 +80,7 @@ struct SidebarState {
     // The content list as the page of the keys it shows for (outside the
     // three-column layout).
     std::function<AnyPieceBox(const K&)> content_factory;
-    bool cover_enabled = false;  // the content list covers the rows in mode 1
+    bool cover_enabled = false;  // the content list covers the rows in the stack mode
     bool gated = false;          // the three-column layout
     NavPageCreator create_page;
 
@@ -99,7 +100,7 @@ template <NavKey K>
 void select_row(const SidebarState<K>& state, std::optional<std::uint64_t> position);
 
 template <NavKey K>
-void apply_mode(const std::shared_ptr<SidebarState<K>>& state, std::uint8_t mode);
+void apply_mode(const std::shared_ptr<SidebarState<K>>& state, NavMode mode);
 
 // Back actions: clearing the selection, and closing the presented entry.
 template <NavKey K>

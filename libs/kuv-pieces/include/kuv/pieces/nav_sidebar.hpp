@@ -63,8 +63,8 @@ public:
     // Each taken once, by the mount.
     std::function<AnyPieceBox()> take_accessory() { return std::exchange(m_accessory, nullptr); }
     std::function<AnyPieceBox()> take_footer() { return std::exchange(m_footer, nullptr); }
-    std::uint8_t style() const { return m_style; }
-    std::uint8_t layout() const { return m_layout; }
+    std::optional<NavMode> style() const { return m_style; }
+    NavLayout layout() const { return m_layout; }
     bool routable() const { return m_routable; }
     bool shows_sidebar_toggle() const { return m_sidebar_toggle; }
 
@@ -145,9 +145,9 @@ public:
     NavSidebar on_node_event(std::function<void(const Value&)> handler) && {
         return std::move(*this).with(&NavSidebar::m_on_node_event, std::move(handler));
     }
-    // A mode of `nav_mode`, or `nav_style_automatic` to follow the window.
-    NavSidebar style(std::uint8_t style) && { return std::move(*this).with(&NavSidebar::m_style, style); }
-    NavSidebar layout(std::uint8_t layout) && { return std::move(*this).with(&NavSidebar::m_layout, layout); }
+    // A fixed mode, or none (the default) to follow the window.
+    NavSidebar style(std::optional<NavMode> style) && { return std::move(*this).with(&NavSidebar::m_style, style); }
+    NavSidebar layout(NavLayout layout) && { return std::move(*this).with(&NavSidebar::m_layout, layout); }
     // Not a navigation host: routes pass it by.
     NavSidebar unroutable() && { return std::move(*this).with(&NavSidebar::m_routable, false); }
     NavSidebar without_sidebar_toggle() && { return std::move(*this).with(&NavSidebar::m_sidebar_toggle, false); }
@@ -188,8 +188,8 @@ private:
     std::optional<NavSections<K>> m_sections;
     std::function<AnyPieceBox()> m_accessory;
     std::function<AnyPieceBox()> m_footer;
-    std::uint8_t m_style = nav_style_automatic;
-    std::uint8_t m_layout = 2;
+    std::optional<NavMode> m_style;
+    NavLayout m_layout = NavLayout::Sidebar;
     bool m_routable = true;
     bool m_sidebar_toggle = true;
 };

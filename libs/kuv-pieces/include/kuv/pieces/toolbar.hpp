@@ -8,6 +8,7 @@
 #include <kuv/pieces/menu_items.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
+#include <kuv/spec/symbol.hpp>
 
 #include <array>
 #include <cstdint>
@@ -65,7 +66,7 @@ struct ToolbarItem {
 
     static ToolbarItem make(std::string id, ToolbarControl kind);
     static ToolbarItem button(std::string id, Text title, std::function<void()> activate);
-    ToolbarItem symbol(std::uint8_t code) &&;
+    ToolbarItem symbol(Symbol symbol) &&;
 };
 
 // The standard item that shows and hides the sidebar of the split view

@@ -16,21 +16,19 @@ struct ListProps {
     std::string delete_label{};
     bool activatable = false;
     bool selectable = false;
-    bool flag_a = false;
     bool reorderable = false;
     bool deletable = false;
     bool swipeable = false;
     bool native_flag = false;
     bool sectioned = false;
-    bool flag_b = false;
-    std::uint8_t separators = 2;  // 0 off, 1 on, 2 unset
+    std::optional<bool> separators{};  // none: the renderer's default
     friend bool operator==(const ListProps&, const ListProps&) = default;
 
     // None: every row as tall as its content.
     [[nodiscard]] std::optional<double> fixed_row_height() const {
         return row_height_tag == 0 ? std::optional(row_height) : std::nullopt;
     }
-    [[nodiscard]] bool shows_separators() const { return separators == 1; }
+    [[nodiscard]] bool shows_separators() const { return separators.value_or(false); }
 };
 
 } // namespace kuv

@@ -102,8 +102,7 @@ struct ListParts {
     std::function<std::vector<SwipeItem>(std::size_t row)> leading_swipe, trailing_swipe;
     ReactiveFlag native_flag = false;
     std::function<std::uint64_t(std::size_t row)> section_of;  // with sections
-    bool flag_a = false, flag_b = false;
-    std::uint8_t separators = 2;
+    std::optional<bool> separators{};  // none: the renderer's default
 };
 
 NodeId mount_list(NodeId parent, ListParts parts, std::shared_ptr<ListRowModel> rows);
