@@ -80,6 +80,8 @@ bool ToolbarItemSpec::apply_change(const ToolbarItemChange& change, std::vector<
     return found != items.end() && apply_to(change, *found);
 }
 
+bool ToolbarItemSpec::apply(const ToolbarItemChange& change) { return apply_to(change, *this); }
+
 void ToolbarItemSpec::insert_at(std::vector<ToolbarItemSpec>& items, std::size_t index, ToolbarItemSpec item) {
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(index, items.size())), std::move(item));
 }

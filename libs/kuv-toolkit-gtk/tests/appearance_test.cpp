@@ -1,18 +1,23 @@
 // The desktop's appearance reaches what the renderer generated: a burst of
 // changes restyles once, and symbol images follow the dark style.
 #include "gtk_fixture.hpp"
+#include "cairo_pixels.hpp"
 #include "images/button_content.hpp"
+#include "lists/list_item_row.hpp"
 #include "theme/animations.hpp"
 #include "theme/appearance.hpp"
 
 #include <kuv/ambient/appearance.hpp>
 #include <kuv/base/cleanup.hpp>
+#include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 
 #include <adwaita.h>
 
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -73,6 +78,42 @@ TEST_F(Appearance, SymbolImagesOfButtonsFollowTheDarkStyle) {
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
     EXPECT_TRUE(run_until([&] { return drawn_white(button); }));
     g_object_unref(button);
+}
+
+// Whether the row's leading icon is drawn, and in white.
+std::optional<bool> leading_icon_white(GtkWidget* row) {
+    GtkWidget* leading = gtk_widget_get_first_child(row);
+    GtkWidget* image = leading ? gtk_widget_get_first_child(leading) : nullptr;
+    GdkPaintable* paintable = GTK_IS_IMAGE(image) ? gtk_image_get_paintable(GTK_IMAGE(image)) : nullptr;
+    if (!paintable) return std::nullopt;
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), 20, 20);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) return std::nullopt;
+    const kuv::gtk::testing::CairoPixels pixels(20, 20, [&](cairo_t* cr) { gsk_render_node_draw(node, cr); });
+    gsk_render_node_unref(node);
+    const auto centre = pixels.at(10, 10);
+    if (centre[3] != 255) return std::nullopt;
+    return centre[0] == 255 && centre[1] == 255 && centre[2] == 255;
+}
+
+TEST_F(Appearance, UntintedAssetIconsOfListRowsFollowTheDarkStyle) {
+    kuv::testing::TempDir assets;
+    kuv::testing::ScopedEnv env;
+    env.set("KUV_VECTOR_SVG_ROOT", assets.path().string());
+    std::ofstream(assets.path() / "inbox.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"16\" height=\"16\"/></svg>";
+    theme::watch_appearance(environment({}));
+    AdwStyleManager* style = adw_style_manager_get_default();
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_LIGHT);
+    kuv::ListItemProps props;
+    props.title = "Inbox";
+    props.icon_name = "inbox";
+    GtkWidget* row = g_object_ref_sink(kuv::gtk::lists::new_list_item_row(props));
+    EXPECT_EQ(leading_icon_white(row), false) << "the asset is not drawn in the light foreground";
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
+    EXPECT_TRUE(run_until([&] { return leading_icon_white(row) == true; }));
+    g_object_unref(row);
 }
 
 TEST_F(Appearance, OnlyTheExactThemeNamesForceAStyle) {

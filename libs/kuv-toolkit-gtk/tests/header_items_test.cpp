@@ -186,6 +186,57 @@ TEST_F(HeaderItems, ItemsReportTheUsersChangesButNotTheProgramsOwn) {
     EXPECT_FALSE(gtk_widget_get_sensitive(add));
 }
 
+// Whether the widget's accessible label is `expected`, or what differs.
+::testing::AssertionResult has_accessible_label(GtkWidget* widget, const char* expected) {
+    if (!gtk_test_accessible_has_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL))
+        return ::testing::AssertionFailure() << "no accessible label";
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, expected);
+    if (!mismatch) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure() << mismatch;
+    g_free(mismatch);
+    return failure;
+}
+
+TEST_F(HeaderItems, ChangesKeepTheStoredRecordAndTitlesNameTheButton) {
+    ToolbarItemSpec sort = spec("sort", kind::Button{}, 21);
+    sort.icon = kuv::ToolbarIconName{"no-such-image"};
+    ASSERT_TRUE(tree.pack_header_items(
+        root, {ToolbarInsert{0, sort}, ToolbarInsert{1, spec("pin", kind::Toggle{}, 22)},
+               ToolbarInsert{2, spec("find", kind::SearchField{}, 23)}, ToolbarInsert{3, spec("More", kind::Menu{}, 0)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_NE(trailing, nullptr);
+    GtkWidget* sort_button = item(trailing, 0);
+    GtkWidget* menu_button = item(trailing, 3);
+
+    EXPECT_TRUE(tree.set_toolbar(root, {"sort", change::Title{"Sort by Date", "Change the order"}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"More", change::Title{"Less", std::nullopt}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"pin", change::Flag{true}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"pin", change::Enabled{false}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"find", change::Text{"eggs"}}));
+    EXPECT_TRUE(tree.set_toolbar(root, {"find", change::Placeholder{"Search tasks"}}));
+
+    EXPECT_TRUE(has_accessible_label(sort_button, "Sort by Date"));
+    EXPECT_TRUE(has_accessible_label(menu_button, "Less"));
+    EXPECT_STREQ(gtk_widget_get_tooltip_text(sort_button), "Change the order");
+
+    const auto stored = [&](const char* id) {
+        auto found = kuv::gtk::detail::shown_header_item(built.content_host, id);
+        EXPECT_TRUE(found.has_value()) << id;
+        return found.value_or(ToolbarItemSpec{});
+    };
+    EXPECT_EQ(stored("sort").title, "Sort by Date");
+    EXPECT_EQ(stored("sort").tooltip, "Change the order");
+    EXPECT_EQ(stored("More").title, "Less");
+    EXPECT_EQ(stored("pin").kind, kuv::ToolbarItemKind{kind::Toggle{true}});
+    EXPECT_FALSE(stored("pin").enabled);
+    const auto find = stored("find");
+    const auto* field = std::get_if<kind::SearchField>(&find.kind);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text, "eggs");
+    EXPECT_EQ(field->placeholder, "Search tasks");
+    EXPECT_FALSE(kuv::gtk::detail::shown_header_item(built.content_host, "unknown"));
+}
+
 TEST_F(HeaderItems, AMenuItemShowsItsRowsAndFiresTheirActions) {
     ASSERT_TRUE(tree.pack_header_items(
         root, {ToolbarInsert{0, spec("More", kind::Menu{{kuv::gtk::testing::menu_row("Export", 31)}}, 0)}}));

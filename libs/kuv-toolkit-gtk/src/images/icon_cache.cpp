@@ -256,4 +256,9 @@ GtkWidget* asset_icon_image(std::string_view name, std::optional<Rgba> tint) {
     return image;
 }
 
+GtkWidget* named_icon_image(const std::string& name, std::optional<Rgba> tint) {
+    if (GtkWidget* image = asset_icon_image(name, tint)) return image;
+    return gtk_image_new_from_icon_name(name.c_str());
+}
+
 } // namespace kuv::gtk::images

@@ -52,4 +52,8 @@ std::optional<std::string> asset_icon_name(std::string_view name);
 // when nothing is found or loads.
 GtkWidget* asset_icon_image(std::string_view name, std::optional<Rgba> tint);
 
+// The asset of that name as `asset_icon_image` makes it; the theme's icon of
+// that name when the program carries no such asset.
+GtkWidget* named_icon_image(const std::string& name, std::optional<Rgba> tint);
+
 } // namespace kuv::gtk::images

@@ -1,5 +1,9 @@
 #include "list_item_row.hpp"
 
+#include "images/icon_cache.hpp"
+
+#include <kuv/toolkit-gtk/widget_store.hpp>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +16,12 @@ constexpr const char* title_name = "kuv-title";
 constexpr const char* subtitle_name = "kuv-subtitle";
 constexpr const char* value_name = "kuv-value";
 constexpr const char* check_name = "kuv-check";
+
+// The props each live row shows; an entry goes with its row.
+WidgetStore<ListItemProps>& shown_rows() {
+    static thread_local WidgetStore<ListItemProps> rows;
+    return rows;
+}
 
 GtkWidget* part(GtkWidget* row, const char* name) { return GTK_WIDGET(g_object_get_data(G_OBJECT(row), name)); }
 
@@ -64,7 +74,7 @@ void show_list_item(GtkWidget* row, const ListItemProps& props) {
     GtkWidget* leading = part(row, leading_name);
     while (GtkWidget* old = gtk_widget_get_first_child(leading)) gtk_box_remove(GTK_BOX(leading), old);
     if (!props.icon_name.empty()) {
-        GtkWidget* icon = gtk_image_new_from_icon_name(props.icon_name.c_str());
+        GtkWidget* icon = images::named_icon_image(props.icon_name, std::nullopt);
         gtk_image_set_pixel_size(GTK_IMAGE(icon), 16);
         gtk_box_append(GTK_BOX(leading), icon);
     }
@@ -82,6 +92,14 @@ void show_list_item(GtkWidget* row, const ListItemProps& props) {
     }
     gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_STATE_SELECTED, props.checked, -1);
+    shown_rows().insert(row, props);
+}
+
+void refresh_list_item_rows() {
+    for (GtkWidget* row : shown_rows().widgets()) {
+        // A copy: showing the row replaces its entry.
+        if (const auto* props = shown_rows().find(row)) show_list_item(row, ListItemProps(*props));
+    }
 }
 
 } // namespace kuv::gtk::lists

@@ -14,4 +14,8 @@ GtkWidget* new_list_item_row(const ListItemProps& props);
 // Shows new props in a row box made by `new_list_item_row`.
 void show_list_item(GtkWidget* row, const ListItemProps& props);
 
+// Shows every live row again from its props, so icons drawn in the
+// appearance's colour follow a switch between light and dark.
+void refresh_list_item_rows();
+
 } // namespace kuv::gtk::lists

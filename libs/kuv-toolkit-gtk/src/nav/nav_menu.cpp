@@ -53,12 +53,8 @@ GtkWidget* new_title_label(const std::string& title) {
     return label;
 }
 
-// The named asset in the tint; the theme's icon of that name when the
-// program carries no such asset.
 GtkWidget* row_icon(const std::string& name, const std::optional<Color>& tint) {
-    if (GtkWidget* image = images::asset_icon_image(name, tint ? std::optional(tint->resolve()) : std::nullopt))
-        return image;
-    return gtk_image_new_from_icon_name(name.c_str());
+    return images::named_icon_image(name, tint ? std::optional(tint->resolve()) : std::nullopt);
 }
 
 void fill_row(GtkWidget* box, const NavMenuItem& item) {

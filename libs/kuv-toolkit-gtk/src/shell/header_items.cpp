@@ -113,6 +113,7 @@ void apply_change(GtkWidget* widget, const ToolbarItemChange& change) {
                    [&](const toolbar_change::Options&) {},
                    [&](const toolbar_change::Title& title) {
                        gtk_widget_set_tooltip_text(widget, title.tooltip.value_or(title.title).c_str());
+                       if (GTK_IS_BUTTON(widget) || GTK_IS_MENU_BUTTON(widget)) set_item_accessible_label(widget, title.title);
                        if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), title.title.c_str());
                        else if (GTK_IS_MENU_BUTTON(widget)) gtk_menu_button_set_label(GTK_MENU_BUTTON(widget), title.title.c_str());
                        else if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)))
@@ -154,6 +155,18 @@ void change_header_item(GtkWidget* view, const ToolbarItemChange& change) {
     *record->guard = true;
     const Cleanup release_guard([guard = record->guard] { *guard = false; });
     apply_change(found->widget, change);
+    // Keep the record in step, so it describes what the bar shows.
+    found->spec.apply(change);
+}
+
+std::optional<ToolbarItemSpec> shown_header_item(GtkWidget* view, std::string_view id) {
+    const auto shown = window_of(view);
+    const auto record = shown ? items_for(shown->window, shown->header_bar, false) : nullptr;
+    if (!record) return std::nullopt;
+    for (const auto& item : record->items) {
+        if (item.spec.id == id) return item.spec;
+    }
+    return std::nullopt;
 }
 
 } // namespace kuv::gtk::detail

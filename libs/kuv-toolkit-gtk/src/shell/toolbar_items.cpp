@@ -48,6 +48,7 @@ void style_button_like(GtkWidget* widget, const ToolbarItemSpec& item) {
     gtk_widget_add_css_class(widget, "flat");
     gtk_widget_set_tooltip_text(widget, item.tooltip.value_or(item.title).c_str());
     gtk_widget_set_sensitive(widget, item.enabled);
+    set_item_accessible_label(widget, item.title);
 }
 
 GtkWidget* toolbar_button(const ToolbarItemSpec& item) {
@@ -135,6 +136,10 @@ GtkWidget* toolbar_label(const ToolbarItemSpec& item) {
 }
 
 } // namespace
+
+void set_item_accessible_label(GtkWidget* widget, const std::string& title) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
+}
 
 GtkWidget* build_toolbar_item(const ToolbarItemSpec& item, const UpdateGuard& guard) {
     return std::visit(Overloaded{

@@ -2,6 +2,7 @@
 
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../lists/list_item_row.hpp"
 #include "../nav/nav_menu.hpp"
 #include "../text/label_text.hpp"
 #include "animations.hpp"
@@ -86,6 +87,7 @@ void refresh_theme_dependents() {
     text::refresh_label_metrics();
     images::refresh_button_styles();
     images::refresh_pictures();
+    lists::refresh_list_item_rows();
     nav::refresh_nav_menus();
 }
 

@@ -5,6 +5,7 @@
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
 #include "input/pointer_targets.hpp"
+#include "theme/focus_ring.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -27,8 +28,10 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
         gtk_widget_set_focusable(widget, focusable);
         if (focusable) make_targetable(widget);
         if (focusable && !GTK_IS_DRAWING_AREA(widget)) attach_text_input(widget, host->packed());
-        if (focusable) gtk_widget_add_css_class(widget, "kuv-focusable");
-        else gtk_widget_remove_css_class(widget, "kuv-focusable");
+        if (focusable) {
+            detail::install_focus_ring_css();
+            gtk_widget_add_css_class(widget, "kuv-focusable");
+        } else gtk_widget_remove_css_class(widget, "kuv-focusable");
     }
 }
 

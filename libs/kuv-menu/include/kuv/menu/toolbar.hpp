@@ -89,6 +89,9 @@ struct ToolbarItemSpec {
     // Applies the change to the first item with its id when it fits the
     // item's kind; whether it applied.
     static bool apply_change(const ToolbarItemChange& change, std::vector<ToolbarItemSpec>& items);
+    // Applies the change to this item when it fits the item's kind, whatever
+    // the change's id; whether it applied.
+    bool apply(const ToolbarItemChange& change);
     // Inserts at `index`, or at the end when the index is past it.
     static void insert_at(std::vector<ToolbarItemSpec>& items, std::size_t index, ToolbarItemSpec item);
     // Removes and returns the first item with the id; none when no item has it.
