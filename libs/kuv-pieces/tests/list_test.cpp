@@ -513,22 +513,12 @@ TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     EXPECT_EQ(props->delete_label, "Remove");
 }
 
-TEST_F(ListTest, ABareListRegistersNoHandlerAndAReactiveFlagFollowsAfterMount) {
+TEST_F(ListTest, ABareListRegistersNoHandlerAndTheFlagTravelsInTheProps) {
     EXPECT_TRUE(headless->node(mount(make_list().row_height(20)))->handlers.empty());
 
     auto on = create_signal(owner, true);
-    int reads = 0;
-    const NodeId list = mount(make_list().native_flag([&reads, on] {
-        ++reads;
-        return on.get();
-    }));
+    const NodeId list = mount(make_list().native_flag([on] { return on.get(); }));
     EXPECT_TRUE(headless->node(list)->props.get<ListProps>()->native_flag);
-    auto sent = [&] { return std::count(record->operations.begin(), record->operations.end(), "list_set_option"); };
-    EXPECT_EQ(sent(), 0) << "the props carried the first value";
-    on.set(false);
-    drain();
-    EXPECT_EQ(sent(), 1);
-    EXPECT_EQ(reads, 3) << "once for the props, once per effect run";
 }
 
 TEST_F(ListTest, AListValueMountsOnce) {

@@ -111,10 +111,6 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
     if (needs_layout) mark_needs_layout(node_id);
 }
 
-void NativeTree::set_text_style(NodeId, std::uint64_t) {}
-
-void NativeTree::copy_flag_from(NodeId, NodeId) {}
-
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {
     const auto host = native_host(node_id);
     if (!host) return;
@@ -209,8 +205,6 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
     gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
 }
 
-void NativeTree::mark_tweaked(NodeId) {}
-
 void NativeTree::set_visible(NodeId node_id, bool visible) {
     if (const auto host = native_host(node_id)) gtk_widget_set_visible(live(*host)->widget.get(), visible);
 }
@@ -274,14 +268,10 @@ std::optional<NativeHandle> NativeTree::native_view(NodeId node_id) {
     return NativeHandle(widget, [](void* held) { g_object_unref(held); });
 }
 
-AnyValue NativeTree::accessibility_state(NodeId) { return {}; }
-
 std::optional<Accessibility> NativeTree::accessibility(NodeId node_id) {
     Node* found = live(node_id);
     return found ? std::optional(found->accessibility) : std::nullopt;
 }
-
-std::vector<AnyValue> NativeTree::snapshot_elements() { return {}; }
 
 std::optional<NodeId> NativeTree::find_by_element_id(std::string_view element_id) {
     return m_nodes.find_by_element_id(element_id);
