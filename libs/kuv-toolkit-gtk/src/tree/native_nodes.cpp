@@ -46,6 +46,14 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
     show_accessible_role(widget, record);
 }
 
+// A button with an icon holds its title beside the image (or only as its
+// tooltip), where GTK's own label accessor does not look.
+std::optional<std::string> button_text(GtkWidget* button) {
+    if (const char* label = gtk_button_get_label(GTK_BUTTON(button))) return label;
+    if (auto content = images::button_content(button)) return std::move(content->text);
+    return std::nullopt;
+}
+
 } // namespace
 
 void NativeTree::set_event_handler(NodeId node_id, SharedEventHandler handler) {
@@ -251,7 +259,7 @@ std::optional<std::string> NativeTree::node_text(NodeId node_id) {
     if (auto area_text = text_area_text(widget)) return area_text;
     const char* text = nullptr;
     if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
-    else if (GTK_IS_BUTTON(widget)) text = gtk_button_get_label(GTK_BUTTON(widget));
+    else if (GTK_IS_BUTTON(widget)) return button_text(widget);
     else if (GTK_IS_EDITABLE(widget)) text = gtk_editable_get_text(GTK_EDITABLE(widget));
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
