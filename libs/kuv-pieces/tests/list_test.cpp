@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
@@ -88,7 +87,7 @@ protected:
 
     void show_all(NodeId list) { headless->show_all_rows(list); }
 
-    std::string label_text(NodeId label_node) { return shown_label_text(*headless, *record, label_node); }
+    std::string label_text(NodeId label_node) { return headless->node_text(label_node).value(); }
 
     // The ids the native list shows (a spliced-in entry takes the identity
     // the driver gives its position), and the titles its cells show.
