@@ -395,18 +395,7 @@ public:
     std::vector<std::string> labels() const {
         std::vector<std::string> texts;
         for (const auto& [id, node] : nodes_in_order()) {
-            const auto* props = node->props.get<kuv::LabelProps>();
-            if (!props) continue;
-            std::string text = props->text;
-            for (auto entry = m_record->modifiers.rbegin(); entry != m_record->modifiers.rend(); ++entry) {
-                if (entry->first != id) continue;
-                const auto* update = entry->second.get<kuv::LabelUpdate>();
-                if (const auto* plain = update ? std::get_if<kuv::label_update::Text>(update) : nullptr) {
-                    text = plain->text;
-                    break;
-                }
-            }
-            texts.push_back(std::move(text));
+            if (node->kind == "kuv.label") texts.push_back(node->text);
         }
         return texts;
     }

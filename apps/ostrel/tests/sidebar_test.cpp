@@ -154,15 +154,7 @@ TEST_F(SidebarTest, TheColumnTitlesAreHeadingsAndTheDetailsTitleFollowsTheSelect
     scene->destination.set("inbox");
     mount();
 
-    // A label's text: its props, or the last text update sent to it.
-    const auto shown_text = [&](kuv::NodeId node) {
-        std::string text = headless->node(node)->props.get<kuv::LabelProps>()->text;
-        for (const auto& [target, modifier] : record->modifiers) {
-            const auto* update = target == node ? modifier.get<kuv::LabelUpdate>() : nullptr;
-            if (const auto* plain = update ? std::get_if<kuv::label_update::Text>(update) : nullptr) text = plain->text;
-        }
-        return text;
-    };
+    const auto shown_text = [&](kuv::NodeId node) { return headless->node_text(node); };
     for (const char* name : {"list_title", "details_title"}) {
         SCOPED_TRACE(name);
         const auto node = kuv::tree::find_by_element_id(name);

@@ -88,10 +88,6 @@ void set_selected_index(NodeId node, std::optional<std::uint64_t> index) {
     with_tree([&](InputTree& tree) { tree.set_selected_index(node, index); });
 }
 
-void mark_tweaked(NodeId node) {
-    with_tree([&](NodeTree& tree) { tree.mark_tweaked(node); });
-}
-
 void enable_gesture(NodeId node) {
     with_tree([&](InputTree& tree) { tree.enable_gesture(node, GestureKind::Tap); });
 }
@@ -106,10 +102,6 @@ void set_focused(NodeId node) {
 
 void set_secure(NodeId node, AnyValue entry_options) {
     with_tree([&](NodeTree& tree) { tree.set_secure(node, std::move(entry_options)); });
-}
-
-void copy_layout_flag(NodeId target, NodeId source) {
-    with_tree([&](NodeTree& tree) { tree.copy_flag_from(target, source); });
 }
 
 void set_enabled(NodeId node, bool enabled) {

@@ -23,10 +23,6 @@ void list_reload(NodeId list) {
     with_tree([&](ListTree& tree) { tree.list_reload(list); });
 }
 
-void list_set_option(NodeId list, std::uint8_t option) {
-    with_tree([&](ListTree& tree) { tree.list_set_option(list, option); });
-}
-
 void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal reveal, ScrollMotion motion) {
     with_tree([&](ListTree& tree) { tree.list_select_row(list, row, row.value_or(0), reveal, motion); });
 }

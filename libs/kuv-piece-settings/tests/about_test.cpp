@@ -7,14 +7,13 @@
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/piece-settings/about.hpp>
 #include <kuv/piece-settings/registry.hpp>
+#include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/window/windows.hpp>
 
 #include <gmock/gmock.h>
 
 #include <string>
-
-#include "shown_text.hpp"
 
 namespace kuv::settings {
 namespace {
@@ -32,7 +31,7 @@ std::shared_ptr<SettingsRegistry> installed_with(AboutInfo about) {
 std::string shown(FreshCore& core, std::string_view element_id) {
     const auto node = tree::find_by_element_id(element_id);
     if (!node) return "<none>";
-    return testing::shown_label_text(*core.tree, *core.record, *node);
+    return core.tree->node_text(*node).value();
 }
 
 // The message isolates the version it is given, as every placeable.

@@ -17,7 +17,6 @@
 #include <limits>
 
 #include "sent_updates.hpp"
-#include "shown_text.hpp"
 
 namespace kuv::settings {
 namespace {
@@ -47,7 +46,7 @@ protected:
         EXPECT_TRUE(node) << element_id;
         return node.value_or(NodeId{});
     }
-    std::string shown(std::string_view element_id) { return testing::shown_label_text(*headless, *record, found(element_id)); }
+    std::string shown(std::string_view element_id) { return headless->node_text(found(element_id)).value(); }
     bool button_enabled(std::string_view element_id) {
         const NodeId node = found(element_id);
         bool enabled = headless->node(node)->props.get<ButtonProps>()->enabled;

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "shown_text.hpp"
-
 namespace kuv::settings {
 namespace {
 

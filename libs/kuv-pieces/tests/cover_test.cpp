@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/ambient/ambient.hpp>
@@ -45,7 +44,7 @@ protected:
         const auto child = tree::first_child(node);
         if (!child) return std::nullopt;
         if (!headless->node(*child)->props.get<LabelProps>()) return std::nullopt;
-        return shown_label_text(*headless, *record, *child);
+        return headless->node_text(*child).value();
     }
 
     PresentedSignal presented = create_signal(owner, std::optional<std::string>());

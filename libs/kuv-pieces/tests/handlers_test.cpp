@@ -156,7 +156,7 @@ TEST_F(HandlersTest, AnEventCallbackSeesEveryEventOfItsNodeInsideItsOwnerUntilTh
     EXPECT_EQ(codes.size(), 2U);
 }
 
-TEST_F(HandlersTest, ADestructiveWrapperStylesTheInnerNodeOnlyWhenOnAndMarksItEitherWay) {
+TEST_F(HandlersTest, ADestructiveWrapperStylesTheInnerNodeOnlyWhenOn) {
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
         record->operations.clear();
@@ -168,7 +168,6 @@ TEST_F(HandlersTest, ADestructiveWrapperStylesTheInnerNodeOnlyWhenOnAndMarksItEi
             if (modifier.get<DestructiveStyle>()) styled.push_back(target);
         }
         EXPECT_EQ(styled, on ? std::vector{own} : std::vector<NodeId>{});
-        EXPECT_EQ(std::ranges::count(record->operations, "mark_tweaked"), 1);
     }
 }
 

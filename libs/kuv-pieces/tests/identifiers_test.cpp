@@ -166,7 +166,6 @@ TEST_F(TreeItemIdTest, TheCellIsIdentifiedAtMountAndEachLaterBindingRewritesItsR
     record->operations.clear();
     const NodeId own = mount_cell(folder_id);
     EXPECT_EQ(headless->node(own)->element_id, "folder:a") << "on the piece's own node, inside its wrappers";
-    EXPECT_EQ(std::ranges::count(record->operations, "mark_tweaked"), 1);
     EXPECT_EQ(*level, -1) << "the mounted binding rewrites nothing";
 
     binding->set(TreeRowBinding{row_id("b"), 2});

@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
@@ -19,7 +18,7 @@ protected:
     std::vector<std::string> shown(NodeId region) {
         std::vector<std::string> texts;
         for (const NodeId child : headless->node(region)->children)
-            texts.push_back(shown_label_text(*headless, *record, child));
+            texts.push_back(headless->node_text(child).value());
         return texts;
     }
     // Builds a label of the key and notes when its owner goes and how often it was built.
@@ -97,7 +96,7 @@ TEST_F(KeyedRegionTest, ATupleMountsItsMembersInOrder) {
     EXPECT_EQ(headless->node(children[0])->kind, "kuv.label");
     EXPECT_THAT(shown(children[1]), ElementsAre("conditional"));
     EXPECT_THAT(shown(children[2]), ElementsAre("keyed"));
-    EXPECT_EQ(shown_label_text(*headless, *record, children[3]), "after");
+    EXPECT_EQ(headless->node_text(children[3]), "after");
 }
 
 } // namespace

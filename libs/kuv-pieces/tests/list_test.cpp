@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
@@ -88,7 +87,7 @@ protected:
 
     void show_all(NodeId list) { headless->show_all_rows(list); }
 
-    std::string label_text(NodeId label_node) { return shown_label_text(*headless, *record, label_node); }
+    std::string label_text(NodeId label_node) { return headless->node_text(label_node).value(); }
 
     // The ids the native list shows (a spliced-in entry takes the identity
     // the driver gives its position), and the titles its cells show.
@@ -515,22 +514,12 @@ TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     EXPECT_EQ(props->separators, std::optional(false)) << "turned off, not left to the renderer";
 }
 
-TEST_F(ListTest, ABareListRegistersNoHandlerAndAReactiveFlagFollowsAfterMount) {
+TEST_F(ListTest, ABareListRegistersNoHandlerAndTheFlagTravelsInTheProps) {
     EXPECT_TRUE(headless->node(mount(make_list().row_height(20)))->handlers.empty());
 
     auto on = create_signal(owner, true);
-    int reads = 0;
-    const NodeId list = mount(make_list().native_flag([&reads, on] {
-        ++reads;
-        return on.get();
-    }));
+    const NodeId list = mount(make_list().native_flag([on] { return on.get(); }));
     EXPECT_TRUE(headless->node(list)->props.get<ListProps>()->native_flag);
-    auto sent = [&] { return std::count(record->operations.begin(), record->operations.end(), "list_set_option"); };
-    EXPECT_EQ(sent(), 0) << "the props carried the first value";
-    on.set(false);
-    drain();
-    EXPECT_EQ(sent(), 1);
-    EXPECT_EQ(reads, 3) << "once for the props, once per effect run";
 }
 
 TEST_F(ListTest, AListValueMountsOnce) {

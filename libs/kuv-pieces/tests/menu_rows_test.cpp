@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
@@ -45,7 +44,7 @@ protected:
         return node;
     }
 
-    std::string text_of(NodeId node) { return shown_label_text(*headless, *record, label_of(node)); }
+    std::string text_of(NodeId node) { return headless->node_text(label_of(node)).value(); }
 
     void tap(NodeId node) { HeadlessTree::inject(node, Event(ev::Tap{})); }
 

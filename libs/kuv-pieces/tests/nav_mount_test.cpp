@@ -1,5 +1,4 @@
 #include "memory_nav_store.hpp"
-#include "shown_text.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
@@ -68,7 +67,7 @@ protected:
         const auto& pages = headless->node(nav)->children;
         for (std::size_t i = 1; i < pages.size(); ++i) {
             const auto content = tree::first_child(pages[i]);
-            out.push_back(content ? shown_label_text(*headless, *record, *content) : "<empty>");
+            out.push_back(content ? headless->node_text(*content).value() : "<empty>");
         }
         return out;
     }
@@ -135,7 +134,7 @@ TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
     EXPECT_TRUE(props->list_column_shown);
     const NodeId list_page = headless->node(nav)->children.at(1);
     EXPECT_EQ(headless->node(list_page)->props.get<NavPageProps>()->pane, NavPane::Content);
-    EXPECT_EQ(shown_label_text(*headless, *record, tree::first_child(list_page).value()), "the list");
+    EXPECT_EQ(headless->node_text(tree::first_child(list_page).value()), "the list");
 
     selection->set("b");
     drain_effects();
@@ -185,7 +184,7 @@ TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
     std::function<void(NodeId)> walk = [&](NodeId at) {
         const auto* node = headless->node(at);
         if (node->kind == "kuv.nav_menu") order.push_back("rows");
-        else if (node->kind == "kuv.label") order.push_back(shown_label_text(*headless, *record, at));
+        else if (node->kind == "kuv.label") order.push_back(headless->node_text(at).value());
         for (const NodeId child : node->children) walk(child);
     };
     walk(headless->node(nav)->children.at(0));

@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
@@ -51,7 +50,7 @@ protected:
     std::string mounted_text(AnyPieceBox piece) {
         const NodeId node = with_owner(owner, [&] { return std::move(*piece).mount(root); });
         if (!headless->node(node)->props.get<LabelProps>()) return "<" + tree::node_kind(node).value_or("?") + ">";
-        return shown_label_text(*headless, *record, node);
+        return headless->node_text(node).value();
     }
 };
 

@@ -1,7 +1,6 @@
 // The sidebar's sectioned row list on the headless tree: headers above their
 // items in rows of one height, rows that follow titles, badges and sources,
 // sections the user leaves out, and choices and selection both ways.
-#include "shown_text.hpp"
 
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
@@ -73,7 +72,7 @@ protected:
     std::string labels_under(NodeId node) {
         std::string text;
         const auto* found = headless->node(node);
-        if (found->kind == "kuv.label") text = shown_label_text(*headless, *record, node);
+        if (found->kind == "kuv.label") text = headless->node_text(node).value();
         for (const NodeId child : found->children) {
             const std::string inner = labels_under(child);
             if (inner.empty()) continue;

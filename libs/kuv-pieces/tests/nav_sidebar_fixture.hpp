@@ -3,8 +3,6 @@
 // source whose destinations record when their page owner goes.
 #pragma once
 
-#include "shown_text.hpp"
-
 #include "nav_commands.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
@@ -86,7 +84,7 @@ protected:
         std::vector<std::string> out;
         for (const NodeId page : headless->node(nav_node)->children) {
             const auto content = tree::first_child(page);
-            out.push_back(content ? shown_label_text(*headless, *record, *content) : "<empty>");
+            out.push_back(content ? headless->node_text(*content).value() : "<empty>");
         }
         return out;
     }

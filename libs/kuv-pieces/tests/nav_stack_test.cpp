@@ -1,5 +1,4 @@
 #include "memory_nav_store.hpp"
-#include "shown_text.hpp"
 #include "nav_commands.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
@@ -75,7 +74,7 @@ protected:
         std::vector<std::string> out;
         for (const NodeId page : headless->node(node)->children) {
             const auto content = tree::first_child(page);
-            out.push_back(content ? shown_label_text(*headless, *record, *content) : "<empty>");
+            out.push_back(content ? headless->node_text(*content).value() : "<empty>");
         }
         return out;
     }

@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/automation/conformance.hpp>
@@ -26,7 +25,7 @@ protected:
     // The texts of the labels below the node, depth first.
     std::vector<std::string> shown(NodeId node) {
         std::vector<std::string> texts;
-        if (headless->node(node)->props.get<LabelProps>()) texts.push_back(shown_label_text(*headless, *record, node));
+        if (headless->node(node)->props.get<LabelProps>()) texts.push_back(headless->node_text(node).value());
         for (const NodeId child : headless->node(node)->children)
             for (std::string& text : shown(child)) texts.push_back(std::move(text));
         return texts;

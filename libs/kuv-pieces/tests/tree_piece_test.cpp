@@ -1,4 +1,3 @@
-#include "shown_text.hpp"
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/base/panic.hpp>
@@ -214,7 +213,7 @@ protected:
         for (std::uint64_t position = 0; position < native.shown.size(); ++position)
             native.config.build_cell(position, widget());
     }
-    std::string label_text(NodeId label_node) { return shown_label_text(*headless, *record, label_node); }
+    std::string label_text(NodeId label_node) { return headless->node_text(label_node).value(); }
     // Each shown row as "<indentation> <marker> <title>".
     std::vector<std::string> rows(NodeId list) {
         show_all(list);

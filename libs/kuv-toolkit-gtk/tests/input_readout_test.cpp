@@ -10,8 +10,10 @@
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/image/readout.hpp>
+#include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/label.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -241,6 +243,71 @@ TEST_F(InputReadout, EachInputShowsItsMountValuesAndLaterChangesAlikeOnBothTrees
             ASSERT_TRUE(readout.has_value());
             answers.push_back(shown_by(*readout));
             EXPECT_EQ(answers.back(), input.expected);
+        }
+        EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+    }
+}
+
+// A label or button mounted and perhaps changed by the program, and the
+// text it then shows.
+struct TextCase {
+    const char* name;
+    std::function<NodeId(TreeOnTrial&)> run;
+    std::string expected;
+};
+
+// Mounts the piece over a text signal starting at `first`, then sets `then`.
+template <class Build>
+NodeId mount_then(TreeOnTrial& trial, std::string first, std::string then, Build build) {
+    auto text = kuv::create_signal(trial.owner, std::move(first));
+    const NodeId node = trial.mount(build([text] { return text.get(); }));
+    text.set(std::move(then));
+    kuv::drain_effects();
+    return node;
+}
+
+const std::vector<TextCase>& text_cases() {
+    static const std::vector<TextCase> cases{
+        {"a label shows its text", [](TreeOnTrial& trial) { return trial.mount(kuv::label("Inbox")); }, "Inbox"},
+        {"a label follows its text",
+         [](TreeOnTrial& trial) { return mount_then(trial, "Inbox", "Archive", [](kuv::Text text) { return kuv::label(text); }); },
+         "Archive"},
+        {"a markdown label shows its text without the marks",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, "**Due** today", "*Done*",
+                               [](kuv::Text text) { return kuv::label(text).markdown(); });
+         },
+         "Done"},
+        {"a button shows its title", [](TreeOnTrial& trial) { return trial.mount(kuv::button("Save")); }, "Save"},
+        {"a button follows its title",
+         [](TreeOnTrial& trial) { return mount_then(trial, "Save", "Save all", [](kuv::Text title) { return kuv::button(title); }); },
+         "Save all"},
+        {"a button with an icon shows its title beside it",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, "Add", "Add task", [](kuv::Text title) {
+                 return kuv::button(title).icon(kuv::ButtonIcon{kuv::Symbol::Add});
+             });
+         },
+         "Add task"},
+        {"an icon-only button answers its title",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::button("Search").icon(kuv::ButtonIcon{kuv::Symbol::Search}).icon_only());
+         },
+         "Search"},
+    };
+    return cases;
+}
+
+TEST_F(InputReadout, EachLabelAndButtonShowsItsTextAlikeOnBothTrees) {
+    for (const TextCase& shown : text_cases()) {
+        SCOPED_TRACE(shown.name);
+        std::vector<std::optional<std::string>> answers;
+        for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+            SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+            TreeOnTrial trial(kind);
+            const NodeId node = shown.run(trial);
+            answers.push_back(kuv::with_tree([&](kuv::Tree& tree) { return tree.node_text(node); }));
+            EXPECT_EQ(answers.back(), shown.expected);
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }

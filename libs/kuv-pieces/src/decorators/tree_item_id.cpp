@@ -26,7 +26,6 @@ std::unique_ptr<Wrapper> tree_item_id(TreeItemHooks hooks, Signal<TreeRowBinding
                 });
             },
             1);
-        tree::mark_tweaked(node);
     });
 }
 

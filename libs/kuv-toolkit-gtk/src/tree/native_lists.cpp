@@ -257,9 +257,6 @@ void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) 
     select_list_position(list, position, false, false);
 }
 
-// The list view keeps no options of its own yet.
-void NativeTree::list_set_option(NodeId, std::uint8_t) {}
-
 void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                                  ScrollMotion motion) {
     auto entry = m_lists.find(list);

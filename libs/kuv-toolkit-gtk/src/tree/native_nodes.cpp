@@ -46,6 +46,14 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
     show_accessible_role(widget, record);
 }
 
+// A button with an icon holds its title beside the image (or only as its
+// tooltip), where GTK's own label accessor does not look.
+std::optional<std::string> button_text(GtkWidget* button) {
+    if (const char* label = gtk_button_get_label(GTK_BUTTON(button))) return label;
+    if (auto content = images::button_content(button)) return std::move(content->text);
+    return std::nullopt;
+}
+
 } // namespace
 
 void NativeTree::set_event_handler(NodeId node_id, SharedEventHandler handler) {
@@ -110,10 +118,6 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_la
     }
     if (needs_layout) mark_needs_layout(node_id);
 }
-
-void NativeTree::set_text_style(NodeId, std::uint64_t) {}
-
-void NativeTree::copy_flag_from(NodeId, NodeId) {}
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {
     const auto host = native_host(node_id);
@@ -209,8 +213,6 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
     gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
 }
 
-void NativeTree::mark_tweaked(NodeId) {}
-
 void NativeTree::set_visible(NodeId node_id, bool visible) {
     if (const auto host = native_host(node_id)) gtk_widget_set_visible(live(*host)->widget.get(), visible);
 }
@@ -257,7 +259,7 @@ std::optional<std::string> NativeTree::node_text(NodeId node_id) {
     if (auto area_text = text_area_text(widget)) return area_text;
     const char* text = nullptr;
     if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
-    else if (GTK_IS_BUTTON(widget)) text = gtk_button_get_label(GTK_BUTTON(widget));
+    else if (GTK_IS_BUTTON(widget)) return button_text(widget);
     else if (GTK_IS_EDITABLE(widget)) text = gtk_editable_get_text(GTK_EDITABLE(widget));
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
@@ -274,14 +276,10 @@ std::optional<NativeHandle> NativeTree::native_view(NodeId node_id) {
     return NativeHandle(widget, [](void* held) { g_object_unref(held); });
 }
 
-AnyValue NativeTree::accessibility_state(NodeId) { return {}; }
-
 std::optional<Accessibility> NativeTree::accessibility(NodeId node_id) {
     Node* found = live(node_id);
     return found ? std::optional(found->accessibility) : std::nullopt;
 }
-
-std::vector<AnyValue> NativeTree::snapshot_elements() { return {}; }
 
 std::optional<NodeId> NativeTree::find_by_element_id(std::string_view element_id) {
     return m_nodes.find_by_element_id(element_id);

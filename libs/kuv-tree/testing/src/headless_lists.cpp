@@ -248,8 +248,6 @@ void HeadlessTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows
     if (ListSim* sim = list_sim(list)) sim->selected = std::move(rows);
 }
 
-void HeadlessTree::list_set_option(NodeId, std::uint8_t) { note("list_set_option"); }
-
 // As the native list: the row clamped to the last, selected, and shown at
 // its display position only when asked to.
 void HeadlessTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index,

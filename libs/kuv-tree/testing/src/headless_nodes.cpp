@@ -119,10 +119,6 @@ void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_
     if (needs_layout) m_layout_dirty = true;
 }
 
-void HeadlessTree::set_text_style(NodeId, std::uint64_t) { note("set_text_style"); }
-
-void HeadlessTree::copy_flag_from(NodeId, NodeId) { note("copy_flag_from"); }
-
 void HeadlessTree::set_tooltip(NodeId, std::string) { note("set_tooltip"); }
 
 void HeadlessTree::queue_redraw(NodeId node_id, AnyValue commands) {
@@ -151,8 +147,6 @@ void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
 }
 
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
-
-void HeadlessTree::mark_tweaked(NodeId) { note("mark_tweaked"); }
 
 void HeadlessTree::set_visible(NodeId node_id, bool visible) {
     note("set_visible");
@@ -215,16 +209,11 @@ std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
 
 std::optional<NativeHandle> HeadlessTree::native_view(NodeId) { note("native_view"); return std::nullopt; }
 
-AnyValue HeadlessTree::accessibility_state(NodeId) { note("accessibility_state"); return {}; }
-
 std::optional<Accessibility> HeadlessTree::accessibility(NodeId node_id) {
     note("accessibility");
     Node* found = live(node_id);
     return found ? std::optional(found->accessibility) : std::nullopt;
 }
-
-
-std::vector<AnyValue> HeadlessTree::snapshot_elements() { note("snapshot_elements"); return {}; }
 
 std::optional<NodeId> HeadlessTree::find_by_element_id(std::string_view element_id) {
     note("find_by_element_id");

@@ -1,10 +1,12 @@
 // What the headless tree's controls show, kept the way the GTK renderer
 // keeps it in their widgets, so that a check reading a widget back answers
-// here as it answers on GTK: a text field's or area's text, a switch's on
-// state, a slider's value in its range, a picker's options and choice,
+// here as it answers on GTK: a label's text, a button's title, a text
+// field's or area's text, a switch's on state, a slider's value in its range, a picker's options and choice,
 // whether the control is enabled, and whether a field hides its text.
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/button.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/label.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/pieces/updates.hpp>
@@ -53,6 +55,19 @@ void show_slider_update(ShownControl& control, const SliderUpdate& update) {
     }
 }
 
+// The text a label or button update puts on the widget, as the renderer
+// sets it: only on a widget of the kind the update is for.
+std::optional<std::string> shown_text_update(std::string_view kind, const AnyValue& modifier) {
+    if (const auto* label = modifier.get<LabelUpdate>(); label && kind == "kuv.label") {
+        if (const auto* plain = std::get_if<label_update::Text>(label)) return plain->text;
+        if (const auto* styled = std::get_if<label_update::Styled>(label)) return styled->text;
+    } else if (const auto* button = modifier.get<ButtonUpdate>(); button && kind == "kuv.button") {
+        if (const auto* title = std::get_if<button_update::Title>(button)) return title->title;
+        if (const auto* both = std::get_if<button_update::TitleAndIcon>(button)) return both->title;
+    }
+    return std::nullopt;
+}
+
 bool is_drop_down(const AnyValue& props) {
     const auto* picker = props.get<PickerProps>();
     return picker && picker->style == PickerStyle::DropDown;
@@ -61,7 +76,11 @@ bool is_drop_down(const AnyValue& props) {
 } // namespace
 
 void HeadlessTree::show_props(Node& node) {
-    if (const auto* field = node.props.get<TextFieldProps>(); field && node.kind == "kuv.text_field") {
+    if (const auto* label = node.props.get<LabelProps>(); label && node.kind == "kuv.label") {
+        node.text = label->text;
+    } else if (const auto* button = node.props.get<ButtonProps>(); button && node.kind == "kuv.button") {
+        node.text = button->title;
+    } else if (const auto* field = node.props.get<TextFieldProps>(); field && node.kind == "kuv.text_field") {
         node.control = ShownControl{.shows_text = true, .enabled = field->enabled};
         node.text = field->text;
     } else if (const auto* area = node.props.get<TextAreaProps>(); area && node.kind == "kuv.text_area") {
@@ -83,7 +102,9 @@ void HeadlessTree::show_props(Node& node) {
 void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     const auto host = m_nodes.native_host(node_id);
     Node* shown = host ? live(*host) : nullptr;
-    if (!shown || !shown->control) return;
+    if (!shown) return;
+    if (auto text = shown_text_update(shown->kind, modifier)) shown->text = std::move(*text);
+    if (!shown->control) return;
     ShownControl& control = *shown->control;
     if (control.shows_text) {
         if (const auto* field = modifier.get<TextFieldUpdate>()) {

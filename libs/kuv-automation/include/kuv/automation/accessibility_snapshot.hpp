@@ -1,8 +1,6 @@
 // The accessibility record of a node as the automation engine reads it: only
 // a node that carries a label that is not empty answers. It never waits for
 // the tree: while the tree is in use (or none is installed) it answers none.
-// The audit state (`NodeTree::accessibility_state`) is not consulted until
-// the renderer's audit record has a type.
 #pragma once
 
 #include <kuv/core/node_id.hpp>

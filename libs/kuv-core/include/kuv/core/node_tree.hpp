@@ -67,8 +67,6 @@ public:
 
     // Properties of a node.
     virtual void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) = 0;
-    virtual void set_text_style(NodeId node, std::uint64_t packed_style) = 0;
-    virtual void copy_flag_from(NodeId node, NodeId source) = 0;
     virtual void set_tooltip(NodeId node, std::string text) = 0;
     virtual void queue_redraw(NodeId node, AnyValue commands) = 0;
     virtual FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) = 0;
@@ -80,7 +78,6 @@ public:
     virtual bool is_rtl_at(NodeId node) = 0;
     virtual void set_secure(NodeId node, AnyValue entry_options) = 0;
     virtual void set_cursor(NodeId node, std::uint8_t cursor) = 0;
-    virtual void mark_tweaked(NodeId node) = 0;
     virtual void set_visible(NodeId node, bool visible) = 0;
     virtual bool toggle_visible(NodeId node) = 0;  // the new visibility
     // False when the node cannot go there: no scroll view, an unknown
@@ -100,10 +97,8 @@ public:
     virtual std::optional<std::string> node_text(NodeId node) = 0;
     virtual std::optional<std::string> element_id(NodeId node) = 0;
     virtual std::optional<NativeHandle> native_view(NodeId node) = 0;
-    virtual AnyValue accessibility_state(NodeId node) = 0;
     virtual std::optional<Accessibility> accessibility(NodeId node) = 0;
     virtual AnyValue read_native_value(NodeId node) = 0;
-    virtual std::vector<AnyValue> snapshot_elements() = 0;
     virtual std::optional<NodeId> find_by_element_id(std::string_view element_id) = 0;
 };
 

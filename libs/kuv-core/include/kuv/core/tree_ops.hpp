@@ -84,12 +84,10 @@ void set_event_handler(NodeId node, SharedEventHandler handler);
 std::vector<std::pair<NodeId, SharedEventHandler>> handler_chain(NodeId node);
 void set_input_value(NodeId node, std::string text);
 void set_selected_index(NodeId node, std::optional<std::uint64_t> index);
-void mark_tweaked(NodeId node);
 void enable_gesture(NodeId node);  // the tap
 bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion = ScrollMotion::Animated);
 void set_focused(NodeId node);
 void set_secure(NodeId node, AnyValue entry_options);
-void copy_layout_flag(NodeId target, NodeId source);
 void set_enabled(NodeId node, bool enabled);
 
 // Appearance and capabilities

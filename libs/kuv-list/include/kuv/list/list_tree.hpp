@@ -71,7 +71,6 @@ public:
     // Splices in row positions; a list with sections or an empty view reloads instead.
     virtual void list_apply_row_changes(NodeId list, std::vector<Splice> splices) = 0;
     virtual void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) = 0;
-    virtual void list_set_option(NodeId list, std::uint8_t option) = 0;
     // Selects the row, clamped to the last one (none clears the selection);
     // nothing for a list without rows.
     virtual void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,

@@ -36,7 +36,6 @@ void list_configure(NodeId list, std::shared_ptr<ListDriver> driver);
 void list_apply_rows(NodeId list, std::vector<Splice> splices);
 void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
 void list_reload(NodeId list);
-void list_set_option(NodeId list, std::uint8_t option);
 void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal reveal = RowReveal::SelectOnly,
                      ScrollMotion motion = ScrollMotion::Instant);
 std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);

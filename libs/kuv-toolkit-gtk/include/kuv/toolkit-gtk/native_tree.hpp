@@ -81,8 +81,6 @@ public:
     std::vector<std::string> element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
     void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
-    void set_text_style(NodeId node, std::uint64_t packed_style) override;
-    void copy_flag_from(NodeId node, NodeId source) override;
     void set_tooltip(NodeId node, std::string text) override;
     void queue_redraw(NodeId node, AnyValue commands) override;
     FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;
@@ -94,7 +92,6 @@ public:
     bool is_rtl_at(NodeId node) override;
     void set_secure(NodeId node, AnyValue entry_options) override;
     void set_cursor(NodeId node, std::uint8_t cursor) override;
-    void mark_tweaked(NodeId node) override;
     void set_visible(NodeId node, bool visible) override;
     bool toggle_visible(NodeId node) override;
     bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion) override;
@@ -108,10 +105,8 @@ public:
     std::optional<std::string> node_text(NodeId node) override;
     std::optional<std::string> element_id(NodeId node) override;
     std::optional<NativeHandle> native_view(NodeId node) override;
-    AnyValue accessibility_state(NodeId node) override;
     std::optional<Accessibility> accessibility(NodeId node) override;
     AnyValue read_native_value(NodeId node) override;
-    std::vector<AnyValue> snapshot_elements() override;
     std::optional<NodeId> find_by_element_id(std::string_view element_id) override;
 
     // Input and focus (native_input.cpp)
@@ -185,7 +180,6 @@ public:
     void list_apply_rows(NodeId list, std::vector<Splice> splices) override;
     void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
-    void list_set_option(NodeId list, std::uint8_t option) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
