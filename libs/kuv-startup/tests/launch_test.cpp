@@ -260,7 +260,9 @@ TEST(StartupLaunch, AStatusItemSetBeforeLaunchReachesTheDesktopAndKeepsTheProgra
         EXPECT_EQ(value_of(run.output, "run_ended"), "1") << run.output;
         EXPECT_EQ(value_of(run.output, "status_shown"), watcher_there ? "1" : "0") << run.output;
         EXPECT_EQ(value_of(run.output, "running_after_close"), watcher_there ? "1" : "") << run.output;
-        if (watcher) EXPECT_EQ(watcher->registered().size(), 1u) << "the item registered with the desktop";
+        if (watcher) {
+            EXPECT_EQ(watcher->registered().size(), 1u) << "the item registered with the desktop";
+        }
     }
 }
 
