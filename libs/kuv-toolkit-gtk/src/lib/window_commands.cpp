@@ -40,7 +40,8 @@ CommandObserver focused_widget_command(std::shared_ptr<WeakRef<GApplication>> ta
         const auto alive = target->get();
         GtkWindow* window = alive ? active_window(alive.get()) : nullptr;
         GtkWidget* focused = window ? gtk_root_get_focus(GTK_ROOT(window)) : nullptr;
-        if (focused != nullptr) gtk_widget_activate_action(focused, name_of(kind), nullptr);
+        const char* action = name_of(kind);
+        if (focused != nullptr && action != nullptr) gtk_widget_activate_action(focused, action, nullptr);
     });
 }
 
@@ -49,7 +50,8 @@ void hand_edit_commands_to_focus(GtkApplication* application) {
     set_edit_observer(focused_widget_command(target, [](std::uint8_t kind) {
         static constexpr std::array<const char*, 4> names{"clipboard.cut", "clipboard.copy", "clipboard.paste",
                                                           "selection.select-all"};
-        return names[kind < names.size() ? kind : 0];
+        // A command this list does not know reaches no action.
+        return kind < names.size() ? names[kind] : nullptr;
     }));
     set_history_observer(focused_widget_command(target, [](std::uint8_t kind) {
         return (kind & 1) == 0 ? "text.undo" : "text.redo";

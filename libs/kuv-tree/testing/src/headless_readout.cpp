@@ -75,6 +75,11 @@ bool is_drop_down(const AnyValue& props) {
 
 } // namespace
 
+HeadlessTree::Node* HeadlessTree::shown_by(NodeId node_id) {
+    const auto host = m_nodes.native_host(node_id);
+    return host ? live(*host) : nullptr;
+}
+
 void HeadlessTree::show_props(Node& node) {
     if (const auto* label = node.props.get<LabelProps>(); label && node.kind == "kuv.label") {
         node.text = label->text;
@@ -100,8 +105,7 @@ void HeadlessTree::show_props(Node& node) {
 }
 
 void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
-    const auto host = m_nodes.native_host(node_id);
-    Node* shown = host ? live(*host) : nullptr;
+    Node* shown = shown_by(node_id);
     if (!shown) return;
     if (auto text = shown_text_update(shown->kind, modifier)) shown->text = std::move(*text);
     if (!shown->control) return;
@@ -131,8 +135,7 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
 }
 
 void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
-    const auto host = m_nodes.native_host(node_id);
-    Node* shown = host ? live(*host) : nullptr;
+    Node* shown = shown_by(node_id);
     if (!shown || !shown->control) return;
     // A slider over no range stays insensitive, as its scale does.
     ShownControl& control = *shown->control;
@@ -149,8 +152,7 @@ void HeadlessTree::show_input_value(Node& node, double value) {
 }
 
 void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_options) {
-    const auto host = m_nodes.native_host(node_id);
-    Node* shown = host ? live(*host) : nullptr;
+    Node* shown = shown_by(node_id);
     const auto* traits = entry_options.get<TextInputTraits>();
     if (shown && shown->control && shown->control->shows_text && traits) shown->control->secure = traits->secure;
 }

@@ -359,6 +359,8 @@ private:
     // What a control shows, as the renderer shows it (headless_readout.cpp):
     // from the props it is created with, then from the updates applied to
     // the node (they reach the node's native host) and its enabled state.
+    // The node whose widget shows `node`: its native host.
+    Node* shown_by(NodeId node);
     static void show_props(Node& node);
     void show_update(NodeId node, const AnyValue& modifier);
     void show_enabled(NodeId node, bool enabled);
