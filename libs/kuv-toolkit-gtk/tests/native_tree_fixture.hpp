@@ -31,6 +31,7 @@ class NativeTreeTest : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
+        if (HasFatalFailure()) return;
         window = gtk_window_new();
         host = gtk_fixed_new();
         gtk_window_set_child(GTK_WINDOW(window), host);
@@ -40,6 +41,7 @@ protected:
         root = tree->mount_root(host, 320, 200);
     }
     void TearDown() override {
+        if (window == nullptr) return;  // set-up found no display
         tree.reset();
         dispose_owner(owner);
         gtk_window_destroy(GTK_WINDOW(window));
