@@ -1,7 +1,9 @@
 # The two everyday commands. Both install what they need first (scripts/setup).
 JOBS ?= $(shell nproc)
+# Where `make install` puts the planner; DESTDIR, when set, is put before it.
+PREFIX ?= /usr/local
 
-.PHONY: run test bench setup clean
+.PHONY: run test bench install setup clean
 
 setup:
 	@scripts/setup
@@ -20,6 +22,16 @@ bench: setup
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/run-benchmarks build/bench/bench
+
+# The program, its desktop entry and icons, so the desktop's launcher lists it.
+install: setup
+	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target ostrel-app ostrel-desktop-file
+	@DESTDIR="$(DESTDIR)" cmake --install build/release
+	@if [ -z "$(DESTDIR)" ]; then \
+	  command -v update-desktop-database >/dev/null && update-desktop-database -q "$(PREFIX)/share/applications" || true; \
+	  command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -qtf "$(PREFIX)/share/icons/hicolor" || true; \
+	fi
 
 clean:
 	rm -rf build

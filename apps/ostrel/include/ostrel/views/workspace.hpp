@@ -35,4 +35,10 @@ namespace ostrel {
 // the menus of an earlier workspace.
 void install_planner_menus(const Scene& scene);
 
+// The launcher shortcuts New task and New note ("ostrel://new-task",
+// "ostrel://new-note"): the scene of the workspace shown last claims their
+// URLs and creates an untitled item, as the menu commands do. The desktop
+// entry's actions are generated from the same table.
+void install_launcher_urls(const Scene& scene);
+
 } // namespace ostrel
