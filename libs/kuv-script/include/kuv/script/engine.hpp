@@ -4,6 +4,12 @@
 // cannot succeed yet answers a retryable failure and runs again until its
 // time-out.
 //
+// Only a driver that knows the token is served: the engine never starts with
+// an empty one, compares tokens in constant time, listens on loopback only,
+// serves one driver at a time and ends a connection whose line passes 1 MiB
+// or is not UTF-8. A step whose wait on the main thread ran out is marked
+// abandoned and never runs later.
+//
 //   kuv::script::start();   // at start-up, before the toolkit runs
 #pragma once
 

@@ -12,6 +12,13 @@
 // main-loop posters and the reactive runtime's hooks, enters WillLaunch and
 // blocks in the GTK application; when the main loop ends it enters DidExit,
 // which writes the exit report. Everything runs on the main thread.
+//
+// Once the window exists, the mount step installs the native tree, mounts
+// the root view, sends the launcher menu and the status item, then hands in
+// what came from outside: the files and URLs of the command line
+// (`--kuv-open-url URL`, `--kuv-open-files PATH...`) and KUV_OPEN_URL. A URL
+// no handler claims becomes the launch link that navigation routes.
+// KUV_AUTODRIVE's steps run shortly after.
 #pragma once
 
 #include <kuv/base/env.hpp>
