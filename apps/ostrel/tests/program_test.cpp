@@ -23,8 +23,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -310,10 +312,11 @@ protected:
     kuv::testing::TempDir home;
     int port = kuv::testing::free_loopback_port();
 
-    Program start() {
+    Program start(std::vector<std::string> arguments = {}) {
         return Program(bus, home.path(),
                        {"DISPLAY=" + screen.name(), "KUVSCRIPT_PORT=" + std::to_string(port),
-                        std::string("KUVSCRIPT_TOKEN=") + kToken});
+                        std::string("KUVSCRIPT_TOKEN=") + kToken},
+                       std::move(arguments));
     }
 
     // The program's one window once it shows quick capture; none when it
@@ -657,6 +660,49 @@ TEST_F(PlannerProgramTest, TheAboutRouteOpensTheAboutWindow) {
     const auto [status, output] = program.finish();
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("WARN"), std::string::npos) << output;
+}
+
+// The arguments each action of the built desktop entry starts the program
+// with, in the entry's order; the entry's values need no unquoting.
+std::vector<std::vector<std::string>> desktop_action_arguments(const std::string& entry) {
+    std::vector<std::vector<std::string>> actions;
+    std::istringstream lines(entry);
+    bool in_action = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('[')) in_action = line.starts_with("[Desktop Action ");
+        if (!in_action || !line.starts_with("Exec=")) continue;
+        EXPECT_EQ(line.find_first_of("\"'\\%"), std::string::npos) << line;
+        std::istringstream words(line.substr(5));
+        std::vector<std::string> arguments{std::istream_iterator<std::string>(words), {}};
+        EXPECT_TRUE(!arguments.empty() && arguments.front().ends_with("/ostrel")) << line;
+        if (!arguments.empty()) arguments.erase(arguments.begin());
+        actions.push_back(std::move(arguments));
+    }
+    return actions;
+}
+
+// The launcher's New task and New note, as the desktop starts them from the
+// installed entry: the first starts the planner, the second reaches the one
+// running, and each leaves its new item in the database.
+TEST_F(PlannerProgramTest, TheDesktopEntryActionsCreateTheirItemsWhetherThePlannerRunsOrNot) {
+    const auto actions = desktop_action_arguments(kuv::testing::file_bytes(OSTREL_DESKTOP_ENTRY));
+    ASSERT_EQ(actions.size(), 2u);
+
+    Program program = start(actions[0]);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    ASSERT_TRUE(await_planner(program, driver));
+    ASSERT_TRUE(await_mounted(driver, "item_title")) << "the new task is open";
+    Program second(bus, home.path(), {"DISPLAY=" + screen.name()}, actions[1]);
+    EXPECT_EQ(second.finish().first, 0);
+
+    const std::string stored =
+        await_stored([](const std::string& stored) { return std::count(stored.begin(), stored.end(), '\n') >= 2; });
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
+    EXPECT_NE(stored.find("\"kind\":\"task\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"kind\":\"note\""), std::string::npos) << stored;
+    EXPECT_EQ(program.await_windows(own_display).size(), 1u) << "no second window";
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
 }
 
 } // namespace

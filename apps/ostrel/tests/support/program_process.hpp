@@ -45,10 +45,11 @@ class Program {
 public:
     explicit Program(const kuv::dbus::testing::TestBus& bus, std::vector<std::string> extra_env = {})
         : m_process(start(bus, home(), std::move(extra_env))) {}
-    // With a home of the test's own, which a later start of the program finds again.
+    // With a home of the test's own, which a later start of the program finds
+    // again, and the command-line arguments after the program's name.
     Program(const kuv::dbus::testing::TestBus& bus, const std::filesystem::path& own_home,
-            std::vector<std::string> extra_env)
-        : m_process(start(bus, own_home, std::move(extra_env))) {}
+            std::vector<std::string> extra_env, std::vector<std::string> arguments = {})
+        : m_process(start(bus, own_home, std::move(extra_env), std::move(arguments))) {}
 
     // The program's windows once at least one is viewable; empty when none
     // appeared in time.
@@ -101,7 +102,7 @@ private:
     }
 
     static ChildProcess start(const kuv::dbus::testing::TestBus& bus, const std::filesystem::path& home,
-                              std::vector<std::string> extra_env) {
+                              std::vector<std::string> extra_env, std::vector<std::string> arguments = {}) {
         std::map<std::string, std::string> values;
         for (const std::string& entry : std::vector<std::string>{
                  bus.env_entry(),
@@ -127,8 +128,9 @@ private:
         std::vector<std::string> env;
         for (auto& [name, entry] : values) env.push_back(std::move(entry));
         // Standard error carries the log; it is read together with standard output.
-        return ChildProcess::start({"/bin/sh", "-c", "exec \"$0\" 2>&1", OSTREL_PROGRAM},
-                                   {.env = std::move(env), .stdin_text = std::nullopt});
+        std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", OSTREL_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return ChildProcess::start(command, {.env = std::move(env), .stdin_text = std::nullopt});
     }
 
     ChildProcess m_process;
