@@ -1,7 +1,9 @@
 // The launcher (dock) menu: the shortcuts that components declare, each
 // opening a URL inside the running application by posting it as an incoming
-// URL, followed by the application's own launcher entries. No component
-// declares a shortcut yet, and none is added at run time.
+// URL, followed by the application's own launcher entries. Components
+// declare shortcuts at link time; none is added at run time. On the Linux
+// desktop the same entries become the desktop entry's actions
+// (desktop_actions.hpp).
 #pragma once
 
 #include <kuv/base/link_table.hpp>
