@@ -1,17 +1,15 @@
 #include <kuv/nav/desktop_actions.hpp>
+#include <kuv/nav/shortcuts.hpp>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <vector>
 
 namespace kuv::shortcuts {
 namespace {
-
-constexpr std::string_view kShortcutPrefix = "shortcut:";
 
 bool is_action_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
@@ -40,8 +38,8 @@ std::string escaped_value(std::string_view text) {
 // The shortcut's URL, named by the entry identifier the launcher menu gives it.
 std::optional<std::string_view> shortcut_url(const MenuEntry& entry) {
     const MenuItem* item = entry.item();
-    if (!item || !item->id || !item->id->starts_with(kShortcutPrefix)) return std::nullopt;
-    const std::string_view url = std::string_view(*item->id).substr(kShortcutPrefix.size());
+    if (!item || !item->id || !item->id->starts_with(entry_id_prefix)) return std::nullopt;
+    const std::string_view url = std::string_view(*item->id).substr(entry_id_prefix.size());
     if (url.empty()) return std::nullopt;
     return url;
 }

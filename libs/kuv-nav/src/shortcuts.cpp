@@ -46,7 +46,7 @@ MenuModel launcher_entries() {
         for (const auto& shortcut : contribution.records) {
             MenuItem item;
             item.title = localization::localize(shortcut.title_key);
-            item.id = fmt::format("shortcut:{}", shortcut.url);
+            item.id = fmt::format("{}{}", entry_id_prefix, shortcut.url);
             item.action = url_command(shortcut.url);
             entries.emplace_back(std::move(item));
         }

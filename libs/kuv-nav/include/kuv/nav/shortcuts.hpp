@@ -23,6 +23,9 @@ using LauncherShortcuts = LinkTable<LauncherShortcut>;
 
 namespace shortcuts {
 
+// A launcher entry's identifier is this prefix followed by its URL.
+inline constexpr std::string_view entry_id_prefix = "shortcut:";
+
 // One action id per distinct URL per thread.
 std::uint64_t url_command(std::string_view url);
 // The entries of the table, in its order.
