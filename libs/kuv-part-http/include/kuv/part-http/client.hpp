@@ -144,7 +144,8 @@ public:
     // asking for its `protocols`; what happens reaches the sink. A request
     // that cannot be sent, or a transport that cannot do WebSocket (libcurl
     // older than 8.11, such as Debian 12's), ends it at once with an Error
-    // event, and the handle's sends fail with the same error.
+    // event, and the handle's sends fail with the same error. The request's
+    // `timeout` limits connecting; a connection has no overall limit.
     std::shared_ptr<WebSocketHandle> open_websocket(Request request, WebSocketSink sink) const;
 
     // The copy that carries one request: the transport its registry routes the
