@@ -16,7 +16,7 @@ using kuv::http::testing::FakeCurl;
 using kuv::http::testing::Received;
 using Sent = FakeCurl::Sent;
 
-std::string bytes_of(std::initializer_list<int> values) {
+std::string frame_bytes(std::initializer_list<int> values) {
     std::string bytes;
     for (const int value : values) bytes.push_back(static_cast<char>(value));
     return bytes;
@@ -125,8 +125,8 @@ TEST_F(CurlWebSocketTest, SendsQueuedDuringTheUpgradeGoOutInOrderAfterOpen) {
     worker.run_pass();
     only_event<ws_event::Open>();
     EXPECT_EQ(curl.sent, (std::vector<Sent>{{"hello", CURLWS_TEXT},
-                                            {bytes_of({0, 1, 255}), CURLWS_BINARY},
-                                            {bytes_of({0x03, 0xe8}) + "bye", CURLWS_CLOSE}}));
+                                            {frame_bytes({0, 1, 255}), CURLWS_BINARY},
+                                            {frame_bytes({0x03, 0xe8}) + "bye", CURLWS_CLOSE}}));
     EXPECT_EQ(completions, (decltype(completions){{"text", "sent"}, {"binary", "sent"}}));
 }
 
@@ -169,7 +169,7 @@ TEST_F(CurlWebSocketTest, MessagesArriveWholeAndOnlyAgainstCredit) {
         {"", 0, CURLE_OK, false},
         {"o", 0},
         {"pong", CURLWS_PONG},
-        {bytes_of({1, 2, 3}), CURLWS_BINARY},
+        {frame_bytes({1, 2, 3}), CURLWS_BINARY},
     };
     worker.run_pass();
     EXPECT_EQ(messages(), std::vector<WebSocketMessage>{ws::Text{"hello"}});
@@ -210,9 +210,9 @@ TEST_F(CurlWebSocketTest, ThePeersCloseFrameEndsTheConnection) {
         std::string reason;
     } cases[] = {
         {"", 1005, ""},
-        {bytes_of({0x03}), 1005, ""},
-        {bytes_of({0x03, 0xe8}) + "bye", 1000, "bye"},
-        {bytes_of({0x0f, 0xa0}) + "\xff", 4000, "\xef\xbf\xbd"},
+        {frame_bytes({0x03}), 1005, ""},
+        {frame_bytes({0x03, 0xe8}) + "bye", 1000, "bye"},
+        {frame_bytes({0x0f, 0xa0}) + "\xff", 4000, "\xef\xbf\xbd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -8,6 +8,8 @@
 #include <kuv/testing/file_bytes.hpp>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -134,6 +136,110 @@ TEST_F(TypedPreferencesTest, AnOverrideOnlyPinsTheStartingValue) {
         drain_effects();
         EXPECT_EQ(file_text(), "kuv.appearance=light\n");
     });
+}
+
+// A store in memory that records each call; it can refuse writes or keep
+// removed keys, as a store on a full or read-only medium would.
+class MemoryStore final : public PreferenceStore {
+public:
+    std::optional<std::string> get(std::string_view key) override {
+        calls.push_back(fmt::format("get {}", key));
+        auto found = pairs.find(key);
+        return found == pairs.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    bool set(std::string_view key, std::string_view value) override {
+        calls.push_back(fmt::format("set {}={}", key, value));
+        if (refuses_writes) return false;
+        pairs.insert_or_assign(std::string(key), std::string(value));
+        return true;
+    }
+    void remove(std::string_view key) override {
+        calls.push_back(fmt::format("remove {}", key));
+        if (!keeps_removed_keys) pairs.erase(std::string(key));
+    }
+
+    PreferenceMap pairs;
+    std::vector<std::string> calls;
+    bool refuses_writes = false;
+    bool keeps_removed_keys = false;
+};
+
+TEST_F(TypedPreferencesTest, AnInstalledStoreTakesReadsWritesAndResets) {
+    write_file("kuv.appearance=light\n");
+    auto store = std::make_shared<MemoryStore>();
+    store->pairs = {{"kuv.appearance", "dark"}};
+    on_fresh_thread([&] {
+        install_store(store);
+        auto scheme = appearance.signal();
+        EXPECT_EQ(scheme.get_untracked(), ColorScheme::Dark);
+        scheme.set(ColorScheme::Light);
+        drain_effects();
+        scheme.set(ColorScheme::FollowSystem);
+        drain_effects();
+        uninstall_store();
+    });
+    EXPECT_EQ(store->calls, (std::vector<std::string>{"get kuv.appearance", "set kuv.appearance=light",
+                                                      "remove kuv.appearance", "get kuv.appearance"}));
+    EXPECT_TRUE(store->pairs.empty());
+    EXPECT_EQ(file_text(), "kuv.appearance=light\n");  // the file is never touched
+}
+
+TEST_F(TypedPreferencesTest, WritesAndResetsAnInstalledStoreRefusesAreListed) {
+    // A refused change, then a change the store accepts.
+    struct Case {
+        const char* name;
+        bool refuses_writes;
+        bool keeps_removed_keys;
+        ColorScheme refused;
+        ColorScheme accepted;
+        PreferenceMap after;
+    };
+    const Case cases[] = {
+        {"write refused", true, false, ColorScheme::Dark, ColorScheme::FollowSystem, {}},
+        {"reset leaves the key", false, true, ColorScheme::FollowSystem, ColorScheme::Dark, {{"kuv.appearance", "dark"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<MemoryStore>();
+        store->pairs = {{"kuv.appearance", "light"}};
+        store->refuses_writes = c.refuses_writes;
+        store->keeps_removed_keys = c.keeps_removed_keys;
+        on_fresh_thread([&] {
+            kuv::log::Capture capture;
+            install_store(store);
+            appearance.set(c.refused);
+            drain_effects();
+            EXPECT_EQ(refused_writes().get_untracked(), std::vector<std::string>{"kuv.appearance"});
+            EXPECT_EQ(capture.messages("kuv_part_preferences::typed").size(), 1u);
+            store->refuses_writes = store->keeps_removed_keys = false;
+            appearance.set(c.accepted);
+            drain_effects();
+            EXPECT_TRUE(refused_writes().get_untracked().empty());
+            uninstall_store();
+        });
+        EXPECT_EQ(store->pairs, c.after);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "test.app.store"));
+}
+
+TEST_F(TypedPreferencesTest, UninstallingReturnsToThePreferencesFile) {
+    auto store = std::make_shared<MemoryStore>();
+    on_fresh_thread([&] {
+        install_store(store);
+        auto text = note.signal();
+        text.set("in memory");
+        drain_effects();
+        uninstall_store();
+        text.set("on disk");
+        drain_effects();
+        text.set("default");
+        drain_effects();
+        text.set("again");
+        drain_effects();
+    });
+    EXPECT_EQ(store->pairs, (PreferenceMap{{"test.note", "in memory"}}));
+    EXPECT_EQ(file_text(), "test.note=again\n");
+    on_fresh_thread([&] { EXPECT_EQ(note.signal().get_untracked(), "again"); });
 }
 
 } // namespace

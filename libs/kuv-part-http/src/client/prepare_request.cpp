@@ -13,6 +13,11 @@ namespace kuv::http {
 
 namespace {
 
+bool scheme_fits(std::string_view scheme, RequestKind kind) {
+    if (kind == RequestKind::WebSocket) return scheme == "wss" || scheme == "ws";
+    return scheme == "https" || scheme == "http";
+}
+
 std::expected<void, Error> check_network(Transport& transport, const Request& request, const Url& url) {
     if ((request.allow_expensive && request.allow_constrained) || url.is_loopback()) return {};
     const NetworkStatus status = transport.network_status();
@@ -91,10 +96,12 @@ std::expected<PreparedBody, Error> prepare_body(const Body& body) {
 
 }  // namespace
 
-std::expected<PreparedRequest, Error> prepare_request(const Client& client, Request request) {
+std::expected<PreparedRequest, Error> prepare_request(const Client& client, Request request, RequestKind kind) {
     const auto url = Url::parse(kuv::utf8::is_valid(request.url) ? kuv::utf8::trim(request.url) : request.url);
-    if (!url || (url->scheme != "https" && url->scheme != "http") || url->host.empty())
-        return std::unexpected(error::BadUrl{request.url});
+    if (!url || !scheme_fits(url->scheme, kind) || url->host.empty()) return std::unexpected(error::BadUrl{request.url});
+    // The upgrade carries no body; one would be lost without a word.
+    if (kind == RequestKind::WebSocket && !std::holds_alternative<body::Empty>(request.body))
+        return std::unexpected(error::Io{"a WebSocket opening sends no body"});
     if (auto allowed = check_network(*client.transport(), request, *url); !allowed)
         return std::unexpected(std::move(allowed.error()));
     if (auto settled = settle_boundary(request.body); !settled) return std::unexpected(std::move(settled.error()));

@@ -18,6 +18,8 @@ struct CacheEntry {
 
 struct PreferencesState {
     std::optional<Signal<std::vector<std::string>>> refused;
+    // Empty: the preferences file.
+    std::shared_ptr<PreferenceStore> installed;
     std::unordered_map<std::string, CacheEntry> signals;
 };
 
@@ -26,7 +28,36 @@ PreferencesState& thread_state() {
     return state;
 }
 
+// The store of this thread's preferences at the time it is taken. It holds
+// its own reference, so a store that installs another while it is called
+// stays alive.
+class ActiveStore {
+public:
+    ActiveStore() : m_installed(thread_state().installed) {}
+
+    std::optional<std::string> get(std::string_view key) const {
+        return m_installed ? m_installed->get(key) : FileStore::get(key);
+    }
+    bool set(std::string_view key, std::string_view value) const {
+        return m_installed ? m_installed->set(key, value) : FileStore::set(key, value);
+    }
+    void remove(std::string_view key) const {
+        if (m_installed) {
+            m_installed->remove(key);
+        } else {
+            (void)FileStore::remove(key);
+        }
+    }
+
+private:
+    std::shared_ptr<PreferenceStore> m_installed;  // empty: the preferences file
+};
+
 } // namespace
+
+void install_store(std::shared_ptr<PreferenceStore> store) { thread_state().installed = std::move(store); }
+
+void uninstall_store() { thread_state().installed.reset(); }
 
 std::string PreferenceValue<ColorScheme>::to_text(ColorScheme scheme) {
     switch (scheme) {
@@ -44,11 +75,12 @@ std::optional<ColorScheme> PreferenceValue<ColorScheme>::parse(std::string_view 
     return std::nullopt;
 }
 
-bool write(std::string_view name, std::string_view text) { return FileStore::set(name, text); }
+bool write(std::string_view name, std::string_view text) { return ActiveStore().set(name, text); }
 
 void reset(std::string_view name) {
-    (void)FileStore::remove(name);
-    note_write_result(name, !FileStore::get(name).has_value());
+    const ActiveStore store;
+    store.remove(name);
+    note_write_result(name, !store.get(name).has_value());
 }
 
 Signal<std::vector<std::string>> refused_writes() {
@@ -83,7 +115,7 @@ std::optional<std::string> initial_text(std::string_view name, const char* overr
         auto value = env::get(override_variable);
         if (value && !value->empty()) return std::nullopt;
     }
-    return FileStore::get(name);
+    return ActiveStore().get(name);
 }
 
 std::optional<ReactiveKey> cached_signal(std::string_view name, std::type_index type, CreationSite& site) {

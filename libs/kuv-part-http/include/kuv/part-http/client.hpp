@@ -140,6 +140,13 @@ public:
     ResponseFuture send(Request request) const;
     // The whole answer, its body read into memory up to `body_limit` bytes.
     async::Awaitable<FetchResult> fetch(Request request, std::uint64_t body_limit) const;
+    // Opens a WebSocket connection to the request's "ws:" or "wss:" URL,
+    // asking for its `protocols`; what happens reaches the sink. A request
+    // that cannot be sent, or a transport that cannot do WebSocket (libcurl
+    // older than 8.11, such as Debian 12's), ends it at once with an Error
+    // event, and the handle's sends fail with the same error. The request's
+    // `timeout` limits connecting; a connection has no overall limit.
+    std::shared_ptr<WebSocketHandle> open_websocket(Request request, WebSocketSink sink) const;
 
     // The copy that carries one request: the transport its registry routes the
     // request to, always wrapped in a recording transport.

@@ -13,8 +13,12 @@
 //
 // The reactive runtime notifies on every write, so a preference sets its
 // signal only when the value differs, and the write-back skips a value equal to
-// the last one written: one change, one store operation. Every preference uses
-// the file store; no other store can be installed.
+// the last one written: one change, one store operation.
+//
+// The store underneath is the preferences file unless the program installs
+// another for the thread (`install_store`), for instance one kept in memory.
+// A signal keeps the value it read, so install the store before the first
+// preference is asked for.
 #pragma once
 
 #include <kuv/reactive/effect.hpp>
@@ -49,6 +53,23 @@ struct PreferenceValue<std::string> {
     static std::string to_text(const std::string& text) { return text; }
     static std::optional<std::string> parse(std::string_view text) { return std::string(text); }
 };
+
+// A store of preference texts that replaces the preferences file for the
+// typed preferences of one thread.
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+    virtual std::optional<std::string> get(std::string_view key) = 0;
+    // True when the value was stored.
+    virtual bool set(std::string_view key, std::string_view value) = 0;
+    // Whether the key is gone is checked with `get` afterwards.
+    virtual void remove(std::string_view key) = 0;
+};
+
+// Routes this thread's preference reads and writes to `store`.
+void install_store(std::shared_ptr<PreferenceStore> store);
+// Routes them to the preferences file again.
+void uninstall_store();
 
 // Stores the text under the key; the store's answer.
 bool write(std::string_view name, std::string_view text);
