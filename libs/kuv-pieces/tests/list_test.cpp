@@ -209,6 +209,29 @@ TEST_F(ListTest, TheHostSelectionIsPushedOnlyWhenItChanges) {
     EXPECT_THAT(sim(list).selected, ElementsAre(0u, 1u));
 }
 
+// The native selection moves with its row when a row is inserted above it;
+// a host that now selects the new row at the old position must be heard.
+TEST_F(ListTest, TheHostSelectionAtAnOldPositionAfterRowsMovedIsPushedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<Item> before, after;
+        std::size_t position;
+    };
+    for (const Case& step :
+         {Case{"a row inserted above", items_of({"a", "b"}), items_of({"new", "a", "b"}), 0},
+          Case{"the row above removed", items_of({"a", "b", "c"}), items_of({"b", "c"}), 1},
+          Case{"the selected row moved down", items_of({"a", "b", "c"}), items_of({"b", "a", "c"}), 0}}) {
+        SCOPED_TRACE(step.what);
+        items.set(step.before);
+        auto chosen = create_signal(owner, std::vector<std::size_t>{step.position});
+        const NodeId list = mount(make_list().selection([chosen] { return chosen.get(); }));
+        drain();
+        items.set(step.after);
+        drain();
+        EXPECT_THAT(sim(list).selected, ElementsAre(step.position));
+    }
+}
+
 TEST_F(ListTest, ABoundSelectionFollowsTheHostAndTheUser) {
     items.set(items_of({"a", "b", "c"}));
     auto selected = create_signal(owner, std::optional<std::uint64_t>());

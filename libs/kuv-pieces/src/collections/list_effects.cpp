@@ -24,6 +24,22 @@ bool pinned_to_end(const ListPieceState& state) {
     return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.parts.stick_to_end);
 }
 
+// Positions alone do not name a selection: a row inserted above the selected
+// one moves the native list's selection with that row while the host still
+// answers the same position. So the positions are sent again whenever the
+// rows change, and the job compares the rows they hold once the drain has
+// applied the new rows.
+void push_host_selection(const std::shared_ptr<ListPieceState>& state, const std::vector<std::size_t>& rows) {
+    std::vector<std::uint64_t> positions(rows.begin(), rows.end());
+    post_list_job(state, [positions](const std::shared_ptr<ListPieceState>& list) {
+        PushedSelection now{positions, {}};
+        for (const std::uint64_t position : positions) now.ids.push_back(list->rows->id_at(position));
+        if (list->pushed_selection == now) return;
+        list->pushed_selection = std::move(now);
+        tree::list_update_prop(list->node, positions);
+    });
+}
+
 // The rows are new; `applied` is what a local move or delete left, if any.
 void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot rows,
                  std::optional<std::vector<std::uint64_t>> applied) {
@@ -43,6 +59,7 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
         tree::list_reload(list.node);
         if (list.parts.selection_binding) apply_bound_selection(state);
     }
+    if (list.parts.selection) push_host_selection(state, list.parts.selection());
 }
 
 void create_list_rows_effect(const std::shared_ptr<ListPieceState>& state) {
@@ -103,16 +120,9 @@ void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>&
 
 void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
-        [state, last = std::optional<std::vector<std::size_t>>()]() mutable {
+        [state]() mutable {
             std::vector<std::size_t> rows = state->parts.selection();
-            if (last && *last == rows) return;
-            untracked([&] {
-                std::vector<std::uint64_t> positions(rows.begin(), rows.end());
-                post_list_job(state, [positions](const std::shared_ptr<ListPieceState>& list) {
-                    tree::list_update_prop(list->node, positions);
-                });
-            });
-            last = std::move(rows);
+            untracked([&] { push_host_selection(state, rows); });
         },
         0);
 }

@@ -19,6 +19,13 @@ struct ListRowsSnapshot {
     std::vector<std::uint64_t> sections;  // empty without sections
 };
 
+// What the host's selection positions last sent to the native list held.
+struct PushedSelection {
+    std::vector<std::uint64_t> positions;
+    std::vector<std::optional<std::uint64_t>> ids;
+    bool operator==(const PushedSelection&) const = default;
+};
+
 struct ListPieceState {
     NodeId node;
     Owner owner;  // the mount's: its handlers, effects and jobs end with it
@@ -33,6 +40,7 @@ struct ListPieceState {
     // Unset (outer none), none, or the row id the user chose.
     std::optional<std::optional<std::uint64_t>> pending_selection;
     bool reveal_next = false;
+    std::optional<PushedSelection> pushed_selection;
     std::optional<double> distance_to_end;
     bool auto_scrolling = false;
     bool end_armed = true;

@@ -43,6 +43,30 @@ void apply_splice(std::vector<std::uint64_t>& shown, const Splice& splice, std::
     }
 }
 
+// As the native selection model: a selected row keeps its selection while
+// rows are inserted, removed or moved around it, and loses it when removed.
+void shift_selection(std::vector<std::uint64_t>& selected, const Splice& splice) {
+    std::vector<std::uint64_t> kept;
+    for (std::uint64_t row : selected) {
+        switch (splice.kind) {
+        case SpliceKind::Insert:
+            if (row >= splice.first) ++row;
+            break;
+        case SpliceKind::Delete:
+            if (row == splice.first) continue;
+            if (row > splice.first) --row;
+            break;
+        case SpliceKind::Move:
+            if (row == splice.first) row = splice.second;
+            else if (splice.first < row && row <= splice.second) --row;
+            else if (splice.second <= row && row < splice.first) ++row;
+            break;
+        }
+        kept.push_back(row);
+    }
+    selected = std::move(kept);
+}
+
 } // namespace
 
 HeadlessTree::ListSim* HeadlessTree::list_sim(NodeId list) {
@@ -226,7 +250,10 @@ void HeadlessTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
     note("list_apply_rows");
     ListSim* sim = list_sim(list);
     if (!sim) return;
-    for (const Splice& splice : splices) apply_splice(sim->shown, splice, ~std::uint64_t{0});
+    for (const Splice& splice : splices) {
+        apply_splice(sim->shown, splice, ~std::uint64_t{0});
+        shift_selection(sim->selected, splice);
+    }
     if (sim->rows) sim->rows->set_dirty();
     sim->splices.push_back(std::move(splices));
 }
