@@ -69,6 +69,89 @@ struct DocumentOutcome {
     SyncProblem problem = SyncProblem::Server; // of `Later` and `Failed`
 };
 
+using Validators = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// A shard's listing; none for a shard made just now, which holds nothing.
+struct ShardListing {
+    std::string shard;
+    std::optional<std::vector<kuv::sync::CollectionEntry>> entries;
+};
+
+kuv::async::Flow<kuv::sync::RemoteResult<ShardListing>> list_shard(kuv::sync::RemoteStore& remote,
+                                                                  std::vector<std::string> path, bool exists) {
+    ShardListing listing{path.back(), std::nullopt};
+    if (!exists) {
+        auto made = co_await remote.ensure_collection(path);
+        if (!made) co_return std::unexpected(std::move(made.error()));
+        co_return listing;
+    }
+    auto entries = co_await remote.list_entries(path);
+    if (!entries) co_return std::unexpected(std::move(entries.error()));
+    listing.entries = std::move(*entries);
+    co_return listing;
+}
+
+// The members of the remote collection, made first when it is missing
+// (its listing would then be empty).
+kuv::async::Flow<kuv::sync::RemoteResult<std::vector<std::string>>> list_root(kuv::sync::RemoteStore& remote) {
+    const std::vector<std::string> root{std::string(remote_collection)};
+    auto listed = co_await remote.list(root);
+    if (listed) co_return listed;
+    const auto missing = listed.error().class_;
+    if (missing != SyncErrorClass::NotFound && missing != SyncErrorClass::NotCollection) co_return listed;
+    auto ensured = co_await remote.ensure_collection(root);
+    if (!ensured) co_return std::unexpected(std::move(ensured.error()));
+    co_return std::vector<std::string>();
+}
+
+using ShardIds = std::vector<std::pair<std::string, std::set<std::string>>>;
+using ShardListings = std::map<std::string, ShardListing>;
+
+// Every shard listed, or made when the server has none of that name, a
+// window of them at a time; the first failure is the problem.
+kuv::async::Flow<std::expected<ShardListings, SyncProblem>>
+list_shards(kuv::sync::RemoteStore& remote, const ShardIds& shards, const std::set<std::string, std::less<>>& existing,
+            std::size_t window) {
+    ShardListings listings;
+    std::optional<SyncProblem> failure;
+    kuv::async::InFlight<kuv::sync::RemoteResult<ShardListing>> listing(window);
+    for (auto next = shards.begin();;) {
+        for (; !failure && next != shards.end() && listing.has_room(); ++next) {
+            std::vector<std::string> path{std::string(remote_collection), next->first};
+            listing.start(list_shard(remote, std::move(path), existing.contains(next->first)).boxed());
+        }
+        if (listing.empty()) break;
+        auto listed = co_await listing.next();
+        if (listed) listings.emplace(listed->shard, std::move(*listed));
+        else failure = failure.value_or(problem_of(listed.error().class_));
+    }
+    if (failure) co_return std::unexpected(*failure);
+    co_return listings;
+}
+
+// Appends the shard's due documents: every local one the listing does not
+// show with the tag of its receipt, and every listed one without a receipt.
+// A member no planner file could be raises `invalid`.
+void add_due(const ShardListing& listing, const std::set<std::string>& local_ids, const Validators& validators,
+             std::vector<DueDocument>& due, bool& invalid) {
+    std::map<std::string, ListedAs> work;
+    for (const auto& id : local_ids) work.emplace(id, ListedAs::Absent);
+    for (const auto& entry : listing.entries.value_or(std::vector<kuv::sync::CollectionEntry>{})) {
+        if (!entry.name.ends_with(".json")) continue;
+        const std::string stem = entry.name.substr(0, entry.name.size() - 5);
+        if (!is_well_formed_id(stem) || stem.front() != listing.shard.front()) {
+            invalid = true;
+            continue;
+        }
+        const auto known = validators.find(stem);
+        const bool agreed = entry.etag && known != validators.end() && known->second == entry.etag;
+        if (agreed) work.erase(stem);
+        else work.insert_or_assign(stem, ListedAs::Present);
+    }
+    const std::vector<std::string> path{std::string(remote_collection), listing.shard};
+    for (auto& [id, seen] : work) due.push_back({path, id, seen});
+}
+
 DocumentOutcome failure_of(SyncProblem problem) { return {.kind = DocumentOutcome::Kind::Failed, .problem = problem}; }
 
 kuv::async::Flow<DocumentOutcome> settle_document(kuv::sync::RemoteStore& remote, Store store, DueDocument due) {
@@ -157,18 +240,8 @@ SyncProblem problem_of(SyncErrorClass error_class) {
 kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& remote, Store store,
                                                        DocumentSink put_document, PassOptions options) {
     using namespace pass_detail;
-    const std::vector<std::string> root{std::string(remote_collection)};
-    auto listed = co_await remote.list(root);
-    if (!listed) {
-        // Only a missing collection is made; its listing would be empty.
-        const auto missing = listed.error().class_;
-        if (missing != SyncErrorClass::NotFound && missing != SyncErrorClass::NotCollection) {
-            co_return problem_of(missing);
-        }
-        auto ensured = co_await remote.ensure_collection(root);
-        if (!ensured) co_return problem_of(ensured.error().class_);
-        listed = std::vector<std::string>();
-    }
+    auto listed = co_await list_root(remote);
+    if (!listed) co_return problem_of(listed.error().class_);
     const std::string server = remote.id();
     auto validators = load_validators(*store.container, server);
     if (!validators) co_return SyncProblem::Storage;
@@ -181,46 +254,23 @@ kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& r
         remote_shards.emplace(name);
         plan[std::string(name)];
     }
+    const ShardIds shards(plan.begin(), plan.end());
+    auto listings = co_await list_shards(remote, shards, remote_shards, options.in_flight);
+    if (!listings) co_return listings.error();
 
     std::vector<DueDocument> due;
     bool invalid = false;
-    for (const auto& shard : plan) {
-        std::vector<std::string> path{root.front(), shard.first};
-        std::map<std::string, ListedAs> work;
-        for (const auto& id : shard.second) work.emplace(id, ListedAs::Absent);
-        if (!remote_shards.contains(shard.first)) {
-            // A shard made just now holds none of the documents.
-            auto made = co_await remote.ensure_collection(path);
-            if (!made) co_return problem_of(made.error().class_);
-        } else {
-            auto entries = co_await remote.list_entries(path);
-            if (!entries) co_return problem_of(entries.error().class_);
-            for (const auto& entry : *entries) {
-                if (!entry.name.ends_with(".json")) continue;
-                const std::string stem = entry.name.substr(0, entry.name.size() - 5);
-                if (!is_well_formed_id(stem) || stem.front() != shard.first.front()) {
-                    invalid = true;
-                    continue;
-                }
-                const auto known = validators->find(stem);
-                const bool agreed = entry.etag && known != validators->end() && known->second == entry.etag;
-                if (agreed) work.erase(stem);
-                else work.insert_or_assign(stem, ListedAs::Present);
-            }
-        }
-        for (auto& [id, seen] : work) due.push_back({path, id, seen});
-    }
+    for (const auto& [shard, local_ids] : shards) add_due(listings->at(shard), local_ids, *validators, due, invalid);
 
     PassReport report(store, server, std::move(put_document), options.receipt_batch);
     if (invalid) report.take({DocumentOutcome::Kind::Refused});
-    kuv::async::InFlight<DocumentOutcome> window(options.in_flight);
-    auto next = due.begin();
-    while (true) {
-        while (!report.failed() && next != due.end() && window.has_room()) {
-            window.start(settle_document(remote, store, std::move(*next++)).boxed());
+    kuv::async::InFlight<DocumentOutcome> settling(options.in_flight);
+    for (auto next = due.begin();;) {
+        for (; !report.failed() && next != due.end() && settling.has_room(); ++next) {
+            settling.start(settle_document(remote, store, std::move(*next)).boxed());
         }
-        if (window.empty()) break;
-        report.take(co_await window.next());
+        if (settling.empty()) break;
+        report.take(co_await settling.next());
     }
     co_return report.finish();
 }
