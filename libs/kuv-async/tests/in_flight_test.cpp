@@ -1,3 +1,5 @@
+#include "gate.hpp"
+
 #include <kuv/async/in_flight.hpp>
 
 #include <gtest/gtest.h>
@@ -8,34 +10,17 @@
 namespace {
 
 using kuv::async::InFlight;
-using kuv::async::Pollable;
 using kuv::async::Waker;
-
-// An operation the test completes by hand, remembering the waker it was polled with.
-struct HandGate {
-    std::optional<int> value;
-    Waker waker;
-};
-
-class HandOp final : public Pollable<int> {
-public:
-    explicit HandOp(std::shared_ptr<HandGate> gate) : m_gate(std::move(gate)) {}
-    std::optional<int> poll(const Waker& waker) override {
-        m_gate->waker = waker;
-        return std::exchange(m_gate->value, std::nullopt);
-    }
-
-private:
-    std::shared_ptr<HandGate> m_gate;
-};
+using kuv::async::testing::Gate;
+using kuv::async::testing::gated;
 
 TEST(InFlight, HoldsAtMostItsLimitAndYieldsWhicheverFinishesFirst) {
     InFlight<int> window(2);
-    std::vector<std::shared_ptr<HandGate>> gates;
+    std::vector<std::shared_ptr<Gate>> gates;
     for (int n = 0; n < 2; ++n) {
         ASSERT_TRUE(window.has_room());
-        gates.push_back(std::make_shared<HandGate>());
-        window.start(std::make_unique<HandOp>(gates.back()));
+        gates.push_back(std::make_shared<Gate>());
+        window.start(gated(gates.back()));
     }
     EXPECT_FALSE(window.has_room());
 
