@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -34,6 +35,13 @@ namespace fs = std::filesystem;
 constexpr int default_document_count = 1000;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor time of the calling thread, user and system.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -105,14 +113,18 @@ int main(int argc, char** argv) {
 
     std::map<std::string, int> calls;
     ostrel::testing::HookedStore counted(**remote, [&](const ostrel::testing::StoreCall& call) { ++calls[std::string(call.op)]; });
+    double pass_cpu = 0;
     const auto pass = [&] {
         calls.clear();
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_seconds();
         const auto problem = kuv::async::block_on(ostrel::sync_pass(counted, planner.store(), planner.sink(), options).boxed());
         if (problem) throw std::runtime_error("the pass reported a sync problem");
+        pass_cpu = thread_cpu_seconds() - cpu_start;
         return seconds_since(start);
     };
     const double first = pass();
+    const double first_cpu = pass_cpu;
     const int first_writes = calls["write"];
     std::string first_calls;
     for (const auto& [op, count] : calls) first_calls += fmt::format(" {} {}", op, count);
@@ -151,6 +163,7 @@ int main(int argc, char** argv) {
     fmt::print("sync, {} documents, {} in flight, lighttpd over TLS on loopback\n", document_count, options.in_flight);
     fmt::print("  first pass:  {:8.3f} s ({} writes, {:.2f} ms per document; remote calls:{})\n", first, first_writes,
                first * 1000 / document_count, first_calls);
+    fmt::print("               {:.3f} s of processor time on the pass's own thread\n", first_cpu);
     fmt::print("               {} requests: {} PUT, {} GET, {} PROPFIND, {} MKCOL; {:.2f} per document\n",
                after_first.size(), count_starting(after_first, 0, "PUT "), count_starting(after_first, 0, "GET "),
                count_starting(after_first, 0, "PROPFIND "), count_starting(after_first, 0, "MKCOL "),
