@@ -56,7 +56,7 @@ struct PassOptions {
     // Documents whose requests may be in flight at the same time (0 counts as 1).
     std::size_t in_flight = 6;
     // Settled documents whose receipts are recorded in one transaction.
-    std::size_t receipt_batch = 256;
+    std::size_t receipt_batch = 64;
 };
 
 // Whether the shard's listing showed the document's file.
