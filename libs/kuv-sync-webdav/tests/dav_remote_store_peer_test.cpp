@@ -151,5 +151,31 @@ TEST(BuildRemoteStore, OnlyEncryptedEndpoints) {
     EXPECT_EQ((*store)->id(), "https://dav.example.org/me/");
 }
 
+TEST(DavRemoteStoreApacheTimeTags, AFileJustWrittenIsUnsettledUntilItsTagIsStrong) {
+    webdav::testing::DavServer server(ServerKind::Apache, {.authority = nullptr,
+                                                           .user = std::nullopt,
+                                                           .apache_tags = webdav::testing::ApacheTags::MTimeSize});
+    DavRemoteStore store(webdav::DavClient::create(
+        webdav::DavOptions::create(*webdav::parse_endpoint_with(server.base_url(), webdav::LoopbackHttp::Allowed))));
+    const std::vector<std::string> shard{"ostrel-v1", "a"};
+    ASSERT_TRUE(block_on(store.ensure_collection(shard)));
+    auto written = block_on(store.write(shard, "d.json", std::nullopt, bytes("1")));
+    ASSERT_TRUE(written && std::holds_alternative<write_outcome::Stored>(*written));
+    EXPECT_EQ(std::get<write_outcome::Stored>(*written).etag, std::nullopt) << "Apache names no tag for a write";
+
+    auto just_written = block_on(store.read(shard, "d.json"));
+    ASSERT_FALSE(just_written);
+    EXPECT_EQ(just_written.error().class_, SyncErrorClass::Unsettled);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto read = block_on(store.read(shard, "d.json"));
+    while (!read && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        read = block_on(store.read(shard, "d.json"));
+    }
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ((*read)->body, bytes("1"));
+}
+
 }  // namespace
 }  // namespace kuv::sync
