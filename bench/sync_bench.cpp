@@ -1,6 +1,7 @@
 // The planner's sync pass against a real WebDAV server (lighttpd over TLS on
 // loopback): a first pass of new documents (1,000, or the count given as the
-// first argument, with the window of documents in flight as the second) and
+// first argument, with the window of documents in flight as the second and
+// the receipts per transaction as the third) and
 // a second pass with nothing due, beside plain libcurl
 // PUTs and GETs of the same files on one reused connection and bare listings
 // of the same shards, in the same run. Requests are counted in the server's
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     const int document_count = argc > 1 ? std::max(1, std::atoi(argv[1])) : default_document_count;
     ostrel::PassOptions options;
     if (argc > 2) options.in_flight = static_cast<std::size_t>(std::max(1, std::atoi(argv[2])));
+    if (argc > 3) options.receipt_batch = static_cast<std::size_t>(std::max(1, std::atoi(argv[3])));
     curl_global_init(CURL_GLOBAL_DEFAULT);
     kuv::webdav::testing::DavServer server{kuv::webdav::testing::ServerKind::Lighttpd, ostrel::testing::tls_server()};
     auto remote = kuv::sync::build_remote_store(server.base_url(), planner_user.name,
@@ -160,7 +162,8 @@ int main(int argc, char** argv) {
     const double document_requests = static_cast<double>(count_starting(after_first, 0, "PUT ") +
                                                          count_starting(after_first, 0, "GET ")) /
                                      document_count;
-    fmt::print("sync, {} documents, {} in flight, lighttpd over TLS on loopback\n", document_count, options.in_flight);
+    fmt::print("sync, {} documents, {} in flight, {} receipts per transaction, lighttpd over TLS on loopback\n",
+               document_count, options.in_flight, options.receipt_batch);
     fmt::print("  first pass:  {:8.3f} s ({} writes, {:.2f} ms per document; remote calls:{})\n", first, first_writes,
                first * 1000 / document_count, first_calls);
     fmt::print("               {:.3f} s of processor time on the pass's own thread\n", first_cpu);
