@@ -139,12 +139,6 @@ PersistResult<Document> merge_with_receipt(Driver& driver, const Document& serve
     return local;
 }
 
-// A refusal comes before the copy's first write, so the rest of the
-// transaction stands.
-bool is_refusal(const PersistenceError& error) {
-    return error.code == StoreError::InvalidDocument || error.code == StoreError::TooLarge;
-}
-
 } // namespace
 
 PersistResult<Document> record_receipts(Driver& driver, const Document& server_copy, std::string_view server,
@@ -162,7 +156,8 @@ PersistResult<std::vector<PersistResult<Document>>> record_receipts(Driver& driv
         results.reserve(copies.size());
         for (const auto& copy : copies) {
             auto merged = merge_with_receipt(driver, copy.server_copy, server, copy.validator);
-            if (!merged && !is_refusal(merged.error())) return std::unexpected(merged.error());
+            // A refusal comes before the copy's first write, so the rest of the transaction stands.
+            if (!merged && !is_document_refusal(merged.error())) return std::unexpected(merged.error());
             results.push_back(std::move(merged));
         }
         return results;

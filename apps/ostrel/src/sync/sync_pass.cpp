@@ -28,7 +28,9 @@ std::string_view without_trailing_slashes(std::string_view name) {
 
 // Every local id, in the shard of its first character. Rows whose id is no
 // planner id cannot be documents and would have no shard.
-ShardPlan local_plan(const std::map<std::string, std::optional<std::string>, std::less<>>& validators) {
+using Validators = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+ShardPlan local_plan(const Validators& validators) {
     ShardPlan plan;
     for (const auto& entry : validators) {
         if (is_well_formed_id(entry.first)) plan[entry.first.substr(0, 1)].insert(entry.first);
@@ -41,13 +43,6 @@ PersistResult<std::optional<Document>> load_local(const Store& store, std::strin
     if (auto saved = store.container->save(); !saved) return std::unexpected(saved.error());
     auto driver = store.container->driver();
     return load_document(**driver, id);
-}
-
-// Whether the store refused the document itself, as unreadable where it is
-// stored or grown too large by the merge, rather than failing to work: that
-// is one document's problem, and the pass goes on with the others.
-bool refused_document(const kuv::persistence::PersistenceError& error) {
-    return error.code == StoreError::InvalidDocument || error.code == StoreError::TooLarge;
 }
 
 } // namespace
@@ -68,8 +63,6 @@ struct DocumentOutcome {
     std::optional<SettledCopy> settled = std::nullopt;
     SyncProblem problem = SyncProblem::Server; // of `Later` and `Failed`
 };
-
-using Validators = std::map<std::string, std::optional<std::string>, std::less<>>;
 
 // A shard's listing; none for a shard made just now, which holds nothing.
 struct ShardListing {
@@ -157,7 +150,7 @@ DocumentOutcome failure_of(SyncProblem problem) { return {.kind = DocumentOutcom
 kuv::async::Flow<DocumentOutcome> settle_document(kuv::sync::RemoteStore& remote, Store store, DueDocument due) {
     using Kind = DocumentOutcome::Kind;
     auto local = load_local(store, due.id);
-    if (!local) co_return refused_document(local.error()) ? DocumentOutcome{Kind::Refused} : failure_of(SyncProblem::Storage);
+    if (!local) co_return is_document_refusal(local.error()) ? DocumentOutcome{Kind::Refused} : failure_of(SyncProblem::Storage);
     auto settled = co_await sync_document(remote, std::move(due.path), due.id, std::move(*local), due.listed);
     if (!settled) {
         switch (settled.error().class_) {

@@ -57,6 +57,13 @@ PersistResult<Document> update_item(kuv::persistence::Driver& driver, std::strin
 // both sides then agree; returns the resulting local document.
 PersistResult<Document> record_receipts(kuv::persistence::Driver& driver, const Document& server_copy,
                                         std::string_view server, std::string_view validator);
+// Whether the store refused the document itself (unreadable where it is
+// stored, or made too large to read back) rather than failing to work: one
+// document's problem, which leaves the others to go on.
+inline bool is_document_refusal(const kuv::persistence::PersistenceError& error) {
+    return error.code == StoreError::InvalidDocument || error.code == StoreError::TooLarge;
+}
+
 // A server's copy with the tag it carries there.
 struct SettledCopy {
     Document server_copy;
