@@ -55,8 +55,9 @@ using DocumentSink = std::function<void(Document)>;
 struct PassOptions {
     // Documents whose requests may be in flight at the same time (0 counts as 1).
     std::size_t in_flight = 6;
-    // Settled documents whose receipts are recorded in one transaction.
-    std::size_t receipt_batch = 64;
+    // Settled documents whose receipts are recorded in one transaction: one
+    // commit to disk each, a few milliseconds of the polling thread.
+    std::size_t receipt_batch = 256;
 };
 
 // Whether the shard's listing showed the document's file.
