@@ -199,6 +199,36 @@ TEST_F(StoreOps, AnUnreadableRowIsPassedOverNamedAndLeftAlone) {
     ASSERT_TRUE(single && *single);
 }
 
+TEST_F(StoreOps, ReceiptsOfManyCopiesShareOneTransactionAndARefusedCopyLeavesTheOthers) {
+    const Document fresh = titled(DocumentKind::Task, "from the server", std::string(32, 'a'));
+    const std::string unreadable = std::string(32, 'b');
+    exec(fmt::format("INSERT INTO planner_document VALUES('{}','not json')", unreadable));
+    const Document known = create(DocumentKind::Task, {{"title", "here and there"}});
+    const std::vector<SettledCopy> copies = {{fresh, "\"1\""},
+                                             {titled(DocumentKind::Task, "x", unreadable), "\"2\""},
+                                             {known, "\"3\""}};
+
+    auto recorded = with_driver([&](auto& driver) { return record_receipts(driver, copies, server_one); });
+    ASSERT_TRUE(recorded) << recorded.error().to_string();
+    ASSERT_EQ(recorded->size(), 3u);
+    EXPECT_EQ((*recorded)[0], fresh);
+    EXPECT_EQ((*recorded)[1], std::unexpected(code(StoreError::InvalidDocument, "planner.invalid_document")));
+    EXPECT_EQ((*recorded)[2], known);
+    Rows expected{{fresh.id, server_one, "\"1\""}, {known.id, server_one, "\"3\""}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(receipts(), expected);
+    EXPECT_EQ(rows(fmt::format("SELECT json FROM planner_document WHERE id='{}'", unreadable)), (Rows{{"not json"}}));
+
+    // Any other failure takes back every copy of the batch.
+    const Document other = titled(DocumentKind::Task, "never stored", std::string(32, 'c'));
+    exec("DROP TABLE planner_receipt");
+    auto failed = with_driver([&](auto& driver) {
+        return record_receipts(driver, std::vector<SettledCopy>{{other, "\"4\""}}, server_one);
+    });
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(rows(fmt::format("SELECT id FROM planner_document WHERE id='{}'", other.id)).empty());
+}
+
 TEST_F(StoreOps, AWriteThatWouldPassTheSizeLimitIsRefusedAndKeepsBothInputs) {
     using Driver = kuv::persistence::Driver;
     auto outcome = [](const auto& result) -> PersistResult<void> {

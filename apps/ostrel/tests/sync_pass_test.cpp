@@ -64,25 +64,89 @@ protected:
     std::string tag_of(const std::string& id) { return remote.file(shard_path(id[0]), id + ".json")->etag; }
 };
 
-TEST_F(SyncPassTest, FreshServerReceivesEveryDocumentAndEachGetsAReceipt) {
+TEST_F(SyncPassTest, FreshServerReceivesEveryDocumentWithoutReadsTheListingAnswers) {
     const auto a = put_local(id_in('3', '1'), "one");
     const auto b = put_local(id_in('3', '2'), "two");
     const auto c = put_local(id_in('c'), "three");
 
-    EXPECT_EQ(pass(), std::nullopt);
+    // A write answered with the new strong tag needs no read-back; without one the read-back decides.
+    for (const bool answers_tag : {false, true}) {
+        SCOPED_TRACE(answers_tag ? "write answered with its tag" : "write answered without a tag");
+        remote = MemoryRemoteStore();
+        remote.writes_answer_tag = answers_tag;
+        placed.clear();
+        exec("DELETE FROM planner_receipt");
 
-    EXPECT_EQ(remote.requests("MKCOL"), (Requests{"MKCOL ostrel-v1/", "MKCOL ostrel-v1/3/", "MKCOL ostrel-v1/c/"}));
-    for (const auto* document : {&a, &b, &c}) {
-        SCOPED_TRACE(document->id);
-        const auto file = "ostrel-v1/" + document->id.substr(0, 1) + "/" + document->id + ".json";
-        EXPECT_EQ(remote.requests("GET " + file).size(), 2u) << "read, then read back";
-        EXPECT_EQ(remote.requests("PUT " + file), Requests{"PUT " + file + " If-None-Match *"});
-        EXPECT_EQ(remote_copy(document->id), *document);
+        EXPECT_EQ(pass(), std::nullopt);
+
+        EXPECT_EQ(remote.requests("MKCOL"), (Requests{"MKCOL ostrel-v1/", "MKCOL ostrel-v1/3/", "MKCOL ostrel-v1/c/"}));
+        EXPECT_EQ(remote.requests("PROPFIND"), Requests{"PROPFIND ostrel-v1/"}) << "new shards are not listed";
+        for (const auto* document : {&a, &b, &c}) {
+            SCOPED_TRACE(document->id);
+            const auto file = "ostrel-v1/" + document->id.substr(0, 1) + "/" + document->id + ".json";
+            EXPECT_EQ(remote.requests("GET " + file).size(), answers_tag ? 0u : 1u) << "at most the read-back";
+            EXPECT_EQ(remote.requests("PUT " + file), Requests{"PUT " + file + " If-None-Match *"});
+            EXPECT_EQ(remote_copy(document->id), *document);
+        }
+        EXPECT_EQ(receipts(), (std::vector<std::vector<std::string>>{{a.id, remote.id(), tag_of(a.id)},
+                                                                     {b.id, remote.id(), tag_of(b.id)},
+                                                                     {c.id, remote.id(), tag_of(c.id)}}));
+        EXPECT_EQ(placed.size(), 3u);
     }
-    EXPECT_EQ(receipts(), (std::vector<std::vector<std::string>>{{a.id, remote.id(), tag_of(a.id)},
-                                                                 {b.id, remote.id(), tag_of(b.id)},
-                                                                 {c.id, remote.id(), tag_of(c.id)}}));
-    EXPECT_EQ(placed.size(), 3u);
+}
+
+TEST_F(SyncPassTest, DocumentListedAbsentButCreatedMeanwhileIsReadAndMerged) {
+    const auto id = id_in('5');
+    auto theirs = put_local(id, "Mine");
+    (void)theirs.set(fixtures::actor_b, "title", "Theirs");
+    remote.make_collection(shard_path('5'));
+    HookedStore racing(remote, [&](const StoreCall& call) {
+        if (call.op == "write" && !remote.file(shard_path('5'), id + ".json"))
+            remote.put_file(shard_path('5'), id + ".json", *theirs.to_json());
+    });
+    EXPECT_EQ(pass(racing), std::nullopt);
+    const auto file = "ostrel-v1/5/" + id + ".json";
+    EXPECT_EQ(remote.requests("PUT " + file), Requests{"PUT " + file + " If-None-Match *"}) << "refused";
+    EXPECT_EQ(remote.requests("GET " + file).size(), 1u) << "their copy read and merged; it already holds ours";
+    EXPECT_EQ(local(id)->get("title"), "Theirs");
+    EXPECT_EQ(remote_copy(id), local(id));
+    EXPECT_EQ(receipts().size(), 1u);
+}
+
+TEST_F(SyncPassTest, WeakTagOnTheReadBackLeavesThatDocumentForTheNextPass) {
+    const auto first = put_local(id_in('a', '1'), "first");
+    const auto second = put_local(id_in('a', '2'), "second");
+    const auto third = put_local(id_in('b'), "third");
+    remote.weak_reads = 1; // the first read-back, of the first document
+
+    EXPECT_EQ(pass(), SyncProblem::Pending);
+    EXPECT_EQ(remote_copy(first.id), first) << "written, only not yet confirmed";
+    EXPECT_EQ(remote_copy(second.id), second);
+    EXPECT_EQ(remote_copy(third.id), third);
+    EXPECT_EQ(receipts(), (std::vector<std::vector<std::string>>{{second.id, remote.id(), tag_of(second.id)},
+                                                                 {third.id, remote.id(), tag_of(third.id)}}));
+
+    remote.log.clear();
+    EXPECT_EQ(pass(), std::nullopt);
+    EXPECT_TRUE(remote.requests("PUT").empty()) << "the server's copy already equals the local one";
+    EXPECT_EQ(remote.requests("GET"), Requests{"GET ostrel-v1/a/" + first.id + ".json"});
+    EXPECT_EQ(receipts().size(), 3u);
+}
+
+TEST_F(SyncPassTest, SeveralDocumentsAreInFlightWithinTheWindow) {
+    std::vector<Document> documents;
+    for (int n = 0; n < 20; ++n) documents.push_back(put_local(id_in("0123456789"[n % 10], "abcdef"[n / 10]), "doc"));
+    remote.answers_later = true;
+    for (const std::size_t window : {std::size_t{1}, std::size_t{4}}) {
+        SCOPED_TRACE(window);
+        remote.most_in_flight = 0;
+        exec("DELETE FROM planner_receipt");
+        auto problem = kuv::async::block_on(
+            sync_pass(remote, store, [](Document) {}, {.in_flight = window, .receipt_batch = 3}).boxed());
+        EXPECT_EQ(problem, std::nullopt);
+        EXPECT_EQ(remote.most_in_flight, static_cast<int>(window));
+        EXPECT_EQ(receipts().size(), documents.size()) << "every batch of receipts recorded, the last short one too";
+    }
 }
 
 TEST_F(SyncPassTest, RemoteShardsAreListedAndOtherMembersIgnored) {

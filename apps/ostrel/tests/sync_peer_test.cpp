@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace ostrel {
 namespace {
@@ -49,6 +51,14 @@ protected:
     std::optional<SyncProblem> pass(Planner& planner, HookedStore::Hook hook) {
         HookedStore hooked(*remote, std::move(hook));
         return ostrel::pass(planner, hooked);
+    }
+
+    // What the server answered so far (lighttpd writes its log when it stops).
+    std::vector<std::string> requests_answered() {
+        server.stop();
+        auto requests = server.requests();
+        server.start();
+        return requests;
     }
 
     // The server's copy of a document, read from its files.
@@ -188,8 +198,65 @@ TEST_P(SyncPeer, HostileListingIsReportedAndTheNextPassCompletes) {
     EXPECT_EQ(on_server(kept.id)->get("body"), "edited before the bad listing");
 }
 
+TEST_P(SyncPeer, NewDocumentsCostAtMostTwoRequestsAndANoChangePassOnlyTheListings) {
+    std::vector<std::string> ids;
+    for (int n = 0; n < 40; ++n) ids.push_back(a.create("Document " + std::to_string(n)).id);
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(a.receipts(remote->id()).size(), ids.size());
+    const auto first = requests_answered();
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        std::vector<std::string> of_document;
+        for (const auto& request : first)
+            if (request.ends_with("/" + id + ".json")) of_document.push_back(request.substr(0, request.find(' ')));
+        ASSERT_FALSE(of_document.empty());
+        EXPECT_EQ(of_document.front(), "PUT") << "the listing already said the document is absent";
+        EXPECT_LE(of_document.size(), 2u) << "a create, and a read-back only without a strong tag in its answer";
+    }
+
+    std::set<std::string> shards;
+    for (const auto& id : ids) shards.insert(id.substr(0, 1));
+    EXPECT_EQ(pass(a), std::nullopt);
+    const auto again = requests_answered();
+    const std::vector<std::string> second(again.begin() + static_cast<std::ptrdiff_t>(first.size()), again.end());
+    EXPECT_EQ(second.size(), 1 + shards.size()) << "the collection and each shard listed once";
+    for (const auto& request : second) EXPECT_TRUE(request.starts_with("PROPFIND ")) << request;
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncPeer, ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache),
                          [](const auto& info) { return std::string(kuv::webdav::testing::server_name(info.param)); });
+
+TEST(SyncPeerApacheTimeTags, DocumentsTaggedWeaklyAfterTheirWriteWaitAndTheRestSettle) {
+    auto options = testing::tls_server();
+    options.apache_tags = kuv::webdav::testing::ApacheTags::MTimeSize;
+    DavServer server{ServerKind::Apache, options};
+    auto remote = connect(server);
+    Planner planner;
+    std::vector<Document> created;
+    for (int n = 0; n < 21; ++n) created.push_back(planner.create("Document " + std::to_string(n)));
+
+    // Apache answers its writes without a tag and tags each file weakly for a second after it.
+    const auto first = pass(planner, *remote);
+    EXPECT_EQ(first, SyncProblem::Pending);
+    for (const auto& document : created) {
+        std::ifstream file(server.collection_folder() / remote_collection / document.id.substr(0, 1) /
+                           (document.id + ".json"));
+        EXPECT_TRUE(file.good()) << document.id << ": every document is written in the first pass";
+    }
+
+    // Once the files are a second old their tags are strong, and one more pass settles every document.
+    std::optional<SyncProblem> later = first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int passes = 1;
+    while (later && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        later = pass(planner, *remote);
+        ++passes;
+    }
+    EXPECT_EQ(later, std::nullopt);
+    EXPECT_LE(passes, 12) << "the weak second outlasted, not one document per pass";
+    EXPECT_EQ(planner.receipts(remote->id()).size(), created.size());
+}
 
 TEST(SyncPeerApache, UnavailableServerIsANetworkProblemUntilItIsBack) {
     DavServer server{ServerKind::Apache, testing::tls_server()};

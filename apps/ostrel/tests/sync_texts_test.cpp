@@ -26,6 +26,8 @@ TEST(SyncTexts, EveryProblemHasItsEnglishMessage) {
             {SyncProblem::Quota, "The server has run out of storage."},
             {SyncProblem::Server, "The server must support WebDAV, strong ETags, and conditional writes."},
             {SyncProblem::Credentials, "Enter a username and app password to connect this server."},
+            {SyncProblem::Pending,
+             "Some documents changed on the server a moment ago. They will sync on the next pass."},
         };
         for (const auto& [problem, text] : cases) {
             SCOPED_TRACE(kuv::sync::sync_problem_message_key(problem));

@@ -1,3 +1,5 @@
+#include "gate.hpp"
+
 #include <kuv/async/flow.hpp>
 
 #include <gtest/gtest.h>
@@ -14,31 +16,8 @@ using kuv::async::Flow;
 using kuv::async::Pollable;
 using kuv::async::ready;
 using kuv::async::Waker;
-
-// An operation the test completes by hand; it records the wakers it was
-// polled with and counts its drops.
-struct Gate {
-    std::optional<int> value;
-    Waker waker;
-    int polls = 0;
-    int drops = 0;
-};
-
-class GateOp final : public Pollable<int> {
-public:
-    explicit GateOp(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
-    ~GateOp() override { ++m_gate->drops; }
-    std::optional<int> poll(const Waker& waker) override {
-        ++m_gate->polls;
-        m_gate->waker = waker;
-        return std::exchange(m_gate->value, std::nullopt);
-    }
-
-private:
-    std::shared_ptr<Gate> m_gate;
-};
-
-Awaitable<int> gated(const std::shared_ptr<Gate>& gate) { return std::make_unique<GateOp>(gate); }
+using kuv::async::testing::Gate;
+using kuv::async::testing::gated;
 
 Flow<int> sum_of(std::shared_ptr<Gate> first, std::shared_ptr<Gate> second, std::vector<std::string>* trace) {
     trace->push_back("start");

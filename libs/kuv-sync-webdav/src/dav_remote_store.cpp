@@ -12,12 +12,24 @@ using webdav::EntityTag;
 using webdav::PathKind;
 using webdav::Precondition;
 
-std::optional<std::string> strong_etag(const DavResponse& response) {
+// The answer's tag when it names a valid one.
+std::optional<EntityTag> answer_tag(const DavResponse& response) {
     auto header = response.header("ETag");
     if (!header) return std::nullopt;
     auto tag = EntityTag::parse(*header);
+    if (!tag) return std::nullopt;
+    return std::move(*tag);
+}
+
+std::optional<std::string> strong_etag(const DavResponse& response) {
+    auto tag = answer_tag(response);
     if (!tag || tag->is_weak()) return std::nullopt;
-    return *header;
+    return std::string(tag->text());
+}
+
+bool has_weak_etag(const DavResponse& response) {
+    auto tag = answer_tag(response);
+    return tag && tag->is_weak();
 }
 
 // MKCOL of one prefix after another; a refused MKCOL is fine where a collection already stands.
@@ -50,12 +62,13 @@ RemoteOp<T> read_file(webdav::DavOp<DavResponse> op, T missing, OnBody on_body) 
     });
 }
 
-// A write's outcome: accepted is true, a refused precondition (412) false.
-RemoteOp<bool> conditional_write(webdav::DavOp<DavResponse> op) {
+// A write's outcome: a refused precondition (412) is `Refused`. A server
+// may name a strong tag in its answer only for the body exactly as sent.
+RemoteOp<WriteOutcome> conditional_write(webdav::DavOp<DavResponse> op) {
     return async::then(std::move(op), [](DavResult<DavResponse> written) {
-        if (written) return succeed(true);
-        if (has_status(written.error(), 412)) return succeed(false);
-        return fail<bool>(written.error());
+        if (written) return succeed(WriteOutcome(write_outcome::Stored{strong_etag(*written)}));
+        if (has_status(written.error(), 412)) return succeed(WriteOutcome(write_outcome::Refused{}));
+        return fail<WriteOutcome>(written.error());
     });
 }
 
@@ -151,6 +164,7 @@ RemoteOp<std::optional<RemoteFile>> DavRemoteStore::read(RemotePath path, std::s
     if (!relative) return fail<Read>(relative.error());
     return read_file<Read>(m_client.get(*relative), std::nullopt, [](DavResponse response) {
         auto etag = strong_etag(response);
+        if (!etag && has_weak_etag(response)) return fail<Read>(SyncError::of_class(SyncErrorClass::Unsettled));
         if (!etag) return fail<Read>(SyncError::of_class(SyncErrorClass::ProtocolFault));
         return succeed(Read(RemoteFile{std::move(response.body), std::move(*etag)}));
     });
@@ -170,20 +184,20 @@ RemoteOp<bool> DavRemoteStore::put_if(RemotePath path, std::string_view name, By
     if (!relative) return fail<bool>(relative.error());
     // Stored is false, an existing file true: the opposite of a conditional write.
     return async::then(conditional_write(m_client.put(*relative, std::move(body), Precondition::if_absent())),
-                       [](RemoteResult<bool> written) {
+                       [](RemoteResult<WriteOutcome> written) {
                            if (!written) return fail<bool>(std::move(written.error()));
-                           return succeed(!*written);
+                           return succeed(std::holds_alternative<write_outcome::Refused>(*written));
                        });
 }
 
-RemoteOp<bool> DavRemoteStore::write(RemotePath path, std::string_view name,
-                                     std::optional<std::string_view> expected_etag, Bytes body) {
+RemoteOp<WriteOutcome> DavRemoteStore::write(RemotePath path, std::string_view name,
+                                             std::optional<std::string_view> expected_etag, Bytes body) {
     auto relative = store_path(path, name, PathKind::File);
-    if (!relative) return fail<bool>(relative.error());
+    if (!relative) return fail<WriteOutcome>(relative.error());
     auto precondition = Precondition::if_absent();
     if (expected_etag) {
         auto tag = EntityTag::parse(*expected_etag);
-        if (!tag) return fail<bool>(tag.error());
+        if (!tag) return fail<WriteOutcome>(tag.error());
         precondition = Precondition::if_match(*tag);
     }
     return conditional_write(m_client.put(*relative, std::move(body), std::move(precondition)));

@@ -73,7 +73,7 @@ TEST_P(DavRemoteStorePeer, ReadsAndConditionalWrites) {
 
     EXPECT_EQ(*block_on(store.put_if(shard, "d.json", bytes("1"))), false);
     EXPECT_EQ(*block_on(store.put_if(shard, "d.json", bytes("2"))), true);
-    EXPECT_EQ(*block_on(store.write(shard, "d.json", std::nullopt, bytes("3"))), false);
+    EXPECT_TRUE(std::holds_alternative<write_outcome::Refused>(*block_on(store.write(shard, "d.json", std::nullopt, bytes("3")))));
     EXPECT_EQ(*block_on(store.get(shard, "d.json")), bytes("1"));
 
     std::optional<RemoteFile> file;
@@ -83,13 +83,21 @@ TEST_P(DavRemoteStorePeer, ReadsAndConditionalWrites) {
             file = std::move(*read);
             break;
         }
+        EXPECT_EQ(read.error().class_, SyncErrorClass::Unsettled);
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
     ASSERT_TRUE(file);
     EXPECT_EQ(file->body, bytes("1"));
     EXPECT_TRUE(std::holds_alternative<change_check::Unchanged>(*block_on(store.get_if_changed(shard, "d.json", file->etag))));
-    EXPECT_EQ(*block_on(store.write(shard, "d.json", file->etag, bytes("4"))), true);
-    EXPECT_EQ(*block_on(store.write(shard, "d.json", file->etag, bytes("5"))), false);
+    auto written = block_on(store.write(shard, "d.json", file->etag, bytes("4")));
+    ASSERT_TRUE(written && std::holds_alternative<write_outcome::Stored>(*written));
+    // A tag the answer names is the one later reads and listings give the stored body.
+    if (auto answered = std::get<write_outcome::Stored>(*written).etag) {
+        auto listed = block_on(store.list_entries(shard));
+        ASSERT_TRUE(listed && listed->size() == 1);
+        EXPECT_EQ(listed->front().etag, answered);
+    }
+    EXPECT_TRUE(std::holds_alternative<write_outcome::Refused>(*block_on(store.write(shard, "d.json", file->etag, bytes("5")))));
     auto changed = block_on(store.get_if_changed(shard, "d.json", file->etag));
     ASSERT_TRUE(std::holds_alternative<change_check::Changed>(*changed));
     EXPECT_EQ(std::get<change_check::Changed>(*changed).body, bytes("4"));
@@ -141,6 +149,32 @@ TEST(BuildRemoteStore, OnlyEncryptedEndpoints) {
     auto store = build_remote_store("https://dav.example.org/me", "me", Secret::from_text("pw"));
     ASSERT_TRUE(store);
     EXPECT_EQ((*store)->id(), "https://dav.example.org/me/");
+}
+
+TEST(DavRemoteStoreApacheTimeTags, AFileJustWrittenIsUnsettledUntilItsTagIsStrong) {
+    webdav::testing::DavServer server(ServerKind::Apache, {.authority = nullptr,
+                                                           .user = std::nullopt,
+                                                           .apache_tags = webdav::testing::ApacheTags::MTimeSize});
+    DavRemoteStore store(webdav::DavClient::create(
+        webdav::DavOptions::create(*webdav::parse_endpoint_with(server.base_url(), webdav::LoopbackHttp::Allowed))));
+    const std::vector<std::string> shard{"ostrel-v1", "a"};
+    ASSERT_TRUE(block_on(store.ensure_collection(shard)));
+    auto written = block_on(store.write(shard, "d.json", std::nullopt, bytes("1")));
+    ASSERT_TRUE(written && std::holds_alternative<write_outcome::Stored>(*written));
+    EXPECT_EQ(std::get<write_outcome::Stored>(*written).etag, std::nullopt) << "Apache names no tag for a write";
+
+    auto just_written = block_on(store.read(shard, "d.json"));
+    ASSERT_FALSE(just_written);
+    EXPECT_EQ(just_written.error().class_, SyncErrorClass::Unsettled);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto read = block_on(store.read(shard, "d.json"));
+    while (!read && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        read = block_on(store.read(shard, "d.json"));
+    }
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ((*read)->body, bytes("1"));
 }
 
 }  // namespace

@@ -150,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
                          ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
                          [](const auto& info) { return std::string(testing::server_name(info.param)); });
 
+TEST(DavClientApacheTimeTags, ConnectionTestWaitsOutTheWeakTagJustAfterAWrite) {
+    testing::DavServer server(ServerKind::Apache, {.authority = nullptr, .user = std::nullopt, .apache_tags = testing::ApacheTags::MTimeSize});
+    auto client = DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url(), LoopbackHttp::Allowed)));
+    auto result = block_on(client.check_server(false, true));
+    EXPECT_TRUE(result) << result.error().debug_string();
+    std::size_t probe_reads = 0;
+    for (const auto& request : server.requests())
+        if (request.starts_with("GET ") && request.ends_with("/probe")) ++probe_reads;
+    EXPECT_GE(probe_reads, 2u) << "the probe, tagged weakly just after its write, is read again";
+}
+
 TEST(DavClientUnreachable, ConnectionFailureIsATransportError) {
     auto options = DavOptions::create(*parse_endpoint_with(
         fmt::format("http://127.0.0.1:{}/dav/", kuv::testing::free_loopback_port()), LoopbackHttp::Allowed));

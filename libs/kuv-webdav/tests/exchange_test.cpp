@@ -59,6 +59,20 @@ TEST_F(ExchangeTest, TransientStatusesAreRetriedOnlyForRetriedKinds) {
     EXPECT_EQ(requests, 1);
 }
 
+TEST_F(ExchangeTest, RetriesWaitTheirBackoffOnTheClock) {
+    auto options = DavOptions::create(*parse_endpoint("https://dav.example.org/me/"));
+    options.registry = registry;
+    options.policy.retry_base = std::chrono::milliseconds(100);
+    auto patient = DavClient::create(std::move(options));
+    const auto start = std::chrono::steady_clock::now();
+    auto got = block_on(patient.get("a"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(got);
+    EXPECT_EQ(requests, 3);
+    // At least half of 200 ms after the first attempt and half of 400 ms after the second.
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+}
+
 TEST_F(ExchangeTest, BodiesAreBounded) {
     auto limit = client->policy().max_request_bytes;
     EXPECT_EQ(block_on(client->put("a", http::Bytes(limit + 1), Precondition::none())).error(),

@@ -64,6 +64,26 @@ TEST_F(MultiStatusParse, ReadsAListingWithPropertiesOfAnyNamespace) {
     EXPECT_EQ(parsed->sync_token, " tok ");
 }
 
+TEST_F(MultiStatusParse, RawPropertyTextIsFoundFarIntoALongListing) {
+    // The most responses a listing may hold (the collection and its members), each with raw property text.
+    std::string inner = response("/files/col/");
+    constexpr int members = 9999;
+    for (int n = 0; n < members; ++n) {
+        inner += response(fmt::format("m{}.json", n),
+                          fmt::format(R"(<d:propstat><d:prop><d:getetag>"{0}"</d:getetag><x:n xmlns:x="urn:x">{0}</x:n>)"
+                                      R"(</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>)",
+                                      n));
+    }
+    const auto body = multistatus(inner);
+    auto parsed = parse(body);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().debug_string();
+    ASSERT_EQ(parsed->resources.size(), static_cast<std::size_t>(members + 1));
+    const auto& last = parsed->resources.back();
+    EXPECT_EQ(last.etag(), fmt::format("\"{}\"", members - 1));
+    EXPECT_EQ(last.properties[0].properties[1].xml, fmt::format(R"(<x:n xmlns:x="urn:x">{}</x:n>)", members - 1))
+        << "the source range of an element long after the parser's first buffer";
+}
+
 TEST_F(MultiStatusParse, OnlySuccessfulPropstatsAreInterpreted) {
     auto body = multistatus(response("x", R"(
         <d:propstat><d:prop><d:getetag>"bad"</d:getetag><d:resourcetype><d:collection/></d:resourcetype></d:prop>

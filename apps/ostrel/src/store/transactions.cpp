@@ -112,29 +112,55 @@ PersistResult<Document> update_item(Driver& driver, std::string_view id, const s
     return updated;
 }
 
+namespace {
+
+// One copy's merge and receipt inside a transaction the caller holds.
+PersistResult<Document> merge_with_receipt(Driver& driver, const Document& server_copy, std::string_view server,
+                                           std::string_view validator) {
+    auto loaded = load_document(driver, server_copy.id);
+    if (!loaded) return std::unexpected(loaded.error());
+    Document local;
+    if (!*loaded) {
+        local = server_copy;
+        if (auto saved = save_document(driver, local); !saved) return std::unexpected(saved.error());
+    } else {
+        auto merged = Document::merge(**loaded, server_copy);
+        if (!merged) return refused(merged.error());
+        if (*merged != **loaded) {
+            if (auto saved = save_document(driver, *merged); !saved) return std::unexpected(saved.error());
+        }
+        local = std::move(*merged);
+    }
+    if (local == server_copy) {
+        auto recorded = run(driver, "INSERT OR REPLACE INTO planner_receipt VALUES(?,?,?)",
+                            sql_params(text(local.id), text(server), text(validator)));
+        if (!recorded) return std::unexpected(recorded.error());
+    }
+    return local;
+}
+
+} // namespace
+
 PersistResult<Document> record_receipts(Driver& driver, const Document& server_copy, std::string_view server,
                                         std::string_view validator) {
-    return detail::immediate_transaction<Document>(driver, [&]() -> PersistResult<Document> {
-        auto loaded = load_document(driver, server_copy.id);
-        if (!loaded) return std::unexpected(loaded.error());
-        Document local;
-        if (!*loaded) {
-            local = server_copy;
-            if (auto saved = save_document(driver, local); !saved) return std::unexpected(saved.error());
-        } else {
-            auto merged = Document::merge(**loaded, server_copy);
-            if (!merged) return refused(merged.error());
-            if (*merged != **loaded) {
-                if (auto saved = save_document(driver, *merged); !saved) return std::unexpected(saved.error());
-            }
-            local = std::move(*merged);
+    return detail::immediate_transaction<Document>(
+        driver, [&] { return merge_with_receipt(driver, server_copy, server, validator); });
+}
+
+PersistResult<std::vector<PersistResult<Document>>> record_receipts(Driver& driver,
+                                                                    std::span<const SettledCopy> copies,
+                                                                    std::string_view server) {
+    using Results = std::vector<PersistResult<Document>>;
+    return detail::immediate_transaction<Results>(driver, [&]() -> PersistResult<Results> {
+        Results results;
+        results.reserve(copies.size());
+        for (const auto& copy : copies) {
+            auto merged = merge_with_receipt(driver, copy.server_copy, server, copy.validator);
+            // A refusal comes before the copy's first write, so the rest of the transaction stands.
+            if (!merged && !is_document_refusal(merged.error())) return std::unexpected(merged.error());
+            results.push_back(std::move(merged));
         }
-        if (local == server_copy) {
-            auto recorded = run(driver, "INSERT OR REPLACE INTO planner_receipt VALUES(?,?,?)",
-                                sql_params(text(local.id), text(server), text(validator)));
-            if (!recorded) return std::unexpected(recorded.error());
-        }
-        return local;
+        return results;
     });
 }
 

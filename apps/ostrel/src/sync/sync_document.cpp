@@ -11,6 +11,8 @@ using kuv::sync::RemoteFile;
 using kuv::sync::RemoteResult;
 using kuv::sync::SyncError;
 using kuv::sync::SyncErrorClass;
+using WriteRefused = kuv::sync::write_outcome::Refused;
+using WriteStored = kuv::sync::write_outcome::Stored;
 
 // A writer that keeps changing the file between our read and our write is
 // outlasted this many times before the pass gives up for now.
@@ -21,12 +23,21 @@ RemoteResult<RemoteFile> unusable() { return std::unexpected(SyncError::of_class
 } // namespace
 
 kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore& remote, std::vector<std::string> path,
-                                                         std::string id, std::optional<Document> local) {
+                                                         std::string id, std::optional<Document> local,
+                                                         ListedAs listed) {
     const std::string name = document_file_name(id);
+    // The listing already answered the first read of a file it showed absent;
+    // should one appear meanwhile, the write's condition refuses and the
+    // next attempt reads it.
+    bool known_absent = listed == ListedAs::Absent && local;
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
-        auto read = co_await remote.read(path, name);
-        if (!read) co_return std::unexpected(std::move(read.error()));
-        std::optional<RemoteFile> copy = std::move(*read);
+        std::optional<RemoteFile> copy;
+        if (!known_absent) {
+            auto read = co_await remote.read(path, name);
+            if (!read) co_return std::unexpected(std::move(read.error()));
+            copy = std::move(*read);
+        }
+        known_absent = false;
         if (copy) {
             auto parsed = Document::from_json(id, text_of(copy->body));
             if (!parsed) co_return unusable();
@@ -49,11 +60,17 @@ kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore&
         std::optional<std::string_view> expected_etag;
         if (copy) expected_etag = copy->etag;
         auto written = co_await remote.write(path, name, expected_etag, body);
-        if (written && !*written) continue; // changed since our read: read and merge again
+        if (written && std::holds_alternative<WriteRefused>(*written)) continue; // changed since our read: merge again
+        if (written) {
+            // A strong tag in the answer belongs to the body exactly as sent.
+            auto& stored = std::get<WriteStored>(*written);
+            if (stored.etag) co_return RemoteFile{body, std::move(*stored.etag)};
+        }
         // A write whose answer was lost may still have landed: the read-back decides.
         auto again = co_await remote.read(path, name);
         if (again && *again && (*again)->body == body) co_return std::move(**again);
         if (!written) co_return std::unexpected(std::move(written.error()));
+        if (!again && again.error().class_ == SyncErrorClass::Unsettled) co_return std::unexpected(std::move(again.error()));
     }
     co_return std::unexpected(SyncError::of_class(SyncErrorClass::Unavailable));
 }

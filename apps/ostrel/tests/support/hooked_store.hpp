@@ -43,8 +43,9 @@ public:
         m_before({"read", path, name});
         return m_inner.read(path, name);
     }
-    kuv::sync::RemoteOp<bool> write(kuv::sync::RemotePath path, std::string_view name,
-                                    std::optional<std::string_view> expected_etag, kuv::sync::Bytes body) override {
+    kuv::sync::RemoteOp<kuv::sync::WriteOutcome> write(kuv::sync::RemotePath path, std::string_view name,
+                                                       std::optional<std::string_view> expected_etag,
+                                                       kuv::sync::Bytes body) override {
         m_before({"write", path, name});
         return m_inner.write(path, name, expected_etag, std::move(body));
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace ostrel::testing {
 
 namespace {
@@ -34,7 +36,35 @@ RemoteOp<T> succeed(T value) {
     return kuv::async::ready(RemoteResult<T>(std::move(value)));
 }
 
+// An answer that comes at the second poll, the task woken in between.
+template <class T>
+class LaterAnswer final : public kuv::async::Pollable<T> {
+public:
+    LaterAnswer(kuv::async::Awaitable<T> op, int& in_flight) : m_op(std::move(op)), m_in_flight(in_flight) {}
+    std::optional<T> poll(const kuv::async::Waker& waker) override {
+        if (!m_polled) {
+            m_polled = true;
+            waker.wake();
+            return std::nullopt;
+        }
+        --m_in_flight;
+        return m_op->poll(waker);
+    }
+
+private:
+    kuv::async::Awaitable<T> m_op;
+    int& m_in_flight;
+    bool m_polled = false;
+};
+
 } // namespace
+
+template <class T>
+RemoteOp<T> MemoryRemoteStore::answered(RemoteOp<T> op) {
+    if (!answers_later) return op;
+    most_in_flight = std::max(most_in_flight, ++m_in_flight);
+    return std::make_unique<LaterAnswer<RemoteResult<T>>>(std::move(op), m_in_flight);
+}
 
 std::string MemoryRemoteStore::put_file(const std::vector<std::string>& path, std::string_view name,
                                         std::string_view text) {
@@ -110,31 +140,47 @@ RemoteOp<std::vector<kuv::sync::CollectionEntry>> MemoryRemoteStore::list_entrie
 }
 
 RemoteOp<std::optional<kuv::sync::RemoteFile>> MemoryRemoteStore::read(RemotePath path, std::string_view name) {
+    return answered(read_now(path, name));
+}
+
+RemoteOp<std::optional<kuv::sync::RemoteFile>> MemoryRemoteStore::read_now(RemotePath path, std::string_view name) {
     using Read = std::optional<kuv::sync::RemoteFile>;
     if (failure) return fail<Read>(*failure);
     log.push_back("GET " + collection_key(path) + std::string(name));
     const auto* found = file(std::vector<std::string>(path.begin(), path.end()), name);
     if (!found) return succeed(Read());
+    if (weak_reads > 0) {
+        --weak_reads;
+        return fail<Read>(SyncErrorClass::Unsettled);
+    }
     return succeed(Read(kuv::sync::RemoteFile{found->body, found->etag}));
 }
 
-RemoteOp<bool> MemoryRemoteStore::write(RemotePath path, std::string_view name,
-                                        std::optional<std::string_view> expected_etag, Bytes body) {
-    if (failure) return fail<bool>(*failure);
+RemoteOp<kuv::sync::WriteOutcome> MemoryRemoteStore::write(RemotePath path, std::string_view name,
+                                                           std::optional<std::string_view> expected_etag, Bytes body) {
+    return answered(write_now(path, name, expected_etag, std::move(body)));
+}
+
+RemoteOp<kuv::sync::WriteOutcome> MemoryRemoteStore::write_now(RemotePath path, std::string_view name,
+                                                               std::optional<std::string_view> expected_etag,
+                                                               Bytes body) {
+    using kuv::sync::WriteOutcome;
+    if (failure) return fail<WriteOutcome>(*failure);
     auto key = collection_key(path);
     log.push_back(fmt::format("PUT {}{} {}", key, name,
                               expected_etag ? fmt::format("If-Match {}", *expected_etag) : "If-None-Match *"));
-    if (!m_collections.contains(key)) return fail<bool>(SyncErrorClass::NotCollection);
+    if (!m_collections.contains(key)) return fail<WriteOutcome>(SyncErrorClass::NotCollection);
     const std::vector<std::string> names(path.begin(), path.end());
     const auto* found = file(names, name);
     const bool allowed = expected_etag ? found && found->etag == *expected_etag : !found;
-    if (!allowed) return succeed(false);
-    put_file(names, name, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (!allowed) return succeed(WriteOutcome(kuv::sync::write_outcome::Refused{}));
+    std::optional<std::string> tag = put_file(names, name, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     if (lost_write_replies > 0) {
         --lost_write_replies;
-        return fail<bool>(SyncErrorClass::Unavailable);
+        return fail<WriteOutcome>(SyncErrorClass::Unavailable);
     }
-    return succeed(true);
+    if (!writes_answer_tag) tag.reset();
+    return succeed(WriteOutcome(kuv::sync::write_outcome::Stored{std::move(tag)}));
 }
 
 RemoteOp<std::optional<Bytes>> MemoryRemoteStore::get(RemotePath, std::string_view) {

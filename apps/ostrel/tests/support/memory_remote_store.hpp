@@ -32,6 +32,14 @@ public:
     std::optional<kuv::sync::SyncError> failure;
     // So many writes are applied but answered with a network failure.
     int lost_write_replies = 0;
+    // Whether a stored write's answer names the new tag, as some servers' do.
+    bool writes_answer_tag = false;
+    // So many reads find the file tagged only weakly, as some servers tag a file just written.
+    int weak_reads = 0;
+    // While set, a read or write answers only at its second poll, as a
+    // network would; the most of them awaiting their answer at once.
+    bool answers_later = false;
+    int most_in_flight = 0;
 
     explicit MemoryRemoteStore(std::string id = "https://dav.example.org/me/") : m_id(std::move(id)) {}
 
@@ -50,8 +58,9 @@ public:
     kuv::sync::RemoteOp<std::vector<kuv::sync::CollectionEntry>> list_entries(kuv::sync::RemotePath path) override;
     kuv::sync::RemoteOp<std::optional<kuv::sync::RemoteFile>> read(kuv::sync::RemotePath path,
                                                                    std::string_view name) override;
-    kuv::sync::RemoteOp<bool> write(kuv::sync::RemotePath path, std::string_view name,
-                                    std::optional<std::string_view> expected_etag, kuv::sync::Bytes body) override;
+    kuv::sync::RemoteOp<kuv::sync::WriteOutcome> write(kuv::sync::RemotePath path, std::string_view name,
+                                                       std::optional<std::string_view> expected_etag,
+                                                       kuv::sync::Bytes body) override;
 
     // Nothing a sync pass uses: each fails with LocalFault.
     kuv::sync::RemoteOp<std::optional<kuv::sync::Bytes>> get(kuv::sync::RemotePath, std::string_view) override;
@@ -69,7 +78,16 @@ public:
     kuv::sync::RemoteOp<bool> delete_file(kuv::sync::RemotePath, std::string_view) override;
 
 private:
+    template <class T>
+    kuv::sync::RemoteOp<T> answered(kuv::sync::RemoteOp<T> op);
+    kuv::sync::RemoteOp<std::optional<kuv::sync::RemoteFile>> read_now(kuv::sync::RemotePath path,
+                                                                       std::string_view name);
+    kuv::sync::RemoteOp<kuv::sync::WriteOutcome> write_now(kuv::sync::RemotePath path, std::string_view name,
+                                                           std::optional<std::string_view> expected_etag,
+                                                           kuv::sync::Bytes body);
+
     std::string m_id;
+    int m_in_flight = 0;
     std::set<std::string> m_collections;                       // "ostrel-v1/", "ostrel-v1/3/"
     std::map<std::string, std::map<std::string, File>> m_files; // by collection, then name
     std::uint64_t m_next_tag = 1;

@@ -1,3 +1,5 @@
+#include "clock_wait.hpp"
+#include "dav_client_state.hpp"
 #include "dav_ops.hpp"
 
 #include <kuv/webdav/random_uuid.hpp>
@@ -22,8 +24,16 @@ DavOp<void> body_equals(DavOp<DavResponse> op, http::Bytes expected) {
     });
 }
 
+// Some servers tag a file only weakly for a moment after it changed (Apache
+// with "FileETag MTime Size", for about a second): the probe is read again
+// this many times, after a pause each, before its weak tag counts against
+// the server.
+constexpr int weak_tag_rereads = 4;
+constexpr std::chrono::milliseconds weak_tag_pause{500};
+
 struct ServerTest {
     DavClient client;
+    std::shared_ptr<http::Clock> clock;
     std::string name = "kuv-connection-test-" + random_uuid();
     std::string collection;
     std::string probe;
@@ -35,6 +45,34 @@ bool lists_probe(const ServerTest& test, const MultiStatus& listing) {
     for (const auto& resource : listing.resources)
         if (resource.href == probe_url && (!resource.status || *resource.status == 200)) return true;
     return false;
+}
+
+class Pause final : public async::Pollable<DavResult<void>> {
+public:
+    Pause(http::Clock& clock, std::chrono::nanoseconds delay) : m_wait(ClockWait::start(clock, delay)) {}
+    std::optional<DavResult<void>> poll(const async::Waker& waker) override {
+        if (!m_wait->poll(waker)) return std::nullopt;
+        return DavResult<void>();
+    }
+
+private:
+    std::shared_ptr<ClockWait> m_wait;
+};
+
+bool has_weak_tag(const DavResponse& read) {
+    auto header = read.header("ETag");
+    auto tag = header ? EntityTag::parse(*header) : std::unexpected(DavError(dav_error::Protocol{}));
+    return tag && tag->is_weak();
+}
+
+// The probe as read, once its tag is no longer weak or the rereads are spent.
+DavOp<DavResponse> read_probe(std::shared_ptr<const ServerTest> test, int rereads) {
+    return and_then(test->client.get(test->probe), [test, rereads](DavResponse read) -> DavOp<DavResponse> {
+        if (rereads == 0 || !test->check_conditional || !has_weak_tag(read))
+            return async::ready(DavResult<DavResponse>(std::move(read)));
+        return and_then(DavOp<void>(std::make_unique<Pause>(*test->clock, weak_tag_pause)),
+                        [test, rereads] { return read_probe(test, rereads - 1); });
+    });
 }
 
 DavOp<void> conditional_writes(std::shared_ptr<const ServerTest> test, const DavResponse& read) {
@@ -55,7 +93,7 @@ DavOp<void> probe_steps(std::shared_ptr<const ServerTest> test) {
         return and_then(refused_with_412(test->client.put(test->probe, {0x00}, Precondition::if_absent())), [test] {
             return and_then(test->client.propfind(test->collection, true), [test](MultiStatus listing) -> DavOp<void> {
                 if (!lists_probe(*test, listing)) return protocol_failure();
-                return and_then(test->client.get(test->probe), [test](DavResponse read) -> DavOp<void> {
+                return and_then(read_probe(test, weak_tag_rereads), [test](DavResponse read) -> DavOp<void> {
                     if (read.body != bytes_of(test->name)) return protocol_failure();
                     if (!test->check_conditional) return done();
                     return conditional_writes(test, read);
@@ -88,7 +126,11 @@ DavOp<void> DavClient::check_server(bool create_missing, bool check_conditional)
             });
         });
     return and_then(std::move(server_collection), [client = *this, check_conditional]() -> DavOp<void> {
-        auto test = std::make_shared<ServerTest>(ServerTest{.client = client, .collection = {}, .probe = {}, .check_conditional = check_conditional});
+        auto test = std::make_shared<ServerTest>(ServerTest{.client = client,
+                                                            .clock = client.m_state->clock,
+                                                            .collection = {},
+                                                            .probe = {},
+                                                            .check_conditional = check_conditional});
         test->collection = *relative_path({test->name}, PathKind::Collection);
         test->probe = *relative_path({test->name, "probe"}, PathKind::File);
         return and_then(client.mkcol(test->collection), [test](DavResponse) {

@@ -1,3 +1,4 @@
+#include "clock_wait.hpp"
 #include "dav_client_state.hpp"
 
 #include <kuv/part-http/fetch.hpp>
@@ -9,35 +10,6 @@ namespace kuv::webdav {
 namespace {
 
 using std::chrono::nanoseconds;
-
-// Fires when the clock calls the callback or drops it uncalled, so the waiting task always wakes.
-class RetryTimer final {
-public:
-    bool poll(const async::Waker& waker) {
-        std::lock_guard lock(m_mutex);
-        if (!m_fired) m_waker = waker;
-        return m_fired;
-    }
-    void fire() {
-        async::Waker waker;
-        {
-            std::lock_guard lock(m_mutex);
-            m_fired = true;
-            waker = std::exchange(m_waker, {});
-        }
-        waker.wake();
-    }
-
-private:
-    std::mutex m_mutex;
-    bool m_fired = false;
-    async::Waker m_waker;
-};
-
-struct FireOnDrop {
-    std::shared_ptr<RetryTimer> timer;
-    ~FireOnDrop() { timer->fire(); }
-};
 
 bool is_retryable(const http::Error& error) {
     return error.is<http::error::Timeout>() || error.is<http::error::Dns>() || error.is<http::error::Connect>() ||
@@ -128,18 +100,14 @@ private:
         return std::unexpected(DavError(dav_error::Transport{std::move(outcome.error()), sent}));
     }
 
-    void wait(nanoseconds delay) {
-        m_timer = std::make_shared<RetryTimer>();
-        auto guard = std::make_shared<FireOnDrop>(FireOnDrop{m_timer});
-        m_client->clock->schedule(delay, [guard]() { guard->timer->fire(); });
-    }
+    void wait(nanoseconds delay) { m_timer = ClockWait::start(*m_client->clock, delay); }
 
     std::shared_ptr<const DavClient::State> m_client;
     DavRequest m_request;
     nanoseconds m_start;
     std::uint64_t m_sequence;
     std::uint8_t m_attempt = 0;
-    std::shared_ptr<RetryTimer> m_timer;
+    std::shared_ptr<ClockWait> m_timer;
     std::optional<http::Fetch> m_fetch;
 };
 

@@ -28,9 +28,13 @@ ReadState& state_of(void* context) {
     return *static_cast<ReadState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
+// The text is read as UTF-8, which libxml2 passes through unchanged, so the
+// position in what it decoded is the position in the text. (xmlByteConsumed
+// would encode the unread rest again on every call: quadratic in the body.)
 std::size_t offset_of(xmlParserCtxtPtr context) {
-    auto consumed = xmlByteConsumed(context);
-    return consumed < 0 ? 0 : static_cast<std::size_t>(consumed);
+    const auto* input = context->input;
+    if (input == nullptr || input->base == nullptr || input->cur < input->base) return 0;
+    return static_cast<std::size_t>(input->consumed) + static_cast<std::size_t>(input->cur - input->base);
 }
 
 // Counts one new node; stops the parser once the limit is passed.

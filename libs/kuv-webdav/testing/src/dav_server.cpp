@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 void open_to_everyone(const fs::path& folder) { fs::permissions(folder, fs::perms::all); }
 
 std::string lighttpd_configuration(const fs::path& dir, int port, const DavServerOptions& options) {
-    std::string modules = "\"mod_webdav\"";
+    std::string modules = "\"mod_webdav\", \"mod_accesslog\"";
     std::string extra;
     if (options.authority) {
         modules = "\"mod_openssl\", " + modules;
@@ -35,6 +35,8 @@ server.bind = "127.0.0.1"
 server.port = {1}
 server.modules = ({2})
 server.errorlog = "{0}/error.log"
+accesslog.filename = "{0}/requests.log"
+accesslog.format = "%m %U"
 webdav.activate = "enable"
 webdav.is-readonly = "disable"
 mimetype.assign = ("" => "application/octet-stream")
@@ -72,7 +74,9 @@ ErrorLog {0}/error.log
 Listen 127.0.0.1:{1}
 {2}DocumentRoot {0}/root
 DavLockDB {0}/DavLock
-FileETag Digest
+FileETag {4}
+LogFormat "%m %U" requests
+CustomLog {0}/requests.log requests
 RewriteEngine On
 RewriteCond {0}/unavailable -f
 RewriteRule ^ - [R=503]
@@ -81,7 +85,8 @@ Header always set Retry-After "1" "expr=%{{REQUEST_STATUS}} == 503"
   Dav On
 {3}</Directory>
 )",
-                       dir.string(), port, tls, auth);
+                       dir.string(), port, tls, auth,
+                       options.apache_tags == ApacheTags::Digest ? "Digest" : "MTime Size");
 }
 
 std::string nginx_configuration(const fs::path& dir, int port, const DavServerOptions& options) {
@@ -97,7 +102,8 @@ error_log {0}/error.log;
 load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;
 events {{ worker_connections 64; }}
 http {{
-  access_log off;
+  log_format requests '$request_method $uri';
+  access_log {0}/requests.log requests;
   client_body_temp_path {0}/body;
   server {{
     {1}
@@ -157,6 +163,13 @@ void DavServer::start() {
     if (m_process) return;
     m_process.emplace(kuv::testing::ChildProcess::start(command(m_dir.path() / "server.conf")));
     if (!m_process->await_port(m_port)) throw std::runtime_error(fmt::format("{} did not start", server_name(m_kind)));
+}
+
+std::vector<std::string> DavServer::requests() const {
+    std::ifstream log(m_dir.path() / "requests.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
 }
 
 void DavServer::set_unavailable(bool unavailable) {

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,25 @@ PersistResult<Document> update_item(kuv::persistence::Driver& driver, std::strin
 // both sides then agree; returns the resulting local document.
 PersistResult<Document> record_receipts(kuv::persistence::Driver& driver, const Document& server_copy,
                                         std::string_view server, std::string_view validator);
+// Whether the store refused the document itself (unreadable where it is
+// stored, or made too large to read back) rather than failing to work: one
+// document's problem, which leaves the others to go on.
+inline bool is_document_refusal(const kuv::persistence::PersistenceError& error) {
+    return error.code == StoreError::InvalidDocument || error.code == StoreError::TooLarge;
+}
+
+// A server's copy with the tag it carries there.
+struct SettledCopy {
+    Document server_copy;
+    std::string validator;
+};
+// The same for many copies in one transaction (one commit to disk): each
+// copy's result in order, where a copy the store refuses (unreadable here or
+// merged past the size limit) is that refusal and leaves the others to
+// stand; any other failure rolls back all of them.
+PersistResult<std::vector<PersistResult<Document>>> record_receipts(kuv::persistence::Driver& driver,
+                                                                    std::span<const SettledCopy> copies,
+                                                                    std::string_view server);
 // Adds or changes a server (with a user name) or removes it (without one);
 // the server's receipts are removed either way.
 PersistResult<void> set_server(kuv::persistence::Driver& driver, std::string_view url,

@@ -17,9 +17,17 @@
 // ends the pass with the problem of its listing. A document the store
 // refuses, stored here unreadable or merged past the size limit of the JSON
 // form, is left as it is on both sides and the pass goes on with the others,
-// then reports `Invalid`. The pass is a `Flow`: each
-// remote operation is awaited in turn, and the driver's borrow never spans an
-// await.
+// then reports `Invalid`. A document the server tags only weakly (as some
+// servers do for a moment after a write), or that another writer keeps
+// changing, waits for the next pass while the pass goes on; the pass then
+// reports `Pending` or `Network`. Any other failure ends the pass once the
+// documents in flight have finished.
+//
+// Several documents are in flight at once (`PassOptions::in_flight`), so a
+// slow network costs about one round trip per window of documents; their
+// receipts are recorded in batches, one transaction each. The pass is a
+// `Flow` polled on the caller's thread, and the driver's borrow never spans
+// an await.
 #pragma once
 
 #include <ostrel/model/document.hpp>
@@ -29,6 +37,8 @@
 #include <kuv/sync/remote_store.hpp>
 #include <kuv/sync/sync_problem.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,21 +52,35 @@ inline constexpr std::string_view remote_collection = "ostrel-v1";
 // Where a document that a pass merged goes: the scene's documents.
 using DocumentSink = std::function<void(Document)>;
 
+struct PassOptions {
+    // Documents whose requests may be in flight at the same time (0 counts as 1).
+    std::size_t in_flight = 6;
+    // Settled documents whose receipts are recorded in one transaction: one
+    // commit to disk each, a few milliseconds of the polling thread.
+    std::size_t receipt_batch = 256;
+};
+
+// Whether the shard's listing showed the document's file.
+enum class ListedAs : std::uint8_t { Absent, Present };
+
 // Completes with nothing when every due document was settled, else with
 // the one problem to show for this server. The remote store is borrowed
 // until the pass completes or is dropped; receipts and local saves made
 // before an early end stay.
 kuv::async::Flow<std::optional<kuv::sync::SyncProblem>> sync_pass(kuv::sync::RemoteStore& remote, Store store,
-                                                                  DocumentSink put_document);
+                                                                  DocumentSink put_document, PassOptions options = {});
 
 // Reads the server's copy of one document, merges it with the local one and
 // writes the merge back while the server's copy is unchanged, until the
-// server holds the merged text (at most 8 attempts). Completes with the
-// server's settled copy; `Invalid` when a copy cannot be used or the document
-// exists on neither side, `Unavailable` when the attempts are spent.
+// server holds the merged text (at most 8 attempts). A document the listing
+// showed absent is created without a read; a write answered with a strong
+// tag needs no read-back. Completes with the server's settled copy; `Invalid`
+// when a copy cannot be used or the document exists on neither side,
+// `Unsettled` when the server tags it only weakly, `Unavailable` when the
+// attempts are spent.
 kuv::async::Flow<kuv::sync::RemoteResult<kuv::sync::RemoteFile>>
 sync_document(kuv::sync::RemoteStore& remote, std::vector<std::string> path, std::string id,
-              std::optional<Document> local);
+              std::optional<Document> local, ListedAs listed = ListedAs::Present);
 
 // The problem shown for a remote store's error class.
 kuv::sync::SyncProblem problem_of(kuv::sync::SyncErrorClass error_class);

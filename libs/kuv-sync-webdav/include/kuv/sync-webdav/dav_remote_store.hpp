@@ -40,8 +40,8 @@ public:
     RemoteOp<bool> delete_file(RemotePath path, std::string_view name) override;
     RemoteOp<std::vector<CollectionEntry>> list_entries(RemotePath path) override;
     RemoteOp<std::optional<RemoteFile>> read(RemotePath path, std::string_view name) override;
-    RemoteOp<bool> write(RemotePath path, std::string_view name, std::optional<std::string_view> expected_etag,
-                         Bytes body) override;
+    RemoteOp<WriteOutcome> write(RemotePath path, std::string_view name,
+                                 std::optional<std::string_view> expected_etag, Bytes body) override;
 
 private:
     webdav::DavClient m_client;

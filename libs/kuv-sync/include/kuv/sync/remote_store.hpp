@@ -4,8 +4,11 @@
 // until it completes; bodies are moved in.
 //
 // Promises callers rely on: `read` never returns a file without a strong
-// entity tag; `write` is conditional (on the expected tag, or on absence) and
-// a failed condition is the result false; a missing target is a result only
+// entity tag, and fails with `Unsettled` while the server tags it only
+// weakly; `write` is conditional (on the expected tag, or on absence) and
+// a failed condition is the result `Refused`, and a stored write names the
+// stored body's tag only when the server's answer gave a strong one; a
+// missing target is a result only
 // for get, get_if_changed, read, download and delete; a listing never holds
 // the listed collection; uploads never replace an existing file and never
 // leave a partly written one under the destination name.
@@ -67,6 +70,17 @@ struct AlreadyExists {};
 }  // namespace upload_outcome
 using UploadOutcome = std::variant<upload_outcome::Uploaded, upload_outcome::AlreadyExists>;
 
+namespace write_outcome {
+// The body is stored; `etag` is the strong tag the server's answer gave the
+// stored body, none when the answer named no strong tag.
+struct Stored {
+    std::optional<std::string> etag;
+};
+// The precondition failed; nothing is stored.
+struct Refused {};
+}  // namespace write_outcome
+using WriteOutcome = std::variant<write_outcome::Stored, write_outcome::Refused>;
+
 // A writer owned by the caller: writes all of the bytes or fails.
 class ByteSink {
 public:
@@ -103,8 +117,7 @@ public:
     virtual RemoteOp<bool> delete_file(RemotePath path, std::string_view name) = 0;
     virtual RemoteOp<std::vector<CollectionEntry>> list_entries(RemotePath path) = 0;
     virtual RemoteOp<std::optional<RemoteFile>> read(RemotePath path, std::string_view name) = 0;
-    // true: written; false: the precondition failed.
-    virtual RemoteOp<bool> write(RemotePath path, std::string_view name, std::optional<std::string_view> expected_etag,
+    virtual RemoteOp<WriteOutcome> write(RemotePath path, std::string_view name, std::optional<std::string_view> expected_etag,
                                  Bytes body) = 0;
 };
 

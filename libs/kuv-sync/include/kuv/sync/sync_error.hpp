@@ -25,6 +25,7 @@ enum class SyncErrorClass : std::uint8_t {
     NotFound = 7,       // 404 where absence is not a result
     ProtocolFault = 8,  // an answer that does not fit the protocol
     LocalFault = 9,     // any other local I/O failure
+    Unsettled = 10,     // a file the server tags only weakly, as some do for a moment after a write
 };
 
 std::string_view sync_error_class_name(SyncErrorClass error_class) noexcept;

@@ -15,9 +15,12 @@ enum class SyncProblem : std::uint8_t {
     Quota = 4,
     Server = 5,
     Credentials = 6,
+    // Nothing failed, but some documents changed on the server a moment ago
+    // and wait for the next pass.
+    Pending = 7,
 };
 
-// "storage_failed", "sync_invalid", ... ("sync_credentials").
+// "storage_failed", "sync_invalid", ... ("sync_credentials", "sync_pending").
 std::string_view sync_problem_message_key(SyncProblem problem) noexcept;
 
 }  // namespace kuv::sync

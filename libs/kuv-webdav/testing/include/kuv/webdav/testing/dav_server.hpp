@@ -1,6 +1,7 @@
 // Real WebDAV servers for the peer tests, each on a free loopback port in a
 // temporary directory with its own configuration: lighttpd (mod_webdav),
-// Apache (mod_dav_fs, FileETag Digest) and nginx (dav and dav_ext). Plain
+// Apache (mod_dav_fs, FileETag Digest, or the common MTime Size) and nginx
+// (dav and dav_ext), each logging the requests it answers. Plain
 // http by default; over TLS with a certificate of a test authority, with
 // Basic authentication, when the options ask for it.
 //
@@ -31,11 +32,16 @@ struct BasicUser {
     std::string password;
 };
 
+// How Apache makes entity tags: from the content, or from the time and size
+// of the last change, which it tags weakly within a second of that change.
+enum class ApacheTags { Digest, MTimeSize };
+
 struct DavServerOptions {
     // TLS with the authority's certificate for 127.0.0.1; plain http without one.
     const http::testing::TestAuthority* authority = nullptr;
     // Requests without these credentials are answered 401 (lighttpd and Apache).
     std::optional<BasicUser> user;
+    ApacheTags apache_tags = ApacheTags::Digest;
 };
 
 class DavServer {
@@ -52,6 +58,10 @@ public:
     void stop();
     // Starts it again on the same port with the same files.
     void start();
+
+    // The requests answered so far, oldest first, as "METHOD /path" with the
+    // path percent-decoded. lighttpd writes its log only when it stops.
+    std::vector<std::string> requests() const;
 
     // While set, Apache answers every request with 503 and "Retry-After: 1".
     void set_unavailable(bool unavailable);
