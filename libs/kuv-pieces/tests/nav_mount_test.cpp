@@ -1,8 +1,10 @@
 #include "memory_nav_store.hpp"
+#include "sent_updates.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/list/list_ops.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/pieces/label.hpp>
@@ -12,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -334,6 +337,174 @@ TEST_F(NavMountTest, TheRowListCarriesTheDragRulesOnlyWhereRowsAreReorderedNativ
     level(Cap::NavReorder, SupportLevel::Unsupported);
     mount(draggable());
     EXPECT_TRUE(tree::find_by_element_id("nav_menu").has_value()) << "the drag setting is dropped";
+}
+
+TEST_F(NavMountTest, TabsReachTheNodeAndTheirAddButtonReachesTheUser) {
+    std::vector<Event> heard;
+    const NodeId nav = mount(sidebar(NavMode::Split)
+                                 .tabs(NavSidebarTabs{"New list", NewTabButton::Shown})
+                                 .on_node_event([&](const Value& value) {
+                                     if (const auto* custom = value.get<ev::Custom>()) heard.emplace_back(*custom);
+                                 }));
+    const auto& tabs = headless->node(nav)->props.get<NavProps>()->tabs;
+    ASSERT_TRUE(tabs.has_value());
+    EXPECT_TRUE(tabs->new_tab_button);
+    EXPECT_EQ(tabs->new_tab_label, "New list");
+    HeadlessTree::inject(nav, Value(ev::Custom{"kuv:tab-new", "", 0}));
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_EQ(heard.front().get<ev::Custom>()->name, "kuv:tab-new");
+
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(headless->node(mount(sidebar(NavMode::Split)))->props.get<NavProps>()->tabs.has_value());
+}
+
+TEST_F(NavMountTest, ProgressIsMappedOntoTheItemsAndSentAgainWhenTheRowsChange) {
+    using Pairs = std::vector<std::pair<std::string, std::optional<double>>>;
+    const auto fractions = create_signal(owner, Pairs{{"b", 1.5}, {"gone", 0.5}, {"a", -2.0}, {"c", std::nan("")}});
+    mount(sidebar(NavMode::Split).progress([fractions] { return fractions.get(); }));
+    const auto progress = [this] {
+        std::vector<std::vector<NavProgressEntry>> sent;
+        for (const auto& update : sent_updates<NavMenuUpdate>(*record, menu()))
+            if (const auto* entries = std::get_if<nav_menu_update::Progress>(&update)) sent.push_back(entries->entries);
+        record->modifiers.clear();
+        return sent;
+    };
+    const std::vector<NavProgressEntry> first{{1, true, 1.0}, {0, true, 0.0}, {2, false, 0.0}};
+    EXPECT_THAT(progress(), ElementsAre(first)) << "clamped, non-finite shown as none, other keys left out";
+
+    fractions.set(Pairs{{"c", 0.25}});
+    drain_effects();
+    EXPECT_THAT(progress(), ElementsAre(std::vector<NavProgressEntry>{{2, true, 0.25}}));
+
+    badge->set("9");
+    drain_effects();
+    EXPECT_THAT(progress(), ElementsAre(std::vector<NavProgressEntry>{{2, true, 0.25}})) << "new rows, progress again";
+    fractions.set(Pairs{{"c", 0.25}});
+    drain_effects();
+    EXPECT_TRUE(progress().empty()) << "nothing changed";
+}
+
+TEST_F(NavMountTest, TheMenusOpenStateIsShownFollowedAndOpenedOnRequest) {
+    const auto open = create_signal(owner, false);
+    std::size_t opened = 0;
+    mount(sidebar(NavMode::Split).menu_extras(NavMenuToggle{[open] { return open.get(); }, [&] {
+        ++opened;
+        open.set(true);
+    }}));
+    const auto toggles = [this] {
+        auto sent = sent_updates<NavMenuToggled>(*record, menu());
+        record->modifiers.clear();
+        return sent;
+    };
+    EXPECT_THAT(toggles(), ElementsAre(NavMenuToggled{false})) << "shown from the start";
+
+    HeadlessTree::inject(menu(), Value(ev::ToggleRequested{}));
+    drain_effects();
+    EXPECT_EQ(opened, 1U);
+    EXPECT_THAT(toggles(), ElementsAre(NavMenuToggled{true}, NavMenuToggled{true}));
+
+    HeadlessTree::inject(menu(), Value(ev::ToggleRequested{}));
+    EXPECT_EQ(opened, 1U) << "an open menu is not opened again";
+    open.set(false);
+    drain_effects();
+    EXPECT_THAT(toggles(), ElementsAre(NavMenuToggled{true}, NavMenuToggled{false}));
+}
+
+TEST_F(NavMountTest, AKeptSelectionStaysWithItsPageAfterItsItemLeft) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        TearDown();
+        SetUp();
+        closed.clear();
+        const auto keys = create_signal(owner, std::vector<std::string>{"a", "draft"});
+        auto piece = NavSidebar<std::string>()
+                         .dynamic_section("Lists", [this, keys] {
+                             std::vector<NavItem<std::string>> items;
+                             for (const auto& key : keys.get()) items.push_back(item(key));
+                             return items;
+                         })
+                         .selected_by(Binding<std::string>::of(*selection))
+                         .style(NavMode::Split);
+        if (kept) piece = std::move(piece).keep([](const std::string& key) { return key == "draft"; });
+        selection->set("draft");
+        const NodeId nav = mount(std::move(piece));
+        EXPECT_THAT(destinations(nav), ElementsAre("page draft"));
+
+        keys.set({"a"});
+        drain_effects();
+        if (kept) {
+            EXPECT_EQ(selection->get_untracked(), "draft");
+            EXPECT_THAT(destinations(nav), ElementsAre("page draft"));
+            EXPECT_TRUE(closed.empty());
+        } else {
+            EXPECT_EQ(selection->get_untracked(), "a") << "cleared, then the first item";
+            EXPECT_THAT(destinations(nav), ElementsAre("page a"));
+            EXPECT_THAT(closed, ElementsAre("draft"));
+        }
+    }
+}
+
+TEST_F(NavMountTest, TheMenuCarriesEachItemsDragFlagsWhereRowsAreReorderedNatively) {
+    level(Cap::NavReorder, SupportLevel::Native);
+    const auto mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "a" ? NavMobility::Fixed : key == "b" ? NavMobility::Sorted : NavMobility::Movable;
+    });
+    NavRegroupDrag<std::string> regroup{mobility, std::make_shared<const NavRegroupHandler<std::string>>([](auto) {})};
+    mount(sidebar(NavMode::Split).draggable(regroup));
+    const NodeId list = tree::find_by_element_id("nav_reorder_list").value();
+    const NavMenuDragFlags regrouped{{false, true, true}, {false, true, false}};
+    EXPECT_EQ(headless->node(list)->props.get<NavMenuProps>()->drag, regrouped);
+    record->modifiers.clear();
+    badge->set("5");
+    drain_effects();
+    const auto updates = sent_updates<NavMenuUpdate>(*record, list);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(std::get<nav_menu_update::Items>(updates.front()).drag, regrouped) << "recomputed with the rows";
+
+    TearDown();
+    SetUp();
+    level(Cap::NavReorder, SupportLevel::Native);
+    NavReorderDrag<std::string> reorder{mobility, std::make_shared<const NavReorderHandler<std::string>>([](auto, auto) {})};
+    mount(sidebar(NavMode::Split).draggable(reorder));
+    const auto* props = headless->node(tree::find_by_element_id("nav_reorder_list").value())->props.get<NavMenuProps>();
+    EXPECT_EQ(props->drag, (NavMenuDragFlags{{false, true, true}, {}})) << "sorted belongs to the regroup rule";
+}
+
+// Where the toolkit reorders a navigation list only in part, the rows stand
+// in the sidebar's own list and its drag rules decide each drop.
+TEST_F(NavMountTest, ThePartlyReorderingToolkitGetsTheSidebarsOwnDragList) {
+    std::vector<std::pair<std::string, std::string>> moved;
+    NavReorderDrag<std::string> drag;
+    drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "a" ? NavMobility::Fixed : NavMobility::Movable;
+    });
+    drag.handler = std::make_shared<const NavReorderHandler<std::string>>(
+        [&](std::string from, std::string to) { moved.emplace_back(std::move(from), std::move(to)); });
+    mount(sidebar(NavMode::Split).draggable(drag));
+    const auto list = tree::find_by_element_id("nav_reorder_list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(headless->node(*list)->kind, "kuv.list");
+    EXPECT_FALSE(tree::find_by_element_id("nav_menu")) << "no navigation menu beside it";
+    HeadlessTree::inject(*list, Value(ev::Selected{2}));
+    drain_effects();
+    EXPECT_EQ(selection->get_untracked(), "b") << "choosing an item row chooses the item";
+
+    // Rows: the "Lists" header, then a, b and c.
+    const struct {
+        std::uint64_t from, to;
+        bool allowed;
+    } cases[] = {{3, 2, true}, {2, 1, false}, {0, 2, false}, {3, 9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        moved.clear();
+        const auto result = list_reorder_row(*list, c.from, c.to);
+        drain_effects();
+        EXPECT_EQ(result.has_value(), c.allowed);
+        if (c.allowed) EXPECT_THAT(moved, ElementsAre(std::pair<std::string, std::string>{"c", "b"}));
+        else EXPECT_TRUE(moved.empty());
+    }
+
 }
 
 } // namespace
