@@ -129,5 +129,42 @@ TEST_F(NavSectionsTest, AChosenRowSelectsItsItemAndTheSelectionShowsInTheList) {
     EXPECT_TRUE(headless->list_sim(list)->selected.empty()) << "the selected item left the list";
 }
 
+// Each item row carries its item's menu, as it stands when the user asks.
+TEST_F(NavSectionsTest, ItemRowsOfferTheirItemsCurrentMenu) {
+    const auto menu_title = create_signal(owner, std::string("Rename"));
+    auto sidebar = NavSidebar<std::string>()
+                       .dynamic_section("Lists",
+                                        [menu_title] {
+                                            MenuItem rename;
+                                            rename.title = menu_title.get();
+                                            rename.action = 40;
+                                            return std::vector{NavItem<std::string>("work", "Twork").menu({rename}),
+                                                               NavItem<std::string>("home", "Thome")};
+                                        })
+                       .selected_by(Binding<std::string>::of(*selection))
+                       .sectioned(NavSections<std::string>{});
+    with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+    drain();
+    const NodeId list = tree::find_by_element_id("nav_sections").value();
+    // The titles the menu of the row at the display position offers.
+    const auto menu_at = [&](std::uint64_t position) {
+        headless->show_all_rows(list);
+        auto& native = *headless->list_sim(list);
+        NodeId inner = native.cells.at(native.shown.at(position)).node;
+        while (!headless->node(inner)->children.empty()) inner = headless->node(inner)->children.front();
+        std::vector<std::string> titles;
+        if (const auto builder = headless->menu_provider_at(inner)) {
+            for (const auto& entry : (*builder)(ev::Point{})) titles.push_back(std::get<MenuItem>(entry.value).title);
+        }
+        return titles;
+    };
+    EXPECT_THAT(menu_at(1), ElementsAre("Rename"));
+    EXPECT_TRUE(menu_at(2).empty()) << "an item without a menu offers none";
+
+    menu_title.set("Rename list");
+    drain();
+    EXPECT_THAT(menu_at(1), ElementsAre("Rename list"));
+}
+
 } // namespace
 } // namespace kuv::testing

@@ -1,9 +1,10 @@
 // A navigation sidebar's optional parts on real widgets: the tab strip's add
 // button clicked through the X server, each row's progress bar, the
 // sidebar's own drag list where GTK reorders a navigation list only in part,
-// and a kept selection whose item left.
+// a kept selection whose item left, and the context menus of sectioned rows.
 #include "controls_fixture.hpp"
 #include "list_drops.hpp"
+#include "menu_test_support.hpp"
 
 #include "../src/nav/nav_menu.hpp"
 
@@ -11,6 +12,7 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
@@ -59,11 +61,16 @@ protected:
     }
     NodeId mount_sidebar(NavSidebar<Key> piece) {
         set_event_sink([](std::uint64_t key, Event event) { event_sink(NodeId::unpack(key), std::move(event)); });
-        const NodeId nav = with_owner(owner, [&] { return std::move(piece).mount(root); });
-        drain_effects();
         // The sidebar fills the window, as in the program.
-        gtk_widget_set_size_request(widget_of(nav), 400, 300);
+        const NodeId framed = with_owner(owner, [&] {
+            return mount_piece(modifiable(std::move(piece).boxed()) | kuv::frame(400, 300), root);
+        });
+        drain_effects();
+        tree::relayout();
         show();
+        // The "kuv.nav" node, at or below the frame's.
+        NodeId nav = framed;
+        while (tree::node_kind(nav) != "kuv.nav") nav = tree::first_child(nav).value();
         return nav;
     }
     GtkWidget* found(const char* element_id) { return widget_of(tree::find_by_element_id(element_id).value()); }
@@ -73,6 +80,14 @@ protected:
         GtkWidget* bar = find_widget(GTK_WIDGET(menu_row(index)), [](GtkWidget* widget) { return GTK_IS_PROGRESS_BAR(widget); });
         if (bar == nullptr) return std::nullopt;
         return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar));
+    }
+    // The cell a row list shows at the position, once it has its height.
+    static GtkWidget* shown_cell(GtkWidget* outer, std::uint64_t position) {
+        const auto shown = lists::list_snapshot(outer);
+        if (!shown) return nullptr;
+        for (const auto& row : shown->bound)
+            if (row.position == position && gtk_widget_get_height(row.cell) > 0) return row.cell;
+        return nullptr;
     }
     static bool shows_label(GtkWidget* root_widget, const std::string& text) {
         return find_widget(root_widget, [&](GtkWidget* widget) {
@@ -132,13 +147,7 @@ TEST_F(NavSidebarParts, ADraggableSidebarsRowsAreDraggedUnderItsRules) {
     mount_sidebar(sidebar().draggable(drag));
     ASSERT_FALSE(tree::find_by_element_id("nav_menu")) << "the draggable setting is not dropped";
     GtkWidget* outer = found("nav_reorder_list");
-    const auto cell_at = [&](std::uint64_t position) -> GtkWidget* {
-        const auto shown = lists::list_snapshot(outer);
-        if (!shown) return nullptr;
-        for (const auto& row : shown->bound)
-            if (row.position == position && gtk_widget_get_height(row.cell) > 0) return row.cell;
-        return nullptr;
-    };
+    const auto cell_at = [&](std::uint64_t position) { return shown_cell(outer, position); };
     // The "Lists" header, then a, b and c.
     ASSERT_TRUE(run_until([&] { return cell_at(3) != nullptr; }));
     EXPECT_TRUE(shows_label(cell_at(0), "Lists"));
@@ -177,6 +186,40 @@ TEST_F(NavSidebarParts, AKeptSelectionKeepsItsPageAfterItsItemLeft) {
     EXPECT_EQ(selection->get_untracked(), "draft");
     EXPECT_EQ(gtk_list_box_get_selected_row(nav::nav_menu_list(found("nav_menu"))), nullptr)
         << "no row stands for the kept key";
+}
+
+// A secondary click on a sectioned sidebar's row opens its item's menu.
+TEST_F(NavSidebarParts, ASectionedRowOpensItsItemsMenu) {
+    auto with_menu = item("a").menu({testing::menu_row("Rename", 40), testing::menu_row("Remove", 41)});
+    mount_sidebar(NavSidebar<Key>()
+                      .section("Lists", {std::move(with_menu), item("b")})
+                      .selected_by(Binding<Key>::of(*selection))
+                      .style(NavMode::Split)
+                      .unroutable()
+                      .without_sidebar_toggle()
+                      .sectioned({}));
+    GtkWidget* outer = found("nav_sections");
+    const auto cell_at = [&](std::uint64_t position) { return shown_cell(outer, position); };
+    ASSERT_TRUE(run_until([&] { return cell_at(2) != nullptr; })) << "the header, then a and b";
+    const auto open_menu = [&] { return find_of_type(window, "GtkPopoverMenu"); };
+    const auto shown_rows = [&](GtkWidget* popover) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        collect_rows(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)), rows);
+        return rows;
+    };
+
+    // Where the user points: at the row's title.
+    const auto title_of = [&](std::uint64_t position) {
+        return find_widget(cell_at(position), [](GtkWidget* widget) { return GTK_IS_LABEL(widget) && gtk_widget_get_width(widget) > 0; });
+    };
+    click_widget(title_of(2), 3);
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(open_menu(), nullptr) << "an item without a menu shows none";
+    click_widget(title_of(1), 3);
+    GtkWidget* popover = nullptr;
+    ASSERT_TRUE(run_until([&] { return (popover = open_menu()) != nullptr && gtk_widget_get_mapped(popover); }));
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(shown_rows(popover), (Rows{{"Rename", "kuvmenu.a40"}, {"Remove", "kuvmenu.a41"}}));
 }
 
 } // namespace

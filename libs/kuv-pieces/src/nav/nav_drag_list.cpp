@@ -45,7 +45,7 @@ std::function<void(std::size_t, std::size_t)> drop_action(Signal<std::vector<Nav
 // A header row shows its section title; an item row its cell.
 template <NavKey K>
 AnyPieceBox drag_row_cell(const RowSignals<NavRow<K>, std::string>& row) {
-    if (untracked([&] { return row.item.get().item.has_value(); })) return row_cell_piece(row.item);
+    if (untracked([&] { return row.item.get().item.has_value(); })) return context_item_cell(row.item);
     return erase(label([item = row.item] { return item.with([](const NavRow<K>& shown) { return shown.title; }); }));
 }
 

@@ -9,6 +9,7 @@
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/nav_context_rows.hpp>
 #include <kuv/pieces/nav_menu.hpp>
 #include <kuv/pieces/row_id.hpp>
 #include <kuv/pieces/spacing.hpp>
@@ -117,6 +118,11 @@ AnyPieceBox row_cell_piece(Signal<NavRow<K>> row) {
 }
 
 template <NavKey K>
+AnyPieceBox context_item_cell(Signal<NavRow<K>> row) {
+    return erase(context_cell(row_cell_piece(row), [row] { return row.get_untracked().menu; }));
+}
+
+template <NavKey K>
 AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>& state, NavSections<K> sections,
                            std::vector<NavRow<K>> first) {
     const Owner owner = state->owner;
@@ -145,7 +151,7 @@ AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>& state, NavSec
     };
     std::weak_ptr<SidebarState<K>> weak = state;
     auto list = List<NavRow<K>, std::string>(ListSource<NavRow<K>, std::string>(std::move(source), &NavRow<K>::key),
-                                             [](RowSignals<NavRow<K>, std::string> row) { return row_cell_piece(row.item); })
+                                             [](RowSignals<NavRow<K>, std::string> row) { return context_item_cell(row.item); })
                     .row_height(nav_section_row_height)
                     .sections(std::move(section_of), std::move(header))
                     .selection(std::move(selected))
@@ -161,6 +167,7 @@ AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>& state, NavSec
     template std::vector<std::size_t> selected_row(const std::vector<NavRow<K>>&, const K&);                          \
     template std::vector<NavRow<K>> listed_items(const std::vector<NavRow<K>>&, const std::set<std::string>&);         \
     template AnyPieceBox row_cell_piece(Signal<NavRow<K>>);                                                            \
+    template AnyPieceBox context_item_cell(Signal<NavRow<K>>);                                                         \
     template AnyPieceBox fixed_size_row_piece(Signal<NavRow<K>>);                                                      \
     template AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>&, NavSections<K>, std::vector<NavRow<K>>);
 

@@ -58,6 +58,9 @@ std::vector<NavRow<K>> listed_items(const std::vector<NavRow<K>>& rows, const st
 // The cell of an item row: icon, title and badge, following the row.
 template <NavKey K>
 AnyPieceBox row_cell_piece(Signal<NavRow<K>> row);
+// The cell of an item row in a row list, with the item's context menu.
+template <NavKey K>
+AnyPieceBox context_item_cell(Signal<NavRow<K>> row);
 // The row's icon (in its tint) in a fixed 20 by 20 frame.
 template <NavKey K>
 AnyPieceBox fixed_size_row_piece(Signal<NavRow<K>> row);
