@@ -4,7 +4,6 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/list/list_ops.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/pieces/label.hpp>
@@ -469,42 +468,6 @@ TEST_F(NavMountTest, TheMenuCarriesEachItemsDragFlagsWhereRowsAreReorderedNative
     mount(sidebar(NavMode::Split).draggable(reorder));
     const auto* props = headless->node(tree::find_by_element_id("nav_reorder_list").value())->props.get<NavMenuProps>();
     EXPECT_EQ(props->drag, (NavMenuDragFlags{{false, true, true}, {}})) << "sorted belongs to the regroup rule";
-}
-
-// Where the toolkit reorders a navigation list only in part, the rows stand
-// in the sidebar's own list and its drag rules decide each drop.
-TEST_F(NavMountTest, ThePartlyReorderingToolkitGetsTheSidebarsOwnDragList) {
-    std::vector<std::pair<std::string, std::string>> moved;
-    NavReorderDrag<std::string> drag;
-    drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
-        return key == "a" ? NavMobility::Fixed : NavMobility::Movable;
-    });
-    drag.handler = std::make_shared<const NavReorderHandler<std::string>>(
-        [&](std::string from, std::string to) { moved.emplace_back(std::move(from), std::move(to)); });
-    mount(sidebar(NavMode::Split).draggable(drag));
-    const auto list = tree::find_by_element_id("nav_reorder_list");
-    ASSERT_TRUE(list);
-    EXPECT_EQ(headless->node(*list)->kind, "kuv.list");
-    EXPECT_FALSE(tree::find_by_element_id("nav_menu")) << "no navigation menu beside it";
-    HeadlessTree::inject(*list, Value(ev::Selected{2}));
-    drain_effects();
-    EXPECT_EQ(selection->get_untracked(), "b") << "choosing an item row chooses the item";
-
-    // Rows: the "Lists" header, then a, b and c.
-    const struct {
-        std::uint64_t from, to;
-        bool allowed;
-    } cases[] = {{3, 2, true}, {2, 1, false}, {0, 2, false}, {3, 9, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-        moved.clear();
-        const auto result = list_reorder_row(*list, c.from, c.to);
-        drain_effects();
-        EXPECT_EQ(result.has_value(), c.allowed);
-        if (c.allowed) EXPECT_THAT(moved, ElementsAre(std::pair<std::string, std::string>{"c", "b"}));
-        else EXPECT_TRUE(moved.empty());
-    }
-
 }
 
 } // namespace

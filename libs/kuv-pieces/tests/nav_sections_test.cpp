@@ -1,10 +1,12 @@
 // The sidebar's sectioned row list on the headless tree: headers above their
 // items in rows of one height, rows that follow titles, badges and sources,
-// sections the user leaves out, and choices and selection both ways.
+// sections the user leaves out, choices and selection both ways, item menus,
+// and the drag list that stands in where the toolkit reorders only in part.
 
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/list/list_ops.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
@@ -164,6 +166,49 @@ TEST_F(NavSectionsTest, ItemRowsOfferTheirItemsCurrentMenu) {
     menu_title.set("Rename list");
     drain();
     EXPECT_THAT(menu_at(1), ElementsAre("Rename list"));
+}
+
+// Where the toolkit reorders a navigation list only in part, the rows stand
+// in the sidebar's own list and its drag rules decide each drop.
+TEST_F(NavSectionsTest, ThePartlyReorderingToolkitGetsTheSidebarsOwnDragList) {
+    record->capabilities[static_cast<std::size_t>(Cap::NavReorder)] = SupportLevel::Partial;
+    std::vector<std::pair<std::string, std::string>> moved;
+    NavReorderDrag<std::string> drag;
+    drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "a" ? NavMobility::Fixed : NavMobility::Movable;
+    });
+    drag.handler = std::make_shared<const NavReorderHandler<std::string>>(
+        [&](std::string from, std::string to) { moved.emplace_back(std::move(from), std::move(to)); });
+    auto sidebar = NavSidebar<std::string>()
+                       .section("Lists", {item("a"), item("b"), item("c")})
+                       .selected_by(Binding<std::string>::of(*selection))
+                       .style(NavMode::Split)
+                       .draggable(drag);
+    with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+    drain();
+    const auto list = tree::find_by_element_id("nav_reorder_list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(headless->node(*list)->kind, "kuv.list");
+    EXPECT_FALSE(tree::find_by_element_id("nav_menu")) << "no navigation menu beside it";
+    HeadlessTree::inject(*list, Value(ev::Selected{2}));
+    drain();
+    EXPECT_EQ(selection->get_untracked(), "b") << "choosing an item row chooses the item";
+
+    // Rows: the "Lists" header, then a, b and c.
+    const struct {
+        std::uint64_t from, to;
+        bool allowed;
+    } cases[] = {{3, 2, true}, {2, 1, false}, {0, 2, false}, {3, 9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        moved.clear();
+        const auto result = list_reorder_row(*list, c.from, c.to);
+        drain();
+        EXPECT_EQ(result.has_value(), c.allowed);
+        if (c.allowed) EXPECT_THAT(moved, ElementsAre(std::pair<std::string, std::string>{"c", "b"}));
+        else EXPECT_TRUE(moved.empty());
+    }
+
 }
 
 } // namespace
