@@ -211,5 +211,34 @@ TEST_F(NavSectionsTest, ThePartlyReorderingToolkitGetsTheSidebarsOwnDragList) {
 
 }
 
+TEST_F(NavSectionsTest, TheOwnDragListHandsRegroupPlansToTheHandler) {
+    record->capabilities[static_cast<std::size_t>(Cap::NavReorder)] = SupportLevel::Partial;
+    std::vector<RegroupPlan<std::string>> plans;
+    NavRegroupDrag<std::string> drag;
+    drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "pinned" ? NavMobility::Fixed : NavMobility::Movable;
+    });
+    drag.handler = std::make_shared<const NavRegroupHandler<std::string>>(
+        [&](RegroupPlan<std::string> plan) { plans.push_back(std::move(plan)); });
+    auto sidebar = NavSidebar<std::string>()
+                       .section("Lists", {item("a"), item("b")})
+                       .item(item("t1").section(NavSectionHeader{"tags", "Tags"}))
+                       .item(item("pinned"))
+                       .selected_by(Binding<std::string>::of(*selection))
+                       .style(NavMode::Split)
+                       .draggable(drag);
+    with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+    drain();
+    const NodeId list = tree::find_by_element_id("nav_reorder_list").value();
+
+    // Rows: "Lists", a, b, "Tags", t1, pinned. The tags section holds a
+    // fixed row, so nothing joins it; within the lists, a moves after b.
+    EXPECT_FALSE(list_reorder_row(list, 1, 4).has_value());
+    EXPECT_TRUE(plans.empty());
+    EXPECT_TRUE(list_reorder_row(list, 1, 2).has_value());
+    drain();
+    EXPECT_THAT(plans, ElementsAre(RegroupPlan<std::string>{"a", std::nullopt, std::nullopt}));
+}
+
 } // namespace
 } // namespace kuv::testing
