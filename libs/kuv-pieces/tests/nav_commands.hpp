@@ -1,6 +1,6 @@
 // The navigation commands a headless tree recorded for a node, as short
 // texts: "Pop", "Pushed:<title>", "Title:<title>", "Select:<index>",
-// "Order:<indices>", "Cover:<0|1>".
+// "Order:<indices>", "Cover:<0|1>", "Lock:<0|1>".
 #pragma once
 
 #include <kuv/spec/navigation_props.hpp>
@@ -23,6 +23,7 @@ inline std::string describe(const NavCommand& command) {
         return text;
     }
     if (const auto* cover = std::get_if<nav_command::Cover>(&command)) return std::string("Cover:") + (cover->shown ? "1" : "0");
+    if (const auto* lock = std::get_if<nav_command::LockBack>(&command)) return std::string("Lock:") + (lock->locked ? "1" : "0");
     return "other";
 }
 

@@ -153,11 +153,13 @@ TEST_F(NavMenuTest, AToggleRequestTurnsTheFlagOnOnlyWhenOffAndShowsItAsItStands)
     });
     HeadlessTree::inject(menu_node, Value(ev::ToggleRequested{}));
     EXPECT_EQ(actions, 1) << "a flag already on runs nothing";
-    EXPECT_EQ(take_toggles(), (std::vector<NavMenuToggled>{{true}, {true}}));
+    EXPECT_EQ(take_toggles(), (std::vector<NavMenuToggled>{{false}, {true}, {true}, {true}}))
+        << "shown at mount, after each request, and when it changed";
 
     shown.set(false);
     drain_effects();
     EXPECT_EQ(enclosing_runs, 1);
+    EXPECT_EQ(take_toggles(), (std::vector<NavMenuToggled>{{false}})) << "the node follows the flag";
     dispose_owner(sidebar_owner);
     HeadlessTree::inject(menu_node, Value(ev::ToggleRequested{}));
     EXPECT_TRUE(take_toggles().empty()) << "the handler goes with its owner";

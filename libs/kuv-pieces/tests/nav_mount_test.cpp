@@ -1,4 +1,5 @@
 #include "memory_nav_store.hpp"
+#include "sent_updates.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
@@ -12,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -334,6 +336,138 @@ TEST_F(NavMountTest, TheRowListCarriesTheDragRulesOnlyWhereRowsAreReorderedNativ
     level(Cap::NavReorder, SupportLevel::Unsupported);
     mount(draggable());
     EXPECT_TRUE(tree::find_by_element_id("nav_menu").has_value()) << "the drag setting is dropped";
+}
+
+TEST_F(NavMountTest, TabsReachTheNodeAndTheirAddButtonReachesTheUser) {
+    std::vector<Event> heard;
+    const NodeId nav = mount(sidebar(NavMode::Split)
+                                 .tabs(NavSidebarTabs{"New list", NewTabButton::Shown})
+                                 .on_node_event([&](const Value& value) {
+                                     if (const auto* custom = value.get<ev::Custom>()) heard.emplace_back(*custom);
+                                 }));
+    const auto& tabs = headless->node(nav)->props.get<NavProps>()->tabs;
+    ASSERT_TRUE(tabs.has_value());
+    EXPECT_TRUE(tabs->new_tab_button);
+    EXPECT_EQ(tabs->new_tab_label, "New list");
+    HeadlessTree::inject(nav, Value(ev::Custom{"kuv:tab-new", "", 0}));
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_EQ(heard.front().get<ev::Custom>()->name, "kuv:tab-new");
+
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(headless->node(mount(sidebar(NavMode::Split)))->props.get<NavProps>()->tabs.has_value());
+}
+
+TEST_F(NavMountTest, ProgressIsMappedOntoTheItemsAndSentAgainWhenTheRowsChange) {
+    using Pairs = std::vector<std::pair<std::string, std::optional<double>>>;
+    const auto fractions = create_signal(owner, Pairs{{"b", 1.5}, {"gone", 0.5}, {"a", -2.0}, {"c", std::nan("")}});
+    mount(sidebar(NavMode::Split).progress([fractions] { return fractions.get(); }));
+    const auto progress = [this] {
+        std::vector<std::vector<NavProgressEntry>> sent;
+        for (const auto& update : sent_updates<NavMenuUpdate>(*record, menu()))
+            if (const auto* entries = std::get_if<nav_menu_update::Progress>(&update)) sent.push_back(entries->entries);
+        record->modifiers.clear();
+        return sent;
+    };
+    const std::vector<NavProgressEntry> first{{1, true, 1.0}, {0, true, 0.0}, {2, false, 0.0}};
+    EXPECT_THAT(progress(), ElementsAre(first)) << "clamped, non-finite shown as none, other keys left out";
+
+    fractions.set(Pairs{{"c", 0.25}});
+    drain_effects();
+    EXPECT_THAT(progress(), ElementsAre(std::vector<NavProgressEntry>{{2, true, 0.25}}));
+
+    badge->set("9");
+    drain_effects();
+    EXPECT_THAT(progress(), ElementsAre(std::vector<NavProgressEntry>{{2, true, 0.25}})) << "new rows, progress again";
+    fractions.set(Pairs{{"c", 0.25}});
+    drain_effects();
+    EXPECT_TRUE(progress().empty()) << "nothing changed";
+}
+
+TEST_F(NavMountTest, TheMenusOpenStateIsShownFollowedAndOpenedOnRequest) {
+    const auto open = create_signal(owner, false);
+    std::size_t opened = 0;
+    mount(sidebar(NavMode::Split).menu_extras(NavMenuToggle{[open] { return open.get(); }, [&] {
+        ++opened;
+        open.set(true);
+    }}));
+    const auto toggles = [this] {
+        auto sent = sent_updates<NavMenuToggled>(*record, menu());
+        record->modifiers.clear();
+        return sent;
+    };
+    EXPECT_THAT(toggles(), ElementsAre(NavMenuToggled{false})) << "shown from the start";
+
+    HeadlessTree::inject(menu(), Value(ev::ToggleRequested{}));
+    drain_effects();
+    EXPECT_EQ(opened, 1U);
+    EXPECT_THAT(toggles(), ElementsAre(NavMenuToggled{true}, NavMenuToggled{true}));
+
+    HeadlessTree::inject(menu(), Value(ev::ToggleRequested{}));
+    EXPECT_EQ(opened, 1U) << "an open menu is not opened again";
+    open.set(false);
+    drain_effects();
+    EXPECT_THAT(toggles(), ElementsAre(NavMenuToggled{true}, NavMenuToggled{false}));
+}
+
+TEST_F(NavMountTest, AKeptSelectionStaysWithItsPageAfterItsItemLeft) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        TearDown();
+        SetUp();
+        closed.clear();
+        const auto keys = create_signal(owner, std::vector<std::string>{"a", "draft"});
+        auto piece = NavSidebar<std::string>()
+                         .dynamic_section("Lists", [this, keys] {
+                             std::vector<NavItem<std::string>> items;
+                             for (const auto& key : keys.get()) items.push_back(item(key));
+                             return items;
+                         })
+                         .selected_by(Binding<std::string>::of(*selection))
+                         .style(NavMode::Split);
+        if (kept) piece = std::move(piece).keep([](const std::string& key) { return key == "draft"; });
+        selection->set("draft");
+        const NodeId nav = mount(std::move(piece));
+        EXPECT_THAT(destinations(nav), ElementsAre("page draft"));
+
+        keys.set({"a"});
+        drain_effects();
+        if (kept) {
+            EXPECT_EQ(selection->get_untracked(), "draft");
+            EXPECT_THAT(destinations(nav), ElementsAre("page draft"));
+            EXPECT_TRUE(closed.empty());
+        } else {
+            EXPECT_EQ(selection->get_untracked(), "a") << "cleared, then the first item";
+            EXPECT_THAT(destinations(nav), ElementsAre("page a"));
+            EXPECT_THAT(closed, ElementsAre("draft"));
+        }
+    }
+}
+
+TEST_F(NavMountTest, TheMenuCarriesEachItemsDragFlagsWhereRowsAreReorderedNatively) {
+    level(Cap::NavReorder, SupportLevel::Native);
+    const auto mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "a" ? NavMobility::Fixed : key == "b" ? NavMobility::Sorted : NavMobility::Movable;
+    });
+    NavRegroupDrag<std::string> regroup{mobility, std::make_shared<const NavRegroupHandler<std::string>>([](auto) {})};
+    mount(sidebar(NavMode::Split).draggable(regroup));
+    const NodeId list = tree::find_by_element_id("nav_reorder_list").value();
+    const NavMenuDragFlags regrouped{{false, true, true}, {false, true, false}};
+    EXPECT_EQ(headless->node(list)->props.get<NavMenuProps>()->drag, regrouped);
+    record->modifiers.clear();
+    badge->set("5");
+    drain_effects();
+    const auto updates = sent_updates<NavMenuUpdate>(*record, list);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(std::get<nav_menu_update::Items>(updates.front()).drag, regrouped) << "recomputed with the rows";
+
+    TearDown();
+    SetUp();
+    level(Cap::NavReorder, SupportLevel::Native);
+    NavReorderDrag<std::string> reorder{mobility, std::make_shared<const NavReorderHandler<std::string>>([](auto, auto) {})};
+    mount(sidebar(NavMode::Split).draggable(reorder));
+    const auto* props = headless->node(tree::find_by_element_id("nav_reorder_list").value())->props.get<NavMenuProps>();
+    EXPECT_EQ(props->drag, (NavMenuDragFlags{{false, true, true}, {}})) << "sorted belongs to the regroup rule";
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The sidebar's sectioned row list on the headless tree: headers above their
 // items in rows of one height, rows that follow titles, badges and sources,
-// sections the user leaves out, and choices and selection both ways.
+// sections the user leaves out, choices and selection both ways, item menus,
+// and the drag list that stands in where the toolkit reorders only in part.
 
 #include <kuv/tree/testing/main_loop_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/list/list_ops.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
@@ -127,6 +129,115 @@ TEST_F(NavSectionsTest, AChosenRowSelectsItsItemAndTheSelectionShowsInTheList) {
     hidden->set({"inbox"});
     drain();
     EXPECT_TRUE(headless->list_sim(list)->selected.empty()) << "the selected item left the list";
+}
+
+// Each item row carries its item's menu, as it stands when the user asks.
+TEST_F(NavSectionsTest, ItemRowsOfferTheirItemsCurrentMenu) {
+    const auto menu_title = create_signal(owner, std::string("Rename"));
+    auto sidebar = NavSidebar<std::string>()
+                       .dynamic_section("Lists",
+                                        [menu_title] {
+                                            MenuItem rename;
+                                            rename.title = menu_title.get();
+                                            rename.action = 40;
+                                            return std::vector{NavItem<std::string>("work", "Twork").menu({rename}),
+                                                               NavItem<std::string>("home", "Thome")};
+                                        })
+                       .selected_by(Binding<std::string>::of(*selection))
+                       .sectioned(NavSections<std::string>{});
+    with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+    drain();
+    const NodeId list = tree::find_by_element_id("nav_sections").value();
+    // The titles the menu of the row at the display position offers.
+    const auto menu_at = [&](std::uint64_t position) {
+        headless->show_all_rows(list);
+        auto& native = *headless->list_sim(list);
+        NodeId inner = native.cells.at(native.shown.at(position)).node;
+        while (!headless->node(inner)->children.empty()) inner = headless->node(inner)->children.front();
+        std::vector<std::string> titles;
+        if (const auto builder = headless->menu_provider_at(inner)) {
+            for (const auto& entry : (*builder)(ev::Point{})) titles.push_back(std::get<MenuItem>(entry.value).title);
+        }
+        return titles;
+    };
+    EXPECT_THAT(menu_at(1), ElementsAre("Rename"));
+    EXPECT_TRUE(menu_at(2).empty()) << "an item without a menu offers none";
+
+    menu_title.set("Rename list");
+    drain();
+    EXPECT_THAT(menu_at(1), ElementsAre("Rename list"));
+}
+
+// Where the toolkit reorders a navigation list only in part, the rows stand
+// in the sidebar's own list and its drag rules decide each drop.
+TEST_F(NavSectionsTest, ThePartlyReorderingToolkitGetsTheSidebarsOwnDragList) {
+    record->capabilities[static_cast<std::size_t>(Cap::NavReorder)] = SupportLevel::Partial;
+    std::vector<std::pair<std::string, std::string>> moved;
+    NavReorderDrag<std::string> drag;
+    drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "a" ? NavMobility::Fixed : NavMobility::Movable;
+    });
+    drag.handler = std::make_shared<const NavReorderHandler<std::string>>(
+        [&](std::string from, std::string to) { moved.emplace_back(std::move(from), std::move(to)); });
+    auto sidebar = NavSidebar<std::string>()
+                       .section("Lists", {item("a"), item("b"), item("c")})
+                       .selected_by(Binding<std::string>::of(*selection))
+                       .style(NavMode::Split)
+                       .draggable(drag);
+    with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+    drain();
+    const auto list = tree::find_by_element_id("nav_reorder_list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(headless->node(*list)->kind, "kuv.list");
+    EXPECT_FALSE(tree::find_by_element_id("nav_menu")) << "no navigation menu beside it";
+    HeadlessTree::inject(*list, Value(ev::Selected{2}));
+    drain();
+    EXPECT_EQ(selection->get_untracked(), "b") << "choosing an item row chooses the item";
+
+    // Rows: the "Lists" header, then a, b and c.
+    const struct {
+        std::uint64_t from, to;
+        bool allowed;
+    } cases[] = {{3, 2, true}, {2, 1, false}, {0, 2, false}, {3, 9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        moved.clear();
+        const auto result = list_reorder_row(*list, c.from, c.to);
+        drain();
+        EXPECT_EQ(result.has_value(), c.allowed);
+        if (c.allowed) EXPECT_THAT(moved, ElementsAre(std::pair<std::string, std::string>{"c", "b"}));
+        else EXPECT_TRUE(moved.empty());
+    }
+
+}
+
+TEST_F(NavSectionsTest, TheOwnDragListHandsRegroupPlansToTheHandler) {
+    record->capabilities[static_cast<std::size_t>(Cap::NavReorder)] = SupportLevel::Partial;
+    std::vector<RegroupPlan<std::string>> plans;
+    NavRegroupDrag<std::string> drag;
+    drag.mobility = std::make_shared<const NavMobilityFn<std::string>>([](const std::string& key) {
+        return key == "pinned" ? NavMobility::Fixed : NavMobility::Movable;
+    });
+    drag.handler = std::make_shared<const NavRegroupHandler<std::string>>(
+        [&](RegroupPlan<std::string> plan) { plans.push_back(std::move(plan)); });
+    auto sidebar = NavSidebar<std::string>()
+                       .section("Lists", {item("a"), item("b")})
+                       .item(item("t1").section(NavSectionHeader{"tags", "Tags"}))
+                       .item(item("pinned"))
+                       .selected_by(Binding<std::string>::of(*selection))
+                       .style(NavMode::Split)
+                       .draggable(drag);
+    with_owner(owner, [&] { return std::move(sidebar).mount(root); });
+    drain();
+    const NodeId list = tree::find_by_element_id("nav_reorder_list").value();
+
+    // Rows: "Lists", a, b, "Tags", t1, pinned. The tags section holds a
+    // fixed row, so nothing joins it; within the lists, a moves after b.
+    EXPECT_FALSE(list_reorder_row(list, 1, 4).has_value());
+    EXPECT_TRUE(plans.empty());
+    EXPECT_TRUE(list_reorder_row(list, 1, 2).has_value());
+    drain();
+    EXPECT_THAT(plans, ElementsAre(RegroupPlan<std::string>{"a", std::nullopt, std::nullopt}));
 }
 
 } // namespace

@@ -124,6 +124,60 @@ TEST_F(NavStackTest, ANativeBackGesturePopsOnceWithoutAnotherPop) {
     EXPECT_THAT(commands(node), ElementsAre("Pop"));
 }
 
+// A page with unsaved edits: the interceptor keeps it on every kind of back
+// request and pops it later, once the user confirmed.
+TEST_F(NavStackTest, AnInterceptorKeepsThePageOnBackAndMayPopItLater) {
+    std::vector<NavPopAction> asked;
+    bool keep = true;
+    const NodeId node = mount(stack().on_back([&](NavPopAction pop) {
+        asked.push_back(std::move(pop));
+        return keep;
+    }), root);
+    write({"a", "b"});
+    EXPECT_THAT(commands(node), ElementsAre("Pushed:Title a", "Pushed:Title b", "Lock:1", "Title:Title b"))
+        << "the lock is taken once";
+
+    HeadlessTree::inject(node, Value(ev::DismissRequested{ev::DismissReason::BackRequest}));
+    drain_effects();
+    EXPECT_TRUE(nav::back()) << "the stack took the system back";
+    drain_effects();
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(pages->get_untracked().size(), 2U) << "both requests were refused";
+    EXPECT_TRUE(commands(node).empty());
+
+    (*asked.front())();
+    drain_effects();
+    EXPECT_EQ(pages->get_untracked().size(), 1U) << "the confirmed pop";
+    EXPECT_THAT(commands(node), ElementsAre("Pop", "Title:Title a"));
+
+    keep = false;
+    HeadlessTree::inject(node, Value(ev::DismissRequested{ev::DismissReason::BackRequest}));
+    drain_effects();
+    EXPECT_TRUE(pages->get_untracked().empty()) << "an interceptor that declines lets the page go";
+    EXPECT_THAT(commands(node), ElementsAre("Pop", "Lock:0")) << "the lock goes with the last page";
+    EXPECT_EQ(asked.size(), 3U);
+}
+
+TEST_F(NavStackTest, AGestureThatAlreadyPoppedIsNotAskedAndWithoutInterceptorNoLockIsTaken) {
+    std::size_t asked = 0;
+    const NodeId node = mount(stack().on_back([&](const NavPopAction&) {
+        ++asked;
+        return true;
+    }), root);
+    write({"a"});
+    commands(node);
+    HeadlessTree::inject(node, Value(ev::DismissRequested{ev::DismissReason::AlreadyPopped}));
+    drain_effects();
+    EXPECT_EQ(asked, 0U) << "the page is gone already";
+    EXPECT_TRUE(pages->get_untracked().empty());
+    EXPECT_THAT(commands(node), ElementsAre("Lock:0"));
+
+    const NodeId plain = mount(stack(), root);
+    write({"a", "b"});
+    write({});
+    for (const auto& command : commands(plain)) EXPECT_FALSE(command.starts_with("Lock")) << command;
+}
+
 TEST_F(NavStackTest, RoutesPushAndEmptyThePages) {
     NavHost outer;  // a host showing "settings", whose page holds the stack
     outer.navigate = [](const std::string& segment) { return segment == "settings"; };

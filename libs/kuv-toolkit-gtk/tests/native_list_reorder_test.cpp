@@ -1,5 +1,6 @@
 // Reordering rows by drag through the real drag source and drop target
 // handlers: the list's guard picks where a row lands or refuses the drop.
+#include "list_drops.hpp"
 #include "native_list_fixture.hpp"
 
 namespace {
@@ -8,19 +9,6 @@ using kuv::NodeId;
 using kuv::gtk::testing::KeyedList;
 using kuv::gtk::testing::NativeListTest;
 using kuv::gtk::testing::run_until;
-
-template <class Controller>
-Controller* controller_of(GtkWidget* widget, GType type) {
-    GListModel* controllers = gtk_widget_observe_controllers(widget);
-    Controller* found = nullptr;
-    for (guint n = 0; n < g_list_model_get_n_items(controllers) && !found; ++n) {
-        auto* controller = g_list_model_get_item(controllers, n);
-        if (G_TYPE_CHECK_INSTANCE_TYPE(controller, type)) found = static_cast<Controller*>(controller);
-        g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    return found;
-}
 
 class NativeListReorder : public NativeListTest {
 protected:
@@ -49,23 +37,7 @@ protected:
     // Starts a drag on the row and drops it in the middle of another.
     gboolean drag(std::uint64_t from, std::uint64_t onto) {
         EXPECT_TRUE(run_until([&] { return cell_at(onto) && gtk_widget_get_height(cell_at(onto)) > 0; }));
-        auto* source_controller = controller_of<GtkDragSource>(cell_at(from), GTK_TYPE_DRAG_SOURCE);
-        GdkContentProvider* provider = nullptr;
-        g_signal_emit_by_name(source_controller, "prepare", 4.0, 4.0, &provider);
-        EXPECT_NE(provider, nullptr);
-        if (provider) g_object_unref(provider);
-        GtkWidget* view = GTK_WIDGET(kuv::gtk::lists::list_view_of(outer));
-        graphene_rect_t bounds;
-        EXPECT_TRUE(gtk_widget_compute_bounds(gtk_widget_get_parent(cell_at(onto)), view, &bounds));
-        GValue value = G_VALUE_INIT;
-        g_value_init(&value, G_TYPE_UINT64);
-        g_value_set_uint64(&value, from);
-        gboolean accepted = FALSE;
-        g_signal_emit_by_name(controller_of<GtkDropTarget>(view, GTK_TYPE_DROP_TARGET), "drop", &value, 10.0,
-                              static_cast<double>(bounds.origin.y + bounds.size.height / 2), &accepted);
-        g_signal_emit_by_name(source_controller, "drag-end", nullptr, FALSE);
-        g_value_unset(&value);
-        return accepted;
+        return kuv::gtk::testing::drop_row_onto(outer, cell_at(from), from, cell_at(onto));
     }
 
     KeyedList source{30};

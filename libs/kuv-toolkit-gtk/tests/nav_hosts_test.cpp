@@ -61,14 +61,18 @@ protected:
             return GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_icon_name(GTK_BUTTON(widget)), "go-previous-symbolic") == 0;
         });
     }
-    std::size_t back_events() const {
+    std::size_t dismissals(ev::DismissReason reason) const {
         std::size_t count = 0;
         for (const Event& event : events_for(host_node)) {
             const auto* dismissed = event.get<ev::DismissRequested>();
-            if (dismissed && dismissed->reason == ev::DismissReason::AlreadyPopped) ++count;
+            if (dismissed && dismissed->reason == reason) ++count;
         }
         return count;
     }
+    // The pages the user left, each already gone from the view.
+    std::size_t back_events() const { return dismissals(ev::DismissReason::AlreadyPopped); }
+    // The back steps the framework was asked to decide.
+    std::size_t back_requests() const { return dismissals(ev::DismissReason::BackRequest); }
 
     NodeId host_node;
     AdwLeaflet* leaflet = nullptr;
@@ -122,16 +126,17 @@ TEST_F(NavStackTest, BackButtonPopsThePageAndTellsTheHost) {
     EXPECT_EQ(page_count(), 1u);
 }
 
-TEST_F(NavStackTest, BlockedBackKeepsThePageUntilUnblocked) {
+TEST_F(NavStackTest, BlockedBackKeepsThePageAndAsksTheFrameworkUntilUnblocked) {
     push("Inbox");
     push("Editor");
     tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::LockBack{true}), false);
-    EXPECT_FALSE(gtk_widget_get_sensitive(back_button()));
+    EXPECT_TRUE(gtk_widget_get_sensitive(back_button())) << "the button asks, so it stays usable";
     EXPECT_FALSE(adw_leaflet_get_can_navigate_back(leaflet));
     g_signal_emit_by_name(back_button(), "clicked");
     run_for(std::chrono::milliseconds(50));
     EXPECT_EQ(page_count(), 2u);
     EXPECT_EQ(back_events(), 0u);
+    EXPECT_EQ(back_requests(), 1u) << "the framework decides whether the page goes";
 
     tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::LockBack{false}), false);
     EXPECT_TRUE(gtk_widget_get_sensitive(back_button()));

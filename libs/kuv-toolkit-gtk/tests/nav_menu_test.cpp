@@ -1,6 +1,7 @@
 // The navigation menu through its real list box: rows with icons, badges
 // and section headers, updates shown in place, the user's selection, and
 // row drags that a guard decides.
+#include "list_drops.hpp"
 #include "nav_fixture.hpp"
 
 #include "../src/nav/nav_menu.hpp"
@@ -222,6 +223,32 @@ TEST_F(NavMenuTest, RowsWithoutAGuardCannotBeDragged) {
     build(props);
     EXPECT_FALSE(drop_on(row(1), 0));
     EXPECT_EQ(title_of(0), "Inbox");
+}
+
+// A drag takes only the rows its flags call movable; the flags follow the rows.
+TEST_F(NavMenuTest, OnlyMovableRowsAreDraggedOrDroppedOn) {
+    NavMenuProps props;
+    props.items = {item("Inbox"), item("Pinned"), item("Work")};
+    props.move_guard = std::make_shared<const NavMenuMoveGuard>([](std::uint32_t, std::uint32_t) { return true; });
+    props.drag.movable = {true, false, true};
+    build(props);
+    const auto draggable = [&](int index) {
+        return controller_of<GtkDragSource>(GTK_WIDGET(row(index)), GTK_TYPE_DRAG_SOURCE) != nullptr;
+    };
+    EXPECT_TRUE(draggable(0));
+    EXPECT_FALSE(draggable(1)) << "a fixed row";
+    EXPECT_FALSE(drop_on(row(1), 0));
+    EXPECT_EQ(title_of(1), "Pinned");
+
+    nav_menu_update::Items refreshed;
+    refreshed.items = {item("Inbox"), item("Pinned"), item("Work")};
+    refreshed.changed = {0};
+    refreshed.drag.movable = {false, true, true};
+    update(refreshed);
+    EXPECT_FALSE(draggable(0));
+    EXPECT_TRUE(draggable(1)) << "rows made anew for their new flags";
+    EXPECT_TRUE(drop_on(row(2), 1));
+    EXPECT_EQ(title_of(2), "Pinned");
 }
 
 } // namespace

@@ -211,6 +211,20 @@ void apply_regroup_request(NavDestinations<K>& destinations, const NavRegroupDra
 }
 
 template <NavKey K>
+NavMenuDragFlags drag_flags(const std::optional<NavDragSetting<K>>& drag, std::span<const K> keys) {
+    NavMenuDragFlags flags;
+    if (!drag) return flags;
+    const bool regroup = std::holds_alternative<NavRegroupDrag<K>>(*drag);
+    const auto& mobility = std::visit([](const auto& setting) -> const NavMobilityFn<K>& { return *setting.mobility; }, *drag);
+    for (const K& key : keys) {
+        const NavMobility answer = mobility(key);
+        flags.movable.push_back(answer != NavMobility::Fixed);
+        if (regroup) flags.sorted.push_back(answer == NavMobility::Sorted);
+    }
+    return flags;
+}
+
+template <NavKey K>
 std::function<void(std::uint64_t, std::uint64_t)> reorder_action(Signal<std::vector<NavRow<K>>> rows,
                                                                  std::shared_ptr<const NavReorderHandler<K>> handler) {
     return [rows, handler = std::move(handler)](std::uint64_t from, std::uint64_t to) {
@@ -251,6 +265,7 @@ std::function<bool(std::uint64_t, std::uint64_t)> regroup_refused(Signal<std::ve
     template RegroupDecision<K> check_regroup(const NavDragModel<K>&, const NavMobilityFn<K>&, std::size_t,            \
                                               std::size_t, std::optional<std::size_t>);                                \
     template NavRowGuard reorder_guard(std::shared_ptr<NavDestinations<K>>, NavReorderDrag<K>);                        \
+    template NavMenuDragFlags drag_flags(const std::optional<NavDragSetting<K>>&, std::span<const K>);                \
     template NavRowGuard regroup_guard(std::shared_ptr<NavDestinations<K>>, NavRegroupDrag<K>);                        \
     template void apply_regroup_request(NavDestinations<K>&, const NavRegroupDrag<K>&, std::size_t, std::size_t,       \
                                         std::optional<std::size_t>);                                                   \

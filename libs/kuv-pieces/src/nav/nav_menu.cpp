@@ -8,6 +8,7 @@
 #include <kuv/layout/layout.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -54,6 +55,17 @@ void on_toggle_request(NodeId menu_node, const NavMenuToggle& toggle) {
     tree::set_modifier(menu_node, NavMenuToggled{untracked(toggle.is_on)});
 }
 
+// The node shows the open state from the start and follows its changes.
+void follow_open_state(NodeId menu_node, std::function<bool()> is_on) {
+    auto shown = std::make_shared<std::optional<bool>>();
+    create_effect([menu_node, is_on = std::move(is_on), shown] {
+        const bool now = is_on();
+        if (*shown == now) return;
+        *shown = now;
+        untracked([&] { tree::set_modifier(menu_node, NavMenuToggled{now}); });
+    });
+}
+
 } // namespace
 
 template <NavKey K>
@@ -82,6 +94,7 @@ void attach(NodeId menu_node, NavMenuWiring<K> wiring) {
     }
     if (wiring.on_event) attach_node_handler(menu_node, std::move(wiring.on_event));
     if (wiring.toggle) {
+        follow_open_state(menu_node, wiring.toggle->is_on);
         attach_node_handler(menu_node, [menu_node, toggle = std::move(*wiring.toggle)](const Value& value) {
             if (value.get<ev::ToggleRequested>()) on_toggle_request(menu_node, toggle);
         });
@@ -109,7 +122,8 @@ namespace kuv {
 template <NavKey K>
 NodeId NavMenuSettings<K>::mount(NodeId parent) && {
     const bool draggable = wiring.drag.has_value();
-    NavMenuProps props{std::move(rows), std::nullopt, nullptr};
+    NavMenuProps props{std::move(rows), std::nullopt, nullptr,
+                       nav_sidebar::drag_flags<K>(wiring.drag, *wiring.state->item_keys), {}};
     const NodeId menu = create_child_with_state(parent, "kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
                                                 std::make_shared<PassThroughDelegate>());
     tree::set_node_element_id(menu, draggable ? "nav_reorder_list" : "nav_menu");

@@ -16,6 +16,7 @@
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/nav_drag_list.hpp>
 #include <kuv/pieces/nav_effects.hpp>
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_menu.hpp>
@@ -57,13 +58,56 @@ void send_menu(NodeId menu, NavMenuUpdate update) {
 // The row list: the navigation menu, which carries the drag rules only where
 // the toolkit reorders rows itself. It takes the whole room it is given,
 // however few rows there are.
+// Which list shows the rows: the sectioned list, the sidebar's own drag
+// list where the toolkit reorders a navigation list only in part, or the
+// navigation menu.
+enum class RowList : std::uint8_t { Sectioned, CustomDrag, Menu };
+
+template <NavKey K>
+RowList row_list_of(const NavSidebar<K>& sidebar) {
+    if (sidebar.sections()) return RowList::Sectioned;
+    if (sidebar.drag() && tree::capability(Cap::NavReorder) == SupportLevel::Partial) return RowList::CustomDrag;
+    return RowList::Menu;
+}
+
+template <NavKey K>
+std::optional<NavDragSetting<K>> menu_drag(const NavSidebar<K>& sidebar) {
+    if (tree::capability(Cap::NavReorder) != SupportLevel::Native) return std::nullopt;
+    return sidebar.drag();
+}
+
 template <NavKey K>
 AnyPieceBox menu_piece(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
                        const NavSnapshot<K>& first) {
-    std::optional<NavDragSetting<K>> drag;
-    if (tree::capability(Cap::NavReorder) == SupportLevel::Native) drag = sidebar.drag();
-    return erase(nav_menu_piece<K>(menu_items(first), NavMenuWiring<K>{state, std::move(drag), sidebar.on_node_event()})
+    return erase(nav_menu_piece<K>(menu_items(first), NavMenuWiring<K>{state, menu_drag(sidebar), sidebar.on_node_event(),
+                                                                       sidebar.menu_extras()})
                  | fill(FillAxis::Both));
+}
+
+// The rows and progress the navigation menu is sent as the items change.
+template <NavKey K>
+void mount_menu_followers(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar) {
+    const NodeId menu = state->row_list_node;
+    NavRowsEffectOptions<K> rows;
+    rows.keep = sidebar.keep();
+    rows.menu_rows = [menu, drag = menu_drag(sidebar)](const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
+                                                      std::optional<std::vector<std::uint64_t>> changed) {
+        nav_menu_update::Items update{menu_items(items), {}, menu_position(selected), drag_flags<K>(drag, items.keys)};
+        if (changed) {
+            for (const auto position : *changed) update.changed.push_back(static_cast<std::uint32_t>(position));
+        }
+        send_menu(menu, std::move(update));
+    };
+    if (!sidebar.progress()) {
+        create_rows_effect(state, std::move(rows));
+        return;
+    }
+    rows.revision = create_signal(state->owner, std::uint64_t{0});
+    const Signal<std::uint64_t> revision = *rows.revision;
+    create_rows_effect(state, std::move(rows));
+    create_progress_effect<K>(state, sidebar.progress(), revision, [menu](const std::vector<NavProgressEntry>& entries) {
+        send_menu(menu, nav_menu_update::Progress{entries});
+    });
 }
 
 // The accessory 4 above the rows; the footer directly below them, centred,
@@ -140,11 +184,7 @@ std::function<AnyPieceBox(const K&)> list_content(const std::shared_ptr<SidebarS
 // step becomes locked or free.
 std::function<void(bool)> back_lock_holder(NodeId nav, std::shared_ptr<std::uint64_t> count) {
     return [nav, count = std::move(count)](bool raise) {
-        const bool held_before = *count > 0;
-        if (raise) ++*count;
-        else if (*count > 0) --*count;
-        if (held_before == (*count > 0)) return;
-        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{*count > 0}), false);
+        adjust_back_lock(nav, *count, raise ? HoldChange::Raise : HoldChange::Lower);
     };
 }
 
@@ -197,6 +237,9 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     state->gated = list_column;
     NavProps props;
     props.style = chosen.native;
+    if (const auto& tabs = sidebar.tabs()) {
+        props.tabs = NavTabs{tabs->button == NewTabButton::Shown, tabs->new_tab_label.get_untracked()};
+    }
     if (list_column) {
         props.list_column_width = sidebar.content_list_width();
         props.list_column_shown = list_shown_at_first(sidebar, *state);
@@ -222,8 +265,10 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
         mount_sidebar_search(*sidebar.search(), nav);
     }
 
-    AnyPieceBox row_list = sidebar.sections() ? sectioned_rows(state, *sidebar.sections(), build_rows(first))
-                                              : menu_piece(state, sidebar, first);
+    const RowList variant = row_list_of(sidebar);
+    AnyPieceBox row_list = variant == RowList::Sectioned ? sectioned_rows(state, *sidebar.sections(), build_rows(first))
+                           : variant == RowList::CustomDrag ? drag_rows_list(state, *sidebar.drag(), build_rows(first))
+                                                            : menu_piece(state, sidebar, first);
     AnyPieceBox content = stacked_content(std::move(row_list), sidebar.take_accessory(), sidebar.take_footer());
     nav_scope::mount_in(state->scope(), std::move(content), page);
     state->on_select = [](const K&) {};
@@ -254,17 +299,13 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
         attach_presentation_handler(nav, [state](NavMode mode) { apply_mode(state, mode); });
     }
 
-    const NodeId menu = state->row_list_node;
-    NavRowsEffectOptions<K> rows;
-    if (!sidebar.sections()) rows.menu_rows = [menu](const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
-                            std::optional<std::vector<std::uint64_t>> changed) {
-        nav_menu_update::Items update{menu_items(items), {}, menu_position(selected)};
-        if (changed) {
-            for (const auto position : *changed) update.changed.push_back(static_cast<std::uint32_t>(position));
-        }
-        send_menu(menu, std::move(update));
-    };
-    create_rows_effect(state, std::move(rows));
+    if (variant != RowList::Menu) {
+        NavRowsEffectOptions<K> rows;
+        rows.keep = sidebar.keep();
+        create_rows_effect(state, std::move(rows));
+    } else {
+        mount_menu_followers(state, sidebar);
+    }
 
     const NavSidebarRouting<K> routing = routing_of(*state, presented);
     attach_node_handler(nav, [routing](const Value& value) { on_nav_event(routing, value); });

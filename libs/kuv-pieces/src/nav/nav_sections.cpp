@@ -9,6 +9,7 @@
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/nav_context_rows.hpp>
 #include <kuv/pieces/nav_menu.hpp>
 #include <kuv/pieces/row_id.hpp>
 #include <kuv/pieces/spacing.hpp>
@@ -25,12 +26,6 @@ constexpr std::string_view header_prefix = "header:";
 constexpr std::string_view item_prefix = "item:";
 constexpr double icon_side = 20.0;
 constexpr double cell_spacing = 8.0;
-
-// The display rows of the items as they stand.
-template <NavKey K>
-std::vector<NavRow<K>> current_rows(NavDestinations<K>& destinations) {
-    return build_rows(collect_items(destinations));
-}
 
 template <NavKey K>
 std::set<std::string> shown_sections(const std::vector<NavRow<K>>& rows, const std::set<std::string>& hidden) {
@@ -50,18 +45,6 @@ std::string header_title(const std::vector<NavRow<K>>& rows, const std::optional
     return header == rows.end() ? std::string() : header->title;
 }
 
-// The rows effect: the rows are replaced only when they differ, so that an
-// unchanged evaluation notifies nobody.
-template <NavKey K>
-void create_rows_follower(const std::shared_ptr<SidebarState<K>>& state, Signal<std::vector<NavRow<K>>> rows) {
-    create_effect([entries = state->entries, rows] {
-        auto now = current_rows(*entries);
-        untracked([&] {
-            if (rows.with([&](const std::vector<NavRow<K>>& stored) { return stored != now; })) rows.set(std::move(now));
-        });
-    });
-}
-
 template <NavKey K>
 void create_sections_follower(Signal<std::vector<NavRow<K>>> rows, std::function<std::set<std::string>()> hidden,
                               Signal<std::set<std::string>> shown) {
@@ -70,6 +53,23 @@ void create_sections_follower(Signal<std::vector<NavRow<K>>> rows, std::function
         auto now = rows.with([&](const std::vector<NavRow<K>>& all) { return shown_sections(all, left_out); });
         untracked([&] {
             if (shown.with([&](const std::set<std::string>& stored) { return stored != now; })) shown.set(std::move(now));
+        });
+    });
+}
+
+} // namespace
+
+std::string_view section_text(std::string_view header_key) {
+    if (!header_key.starts_with(header_prefix)) return {};
+    return header_key.substr(header_prefix.size());
+}
+
+template <NavKey K>
+void create_rows_follower(const std::shared_ptr<SidebarState<K>>& state, Signal<std::vector<NavRow<K>>> rows) {
+    create_effect([entries = state->entries, rows] {
+        auto now = build_rows(collect_items(*entries));
+        untracked([&] {
+            if (rows.with([&](const std::vector<NavRow<K>>& stored) { return stored != now; })) rows.set(std::move(now));
         });
     });
 }
@@ -83,11 +83,12 @@ void choose_item(const SidebarState<K>& state, std::string_view row_key) {
     if (found != keys.end()) nav_menu::choose_row(state, static_cast<std::uint64_t>(found - keys.begin()));
 }
 
-} // namespace
-
-std::string_view section_text(std::string_view header_key) {
-    if (!header_key.starts_with(header_prefix)) return {};
-    return header_key.substr(header_prefix.size());
+template <NavKey K>
+std::vector<std::size_t> selected_row(const std::vector<NavRow<K>>& rows, const K& selection) {
+    const std::string key = std::string(item_prefix) + std::string(nav_key_text(selection));
+    const auto found = std::ranges::find(rows, key, &NavRow<K>::key);
+    if (found == rows.end()) return {};
+    return {static_cast<std::size_t>(found - rows.begin())};
 }
 
 template <NavKey K>
@@ -117,6 +118,11 @@ AnyPieceBox row_cell_piece(Signal<NavRow<K>> row) {
 }
 
 template <NavKey K>
+AnyPieceBox context_item_cell(Signal<NavRow<K>> row) {
+    return erase(context_cell(row_cell_piece(row), [row] { return row.get_untracked().menu; }));
+}
+
+template <NavKey K>
 AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>& state, NavSections<K> sections,
                            std::vector<NavRow<K>> first) {
     const Owner owner = state->owner;
@@ -141,35 +147,27 @@ AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>& state, NavSec
         }));
     };
     auto selected = [selection = state->selection, rows, shown] {
-        const auto items = listed_items(rows.get(), shown.get());
-        const std::string key = std::string(item_prefix) + std::string(nav_key_text(selection.read()));
-        const auto found = std::ranges::find(items, key, &NavRow<K>::key);
-        return found == items.end() ? std::vector<std::size_t>()
-                                    : std::vector<std::size_t>{static_cast<std::size_t>(found - items.begin())};
+        return selected_row(listed_items(rows.get(), shown.get()), selection.read());
     };
     std::weak_ptr<SidebarState<K>> weak = state;
     auto list = List<NavRow<K>, std::string>(ListSource<NavRow<K>, std::string>(std::move(source), &NavRow<K>::key),
-                                             [](RowSignals<NavRow<K>, std::string> row) { return row_cell_piece(row.item); })
+                                             [](RowSignals<NavRow<K>, std::string> row) { return context_item_cell(row.item); })
                     .row_height(nav_section_row_height)
                     .sections(std::move(section_of), std::move(header))
                     .selection(std::move(selected))
                     .on_select([weak](std::string row_key) {
                         if (const auto alive = weak.lock()) choose_item(*alive, row_key);
                     });
-    // The list follows the selection itself.
-    state->select_menu_row = [](std::optional<std::uint64_t>) {};
-    auto make = [state, list = std::make_shared<decltype(list)>(std::move(list))](NodeId parent) {
-        const NodeId node = std::move(*list).mount(parent);
-        tree::set_node_element_id(node, "nav_sections");
-        state->row_list_node = node;
-        return node;
-    };
-    return erase(modifiable(std::make_unique<NodePiece>(std::move(make))) | fill(FillAxis::Both));
+    return row_list_piece(state, std::move(list), "nav_sections");
 }
 
 #define KUV_NAV_SECTIONS_INSTANTIATE(K)                                                                                \
+    template void create_rows_follower(const std::shared_ptr<SidebarState<K>>&, Signal<std::vector<NavRow<K>>>);       \
+    template void choose_item(const SidebarState<K>&, std::string_view);                                               \
+    template std::vector<std::size_t> selected_row(const std::vector<NavRow<K>>&, const K&);                          \
     template std::vector<NavRow<K>> listed_items(const std::vector<NavRow<K>>&, const std::set<std::string>&);         \
     template AnyPieceBox row_cell_piece(Signal<NavRow<K>>);                                                            \
+    template AnyPieceBox context_item_cell(Signal<NavRow<K>>);                                                         \
     template AnyPieceBox fixed_size_row_piece(Signal<NavRow<K>>);                                                      \
     template AnyPieceBox sectioned_rows(const std::shared_ptr<SidebarState<K>>&, NavSections<K>, std::vector<NavRow<K>>);
 

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <kuv/core/piece.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/nav_selection.hpp>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace kuv::nav_sidebar {
@@ -17,5 +22,20 @@ public:
 private:
     std::function<NodeId(NodeId)> m_make;
 };
+
+// A List as the sidebar's row list: named by its element id, filling its
+// room, and following the selection itself.
+template <NavKey K, class ListPiece>
+AnyPieceBox row_list_piece(const std::shared_ptr<SidebarState<K>>& state, ListPiece list, std::string element_id) {
+    state->select_menu_row = [](std::optional<std::uint64_t>) {};
+    auto make = [state, element_id = std::move(element_id),
+                 list = std::make_shared<ListPiece>(std::move(list))](NodeId parent) {
+        const NodeId node = std::move(*list).mount(parent);
+        tree::set_node_element_id(node, element_id);
+        state->row_list_node = node;
+        return node;
+    };
+    return erase(modifiable(std::make_unique<NodePiece>(std::move(make))) | fill(FillAxis::Both));
+}
 
 } // namespace kuv::nav_sidebar

@@ -78,12 +78,27 @@ void within_scope(const ScopeSnapshot& snapshot, const std::function<void()>& wo
     work();
 }
 
-void adjust_hold(NodeId page, std::uint64_t& count, HoldChange change) {
+namespace {
+
+// Counts the change; answers whether the count crossed between zero and
+// non-zero.
+bool count_hold(std::uint64_t& count, HoldChange change) {
     const std::uint64_t before = count;
     if (change == HoldChange::Raise) ++count;
     else if (count > 0) --count;
-    if ((before == 0) == (count == 0)) return;
+    return (before == 0) != (count == 0);
+}
+
+} // namespace
+
+void adjust_hold(NodeId page, std::uint64_t& count, HoldChange change) {
+    if (!count_hold(count, change)) return;
     tree::apply_modifier(page, AnyValue::make<PageHold>(PageHold{count > 0}));
+}
+
+void adjust_back_lock(NodeId nav, std::uint64_t& count, HoldChange change) {
+    if (!count_hold(count, change)) return;
+    tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{count > 0}), false);
 }
 
 } // namespace kuv

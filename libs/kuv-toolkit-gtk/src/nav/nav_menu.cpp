@@ -1,7 +1,9 @@
 // Rows are rebuilt only when an update cannot be shown in place, so a
 // title or badge change keeps the row widgets (and the user's focus and
 // hover on them). A row with a menu opens it on a secondary click, a long
-// press or the Menu key; its actions reach the handlers of their ids.
+// press or the Menu key; its actions reach the handlers of their ids. A row
+// with progress shows a bar after its title; a drag takes only the rows the
+// drag flags call movable.
 #include "nav_menu.hpp"
 
 #include "arrangement.hpp"
@@ -25,6 +27,7 @@ namespace {
 constexpr int menu_margin = 4;
 constexpr int first_header_margin = 2;
 constexpr int header_margin = 10;
+constexpr int progress_width = 40;
 
 struct NavMenu {
     GtkWidget* list_box = nullptr;
@@ -32,7 +35,17 @@ struct NavMenu {
     std::vector<NavMenuItem> items;
     std::optional<std::uint32_t> selection;
     std::shared_ptr<const NavMenuMoveGuard> move_guard;
+    NavMenuDragFlags drag;
+    std::vector<NavProgressEntry> progress;
     MuteFlag mute;
+
+    // The fraction a row shows; none without a present entry.
+    std::optional<double> fraction_at(std::uint32_t index) const {
+        const auto entry = std::ranges::find(progress, std::uint64_t{index}, &NavProgressEntry::position);
+        if (entry == progress.end() || !entry->present) return std::nullopt;
+        return entry->fraction;
+    }
+    bool movable(std::uint32_t index) const { return drag.movable.empty() || (index < drag.movable.size() && drag.movable[index]); }
 };
 
 // Keyed by the scrolled window, the menu node's widget.
@@ -43,7 +56,18 @@ std::shared_ptr<NavMenu> menu_of(GtkWidget* widget) {
     return found ? *found : nullptr;
 }
 
-bool needs_box(const NavMenuItem& item) { return item.icon || item.badge || item.trailing_icon; }
+bool needs_box(const NavMenuItem& item, std::optional<double> fraction) {
+    return item.icon || item.badge || item.trailing_icon || fraction;
+}
+
+GtkWidget* new_progress_bar(double fraction) {
+    GtkWidget* bar = gtk_progress_bar_new();
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), fraction);
+    gtk_widget_add_css_class(bar, "kuv-row-progress");
+    gtk_widget_set_size_request(bar, progress_width, -1);
+    gtk_widget_set_valign(bar, GTK_ALIGN_CENTER);
+    return bar;
+}
 
 GtkWidget* new_title_label(const std::string& title) {
     GtkWidget* label = gtk_label_new(title.c_str());
@@ -57,7 +81,7 @@ GtkWidget* row_icon(const std::string& name, const std::optional<Color>& tint) {
     return images::named_icon_image(name, tint ? std::optional(tint->resolve()) : std::nullopt);
 }
 
-void fill_row(GtkWidget* box, const NavMenuItem& item) {
+void fill_row(GtkWidget* box, const NavMenuItem& item, std::optional<double> fraction) {
     if (item.icon) {
         GtkWidget* icon = row_icon(*item.icon, item.tint);
         gtk_widget_set_margin_start(icon, 2);
@@ -71,6 +95,7 @@ void fill_row(GtkWidget* box, const NavMenuItem& item) {
         gtk_widget_set_halign(badge, GTK_ALIGN_END);
         gtk_box_append(GTK_BOX(box), badge);
     }
+    if (fraction) gtk_box_append(GTK_BOX(box), new_progress_bar(*fraction));
     if (item.trailing_icon) {
         GtkWidget* icon = row_icon(*item.trailing_icon, item.trailing_tint);
         gtk_widget_set_halign(icon, GTK_ALIGN_END);
@@ -78,10 +103,10 @@ void fill_row(GtkWidget* box, const NavMenuItem& item) {
     }
 }
 
-GtkWidget* new_row_content(const NavMenuItem& item) {
-    if (!needs_box(item)) return new_title_label(item.title);
+GtkWidget* new_row_content(const NavMenuItem& item, std::optional<double> fraction) {
+    if (!needs_box(item, fraction)) return new_title_label(item.title);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    fill_row(box, item);
+    fill_row(box, item, fraction);
     return box;
 }
 
@@ -131,11 +156,12 @@ void build_rows(const std::shared_ptr<NavMenu>& menu) {
     menu->mute.while_set([&] {
         // A removed row takes its menu's popover with it.
         while (GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, 0)) gtk_list_box_remove(list, GTK_WIDGET(row));
-        for (const NavMenuItem& item : menu->items) {
-            gtk_list_box_append(list, new_row_content(item));
-            GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(list, static_cast<int>(&item - menu->items.data())));
+        for (std::uint32_t index = 0; index < menu->items.size(); ++index) {
+            const NavMenuItem& item = menu->items[index];
+            gtk_list_box_append(list, new_row_content(item, menu->fraction_at(index)));
+            GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(list, static_cast<int>(index)));
             if (!item.menu.empty()) detail::set_context_menu(row, item.menu);
-            if (menu->move_guard) make_draggable(menu, row);
+            if (menu->move_guard && menu->movable(index)) make_draggable(menu, row);
         }
     });
     gtk_list_box_invalidate_headers(list);
@@ -169,6 +195,13 @@ bool same_parts(const NavMenuItem& shown, const NavMenuItem& item) {
            shown.trailing_tint == item.trailing_tint && shown.badge.has_value() == item.badge.has_value();
 }
 
+// A row made anew from its item and progress; its menu and drag stay.
+void rebuild_row_content(NavMenu& menu, std::uint32_t index) {
+    GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu.list_box), static_cast<int>(index));
+    if (row == nullptr || index >= menu.items.size()) return;
+    gtk_list_box_row_set_child(row, new_row_content(menu.items[index], menu.fraction_at(index)));
+}
+
 // The title and badge of a box row filled for an item with the same parts:
 // only their texts change, so a new count neither loads icons again nor
 // makes widgets.
@@ -186,7 +219,8 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index, const NavMenuItem& 
     if (row == nullptr) return false;
     GtkWidget* child = gtk_list_box_row_get_child(row);
     const NavMenuItem& item = menu.items[index];
-    if (!needs_box(item)) {
+    const auto fraction = menu.fraction_at(index);
+    if (!needs_box(item, fraction)) {
         if (!GTK_IS_LABEL(child)) return false;
         gtk_label_set_text(GTK_LABEL(child), item.title.c_str());
     } else {
@@ -195,7 +229,7 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index, const NavMenuItem& 
             retitle_row(child, item);
         } else {
             while (GtkWidget* part = gtk_widget_get_first_child(child)) gtk_box_remove(GTK_BOX(child), part);
-            fill_row(child, item);
+            fill_row(child, item, fraction);
         }
     }
     detail::set_context_menu(GTK_WIDGET(row), item.menu);
@@ -204,8 +238,10 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index, const NavMenuItem& 
 
 void show_items(const std::shared_ptr<NavMenu>& menu, const nav_menu_update::Items& update) {
     const bool same_count = update.items.size() == menu->items.size();
+    const bool same_drag = update.drag == menu->drag;
+    menu->drag = update.drag;
     const std::vector<NavMenuItem> shown = std::exchange(menu->items, update.items);
-    bool in_place = same_count && !update.changed.empty();
+    bool in_place = same_count && same_drag && !update.changed.empty();
     menu->mute.while_set([&] {
         for (std::uint32_t index : update.changed) {
             if (!in_place) break;
@@ -215,6 +251,18 @@ void show_items(const std::shared_ptr<NavMenu>& menu, const nav_menu_update::Ite
     if (in_place) gtk_list_box_invalidate_headers(GTK_LIST_BOX(menu->list_box));
     else build_rows(menu);
     select_row(*menu, update.selected);
+}
+
+// Only the rows whose shown progress changed are made anew.
+void show_progress(NavMenu& menu, std::vector<NavProgressEntry> entries) {
+    std::vector<std::optional<double>> before;
+    for (std::uint32_t index = 0; index < menu.items.size(); ++index) before.push_back(menu.fraction_at(index));
+    menu.progress = std::move(entries);
+    menu.mute.while_set([&] {
+        for (std::uint32_t index = 0; index < menu.items.size(); ++index) {
+            if (before[index] != menu.fraction_at(index)) rebuild_row_content(menu, index);
+        }
+    });
 }
 
 // Section headers: a label above every row whose item names one.
@@ -262,6 +310,8 @@ GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
     menu->node_key = node_key;
     menu->items = props.items;
     menu->move_guard = props.move_guard;
+    menu->drag = props.drag;
+    menu->progress = props.progress;
     GtkListBox* list = GTK_LIST_BOX(menu->list_box);
     gtk_widget_add_css_class(menu->list_box, "navigation-sidebar");
     gtk_widget_set_margin_top(menu->list_box, menu_margin);
@@ -287,7 +337,8 @@ bool update_nav_menu(GtkWidget* widget, const AnyValue& update) {
     auto menu = change ? menu_of(widget) : nullptr;
     if (!menu) return false;
     if (const auto* items = std::get_if<nav_menu_update::Items>(change)) show_items(menu, *items);
-    else select_row(*menu, std::get<nav_menu_update::Select>(*change).index);
+    else if (const auto* select = std::get_if<nav_menu_update::Select>(change)) select_row(*menu, select->index);
+    else show_progress(*menu, std::get<nav_menu_update::Progress>(*change).entries);
     return true;
 }
 
@@ -298,11 +349,12 @@ void refresh_nav_menus() {
         menu->mute.while_set([&] {
             for (std::uint32_t index = 0; index < menu->items.size(); ++index) {
                 const NavMenuItem& item = menu->items[index];
+                const auto fraction = menu->fraction_at(index);
                 GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu->list_box), static_cast<int>(index));
                 GtkWidget* box = row ? gtk_list_box_row_get_child(row) : nullptr;
-                if (!needs_box(item) || !box || !GTK_IS_BOX(box)) continue;
+                if (!needs_box(item, fraction) || !box || !GTK_IS_BOX(box)) continue;
                 while (GtkWidget* part = gtk_widget_get_first_child(box)) gtk_box_remove(GTK_BOX(box), part);
-                fill_row(box, item);
+                fill_row(box, item, fraction);
             }
         });
     }

@@ -1,7 +1,9 @@
 // The stack navigation host: every attached page is pushed on top and shown;
 // pages go when the framework pops them or the user goes back. libadwaita
 // 1.2 has no navigation view, so a folded leaflet shows the pages and this
-// file keeps the page records and the back handling.
+// file keeps the page records and the back handling. While the framework
+// locks the back step, the back button and Escape ask the framework (a back
+// request) instead of leaving the page, and swipes stay off.
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
 
@@ -34,6 +36,7 @@ public:
         connect<void(GObject*, GParamSpec*)>(m_leaflet, "notify::visible-child", [weak](GObject*, GParamSpec*) {
             if (auto self = weak.lock()) self->on_visible_child();
         });
+        watch_escape(weak);
     }
 
     bool apply(const AnyValue& update) override {
@@ -47,7 +50,7 @@ public:
             return true;
         }
         if (const auto* block = std::get_if<nav_command::LockBack>(nav)) {
-            if (!m_pages.empty()) m_pages.back().blocked = block->locked;
+            m_back_locked = block->locked;
             show_back_ability();
             return true;
         }
@@ -60,8 +63,24 @@ private:
         // Null once the page's node was detached; the page stays until popped.
         GtkWidget* child = nullptr;
         GtkWidget* back_button = nullptr;
-        bool blocked = false;
     };
+
+    // Escape goes back from a pushed page; a widget inside that uses the key
+    // itself gets it first.
+    void watch_escape(std::weak_ptr<StackNavigation> weak) {
+        GtkEventController* keys = gtk_event_controller_key_new();
+        using KeySignal = gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType);
+        connect<KeySignal>(keys, "key-pressed", FALSE,
+                           [weak](GtkEventControllerKey*, guint key, guint, GdkModifierType state) -> gboolean {
+                               const auto self = weak.lock();
+                               const auto held = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK;
+                               if (!self || key != GDK_KEY_Escape || (state & held) != 0 || self->m_pages.size() < 2)
+                                   return FALSE;
+                               self->go_back();
+                               return TRUE;
+                           });
+        gtk_widget_add_controller(m_leaflet, keys);
+    }
 
     void place(GtkWidget* child, std::size_t) override {
         Page entry{.page = child, .child = child};
@@ -106,8 +125,13 @@ private:
         found->child = nullptr;
     }
 
+    // A locked page is left only when the framework pops it.
     void go_back() {
-        if (m_pages.size() < 2 || m_pages.back().blocked) return;
+        if (m_pages.size() < 2) return;
+        if (m_back_locked) {
+            deliver_event(m_node_key, ev::DismissRequested{ev::DismissReason::BackRequest});
+            return;
+        }
         adw_leaflet_navigate(ADW_LEAFLET(m_leaflet), ADW_NAVIGATION_DIRECTION_BACK);
     }
 
@@ -120,7 +144,7 @@ private:
         if (at == m_pages.end()) return;
         const auto index = static_cast<std::size_t>(at - m_pages.begin());
         if (index + 1 >= m_pages.size()) return;
-        if (m_pages.back().blocked) {
+        if (m_back_locked) {
             m_muted.while_set([&] { adw_leaflet_set_visible_child(ADW_LEAFLET(m_leaflet), m_pages.back().page); });
             return;
         }
@@ -140,16 +164,12 @@ private:
         show_back_ability();
     }
 
-    void show_back_ability() {
-        const bool blocked = !m_pages.empty() && m_pages.back().blocked;
-        adw_leaflet_set_can_navigate_back(ADW_LEAFLET(m_leaflet), !blocked);
-        if (!m_pages.empty() && m_pages.back().back_button != nullptr)
-            gtk_widget_set_sensitive(m_pages.back().back_button, !blocked);
-    }
+    void show_back_ability() { adw_leaflet_set_can_navigate_back(ADW_LEAFLET(m_leaflet), !m_back_locked); }
 
     std::uint64_t m_node_key;
     GtkWidget* m_leaflet;
     std::vector<Page> m_pages;
+    bool m_back_locked = false;
     MuteFlag m_muted;
 };
 

@@ -15,6 +15,7 @@
 
 #include <kuv/pieces/nav_rows.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -137,6 +138,11 @@ NavRowGuard regroup_guard(std::shared_ptr<NavDestinations<K>> destinations, NavR
 template <NavKey K>
 void apply_regroup_request(NavDestinations<K>& destinations, const NavRegroupDrag<K>& drag, std::size_t item,
                            std::size_t section_start, std::optional<std::size_t> before);
+
+// For each key, whether the drag may take it and whether it keeps its
+// section's sorted order (the regroup rule only); empty without a drag.
+template <NavKey K>
+NavMenuDragFlags drag_flags(const std::optional<NavDragSetting<K>>& drag, std::span<const K> keys);
 
 // Over the current rows (read untracked). The reorder action applies no
 // rule: it hands two item rows' keys to the handler. The regroup action

@@ -10,6 +10,7 @@
 
 #include <kuv/pieces/nav_selection.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -25,17 +26,6 @@ namespace kuv {
 template <NavKey K>
 using NavMenuRowsSink = std::function<void(const NavSnapshot<K>& items, std::optional<std::uint64_t> selected,
                                            std::optional<std::vector<std::uint64_t>> changed)>;
-
-// A row's progress as the navigation menu shows it.
-struct NavProgressEntry {
-    std::uint64_t position = 0;  // of the item
-    bool present = false;        // a usable fraction is shown
-    double fraction = 0;         // 0 to 1
-
-    friend bool operator==(const NavProgressEntry& a, const NavProgressEntry& b) {
-        return a.position == b.position && a.present == b.present && (!a.present || a.fraction == b.fraction);
-    }
-};
 
 // Pairs of an item's key and its fraction, if it has one.
 template <NavKey K>

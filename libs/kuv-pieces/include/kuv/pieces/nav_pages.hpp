@@ -58,5 +58,8 @@ struct PageHold {
 enum class HoldChange : std::uint8_t { Raise, Lower };
 // A lower at 0 stays 0; the page hears only of changes between held and free.
 void adjust_hold(NodeId page, std::uint64_t& count, HoldChange change);
+// The same count for a "kuv.nav" node's back step: the node hears `LockBack`
+// only when the count crosses between zero and non-zero.
+void adjust_back_lock(NodeId nav, std::uint64_t& count, HoldChange change);
 
 } // namespace kuv

@@ -35,6 +35,21 @@ namespace nav_sidebar {
 // The text that names a header row's section; empty for an item row.
 std::string_view section_text(std::string_view header_key);
 
+// Keeps `rows` equal to the display rows of the items: an effect under the
+// current owner that replaces them only when they differ, so an unchanged
+// evaluation notifies nobody.
+template <NavKey K>
+void create_rows_follower(const std::shared_ptr<SidebarState<K>>& state, Signal<std::vector<NavRow<K>>> rows);
+
+// A row of a row list was chosen: its item (an "item:{}" row) is chosen in
+// the sidebar; a header row does nothing.
+template <NavKey K>
+void choose_item(const SidebarState<K>& state, std::string_view row_key);
+
+// The position of the selected item's row among `rows`, if it is there.
+template <NavKey K>
+std::vector<std::size_t> selected_row(const std::vector<NavRow<K>>& rows, const K& selection);
+
 // The items the list shows: those outside any section, and those of the
 // shown sections.
 template <NavKey K>
@@ -43,6 +58,9 @@ std::vector<NavRow<K>> listed_items(const std::vector<NavRow<K>>& rows, const st
 // The cell of an item row: icon, title and badge, following the row.
 template <NavKey K>
 AnyPieceBox row_cell_piece(Signal<NavRow<K>> row);
+// The cell of an item row in a row list, with the item's context menu.
+template <NavKey K>
+AnyPieceBox context_item_cell(Signal<NavRow<K>> row);
 // The row's icon (in its tint) in a fixed 20 by 20 frame.
 template <NavKey K>
 AnyPieceBox fixed_size_row_piece(Signal<NavRow<K>> row);

@@ -19,7 +19,9 @@
 
 #include <kuv/core/event.hpp>
 #include <kuv/pieces/nav_drag.hpp>
+#include <kuv/pieces/nav_effects.hpp>
 #include <kuv/pieces/nav_items.hpp>
+#include <kuv/pieces/nav_menu.hpp>
 #include <kuv/pieces/nav_presentation.hpp>
 #include <kuv/pieces/nav_sections.hpp>
 #include <kuv/pieces/search.hpp>
@@ -36,6 +38,16 @@ namespace kuv {
 
 template <NavKey K>
 class NavSidebar;
+
+enum class NewTabButton : std::uint8_t { Hidden = 0, Shown = 1 };
+
+// The pages as tabs, whatever the presentation; the add button's click
+// reaches `on_node_event` as the named event "kuv:tab-new".
+struct NavSidebarTabs {
+    // The add button's tooltip and accessible label.
+    Text new_tab_label = std::string();
+    NewTabButton button = NewTabButton::Hidden;
+};
 
 namespace nav_sidebar {
 // Builds the live sidebar under `parent` and answers its "kuv.nav" node;
@@ -60,6 +72,10 @@ public:
     const std::function<void(const Value&)>& on_node_event() const { return m_on_node_event; }
     const std::optional<SidebarSearch>& search() const { return m_search; }
     const std::optional<NavSections<K>>& sections() const { return m_sections; }
+    const std::optional<NavSidebarTabs>& tabs() const { return m_tabs; }
+    const NavProgressSource<K>& progress() const { return m_progress; }
+    const std::optional<NavMenuToggle>& menu_extras() const { return m_menu_extras; }
+    const std::shared_ptr<const std::function<bool(const K&)>>& keep() const { return m_keep; }
     // Each taken once, by the mount.
     std::function<AnyPieceBox()> take_accessory() { return std::exchange(m_accessory, nullptr); }
     std::function<AnyPieceBox()> take_footer() { return std::exchange(m_footer, nullptr); }
@@ -137,6 +153,23 @@ public:
     NavSidebar sectioned(NavSections<K> sections) && {
         return std::move(*this).with(&NavSidebar::m_sections, std::optional<NavSections<K>>(std::move(sections)));
     }
+    NavSidebar tabs(NavSidebarTabs tabs) && {
+        return std::move(*this).with(&NavSidebar::m_tabs, std::optional<NavSidebarTabs>(std::move(tabs)));
+    }
+    // Each row's progress: pairs of an item's key and its fraction (0 to 1),
+    // read tracked; an item without a usable fraction shows none.
+    NavSidebar progress(NavProgressSource<K> source) && { return std::move(*this).with(&NavSidebar::m_progress, std::move(source)); }
+    // The row list's open state, read tracked, and what opens it when the
+    // toolkit asks.
+    NavSidebar menu_extras(NavMenuToggle open_state) && {
+        return std::move(*this).with(&NavSidebar::m_menu_extras, std::optional<NavMenuToggle>(std::move(open_state)));
+    }
+    // A selected key that left the items stays selected, with its page,
+    // while the predicate accepts it.
+    NavSidebar keep(std::function<bool(const K&)> predicate) && {
+        return std::move(*this).with(&NavSidebar::m_keep,
+                                     std::make_shared<const std::function<bool(const K&)>>(std::move(predicate)));
+    }
     NavSidebar toolbar(std::vector<ToolbarItem> items) && { return std::move(*this).with(&NavSidebar::m_toolbar, std::move(items)); }
     NavSidebar draggable(NavDragSetting<K> drag) && {
         return std::move(*this).with(&NavSidebar::m_drag, std::optional<NavDragSetting<K>>(std::move(drag)));
@@ -186,6 +219,10 @@ private:
     std::function<void(const Value&)> m_on_node_event;
     std::optional<SidebarSearch> m_search;
     std::optional<NavSections<K>> m_sections;
+    std::optional<NavSidebarTabs> m_tabs;
+    NavProgressSource<K> m_progress;
+    std::optional<NavMenuToggle> m_menu_extras;
+    std::shared_ptr<const std::function<bool(const K&)>> m_keep;
     std::function<AnyPieceBox()> m_accessory;
     std::function<AnyPieceBox()> m_footer;
     std::optional<NavMode> m_style;

@@ -11,6 +11,15 @@
 //                    .state_id("settings");
 //   kuv::mount_piece(kuv::Piece(std::move(stack)), parent);
 //
+// A page with unsaved edits can take over the back step: the interceptor
+// hears every back request (back button, Escape, system back) with the pop
+// action, and answers true to keep the page, perhaps popping it later:
+//
+//   std::move(stack).on_back([=](kuv::NavPopAction pop) { return confirm_discard(pop); });
+//
+// While it is set and a page is pushed, the node's own back step is locked,
+// so the toolkit asks instead of leaving the page.
+//
 // Inside the page of another navigation piece that pushes (a sidebar in the
 // stack mode, another stack's page) the stack attaches and pushes its pages
 // onto that piece's "kuv.nav" node; elsewhere it creates a node of its own,
@@ -23,6 +32,7 @@
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/pieces/nav_host.hpp>
+#include <kuv/pieces/nav_pages.hpp>
 #include <kuv/pieces/nav_scope.hpp>
 #include <kuv/pieces/nav_selection.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -70,6 +80,11 @@ NodeId create_stack_node(NodeId parent, const std::string& title, const std::sha
 NodeId create_stack_page(NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>& page_map);
 } // namespace nav_stack
 
+// Removes the top page of a stack.
+using NavPopAction = std::shared_ptr<const std::function<void()>>;
+// Answers true when it takes the back request over.
+using NavBackInterceptor = std::shared_ptr<const std::function<bool(NavPopAction pop)>>;
+
 template <StackPage P>
 class NavStack {
 public:
@@ -93,6 +108,10 @@ public:
     // The declared flag of each page: none for the root page.
     NavStack page_flag(PageFlag flag) && {
         m_page_flag = std::move(flag);
+        return std::move(*this);
+    }
+    NavStack on_back(std::function<bool(NavPopAction pop)> interceptor) && {
+        m_on_back = std::make_shared<const std::function<bool(NavPopAction)>>(std::move(interceptor));
         return std::move(*this);
     }
     // Where the stack stands among covers, for its route host.
@@ -129,10 +148,27 @@ private:
         std::uint64_t suppressed_pops = 0;
         NavBackAction page_back_action;
         std::optional<std::vector<P>> shown;  // the list of the last page diff
+        NavBackInterceptor on_back;
+        NavPopAction pop_action;
+        bool holds_back_lock = false;
 
         void pop() const {
             if (pages.get_untracked().empty()) return;
             pages.update([](std::vector<P>& list) { list.pop_back(); });
+        }
+        // The user's back step: the interceptor may keep the page.
+        void request_back() const {
+            if (pages.get_untracked().empty()) return;
+            if (on_back && (*on_back)(pop_action)) return;
+            pop();
+        }
+        // With an interceptor, the node's back step is locked while a page
+        // is pushed, so that the toolkit asks before it leaves one.
+        void follow_back_lock(HoldChange change) {
+            const bool hold = change == HoldChange::Raise;
+            if (!on_back || holds_back_lock == hold) return;
+            holds_back_lock = hold;
+            adjust_back_lock(scope.node, *scope.hold_count, change);
         }
         // Closes the top page; the native view may have removed it already.
         void close_top() {
@@ -161,6 +197,7 @@ private:
     PageFlag m_page_flag = [](const std::optional<P>&) { return false; };
     std::optional<std::string> m_state_id;
     NavSlot m_slot;
+    NavBackInterceptor m_on_back;
     NavNodeCreator m_create_nav_node = nav_stack::create_stack_node;
     NavPageCreator m_create_page = nav_stack::create_stack_page;
 };
@@ -190,6 +227,7 @@ void NavStack<P>::diff_pages(const std::shared_ptr<State>& state, const std::vec
     while (state->mounted.size() > common) state->close_top();
     for (std::size_t i = common; i < list.size(); ++i) open_page(state, list[i]);
     state->depth.set(list.size());
+    state->follow_back_lock(state->mounted.empty() ? HoldChange::Lower : HoldChange::Raise);
     tree::relayout();
 }
 
@@ -232,7 +270,8 @@ NodeId NavStack<P>::mount(NodeId parent) && {
     const std::string title = m_title.get_untracked();
     auto state = std::make_shared<State>(State{m_pages, Signal<std::uint64_t>(0), {}, current_owner(),
                                                std::move(m_page_view), std::move(m_page_flag),
-                                               std::move(m_create_page), {}, 0, nullptr, std::nullopt});
+                                               std::move(m_create_page), {}, 0, nullptr, std::nullopt,
+                                               std::move(m_on_back), nullptr, false});
     if (m_state_id) {
         if (const auto segments = nav_stack::saved_segments(*m_state_id)) {
             std::vector<P> restored;
@@ -262,8 +301,15 @@ NodeId NavStack<P>::mount(NodeId parent) && {
     state->page_back_action = std::make_shared<const std::function<void(std::uint8_t)>>([weak](std::uint8_t popped) {
         const auto alive = weak.lock();
         if (!alive) return;
-        if (popped) ++alive->suppressed_pops;
+        if (!popped) {
+            alive->request_back();
+            return;
+        }
+        ++alive->suppressed_pops;
         alive->pop();
+    });
+    state->pop_action = std::make_shared<const std::function<void()>>([weak] {
+        if (const auto alive = weak.lock()) alive->pop();
     });
 
     create_effect([state] {
@@ -315,6 +361,7 @@ NodeId NavStack<P>::mount(NodeId parent) && {
                 state->mounted.clear();
                 return;
             }
+            state->follow_back_lock(HoldChange::Lower);
             while (!state->mounted.empty()) state->close_top();
             tree::relayout();
         });

@@ -136,11 +136,33 @@ struct NavMenuItem {
 // the row where it is.
 using NavMenuMoveGuard = std::function<bool(std::uint32_t from, std::uint32_t to)>;
 
+// A row's progress: a fraction from 0 to 1 when present is set.
+struct NavProgressEntry {
+    std::uint64_t position = 0;  // of the item
+    bool present = false;
+    double fraction = 0;
+
+    friend bool operator==(const NavProgressEntry& a, const NavProgressEntry& b) {
+        return a.position == b.position && a.present == b.present && (!a.present || a.fraction == b.fraction);
+    }
+};
+
+// Which rows a drag may take, one element per item; empty when the menu
+// carries no drag rules. Sorted items move between sections only, as their
+// section keeps its own order.
+struct NavMenuDragFlags {
+    std::vector<bool> movable;
+    std::vector<bool> sorted;
+    friend bool operator==(const NavMenuDragFlags&, const NavMenuDragFlags&) = default;
+};
+
 struct NavMenuProps {
     std::vector<NavMenuItem> items;
     std::optional<std::uint32_t> selected;
     // Rows can be dragged only with a guard.
     std::shared_ptr<const NavMenuMoveGuard> move_guard;
+    NavMenuDragFlags drag;
+    std::vector<NavProgressEntry> progress;
 };
 
 namespace nav_menu_update {
@@ -149,12 +171,17 @@ struct Items {
     std::vector<NavMenuItem> items;
     std::vector<std::uint32_t> changed;
     std::optional<std::uint32_t> selected;
+    NavMenuDragFlags drag;
 };
 struct Select {
     std::optional<std::uint32_t> index;
 };
+// Replaces every row's progress; rows left out show none.
+struct Progress {
+    std::vector<NavProgressEntry> entries;
+};
 } // namespace nav_menu_update
-using NavMenuUpdate = std::variant<nav_menu_update::Items, nav_menu_update::Select>;
+using NavMenuUpdate = std::variant<nav_menu_update::Items, nav_menu_update::Select, nav_menu_update::Progress>;
 
 // The menu's toggle as it stands once a toggle request was handled.
 struct NavMenuToggled {
