@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/field_binding.hpp>
@@ -23,7 +24,7 @@ std::vector<std::pair<std::string, std::string>> parents_of_kind(const SharedDoc
     std::vector<std::pair<std::string, std::string>> parents;
     for (const auto& [id, held] : documents) {
         const Document& document = *held;
-        if (document.kind == kind && document.get("trash") != "1") parents.emplace_back(display_title(document), id);
+        if (document.kind == kind && !is_trashed(document)) parents.emplace_back(display_title(document), id);
     }
     std::sort(parents.begin(), parents.end());
     return parents;
@@ -43,7 +44,7 @@ kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, P
     };
     return kuv::erase(kuv::labeled(editor::message(groups ? "group" : "list"),
                                    kuv::picker<std::string>(std::move(options),
-                                                            FieldBinding(scene, item_id, "parent").text())
+                                                            FieldBinding(scene, item_id, field::parent).text())
                                        | kuv::id("parent_picker")));
 }
 
@@ -52,7 +53,7 @@ kuv::AnyPieceBox color_chooser(const Scene& scene, const std::string& item_id) {
     for (const char* color : {"iris", "mint", "rose", "amber", "blue", "slate"}) {
         options.push_back({color, editor::message(color)});
     }
-    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, "color").text());
+    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, field::color).text());
     return kuv::erase(kuv::labeled(editor::message("color"), std::move(picker) | kuv::id("item_color")));
 }
 

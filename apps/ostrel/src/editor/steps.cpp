@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/base/utf8.hpp>
@@ -26,8 +27,8 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
         std::vector<Document> steps;
         for (const auto& [id, held] : documents) {
             const Document& document = *held;
-            const bool live_step = document.kind == DocumentKind::Step && document.get("trash") != "1";
-            if (live_step && document.get("parent") == item_id) steps.push_back(document);
+            const bool live_step = document.kind == DocumentKind::Step && !is_trashed(document);
+            if (live_step && parent_id(document) == item_id) steps.push_back(document);
         }
         std::sort(steps.begin(), steps.end(), compare_steps);
         return steps;
@@ -35,9 +36,9 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
 }
 
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
-    const FieldBinding trash(scene, step_id, "trash");
-    auto done = kuv::toggle(FieldBinding(scene, step_id, "done").flag()) | kuv::accessibility_label(message("done"));
-    auto title = kuv::TextField(FieldBinding(scene, step_id, "title").text()) | kuv::fill(kuv::FillAxis::Horizontal);
+    const FieldBinding trash(scene, step_id, field::trash);
+    auto done = kuv::toggle(FieldBinding(scene, step_id, field::done).flag()) | kuv::accessibility_label(message("done"));
+    auto title = kuv::TextField(FieldBinding(scene, step_id, field::title).text()) | kuv::fill(kuv::FillAxis::Horizontal);
     // A removed step stays in the store, trashed, and leaves the list.
     auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
                       .icon(kuv::ButtonIcon{kuv::Symbol::Remove});

@@ -1,5 +1,7 @@
 #include "navigation/listing.hpp"
 
+#include <ostrel/model/fields.hpp>
+
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
@@ -10,26 +12,18 @@ namespace ostrel::detail {
 
 namespace {
 
-// The field's winning value without a copy; empty when absent.
-std::string_view value_of(const Document& document, std::string_view field_name) {
-    const auto field = document.fields.find(field_name);
-    if (field == document.fields.end()) return {};
-    const auto tip = field->second.pick_tip(field_name);
-    return tip ? tip->second : std::string_view();
-}
-
 ListedRef listed(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
-    const std::string_view title = value_of(document, "title");
-    made->folded_title = fold_text(title);
-    made->folded_body = fold_text(value_of(document, "body"));
-    made->blank_title = kuv::utf8::trim(title).empty();
+    const std::string_view shown_title = title(document);
+    made->folded_title = fold_text(shown_title);
+    made->folded_body = fold_text(body(document));
+    made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->tags = document.tags();
-    made->trashed = value_of(document, "trash") == "1";
-    made->due = value_of(document, "due");
-    made->starred = value_of(document, "star") == "1";
+    made->trashed = is_trashed(document);
+    made->due = due(document);
+    made->starred = is_starred(document);
     return made;
 }
 
