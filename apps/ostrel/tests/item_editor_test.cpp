@@ -23,6 +23,17 @@ using namespace fixtures;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Frames to wait for while it lives, ticked by hand.
+struct InstalledFrames {
+    std::shared_ptr<kuv::testing::HeadlessFrameScheduler> frames =
+        std::make_shared<kuv::testing::HeadlessFrameScheduler>();
+
+    InstalledFrames() { kuv::frame::install_scheduler(frames); }
+    ~InstalledFrames() { kuv::frame::install_scheduler(nullptr); }
+    InstalledFrames(const InstalledFrames&) = delete;
+    InstalledFrames& operator=(const InstalledFrames&) = delete;
+};
+
 class ItemEditorTest : public EditorTest {
 protected:
     std::string task;
@@ -115,11 +126,8 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
 // switch to another item or closing shows at once. The end state is the one
 // without frames.
 TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAfter) {
-    auto frames = std::make_shared<kuv::testing::HeadlessFrameScheduler>();
-    kuv::frame::install_scheduler(frames);
-    struct Uninstall {
-        ~Uninstall() { kuv::frame::install_scheduler(nullptr); }
-    } uninstall;
+    const InstalledFrames installed;
+    const auto& frames = installed.frames;
 
     open(task);
     EXPECT_TRUE(shows_label("Select a task or note")) << "the selection's own frame keeps the placeholder";
@@ -153,6 +161,27 @@ TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAf
     if (frames->pending() > 0) frames->fire_latest(2.016);
     EXPECT_TRUE(shows_label("Select a task or note"));
     EXPECT_FALSE(find("item_title"));
+}
+
+// A capture's row is new, so nothing shown waits for its editor: the editor
+// is there in the turn of the capture, and no frame is waited for.
+TEST_F(ItemEditorTest, TheEditorOfACapturedItemOpensWithItsRow) {
+    const InstalledFrames installed;
+    const auto& frames = installed.frames;
+
+    scene->create_item(DocumentKind::Task, "Call the garage");
+    kuv::drain_effects();
+    EXPECT_FALSE(shows_label("Select a task or note"));
+    ASSERT_TRUE(find("item_title"));
+    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Call the garage");
+    EXPECT_EQ(frames->pending(), 0U);
+
+    // Choosing an older item where the placeholder stood still waits a frame.
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    open(task);
+    EXPECT_FALSE(find("item_title"));
+    EXPECT_EQ(frames->pending(), 1U);
 }
 
 TEST_F(ItemEditorTest, AnIdThatNoDocumentHasShowsAnEmptyNoteEditor) {

@@ -1,9 +1,11 @@
 // The item whose editor the details pane shows. The frame that shows a new
 // selection in the list comes first; an editor opened where the placeholder
 // stood is built at the frame after it, so building it never holds up the
-// row. A switch between items, or closing, shows at once: the editor never
-// shows an item other than the selected one. Without frames to wait for,
-// the item follows the selection at once.
+// highlight of a row already shown. An item just created has no row shown
+// yet, so its editor opens at once and appears with its row. A switch
+// between items, or closing, shows at once: the editor never shows an item
+// other than the selected one. Without frames to wait for, the item follows
+// the selection at once.
 #include "editor_parts.hpp"
 
 #include <kuv/core/tree_ops.hpp>
@@ -29,9 +31,9 @@ void follow_selection(const Scene& scene, const OpenedItem& opened, kuv::NodeId 
     kuv::create_effect([scene, opened, pane, alive] {
         std::optional<std::string> selected = scene.selection.get();
         kuv::untracked([&] {
-            const bool opening = selected && !opened.get_untracked();
+            const bool waits = selected && !opened.get_untracked() && selected != scene.created.get_untracked();
             const auto window = kuv::tree::try_main_window();
-            if (!opening || !window || !kuv::frame::scheduler_installed()) {
+            if (!waits || !window || !kuv::frame::scheduler_installed()) {
                 opened.set(std::move(selected));
                 return;
             }
