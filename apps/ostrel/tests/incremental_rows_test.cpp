@@ -1,5 +1,6 @@
-// The item list's rows, the smart-list counts and the tag names follow each
-// change by narrowing or moving what they derived last. Random edits,
+// The item list's rows, the smart-list counts, the tag names, the lists and
+// groups and each item's steps follow each change by narrowing or moving
+// what they derived last. Random edits,
 // captures, completions, trashing and restoring, searches, sort orders,
 // dates and destination switches drive a scene on a real database; after
 // every step what the scene shows must equal a derivation from scratch of
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -29,7 +31,30 @@ struct Expected {
     std::vector<std::string> rows;
     std::vector<std::size_t> counts;
     std::vector<std::string> tags;
+    std::vector<std::string> containers;
+    // Each item's step ids, for the items that have any.
+    std::map<std::string, std::vector<std::string>> steps;
 };
+
+std::vector<std::string> ids_of(const SharedDocuments& documents) {
+    std::vector<std::string> ids;
+    for (const auto& [id, held] : documents) ids.push_back(id);
+    return ids;
+}
+
+// What the scene shows: the rows, counts and tag names as the list and the
+// sidebar read them, the containers and the steps of every item.
+Expected shown_by(const Scene& scene) {
+    Expected shown;
+    for (const DocumentRef& row : scene.visible_items()) shown.rows.push_back(row->id);
+    shown.counts = scene.smart_list_counts.get();
+    shown.tags = scene.tag_names();
+    shown.containers = ids_of(scene.containers());
+    for (const auto& [id, held] : scene.documents.get()) {
+        if (auto steps = ids_of(scene.steps_under(id)); !steps.empty()) shown.steps.emplace(id, std::move(steps));
+    }
+    return shown;
+}
 
 bool mentions(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
@@ -72,6 +97,10 @@ Expected derive_from_scratch(const Scene& scene) {
         for (std::string& tag : held->tags()) tags.insert(std::move(tag));
     }
     expected.tags.assign(tags.begin(), tags.end());
+    for (const auto& [id, held] : all) {
+        if (held->kind == DocumentKind::List || held->kind == DocumentKind::Group) expected.containers.push_back(id);
+        if (held->kind == DocumentKind::Step) expected.steps[std::string(parent_id(*held))].push_back(id);
+    }
     return expected;
 }
 
@@ -87,7 +116,7 @@ public:
 
     // One random step; answers what it did, for the failure message.
     std::string step() {
-        switch (pick(17)) {
+        switch (pick(18)) {
         case 0:
         case 1: return capture();
         case 2: return create_container();
@@ -104,7 +133,8 @@ public:
         case 13: return change_sort();
         case 14: return change_date();
         case 15: return two_edits_at_once();
-        default: return edit_and_type();
+        case 16: return edit_and_type();
+        default: return add_step();
         }
     }
 
@@ -172,9 +202,16 @@ private:
         return "toggle done of " + id;
     }
 
-    // Items and lists alike: a trashed list sends its items to the inbox.
+    std::string add_step() {
+        const std::string task = held_id({DocumentKind::Task});
+        if (task.empty()) return capture();
+        (void)m_scene.create(DocumentKind::Step, random_text(), task);
+        return "add a step to " + task;
+    }
+
+    // Items, lists and steps alike: a trashed list sends its items to the inbox.
     std::string trash_or_restore() {
-        const std::string id = held_id({DocumentKind::Task, DocumentKind::Note, DocumentKind::List});
+        const std::string id = held_id({DocumentKind::Task, DocumentKind::Note, DocumentKind::List, DocumentKind::Step});
         if (id.empty()) return capture();
         const bool trashed = is_trashed(*m_scene.documents.get_untracked().at(id));
         m_scene.edit_field(id, field::trash, trashed ? "0" : "1");
@@ -243,14 +280,7 @@ class IncrementalRowsTest : public SceneTest, public ::testing::WithParamInterfa
 TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEveryStep) {
     // Followed as the item list and the sidebar follow them.
     auto shown = std::make_shared<Expected>();
-    kuv::with_owner(owner, [&] {
-        kuv::create_effect([scene = *scene, shown] {
-            shown->rows.clear();
-            for (const DocumentRef& row : scene.visible_items()) shown->rows.push_back(row->id);
-            shown->counts = scene.smart_list_counts.get();
-            shown->tags = scene.tag_names();
-        });
-    });
+    kuv::with_owner(owner, [&] { kuv::create_effect([scene = *scene, shown] { *shown = shown_by(scene); }); });
 
     constexpr std::size_t steps = 600;
     Driver driver(*scene, GetParam());
@@ -262,6 +292,8 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
         ASSERT_EQ(shown->counts, expected.counts) << "step " << step << ": " << what;
         ASSERT_EQ(shown->tags, expected.tags) << "step " << step << ": " << what;
+        ASSERT_EQ(shown->containers, expected.containers) << "step " << step << ": " << what;
+        ASSERT_EQ(shown->steps, expected.steps) << "step " << step << ": " << what;
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using Options = std::vector<kuv::PickerOption<std::string>>;
 
-// The live documents of the kind as (title, id), by title then id.
+// The live documents of the kind among these as (title, id), by title then id.
 std::vector<std::pair<std::string, std::string>> parents_of_kind(const SharedDocuments& documents, DocumentKind kind) {
     std::vector<std::pair<std::string, std::string>> parents;
     for (const auto& [id, held] : documents) {
@@ -36,9 +36,7 @@ kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, P
     const bool groups = kind == ParentKind::Group;
     auto options = [scene, groups] {
         Options options{{std::string(), editor::message(groups ? "no_group" : "inbox")}};
-        const auto parents = scene.documents.with([&](const SharedDocuments& documents) {
-            return parents_of_kind(documents, groups ? DocumentKind::Group : DocumentKind::List);
-        });
+        const auto parents = parents_of_kind(scene.containers(), groups ? DocumentKind::Group : DocumentKind::List);
         for (const auto& [title, id] : parents) options.push_back({id, title});
         return options;
     };

@@ -23,16 +23,12 @@ namespace {
 
 // The item's live steps, oldest first.
 std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
-    return scene.documents.with([&](const SharedDocuments& documents) {
-        std::vector<Document> steps;
-        for (const auto& [id, held] : documents) {
-            const Document& document = *held;
-            const bool live_step = document.kind == DocumentKind::Step && !is_trashed(document);
-            if (live_step && parent_id(document) == item_id) steps.push_back(document);
-        }
-        std::sort(steps.begin(), steps.end(), compare_steps);
-        return steps;
-    });
+    std::vector<Document> steps;
+    for (const auto& [id, held] : scene.steps_under(item_id)) {
+        if (!is_trashed(*held)) steps.push_back(*held);
+    }
+    std::sort(steps.begin(), steps.end(), compare_steps);
+    return steps;
 }
 
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {

@@ -43,6 +43,7 @@ Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) {
         const auto entry = m_entries.emplace_hint(m_entries.end(), id, listed(document));
         count_tags(*entry->second, true);
+        index(document, true);
     }
 }
 
@@ -55,8 +56,12 @@ void Listing::put(DocumentRef document) {
     } else {
         m_entries.emplace(id, after);
     }
-    if (before) count_tags(*before, false);
+    if (before) {
+        count_tags(*before, false);
+        index(before->document, false);
+    }
     count_tags(*after, true);
+    index(after->document, true);
     m_last_change = {++m_version, std::move(before), std::move(after)};
 }
 
@@ -69,6 +74,30 @@ void Listing::count_tags(const ListedDocument& listed, bool add) {
             m_tag_uses.erase(found);
         }
     }
+}
+
+void Listing::index(const DocumentRef& document, bool add) {
+    if (document->kind == DocumentKind::List || document->kind == DocumentKind::Group) {
+        if (add) m_containers.insert_or_assign(document->id, document);
+        else m_containers.erase(document->id);
+        return;
+    }
+    if (document->kind != DocumentKind::Step) return;
+    const std::string_view parent = parent_id(*document);
+    auto siblings = m_steps.find(parent);
+    if (add) {
+        if (siblings == m_steps.end()) siblings = m_steps.emplace(std::string(parent), SharedDocuments()).first;
+        siblings->second.insert_or_assign(document->id, document);
+    } else if (siblings != m_steps.end()) {
+        siblings->second.erase(document->id);
+        if (siblings->second.empty()) m_steps.erase(siblings);
+    }
+}
+
+const SharedDocuments& Listing::steps_under(std::string_view item_id) const {
+    static const SharedDocuments none;
+    const auto found = m_steps.find(item_id);
+    return found == m_steps.end() ? none : found->second;
 }
 
 std::vector<std::string> Listing::tag_names() const {

@@ -158,6 +158,14 @@ std::vector<std::string> Scene::tag_names() const {
     return documents.with([&](const SharedDocuments&) { return m_listing->tag_names(); });
 }
 
+SharedDocuments Scene::containers() const {
+    return documents.with([&](const SharedDocuments&) { return m_listing->containers(); });
+}
+
+SharedDocuments Scene::steps_under(std::string_view item_id) const {
+    return documents.with([&](const SharedDocuments&) { return m_listing->steps_under(item_id); });
+}
+
 std::size_t destination_count(const Scene& scene, std::string_view destination) {
     const std::string date = scene.today.get();
     const Destination shown = Destination::parse(destination);

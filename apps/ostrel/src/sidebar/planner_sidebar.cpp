@@ -38,7 +38,7 @@ Item smart_list_row(const Scene& scene, std::size_t position) {
 
 std::vector<Item> list_rows(const Scene& scene) {
     std::vector<Item> rows;
-    for (auto& entry : scene.documents.with([](const SharedDocuments& documents) { return sidebar::list_entries(documents); })) {
+    for (auto& entry : sidebar::list_entries(scene.containers())) {
         Item row = Item(entry.id, entry.title).icon("stack").tint(kuv::Color::literal(sidebar::list_tint(entry.color)));
         if (entry.opens_group) {
             row = std::move(row).section(kuv::NavSectionHeader{"group-" + entry.group_id, entry.group_title});
