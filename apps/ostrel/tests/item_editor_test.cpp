@@ -7,6 +7,7 @@
 
 #include <kuv/frame/frame.hpp>
 #include <kuv/frame/testing/headless_frame_scheduler.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -23,12 +24,16 @@ using namespace fixtures;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Frames to wait for while it lives, ticked by hand.
+// Frames to wait for while it lives, ticked by hand, and the posters over
+// GLib's main context (installed for the rest of the process).
 struct InstalledFrames {
     std::shared_ptr<kuv::testing::HeadlessFrameScheduler> frames =
         std::make_shared<kuv::testing::HeadlessFrameScheduler>();
 
-    InstalledFrames() { kuv::frame::install_scheduler(frames); }
+    InstalledFrames() {
+        kuv::testing::install_glib_posters();
+        kuv::frame::install_scheduler(frames);
+    }
     ~InstalledFrames() { kuv::frame::install_scheduler(nullptr); }
     InstalledFrames(const InstalledFrames&) = delete;
     InstalledFrames& operator=(const InstalledFrames&) = delete;
@@ -122,10 +127,10 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
 }
 
 // With frames to wait for, the frame that shows a selection made where the
-// placeholder stood comes first and the editor fills in at the next one; a
-// switch to another item or closing shows at once. The end state is the one
-// without frames.
-TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAfter) {
+// placeholder stood comes first and the editor is built once it is painted,
+// to show in the next; a switch to another item or closing shows at once.
+// The end state is the one without frames.
+TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodIsBuiltAfterTheSelectionsFrame) {
     const InstalledFrames installed;
     const auto& frames = installed.frames;
 
@@ -134,9 +139,8 @@ TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAf
     EXPECT_FALSE(find("item_title"));
     ASSERT_EQ(frames->pending(), 1U);
     frames->fire_latest(1.0);
-    EXPECT_FALSE(find("item_title"));
-    ASSERT_EQ(frames->pending(), 1U);
-    frames->fire_latest(1.016);
+    EXPECT_FALSE(find("item_title")) << "not built while that frame is being drawn";
+    kuv::testing::run_pending_jobs();
     EXPECT_FALSE(shows_label("Select a task or note"));
     ASSERT_TRUE(find("item_title"));
     EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Buy milk");
@@ -153,35 +157,26 @@ TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAf
     EXPECT_TRUE(shows_label("Select a task or note")) << "closing shows at once";
     EXPECT_FALSE(find("item_title"));
 
-    // A selection dropped before its editor's frame opens nothing.
-    open(task);
-    scene->selection.set(std::optional<std::string>());
-    kuv::drain_effects();
-    frames->fire_latest(2.0);
-    if (frames->pending() > 0) frames->fire_latest(2.016);
-    EXPECT_TRUE(shows_label("Select a task or note"));
-    EXPECT_FALSE(find("item_title"));
-}
-
-// A capture's row is new, so nothing shown waits for its editor: the editor
-// is there in the turn of the capture, and no frame is waited for.
-TEST_F(ItemEditorTest, TheEditorOfACapturedItemOpensWithItsRow) {
-    const InstalledFrames installed;
-    const auto& frames = installed.frames;
-
+    // A capture's editor follows its row the same way.
     scene->create_item(DocumentKind::Task, "Call the garage");
     kuv::drain_effects();
-    EXPECT_FALSE(shows_label("Select a task or note"));
+    EXPECT_FALSE(find("item_title"));
+    ASSERT_EQ(frames->pending(), 1U);
+    frames->fire_latest(2.0);
+    kuv::testing::run_pending_jobs();
     ASSERT_TRUE(find("item_title"));
     EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Call the garage");
-    EXPECT_EQ(frames->pending(), 0U);
 
-    // Choosing an older item where the placeholder stood still waits a frame.
+    // A selection dropped before its editor's frame opens nothing.
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
     open(task);
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    frames->fire_latest(3.0);
+    kuv::testing::run_pending_jobs();
+    EXPECT_TRUE(shows_label("Select a task or note"));
     EXPECT_FALSE(find("item_title"));
-    EXPECT_EQ(frames->pending(), 1U);
 }
 
 TEST_F(ItemEditorTest, AnIdThatNoDocumentHasShowsAnEmptyNoteEditor) {

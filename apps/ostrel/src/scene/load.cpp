@@ -11,7 +11,6 @@ Scene::Scene(Loaded loaded)
       destination(kuv::create_signal(owner, std::optional<std::string>("inbox"))),
       selection(kuv::create_signal(owner, std::optional<std::string>())),
       title_focus(kuv::create_signal(owner, std::optional<std::string>())),
-      created(kuv::create_signal(owner, std::optional<std::string>())),
       search(kuv::create_signal(owner, std::string())),
       error(kuv::create_signal(owner, std::string())),
       unreadable(kuv::create_signal(owner, std::move(loaded.unreadable))),

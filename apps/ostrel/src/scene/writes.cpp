@@ -107,7 +107,6 @@ void Scene::create_item(DocumentKind kind, std::string_view title) const {
     // In this order: a switch of destination must not clear the new selection.
     search.set(std::string());
     if (!shows_new_item(*this, place, *id)) destination.set(Destination::smart(SmartList::Inbox).text());
-    created.set(*id);
     selection.set(*id);
 }
 

@@ -84,9 +84,6 @@ public:
     // The item whose editor puts the keyboard in its title field when it
     // opens, taken by that editor: the one New task or New note made.
     kuv::Signal<std::optional<std::string>> title_focus;
-    // The item `create_item` made last. Its row is new, so no shown row
-    // waits for its editor: the editor opens with the frame that shows it.
-    kuv::Signal<std::optional<std::string>> created;
     kuv::Signal<std::string> search;
     // The error line; empty while the last edit succeeded.
     kuv::Signal<std::string> error;
