@@ -3,6 +3,7 @@
 // the titles the views show.
 #include "scene_fixture.hpp"
 
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/navigation/destinations.hpp>
 
 #include <gmock/gmock.h>
@@ -291,6 +292,46 @@ TEST_F(SceneTest, SmartListsHaveTheirPlaceLabelIconAndTint) {
         EXPECT_EQ(smart_list_style(other).icon, "inbox");
         EXPECT_EQ(smart_list_style(other).label, "Inbox");
     }
+}
+
+// The text forms the signal, the sidebar and automation use read as the
+// value and back unchanged; any text that names nothing else is an id.
+TEST(DestinationTest, TextFormsReadAsTheirValueAndBack) {
+    struct Case {
+        std::string_view text;
+        Destination value;
+    };
+    const std::vector<Case> cases = {
+        {"inbox", Destination::smart(SmartList::Inbox)},
+        {"today", Destination::smart(SmartList::Today)},
+        {"planned", Destination::smart(SmartList::Planned)},
+        {"starred", Destination::smart(SmartList::Starred)},
+        {"all", Destination::smart(SmartList::All)},
+        {"notes", Destination::smart(SmartList::Notes)},
+        {"completed", Destination::smart(SmartList::Completed)},
+        {"trash", Destination::smart(SmartList::Trash)},
+        {"organize", Destination::page(Page::Organize)},
+        {"servers", Destination::page(Page::Servers)},
+        {"settings", Destination::page(Page::Settings)},
+        {"tag:home", Destination::tag("home")},
+        {"tag:", Destination::tag("")},
+        {"0123456789abcdef0123456789abcdef", Destination::container("0123456789abcdef0123456789abcdef")},
+        {"Inbox", Destination::container("Inbox")},
+        {"", Destination()},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.text));
+        EXPECT_EQ(Destination::parse(entry.text), entry.value);
+        EXPECT_EQ(entry.value.text(), entry.text);
+    }
+    EXPECT_EQ(Destination::of(std::nullopt), Destination());
+    EXPECT_EQ(Destination::tag("home").tag_name(), "home");
+    EXPECT_EQ(Destination::tag("home").tag_field(), "tag:home");
+    EXPECT_EQ(Destination::smart(SmartList::Inbox).container_id(), "");
+    EXPECT_FALSE(Destination::page(Page::Servers).shows_items());
+    EXPECT_FALSE(Destination::smart(SmartList::Trash).takes_captures());
+    EXPECT_FALSE(Destination::smart(SmartList::Completed).takes_captures());
+    EXPECT_TRUE(Destination().takes_captures());
 }
 
 } // namespace

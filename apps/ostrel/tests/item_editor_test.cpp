@@ -7,6 +7,7 @@
 
 #include <kuv/frame/frame.hpp>
 #include <kuv/frame/testing/headless_frame_scheduler.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -22,6 +23,21 @@ namespace {
 using namespace fixtures;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// Frames to wait for while it lives, ticked by hand, and the posters over
+// GLib's main context (installed for the rest of the process).
+struct InstalledFrames {
+    std::shared_ptr<kuv::testing::HeadlessFrameScheduler> frames =
+        std::make_shared<kuv::testing::HeadlessFrameScheduler>();
+
+    InstalledFrames() {
+        kuv::testing::install_glib_posters();
+        kuv::frame::install_scheduler(frames);
+    }
+    ~InstalledFrames() { kuv::frame::install_scheduler(nullptr); }
+    InstalledFrames(const InstalledFrames&) = delete;
+    InstalledFrames& operator=(const InstalledFrames&) = delete;
+};
 
 class ItemEditorTest : public EditorTest {
 protected:
@@ -111,24 +127,20 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
 }
 
 // With frames to wait for, the frame that shows a selection made where the
-// placeholder stood comes first and the editor fills in at the next one; a
-// switch to another item or closing shows at once. The end state is the one
-// without frames.
-TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAfter) {
-    auto frames = std::make_shared<kuv::testing::HeadlessFrameScheduler>();
-    kuv::frame::install_scheduler(frames);
-    struct Uninstall {
-        ~Uninstall() { kuv::frame::install_scheduler(nullptr); }
-    } uninstall;
+// placeholder stood comes first and the editor is built once it is painted,
+// to show in the next; a switch to another item or closing shows at once.
+// The end state is the one without frames.
+TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodIsBuiltAfterTheSelectionsFrame) {
+    const InstalledFrames installed;
+    const auto& frames = installed.frames;
 
     open(task);
     EXPECT_TRUE(shows_label("Select a task or note")) << "the selection's own frame keeps the placeholder";
     EXPECT_FALSE(find("item_title"));
     ASSERT_EQ(frames->pending(), 1U);
     frames->fire_latest(1.0);
-    EXPECT_FALSE(find("item_title"));
-    ASSERT_EQ(frames->pending(), 1U);
-    frames->fire_latest(1.016);
+    EXPECT_FALSE(find("item_title")) << "not built while that frame is being drawn";
+    kuv::testing::run_pending_jobs();
     EXPECT_FALSE(shows_label("Select a task or note"));
     ASSERT_TRUE(find("item_title"));
     EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Buy milk");
@@ -145,12 +157,24 @@ TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodFillsInAtTheFrameAf
     EXPECT_TRUE(shows_label("Select a task or note")) << "closing shows at once";
     EXPECT_FALSE(find("item_title"));
 
+    // A capture's editor follows its row the same way.
+    scene->create_item(DocumentKind::Task, "Call the garage");
+    kuv::drain_effects();
+    EXPECT_FALSE(find("item_title"));
+    ASSERT_EQ(frames->pending(), 1U);
+    frames->fire_latest(2.0);
+    kuv::testing::run_pending_jobs();
+    ASSERT_TRUE(find("item_title"));
+    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Call the garage");
+
     // A selection dropped before its editor's frame opens nothing.
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
     open(task);
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
-    frames->fire_latest(2.0);
-    if (frames->pending() > 0) frames->fire_latest(2.016);
+    frames->fire_latest(3.0);
+    kuv::testing::run_pending_jobs();
     EXPECT_TRUE(shows_label("Select a task or note"));
     EXPECT_FALSE(find("item_title"));
 }

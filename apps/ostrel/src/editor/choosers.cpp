@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/field_binding.hpp>
@@ -18,12 +19,12 @@ namespace {
 
 using Options = std::vector<kuv::PickerOption<std::string>>;
 
-// The live documents of the kind as (title, id), by title then id.
+// The live documents of the kind among these as (title, id), by title then id.
 std::vector<std::pair<std::string, std::string>> parents_of_kind(const SharedDocuments& documents, DocumentKind kind) {
     std::vector<std::pair<std::string, std::string>> parents;
     for (const auto& [id, held] : documents) {
         const Document& document = *held;
-        if (document.kind == kind && document.get("trash") != "1") parents.emplace_back(display_title(document), id);
+        if (document.kind == kind && !is_trashed(document)) parents.emplace_back(display_title(document), id);
     }
     std::sort(parents.begin(), parents.end());
     return parents;
@@ -35,15 +36,13 @@ kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, P
     const bool groups = kind == ParentKind::Group;
     auto options = [scene, groups] {
         Options options{{std::string(), editor::message(groups ? "no_group" : "inbox")}};
-        const auto parents = scene.documents.with([&](const SharedDocuments& documents) {
-            return parents_of_kind(documents, groups ? DocumentKind::Group : DocumentKind::List);
-        });
+        const auto parents = parents_of_kind(scene.containers(), groups ? DocumentKind::Group : DocumentKind::List);
         for (const auto& [title, id] : parents) options.push_back({id, title});
         return options;
     };
     return kuv::erase(kuv::labeled(editor::message(groups ? "group" : "list"),
                                    kuv::picker<std::string>(std::move(options),
-                                                            FieldBinding(scene, item_id, "parent").text())
+                                                            FieldBinding(scene, item_id, field::parent).text())
                                        | kuv::id("parent_picker")));
 }
 
@@ -52,7 +51,7 @@ kuv::AnyPieceBox color_chooser(const Scene& scene, const std::string& item_id) {
     for (const char* color : {"iris", "mint", "rose", "amber", "blue", "slate"}) {
         options.push_back({color, editor::message(color)});
     }
-    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, "color").text());
+    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, field::color).text());
     return kuv::erase(kuv::labeled(editor::message("color"), std::move(picker) | kuv::id("item_color")));
 }
 

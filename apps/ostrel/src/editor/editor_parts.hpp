@@ -25,7 +25,7 @@ inline kuv::Text message(std::string key) {
 
 // Offered for "title" and "body": shown while the field holds more than one
 // distinct value, each with a button that keeps it.
-kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const std::string& item_id, std::string field_name);
+kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const std::string& item_id, std::string_view field_name);
 
 // The field under a section's list where a new entry is typed: Enter in it
 // and the button beside it run the same action. The button's message key is

@@ -15,8 +15,8 @@ kuv::CalendarDate date_or_epoch(std::string_view value) {
 
 } // namespace
 
-FieldBinding::FieldBinding(Scene scene, std::string item_id, std::string field_name)
-    : m_scene(std::move(scene)), m_item_id(std::move(item_id)), m_field_name(std::move(field_name)) {}
+FieldBinding::FieldBinding(Scene scene, std::string item_id, std::string_view field_name)
+    : m_scene(std::move(scene)), m_item_id(std::move(item_id)), m_field_name(field_name) {}
 
 std::string FieldBinding::read() const {
     return m_scene.documents.with([&](const SharedDocuments& documents) {

@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/field_binding.hpp>
 
@@ -24,7 +25,7 @@ namespace {
 using editor::message;
 
 bool in_trash(const Scene& scene, const std::string& item_id) {
-    return FieldBinding(scene, item_id, "trash").read() == "1";
+    return FieldBinding(scene, item_id, field::trash).read() == "1";
 }
 
 // The editor of the item that New task or New note just made takes the
@@ -36,14 +37,14 @@ kuv::FocusOnMount take_title_focus(const Scene& scene, const std::string& item_i
 }
 
 kuv::AnyPieceBox text_section(const Scene& scene, const std::string& item_id, bool is_task) {
-    auto title = kuv::TextField(FieldBinding(scene, item_id, "title").text())
+    auto title = kuv::TextField(FieldBinding(scene, item_id, field::title).text())
                      .focus_on_mount(take_title_focus(scene, item_id));
     return kuv::erase(kuv::section(
         kuv::group(kuv::labeled(message("title"), std::move(title) | kuv::id("item_title")),
-                   kuv::TextArea(FieldBinding(scene, item_id, "body").text()).placeholder(message("body_hint"))
+                   kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint"))
                        | kuv::accessibility_label(message("body")) | kuv::id("item_body"),
-                   editor::alternate_versions_section(scene, item_id, "title"),
-                   editor::alternate_versions_section(scene, item_id, "body")),
+                   editor::alternate_versions_section(scene, item_id, field::title),
+                   editor::alternate_versions_section(scene, item_id, field::body)),
         message(is_task ? "task" : "note")));
 }
 
@@ -53,11 +54,11 @@ kuv::AnyPieceBox labeled_toggle(const char* title_key, kuv::Binding<bool> bindin
 }
 
 kuv::AnyPieceBox details_section(const Scene& scene, const std::string& item_id, bool is_task) {
-    const FieldBinding due(scene, item_id, "due");
+    const FieldBinding due(scene, item_id, field::due);
     kuv::PieceGroup rows;
-    if (is_task) rows.push_back(labeled_toggle("done", FieldBinding(scene, item_id, "done").flag(), "item_done"));
-    rows.push_back(labeled_toggle("star", FieldBinding(scene, item_id, "star").flag(), "item_star"));
-    rows.push_back(labeled_toggle("my_day", FieldBinding(scene, item_id, "day").date_toggle(DateToggle::MatchToday),
+    if (is_task) rows.push_back(labeled_toggle("done", FieldBinding(scene, item_id, field::done).flag(), "item_done"));
+    rows.push_back(labeled_toggle("star", FieldBinding(scene, item_id, field::star).flag(), "item_star"));
+    rows.push_back(labeled_toggle("my_day", FieldBinding(scene, item_id, field::day).date_toggle(DateToggle::MatchToday),
                                   "item_today"));
     rows.push_back(labeled_toggle("schedule", due.date_toggle(DateToggle::NonEmpty), "schedule"));
     rows.push_back(kuv::erase(kuv::dynamic([due] { return !due.read().empty(); }, [due] {
@@ -72,7 +73,7 @@ kuv::AnyPieceBox details_section(const Scene& scene, const std::string& item_id,
 kuv::AnyPieceBox trash_button(const Scene& scene, const std::string& item_id) {
     auto toggle_trash = [scene, item_id] {
         const bool trashed = kuv::untracked([&] { return in_trash(scene, item_id); });
-        scene.edit_field(item_id, "trash", trashed ? "0" : "1");
+        scene.edit_field(item_id, field::trash, trashed ? "0" : "1");
         if (scene.error.get_untracked().empty()) scene.selection.set(std::nullopt);
     };
     return kuv::erase(

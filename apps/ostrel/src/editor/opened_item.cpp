@@ -1,15 +1,17 @@
 // The item whose editor the details pane shows. The frame that shows a new
-// selection in the list comes first; an editor opened where the placeholder
-// stood is built at the frame after it, so building it never holds up the
-// row. A switch between items, or closing, shows at once: the editor never
-// shows an item other than the selected one. Without frames to wait for,
-// the item follows the selection at once.
+// selection in the list comes first: an editor opened where the placeholder
+// stood is built once that frame is painted and shows in the next one, so
+// building it never holds up the row (a capture's new row, or the highlight
+// of a chosen one). A switch between items, or closing, shows at once: the
+// editor never shows an item other than the selected one. Without frames to
+// wait for, the item follows the selection at once.
 #include "editor_parts.hpp"
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/frame/frame.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/tracking.hpp>
 
 #include <memory>
@@ -18,8 +20,15 @@ namespace ostrel::editor {
 
 namespace {
 
-// The first frame shows the row; the editor is built at the one after.
-constexpr int frames_before_opening = 2;
+// Posted from a frame's tick, the opening runs after that frame's paint;
+// without a main loop to post to, it runs at the tick.
+void open_after_paint(const Scene& scene, const OpenedItem& opened, const std::shared_ptr<bool>& alive) {
+    auto open = [scene, opened, alive] {
+        if (*alive) opened.set(scene.selection.get_untracked());
+    };
+    if (kuv::main_poster_installed()) kuv::post_to_main(std::move(open));
+    else open();
+}
 
 } // namespace
 
@@ -35,15 +44,12 @@ void follow_selection(const Scene& scene, const OpenedItem& opened, kuv::NodeId 
                 opened.set(std::move(selected));
                 return;
             }
-            auto frames = std::make_shared<int>(0);
-            kuv::frame::subscribe(
-                pane, *window,
-                std::make_shared<kuv::frame::FrameHandler>([scene, opened, alive, frames](const kuv::FrameTiming&) {
-                    if (!*alive) return true;
-                    if (++*frames < frames_before_opening) return false;
-                    opened.set(scene.selection.get_untracked());
-                    return true;
-                }));
+            kuv::frame::subscribe(pane, *window,
+                                  std::make_shared<kuv::frame::FrameHandler>(
+                                      [scene, opened, alive](const kuv::FrameTiming&) {
+                                          if (*alive) open_after_paint(scene, opened, alive);
+                                          return true;
+                                      }));
         });
     });
 }

@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/base/utf8.hpp>
@@ -22,22 +23,18 @@ namespace {
 
 // The item's live steps, oldest first.
 std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
-    return scene.documents.with([&](const SharedDocuments& documents) {
-        std::vector<Document> steps;
-        for (const auto& [id, held] : documents) {
-            const Document& document = *held;
-            const bool live_step = document.kind == DocumentKind::Step && document.get("trash") != "1";
-            if (live_step && document.get("parent") == item_id) steps.push_back(document);
-        }
-        std::sort(steps.begin(), steps.end(), compare_steps);
-        return steps;
-    });
+    std::vector<Document> steps;
+    for (const auto& [id, held] : scene.steps_under(item_id)) {
+        if (!is_trashed(*held)) steps.push_back(*held);
+    }
+    std::sort(steps.begin(), steps.end(), compare_steps);
+    return steps;
 }
 
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
-    const FieldBinding trash(scene, step_id, "trash");
-    auto done = kuv::toggle(FieldBinding(scene, step_id, "done").flag()) | kuv::accessibility_label(message("done"));
-    auto title = kuv::TextField(FieldBinding(scene, step_id, "title").text()) | kuv::fill(kuv::FillAxis::Horizontal);
+    const FieldBinding trash(scene, step_id, field::trash);
+    auto done = kuv::toggle(FieldBinding(scene, step_id, field::done).flag()) | kuv::accessibility_label(message("done"));
+    auto title = kuv::TextField(FieldBinding(scene, step_id, field::title).text()) | kuv::fill(kuv::FillAxis::Horizontal);
     // A removed step stays in the store, trashed, and leaves the list.
     auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
                       .icon(kuv::ButtonIcon{kuv::Symbol::Remove});

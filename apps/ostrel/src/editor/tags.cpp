@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/pieces/button.hpp>
@@ -20,7 +21,7 @@ std::vector<std::string> tags_of(const Scene& scene, const std::string& item_id)
 }
 
 kuv::AnyPieceBox tag_button(const Scene& scene, const std::string& item_id, const std::string& tag) {
-    const FieldBinding field(scene, item_id, "tag:" + tag);
+    const FieldBinding field(scene, item_id, tag_field(tag));
     return kuv::erase(kuv::button(kuv::localized(kuv::localization::LocalizedText("remove_tag").arg("tag", tag)),
                                   [field] { field.write("0"); }));
 }
@@ -33,7 +34,7 @@ kuv::AnyPieceBox tags_section(const Scene& scene, const std::string& item_id) {
     auto add_tag = [scene, item_id, input] {
         const std::string tag = normalize_tag(input.get_untracked());
         if (tag.empty()) return;
-        scene.edit_field(item_id, "tag:" + tag, "1");
+        scene.edit_field(item_id, tag_field(tag), "1");
         if (scene.error.get_untracked().empty()) input.set(std::string());
     };
     auto tags = kuv::for_each<std::string>(

@@ -2,6 +2,7 @@
 // list is empty and, where capture makes sense, how to fill it.
 #include "list/list_pieces.hpp"
 
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/item_list.hpp>
 
@@ -22,8 +23,7 @@ kuv::AnyPieceBox empty_list_view(const Scene& scene) {
                   }).tint(kuv::Color::literal(empty_symbol_tint))
                   | kuv::frame(38, 38);
     auto hint_shown = [destination, search] {
-        const auto shown = destination.get();
-        return search.get().empty() && !(shown && (*shown == "trash" || *shown == "completed"));
+        return search.get().empty() && Destination::of(destination.get()).takes_captures();
     };
     return kuv::erase(
         kuv::column(kuv::group(std::move(symbol),

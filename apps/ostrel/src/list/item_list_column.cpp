@@ -4,6 +4,8 @@
 #include "list/list_pieces.hpp"
 #include "views/message_text.hpp"
 
+#include <ostrel/model/fields.hpp>
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/item_list.hpp>
 
@@ -31,9 +33,6 @@ namespace ostrel {
 
 namespace {
 
-bool shows_capture(const std::optional<std::string>& destination) {
-    return !destination || (*destination != "trash" && *destination != "completed");
-}
 
 kuv::AnyPieceBox banner(const Scene& scene) {
     auto titles = kuv::column(
@@ -83,8 +82,8 @@ std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t po
     });
     if (!row) return {};
     const Document& document = *row;
-    if (document.kind != DocumentKind::Task || document.get("trash") == "1") return {};
-    return {kuv::SwipeItem{.title = kuv::localization::localize(document.get("done") == "1" ? "reopen" : "done"),
+    if (document.kind != DocumentKind::Task || is_trashed(document)) return {};
+    return {kuv::SwipeItem{.title = kuv::localization::localize(is_done(document) ? "reopen" : "done"),
                            .presentation = kuv::AnyValue::make<std::uint8_t>(static_cast<std::uint8_t>(kuv::Symbol::Check)),
                            .action = [scene, row] { toggle_done(scene, *row); }}};
 }
@@ -121,7 +120,7 @@ std::vector<kuv::ToolbarItem> creation_items(const Scene& scene) {
 kuv::AnyPieceBox item_list_column(const Scene& scene) {
     // Lives as long as the column, so a capture survives the capture row going.
     const auto capture = kuv::create_signal(kuv::current_owner(), std::string());
-    auto capture_row = kuv::dynamic([scene] { return shows_capture(scene.destination.get()); },
+    auto capture_row = kuv::dynamic([scene] { return Destination::of(scene.destination.get()).takes_captures(); },
                                     [scene, capture] {
                                         return list::quick_capture_bar(capture,
                                                                        [scene, capture] { quick_capture_submit(capture, scene); });

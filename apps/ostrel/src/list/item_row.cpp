@@ -3,6 +3,7 @@
 // reads the row's document signal, so the row follows edits of its item.
 #include "list/list_pieces.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/item_list.hpp>
 
@@ -26,9 +27,6 @@ namespace ostrel::list {
 namespace {
 
 using RowDocument = kuv::Signal<DocumentRef>;
-
-bool is_done(const Document& document) { return document.get("done") == "1"; }
-bool is_trashed(const Document& document) { return document.get("trash") == "1"; }
 
 kuv::Text completion_title(RowDocument document) {
     return [document] { return kuv::localization::localize(is_done(*document.get()) ? "reopen" : "done"); };
@@ -65,7 +63,7 @@ std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene)
     const bool trashed = is_trashed(document);
     items.push_back(kuv::PieceMenuItem::command(
         kuv::localization::localize(trashed ? "restore" : "move_trash"),
-        [scene, id = document.id, trashed] { scene.edit_field(id, "trash", trashed ? "0" : "1"); }));
+        [scene, id = document.id, trashed] { scene.edit_field(id, field::trash, trashed ? "0" : "1"); }));
     return items;
 }
 
@@ -82,7 +80,7 @@ kuv::AnyPieceBox item_row(const Scene& scene, RowItem row) {
                    kuv::dynamic([detail] { return !detail().empty(); },
                                 [detail] { return kuv::erase(kuv::label(detail).dim()); })),
         4.0);
-    auto star = kuv::dynamic([document] { return document.get()->get("star") == "1"; },
+    auto star = kuv::dynamic([document] { return is_starred(*document.get()); },
                              [] {
                                  return kuv::erase(kuv::SymbolImage("star").tint(kuv::Color::literal(star_tint))
                                                    | kuv::frame(15, 15));

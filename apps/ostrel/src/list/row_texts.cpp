@@ -1,4 +1,6 @@
 // The texts of the item list: banner, row detail line and empty state.
+#include <ostrel/model/fields.hpp>
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/item_list.hpp>
 
@@ -32,20 +34,17 @@ std::string first_line(std::string_view body) {
     return std::string(line.substr(0, offset));
 }
 
-bool is_destination(const std::optional<std::string>& destination, std::string_view name) {
-    return destination && *destination == name;
-}
-
 } // namespace
 
 std::string column_title(const Scene& scene) {
-    const std::string destination = scene.destination.get().value_or("");
-    if (destination.starts_with("tag:")) return destination.substr(4);
+    const Destination shown = Destination::of(scene.destination.get());
+    if (shown.kind() == Destination::Kind::Tag) return std::string(shown.tag_name());
     auto title = scene.documents.with([&](const SharedDocuments& documents) -> std::optional<std::string> {
-        if (const auto found = documents.find(destination); found != documents.end()) return display_title(*found->second);
+        if (const auto found = documents.find(shown.container_id()); found != documents.end())
+            return display_title(*found->second);
         return std::nullopt;
     });
-    return title ? std::move(*title) : smart_list_style(destination).label;
+    return title ? std::move(*title) : smart_list_style(shown.text()).label;
 }
 
 std::string item_count_badge(const Scene& scene) {
@@ -53,9 +52,9 @@ std::string item_count_badge(const Scene& scene) {
 }
 
 std::string item_row_detail(const Document& document, std::string_view today) {
-    if (const std::string due = document.get("due"); !due.empty()) {
-        const bool overdue = due < today && document.get("done") != "1";
-        return message_with(overdue ? "overdue" : "due_on", "date", due);
+    if (const std::string_view due_date = due(document); !due_date.empty()) {
+        const bool overdue = due_date < today && !is_done(document);
+        return message_with(overdue ? "overdue" : "due_on", "date", std::string(due_date));
     }
     if (const auto tags = document.tags(); !tags.empty()) {
         std::string joined;
@@ -65,11 +64,11 @@ std::string item_row_detail(const Document& document, std::string_view today) {
         }
         return joined;
     }
-    return first_line(document.get("body"));
+    return first_line(body(document));
 }
 
 kuv::Rgba item_color(const Document& document) {
-    const std::string color = document.get("color");
+    const std::string_view color = ostrel::color(document);
     if (color == "mint") return kuv::Rgba::from_bytes(0x24, 0x87, 0x72);
     if (color == "blue") return kuv::Rgba::from_bytes(0x39, 0x79, 0xB8);
     if (color == "rose") return kuv::Rgba::from_bytes(0xC4, 0x59, 0x72);
@@ -80,13 +79,15 @@ kuv::Rgba item_color(const Document& document) {
 
 std::string empty_list_text(const std::optional<std::string>& destination, std::string_view search) {
     if (!search.empty()) return kuv::localization::localize("empty_search");
-    if (is_destination(destination, "today")) return kuv::localization::localize("empty_today");
-    if (is_destination(destination, "inbox")) return kuv::localization::localize("empty_inbox");
+    const Destination shown = Destination::of(destination);
+    if (shown.is(SmartList::Today)) return kuv::localization::localize("empty_today");
+    if (shown.is(SmartList::Inbox)) return kuv::localization::localize("empty_inbox");
     return kuv::localization::localize("empty_list");
 }
 
 std::string empty_list_hint(const std::optional<std::string>& destination) {
-    return kuv::localization::localize(is_destination(destination, "today") ? "empty_day_hint" : "empty_capture");
+    return kuv::localization::localize(Destination::of(destination).is(SmartList::Today) ? "empty_day_hint"
+                                                                                          : "empty_capture");
 }
 
 } // namespace ostrel

@@ -1,6 +1,6 @@
 #include <ostrel/model/document.hpp>
 
-#include "model/field_names.hpp"
+#include <ostrel/model/fields.hpp>
 #include "model/json_size.hpp"
 
 #include <kuv/base/utf8.hpp>
@@ -71,8 +71,8 @@ bool has_control_character(std::string_view text) {
 }
 
 bool is_valid_tag_field(std::string_view field_name) {
-    if (field_name.size() <= tag_prefix.size() || field_name.size() > max_tag_field_bytes) return false;
-    std::string_view tag = field_name.substr(tag_prefix.size());
+    if (field_name.size() <= field::tag_prefix.size() || field_name.size() > max_tag_field_bytes) return false;
+    std::string_view tag = field_name.substr(field::tag_prefix.size());
     if (tag.find(',') != std::string_view::npos || has_control_character(tag)) return false;
     return normalize_tag(tag) == tag;
 }
@@ -98,7 +98,7 @@ bool accepts(const Document& document, std::string_view name, std::string_view v
                (value.empty() || (is_well_formed_id(value) && value != document.id));
     }
     if (name == "created") return kind == DocumentKind::Step && is_canonical_u64(value);
-    if (name.starts_with(tag_prefix)) return allowed(items, kind) && is_flag(value) && is_valid_tag_field(name);
+    if (name.starts_with(field::tag_prefix)) return allowed(items, kind) && is_flag(value) && is_valid_tag_field(name);
     return false;
 }
 

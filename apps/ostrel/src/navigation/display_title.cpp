@@ -1,3 +1,4 @@
+#include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
 
 #include <kuv/base/utf8.hpp>
@@ -21,8 +22,8 @@ std::string_view untitled_key(DocumentKind kind) {
 } // namespace
 
 std::string display_title(const Document& document) {
-    std::string title = document.get("title");
-    if (!kuv::utf8::trim(title).empty()) return title;
+    const std::string_view stored = title(document);
+    if (!kuv::utf8::trim(stored).empty()) return std::string(stored);
     return kuv::localization::localize(untitled_key(document.kind));
 }
 

@@ -1,5 +1,7 @@
 #include "navigation/listing.hpp"
 
+#include <ostrel/model/fields.hpp>
+
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
@@ -10,26 +12,18 @@ namespace ostrel::detail {
 
 namespace {
 
-// The field's winning value without a copy; empty when absent.
-std::string_view value_of(const Document& document, std::string_view field_name) {
-    const auto field = document.fields.find(field_name);
-    if (field == document.fields.end()) return {};
-    const auto tip = field->second.pick_tip(field_name);
-    return tip ? tip->second : std::string_view();
-}
-
 ListedRef listed(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
-    const std::string_view title = value_of(document, "title");
-    made->folded_title = fold_text(title);
-    made->folded_body = fold_text(value_of(document, "body"));
-    made->blank_title = kuv::utf8::trim(title).empty();
+    const std::string_view shown_title = title(document);
+    made->folded_title = fold_text(shown_title);
+    made->folded_body = fold_text(body(document));
+    made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->tags = document.tags();
-    made->trashed = value_of(document, "trash") == "1";
-    made->due = value_of(document, "due");
-    made->starred = value_of(document, "star") == "1";
+    made->trashed = is_trashed(document);
+    made->due = due(document);
+    made->starred = is_starred(document);
     return made;
 }
 
@@ -49,6 +43,7 @@ Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) {
         const auto entry = m_entries.emplace_hint(m_entries.end(), id, listed(document));
         count_tags(*entry->second, true);
+        index(document, true);
     }
 }
 
@@ -61,8 +56,12 @@ void Listing::put(DocumentRef document) {
     } else {
         m_entries.emplace(id, after);
     }
-    if (before) count_tags(*before, false);
+    if (before) {
+        count_tags(*before, false);
+        index(before->document, false);
+    }
     count_tags(*after, true);
+    index(after->document, true);
     m_last_change = {++m_version, std::move(before), std::move(after)};
 }
 
@@ -75,6 +74,30 @@ void Listing::count_tags(const ListedDocument& listed, bool add) {
             m_tag_uses.erase(found);
         }
     }
+}
+
+void Listing::index(const DocumentRef& document, bool add) {
+    if (document->kind == DocumentKind::List || document->kind == DocumentKind::Group) {
+        if (add) m_containers.insert_or_assign(document->id, document);
+        else m_containers.erase(document->id);
+        return;
+    }
+    if (document->kind != DocumentKind::Step) return;
+    const std::string_view parent = parent_id(*document);
+    auto siblings = m_steps.find(parent);
+    if (add) {
+        if (siblings == m_steps.end()) siblings = m_steps.emplace(std::string(parent), SharedDocuments()).first;
+        siblings->second.insert_or_assign(document->id, document);
+    } else if (siblings != m_steps.end()) {
+        siblings->second.erase(document->id);
+        if (siblings->second.empty()) m_steps.erase(siblings);
+    }
+}
+
+const SharedDocuments& Listing::steps_under(std::string_view item_id) const {
+    static const SharedDocuments none;
+    const auto found = m_steps.find(item_id);
+    return found == m_steps.end() ? none : found->second;
 }
 
 std::vector<std::string> Listing::tag_names() const {

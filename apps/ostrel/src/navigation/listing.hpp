@@ -2,8 +2,10 @@
 // version with what the list compares it by, worked out once per version
 // (a typed letter compares folded texts only). A new version replaces the
 // entry as a whole; rows that hold the old one keep it until derived again.
-// The listing also counts the live documents carrying each tag, so the
-// sidebar's tag names follow a change without a walk over every document.
+// The listing also counts the live documents carrying each tag, and keeps
+// the lists and groups apart and the steps by the item they belong to, so
+// the sidebar, the pickers and the editor's steps follow a change without a
+// walk over every document.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -67,6 +69,11 @@ public:
     // The names of the tags set on documents not in the trash, in byte order.
     [[nodiscard]] std::vector<std::string> tag_names() const;
 
+    // Every held list and group, trashed ones included.
+    [[nodiscard]] const SharedDocuments& containers() const { return m_containers; }
+    // The held steps whose parent is the item, trashed ones included.
+    [[nodiscard]] const SharedDocuments& steps_under(std::string_view item_id) const;
+
 private:
     std::map<std::string, ListedRef, std::less<>> m_entries;
     std::uint64_t m_version = 0;
@@ -74,7 +81,12 @@ private:
     // How many live documents carry each tag; no entry for none.
     std::map<std::string, std::size_t, std::less<>> m_tag_uses;
 
+    // Lists and groups by id; steps by their parent, then by id.
+    SharedDocuments m_containers;
+    std::map<std::string, SharedDocuments, std::less<>> m_steps;
+
     void count_tags(const ListedDocument& listed, bool add);
+    void index(const DocumentRef& document, bool add);
 };
 
 } // namespace ostrel::detail

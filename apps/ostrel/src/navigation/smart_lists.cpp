@@ -1,3 +1,4 @@
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/navigation/destinations.hpp>
 
 #include "navigation/smart_list_counts.hpp"
@@ -10,27 +11,29 @@ namespace ostrel {
 
 namespace {
 
-struct SmartList {
-    std::string_view destination;
+struct SmartListLook {
+    SmartList list;
     std::string_view icon;
     kuv::Rgba tint;
+
+    [[nodiscard]] std::string_view destination() const { return destination_name(list); }
 };
 
 // In sidebar order; the label of each is the message named like its destination.
-constexpr std::array<SmartList, smart_list_count> smart_lists = {{
-    {"inbox", "inbox", kuv::Rgba::from_bytes(121, 101, 190)},
-    {"today", "sun", kuv::Rgba::from_bytes(189, 112, 27)},
-    {"planned", "calendar", kuv::Rgba::from_bytes(196, 89, 114)},
-    {"starred", "star", kuv::Rgba::from_bytes(189, 112, 27)},
-    {"all", "stack", kuv::Rgba::from_bytes(57, 121, 184)},
-    {"notes", "kind_note", kuv::Rgba::from_bytes(36, 135, 114)},
-    {"completed", "kind_todo", kuv::Rgba::from_bytes(36, 135, 114)},
-    {"trash", "trash_bin", kuv::Rgba::from_bytes(115, 131, 150)},
+constexpr std::array<SmartListLook, smart_list_count> smart_lists = {{
+    {SmartList::Inbox, "inbox", kuv::Rgba::from_bytes(121, 101, 190)},
+    {SmartList::Today, "sun", kuv::Rgba::from_bytes(189, 112, 27)},
+    {SmartList::Planned, "calendar", kuv::Rgba::from_bytes(196, 89, 114)},
+    {SmartList::Starred, "star", kuv::Rgba::from_bytes(189, 112, 27)},
+    {SmartList::All, "stack", kuv::Rgba::from_bytes(57, 121, 184)},
+    {SmartList::Notes, "kind_note", kuv::Rgba::from_bytes(36, 135, 114)},
+    {SmartList::Completed, "kind_todo", kuv::Rgba::from_bytes(36, 135, 114)},
+    {SmartList::Trash, "trash_bin", kuv::Rgba::from_bytes(115, 131, 150)},
 }};
 
-const SmartList& smart_list_of(std::string_view destination) {
-    for (const SmartList& list : smart_lists) {
-        if (list.destination == destination) return list;
+const SmartListLook& smart_list_of(std::string_view destination) {
+    for (const SmartListLook& look : smart_lists) {
+        if (look.destination() == destination) return look;
     }
     return smart_lists.front();
 }
@@ -39,7 +42,7 @@ const SmartList& smart_list_of(std::string_view destination) {
 void count_document(std::vector<std::size_t>& counts, const Document& document, const SharedDocuments& documents,
                     std::string_view today, int sign) {
     for (std::size_t position = 0; position < smart_lists.size(); ++position) {
-        if (document.in_destination(smart_lists[position].destination, documents, today))
+        if (in_destination(document, Destination::smart(smart_lists[position].list), documents, today))
             counts[position] += static_cast<std::size_t>(sign);
     }
 }
@@ -47,12 +50,12 @@ void count_document(std::vector<std::size_t>& counts, const Document& document, 
 } // namespace
 
 std::string_view smart_list_destination(std::size_t position) {
-    return position < smart_lists.size() ? smart_lists[position].destination : smart_lists.front().destination;
+    return position < smart_lists.size() ? smart_lists[position].destination() : smart_lists.front().destination();
 }
 
 SmartListStyle smart_list_style(std::string_view destination) {
-    const SmartList& list = smart_list_of(destination);
-    return {kuv::localization::localize(list.destination), list.icon, list.tint};
+    const SmartListLook& look = smart_list_of(destination);
+    return {kuv::localization::localize(look.destination()), look.icon, look.tint};
 }
 
 namespace detail {

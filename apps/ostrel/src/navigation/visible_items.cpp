@@ -76,7 +76,7 @@ void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
 }
 
 bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const SharedDocuments& documents) {
-    return listed.document->in_destination(query.destination, documents, query.today) &&
+    return in_destination(*listed.document, query.destination, documents, query.today) &&
            mentions_needle(listed, query.needle);
 }
 
@@ -125,7 +125,7 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
 
 std::vector<DocumentRef> VisibleRows::derive() {
     RowQuery query{
-        .destination = m_inputs.destination.get().value_or(std::string()),
+        .destination = m_inputs.destination.with([](const std::optional<std::string>& text) { return Destination::of(text); }),
         .needle = m_inputs.search.with([](const std::string& text) { return search_needle(text); }),
         .today = m_inputs.today.get(),
         .mode = m_inputs.sort.get(),
@@ -158,11 +158,20 @@ std::vector<std::string> Scene::tag_names() const {
     return documents.with([&](const SharedDocuments&) { return m_listing->tag_names(); });
 }
 
+SharedDocuments Scene::containers() const {
+    return documents.with([&](const SharedDocuments&) { return m_listing->containers(); });
+}
+
+SharedDocuments Scene::steps_under(std::string_view item_id) const {
+    return documents.with([&](const SharedDocuments&) { return m_listing->steps_under(item_id); });
+}
+
 std::size_t destination_count(const Scene& scene, std::string_view destination) {
     const std::string date = scene.today.get();
+    const Destination shown = Destination::parse(destination);
     return scene.documents.with([&](const SharedDocuments& all) {
         return static_cast<std::size_t>(std::ranges::count_if(all, [&](const auto& entry) {
-            return entry.second->in_destination(destination, all, date);
+            return in_destination(*entry.second, shown, all, date);
         }));
     });
 }

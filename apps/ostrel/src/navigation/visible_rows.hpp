@@ -11,6 +11,8 @@
 
 #include "navigation/listing.hpp"
 
+#include <ostrel/navigation/destination.hpp>
+
 #include <kuv/reactive/signal.hpp>
 
 #include <cstdint>
@@ -32,7 +34,7 @@ struct RowInputs {
 
 // What one derivation of the rows was asked for.
 struct RowQuery {
-    std::string destination;
+    Destination destination;
     std::string needle;
     std::string today;
     SortMode mode = SortMode::Focus;

@@ -1,5 +1,7 @@
 #include "organize_actions.hpp"
 
+#include <ostrel/model/fields.hpp>
+
 #include <kuv/base/utf8.hpp>
 
 #include <algorithm>
@@ -10,7 +12,7 @@ std::vector<SectionRow> section_rows(const SharedDocuments& documents, DocumentK
     std::vector<SectionRow> rows;
     for (const auto& [id, held] : documents) {
         const Document& document = *held;
-        if (document.kind == kind) rows.push_back(SectionRow{document.get("trash") == "1", id});
+        if (document.kind == kind) rows.push_back(SectionRow{is_trashed(document), id});
     }
     std::ranges::sort(rows);
     return rows;
@@ -23,6 +25,6 @@ void create_collection(const kuv::Signal<std::string>& name, const Scene& scene,
     if (scene.create(kind, title, "")) name.set(std::string());
 }
 
-void toggle_trash(const Scene& scene, const SectionRow& row) { scene.edit_field(row.id, "trash", row.in_trash ? "0" : "1"); }
+void toggle_trash(const Scene& scene, const SectionRow& row) { scene.edit_field(row.id, field::trash, row.in_trash ? "0" : "1"); }
 
 } // namespace ostrel::organize

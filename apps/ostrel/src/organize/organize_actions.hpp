@@ -22,7 +22,8 @@ struct SectionRow {
     friend bool operator==(const SectionRow&, const SectionRow&) = default;
 };
 
-// Every document of the kind, trashed ones included.
+// Every document of the kind among the documents (for a list or group, the
+// held lists and groups suffice), trashed ones included.
 [[nodiscard]] std::vector<SectionRow> section_rows(const SharedDocuments& documents, DocumentKind kind);
 
 // Creates a container titled with the trimmed name and empties the name; a

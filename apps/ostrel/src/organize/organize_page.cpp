@@ -62,7 +62,7 @@ kuv::AnyPieceBox organize_row(const kuv::RowHandle<organize::SectionRow>& row, c
 kuv::AnyPieceBox organize_section(const Scene& scene, DocumentKind kind) {
     const SectionTexts texts = texts_of(kind);
     auto rows = kuv::for_each<organize::SectionRow>(
-        [scene, kind] { return scene.documents.with([&](const SharedDocuments& documents) { return organize::section_rows(documents, kind); }); },
+        [scene, kind] { return organize::section_rows(scene.containers(), kind); },
         [](const organize::SectionRow& row) { return row.id; },
         [scene, kind, texts](kuv::RowHandle<organize::SectionRow> row) { return organize_row(row, scene, kind, texts); });
     return kuv::erase(kuv::section(kuv::group(form_row(scene, kind, texts), kuv::erase(kuv::column(kuv::group(kuv::erase(std::move(rows))), 4.0))),

@@ -4,6 +4,9 @@
 // effect woken by those writes may start a store call of its own.
 #include "scene/scene_private.hpp"
 
+#include <ostrel/model/fields.hpp>
+#include <ostrel/navigation/destination.hpp>
+
 #include <kuv/localization/lookup.hpp>
 #include <kuv/reactive/tracking.hpp>
 #include <kuv/spec/calendar.hpp>
@@ -42,23 +45,23 @@ std::optional<std::string> write_through_store(const Scene& scene, const StoreCa
 }
 
 // The field a new task or note gets from the view it is created in.
-std::optional<FieldEdit> implied_by_destination(std::string_view destination, const kuv::Signal<std::string>& today) {
-    if (destination == "today") return FieldEdit{"day", today.get_untracked()};
-    if (destination == "planned") return FieldEdit{"due", today.get_untracked()};
-    if (destination == "starred") return FieldEdit{"star", "1"};
-    if (destination.starts_with("tag:")) return FieldEdit{std::string(destination), "1"};
+std::optional<FieldEdit> implied_by_destination(const Destination& destination, const kuv::Signal<std::string>& today) {
+    if (destination.is(SmartList::Today)) return FieldEdit{std::string(field::day), today.get_untracked()};
+    if (destination.is(SmartList::Planned)) return FieldEdit{std::string(field::due), today.get_untracked()};
+    if (destination.is(SmartList::Starred)) return FieldEdit{std::string(field::star), "1"};
+    if (destination.kind() == Destination::Kind::Tag) return FieldEdit{std::string(destination.tag_field()), "1"};
     return std::nullopt;
 }
 
 // Whether the item list of `destination` shows the new document: not with
 // no destination, a page, "completed" or "trash", a group, a trashed list,
 // nor a task created in "notes".
-bool shows_new_item(const Scene& scene, std::string_view destination, std::string_view id) {
-    if (destination.empty()) return false;
+bool shows_new_item(const Scene& scene, const Destination& destination, std::string_view id) {
+    if (destination.kind() == Destination::Kind::None) return false;
     const std::string today = scene.today.get_untracked();
     return scene.documents.with_untracked([&](const SharedDocuments& documents) {
         auto found = documents.find(id);
-        return found != documents.end() && found->second->in_destination(destination, documents, today);
+        return found != documents.end() && in_destination(*found->second, destination, documents, today);
     });
 }
 
@@ -85,10 +88,10 @@ void Scene::edit_field(std::string_view id, std::string_view field_name, std::st
 }
 
 std::optional<std::string> Scene::create(DocumentKind kind, std::string_view title, std::string_view parent) const {
-    const std::string place = destination.get_untracked().value_or(std::string());
-    std::vector<FieldEdit> edits{{"title", std::string(title)}};
-    if (kind == DocumentKind::Step) edits.push_back({"created", std::to_string(kuv::unix_now_millis())});
-    if (!parent.empty()) edits.push_back({"parent", std::string(parent)});
+    const Destination place = Destination::of(destination.get_untracked());
+    std::vector<FieldEdit> edits{{std::string(field::title), std::string(title)}};
+    if (kind == DocumentKind::Step) edits.push_back({std::string(field::created), std::to_string(kuv::unix_now_millis())});
+    if (!parent.empty()) edits.push_back({std::string(field::parent), std::string(parent)});
     if (kind == DocumentKind::Task || kind == DocumentKind::Note) {
         if (auto implied = implied_by_destination(place, today)) edits.push_back(std::move(*implied));
     }
@@ -98,12 +101,12 @@ std::optional<std::string> Scene::create(DocumentKind kind, std::string_view tit
 }
 
 void Scene::create_item(DocumentKind kind, std::string_view title) const {
-    const std::string place = destination.get_untracked().value_or(std::string());
-    const auto id = create(kind, title, parent_for_destination(documents, place));
+    const Destination place = Destination::of(destination.get_untracked());
+    const auto id = create(kind, title, parent_for_destination(documents, place.container_id()));
     if (!id) return;
     // In this order: a switch of destination must not clear the new selection.
     search.set(std::string());
-    if (!shows_new_item(*this, place, *id)) destination.set(std::optional<std::string>("inbox"));
+    if (!shows_new_item(*this, place, *id)) destination.set(Destination::smart(SmartList::Inbox).text());
     selection.set(*id);
 }
 
@@ -115,13 +118,13 @@ void Scene::create_untitled(DocumentKind kind) const {
 std::string parent_for_destination(const kuv::Signal<SharedDocuments>& documents, std::string_view destination) {
     const bool live_list = documents.with_untracked([&](const SharedDocuments& held) {
         auto found = held.find(destination);
-        return found != held.end() && found->second->kind == DocumentKind::List && found->second->get("trash") != "1";
+        return found != held.end() && found->second->kind == DocumentKind::List && !is_trashed(*found->second);
     });
     return live_list ? std::string(destination) : std::string();
 }
 
 void toggle_done(const Scene& scene, const Document& document) {
-    scene.edit_field(document.id, "done", document.get("done") == "1" ? "0" : "1");
+    scene.edit_field(document.id, field::done, is_done(document) ? "0" : "1");
 }
 
 } // namespace ostrel

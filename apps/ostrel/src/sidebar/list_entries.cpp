@@ -1,5 +1,6 @@
 #include "list_entries.hpp"
 
+#include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
 
 #include <kuv/localization/lookup.hpp>
@@ -13,12 +14,10 @@ namespace ostrel::sidebar {
 
 namespace {
 
-bool trashed(const Document& document) { return document.get("trash") == "1"; }
-
 // The group a list is shown under: its title and id.
 std::pair<std::string, std::string> group_of(const Document& list, const SharedDocuments& documents) {
-    const auto parent = documents.find(list.get("parent"));
-    if (parent != documents.end() && parent->second->kind == DocumentKind::Group && !trashed(*parent->second)) {
+    const auto parent = documents.find(parent_id(list));
+    if (parent != documents.end() && parent->second->kind == DocumentKind::Group && !is_trashed(*parent->second)) {
         return {display_title(*parent->second), parent->second->id};
     }
     return {kuv::localization::localize("lists"), std::string()};
@@ -30,10 +29,10 @@ std::vector<ListEntry> list_entries(const SharedDocuments& documents) {
     std::vector<ListEntry> entries;
     for (const auto& [id, held] : documents) {
         const Document& document = *held;
-        if (document.kind != DocumentKind::List || trashed(document)) continue;
+        if (document.kind != DocumentKind::List || is_trashed(document)) continue;
         auto [group_title, group_id] = group_of(document, documents);
         entries.push_back(ListEntry{std::move(group_title), std::move(group_id), display_title(document), id,
-                                    document.get("color"), false});
+                                    std::string(color(document)), false});
     }
     const auto order = [](const ListEntry& entry) {
         return std::tie(entry.group_title, entry.group_id, entry.title, entry.id, entry.color);

@@ -23,7 +23,8 @@ struct ListEntry {
     friend bool operator==(const ListEntry&, const ListEntry&) = default;
 };
 
-// Ordered by group title, group id, title, id and colour; a list whose group
+// The live lists among the documents (the held lists and groups suffice),
+// ordered by group title, group id, title, id and colour; a list whose group
 // is missing, trashed or not a group is under the localised "Lists".
 std::vector<ListEntry> list_entries(const SharedDocuments& documents);
 

@@ -2,6 +2,7 @@
 
 #include "list_entries.hpp"
 
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/item_list.hpp>
@@ -37,7 +38,7 @@ Item smart_list_row(const Scene& scene, std::size_t position) {
 
 std::vector<Item> list_rows(const Scene& scene) {
     std::vector<Item> rows;
-    for (auto& entry : scene.documents.with([](const SharedDocuments& documents) { return sidebar::list_entries(documents); })) {
+    for (auto& entry : sidebar::list_entries(scene.containers())) {
         Item row = Item(entry.id, entry.title).icon("stack").tint(kuv::Color::literal(sidebar::list_tint(entry.color)));
         if (entry.opens_group) {
             row = std::move(row).section(kuv::NavSectionHeader{"group-" + entry.group_id, entry.group_title});
@@ -50,23 +51,22 @@ std::vector<Item> list_rows(const Scene& scene) {
 std::vector<Item> tag_rows(const Scene& scene) {
     std::vector<Item> rows;
     for (auto& name : scene.tag_names()) {
-        rows.push_back(Item("tag:" + name, name).icon("tag").tint(kuv::Color::literal(kuv::Rgba::from_bytes(36, 135, 114))));
+        rows.push_back(Item(Destination::tag(name).text(), name).icon("tag").tint(kuv::Color::literal(kuv::Rgba::from_bytes(36, 135, 114))));
     }
     return rows;
 }
 
 // Pages that take the place of the item list and the details.
-bool is_page(const Key& destination) {
-    return destination && (*destination == "organize" || *destination == "servers" || *destination == "settings");
-}
+bool is_page(const Key& destination) { return !Destination::of(destination).shows_items(); }
 
 // The column beside the details: built once, it follows the destination.
 constexpr double item_list_width = 370;
 
 // What stands beside the item list, or in place of it for a page.
 kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
-    if (destination == "organize") return organize_page(scene);
-    if (destination == "servers") return servers_page(scene);
+    const Destination shown = Destination::of(destination);
+    if (shown.is(Page::Organize)) return organize_page(scene);
+    if (shown.is(Page::Servers)) return servers_page(scene);
     return details_column(scene);
 }
 

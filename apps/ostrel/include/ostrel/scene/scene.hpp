@@ -143,6 +143,13 @@ public:
     // order; a tracked read of the documents.
     [[nodiscard]] std::vector<std::string> tag_names() const;
 
+    // Every held list and group, trashed ones included; a tracked read of
+    // the documents that passes over the items.
+    [[nodiscard]] SharedDocuments containers() const;
+    // The held steps under the item, trashed ones included; a tracked read
+    // of the documents that passes over everything else.
+    [[nodiscard]] SharedDocuments steps_under(std::string_view item_id) const;
+
 private:
     struct Loaded;
     explicit Scene(Loaded loaded);

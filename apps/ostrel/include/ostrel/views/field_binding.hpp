@@ -26,7 +26,7 @@ enum class DateToggle : std::uint8_t { MatchToday, NonEmpty };
 
 class FieldBinding {
 public:
-    FieldBinding(Scene scene, std::string item_id, std::string field_name);
+    FieldBinding(Scene scene, std::string item_id, std::string_view field_name);
 
     [[nodiscard]] const std::string& item_id() const { return m_item_id; }
     [[nodiscard]] const std::string& field_name() const { return m_field_name; }
