@@ -91,6 +91,26 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
         state.counters["pss_above_empty_mib"] = pss - empty->second;
 }
 
+// Exec to the first frame that lists the stored items, read after the first
+// frame; the PSS then, against the empty store's at its first frame; and the
+// longest the main loop was busy meanwhile.
+void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
+    const int item_count = static_cast<int>(state.range(0));
+    const auto& home = seeded_home(item_count);
+    double pss_mib = 0, stall_ms = 0;
+    for (auto _ : state) {
+        const auto answered = kuv::bench::start_planner(home, renderer, "loaded");
+        if (!answered) return state.SkipWithError("the probe reported no frame with items");
+        state.SetIterationTime(*answered->loaded_seconds);
+        pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;
+        stall_ms = answered->longest_stall_seconds * 1000;
+    }
+    state.counters["pss_mib"] = pss_mib;
+    state.counters["longest_stall_ms"] = stall_ms;
+    if (auto empty = empty_store_pss().find(renderer); empty != empty_store_pss().end())
+        state.counters["pss_above_empty_mib"] = pss_mib - empty->second;
+}
+
 // Each iteration is a fresh planner; a capture adds one item per iteration.
 // `editor` times a capture to the frame with the new item's editor instead
 // of the frame with its row.
@@ -118,11 +138,13 @@ void timed(benchmark::internal::Benchmark* bench, std::initializer_list<std::int
 }
 
 void start_ups(benchmark::internal::Benchmark* bench) { timed(bench, {0, 10000, 100000}); }
-// A search letter needs rows to narrow.
+// A search letter needs rows to narrow, the list rows to show.
 void steps(benchmark::internal::Benchmark* bench) { timed(bench, {10000, 100000}); }
 
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, Renderer::Cairo)->Apply(start_ups);
 BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, Renderer::Default)->Apply(start_ups);
+BENCHMARK_CAPTURE(BM_StartUpToItemsShown, cairo, Renderer::Cairo)->Apply(steps);
+BENCHMARK_CAPTURE(BM_StartUpToItemsShown, default_renderer, Renderer::Default)->Apply(steps);
 BENCHMARK_CAPTURE(BM_SearchLetterToFrame, cairo, Renderer::Cairo)->Apply(steps);
 BENCHMARK_CAPTURE(BM_SearchLetterToFrame, default_renderer, Renderer::Default)->Apply(steps);
 BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, cairo, Renderer::Cairo)->Apply(steps);

@@ -84,7 +84,14 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
         if (std::sscanf(answer.c_str() + at, "editor %lld", &editor_ns) == 1)
             result.editor_seconds = static_cast<double>(editor_ns) / 1e9;
     }
-    if (!step.empty() && !result.step_seconds) return std::nullopt;
+    if (const auto at = answer.find("loaded "); at != std::string::npos) {
+        long long loaded_ns = 0, stall_ns = 0;
+        if (std::sscanf(answer.c_str() + at, "loaded %lld %ld %lld", &loaded_ns, &result.loaded_pss_kib, &stall_ns) == 3) {
+            result.loaded_seconds = static_cast<double>(loaded_ns - exec_ns) / 1e9;
+            result.longest_stall_seconds = static_cast<double>(stall_ns) / 1e9;
+        }
+    }
+    if (step == "loaded" ? !result.loaded_seconds : !step.empty() && !result.step_seconds) return std::nullopt;
     return result;
 }
 

@@ -18,9 +18,14 @@ struct ProbeAnswer {
     long pss_kib = 0;               // at that frame
     std::optional<double> step_seconds; // from the key of the step to the frame that shows its result
     std::optional<double> editor_seconds; // after a capture: from the key to the frame with the item's editor
+    // Step "loaded": from exec to the first frame that lists items, the PSS
+    // then, and the longest the main loop was busy in between.
+    std::optional<double> loaded_seconds;
+    long loaded_pss_kib = 0;
+    double longest_stall_seconds = 0;
 };
 
-// `step` is empty (start-up only), "search" or "capture"; none when the probe
+// `step` is empty (start-up only), "loaded", "search" or "capture"; none when the probe
 // could not be started or reported nothing.
 std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
                                          const std::string& step = {});
