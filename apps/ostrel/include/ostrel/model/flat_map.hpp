@@ -1,14 +1,15 @@
-// A map kept as one sorted vector: what a document's fields and registers
-// hold, most of them one entry, without a tree node per entry. It offers the
-// part of std::map the model uses, with lookups by any type the key compares
-// with (a std::string_view for a std::string key).
+// A map kept as sorted entries in one run: what a document's fields and
+// registers hold. A map of one entry, nearly every register, keeps it in
+// place; more live in one vector, without a tree node per entry. It offers
+// the part of std::map the model uses, with lookups by any type the key
+// compares with (a std::string_view for a std::string key).
 //
 //   FlatMap<std::string, int> counts{{"a", 1}};
 //   counts["b"] = 2;                  // inserted in key order
 //   if (auto found = counts.find("a"); found != counts.end()) ...
 //
-// Unlike std::map, an insertion moves the entries after it: an iterator or
-// reference taken before an insertion must not be used after it.
+// Unlike std::map, an insertion or removal moves the other entries: an
+// iterator or reference taken before one must not be used after it.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace ostrel {
@@ -24,31 +26,41 @@ template <class Key, class Value>
 class FlatMap {
 public:
     using value_type = std::pair<Key, Value>;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
 
     FlatMap() = default;
     FlatMap(std::initializer_list<value_type> entries) {
         for (const value_type& entry : entries) insert_or_assign(entry.first, entry.second);
     }
 
-    [[nodiscard]] iterator begin() { return m_entries.begin(); }
-    [[nodiscard]] iterator end() { return m_entries.end(); }
-    [[nodiscard]] const_iterator begin() const { return m_entries.begin(); }
-    [[nodiscard]] const_iterator end() const { return m_entries.end(); }
-    [[nodiscard]] std::size_t size() const { return m_entries.size(); }
-    [[nodiscard]] bool empty() const { return m_entries.empty(); }
-    void clear() { m_entries.clear(); }
+    [[nodiscard]] iterator begin() { return first(); }
+    [[nodiscard]] iterator end() { return first() + size(); }
+    [[nodiscard]] const_iterator begin() const { return const_cast<FlatMap*>(this)->first(); }
+    [[nodiscard]] const_iterator end() const { return begin() + size(); }
+    [[nodiscard]] std::size_t size() const {
+        if (const auto* many = std::get_if<Many>(&m_entries)) return many->size();
+        return m_entries.index();
+    }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    void clear() { m_entries = std::monostate(); }
     // Gives back the room kept for more entries, as a map read whole needs none.
-    void shrink_to_fit() { m_entries.shrink_to_fit(); }
+    void shrink_to_fit() {
+        auto* many = std::get_if<Many>(&m_entries);
+        if (!many) return;
+        if (many->size() > 1) return many->shrink_to_fit();
+        if (many->empty()) return clear();
+        value_type one = std::move(many->front());
+        m_entries.template emplace<value_type>(std::move(one));
+    }
 
     template <class Probe>
     [[nodiscard]] iterator lower_bound(const Probe& key) {
-        return std::ranges::lower_bound(m_entries, key, std::less<>(), &value_type::first);
+        return std::ranges::lower_bound(begin(), end(), key, std::less<>(), &value_type::first);
     }
     template <class Probe>
     [[nodiscard]] const_iterator lower_bound(const Probe& key) const {
-        return std::ranges::lower_bound(m_entries, key, std::less<>(), &value_type::first);
+        return std::ranges::lower_bound(begin(), end(), key, std::less<>(), &value_type::first);
     }
     template <class Probe>
     [[nodiscard]] iterator find(const Probe& key) {
@@ -81,7 +93,7 @@ public:
     template <class Probe>
     Value& operator[](const Probe& key) {
         auto at = lower_bound(key);
-        if (at == end() || !(at->first == key)) at = m_entries.emplace(at, Key(key), Value());
+        if (at == end() || !(at->first == key)) at = insert_at(at, value_type(Key(key), Value()));
         return at->second;
     }
 
@@ -90,7 +102,7 @@ public:
     std::pair<iterator, bool> emplace(const Probe& key, Given&& value) {
         auto at = lower_bound(key);
         if (at != end() && at->first == key) return {at, false};
-        return {m_entries.emplace(at, Key(key), Value(std::forward<Given>(value))), true};
+        return {insert_at(at, value_type(Key(key), Value(std::forward<Given>(value)))), true};
     }
 
     template <class Probe, class Given>
@@ -100,22 +112,48 @@ public:
             at->second = std::forward<Given>(value);
             return {at, false};
         }
-        return {m_entries.emplace(at, Key(key), Value(std::forward<Given>(value))), true};
+        return {insert_at(at, value_type(Key(key), Value(std::forward<Given>(value)))), true};
     }
 
-    iterator erase(const_iterator at) { return m_entries.erase(at); }
+    iterator erase(const_iterator at) {
+        const auto position = at - begin();
+        if (auto* many = std::get_if<Many>(&m_entries)) return many->data() + (many->erase(many->begin() + position) - many->begin());
+        clear();
+        return end();
+    }
+    iterator erase(iterator at) { return erase(const_iterator(at)); }
     template <class Probe>
     std::size_t erase(const Probe& key) {
         auto at = find(key);
         if (at == end()) return 0;
-        m_entries.erase(at);
+        erase(at);
         return 1;
     }
 
-    friend bool operator==(const FlatMap&, const FlatMap&) = default;
+    friend bool operator==(const FlatMap& a, const FlatMap& b) { return std::ranges::equal(a, b); }
 
 private:
-    std::vector<value_type> m_entries;
+    using Many = std::vector<value_type>;
+    // No entry, the one entry in place, or any number in a vector.
+    std::variant<std::monostate, value_type, Many> m_entries;
+
+    value_type* first() {
+        if (auto* many = std::get_if<Many>(&m_entries)) return many->data();
+        return std::get_if<value_type>(&m_entries);
+    }
+
+    iterator insert_at(const_iterator at, value_type entry) {
+        const auto position = at - begin();
+        if (std::holds_alternative<std::monostate>(m_entries)) return &m_entries.template emplace<value_type>(std::move(entry));
+        if (auto* one = std::get_if<value_type>(&m_entries)) {
+            Many many;
+            many.reserve(2);
+            many.push_back(std::move(*one));
+            m_entries = std::move(many);
+        }
+        Many& many = std::get<Many>(m_entries);
+        return &*many.insert(many.begin() + position, std::move(entry));
+    }
 };
 
 } // namespace ostrel
