@@ -1,8 +1,9 @@
 // Stored documents read after the window's first frame: each part reads as
-// many rows as took about `part_budget` last time, and the next part is
-// posted a millisecond later, so input and frames are handled in between.
-// Nothing read is shown until the last part: shown part by part, every part
-// would re-derive the rows and counts over all the documents read so far.
+// many rows as took about `part_budget` last time and lists them apart from
+// the scene's listing, and the next part is posted a millisecond later, so
+// input and frames are handled in between. Nothing read is shown until the
+// last part: shown part by part, every part would re-derive the rows and
+// counts over all the documents read so far.
 #include "scene/scene_private.hpp"
 
 #include <kuv/localization/lookup.hpp>
@@ -32,6 +33,7 @@ struct PartReading {
     Scene scene;
     std::shared_ptr<Listing> listing;
     SharedDocuments read;
+    Listing read_listing{SharedDocuments()};
     std::vector<std::string> unreadable;
     std::int64_t last_row = 0;
     std::size_t part_rows = first_part_rows;
@@ -52,14 +54,12 @@ void show_read_documents(PartReading& reading) {
     const Scene& scene = reading.scene;
     SharedDocuments all = std::move(reading.read);
     scene.documents.with_untracked([&](const SharedDocuments& held) {
-        for (const auto& [id, document] : held) all.insert_or_assign(id, document);
+        for (const auto& [id, document] : held) {
+            all.insert_or_assign(id, document);
+            reading.read_listing.put(document);
+        }
     });
-    for (const auto& [id, document] : all) {
-        const bool held = scene.documents.with_untracked([&](const SharedDocuments& documents) {
-            return documents.contains(id);
-        });
-        if (!held) reading.listing->put(document);
-    }
+    reading.listing->adopt(std::move(reading.read_listing));
     scene.documents.set(std::move(all));
     scene.unreadable.set(std::move(reading.unreadable));
     scene.loading.set(false);
@@ -77,6 +77,7 @@ void read_part(std::shared_ptr<PartReading> reading) {
         return;
     }
     for (DocumentRef& document : part->documents) {
+        reading->read_listing.put(document);
         std::string id = document->id;
         reading->read.insert_or_assign(std::move(id), std::move(document));
     }
@@ -90,7 +91,7 @@ void read_part(std::shared_ptr<PartReading> reading) {
 } // namespace
 
 void load_in_parts(const Scene& scene, std::shared_ptr<Listing> listing) {
-    auto reading = std::make_shared<PartReading>(PartReading{scene, std::move(listing), {}, {}});
+    auto reading = std::make_shared<PartReading>(PartReading{scene, std::move(listing), {}, Listing(SharedDocuments()), {}});
     kuv::post_after(pause_between_parts_ms, [reading = std::move(reading)]() mutable { read_part(std::move(reading)); });
 }
 
