@@ -1,8 +1,10 @@
 // The planner with no items, with 10,000 and with 100,000 (made through the
 // store's own transactions): the time from exec to the main window's first
-// frame showing the inbox, and the process's PSS then (with, for a store that
-// holds items, how much above the empty store's it is, when that case ran
-// first); the time from a letter typed into the search field to the first
+// frame showing the inbox, and the process's PSS and anonymous memory then
+// (with, for a store that holds items, how much above the empty store's they
+// are, when that case ran first); the time to the first frame that lists the
+// stored items, read after the first frame, with the memory then and the
+// longest the main loop was busy meanwhile; the time from a letter typed into the search field to the first
 // frame whose item list shows the filtered rows; the time from Enter in
 // quick capture to the first frame whose list holds the new row (and to the
 // one that shows its editor).
@@ -76,39 +78,50 @@ struct RemoveHomesAtExit {
     }
 } remove_homes_at_exit;
 
-// The empty store's mean PSS per renderer, once its case has run.
-std::map<Renderer, double>& empty_store_pss() {
-    static std::map<Renderer, double> pss;
-    return pss;
+// The empty store's memory per renderer (PSS, anonymous), once its case has run.
+struct Memory {
+    double pss_mib = 0;
+    double anon_mib = 0;
+};
+std::map<Renderer, Memory>& empty_store_memory() {
+    static std::map<Renderer, Memory> memory;
+    return memory;
+}
+
+// Reports the growth over the empty store's, when its case has run.
+void count_above_empty(benchmark::State& state, Renderer renderer) {
+    const auto empty = empty_store_memory().find(renderer);
+    if (empty == empty_store_memory().end()) return;
+    state.counters["pss_above_empty_mib"] = state.counters["pss_mib"] - empty->second.pss_mib;
+    state.counters["anon_above_empty_mib"] = state.counters["anon_mib"] - empty->second.anon_mib;
 }
 
 void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
     const int item_count = static_cast<int>(state.range(0));
     kuv::bench::time_start_ups(state, seeded_home(item_count), renderer);
-    const double pss = state.counters["pss_mib"];
-    if (item_count == 0) empty_store_pss()[renderer] = pss;
-    else if (auto empty = empty_store_pss().find(renderer); empty != empty_store_pss().end())
-        state.counters["pss_above_empty_mib"] = pss - empty->second;
+    if (item_count == 0) empty_store_memory()[renderer] = {state.counters["pss_mib"], state.counters["anon_mib"]};
+    else count_above_empty(state, renderer);
 }
 
 // Exec to the first frame that lists the stored items, read after the first
-// frame; the PSS then, against the empty store's at its first frame; and the
-// longest the main loop was busy meanwhile.
+// frame; the memory then, against the empty store's at its first frame; and
+// the longest the main loop was busy meanwhile.
 void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
     const int item_count = static_cast<int>(state.range(0));
     const auto& home = seeded_home(item_count);
-    double pss_mib = 0, stall_ms = 0;
+    double pss_mib = 0, anon_mib = 0, stall_ms = 0;
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, "loaded");
         if (!answered) return state.SkipWithError("the probe reported no frame with items");
         state.SetIterationTime(*answered->loaded_seconds);
         pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;
+        anon_mib = static_cast<double>(answered->loaded_anonymous_kib) / 1024;
         stall_ms = answered->longest_stall_seconds * 1000;
     }
     state.counters["pss_mib"] = pss_mib;
+    state.counters["anon_mib"] = anon_mib;
     state.counters["longest_stall_ms"] = stall_ms;
-    if (auto empty = empty_store_pss().find(renderer); empty != empty_store_pss().end())
-        state.counters["pss_above_empty_mib"] = pss_mib - empty->second;
+    count_above_empty(state, renderer);
 }
 
 // Each iteration is a fresh planner; a capture adds one item per iteration.

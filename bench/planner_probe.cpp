@@ -1,9 +1,10 @@
 // The planner as the benchmarks start it: the program's own start-up, plus a
 // watch for the main window's first painted frame. At that frame it writes
-// "first <monotonic ns> <PSS KiB>" to the descriptor KUV_PROBE_FD names.
+// "first <monotonic ns> <PSS KiB> <anonymous KiB>" to the descriptor
+// KUV_PROBE_FD names.
 // With KUV_PROBE_STEP "loaded" it then watches for the first painted frame
 // whose item list has item rows (the stored items read after the first frame)
-// and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns>", the
+// and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns> <anonymous KiB>", the
 // stall being the longest time between two turns of the main loop from
 // the first frame to that one: how long input could have waited.
 // With another step it lets the window settle and does one step with
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -43,13 +45,19 @@ long long monotonic_ns() {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-long proportional_set_kib() {
+// A line of /proc/self/smaps_rollup in KiB: "Pss:", or "Anonymous:" (the
+// process's own memory, which libraries shared with other programs do not
+// blur).
+long rollup_kib(std::string_view name) {
     std::ifstream rollup("/proc/self/smaps_rollup");
     for (std::string line; std::getline(rollup, line);) {
-        if (line.starts_with("Pss:")) return std::strtol(line.c_str() + 4, nullptr, 10);
+        if (line.starts_with(name)) return std::strtol(line.c_str() + name.size(), nullptr, 10);
     }
     return 0;
 }
+
+long proportional_set_kib() { return rollup_kib("Pss:"); }
+long anonymous_kib() { return rollup_kib("Anonymous:"); }
 
 void answer(const std::string& line) {
     const char* fd = std::getenv("KUV_PROBE_FD");
@@ -188,12 +196,13 @@ void report_loaded(GdkFrameClock*, gpointer) {
     if (!rows || g_list_model_get_n_items(rows) <= 1) return;
     note_turn(nullptr);
     answer("loaded " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
-           std::to_string(stalls.longest_ns) + "\n");
+           std::to_string(stalls.longest_ns) + " " + std::to_string(anonymous_kib()) + "\n");
     _exit(0);
 }
 
 void report_first_frame(GdkFrameClock* clock, gpointer) {
-    answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + "\n");
+    answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
+           std::to_string(anonymous_kib()) + "\n");
     if (step_name().empty()) _exit(0);
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(report_first_frame), nullptr);
     if (step_name() == "loaded") {
