@@ -20,8 +20,8 @@ Status mark_once(bool& seen, JsonCursor& cursor, std::string_view name) {
     return {};
 }
 
-template <class Key, class Value, class ReadValue>
-Status read_map(JsonCursor& cursor, FlatMap<Key, Value>& out, ReadValue read_value) {
+template <class Map, class ReadValue>
+Status read_map(JsonCursor& cursor, Map& out, ReadValue read_value) {
     return cursor.read_object([&](std::string_view key) -> Status {
         auto value = read_value();
         if (!value) return std::unexpected(value.error());

@@ -37,10 +37,10 @@ std::optional<DocumentKind> kind_from_name(std::string_view name);
 // The value of one field: the highest write counter of every device that
 // wrote it, and its concurrent values keyed by the device that wrote them.
 // Kept compact, as nearly every field has one device and a short value:
-// sorted vectors instead of trees, and each actor's text held once.
+// its one entry in place, sorted vectors past one, each actor's text held once.
 struct Register {
-    FlatMap<Actor, std::uint64_t> seen;
-    FlatMap<Actor, std::string> tips;
+    FlatMap<Actor, std::uint64_t, OneEntry::InPlace> seen;
+    FlatMap<Actor, std::string, OneEntry::InPlace> tips;
 
     // The winning tip's (actor, value); none for a register without tips.
     // The field name matters only for "done" and "trash", where a concurrent

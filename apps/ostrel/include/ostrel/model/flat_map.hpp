@@ -1,8 +1,9 @@
 // A map kept as sorted entries in one run: what a document's fields and
-// registers hold. A map of one entry, nearly every register, keeps it in
-// place; more live in one vector, without a tree node per entry. It offers
-// the part of std::map the model uses, with lookups by any type the key
-// compares with (a std::string_view for a std::string key).
+// registers hold, without a tree node per entry. With OneEntry::InPlace a
+// map of one entry (nearly every register) keeps it in place, at the cost of
+// its room in every map; otherwise, and for more entries, they live in one
+// vector. It offers the part of std::map the model uses, with lookups by any
+// type the key compares with (a std::string_view for a std::string key).
 //
 //   FlatMap<std::string, int> counts{{"a", 1}};
 //   counts["b"] = 2;                  // inserted in key order
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -22,7 +25,9 @@
 
 namespace ostrel {
 
-template <class Key, class Value>
+enum class OneEntry : std::uint8_t { InVector, InPlace };
+
+template <class Key, class Value, OneEntry one_entry = OneEntry::InVector>
 class FlatMap {
 public:
     using value_type = std::pair<Key, Value>;
@@ -40,7 +45,7 @@ public:
     [[nodiscard]] const_iterator end() const { return begin() + size(); }
     [[nodiscard]] std::size_t size() const {
         if (const auto* many = std::get_if<Many>(&m_entries)) return many->size();
-        return m_entries.index();
+        return in_place && m_entries.index() == 1 ? 1 : 0;
     }
     [[nodiscard]] bool empty() const { return size() == 0; }
     void clear() { m_entries = std::monostate(); }
@@ -48,10 +53,12 @@ public:
     void shrink_to_fit() {
         auto* many = std::get_if<Many>(&m_entries);
         if (!many) return;
-        if (many->size() > 1) return many->shrink_to_fit();
         if (many->empty()) return clear();
-        value_type one = std::move(many->front());
-        m_entries.template emplace<value_type>(std::move(one));
+        if (!in_place || many->size() > 1) return many->shrink_to_fit();
+        if constexpr (in_place) {
+            value_type one = std::move(many->front());
+            m_entries.template emplace<value_type>(std::move(one));
+        }
     }
 
     template <class Probe>
@@ -133,23 +140,32 @@ public:
     friend bool operator==(const FlatMap& a, const FlatMap& b) { return std::ranges::equal(a, b); }
 
 private:
+    static constexpr bool in_place = one_entry == OneEntry::InPlace;
     using Many = std::vector<value_type>;
-    // No entry, the one entry in place, or any number in a vector.
-    std::variant<std::monostate, value_type, Many> m_entries;
+    // No entry, the one entry in place (when kept so), or any number in a vector.
+    using Entries = std::conditional_t<in_place, std::variant<std::monostate, value_type, Many>,
+                                       std::variant<std::monostate, Many>>;
+    Entries m_entries;
 
     value_type* first() {
         if (auto* many = std::get_if<Many>(&m_entries)) return many->data();
-        return std::get_if<value_type>(&m_entries);
+        if constexpr (in_place) return std::get_if<value_type>(&m_entries);
+        return nullptr;
     }
 
     iterator insert_at(const_iterator at, value_type entry) {
         const auto position = at - begin();
-        if (std::holds_alternative<std::monostate>(m_entries)) return &m_entries.template emplace<value_type>(std::move(entry));
-        if (auto* one = std::get_if<value_type>(&m_entries)) {
-            Many many;
-            many.reserve(2);
-            many.push_back(std::move(*one));
-            m_entries = std::move(many);
+        if constexpr (in_place) {
+            if (std::holds_alternative<std::monostate>(m_entries))
+                return &m_entries.template emplace<value_type>(std::move(entry));
+            if (auto* one = std::get_if<value_type>(&m_entries)) {
+                Many many;
+                many.reserve(2);
+                many.push_back(std::move(*one));
+                m_entries = std::move(many);
+            }
+        } else if (std::holds_alternative<std::monostate>(m_entries)) {
+            m_entries = Many();
         }
         Many& many = std::get<Many>(m_entries);
         return &*many.insert(many.begin() + position, std::move(entry));
