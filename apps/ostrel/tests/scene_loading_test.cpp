@@ -5,6 +5,8 @@
 #include "scene_fixture.hpp"
 #include "support/test_loop.hpp"
 
+#include <ostrel/views/item_list.hpp>
+
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
@@ -94,9 +96,12 @@ TEST_F(SceneLoadingTest, NothingIsHeldUntilTheLastPartThenEveryStoredDocumentIs)
     TestLoop::advance(1);
     EXPECT_TRUE(scene.loading.get_untracked()) << "the first part does not read them all";
     EXPECT_TRUE(scene.documents.get_untracked().empty()) << "parts are shown together";
+    EXPECT_EQ(kuv::untracked([&] { return item_count_badge(scene); }), "") << "no count before the items are read";
 
     finish_loading(scene);
     EXPECT_EQ(scene.error.get_untracked(), "");
+    const std::string rows = std::to_string(kuv::untracked([&] { return scene.visible_items().size(); }));
+    EXPECT_NE(kuv::untracked([&] { return item_count_badge(scene); }).find(rows), std::string::npos);
     expect_shows_as_whole(scene);
 }
 
