@@ -1,4 +1,4 @@
-// A List of 10,000 rows on the headless tree: the time from writing the
+// A List of 10,000 and of 100,000 rows on the headless tree: the time from writing the
 // source to the native list having its splices (or its reload), per change:
 // eight random edits, and one more search letter that drops half the rows.
 // Compare with the row-diff floor of bench_rows, which derives and diffs the
@@ -68,7 +68,7 @@ void source_change(benchmark::State& state, std::vector<Item> (*change)(std::vec
     const kuv::NodeId root = kuv::with_tree([](kuv::Tree& t) { return static_cast<HeadlessTree&>(t).add_root_window(); });
 
     std::mt19937_64 random(42);
-    const std::vector<Item> before = initial_items(10000);
+    const std::vector<Item> before = initial_items(static_cast<std::size_t>(state.range(0)));
     const std::vector<Item> after = change(before, random);
     const kuv::Owner owner = kuv::create_owner();
     auto items = kuv::create_signal(owner, before);
@@ -99,9 +99,9 @@ void source_change(benchmark::State& state, std::vector<Item> (*change)(std::vec
 }
 
 void BM_ListEdits(benchmark::State& state) { source_change(state, edited); }
-BENCHMARK(BM_ListEdits)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListEdits)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ListSearchLetter(benchmark::State& state) { source_change(state, filtered); }
-BENCHMARK(BM_ListSearchLetter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListSearchLetter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

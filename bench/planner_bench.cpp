@@ -1,9 +1,13 @@
-// The planner with 10,000 items (made through the store's own transactions):
-// the time from exec to the main window's first frame showing the inbox, and
-// the process's PSS then; the time from a letter typed into the search field
-// to the first frame whose item list shows the filtered rows; the time from
-// Enter in quick capture to the first frame whose list holds the new row (and
-// to the one that shows its editor).
+// The planner with no items, with 10,000 and with 100,000 (made through the
+// store's own transactions): the time from exec to the main window's first
+// frame showing the inbox, and the process's PSS and anonymous memory then
+// (with, for a store that holds items, how much above the empty store's they
+// are, when that case ran first); the time to the first frame that lists the
+// stored items, read after the first frame, with the memory then and the
+// longest the main loop was busy meanwhile; the time from a letter typed into the search field to the first
+// frame whose item list shows the filtered rows; the time from Enter in
+// quick capture to the first frame whose list holds the new row (and to the
+// one that shows its editor).
 // Each under GSK_RENDERER=cairo and under the default renderer. The planner
 // runs as `planner_probe`, built beside this benchmark.
 // Run under a display: scripts/with-display build/bench/bench/bench_planner
@@ -15,6 +19,8 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -23,7 +29,9 @@ namespace {
 
 using kuv::bench::Renderer;
 
-constexpr int item_count = 10000;
+std::filesystem::path run_directory() {
+    return std::filesystem::temp_directory_path() / ("kuv-planner-bench-" + std::to_string(getpid()));
+}
 
 std::filesystem::path find_store_file(const std::filesystem::path& data_home) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data_home)) {
@@ -33,7 +41,7 @@ std::filesystem::path find_store_file(const std::filesystem::path& data_home) {
 }
 
 // Half the titles hold a "z", so the search letter keeps half the rows.
-void add_items(const std::filesystem::path& file) {
+void add_items(const std::filesystem::path& file, int item_count) {
     kuv::persistence::ContainerOptions options;
     options.path = file;
     auto store = ostrel::open_store(std::move(options));
@@ -52,36 +60,75 @@ void add_items(const std::filesystem::path& file) {
     }
 }
 
-// One data home for the whole run: the first start makes the store, then the
-// items go in while the planner is not running.
-const std::filesystem::path& seeded_home() {
-    static const std::filesystem::path home = [] {
-        auto path = std::filesystem::temp_directory_path() / ("kuv-planner-bench-" + std::to_string(getpid()));
-        if (!kuv::bench::start_planner(path, Renderer::Cairo)) throw std::runtime_error("the probe reported no frame");
-        add_items(find_store_file(path));
-        return path;
-    }();
-    return home;
+// One data home per size for the whole run: the first start makes the
+// store, then the items go in while the planner is not running.
+const std::filesystem::path& seeded_home(int item_count) {
+    static std::map<int, std::filesystem::path> homes;
+    if (auto found = homes.find(item_count); found != homes.end()) return found->second;
+    auto path = run_directory() / std::to_string(item_count);
+    if (!kuv::bench::start_planner(path, Renderer::Cairo)) throw std::runtime_error("the probe reported no frame");
+    if (item_count > 0) add_items(find_store_file(path), item_count);
+    return homes.emplace(item_count, std::move(path)).first->second;
 }
 
-struct RemoveHomeAtExit {
-    ~RemoveHomeAtExit() {
+struct RemoveHomesAtExit {
+    ~RemoveHomesAtExit() {
         std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                        ("kuv-planner-bench-" + std::to_string(getpid())),
-                                    ignored);
+        std::filesystem::remove_all(run_directory(), ignored);
     }
-} remove_home_at_exit;
+} remove_homes_at_exit;
+
+// The empty store's memory per renderer (PSS, anonymous), once its case has run.
+struct Memory {
+    double pss_mib = 0;
+    double anon_mib = 0;
+};
+std::map<Renderer, Memory>& empty_store_memory() {
+    static std::map<Renderer, Memory> memory;
+    return memory;
+}
+
+// Reports the growth over the empty store's, when its case has run.
+void count_above_empty(benchmark::State& state, Renderer renderer) {
+    const auto empty = empty_store_memory().find(renderer);
+    if (empty == empty_store_memory().end()) return;
+    state.counters["pss_above_empty_mib"] = state.counters["pss_mib"] - empty->second.pss_mib;
+    state.counters["anon_above_empty_mib"] = state.counters["anon_mib"] - empty->second.anon_mib;
+}
 
 void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
-    kuv::bench::time_start_ups(state, seeded_home(), renderer);
+    const int item_count = static_cast<int>(state.range(0));
+    kuv::bench::time_start_ups(state, seeded_home(item_count), renderer);
+    if (item_count == 0) empty_store_memory()[renderer] = {state.counters["pss_mib"], state.counters["anon_mib"]};
+    else count_above_empty(state, renderer);
+}
+
+// Exec to the first frame that lists the stored items, read after the first
+// frame; the memory then, against the empty store's at its first frame; and
+// the longest the main loop was busy meanwhile.
+void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
+    const int item_count = static_cast<int>(state.range(0));
+    const auto& home = seeded_home(item_count);
+    double pss_mib = 0, anon_mib = 0, stall_ms = 0;
+    for (auto _ : state) {
+        const auto answered = kuv::bench::start_planner(home, renderer, "loaded");
+        if (!answered) return state.SkipWithError("the probe reported no frame with items");
+        state.SetIterationTime(*answered->loaded_seconds);
+        pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;
+        anon_mib = static_cast<double>(answered->loaded_anonymous_kib) / 1024;
+        stall_ms = answered->longest_stall_seconds * 1000;
+    }
+    state.counters["pss_mib"] = pss_mib;
+    state.counters["anon_mib"] = anon_mib;
+    state.counters["longest_stall_ms"] = stall_ms;
+    count_above_empty(state, renderer);
 }
 
 // Each iteration is a fresh planner; a capture adds one item per iteration.
 // `editor` times a capture to the frame with the new item's editor instead
 // of the frame with its row.
 void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step, bool editor = false) {
-    const auto& home = seeded_home();
+    const auto& home = seeded_home(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, step);
         if (!answered || (editor && !answered->editor_seconds))
@@ -96,25 +143,26 @@ void BM_CaptureToEditorDrawn(benchmark::State& state, Renderer renderer) {
     BM_Step(state, renderer, "capture", true);
 }
 
-BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, Renderer::Default)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_SearchLetterToFrame, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_SearchLetterToFrame, default_renderer, Renderer::Default)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, default_renderer, Renderer::Default)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, cairo, Renderer::Cairo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, default_renderer, Renderer::Default)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// Five fresh starts, reported as their median among the aggregates; the
+// empty store's start-ups run first, so the larger stores are read against them.
+void timed(benchmark::internal::Benchmark* bench, std::initializer_list<std::int64_t> item_counts) {
+    for (const std::int64_t count : item_counts) bench->Arg(count);
+    bench->ArgName("items")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+void start_ups(benchmark::internal::Benchmark* bench) { timed(bench, {0, 10000, 100000}); }
+// A search letter needs rows to narrow, the list rows to show.
+void steps(benchmark::internal::Benchmark* bench) { timed(bench, {10000, 100000}); }
+
+BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, cairo, Renderer::Cairo)->Apply(start_ups);
+BENCHMARK_CAPTURE(BM_StartUpToFirstFrame, default_renderer, Renderer::Default)->Apply(start_ups);
+BENCHMARK_CAPTURE(BM_StartUpToItemsShown, cairo, Renderer::Cairo)->Apply(steps);
+BENCHMARK_CAPTURE(BM_StartUpToItemsShown, default_renderer, Renderer::Default)->Apply(steps);
+BENCHMARK_CAPTURE(BM_SearchLetterToFrame, cairo, Renderer::Cairo)->Apply(steps);
+BENCHMARK_CAPTURE(BM_SearchLetterToFrame, default_renderer, Renderer::Default)->Apply(steps);
+BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, cairo, Renderer::Cairo)->Apply(steps);
+BENCHMARK_CAPTURE(BM_CaptureToRowDrawn, default_renderer, Renderer::Default)->Apply(steps);
+BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, cairo, Renderer::Cairo)->Apply(steps);
+BENCHMARK_CAPTURE(BM_CaptureToEditorDrawn, default_renderer, Renderer::Default)->Apply(steps);
 
 } // namespace

@@ -73,9 +73,9 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
     waitpid(child, &status, 0);
 
     long long frame_ns = 0, step_ns = 0;
-    long pss = 0;
-    if (std::sscanf(answer.c_str(), "first %lld %ld", &frame_ns, &pss) != 2) return std::nullopt;
-    ProbeAnswer result{static_cast<double>(frame_ns - exec_ns) / 1e9, pss, std::nullopt};
+    long pss = 0, anonymous = 0;
+    if (std::sscanf(answer.c_str(), "first %lld %ld %ld", &frame_ns, &pss, &anonymous) != 3) return std::nullopt;
+    ProbeAnswer result{.first_frame_seconds = static_cast<double>(frame_ns - exec_ns) / 1e9, .pss_kib = pss, .anonymous_kib = anonymous};
     if (const auto at = answer.find("step "); at != std::string::npos) {
         if (std::sscanf(answer.c_str() + at, "step %lld", &step_ns) == 1) result.step_seconds = static_cast<double>(step_ns) / 1e9;
     }
@@ -84,19 +84,29 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
         if (std::sscanf(answer.c_str() + at, "editor %lld", &editor_ns) == 1)
             result.editor_seconds = static_cast<double>(editor_ns) / 1e9;
     }
-    if (!step.empty() && !result.step_seconds) return std::nullopt;
+    if (const auto at = answer.find("loaded "); at != std::string::npos) {
+        long long loaded_ns = 0, stall_ns = 0;
+        if (std::sscanf(answer.c_str() + at, "loaded %lld %ld %lld %ld", &loaded_ns, &result.loaded_pss_kib, &stall_ns,
+                        &result.loaded_anonymous_kib) == 4) {
+            result.loaded_seconds = static_cast<double>(loaded_ns - exec_ns) / 1e9;
+            result.longest_stall_seconds = static_cast<double>(stall_ns) / 1e9;
+        }
+    }
+    if (step == "loaded" ? !result.loaded_seconds : !step.empty() && !result.step_seconds) return std::nullopt;
     return result;
 }
 
 void time_start_ups(benchmark::State& state, const std::filesystem::path& data_home, Renderer renderer) {
-    double pss_total = 0;
+    double pss_total = 0, anonymous_total = 0;
     for (auto _ : state) {
         const auto started = start_planner(data_home, renderer);
         if (!started) return state.SkipWithError("the probe reported no frame");
         state.SetIterationTime(started->first_frame_seconds);
         pss_total += static_cast<double>(started->pss_kib) / 1024;
+        anonymous_total += static_cast<double>(started->anonymous_kib) / 1024;
     }
     state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
+    state.counters["anon_mib"] = benchmark::Counter(anonymous_total, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace kuv::bench

@@ -16,17 +16,24 @@ enum class Renderer { Cairo, Default };
 struct ProbeAnswer {
     double first_frame_seconds = 0; // from exec to the main window's first frame
     long pss_kib = 0;               // at that frame
+    long anonymous_kib = 0;         // the process's own memory then
     std::optional<double> step_seconds; // from the key of the step to the frame that shows its result
     std::optional<double> editor_seconds; // after a capture: from the key to the frame with the item's editor
+    // Step "loaded": from exec to the first frame that lists items, the PSS
+    // then, and the longest the main loop was busy in between.
+    std::optional<double> loaded_seconds;
+    long loaded_pss_kib = 0;
+    long loaded_anonymous_kib = 0;
+    double longest_stall_seconds = 0;
 };
 
-// `step` is empty (start-up only), "search" or "capture"; none when the probe
+// `step` is empty (start-up only), "loaded", "search" or "capture"; none when the probe
 // could not be started or reported nothing.
 std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
                                          const std::string& step = {});
 
-// Times each iteration's start-up to the first frame and reports the mean
-// PSS then as "pss_mib".
+// Times each iteration's start-up to the first frame and reports the PSS
+// then as "pss_mib" and the anonymous memory as "anon_mib".
 void time_start_ups(benchmark::State& state, const std::filesystem::path& data_home, Renderer renderer);
 
 } // namespace kuv::bench

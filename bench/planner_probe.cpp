@@ -1,7 +1,13 @@
 // The planner as the benchmarks start it: the program's own start-up, plus a
 // watch for the main window's first painted frame. At that frame it writes
-// "first <monotonic ns> <PSS KiB>" to the descriptor KUV_PROBE_FD names.
-// With KUV_PROBE_STEP it then lets the window settle and does one step with
+// "first <monotonic ns> <PSS KiB> <anonymous KiB>" to the descriptor
+// KUV_PROBE_FD names.
+// With KUV_PROBE_STEP "loaded" it then watches for the first painted frame
+// whose item list has item rows (the stored items read after the first frame)
+// and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns> <anonymous KiB>", the
+// stall being the longest time between two turns of the main loop from
+// the first frame to that one: how long input could have waited.
+// With another step it lets the window settle and does one step with
 // real key presses through the X server:
 //   "search"   types "z" into the window's search field;
 //   "capture"  presses Enter in the quick capture field holding a title;
@@ -17,6 +23,7 @@
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -37,13 +45,19 @@ long long monotonic_ns() {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-long proportional_set_kib() {
+// A line of /proc/self/smaps_rollup in KiB: "Pss:", or "Anonymous:" (the
+// process's own memory, which libraries shared with other programs do not
+// blur).
+long rollup_kib(std::string_view name) {
     std::ifstream rollup("/proc/self/smaps_rollup");
     for (std::string line; std::getline(rollup, line);) {
-        if (line.starts_with("Pss:")) return std::strtol(line.c_str() + 4, nullptr, 10);
+        if (line.starts_with(name)) return std::strtol(line.c_str() + name.size(), nullptr, 10);
     }
     return 0;
 }
+
+long proportional_set_kib() { return rollup_kib("Pss:"); }
+long anonymous_kib() { return rollup_kib("Anonymous:"); }
 
 void answer(const std::string& line) {
     const char* fd = std::getenv("KUV_PROBE_FD");
@@ -152,10 +166,51 @@ gboolean run_step(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// The main loop's turns while the items load, watched by a source of the
+// highest priority due every millisecond.
+struct StallWatch {
+    long long last_turn_ns = 0;
+    long long longest_ns = 0;
+};
+StallWatch stalls;
+
+gboolean note_turn(gpointer) {
+    const long long now = monotonic_ns();
+    if (stalls.last_turn_ns) stalls.longest_ns = std::max(stalls.longest_ns, now - stalls.last_turn_ns);
+    stalls.last_turn_ns = now;
+    return G_SOURCE_CONTINUE;
+}
+
+// The rows of the list view under the node named "item_list".
+GListModel* item_list_rows() {
+    const auto node = kuv::tree::find_by_element_id("item_list");
+    const auto view = node ? kuv::tree::native_view(*node) : std::nullopt;
+    if (!view) return nullptr;
+    GtkWidget* list = find_widget(static_cast<GtkWidget*>(view->get()), [](GtkWidget* widget) { return GTK_IS_LIST_VIEW(widget); });
+    return list ? G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(list))) : nullptr;
+}
+
+void report_loaded(GdkFrameClock*, gpointer) {
+    GListModel* rows = item_list_rows();
+    // Without items the list holds one row: the view that says it is empty.
+    if (!rows || g_list_model_get_n_items(rows) <= 1) return;
+    note_turn(nullptr);
+    answer("loaded " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
+           std::to_string(stalls.longest_ns) + " " + std::to_string(anonymous_kib()) + "\n");
+    _exit(0);
+}
+
 void report_first_frame(GdkFrameClock* clock, gpointer) {
-    answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + "\n");
+    answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
+           std::to_string(anonymous_kib()) + "\n");
     if (step_name().empty()) _exit(0);
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(report_first_frame), nullptr);
+    if (step_name() == "loaded") {
+        g_timeout_add_full(G_PRIORITY_HIGH, 1, note_turn, nullptr, nullptr);
+        g_signal_connect(clock, "after-paint", G_CALLBACK(report_loaded), nullptr);
+        g_timeout_add(step_timeout_ms, give_up, nullptr);
+        return;
+    }
     g_timeout_add(settle_ms, run_step, nullptr);
 }
 

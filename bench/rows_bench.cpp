@@ -103,23 +103,24 @@ void derive_against_sort(benchmark::State& state, Rows (*change)(const Rows&, st
 }
 
 void BM_DeriveWithEdits(benchmark::State& state) { derive_against_sort(state, edited, Expect::Splices); }
-BENCHMARK(BM_DeriveWithEdits)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeriveWithEdits)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A typed letter that leaves most rows: about one in forty goes, within the
-// splice limit at both sizes.
+// splice limit up to 10,000 rows; of 100,000 the 2,500 gone are past it.
 void BM_DeriveSearchNarrowing(benchmark::State& state) {
+    const bool within_limit = static_cast<std::size_t>(state.range(0)) / 40 <= kuv::max_splices;
     derive_against_sort(state, [](const Rows& rows, std::mt19937_64& random) { return filtered(rows, random, 40); },
-                        Expect::Splices);
+                        within_limit ? Expect::Splices : Expect::Reload);
 }
-BENCHMARK(BM_DeriveSearchNarrowing)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeriveSearchNarrowing)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A typed letter that drops every other row of 10,000: far past the splice
-// limit, so the answer is a reload, found early; this times mostly the
-// display lists. (Of 1,000 rows, half fit within the limit.)
+// A typed letter that drops every other row of 10,000 or 100,000: far past
+// the splice limit, so the answer is a reload, found early; this times mostly
+// the display lists. (Of 1,000 rows, half fit within the limit.)
 void BM_DeriveSearchReload(benchmark::State& state) {
     derive_against_sort(state, [](const Rows& rows, std::mt19937_64& random) { return filtered(rows, random, 2); },
                         Expect::Reload);
 }
-BENCHMARK(BM_DeriveSearchReload)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeriveSearchReload)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -102,6 +102,21 @@ TEST(DocumentJson, RepeatedFieldNamesAndActorsKeepTheLastMember) {
     EXPECT_EQ(doc->fields["title"].seen.at(actor_a), 2u);
 }
 
+// A device's actor is held once however many documents and fields name it.
+TEST(DocumentJson, DocumentsReadShareTheTextOfEachActor) {
+    const std::string text = fmt::format(R"({{"version":1,"id":"{0}","kind":"task","fields":{{"body":{1},"title":{2}}}}})",
+                                         doc_id, register_json(actor_a, "1", R"("b")"), register_json(actor_a, "2", R"("t")"));
+    auto first = Document::from_json(doc_id, text);
+    auto second = Document::from_json(doc_id, text);
+    ASSERT_TRUE(first && second);
+    const Register& title = first->fields.at("title");
+    const std::string* actor_text = &title.seen.begin()->first.text();
+    EXPECT_EQ(&title.tips.begin()->first.text(), actor_text);
+    EXPECT_EQ(&first->fields.at("body").seen.begin()->first.text(), actor_text);
+    EXPECT_EQ(&second->fields.at("title").tips.begin()->first.text(), actor_text);
+    EXPECT_EQ(*actor_text, actor_a);
+}
+
 TEST(DocumentJson, Refusals) {
     const std::string fields = fmt::format(R"({{"title":{}}})", register_json(actor_a, "1", R"("t")"));
     auto document = [&](std::string members) { return "{" + members + "}"; };

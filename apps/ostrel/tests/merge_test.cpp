@@ -137,7 +137,7 @@ protected:
             known.insert(r.known.begin(), r.known.end());
             overwritten.insert(r.overwritten.begin(), r.overwritten.end());
         }
-        std::map<std::string, Register, std::less<>> expected;
+        decltype(Document::fields) expected;
         for (int w : known) {
             const Write& write = writes[w];
             auto& counter = expected[write.field].seen[write.actor];

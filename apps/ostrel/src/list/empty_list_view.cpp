@@ -15,7 +15,9 @@
 
 namespace ostrel::list {
 
-kuv::AnyPieceBox empty_list_view(const Scene& scene) {
+namespace {
+
+kuv::AnyPieceBox why_empty(const Scene& scene) {
     const auto destination = scene.destination;
     const auto search = scene.search;
     auto symbol = kuv::SymbolImage([destination] {
@@ -36,6 +38,16 @@ kuv::AnyPieceBox empty_list_view(const Scene& scene) {
                                             })),
                     12.0, kuv::CrossAlignment::Centre)
         | kuv::padding(16.0) | kuv::align(kuv::Alignment::Centre) | kuv::fill(kuv::FillAxis::Both));
+}
+
+} // namespace
+
+// While the stored items are still being read, the list is not empty yet:
+// it shows nothing rather than call itself clear.
+kuv::AnyPieceBox empty_list_view(const Scene& scene) {
+    const auto loading = scene.loading;
+    return kuv::erase(kuv::dynamic([loading] { return !loading.get(); }, [scene] { return why_empty(scene); })
+                      | kuv::fill(kuv::FillAxis::Both));
 }
 
 } // namespace ostrel::list

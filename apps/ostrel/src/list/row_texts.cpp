@@ -48,6 +48,8 @@ std::string column_title(const Scene& scene) {
 }
 
 std::string item_count_badge(const Scene& scene) {
+    // No count yet while the stored items are still being read.
+    if (scene.loading.get()) return {};
     return message_with("item_count", "count", static_cast<double>(scene.visible.with([](const std::vector<DocumentRef>& rows) { return rows.size(); })));
 }
 

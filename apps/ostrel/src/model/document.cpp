@@ -32,13 +32,13 @@ Register::pick_tip(std::string_view field_name) const {
     const bool prefer_one = one_wins(field_name);
     // Compared key by key: a "1" where one wins, then the actor's counter (an
     // actor missing from seen below any counter), then the actor id.
-    auto rank = [&](const std::string& actor, const std::string& value) {
+    auto rank = [&](const Actor& actor, const std::string& value) {
         auto counter = seen.find(actor);
         const bool known = counter != seen.end();
         return std::tuple(prefer_one && value == "1", known, known ? counter->second : 0, std::string_view(actor));
     };
     std::optional<std::pair<std::string_view, std::string_view>> best;
-    std::optional<decltype(rank({}, {}))> best_rank;
+    std::optional<decltype(rank(Actor(), {}))> best_rank;
     for (const auto& [actor, value] : tips) {
         auto candidate = rank(actor, value);
         if (!best_rank || candidate > *best_rank) {
@@ -71,16 +71,16 @@ DocumentResult Document::set(std::string_view actor, std::string_view field_name
     }
     if (highest == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(DocumentError::CounterOutOfRange);
 
-    // Nodes and texts that already exist are reused: an edit of a field this
+    // Entries and texts that already exist are reused: an edit of a field this
     // device wrote last allocates nothing for the field.
     Register& reg = existing != fields.end() ? existing->second : fields[std::string(field_name)];
     if (auto counter = reg.seen.find(actor); counter != reg.seen.end()) counter->second = highest + 1;
-    else reg.seen.emplace(std::string(actor), highest + 1);
+    else reg.seen.emplace(actor, highest + 1);
     if (reg.tips.size() == 1 && reg.tips.begin()->first == actor) {
         reg.tips.begin()->second.assign(value);
     } else {
         reg.tips.clear();
-        reg.tips.emplace(std::string(actor), std::string(value));
+        reg.tips.emplace(actor, std::string(value));
     }
     return {};
 }

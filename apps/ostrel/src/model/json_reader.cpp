@@ -20,12 +20,12 @@ Status mark_once(bool& seen, JsonCursor& cursor, std::string_view name) {
     return {};
 }
 
-template <class Value, class ReadValue>
-Status read_map(JsonCursor& cursor, std::map<std::string, Value, std::less<>>& out, ReadValue read_value) {
-    return cursor.read_object([&](std::string_view actor) -> Status {
+template <class Map, class ReadValue>
+Status read_map(JsonCursor& cursor, Map& out, ReadValue read_value) {
+    return cursor.read_object([&](std::string_view key) -> Status {
         auto value = read_value();
         if (!value) return std::unexpected(value.error());
-        out.insert_or_assign(std::string(actor), std::move(*value));
+        out.insert_or_assign(key, std::move(*value));
         return {};
     });
 }
@@ -47,6 +47,8 @@ std::expected<Register, std::string> read_register(JsonCursor& cursor) {
     });
     if (!status) return std::unexpected(status.error());
     if (!has_seen || !has_tips) return cursor.error("register without seen or tips");
+    reg.seen.shrink_to_fit();
+    reg.tips.shrink_to_fit();
     return reg;
 }
 
@@ -90,6 +92,7 @@ std::expected<Document, std::string> Document::parse(std::string_view text) {
     if (!has_version || !has_id || !has_kind || !has_fields) return cursor.error("missing document member");
     cursor.skip_white_space();
     if (!cursor.at_end()) return cursor.error("text after the document");
+    document.fields.shrink_to_fit();
     return document;
 }
 

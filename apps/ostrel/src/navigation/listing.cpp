@@ -65,6 +65,14 @@ void Listing::put(DocumentRef document) {
     m_last_change = {++m_version, std::move(before), std::move(after)};
 }
 
+void Listing::adopt(Listing&& built) {
+    const std::uint64_t version = m_version;
+    *this = std::move(built);
+    // Two past the last: no derivation mistakes the whole change for one put.
+    m_version = version + 2;
+    m_last_change = {};
+}
+
 void Listing::count_tags(const ListedDocument& listed, bool add) {
     if (listed.trashed) return;
     for (const std::string& tag : listed.tags) {

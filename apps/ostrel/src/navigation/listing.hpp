@@ -54,6 +54,10 @@ public:
 
     void put(DocumentRef document);
 
+    // Takes the entries of a listing built apart (from documents read in
+    // parts) in place of its own; a derivation from before derives anew.
+    void adopt(Listing&& built);
+
     [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
 
     // Grows with every put, so a derivation can tell that nothing changed

@@ -2,6 +2,9 @@
 #include "navigation/visible_rows.hpp"
 #include "scene/scene_private.hpp"
 
+#include <cstdint>
+#include <limits>
+
 namespace ostrel {
 
 Scene::Scene(Loaded loaded)
@@ -14,6 +17,7 @@ Scene::Scene(Loaded loaded)
       search(kuv::create_signal(owner, std::string())),
       error(kuv::create_signal(owner, std::string())),
       unreadable(kuv::create_signal(owner, std::move(loaded.unreadable))),
+      loading(kuv::create_signal(owner, loaded.loading)),
       today(kuv::create_signal(owner, std::move(loaded.today))),
       servers(kuv::create_signal(owner, std::move(loaded.servers))),
       syncing(kuv::create_signal(owner, false)),
@@ -32,33 +36,58 @@ Scene::Scene(Loaded loaded)
 
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
 
-PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock) {
-    auto stored = load_documents(*store.container);
-    if (!stored) return std::unexpected(stored.error());
+namespace {
+
+struct ReadDocuments {
+    SharedDocuments documents;
+    std::vector<std::string> unreadable;
+};
+
+// Every stored document, each shared as it is read; a row read twice (moved
+// while reading) keeps its later version.
+PersistResult<ReadDocuments> read_whole(kuv::persistence::ModelContainer& container) {
+    auto all = load_document_slice(container, 0, std::numeric_limits<std::int64_t>::max());
+    if (!all) return std::unexpected(all.error());
+    SharedDocuments documents;
+    for (DocumentRef& document : all->documents) {
+        std::string id = document->id;
+        documents.insert_or_assign(std::move(id), std::move(document));
+    }
+    return ReadDocuments{std::move(documents), std::move(all->unreadable)};
+}
+
+} // namespace
+
+PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock, DocumentLoading loading) {
+    ReadDocuments stored;
+    if (loading == DocumentLoading::Whole) {
+        auto read = read_whole(*store.container);
+        if (!read) return std::unexpected(read.error());
+        stored = std::move(*read);
+    }
     auto servers = load_servers(*store.container);
     if (!servers) return std::unexpected(servers.error());
-    SharedDocuments shared;
-    for (auto& [id, document] : stored->documents)
-        shared.emplace_hint(shared.end(), id, std::make_shared<const Document>(std::move(document)));
-    auto listing = std::make_shared<detail::Listing>(shared);
+    auto listing = std::make_shared<detail::Listing>(stored.documents);
     Scene scene(Loaded{
         .store = std::make_shared<const Store>(std::move(store)),
-        .documents = std::move(shared),
-        .unreadable = std::move(stored->unreadable),
-        .listing = std::move(listing),
+        .documents = std::move(stored.documents),
+        .unreadable = std::move(stored.unreadable),
+        .loading = loading == DocumentLoading::InParts,
+        .listing = listing,
         .servers = std::move(*servers),
         .today = clock->today(),
     });
     detail::follow_local_date(scene.today, scene.owner, std::move(clock));
+    if (loading == DocumentLoading::InParts) detail::load_in_parts(scene, std::move(listing));
     return scene;
 }
 
-PersistResult<Scene> open_planner_store() {
+PersistResult<Scene> open_planner_store(DocumentLoading loading) {
     auto options = planner_store_options();
     if (!options) return std::unexpected(options.error());
     auto store = open_store(std::move(*options));
     if (!store) return std::unexpected(store.error());
-    return Scene::load(std::move(*store));
+    return Scene::load(std::move(*store), system_day_clock(), loading);
 }
 
 } // namespace ostrel

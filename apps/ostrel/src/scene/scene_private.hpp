@@ -12,6 +12,7 @@ struct Scene::Loaded {
     std::shared_ptr<const Store> store;
     SharedDocuments documents;
     std::vector<std::string> unreadable;
+    bool loading = false;
     std::shared_ptr<detail::Listing> listing;
     std::vector<ServerEntry> servers;
     std::string today;
@@ -23,6 +24,12 @@ namespace detail {
 // in case the machine slept or its clock or time zone changed) and writes
 // the date into `today` when it differs. The wake-ups end once `owner` is gone.
 void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
+
+// Reads the stored documents of a scene loaded with DocumentLoading::InParts
+// in parts posted to the main loop, then puts them into `listing` and
+// `documents` in one change and clears `loading`. Ends early once the
+// scene's owner is gone.
+void load_in_parts(const Scene& scene, std::shared_ptr<Listing> listing);
 
 } // namespace detail
 

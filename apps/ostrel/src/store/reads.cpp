@@ -26,23 +26,52 @@ PersistResult<void> read_rows(ModelContainer& container, std::string_view sql, c
     return {};
 }
 
+// The document of a row whose first cells are its id and JSON text; else
+// the id of the row that cannot be read (by its debug form when not text).
+std::expected<Document, std::string> read_document(const SqlRow& row, int first_cell) {
+    const SqlValue id_cell = row.get(first_cell);
+    const SqlValue json_cell = row.get(first_cell + 1);
+    const std::string* id = id_cell.text_if();
+    const std::string* json = json_cell.text_if();
+    std::optional<Document> document;
+    if (id && json) document = Document::from_json(*id, *json);
+    if (document) return std::move(*document);
+    return std::unexpected(id ? *id : id_cell.debug());
+}
+
 } // namespace
 
 PersistResult<StoredDocuments> load_documents(ModelContainer& container) {
     StoredDocuments stored;
     auto read = read_rows(container, "SELECT id,json FROM planner_document", {}, [&](const SqlRow& row) -> PersistResult<void> {
-        const SqlValue id_cell = row.get(0);
-        const SqlValue json_cell = row.get(1);
-        const std::string* id = id_cell.text_if();
-        const std::string* json = json_cell.text_if();
-        std::optional<Document> document;
-        if (id && json) document = Document::from_json(*id, *json);
-        if (document) stored.documents.insert_or_assign(*id, std::move(*document));
-        else stored.unreadable.push_back(id ? *id : id_cell.debug());
+        auto document = read_document(row, 0);
+        if (!document) stored.unreadable.push_back(std::move(document.error()));
+        else stored.documents.insert_or_assign(document->id, std::move(*document));
         return {};
     });
     if (!read) return std::unexpected(read.error());
     return stored;
+}
+
+PersistResult<DocumentSlice> load_document_slice(ModelContainer& container, std::int64_t after_row,
+                                                 std::size_t row_limit) {
+    DocumentSlice slice;
+    slice.last_row = after_row;
+    std::size_t rows = 0;
+    auto read = read_rows(container, "SELECT rowid,id,json FROM planner_document WHERE rowid>? ORDER BY rowid LIMIT ?",
+                          {SqlValue::integer(after_row), SqlValue::integer(static_cast<std::int64_t>(row_limit))},
+                          [&](const SqlRow& row) -> PersistResult<void> {
+                              ++rows;
+                              const SqlValue position = row.get(0);
+                              if (const std::int64_t* number = position.as_int()) slice.last_row = *number;
+                              auto document = read_document(row, 1);
+                              if (!document) slice.unreadable.push_back(std::move(document.error()));
+                              else slice.documents.push_back(std::make_shared<const Document>(std::move(*document)));
+                              return {};
+                          });
+    if (!read) return std::unexpected(read.error());
+    slice.complete = rows < row_limit;
+    return slice;
 }
 
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(ModelContainer& container) {

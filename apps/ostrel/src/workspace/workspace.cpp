@@ -51,7 +51,7 @@ kuv::AnyPieceBox window_content(const Scene& scene) {
 }
 
 kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries) {
-    auto scene = open_planner_store();
+    auto scene = open_planner_store(DocumentLoading::InParts);
     if (!scene) return storage_error_view([retries] { retries.set(retries.get_untracked() + 1); });
     keep_sort_choice(*scene);
     install_planner_menus(*scene);

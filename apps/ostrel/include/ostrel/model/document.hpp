@@ -13,6 +13,9 @@
 // the writer must produce one canonical byte sequence.
 #pragma once
 
+#include <ostrel/model/actor.hpp>
+#include <ostrel/model/flat_map.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -33,9 +36,11 @@ std::optional<DocumentKind> kind_from_name(std::string_view name);
 
 // The value of one field: the highest write counter of every device that
 // wrote it, and its concurrent values keyed by the device that wrote them.
+// Kept compact, as nearly every field has one device and a short value:
+// its one entry in place, sorted vectors past one, each actor's text held once.
 struct Register {
-    std::map<std::string, std::uint64_t, std::less<>> seen;
-    std::map<std::string, std::string, std::less<>> tips;
+    FlatMap<Actor, std::uint64_t, OneEntry::InPlace> seen;
+    FlatMap<Actor, std::string, OneEntry::InPlace> tips;
 
     // The winning tip's (actor, value); none for a register without tips.
     // The field name matters only for "done" and "trash", where a concurrent
@@ -87,7 +92,7 @@ struct Document {
     std::string id;
     DocumentKind kind = DocumentKind::Task;
     // Ordered by byte comparison of the names, as every walk over them is.
-    std::map<std::string, Register, std::less<>> fields;
+    FlatMap<std::string, Register> fields;
 
     // The field's winning value; the empty text when absent.
     [[nodiscard]] std::string get(std::string_view field_name) const;

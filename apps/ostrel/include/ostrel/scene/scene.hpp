@@ -1,4 +1,4 @@
-// The planner's whole reactive state: one owner key and fourteen signals that
+// The planner's whole reactive state: one owner key and fifteen signals that
 // every view reads and writes, and the operations through which views change
 // stored items. Views never run SQL: each change is one store transaction,
 // and the document the store returns replaces the held version in `documents`,
@@ -55,6 +55,13 @@ namespace detail {
 class Listing;
 } // namespace detail
 
+// When a scene reads its stored documents. Whole: all of them before `load`
+// returns. InParts: none before; after it, in parts run from the main loop,
+// each a few milliseconds long with input and frames handled between them,
+// and shown together once the last is read (see `Scene::loading`), so a
+// window can show its first frame without waiting for them.
+enum class DocumentLoading : std::uint8_t { Whole, InParts };
+
 // A connected sync server: (URL, username).
 using ServerEntry = std::pair<std::string, std::string>;
 // App passwords obtained since the scene was loaded, by (URL, username).
@@ -67,7 +74,8 @@ public:
     // local date of `clock`, so views that depend on it re-derive after
     // midnight.
     [[nodiscard]] static PersistResult<Scene> load(Store store);
-    [[nodiscard]] static PersistResult<Scene> load(Store store, std::shared_ptr<DayClock> clock);
+    [[nodiscard]] static PersistResult<Scene> load(Store store, std::shared_ptr<DayClock> clock,
+                                                   DocumentLoading loading = DocumentLoading::Whole);
 
     // The scope under which sync passes are spawned; disposing it ends the scene.
     kuv::Owner owner;
@@ -90,6 +98,13 @@ public:
     // The stored rows that could not be read when the scene was loaded, by
     // id (see `load_documents`); they stay in the database as they are.
     kuv::Signal<std::vector<std::string>> unreadable;
+    // True while stored documents are still being read in parts: until it is
+    // false, `documents` holds only those written since the load began. Once
+    // false, every stored document is held (a version written meanwhile in
+    // place of the one read), and the rows, counts and tags follow them all.
+    // A part that cannot be read ends the reading with "storage_failed" in
+    // `error` and what was read shown.
+    kuv::Signal<bool> loading;
     // The local date as YYYY-MM-DD, against which My Day and due dates are judged.
     kuv::Signal<std::string> today;
     kuv::Signal<std::vector<ServerEntry>> servers;
@@ -169,6 +184,6 @@ void toggle_done(const Scene& scene, const Document& document);
 // Opens the store the running application uses (in memory when
 // OSTREL_WALKTHROUGH is "1", else "ostrel-v1.sqlite" in the data directory)
 // and loads the scene from it; the error of whichever step failed otherwise.
-[[nodiscard]] PersistResult<Scene> open_planner_store();
+[[nodiscard]] PersistResult<Scene> open_planner_store(DocumentLoading loading = DocumentLoading::Whole);
 
 } // namespace ostrel

@@ -19,6 +19,8 @@
 
 #include <kuv/persistence/container.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,8 +95,20 @@ struct StoredDocuments {
     std::vector<std::string> unreadable;
 };
 
+// The next stored rows after `after_row`, in storage order, each document
+// shared as it is read: what a load in parts reads per part. A row written
+// while the parts are read is read in a later part, once or again.
+struct DocumentSlice {
+    std::vector<DocumentRef> documents;
+    std::vector<std::string> unreadable; // as in StoredDocuments
+    std::int64_t last_row = 0;           // where the next slice starts
+    bool complete = false;               // no row after this slice
+};
+
 // Reads: each saves the container first, then borrows its driver.
 PersistResult<StoredDocuments> load_documents(kuv::persistence::ModelContainer& container);
+PersistResult<DocumentSlice> load_document_slice(kuv::persistence::ModelContainer& container, std::int64_t after_row,
+                                                 std::size_t row_limit);
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(kuv::persistence::ModelContainer& container);
 PersistResult<std::map<std::string, std::optional<std::string>, std::less<>>>
 load_validators(kuv::persistence::ModelContainer& container, std::string_view server);

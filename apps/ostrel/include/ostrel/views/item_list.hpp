@@ -31,7 +31,8 @@ void keep_sort_choice(const Scene& scene);
 // The banner's title: the tag name of a tag view, the display title of a
 // list or group, else the smart list's label (the inbox's for a page).
 [[nodiscard]] std::string column_title(const Scene& scene);
-// "One item" or "N items": the number of rows the list shows.
+// "One item" or "N items": the number of rows the list shows; empty while
+// the stored items are still being read.
 [[nodiscard]] std::string item_count_badge(const Scene& scene);
 
 // The row's second line: its due date (overdue when before the scene's day

@@ -1,0 +1,139 @@
+// A scene that reads its stored documents in parts after it is loaded, on a
+// real database file: writes made while the parts are read, a search typed
+// meanwhile and an unreadable row, compared with a scene that read them all
+// at once.
+#include "scene_fixture.hpp"
+#include "support/test_loop.hpp"
+
+#include <ostrel/views/item_list.hpp>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using fixtures::SceneTest;
+using testing::TestLoop;
+
+constexpr int stored_items = 700;
+
+class SceneLoadingTest : public SceneTest {
+protected:
+    static void SetUpTestSuite() { TestLoop::install(); }
+
+    std::string list_id;
+    std::string first_item;
+    std::string unreadable_id = std::string(32, 'e');
+
+    // Items in the inbox and in a list, some starred, dated, tagged or
+    // trashed, with "zinc" in every third title; and one unreadable row.
+    void store_items() {
+        list_id = create_in("inbox", DocumentKind::List, "Errands");
+        with_driver([&](kuv::persistence::Driver& driver) {
+            for (int n = 0; n < stored_items; ++n) {
+                std::vector<FieldEdit> edits{{"title", n % 3 == 0 ? fmt::format("Buy zinc {}", n) : fmt::format("Call {}", n)}};
+                if (n % 4 == 0) edits.push_back({"star", "1"});
+                if (n % 5 == 0) edits.push_back({"due", "2025-03-10"});
+                if (n % 6 == 0) edits.push_back({"tag:home", "1"});
+                if (n % 7 == 0) edits.push_back({"parent", list_id});
+                if (n % 11 == 0) edits.push_back({"trash", "1"});
+                auto created = create_document(driver, n % 9 == 0 ? DocumentKind::Note : DocumentKind::Task, edits, store.actor);
+                if (!created) {
+                    ADD_FAILURE() << created.error().to_string();
+                    return 0;
+                }
+                if (first_item.empty()) first_item = created->id;
+            }
+            return 0;
+        });
+        exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", unreadable_id));
+    }
+
+    Scene load(DocumentLoading loading) {
+        auto loaded = kuv::with_owner(owner, [&] { return Scene::load(store, clock, loading); });
+        EXPECT_TRUE(loaded) << loaded.error().to_string();
+        return std::move(*loaded);
+    }
+
+    // Runs the posted parts until the scene has read them all.
+    static void finish_loading(const Scene& loading) {
+        for (int turn = 0; turn < 100000 && loading.loading.get_untracked(); ++turn) TestLoop::advance(1);
+        ASSERT_FALSE(loading.loading.get_untracked()) << "the parts never ended";
+    }
+
+    static std::vector<std::string> ids_of(const std::vector<DocumentRef>& rows) {
+        std::vector<std::string> ids;
+        for (const DocumentRef& row : rows) ids.push_back(row->id);
+        return ids;
+    }
+
+    // What a scene that read every document at once shows for the same view.
+    void expect_shows_as_whole(const Scene& in_parts) {
+        const Scene whole = load(DocumentLoading::Whole);
+        whole.destination.set(in_parts.destination.get_untracked());
+        whole.search.set(in_parts.search.get_untracked());
+        auto reopened = open_store(fixtures::file_options(file));
+        ASSERT_TRUE(reopened) << reopened.error().to_string();
+        auto stored = load_documents(*reopened->container);
+        ASSERT_TRUE(stored) << stored.error().to_string();
+        EXPECT_EQ(fixtures::values_of(in_parts.documents.get_untracked()), stored->documents);
+        EXPECT_EQ(in_parts.unreadable.get_untracked(), std::vector<std::string>{unreadable_id});
+        EXPECT_EQ(kuv::untracked([&] { return ids_of(in_parts.visible_items()); }),
+                  kuv::untracked([&] { return ids_of(whole.visible_items()); }));
+        EXPECT_EQ(kuv::untracked([&] { return in_parts.smart_list_counts.get(); }),
+                  kuv::untracked([&] { return whole.smart_list_counts.get(); }));
+        EXPECT_EQ(kuv::untracked([&] { return in_parts.tag_names(); }), kuv::untracked([&] { return whole.tag_names(); }));
+    }
+};
+
+TEST_F(SceneLoadingTest, NothingIsHeldUntilTheLastPartThenEveryStoredDocumentIs) {
+    store_items();
+    const Scene scene = load(DocumentLoading::InParts);
+    EXPECT_TRUE(scene.loading.get_untracked());
+    EXPECT_TRUE(scene.documents.get_untracked().empty());
+    TestLoop::advance(1);
+    EXPECT_TRUE(scene.loading.get_untracked()) << "the first part does not read them all";
+    EXPECT_TRUE(scene.documents.get_untracked().empty()) << "parts are shown together";
+    EXPECT_EQ(kuv::untracked([&] { return item_count_badge(scene); }), "") << "no count before the items are read";
+
+    finish_loading(scene);
+    EXPECT_EQ(scene.error.get_untracked(), "");
+    const std::string rows = std::to_string(kuv::untracked([&] { return scene.visible_items().size(); }));
+    EXPECT_NE(kuv::untracked([&] { return item_count_badge(scene); }).find(rows), std::string::npos);
+    expect_shows_as_whole(scene);
+}
+
+// An edit of a document already read in an earlier part, a capture and a
+// search while the parts are read: the edited version is the one held, the
+// captured item is there once, and the search reaches every document.
+TEST_F(SceneLoadingTest, WritesAndASearchWhileLoadingReachEveryDocument) {
+    store_items();
+    const Scene scene = load(DocumentLoading::InParts);
+    TestLoop::advance(1);
+    ASSERT_TRUE(scene.loading.get_untracked());
+
+    scene.edit_field(first_item, "title", "Buy zinc, edited while loading");
+    scene.create_item(DocumentKind::Task, "Zinc captured while loading");
+    scene.search.set("zinc");
+    const std::size_t rows_while_loading = kuv::untracked([&] { return scene.visible_items().size(); });
+    EXPECT_EQ(scene.error.get_untracked(), "");
+
+    finish_loading(scene);
+    EXPECT_LT(rows_while_loading, kuv::untracked([&] { return scene.visible_items().size(); }));
+    EXPECT_EQ(scene.documents.with_untracked([&](const SharedDocuments& held) { return held.at(first_item)->get("title"); }),
+              "Buy zinc, edited while loading");
+    expect_shows_as_whole(scene);
+}
+
+TEST_F(SceneLoadingTest, AnEmptyStoreEndsLoadingAtTheFirstPart) {
+    const Scene scene = load(DocumentLoading::InParts);
+    TestLoop::advance(1);
+    EXPECT_FALSE(scene.loading.get_untracked());
+    EXPECT_TRUE(scene.documents.get_untracked().empty());
+    EXPECT_TRUE(scene.unreadable.get_untracked().empty());
+}
+
+} // namespace
+} // namespace ostrel
