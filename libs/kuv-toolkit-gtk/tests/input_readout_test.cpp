@@ -44,7 +44,11 @@ public:
     explicit TreeOnTrial(TreeKind kind) {
         kuv::install_flush_scheduler([] { kuv::drain_effects(); });
         if (kind == TreeKind::Gtk) {
+            // In a window, so a shown widget is mapped as the user would see it.
+            m_window = gtk_window_new();
             m_host = g_object_ref_sink(gtk_fixed_new());
+            gtk_window_set_child(GTK_WINDOW(m_window), m_host);
+            gtk_window_present(GTK_WINDOW(m_window));
             auto native = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
             kuv::gtk::NativeTree* tree = native.get();
             kuv::install_tree(std::move(native));
@@ -60,6 +64,7 @@ public:
         kuv::dispose_owner(owner);
         kuv::install_tree(nullptr);
         kuv::install_flush_scheduler(nullptr);
+        if (m_window) gtk_window_destroy(GTK_WINDOW(m_window));
         if (m_host) g_object_unref(m_host);
     }
     TreeOnTrial(const TreeOnTrial&) = delete;
@@ -80,7 +85,12 @@ public:
     NodeId root;
     Owner owner;
 
+    // GTK maps the widgets of a window once the window itself is mapped;
+    // from then on showing and hiding map and unmap them at once.
+    bool window_shown() const { return !m_host || gtk_widget_get_mapped(m_host); }
+
 private:
+    GtkWidget* m_window = nullptr;
     GtkWidget* m_host = nullptr;
 };
 
@@ -243,6 +253,92 @@ TEST_F(InputReadout, EachInputShowsItsMountValuesAndLaterChangesAlikeOnBothTrees
             ASSERT_TRUE(readout.has_value());
             answers.push_back(shown_by(*readout));
             EXPECT_EQ(answers.back(), input.expected);
+        }
+        EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+    }
+}
+
+// Nodes shown or hidden by the program, and whether the node read back is
+// on screen: its widget and every one above it shown, in a window.
+struct VisibilityCase {
+    const char* name;
+    std::function<NodeId(TreeOnTrial&, kuv::Tree&)> run;
+    bool visible;
+};
+
+NodeId add_node(TreeOnTrial& trial, kuv::Tree& tree, NodeId parent, const char* kind, bool native = true) {
+    const NodeId made = tree.create_node(kind, kuv::AnyValue{}, nullptr, {}, native, false, trial.owner);
+    tree.append_child(parent, made);
+    return made;
+}
+
+const std::vector<VisibilityCase>& visibility_cases() {
+    static const std::vector<VisibilityCase> cases{
+        {"a label in the window is shown",
+         [](TreeOnTrial& trial, kuv::Tree& tree) { return add_node(trial, tree, trial.root, "kuv.label"); }, true},
+        {"a hidden label is not",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId label = add_node(trial, tree, trial.root, "kuv.label");
+             tree.set_visible(label, false);
+             return label;
+         },
+         false},
+        {"a label hidden and shown again is shown",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId label = add_node(trial, tree, trial.root, "kuv.label");
+             tree.set_visible(label, false);
+             tree.set_visible(label, true);
+             return label;
+         },
+         true},
+        {"a label in a hidden container is not",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId box = add_node(trial, tree, trial.root, "kuv.container");
+             const NodeId label = add_node(trial, tree, box, "kuv.label");
+             tree.set_visible(box, false);
+             return label;
+         },
+         false},
+        {"hiding a wrapper without a widget hides the node it wraps",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId wrapper = add_node(trial, tree, trial.root, "kuv.container", false);
+             const NodeId toggle = add_node(trial, tree, wrapper, "kuv.toggle");
+             tree.set_visible(wrapper, false);
+             return toggle;
+         },
+         false},
+        {"a field toggled twice is shown",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId field = add_node(trial, tree, trial.root, "kuv.text_field");
+             if (tree.toggle_visible(field) || !tree.toggle_visible(field)) ADD_FAILURE() << "toggle_visible's answer";
+             return field;
+         },
+         true},
+        {"a label outside any window is not",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId box = tree.create_node("kuv.container", kuv::AnyValue{}, nullptr, {}, true, false, trial.owner);
+             return add_node(trial, tree, box, "kuv.label");
+         },
+         false},
+    };
+    return cases;
+}
+
+TEST_F(InputReadout, EachNodeIsShownOrHiddenAlikeOnBothTrees) {
+    for (const VisibilityCase& shown : visibility_cases()) {
+        SCOPED_TRACE(shown.name);
+        std::vector<std::optional<bool>> answers;
+        for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+            SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+            TreeOnTrial trial(kind);
+            const NodeId node = kuv::with_tree([&](kuv::Tree& tree) { return shown.run(trial, tree); });
+            const auto visible = [&] {
+                const auto readout = trial.readout(node);
+                return readout ? readout->visible : std::nullopt;
+            };
+            ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+            answers.push_back(visible());
+            EXPECT_EQ(answers.back(), shown.visible);
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }

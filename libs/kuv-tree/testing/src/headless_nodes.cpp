@@ -148,17 +148,19 @@ void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
 
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 
+// As on GTK, the widget that shows the node is hidden: a wrapper's is the
+// one of the node it wraps.
 void HeadlessTree::set_visible(NodeId node_id, bool visible) {
     note("set_visible");
-    if (Node* found = live(node_id)) found->visible = visible;
+    if (Node* shown = shown_by(node_id)) shown->visible = visible;
 }
 
 bool HeadlessTree::toggle_visible(NodeId node_id) {
     note("toggle_visible");
-    Node* found = live(node_id);
-    if (!found) return false;
-    found->visible = !found->visible;
-    return found->visible;
+    Node* shown = shown_by(node_id);
+    if (!shown) return false;
+    shown->visible = !shown->visible;
+    return shown->visible;
 }
 
 void HeadlessTree::watch_edge_overshoot(NodeId, NodeId) { note("watch_edge_overshoot"); }

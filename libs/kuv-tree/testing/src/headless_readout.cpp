@@ -136,7 +136,11 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
 
 void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
     Node* shown = shown_by(node_id);
-    if (!shown || !shown->control) return;
+    if (!shown) return;
+    if (!shown->control) {
+        shown->sensitive = enabled;
+        return;
+    }
     // A slider over no range stays insensitive, as its scale does.
     ShownControl& control = *shown->control;
     control.enabled = enabled && (!control.slider || control.slider->usable);
@@ -157,19 +161,38 @@ void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_opti
     if (shown && shown->control && shown->control->shows_text && traits) shown->control->secure = traits->secure;
 }
 
+// As GTK maps a widget: it and every widget above it visible, up to a window.
+bool HeadlessTree::shown_in_window(NodeId node_id) {
+    std::optional<NodeId> at = node_id;
+    NodeId top = node_id;
+    for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
+        if (found->native && !found->visible) return false;
+        top = *at;
+        at = found->parent;
+    }
+    return std::ranges::find(m_nodes.windows(), top) != m_nodes.windows().end();
+}
+
+// A node with a widget of its own answers; a label its text, a control
+// what it shows.
 AnyValue HeadlessTree::read_native_value(NodeId node_id) {
     note("read_native_value");
     const Node* found = live(node_id);
-    if (!found || !found->control) return {};
-    const ShownControl& control = *found->control;
+    if (!found || !found->native) return {};
     NativeReadout readout;
-    // A secure field shows dots, not its text.
-    if (control.shows_text && !control.secure) readout.text = found->text;
-    readout.secure = control.secure;
-    readout.checked = control.checked;
-    readout.number = control.number;
-    readout.choice = control.choice;
-    readout.enabled = control.enabled;
+    readout.visible = shown_in_window(node_id);
+    readout.enabled = found->sensitive;
+    if (found->kind == "kuv.label") readout.text = found->text;
+    if (found->control) {
+        const ShownControl& control = *found->control;
+        // A secure field shows dots, not its text.
+        if (control.shows_text && !control.secure) readout.text = found->text;
+        readout.secure = control.secure;
+        readout.checked = control.checked;
+        readout.number = control.number;
+        readout.choice = control.choice;
+        readout.enabled = control.enabled;
+    }
     return AnyValue::make<NativeReadout>(std::move(readout));
 }
 

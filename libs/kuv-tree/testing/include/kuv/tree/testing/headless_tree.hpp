@@ -57,7 +57,9 @@ public:
         bool native = false;
         std::optional<std::uint64_t> selected;
         bool focused = false;
-        bool visible = true;
+        bool visible = true;  // its widget's own flag, as `set_visible` sets it
+        // Its widget's sensitivity where it shows no control (a control keeps its own).
+        bool sensitive = true;
         bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
@@ -365,6 +367,7 @@ private:
     void show_update(NodeId node, const AnyValue& modifier);
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
+    bool shown_in_window(NodeId node);
 
     // A value set on the control by the framework, as the renderer sets it.
     static void show_input_value(Node& node, double value);
