@@ -34,7 +34,7 @@ protected:
             [](std::uint64_t first_row, NodeId cell) {
                 const kuv::Owner owner = kuv::create_owner();
                 kuv::with_tree([&](kuv::Tree& t) {
-                    const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
+                    const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
                     t.append_child(cell, label);
                     t.set_input_value(label, section_text(first_row / 10), 0);
                 });
@@ -42,7 +42,7 @@ protected:
             }};
         const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
             const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(props),
-                                              std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, true, false,
+                                              std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                               kuv::root_owner());
             t.append_child(root, made);
             t.layout_if_needed();
@@ -172,7 +172,7 @@ TEST_F(NativeList, TheHeadlessTreeReadsTheSelectOptionsAsGtkDoes) {
     kuv::testing::HeadlessTree headless;
     const kuv::Owner owner = kuv::create_owner();
     const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
-    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, true, false, owner);
+    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     headless.append_child(headless.add_root_window(), headless_list);
     auto rows = std::make_shared<kuv::ListDriver>();
     rows->row_count = [&] { return source.keys().size(); };
@@ -450,7 +450,7 @@ TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {
     const kuv::Owner list_owner = kuv::create_owner();
     const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
         const NodeId made = t.create_node("kuv.list", kuv::AnyValue{}, std::make_shared<kuv::gtk::testing::FillDelegate>(),
-                                          {}, true, false, list_owner);
+                                          {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, list_owner);
         t.append_child(root, made);
         t.layout_if_needed();
         return made;
@@ -494,7 +494,7 @@ TEST_F(NativeList, RowChangesLandBelowTheHeaderAsOnTheHeadlessTree) {
     KeyedList source(5);
     const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
         const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(kuv::ListProps{}),
-                                          std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, true, false,
+                                          std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                           kuv::root_owner());
         t.append_child(root, made);
         t.layout_if_needed();
@@ -507,7 +507,7 @@ TEST_F(NativeList, RowChangesLandBelowTheHeaderAsOnTheHeadlessTree) {
     kuv::testing::HeadlessTree headless;
     const kuv::Owner owner = kuv::create_owner();
     const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
-    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, true, false, owner);
+    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     headless.append_child(headless.add_root_window(), headless_list);
     headless.list_configure(headless_list, with_header(source.driver()));
 

@@ -51,7 +51,7 @@ std::optional<std::uint32_t> menu_position(std::optional<std::uint64_t> position
 }
 
 void send_menu(NodeId menu, NavMenuUpdate update) {
-    tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), false);
+    tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), kuv::Relayout::No);
 }
 
 // The row list: the navigation menu, which carries the drag rules only where
@@ -119,7 +119,7 @@ void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavS
         if (now == *current) return;
         *current = now;
         shown_signal.set(now);
-        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::ShowContentList{now}), false);
+        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::ShowContentList{now}), kuv::Relayout::No);
     };
 }
 
@@ -144,7 +144,7 @@ std::function<void(bool)> back_lock_holder(NodeId nav, std::shared_ptr<std::uint
         if (raise) ++*count;
         else if (*count > 0) --*count;
         if (held_before == (*count > 0)) return;
-        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{*count > 0}), false);
+        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{*count > 0}), kuv::Relayout::No);
     };
 }
 

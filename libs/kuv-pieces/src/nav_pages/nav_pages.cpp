@@ -19,7 +19,7 @@ constexpr std::uint8_t unset_state = 255;
 
 NodeId create_nav_page(NodeId nav, NavPageProps props, NodeCallback on_event) {
     const NodeId page = create_child_with_state(nav, "kuv.nav_page", AnyValue::make<NavPageProps>(std::move(props)),
-                                                std::make_shared<PassThroughDelegate>(), LayoutTraits{}, true);
+                                                std::make_shared<PassThroughDelegate>(), LayoutTraits{}, kuv::MeasureBoundary::Stops);
     attach_node_handler(page, std::move(on_event));
     return page;
 }

@@ -38,7 +38,7 @@ GtkWidget* NativeTree::list_widget(NodeId list) {
 }
 
 NodeId NativeTree::new_cell_root(GtkWidget* widget, std::shared_ptr<LayoutDelegate> delegate) {
-    const NodeId root = create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, false, true, create_owner());
+    const NodeId root = create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, kuv::NativeView::Without, kuv::MeasureBoundary::Stops, create_owner());
     hold_cell_widget(root, widget);
     return root;
 }

@@ -74,7 +74,7 @@ void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> drive
 }
 
 NodeId HeadlessTree::create_cell_root(std::shared_ptr<LayoutDelegate> delegate) {
-    return create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, true, true, create_owner());
+    return create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Stops, create_owner());
 }
 
 // Owners are disposed once the tree is free again: their clean-ups may use it.
