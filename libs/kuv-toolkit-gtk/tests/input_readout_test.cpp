@@ -15,11 +15,14 @@
 #include <kuv/image/readout.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
+#include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -442,7 +445,32 @@ const std::vector<MatrixCase>& matrix() {
          {.number = 1}},
         {"kuv.progress", Step::Props, "the activity indicator shows no fraction",
          [](TreeOnTrial& trial) { return trial.mount(kuv::activity_indicator(true, kuv::IndicatorSize::Large)); }, {}},
+        {"kuv.toggle", Step::Update, "a switch in a disabled container cannot be used",
+         [](TreeOnTrial& trial) {
+             const NodeId box = trial.mount(kuv::row(
+                 kuv::group(kuv::toggle(Binding<bool>::of(create_signal(trial.owner, true)))), 8));
+             return kuv::with_tree([&](kuv::Tree& tree) {
+                 tree.set_enabled(box, false);
+                 return tree.first_child(box).value_or(box);
+             });
+         },
+         {.checked = true, .enabled = false}},
         // Kinds that show no value: shown, enabled, without text.
+        {"kuv.container", Step::Props, "a row of two labels is shown",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::row(kuv::group(kuv::label("Due"), kuv::label("Today")), 8)); },
+         {}},
+        {"kuv.container", Step::Update, "a hidden row is not shown",
+         [](TreeOnTrial& trial) {
+             const NodeId box = trial.mount(kuv::row(kuv::group(kuv::label("Due")), 8));
+             kuv::with_tree([&](kuv::Tree& tree) { tree.set_visible(box, false); });
+             return box;
+         },
+         {.visible = false}},
+        {"kuv.scroll", Step::Props, "a sideways scroll view without bars is shown",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::scroll(kuv::erase(kuv::label("A long line"))).horizontal().hide_indicators());
+         },
+         {}},
         {"kuv.divider", Step::Props, "an upright divider is shown",
          [](TreeOnTrial& trial) { return trial.mount(kuv::divider(kuv::DividerAxis::Vertical)); }, {}},
         {"kuv.image", Step::Props, "a tinted picture is shown",

@@ -204,8 +204,9 @@ std::optional<std::string> HeadlessTree::element_id(NodeId node_id) {
 }
 
 // As GTK reads text only from labels, buttons and text entries, a built-in
-// control of another widget has none. Containers keep what they are given:
-// tests of the framework use them as plain elements with a text.
+// control of another widget has none. A container has none either unless a
+// test gave it one: the framework's tests use containers as plain elements
+// with a text, which no widget would show.
 std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
     note("node_text");
     Node* found = live(node_id);
@@ -215,8 +216,8 @@ std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
     case PieceKind::button:
     case PieceKind::text_field:
     case PieceKind::text_area:
-    case PieceKind::container:
     case PieceKind::other: return found->text;
+    case PieceKind::container: return found->text.empty() ? std::nullopt : std::optional(found->text);
     default: return std::nullopt;
     }
 }
