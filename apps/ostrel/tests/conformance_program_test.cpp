@@ -47,6 +47,11 @@ TEST_F(PlannerConformance, TheTestBuildListsItsTests) {
                   {"kind":"gui","name":"a-test-page-replaces-the-planner",
                    "proves":["the test host shows a test's page in place of the workspace","kind:kuv.label"],
                    "requires":[]},
+                  {"kind":"gui","name":"built-in-controls-show-their-values-and-the-users-changes",
+                   "proves":["each control shows its mounted value and the user's change on its widget",
+                             "kind:kuv.toggle","kind:kuv.slider","kind:kuv.text_field","kind:kuv.picker",
+                             "kind:kuv.progress"],
+                   "requires":[]},
                   {"kind":"headless","name":"navigation-tabs-adapt-to-the-width",
                    "proves":["the navigation turns into tabs on a narrow window"],"requires":["NavTabsAdaptive"]},
                   {"kind":"gui","name":"quick-capture-opens-the-new-item",
@@ -68,7 +73,7 @@ TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilit
 
     std::map<std::string, Json> results;
     for (const Json& result : report["tests"]) results[result["name"]] = result;
-    ASSERT_EQ(results.size(), 4u) << report["tests"].dump();
+    ASSERT_EQ(results.size(), 5u) << report["tests"].dump();
     const Json& page = results["a-test-page-replaces-the-planner"];
     EXPECT_EQ(page["verdict"], "pass") << page.dump();
     EXPECT_EQ(page["shots"], Json({"page"}));
@@ -76,6 +81,8 @@ TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilit
     EXPECT_EQ(capture["verdict"], "pass") << capture.dump();
     EXPECT_EQ(capture["shots"], Json({"captured"}));
     EXPECT_EQ(results["trash-closes-the-editor"]["verdict"], "pass") << results["trash-closes-the-editor"].dump();
+    const Json& controls = results["built-in-controls-show-their-values-and-the-users-changes"];
+    EXPECT_EQ(controls["verdict"], "pass") << controls.dump();
     EXPECT_EQ(results["navigation-tabs-adapt-to-the-width"]["verdict"], "skip");
     EXPECT_EQ(results["navigation-tabs-adapt-to-the-width"]["reason"],
               "Cap::NavTabsAdaptive is Unsupported on this toolkit");

@@ -8,26 +8,25 @@ namespace tree {
 namespace {
 
 NodeId create(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
-              const LayoutTraits& traits, bool create_native, bool stop_measure) {
+              const LayoutTraits& traits, NativeView native, MeasureBoundary boundary) {
     return with_tree([&](NodeTree& tree) {
-        return tree.create_node(kind, props, std::move(delegate), traits, create_native, stop_measure,
-                                current_owner());
+        return tree.create_node(kind, props, std::move(delegate), traits, native, boundary, current_owner());
     });
 }
 
 } // namespace
 
 NodeId create_node(std::string_view kind, const AnyValue& props, const LayoutTraits& traits) {
-    return create(kind, props, std::make_shared<IntrinsicDelegate>(), traits, true, false);
+    return create(kind, props, std::make_shared<IntrinsicDelegate>(), traits, NativeView::Own, MeasureBoundary::Passes);
 }
 
 NodeId create_node_with_state(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> state,
-                              const LayoutTraits& traits, bool stop_measure) {
-    return create(kind, props, std::move(state), traits, true, stop_measure);
+                              const LayoutTraits& traits, MeasureBoundary boundary) {
+    return create(kind, props, std::move(state), traits, NativeView::Own, boundary);
 }
 
-NodeId create_layout_node(std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits, bool stop_measure) {
-    return create("kuv.layout", AnyValue{}, std::move(delegate), traits, false, stop_measure);
+NodeId create_layout_node(std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits, MeasureBoundary boundary) {
+    return create("kuv.layout", AnyValue{}, std::move(delegate), traits, NativeView::Without, boundary);
 }
 
 } // namespace tree
@@ -44,13 +43,13 @@ NodeId create_child(NodeId parent, std::string_view kind, const AnyValue& props,
 }
 
 NodeId create_child_with_state(NodeId parent, std::string_view kind, const AnyValue& props,
-                               std::shared_ptr<LayoutDelegate> state, const LayoutTraits& traits, bool stop_measure) {
-    return attached(parent, tree::create_node_with_state(kind, props, std::move(state), traits, stop_measure));
+                               std::shared_ptr<LayoutDelegate> state, const LayoutTraits& traits, MeasureBoundary boundary) {
+    return attached(parent, tree::create_node_with_state(kind, props, std::move(state), traits, boundary));
 }
 
 NodeId create_layout_child(NodeId parent, std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits,
-                           bool stop_measure) {
-    return attached(parent, tree::create_layout_node(std::move(delegate), traits, stop_measure));
+                           MeasureBoundary boundary) {
+    return attached(parent, tree::create_layout_node(std::move(delegate), traits, boundary));
 }
 
 } // namespace kuv

@@ -5,13 +5,13 @@
 
 namespace kuv::tree {
 
-void apply_modifier(NodeId node, AnyValue modifier, bool relayout) {
+void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) {
     with_tree([&](NodeTree& tree) { tree.apply_modifier(node, std::move(modifier), relayout); });
 }
 
 void apply_modifier_and_relayout(NodeId node, AnyValue modifier) {
     with_tree([&](NodeTree& nodes, LayoutTree& layout) {
-        nodes.apply_modifier(node, std::move(modifier), false);
+        nodes.apply_modifier(node, std::move(modifier), kuv::Relayout::No);
         layout.request_layout();
         layout.layout_if_needed();
     });
@@ -19,7 +19,7 @@ void apply_modifier_and_relayout(NodeId node, AnyValue modifier) {
 
 void apply_modifier_and_relayout_subtree(NodeId node, AnyValue modifier) {
     with_tree([&](NodeTree& nodes, LayoutTree& layout) {
-        nodes.apply_modifier(node, std::move(modifier), false);
+        nodes.apply_modifier(node, std::move(modifier), kuv::Relayout::No);
         layout.mark_needs_layout(node);
         layout.request_layout();
         layout.layout_if_needed();
@@ -30,9 +30,9 @@ void set_input_text(NodeId node, std::string text) {
     with_tree([&](NodeTree& tree) {
         const auto kind = tree.node_kind(node);
         if (kind == "kuv.text_area") {
-            tree.apply_modifier(node, AnyValue::make<TextAreaText>(std::move(text)), false);
+            tree.apply_modifier(node, AnyValue::make<TextAreaText>(std::move(text)), kuv::Relayout::No);
         } else if (kind == "kuv.text_field") {
-            tree.apply_modifier(node, AnyValue::make<TextFieldText>(std::move(text), false), false);
+            tree.apply_modifier(node, AnyValue::make<TextFieldText>(std::move(text), false), kuv::Relayout::No);
         } else {
             // The tree is held: this only queues; the epilogue delivers it.
             post_event(node, Event::custom("kuv:synthesized-text", std::move(text)));

@@ -18,9 +18,9 @@ using ::testing::HasSubstr;
 
 class PumpTest : public CoreTest {
 protected:
-    NodeId add_child(NodeId parent, bool native = true) {
+    NodeId add_child(NodeId parent, NativeView native = NativeView::Own) {
         return with_tree([&](Tree& tree) {
-            NodeId child = tree.create_node("kuv.button", {}, nullptr, {}, native, false, current_owner());
+            NodeId child = tree.create_node("kuv.button", {}, nullptr, {}, native, MeasureBoundary::Passes, current_owner());
             tree.append_child(parent, child);
             return child;
         });
@@ -145,7 +145,7 @@ TEST_F(PumpTest, DisabledNodesMissInteractionButNotReleasesOrLeaves) {
 }
 
 TEST_F(PumpTest, KeyAndFocusEventsAlsoReachWrapperAncestors) {
-    const NodeId wrapper = add_child(root, false);
+    const NodeId wrapper = add_child(root, NativeView::Without);
     const NodeId control = add_child(wrapper);
     record_events(control, "control");
     record_events(wrapper, "wrapper");
@@ -157,7 +157,7 @@ TEST_F(PumpTest, KeyAndFocusEventsAlsoReachWrapperAncestors) {
 TEST_F(PumpTest, HandlerChainStopsAfterSixteenWrappers) {
     NodeId at = root;
     for (int i = 0; i < 20; ++i) {
-        at = add_child(at, false);
+        at = add_child(at, NativeView::Without);
         record_events(at, "w");
     }
     const NodeId leaf = add_child(at);

@@ -103,10 +103,10 @@ TEST_F(TreeAccessTest, CallbacksDeferredDuringAnOperationRunAfterItInOrder) {
 
 TEST_F(TreeAccessTest, InputTextGoesToTextFieldsAsAValueAndToOtherNodesAsAnEvent) {
     const NodeId field = with_tree([](Tree& tree) {
-        return tree.create_node("kuv.text_field", {}, nullptr, {}, true, false, current_owner());
+        return tree.create_node("kuv.text_field", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, current_owner());
     });
     const NodeId label = with_tree([](Tree& tree) {
-        return tree.create_node("kuv.label", {}, nullptr, {}, true, false, current_owner());
+        return tree.create_node("kuv.label", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, current_owner());
     });
     std::vector<std::string> texts;
     with_tree([&](Tree& tree) {
@@ -125,7 +125,7 @@ TEST_F(TreeAccessTest, InputTextGoesToTextFieldsAsAValueAndToOtherNodesAsAnEvent
 
 TEST_F(TreeAccessTest, NodeTextAndVisibilityComeFromTheTree) {
     const NodeId field = with_tree([](Tree& tree) {
-        const NodeId node = tree.create_node("kuv.text_field", {}, nullptr, {}, true, false, current_owner());
+        const NodeId node = tree.create_node("kuv.text_field", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, current_owner());
         tree.set_input_value(node, "milk", 0);
         return node;
     });
@@ -152,7 +152,7 @@ TEST(InputKind, StartsFromTheTreesPrimaryDevice) {
 
 TEST_F(TreeAccessTest, TwoCallAccessorsMakeBothCallsInOneUse) {
     const NodeId child = with_tree([&](Tree& tree) {
-        NodeId created = tree.create_node("kuv.label", {}, nullptr, {}, true, false, current_owner());
+        NodeId created = tree.create_node("kuv.label", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, current_owner());
         tree.append_child(root, created);
         return created;
     });

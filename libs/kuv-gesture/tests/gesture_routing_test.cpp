@@ -34,7 +34,7 @@ class GestureRoutingTest : public CoreTest {
 protected:
     NodeId add_child(NodeId parent, Rect frame = {}) {
         return with_tree([&](Tree& tree) {
-            const NodeId child = tree.create_node("kuv.button", {}, nullptr, {}, true, false, current_owner());
+            const NodeId child = tree.create_node("kuv.button", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, current_owner());
             tree.append_child(parent, child);
             static_cast<HeadlessTree&>(tree).set_frame(child, frame);
             return child;

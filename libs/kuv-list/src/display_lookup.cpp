@@ -38,6 +38,17 @@ std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* 
     return std::nullopt;
 }
 
+std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices) {
+    if (!rows) return splices;
+    if (driver.sections || driver.empty_builder) return std::nullopt;
+    const std::uint64_t offset = rows->rows_start();
+    for (Splice& splice : splices) {
+        splice.first += offset;
+        if (splice.kind == SpliceKind::Move) splice.second += offset;
+    }
+    return splices;
+}
+
 } // namespace kuv
 
 namespace kuv::detail {

@@ -537,12 +537,8 @@ TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     EXPECT_EQ(props->separators, std::optional(false)) << "turned off, not left to the renderer";
 }
 
-TEST_F(ListTest, ABareListRegistersNoHandlerAndTheFlagTravelsInTheProps) {
+TEST_F(ListTest, ABareListRegistersNoHandler) {
     EXPECT_TRUE(headless->node(mount(make_list().row_height(20)))->handlers.empty());
-
-    auto on = create_signal(owner, true);
-    const NodeId list = mount(make_list().native_flag([on] { return on.get(); }));
-    EXPECT_TRUE(headless->node(list)->props.get<ListProps>()->native_flag);
 }
 
 TEST_F(ListTest, AListValueMountsOnce) {

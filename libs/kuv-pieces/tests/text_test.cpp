@@ -35,7 +35,7 @@ protected:
 TEST_F(TextTest, AnOwnedTextCreatesNoEffectAndSendsNothing) {
     const NodeId node = node_with("fixed");
     const std::size_t before = record->operations.size();
-    with_owner(owner, [&] { bind_text(Text("fixed"), node, update, true); });
+    with_owner(owner, [&] { bind_text(Text("fixed"), node, update, Relayout::Yes); });
     EXPECT_EQ(record->operations.size(), before) << "no tree access at all";
     EXPECT_TRUE(sent(node).empty());
 }
@@ -49,7 +49,7 @@ TEST_F(TextTest, ADynamicTextSendsOnlyChangedStringsUntilItsOwnerGoes) {
     };
     const Owner scope = create_child_owner(owner);
     const NodeId node = node_with(text.get_untracked());
-    with_owner(scope, [&] { bind_text(text, node, update, true); });
+    with_owner(scope, [&] { bind_text(text, node, update, Relayout::Yes); });
     EXPECT_EQ(evaluations, 3) << "props, the untracked seed and the effect's first run";
     EXPECT_TRUE(sent(node).empty());
 

@@ -106,7 +106,7 @@ TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsTheSidebarAndKeepsItsTitle) 
         localization::set_locale("en");
         const NodeId nav = with_tree([&](Tree& tree) {
             return tree.create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{}), std::make_shared<PassThroughDelegate>(),
-                                    {}, true, false, owner);
+                                    {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
         });
         with_owner(owner, [&] {
             install_toolbar(scope::current_key(), std::vector{sidebar_toggle_item(nav)});

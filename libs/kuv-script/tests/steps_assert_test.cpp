@@ -181,7 +181,7 @@ TEST_F(AssertSteps, NativePropertiesNobodyReadsAreListedNotFailed) {
 
     answer = run(R"({"op":"assert_native","id":"done","text":"a","number":1,"enabled":true,"visible":true})");
     ASSERT_TRUE(answer.ok);
-    EXPECT_EQ(answer.data, Json::parse(R"({"unread":["text","number","enabled","visible"]})"));
+    EXPECT_EQ(answer.data, Json::parse(R"({"unread":["text","number"]})"));
 
     tree::set_enabled(root, false);
     expect_failure(run(R"({"op":"assert_native","id":"done","enabled":true})"),

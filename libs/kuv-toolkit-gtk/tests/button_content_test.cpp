@@ -141,7 +141,7 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     props.style = ButtonAppearance::Suggested;
     props.toggled = true;
     const NodeId id = tree->create_node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(props),
-                                        std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false, owner);
+                                        std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     tree->append_child(root, id);
     GtkWidget* widget = widget_of(id);
     ASSERT_TRUE(GTK_IS_BUTTON(widget));
@@ -152,13 +152,13 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     tree->apply_modifier(id,
                          kuv::AnyValue::make<kuv::ButtonUpdate>(
                              kuv::button_update::TitleAndIcon{"Archive all", ButtonIcon{drawn_symbol}, true}),
-                         true);
+                         kuv::Relayout::Yes);
     EXPECT_TRUE(GTK_IS_IMAGE(gtk_button_get_child(GTK_BUTTON(widget))));
     EXPECT_STREQ(gtk_widget_get_tooltip_text(widget), "Archive all");
     tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Style{ButtonAppearance::Plain}),
-                         false);
+                         kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "flat"));
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Enabled{false}), false);
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Enabled{false}), kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_sensitive(widget));
 }
 
@@ -170,9 +170,9 @@ TEST_F(NativeTreeTest, TheDestructiveStyleGoesOnlyOnANodeWithAWidgetOfItsOwn) {
     GtkWidget* widget = widget_of(id);
     ASSERT_TRUE(GTK_IS_BUTTON(widget));
 
-    tree->apply_modifier(wrapper, kuv::AnyValue::make<kuv::DestructiveStyle>(), false);
+    tree->apply_modifier(wrapper, kuv::AnyValue::make<kuv::DestructiveStyle>(), kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_has_css_class(widget, "destructive-action"));
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::DestructiveStyle>(), false);
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::DestructiveStyle>(), kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "destructive-action"));
 }
 

@@ -47,7 +47,7 @@ protected:
     NodeId node(const char* kind, Props props) {
         return kuv::with_tree([&](kuv::Tree& t) {
             const NodeId created = t.create_node(kind, AnyValue::make<Props>(std::move(props)),
-                                                 std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false, owner);
+                                                 std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
             t.append_child(root, created);
             return created;
         });
@@ -64,7 +64,7 @@ protected:
     }
     template <class Update>
     void send(NodeId id, Update update) {
-        kuv::with_tree([&](kuv::Tree& t) { t.apply_modifier(id, AnyValue::make<Update>(std::move(update)), false); });
+        kuv::with_tree([&](kuv::Tree& t) { t.apply_modifier(id, AnyValue::make<Update>(std::move(update)), kuv::Relayout::No); });
     }
 
     // Puts the tree in a window on the display: a text view lays out its

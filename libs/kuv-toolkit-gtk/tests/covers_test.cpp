@@ -39,7 +39,7 @@ protected:
         return cover;
     }
     void present(NodeId cover, bool shown) {
-        tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{shown, false}), false);
+        tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{shown, false}), kuv::Relayout::No);
     }
     // Whether the cover comes to lie at y with the height, across the root.
     bool lies_at(NodeId cover, double y, double height) {
@@ -166,7 +166,7 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
                                 const NodeId root = tree->mount_root(request.content_host, request.width,
                                                                     request.content_height);
                                 cover = tree->create_node("kuv.cover", AnyValue::make<CoverProps>(cover_props(true, true)),
-                                                          std::make_shared<IntrinsicDelegate>(), {}, true, false, owner);
+                                                          std::make_shared<IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
                                 tree->append_child(root, cover);
                             }};
     detail::present_main_window(std::move(start), application);
@@ -176,14 +176,14 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
     EXPECT_EQ(gtk_event_controller_get_propagation_phase(keys), GTK_PHASE_CAPTURE);
 
     EXPECT_FALSE(press(keys, GDK_KEY_Escape)) << "no cover shown: the key goes on";
-    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, false}), false);
+    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, false}), kuv::Relayout::No);
     EXPECT_FALSE(press(keys, GDK_KEY_Return));
     EXPECT_TRUE(press(keys, GDK_KEY_Escape));
     const auto asked = recorder.of<ev::DismissRequested>();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, cover.packed());
 
-    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{false, false}), false);
+    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{false, false}), kuv::Relayout::No);
     tree.reset();
     dispose_owner(owner);
     gtk_window_destroy(window);

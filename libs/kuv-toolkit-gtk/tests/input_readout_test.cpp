@@ -1,6 +1,8 @@
-// The input pieces mounted with values other than their defaults, then
-// changed by the program: what their controls show is read back from the
-// GTK widgets and from the headless tree, and both trees answer the same.
+// The conformance matrix of the built-in kinds: each mounted through its
+// piece with values other than its defaults, then changed by the program
+// and by the user; what it shows is read back from the GTK widgets and from
+// the headless tree, and both trees answer the same. Nodes shown and
+// hidden, canvas sizes and links are held alike too.
 #include "gtk_fixture.hpp"
 
 #include "../src/shell/uri_launcher.hpp"
@@ -9,15 +11,25 @@
 #include <kuv/core/piece.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/image/readout.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/progress.hpp>
+#include <kuv/pieces/scroll.hpp>
+#include <kuv/pieces/spacing.hpp>
+#include <kuv/pieces/text_area.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
@@ -44,7 +56,16 @@ public:
     explicit TreeOnTrial(TreeKind kind) {
         kuv::install_flush_scheduler([] { kuv::drain_effects(); });
         if (kind == TreeKind::Gtk) {
+            // In a window, so a shown widget is mapped as the user would see it.
+            m_window = gtk_window_new();
             m_host = g_object_ref_sink(gtk_fixed_new());
+            gtk_window_set_child(GTK_WINDOW(m_window), m_host);
+            gtk_window_present(GTK_WINDOW(m_window));
+            // What the user does to a widget reaches the framework as its events.
+            kuv::gtk::set_event_sink([](std::uint64_t key, kuv::Event event) {
+                kuv::event_sink(key == kuv::no_target ? std::nullopt : std::optional(NodeId::unpack(key)),
+                                std::move(event));
+            });
             auto native = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
             kuv::gtk::NativeTree* tree = native.get();
             kuv::install_tree(std::move(native));
@@ -60,6 +81,8 @@ public:
         kuv::dispose_owner(owner);
         kuv::install_tree(nullptr);
         kuv::install_flush_scheduler(nullptr);
+        kuv::gtk::set_event_sink(nullptr);
+        if (m_window) gtk_window_destroy(GTK_WINDOW(m_window));
         if (m_host) g_object_unref(m_host);
     }
     TreeOnTrial(const TreeOnTrial&) = delete;
@@ -80,17 +103,25 @@ public:
     NodeId root;
     Owner owner;
 
+    // GTK maps the widgets of a window once the window itself is mapped;
+    // from then on showing and hiding map and unmap them at once.
+    bool window_shown() const { return !m_host || gtk_widget_get_mapped(m_host); }
+    bool on_gtk() const { return m_window != nullptr; }
+
 private:
+    GtkWidget* m_window = nullptr;
     GtkWidget* m_host = nullptr;
 };
 
-// What a control shows, as far as both trees can tell.
+// What a node's widget shows, as far as both trees can tell.
 struct Shown {
     std::optional<bool> checked{};
     std::optional<double> number{};
     std::optional<std::string> text{};
+    std::optional<kuv::ShownChoice> choice{};
     bool enabled = true;
     bool secure = false;
+    std::optional<bool> visible = true;
     friend bool operator==(const Shown&, const Shown&) = default;
 };
 
@@ -98,216 +129,484 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown) {
     out << "{checked " << (shown.checked ? (*shown.checked ? "on" : "off") : "-") << ", number ";
     if (shown.number) out << *shown.number;
     else out << "-";
-    return out << ", text " << shown.text.value_or("-") << ", enabled " << shown.enabled << ", secure "
-               << shown.secure << "}";
+    out << ", text " << shown.text.value_or("-") << ", choice ";
+    if (shown.choice) out << shown.choice->selected.value_or(~0ULL) << " of " << shown.choice->options;
+    else out << "-";
+    return out << ", enabled " << shown.enabled << ", secure " << shown.secure << ", visible "
+               << (shown.visible ? (*shown.visible ? "yes" : "no") : "-") << "}";
 }
 
 Shown shown_by(const kuv::NativeReadout& readout) {
-    return {readout.checked, readout.number, readout.text, readout.enabled, readout.secure};
+    return {readout.checked, readout.number, readout.text, readout.choice, readout.enabled, readout.secure,
+            readout.visible};
 }
 
-// A piece mounted and then changed by the program; answers its node.
-struct ReadoutCase {
+// What the user does to a widget: on GTK through the widget, as GTK's own
+// handlers would; on the headless tree as the event that widget sends.
+void user_input(TreeOnTrial& trial, NodeId node, const std::function<void(GtkWidget*)>& on_widget, kuv::Event sent) {
+    if (trial.on_gtk()) {
+        GtkWidget* widget = kuv::with_tree([&](kuv::Tree& tree) {
+            const auto view = tree.native_view(node);
+            return view ? static_cast<GtkWidget*>(view->get()) : nullptr;
+        });
+        ASSERT_NE(widget, nullptr);
+        on_widget(widget);
+    } else {
+        kuv::testing::HeadlessTree::inject(node, std::move(sent));
+    }
+    kuv::flush_events();
+    kuv::drain_effects();
+}
+
+// Mounts the piece over a signal starting at `first`, then sets `then`, as
+// the program changes what it shows.
+template <class Value, class Build>
+NodeId mount_then(TreeOnTrial& trial, Value first, Value then, Build build) {
+    auto value = kuv::create_signal(trial.owner, std::move(first));
+    const NodeId node = trial.mount(build(value));
+    value.set(std::move(then));
+    kuv::drain_effects();
+    return node;
+}
+
+// One step of the matrix: a built-in kind mounted through its piece with
+// props other than the defaults, then perhaps changed by the program (an
+// update) or by the user (an input); answers its node. Both trees must
+// show what is expected, and the node's text where one is given.
+enum class Step : std::uint8_t { Props, Update, Input };
+
+struct MatrixCase {
+    const char* kind;
+    Step step;
     const char* name;
     std::function<NodeId(TreeOnTrial&)> run;
     Shown expected;
+    std::optional<std::string> node_text{};
 };
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
-const std::vector<ReadoutCase>& readout_cases() {
-    static const std::vector<ReadoutCase> cases{
-        {"a toggle mounted on shows on",
+using kuv::Binding;
+using kuv::create_signal;
+
+std::vector<kuv::PickerOption<int>> three_sorts() { return {{0, "Title"}, {1, "Due date"}, {2, "Created"}}; }
+
+const std::vector<MatrixCase>& matrix() {
+    static const std::vector<MatrixCase> cases{
+        // Labels and buttons: their text.
+        {"kuv.label", Step::Props, "a label shows its text", [](TreeOnTrial& trial) { return trial.mount(kuv::label("Inbox")); },
+         {.text = "Inbox"}, "Inbox"},
+        {"kuv.label", Step::Update, "a label follows its text",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::toggle(kuv::Binding<bool>::of(kuv::create_signal(trial.owner, true))));
+             return mount_then(trial, std::string("Inbox"), std::string("Archive"),
+                               [](auto text) { return kuv::label([text] { return text.get(); }); });
          },
-         {.checked = true}},
-        {"a fixed disabled toggle is disabled",
+         {.text = "Archive"}, "Archive"},
+        {"kuv.label", Step::Update, "a markdown label shows its text without the marks",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::toggle(kuv::Binding<bool>::of(kuv::create_signal(trial.owner, false)), false));
+             return mount_then(trial, std::string("**Due** today"), std::string("*Done*"),
+                               [](auto text) { return kuv::label([text] { return text.get(); }).markdown(); });
+         },
+         {.text = "Done"}, "Done"},
+        {"kuv.button", Step::Props, "a button shows its title", [](TreeOnTrial& trial) { return trial.mount(kuv::button("Save")); },
+         {.text = "Save"}, "Save"},
+        {"kuv.button", Step::Props, "a fixed disabled button is disabled",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::button("Save", [] {}, false)); }, {.text = "Save", .enabled = false},
+         "Save"},
+        {"kuv.button", Step::Update, "a button follows its title",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, std::string("Save"), std::string("Save all"),
+                               [](auto title) { return kuv::button([title] { return title.get(); }); });
+         },
+         {.text = "Save all"}, "Save all"},
+        {"kuv.button", Step::Update, "a button with an icon shows its title beside it",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, std::string("Add"), std::string("Add task"), [](auto title) {
+                 return kuv::button([title] { return title.get(); }).icon(kuv::ButtonIcon{kuv::Symbol::Add});
+             });
+         },
+         {.text = "Add task"}, "Add task"},
+        {"kuv.button", Step::Props, "an icon-only button answers its title",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::button("Search").icon(kuv::ButtonIcon{kuv::Symbol::Search}).icon_only());
+         },
+         {}, "Search"},
+        {"kuv.button", Step::Input, "a click runs the button's action",
+         [](TreeOnTrial& trial) {
+             auto title = create_signal(trial.owner, std::string("Start"));
+             const NodeId node = trial.mount(kuv::button([title] { return title.get(); }, [title] { title.set("Started"); }));
+             user_input(trial, node, [](GtkWidget* button) { g_signal_emit_by_name(button, "clicked"); }, kuv::ev::Clicked{});
+             return node;
+         },
+         {.text = "Started"}, "Started"},
+        // Switches.
+        {"kuv.toggle", Step::Props, "a toggle mounted on shows on",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::toggle(Binding<bool>::of(create_signal(trial.owner, true)))); },
+         {.checked = true}},
+        {"kuv.toggle", Step::Props, "a fixed disabled toggle is disabled",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::toggle(Binding<bool>::of(create_signal(trial.owner, false)), false));
          },
          {.checked = false, .enabled = false}},
-        {"a toggle follows its binding off",
+        {"kuv.toggle", Step::Update, "a toggle follows its binding off",
          [](TreeOnTrial& trial) {
-             auto on = kuv::create_signal(trial.owner, true);
-             const NodeId node = trial.mount(kuv::toggle(kuv::Binding<bool>::of(on)));
-             on.set(false);
-             kuv::drain_effects();
-             return node;
+             return mount_then(trial, true, false, [](auto on) { return kuv::toggle(Binding<bool>::of(on)); });
          },
          {.checked = false}},
-        {"a slider shows its value within its own range",
+        {"kuv.toggle", Step::Update, "a toggle follows its enabled flag",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 40.0)), 0, 100, 5));
+             return mount_then(trial, true, false, [&trial](auto enabled) {
+                 return kuv::toggle(Binding<bool>::of(create_signal(trial.owner, true)), [enabled] { return enabled.get(); });
+             });
+         },
+         {.checked = true, .enabled = false}},
+        {"kuv.toggle", Step::Input, "the user turns a switch on",
+         [](TreeOnTrial& trial) {
+             auto on = create_signal(trial.owner, false);
+             const NodeId node = trial.mount(kuv::toggle(Binding<bool>::of(on)));
+             user_input(trial, node, [](GtkWidget* toggle) { gtk_switch_set_active(GTK_SWITCH(toggle), TRUE); },
+                        kuv::ev::SwitchChanged{true});
+             if (!on.get_untracked()) ADD_FAILURE() << "the binding did not see the switch";
+             return node;
+         },
+         {.checked = true}},
+        // Sliders.
+        {"kuv.slider", Step::Props, "a slider shows its value within its own range",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::slider(Binding<double>::of(create_signal(trial.owner, 40.0)), 0, 100, 5));
          },
          {.number = 40}},
-        {"a slider follows its binding to the end of its range",
+        {"kuv.slider", Step::Update, "a slider follows its binding to the end of its range",
          [](TreeOnTrial& trial) {
-             auto volume = kuv::create_signal(trial.owner, 40.0);
-             const NodeId node = trial.mount(kuv::slider(kuv::Binding<double>::of(volume), 0, 100));
-             volume.set(100.0);
-             kuv::drain_effects();
-             return node;
+             return mount_then(trial, 40.0, 100.0, [](auto volume) { return kuv::slider(Binding<double>::of(volume), 0, 100); });
          },
          {.number = 100}},
-        {"a slider holds a value past its end at the end",
+        {"kuv.slider", Step::Props, "a slider holds a value past its end at the end",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 150.0)), 0, 100));
+             return trial.mount(kuv::slider(Binding<double>::of(create_signal(trial.owner, 150.0)), 0, 100));
          },
          {.number = 100}},
-        {"a slider keeps its place when its binding turns NaN",
+        {"kuv.slider", Step::Update, "a slider keeps its place when its binding turns NaN",
          [](TreeOnTrial& trial) {
-             auto level = kuv::create_signal(trial.owner, 3.0);
-             const NodeId node = trial.mount(kuv::slider(kuv::Binding<double>::of(level), 0, 10));
-             level.set(not_a_number);
-             kuv::drain_effects();
-             return node;
+             return mount_then(trial, 3.0, not_a_number, [](auto level) { return kuv::slider(Binding<double>::of(level), 0, 10); });
          },
          {.number = 3}},
-        {"a fixed disabled slider is disabled",
+        {"kuv.slider", Step::Props, "a fixed disabled slider is disabled",
          [](TreeOnTrial& trial) {
              return trial.mount(
-                 kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 0.5)), 0, 1, std::nullopt, false));
+                 kuv::slider(Binding<double>::of(create_signal(trial.owner, 0.5)), 0, 1, std::nullopt, false));
          },
          {.number = 0.5, .enabled = false}},
-        {"a slider over a NaN bound cannot be moved, even when enabled later",
+        {"kuv.slider", Step::Update, "a slider over a NaN bound cannot be moved, even when enabled later",
          [](TreeOnTrial& trial) {
-             auto enabled = kuv::create_signal(trial.owner, false);
-             const NodeId node = trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 5.0)),
-                                                         not_a_number, 10, std::nullopt, [enabled] { return enabled.get(); }));
-             enabled.set(true);
-             kuv::drain_effects();
-             return node;
+             return mount_then(trial, false, true, [&trial](auto enabled) {
+                 return kuv::slider(Binding<double>::of(create_signal(trial.owner, 5.0)), not_a_number, 10, std::nullopt,
+                                    [enabled] { return enabled.get(); });
+             });
          },
          {.number = 0, .enabled = false}},
-        {"a slider whose bounds are out of order cannot be moved",
+        {"kuv.slider", Step::Props, "a slider whose bounds are out of order cannot be moved",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 5.0)), 10, 0));
+             return trial.mount(kuv::slider(Binding<double>::of(create_signal(trial.owner, 5.0)), 10, 0));
          },
          {.number = 0, .enabled = false}},
-        {"a slider over no range stays out of reach when its node is enabled",
+        {"kuv.slider", Step::Update, "a slider over no range stays out of reach when its node is enabled",
          [](TreeOnTrial& trial) {
-             const NodeId node =
-                 trial.mount(kuv::slider(kuv::Binding<double>::of(kuv::create_signal(trial.owner, 5.0)), 10, 0));
+             const NodeId node = trial.mount(kuv::slider(Binding<double>::of(create_signal(trial.owner, 5.0)), 10, 0));
              kuv::with_tree([&](kuv::Tree& tree) { tree.set_enabled(node, true); });
              return node;
          },
          {.number = 0, .enabled = false}},
-        {"a secure field hides its text",
+        {"kuv.slider", Step::Input, "the user drags a slider",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::TextField::of(kuv::create_signal(trial.owner, std::string("hunter2"))).secure());
-         },
-         {.secure = true}},
-        {"a secure field shown again shows its text",
-         [](TreeOnTrial& trial) {
-             auto hidden = kuv::create_signal(trial.owner, true);
-             const NodeId node = trial.mount(kuv::TextField::of(kuv::create_signal(trial.owner, std::string("hunter2")))
-                                                 .secure([hidden] { return hidden.get(); }));
-             hidden.set(false);
-             kuv::drain_effects();
+             auto level = create_signal(trial.owner, 10.0);
+             const NodeId node = trial.mount(kuv::slider(Binding<double>::of(level), 0, 100));
+             user_input(trial, node, [](GtkWidget* scale) { gtk_range_set_value(GTK_RANGE(scale), 70); },
+                        kuv::ev::ValueChanged{70});
+             if (level.get_untracked() != 70) ADD_FAILURE() << "the binding did not see the drag";
              return node;
          },
-         {.text = "hunter2"}},
-        {"a read-only field or one with a limit still shows its text",
+         {.number = 70}},
+        // Text fields.
+        {"kuv.text_field", Step::Props, "a secure field hides its text",
          [](TreeOnTrial& trial) {
-             return trial.mount(kuv::TextField::of(kuv::create_signal(trial.owner, std::string("Inbox")))
+             return trial.mount(kuv::TextField::of(create_signal(trial.owner, std::string("hunter2"))).secure());
+         },
+         {.secure = true}},
+        {"kuv.text_field", Step::Update, "a secure field shown again shows its text",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, true, false, [&trial](auto hidden) {
+                 return kuv::TextField::of(create_signal(trial.owner, std::string("hunter2"))).secure([hidden] {
+                     return hidden.get();
+                 });
+             });
+         },
+         {.text = "hunter2"}},
+        {"kuv.text_field", Step::Props, "a read-only field or one with a limit still shows its text",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::TextField::of(create_signal(trial.owner, std::string("Inbox")))
                                     .read_only()
                                     .max_length(12)
                                     .content_kind(kuv::ContentKind::Email));
          },
          {.text = "Inbox"}},
-        {"a disabled field follows its binding",
+        {"kuv.text_field", Step::Update, "a disabled field follows its binding",
          [](TreeOnTrial& trial) {
-             auto title = kuv::create_signal(trial.owner, std::string("Buy milk"));
-             const NodeId node = trial.mount(kuv::TextField::of(title).enabled(false));
-             title.set("Buy oat milk");
-             kuv::drain_effects();
-             return node;
+             return mount_then(trial, std::string("Buy milk"), std::string("Buy oat milk"),
+                               [](auto title) { return kuv::TextField::of(title).enabled(false); });
          },
          {.text = "Buy oat milk", .enabled = false}},
+        {"kuv.text_field", Step::Input, "the user types into a field",
+         [](TreeOnTrial& trial) {
+             auto title = create_signal(trial.owner, std::string("Buy milk"));
+             const NodeId node = trial.mount(kuv::TextField::of(title));
+             kuv::tree::set_text_and_notify(node, "Buy bread");
+             kuv::drain_effects();
+             if (title.get_untracked() != "Buy bread") ADD_FAILURE() << "the binding did not see the typing";
+             return node;
+         },
+         {.text = "Buy bread"}},
+        // Text areas.
+        {"kuv.text_area", Step::Props, "a text area shows its text",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::TextArea::of(create_signal(trial.owner, std::string("two\nlines"))).lines(2, 4));
+         },
+         {.text = "two\nlines"}},
+        {"kuv.text_area", Step::Update, "a text area follows its binding",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, std::string("first"), std::string("second"), [](auto notes) { return kuv::TextArea::of(notes); });
+         },
+         {.text = "second"}},
+        {"kuv.text_area", Step::Input, "the user types into a text area",
+         [](TreeOnTrial& trial) {
+             auto notes = create_signal(trial.owner, std::string("first"));
+             const NodeId node = trial.mount(kuv::TextArea::of(notes));
+             kuv::tree::set_text_and_notify(node, "typed");
+             kuv::drain_effects();
+             if (notes.get_untracked() != "typed") ADD_FAILURE() << "the binding did not see the typing";
+             return node;
+         },
+         {.text = "typed"}},
+        // Pickers.
+        {"kuv.picker", Step::Props, "a drop-down shows its options and choice",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::picker<int>(three_sorts(), Binding<int>::of(create_signal(trial.owner, 1))));
+         },
+         {.choice = kuv::ShownChoice{3, 1}}},
+        {"kuv.picker", Step::Props, "a fixed disabled segmented picker is disabled",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::picker<int>(three_sorts(), Binding<int>::of(create_signal(trial.owner, 2)),
+                                                 kuv::PickerStyle::Segmented, false));
+         },
+         {.choice = kuv::ShownChoice{3, 2}, .enabled = false}},
+        {"kuv.picker", Step::Update, "a segmented picker follows its binding",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, 0, 2, [](auto sort) {
+                 return kuv::picker<int>(three_sorts(), Binding<int>::of(sort), kuv::PickerStyle::Segmented);
+             });
+         },
+         {.choice = kuv::ShownChoice{3, 2}}},
+        {"kuv.picker", Step::Update, "a segmented picker keeps its choice when an option is added",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, three_sorts(),
+                               [] {
+                                   auto four = three_sorts();
+                                   four.push_back({3, "Priority"});
+                                   return four;
+                               }(),
+                               [&trial](auto options) {
+                                   return kuv::picker<int>([options] { return options.get(); },
+                                                           Binding<int>::of(create_signal(trial.owner, 1)),
+                                                           kuv::PickerStyle::Segmented);
+                               });
+         },
+         {.choice = kuv::ShownChoice{4, 1}}},
+        {"kuv.picker", Step::Input, "the user picks a segment",
+         [](TreeOnTrial& trial) {
+             auto sort = create_signal(trial.owner, 0);
+             const NodeId node = trial.mount(kuv::picker<int>(three_sorts(), Binding<int>::of(sort), kuv::PickerStyle::Segmented));
+             user_input(trial, node,
+                        [](GtkWidget* picker) {
+                            GtkWidget* third = gtk_widget_get_last_child(picker);
+                            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(third), TRUE);
+                        },
+                        kuv::ev::Selected{2});
+             if (sort.get_untracked() != 2) ADD_FAILURE() << "the binding did not see the choice";
+             return node;
+         },
+         {.choice = kuv::ShownChoice{3, 2}}},
+        // Progress.
+        {"kuv.progress", Step::Props, "a bar shows its fraction",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::progress(0.4)); }, {.number = 0.4}},
+        {"kuv.progress", Step::Update, "a bar follows its fraction, held at its end",
+         [](TreeOnTrial& trial) {
+             return mount_then(trial, 0.4, 1.5, [](auto done) { return kuv::progress([done] { return done.get(); }); });
+         },
+         {.number = 1}},
+        {"kuv.progress", Step::Props, "the activity indicator shows no fraction",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::activity_indicator(true, kuv::IndicatorSize::Large)); }, {}},
+        {"kuv.toggle", Step::Update, "a switch in a disabled container cannot be used",
+         [](TreeOnTrial& trial) {
+             const NodeId box = trial.mount(kuv::row(
+                 kuv::group(kuv::toggle(Binding<bool>::of(create_signal(trial.owner, true)))), 8));
+             return kuv::with_tree([&](kuv::Tree& tree) {
+                 tree.set_enabled(box, false);
+                 return tree.first_child(box).value_or(box);
+             });
+         },
+         {.checked = true, .enabled = false}},
+        // Kinds that show no value: shown, enabled, without text.
+        {"kuv.container", Step::Props, "a row of two labels is shown",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::row(kuv::group(kuv::label("Due"), kuv::label("Today")), 8)); },
+         {}},
+        {"kuv.container", Step::Update, "a hidden row is not shown",
+         [](TreeOnTrial& trial) {
+             const NodeId box = trial.mount(kuv::row(kuv::group(kuv::label("Due")), 8));
+             kuv::with_tree([&](kuv::Tree& tree) { tree.set_visible(box, false); });
+             return box;
+         },
+         {.visible = false}},
+        {"kuv.scroll", Step::Props, "a sideways scroll view without bars is shown",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::scroll(kuv::erase(kuv::label("A long line"))).horizontal().hide_indicators());
+         },
+         {}},
+        {"kuv.divider", Step::Props, "an upright divider is shown",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::divider(kuv::DividerAxis::Vertical)); }, {}},
+        {"kuv.image", Step::Props, "a tinted picture is shown",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::Image(kuv::ImageSource("missing.png")).tint(kuv::Color::literal({1, 0, 0, 1})).aspect_ratio(2));
+         },
+         {}},
+        {"kuv.canvas", Step::Props, "a canvas is shown",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::Canvas([](const std::optional<kuv::Rect>&, std::vector<kuv::canvas::DrawCommand>&) {}));
+         },
+         {}},
     };
     return cases;
+}
+
+const char* step_name(Step step) {
+    switch (step) {
+    case Step::Props: return "props";
+    case Step::Update: return "update";
+    case Step::Input: return "input";
+    }
+    return "?";
 }
 
 class InputReadout : public kuv::gtk::testing::GtkTest {};
 
-TEST_F(InputReadout, EachInputShowsItsMountValuesAndLaterChangesAlikeOnBothTrees) {
-    for (const ReadoutCase& input : readout_cases()) {
-        SCOPED_TRACE(input.name);
+// The conformance matrix: every step on real GTK widgets and on the
+// headless tree, read back through each tree's readout.
+TEST_F(InputReadout, EveryBuiltInKindShowsItsPropsUpdatesAndInputsAlikeOnBothTrees) {
+    for (const MatrixCase& step : matrix()) {
+        SCOPED_TRACE(std::string(step.kind) + " " + step_name(step.step) + ": " + step.name);
         std::vector<Shown> answers;
+        std::vector<std::optional<std::string>> texts;
         for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
             SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
             TreeOnTrial trial(kind);
-            const NodeId node = input.run(trial);
+            const NodeId node = step.run(trial);
+            ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+            EXPECT_EQ(kuv::with_tree([&](kuv::Tree& tree) { return tree.node_kind(node); }), step.kind);
             const auto readout = trial.readout(node);
             ASSERT_TRUE(readout.has_value());
             answers.push_back(shown_by(*readout));
-            EXPECT_EQ(answers.back(), input.expected);
+            texts.push_back(kuv::with_tree([&](kuv::Tree& tree) { return tree.node_text(node); }));
+            EXPECT_EQ(answers.back(), step.expected);
+            if (step.node_text) {
+                EXPECT_EQ(texts.back(), step.node_text);
+            }
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+        EXPECT_EQ(texts.front(), texts.back()) << "the headless tree answers the text GTK shows";
     }
 }
 
-// A label or button mounted and perhaps changed by the program, and the
-// text it then shows.
-struct TextCase {
+// Nodes shown or hidden by the program, and whether the node read back is
+// on screen: its widget and every one above it shown, in a window.
+struct VisibilityCase {
     const char* name;
-    std::function<NodeId(TreeOnTrial&)> run;
-    std::string expected;
+    std::function<NodeId(TreeOnTrial&, kuv::Tree&)> run;
+    bool visible;
 };
 
-// Mounts the piece over a text signal starting at `first`, then sets `then`.
-template <class Build>
-NodeId mount_then(TreeOnTrial& trial, std::string first, std::string then, Build build) {
-    auto text = kuv::create_signal(trial.owner, std::move(first));
-    const NodeId node = trial.mount(build([text] { return text.get(); }));
-    text.set(std::move(then));
-    kuv::drain_effects();
-    return node;
+NodeId add_node(TreeOnTrial& trial, kuv::Tree& tree, NodeId parent, const char* kind,
+                kuv::NativeView native = kuv::NativeView::Own) {
+    const NodeId made = tree.create_node(kind, kuv::AnyValue{}, nullptr, {}, native, kuv::MeasureBoundary::Passes, trial.owner);
+    tree.append_child(parent, made);
+    return made;
 }
 
-const std::vector<TextCase>& text_cases() {
-    static const std::vector<TextCase> cases{
-        {"a label shows its text", [](TreeOnTrial& trial) { return trial.mount(kuv::label("Inbox")); }, "Inbox"},
-        {"a label follows its text",
-         [](TreeOnTrial& trial) { return mount_then(trial, "Inbox", "Archive", [](kuv::Text text) { return kuv::label(text); }); },
-         "Archive"},
-        {"a markdown label shows its text without the marks",
-         [](TreeOnTrial& trial) {
-             return mount_then(trial, "**Due** today", "*Done*",
-                               [](kuv::Text text) { return kuv::label(text).markdown(); });
+const std::vector<VisibilityCase>& visibility_cases() {
+    static const std::vector<VisibilityCase> cases{
+        {"a label in the window is shown",
+         [](TreeOnTrial& trial, kuv::Tree& tree) { return add_node(trial, tree, trial.root, "kuv.label"); }, true},
+        {"a hidden label is not",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId label = add_node(trial, tree, trial.root, "kuv.label");
+             tree.set_visible(label, false);
+             return label;
          },
-         "Done"},
-        {"a button shows its title", [](TreeOnTrial& trial) { return trial.mount(kuv::button("Save")); }, "Save"},
-        {"a button follows its title",
-         [](TreeOnTrial& trial) { return mount_then(trial, "Save", "Save all", [](kuv::Text title) { return kuv::button(title); }); },
-         "Save all"},
-        {"a button with an icon shows its title beside it",
-         [](TreeOnTrial& trial) {
-             return mount_then(trial, "Add", "Add task", [](kuv::Text title) {
-                 return kuv::button(title).icon(kuv::ButtonIcon{kuv::Symbol::Add});
-             });
+         false},
+        {"a label hidden and shown again is shown",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId label = add_node(trial, tree, trial.root, "kuv.label");
+             tree.set_visible(label, false);
+             tree.set_visible(label, true);
+             return label;
          },
-         "Add task"},
-        {"an icon-only button answers its title",
-         [](TreeOnTrial& trial) {
-             return trial.mount(kuv::button("Search").icon(kuv::ButtonIcon{kuv::Symbol::Search}).icon_only());
+         true},
+        {"a label in a hidden container is not",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId box = add_node(trial, tree, trial.root, "kuv.container");
+             const NodeId label = add_node(trial, tree, box, "kuv.label");
+             tree.set_visible(box, false);
+             return label;
          },
-         "Search"},
+         false},
+        {"hiding a wrapper without a widget hides the node it wraps",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId wrapper = add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Without);
+             const NodeId toggle = add_node(trial, tree, wrapper, "kuv.toggle");
+             tree.set_visible(wrapper, false);
+             return toggle;
+         },
+         false},
+        {"a field toggled twice is shown",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId field = add_node(trial, tree, trial.root, "kuv.text_field");
+             if (tree.toggle_visible(field) || !tree.toggle_visible(field)) ADD_FAILURE() << "toggle_visible's answer";
+             return field;
+         },
+         true},
+        {"a label outside any window is not",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId box = tree.create_node("kuv.container", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, trial.owner);
+             return add_node(trial, tree, box, "kuv.label");
+         },
+         false},
     };
     return cases;
 }
 
-TEST_F(InputReadout, EachLabelAndButtonShowsItsTextAlikeOnBothTrees) {
-    for (const TextCase& shown : text_cases()) {
+TEST_F(InputReadout, EachNodeIsShownOrHiddenAlikeOnBothTrees) {
+    for (const VisibilityCase& shown : visibility_cases()) {
         SCOPED_TRACE(shown.name);
-        std::vector<std::optional<std::string>> answers;
+        std::vector<std::optional<bool>> answers;
         for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
             SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
             TreeOnTrial trial(kind);
-            const NodeId node = shown.run(trial);
-            answers.push_back(kuv::with_tree([&](kuv::Tree& tree) { return tree.node_text(node); }));
-            EXPECT_EQ(answers.back(), shown.expected);
+            const NodeId node = kuv::with_tree([&](kuv::Tree& tree) { return shown.run(trial, tree); });
+            const auto visible = [&] {
+                const auto readout = trial.readout(node);
+                return readout ? readout->visible : std::nullopt;
+            };
+            ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+            answers.push_back(visible());
+            EXPECT_EQ(answers.back(), shown.visible);
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }
@@ -334,7 +633,7 @@ std::vector<std::optional<kuv::Size>> drawn_sizes(TreeKind kind) {
     auto drawn = std::make_shared<std::vector<std::optional<kuv::Size>>>();
     const NodeId parent = kuv::with_tree([&](kuv::Tree& tree) {
         const NodeId created =
-            tree.create_node("kuv.container", kuv::AnyValue{}, std::make_shared<SizedChild>(size), {}, false, false, trial.owner);
+            tree.create_node("kuv.container", kuv::AnyValue{}, std::make_shared<SizedChild>(size), {}, kuv::NativeView::Without, kuv::MeasureBoundary::Passes, trial.owner);
         tree.append_child(trial.root, created);
         return created;
     });

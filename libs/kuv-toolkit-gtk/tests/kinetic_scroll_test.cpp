@@ -139,7 +139,7 @@ TEST_F(Scrolling, OnlyAPullPastTheTopEdgeAsksForARefresh) {
     const kuv::Owner owner = kuv::create_owner();
     const kuv::NodeId root = tree.mount_root(host, 300, 300);
     const kuv::NodeId list = tree.create_node("kuv.scroll", kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(),
-                                              {}, true, false, owner);
+                                              {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     tree.append_child(root, list);
     tree.watch_edge_overshoot(list, root);
     tree.watch_edge_overshoot(root, list);  // not a scrolled window: nothing

@@ -342,7 +342,7 @@ TEST_F(NativeTreeTest, ALabelNodeShowsItsPropsAndUpdatesAndDeliversItsLinks) {
     props.dim = true;
     props.alignment = kuv::TextAlignment::Centre;
     const NodeId id = tree->create_node("kuv.label", kuv::AnyValue::make<kuv::LabelProps>(props),
-                                        std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false, owner);
+                                        std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     tree->append_child(root, id);
     GtkWidget* widget = widget_of(id);
     ASSERT_TRUE(GTK_IS_LABEL(widget));
@@ -360,10 +360,10 @@ TEST_F(NativeTreeTest, ALabelNodeShowsItsPropsAndUpdatesAndDeliversItsLinks) {
     ASSERT_NE(activated, nullptr);
     EXPECT_EQ(activated->target, "https://example.org/guide");
 
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Text{"Closed"}), true);
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Text{"Closed"}), kuv::Relayout::Yes);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(widget)), "Closed");
     tree->apply_modifier(
-        id, kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Font{font_of(TextFont::named(1))}), true);
+        id, kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Font{font_of(TextFont::named(1))}), kuv::Relayout::Yes);
     EXPECT_EQ(int_value(Attributes(widget).over(PANGO_ATTR_SIZE)), 22 * 1024);
     kuv::gtk::set_event_sink(nullptr);
 }

@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(built.content_host); }));
     }
     NodeId node(std::string_view kind) {
-        return tree->create_node(kind, kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false,
+        return tree->create_node(kind, kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                  owner);
     }
     GtkWidget* widget_of(NodeId id) { return static_cast<GtkWidget*>(tree->native_view(id)->get()); }

@@ -40,7 +40,7 @@ protected:
 
     GtkWidget* button_with_handler(std::function<void(const kuv::Event&)> handler) {
         return kuv::with_tree([&](kuv::Tree& t) {
-            const NodeId button = t.create_node("kuv.button", kuv::AnyValue{}, nullptr, {}, true, false,
+            const NodeId button = t.create_node("kuv.button", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                                 kuv::root_owner());
             t.append_child(root, button);
             t.set_event_handler(button, std::make_shared<const kuv::EventHandler>(std::move(handler)));

@@ -19,7 +19,7 @@ protected:
         NativeListTest::SetUp();
         list = kuv::with_tree([&](kuv::Tree& t) {
             const NodeId made = t.create_node("kuv.list", kuv::AnyValue{}, std::make_shared<kuv::gtk::testing::FillDelegate>(),
-                                              {}, true, false, kuv::root_owner());
+                                              {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
             t.append_child(root, made);
             return made;
         });
@@ -41,7 +41,7 @@ protected:
     NodeId build(std::uint64_t key, CellKind kind, std::shared_ptr<const kuv::CellRebind> rebind, const char* element_id) {
         const NodeId cell = ask(key, kind).cell;
         label = kuv::with_tree([&](kuv::Tree& t) {
-            const NodeId made = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, kuv::root_owner());
+            const NodeId made = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
             t.append_child(cell, made);
             t.set_input_value(made, "Row", 0);
             t.set_element_id(made, element_id);

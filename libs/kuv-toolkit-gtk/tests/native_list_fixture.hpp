@@ -60,7 +60,7 @@ protected:
     NodeId show_list(KeyedList& source, ListProps props = {}, std::shared_ptr<ListDriver> driver = nullptr) {
         const NodeId list = with_tree([&](Tree& t) {
             const NodeId made = t.create_node("kuv.list", AnyValue::make<ListProps>(props), std::make_shared<FillDelegate>(),
-                                              {}, true, false, root_owner());
+                                              {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, root_owner());
             t.append_child(root, made);
             t.layout_if_needed();
             return made;

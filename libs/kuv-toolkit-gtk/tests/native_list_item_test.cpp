@@ -27,7 +27,7 @@ class NativeListItem : public NativeTreeTest {
 protected:
     GtkWidget* row_for(const kuv::ListItemProps& props) {
         const NodeId item = tree->create_node("kuv.list_item", kuv::AnyValue::make<kuv::ListItemProps>(props), nullptr, {},
-                                              true, false, owner);
+                                              kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
         return widget_of(item);
     }
 };

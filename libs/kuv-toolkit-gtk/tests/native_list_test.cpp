@@ -34,7 +34,7 @@ protected:
             [](std::uint64_t first_row, NodeId cell) {
                 const kuv::Owner owner = kuv::create_owner();
                 kuv::with_tree([&](kuv::Tree& t) {
-                    const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
+                    const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
                     t.append_child(cell, label);
                     t.set_input_value(label, section_text(first_row / 10), 0);
                 });
@@ -42,7 +42,7 @@ protected:
             }};
         const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
             const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(props),
-                                              std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, true, false,
+                                              std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                               kuv::root_owner());
             t.append_child(root, made);
             t.layout_if_needed();
@@ -172,7 +172,7 @@ TEST_F(NativeList, TheHeadlessTreeReadsTheSelectOptionsAsGtkDoes) {
     kuv::testing::HeadlessTree headless;
     const kuv::Owner owner = kuv::create_owner();
     const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
-    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, true, false, owner);
+    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     headless.append_child(headless.add_root_window(), headless_list);
     auto rows = std::make_shared<kuv::ListDriver>();
     rows->row_count = [&] { return source.keys().size(); };
@@ -450,7 +450,7 @@ TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {
     const kuv::Owner list_owner = kuv::create_owner();
     const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
         const NodeId made = t.create_node("kuv.list", kuv::AnyValue{}, std::make_shared<kuv::gtk::testing::FillDelegate>(),
-                                          {}, true, false, list_owner);
+                                          {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, list_owner);
         t.append_child(root, made);
         t.layout_if_needed();
         return made;
@@ -471,6 +471,68 @@ TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {
     EXPECT_TRUE(live_keys(list).empty());
     EXPECT_LT(kuv::with_tree([&](kuv::Tree&) { return tree->widget_entries(); }), widgets_before)
         << "the list's widgets and its cells' widgets are forgotten";
+}
+
+} // namespace
+
+namespace {
+
+// Where a row inserted at the top lands when the list shows a header above
+// its rows, on each tree: its display position and the entries shown.
+struct InsertedRow {
+    std::optional<std::uint64_t> position;
+    std::uint64_t entries = 0;
+    friend bool operator==(const InsertedRow&, const InsertedRow&) = default;
+};
+
+std::shared_ptr<kuv::ListDriver> with_header(std::shared_ptr<kuv::ListDriver> driver) {
+    driver->header_builder = [](NodeId) { return kuv::CellContent{kuv::create_owner(), nullptr}; };
+    return driver;
+}
+
+TEST_F(NativeList, RowChangesLandBelowTheHeaderAsOnTheHeadlessTree) {
+    KeyedList source(5);
+    const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
+        const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(kuv::ListProps{}),
+                                          std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
+                                          kuv::root_owner());
+        t.append_child(root, made);
+        t.layout_if_needed();
+        return made;
+    });
+    kuv::tree::list_configure(list, with_header(source.driver()));
+    outer = widget_of(list);
+    gtk_window_present(GTK_WINDOW(window));
+
+    kuv::testing::HeadlessTree headless;
+    const kuv::Owner owner = kuv::create_owner();
+    const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
+    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
+    headless.append_child(headless.add_root_window(), headless_list);
+    headless.list_configure(headless_list, with_header(source.driver()));
+
+    const std::uint64_t added = source.new_key();
+    source.unsent_keys().insert(source.unsent_keys().begin(), added);
+    const std::vector<kuv::Splice> change{{kuv::SpliceKind::Insert, 0, 0}};
+    kuv::with_tree([&](kuv::ListTree& t) { t.list_apply_row_changes(list, change); });
+    headless.list_apply_row_changes(headless_list, change);
+
+    InsertedRow on_gtk;
+    ASSERT_TRUE(run_until([&] {
+        const auto shown = snapshot();
+        on_gtk.entries = shown.rows;
+        on_gtk.position.reset();
+        for (const auto& row : shown.bound)
+            if (cell_text(row.cell) == KeyedList::row_text(added)) on_gtk.position = row.position;
+        return !shown.splice_pending && on_gtk.position.has_value();
+    })) << "the new row was not shown";
+    const auto& entries = headless.list_sim(headless_list)->shown;
+    const auto inserted = std::ranges::find(entries, ~std::uint64_t{0});
+    const InsertedRow on_headless{inserted == entries.end() ? std::nullopt
+                                                            : std::optional<std::uint64_t>(inserted - entries.begin()),
+                                  entries.size()};
+    EXPECT_EQ(on_gtk, (InsertedRow{1, 7})) << "the header stays first";
+    EXPECT_EQ(on_headless, on_gtk);
 }
 
 } // namespace

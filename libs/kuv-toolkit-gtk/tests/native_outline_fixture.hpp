@@ -23,7 +23,7 @@ inline std::shared_ptr<kuv::OutlineDriver> two_level_driver() {
     driver->row_builder = [](RowId row, NodeId cell) {
         const kuv::Owner owner = kuv::create_owner();
         kuv::with_tree([&](kuv::Tree& tree) {
-            const NodeId label = tree.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, owner);
+            const NodeId label = tree.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
             tree.append_child(cell, label);
             tree.set_input_value(label, KeyedList::row_text(row), 0);
         });
@@ -37,7 +37,7 @@ protected:
     NodeId show_outline(std::shared_ptr<kuv::OutlineDriver> driver = two_level_driver()) {
         const NodeId outline = kuv::with_tree([&](kuv::Tree& t) {
             const NodeId made = t.create_node("kuv.tree", kuv::AnyValue{}, std::make_shared<FillDelegate>(),
-                                              {}, true, false, kuv::root_owner());
+                                              {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
             t.append_child(root, made);
             t.layout_if_needed();
             t.set_event_handler(made, std::make_shared<const kuv::EventHandler>([this](const kuv::Event& event) {

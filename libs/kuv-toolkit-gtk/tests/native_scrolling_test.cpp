@@ -70,7 +70,7 @@ protected:
 
     Built build(kuv::ScrollProps props = {}) {
         const NodeId scroll = tree->create_node("kuv.scroll", kuv::AnyValue::make<kuv::ScrollProps>(props),
-                                                std::make_shared<ViewportDelegate>(), {}, true, false, owner);
+                                                std::make_shared<ViewportDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
         const NodeId content = node("kuv.container", true, std::make_shared<ContentDelegate>());
         tree->append_child(root, scroll);
         tree->append_child(scroll, content);
@@ -105,7 +105,7 @@ struct HeadlessScroll {
     ~HeadlessScroll() { kuv::dispose_owner(owner); }
 
     NodeId add(NodeId parent, const char* kind, kuv::Rect frame) {
-        const NodeId made = tree.create_node(kind, {}, nullptr, {}, true, false, owner);
+        const NodeId made = tree.create_node(kind, {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
         tree.append_child(parent, made);
         tree.set_frame(made, frame);
         return made;
@@ -202,7 +202,7 @@ TEST_F(ScrollViews, AScrollValueGoesBothWaysAlongTheAxis) {
     ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
     kuv::gtk::testing::EventRecorder recorder;
 
-    tree->apply_modifier(built.scroll, kuv::AnyValue::make<kuv::ScrollValueUpdate>(kuv::ScrollValueUpdate{120, false}), false);
+    tree->apply_modifier(built.scroll, kuv::AnyValue::make<kuv::ScrollValueUpdate>(kuv::ScrollValueUpdate{120, false}), kuv::Relayout::No);
     EXPECT_EQ(gtk_adjustment_get_value(vertical), 120);
     gtk_adjustment_set_value(vertical, 300);  // as the user's wheel moves it
     using Reported = std::vector<std::pair<std::uint64_t, kuv::ev::ScrollValue>>;

@@ -175,11 +175,11 @@ TEST_F(NativeStructure, DestroyedSubtreesAreFinalisedAndForgotten) {
     const std::size_t before = tree->widget_entries();
     kuv::Owner row_owner = kuv::create_owner();
     const auto owned = [&](const char* kind) {
-        return tree->create_node(kind, kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false,
+        return tree->create_node(kind, kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                  row_owner);
     };
     const NodeId row = owned("kuv.container");
-    const NodeId wrapper = tree->create_node("kuv.container", kuv::AnyValue{}, nullptr, {}, false, false, row_owner);
+    const NodeId wrapper = tree->create_node("kuv.container", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Without, kuv::MeasureBoundary::Passes, row_owner);
     const NodeId title = owned("kuv.label");
     const NodeId done = owned("kuv.button");
     tree->append_child(root, row);
@@ -213,7 +213,7 @@ TEST_F(NativeStructure, DestroyedSubtreesAreFinalisedAndForgotten) {
 TEST_F(NativeStructure, DetachingANodeWhoseOwnerIsGoneReleasesItAtOnce) {
     kuv::Owner gone = kuv::create_owner();
     const NodeId label =
-        tree->create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, gone);
+        tree->create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, gone);
     tree->append_child(root, label);
     kuv::gtk::WeakRef<GtkWidget> widget(widget_of(label));
     kuv::dispose_owner(gone);
@@ -249,7 +249,7 @@ TEST_F(NativeStructure, AWidgetARendererMovedIntoAWidgetOfItsOwnStaysThere) {
 
 TEST_F(NativeStructure, AStaleKeyAnswersNothing) {
     kuv::Owner gone = kuv::create_owner();
-    const NodeId label = tree->create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, true, false, gone);
+    const NodeId label = tree->create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, gone);
     tree->append_child(root, label);
     tree->set_children(root, {});
     kuv::dispose_owner(gone);

@@ -49,10 +49,11 @@ protected:
 
     NodeId node(std::string_view kind, bool native = true, std::shared_ptr<LayoutDelegate> delegate = nullptr) {
         if (!delegate) delegate = std::make_shared<IntrinsicDelegate>();
-        return tree->create_node(kind, AnyValue{}, std::move(delegate), {}, native, false, owner);
+        return tree->create_node(kind, AnyValue{}, std::move(delegate), {}, native ? NativeView::Own : NativeView::Without,
+                                 MeasureBoundary::Passes, owner);
     }
     NodeId node(std::string_view kind, AnyValue props) {
-        return tree->create_node(kind, std::move(props), std::make_shared<IntrinsicDelegate>(), {}, true, false, owner);
+        return tree->create_node(kind, std::move(props), std::make_shared<IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     }
     GtkWidget* widget_of(NodeId id) {
         const auto view = tree->native_view(id);

@@ -29,7 +29,7 @@ protected:
     template <class Props>
     NodeId make(std::string_view kind, Props props) {
         return tree->create_node(kind, AnyValue::make<Props>(std::move(props)), std::make_shared<IntrinsicDelegate>(),
-                                 {}, true, false, owner);
+                                 {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     }
 
     // The events delivered to the node, in order.

@@ -54,7 +54,7 @@ protected:
         return found;
     }
     void update(nav_menu_update::Items items) {
-        tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(std::move(items)), false);
+        tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(std::move(items)), kuv::Relayout::No);
     }
 
     NodeId menu_node;
@@ -149,15 +149,15 @@ TEST_F(NavMenuTest, SelectionIsReportedOnceAndOnlyForTheUser) {
     gtk_list_box_select_row(list, row(0));
     EXPECT_EQ(selections(), std::vector<std::int64_t>{0});
 
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{1}), false);
+    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{1}), kuv::Relayout::No);
     EXPECT_EQ(gtk_list_box_get_selected_row(list), row(1));
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{std::nullopt}), false);
+    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{std::nullopt}), kuv::Relayout::No);
     EXPECT_EQ(gtk_list_box_get_selected_row(list), nullptr);
     EXPECT_EQ(selections(), std::vector<std::int64_t>{0});
 }
 
 TEST_F(NavMenuTest, MenuWithoutItsPropsIsAPlaceholder) {
-    menu_node = tree->create_node("kuv.nav_menu", AnyValue{}, std::make_shared<IntrinsicDelegate>(), {}, true, false,
+    menu_node = tree->create_node("kuv.nav_menu", AnyValue{}, std::make_shared<IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                   owner);
     EXPECT_EQ(nav::nav_menu_list(widget_of(menu_node)), nullptr);
     EXPECT_TRUE(gtk_widget_has_css_class(widget_of(menu_node), "kuv-placeholder"));

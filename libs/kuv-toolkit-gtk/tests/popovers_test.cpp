@@ -55,7 +55,7 @@ protected:
     }
     NodeId node(std::string_view kind, std::shared_ptr<kuv::LayoutDelegate> delegate = nullptr) {
         if (!delegate) delegate = std::make_shared<kuv::IntrinsicDelegate>();
-        return tree->create_node(kind, kuv::AnyValue{}, std::move(delegate), {}, true, false, owner);
+        return tree->create_node(kind, kuv::AnyValue{}, std::move(delegate), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     }
     GtkWidget* widget_of(NodeId id) { return static_cast<GtkWidget*>(tree->native_view(id)->get()); }
     void show() {

@@ -52,7 +52,7 @@ protected:
         root = tree->mount_root(host, 320, 200);
     }
     NodeId with_props(const char* kind, kuv::AnyValue props) {
-        return tree->create_node(kind, props, nullptr, {}, true, false, owner);
+        return tree->create_node(kind, props, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     }
 };
 

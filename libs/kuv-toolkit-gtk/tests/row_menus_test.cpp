@@ -45,7 +45,7 @@ protected:
         props.items = std::move(items);
         // The menu fills the window, so every row is in view.
         menu_node = tree->create_node("kuv.nav_menu", AnyValue::make<NavMenuProps>(std::move(props)),
-                                      std::make_shared<FillDelegate>(), {}, true, false, owner);
+                                      std::make_shared<FillDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
         tree->append_child(root, menu_node);
         list = nav::nav_menu_list(widget_of(menu_node));
         ASSERT_NE(list, nullptr);
@@ -145,7 +145,7 @@ TEST_F(NavRowMenus, UpdatesGiveRowsTheirNewMenus) {
     nav_menu_update::Items update;
     update.items = {nav_item("Inbox", {menu_row("Archive", 43)}), nav_item("Today", {menu_row("Pin", 44)})};
     update.changed = {0, 1};
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), false);
+    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), kuv::Relayout::No);
     EXPECT_EQ(row(0), kept_row);
     using Rows = std::vector<std::vector<std::pair<std::string, std::string>>>;
     EXPECT_EQ(menu_rows(), (Rows{{{"Archive", "kuvmenu.a43"}}, {{"Pin", "kuvmenu.a44"}}}));
@@ -153,11 +153,11 @@ TEST_F(NavRowMenus, UpdatesGiveRowsTheirNewMenus) {
     // A row whose menu went keeps none; rows built again take their menus with them.
     update.items = {nav_item("Inbox"), nav_item("Today", {menu_row("Pin", 44)})};
     update.changed = {0};
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), false);
+    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), kuv::Relayout::No);
     EXPECT_EQ(menu_rows(), (Rows{{{"Pin", "kuvmenu.a44"}}}));
     update.items = {nav_item("Inbox"), nav_item("Today"), nav_item("Later")};
     update.changed = {};
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), false);
+    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), kuv::Relayout::No);
     EXPECT_NE(row(0), kept_row);
     EXPECT_TRUE(row_menus().empty());
 }

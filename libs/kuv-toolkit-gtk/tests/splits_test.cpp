@@ -76,7 +76,7 @@ TEST_F(NavTest, SplitStartsAtItsFractionAndReportsTheUsersDrag) {
     EXPECT_DOUBLE_EQ(delivered[0].get<ev::ValueChanged>()->value, 0.5);
 
     // A new fraction from the framework moves the divider without an echo.
-    tree->apply_modifier(split, AnyValue::make<SplitUpdate>(split_update::Fraction{0.75}), false);
+    tree->apply_modifier(split, AnyValue::make<SplitUpdate>(split_update::Fraction{0.75}), kuv::Relayout::No);
     EXPECT_EQ(gtk_paned_get_position(paned), 600);
     EXPECT_EQ(events_for(split).size(), 1u);
 }
@@ -102,7 +102,7 @@ TEST_F(NavTest, SplitPanesGoToTheirSidesAndKeepTheirMinimum) {
     }
     split_update::Orientation turned;
     turned.minimum_pane = 120;
-    tree->apply_modifier(split, AnyValue::make<SplitUpdate>(turned), false);
+    tree->apply_modifier(split, AnyValue::make<SplitUpdate>(turned), kuv::Relayout::No);
     int width = 0, height = 0;
     gtk_widget_get_size_request(gtk_paned_get_start_child(paned), &width, &height);
     EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(paned)), GTK_ORIENTATION_HORIZONTAL);
@@ -135,7 +135,7 @@ TEST_F(NavTest, InspectorGivesItsPanesTheirWidths) {
     }));
     EXPECT_EQ(gtk_paned_get_position(paned), 599);
 
-    tree->apply_modifier(inspector, AnyValue::make<InspectorUpdate>(inspector_update::Shown{false}), false);
+    tree->apply_modifier(inspector, AnyValue::make<InspectorUpdate>(inspector_update::Shown{false}), kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_visible(gtk_paned_get_end_child(paned)));
     EXPECT_TRUE(run_until([&] {
         const auto content_size = last_size(events_for(content));

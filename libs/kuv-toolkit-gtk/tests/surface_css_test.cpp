@@ -155,13 +155,13 @@ TEST_F(NativeTreeTest, AContainerNodeIsDecoratedByItsPropsAndUpdates) {
     card.corner_radius = 12;
     card.fill = solid_red;
     const kuv::NodeId id = tree->create_node("kuv.container", kuv::AnyValue::make<ContainerProps>(card),
-                                             std::make_shared<kuv::IntrinsicDelegate>(), {}, true, false, owner);
+                                             std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
     tree->append_child(root, id);
     GtkWidget* widget = widget_of(id);
     EXPECT_EQ(kuv::gtk::theme::surface_rule(widget),
               "background-color: rgba(255,0,0,1);border-radius: 12px 12px 12px 12px;");
     EXPECT_EQ(gtk_widget_get_overflow(widget), GTK_OVERFLOW_HIDDEN);
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::Fill>(kuv::Fill{half_blue}), false);
+    tree->apply_modifier(id, kuv::AnyValue::make<kuv::Fill>(kuv::Fill{half_blue}), kuv::Relayout::No);
     EXPECT_EQ(kuv::gtk::theme::surface_rule(widget),
               "background-color: rgba(0,0,255,0.5);border-radius: 12px 12px 12px 12px;");
     // A plain container gets no rule at all.

@@ -99,7 +99,8 @@ TEST_F(TitleBar, ADragRegionCarriesOnePairOfGesturesUntilItIsTakenAway) {
     const kuv::NodeId root = tree.mount_root(built.content_host, 400, 300);
     const auto node = [&](bool native) {
         return tree.create_node("kuv.container", kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {},
-                                native, false, owner);
+                                native ? kuv::NativeView::Own : kuv::NativeView::Without,
+                                kuv::MeasureBoundary::Passes, owner);
     };
     const kuv::NodeId background = node(true);
     tree.append_child(root, background);

@@ -226,7 +226,7 @@ NodeId SettingsPanel::mount(NodeId parent) && {
     // The panel is a layout boundary: its size is the native panel's,
     // whatever its slots measure.
     panel->node = create_child_with_state(parent, panel_node_kind, AnyValue::make<ShellProps>(std::move(props)),
-                                          std::make_shared<PanelLayout>(), traits, true);
+                                          std::make_shared<PanelLayout>(), traits, kuv::MeasureBoundary::Stops);
     adopt_build(*panel, build);
     t_active_panel.get().panel = panel;
     attach_node_handler(panel->node, [registry = registry, panel](const Event& event) {

@@ -23,7 +23,6 @@ ListProps list_props(const ListParts& parts) {
     props.reorderable = parts.reorder.has_value();
     props.deletable = parts.delete_action && !parts.section_of;
     props.swipeable = parts.leading_swipe || parts.trailing_swipe;
-    props.native_flag = parts.native_flag.get_untracked();
     props.sectioned = static_cast<bool>(parts.section_of);
     props.separators = parts.separators;
     return props;

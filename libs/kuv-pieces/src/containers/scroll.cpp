@@ -122,7 +122,7 @@ NodeId create_scroll_node(NodeId parent, const ScrollProps& props, Insets insets
     traits.fill_height = fill_height;
     return create_child_with_state(parent, "kuv.scroll", AnyValue::make<ScrollProps>(props),
                                    std::make_shared<ScrollContentLayout>(insets, props.axis == ScrollAxis::Horizontal),
-                                   traits, true);
+                                   traits, kuv::MeasureBoundary::Stops);
 }
 
 NodeId ScrollSettings::mount(NodeId parent) && {

@@ -35,7 +35,8 @@ public:
     NodeId mount(NodeId parent) && override {
         const NodeId node = m_second ? create_child_with_state(parent, "kuv.container",
                                                                AnyValue::make<ContainerProps>(), m_make(), m_traits)
-                                     : create_layout_child(parent, m_make(), m_traits, m_fixed_size);
+                                     : create_layout_child(parent, m_make(), m_traits,
+                                                           m_fixed_size ? MeasureBoundary::Stops : MeasureBoundary::Passes);
         std::move(*std::exchange(m_inner, nullptr)).mount(node);
         if (m_second) std::move(*std::exchange(m_second, nullptr)).mount(node);
         if (m_follow) m_follow(node);

@@ -10,8 +10,9 @@ NodeId create_picker_node(NodeId parent, PickerProps props) {
 }
 
 void send_picker(NodeId node, PickerStyle style, PickerUpdate update) {
-    const bool relayout = std::holds_alternative<picker_update::Options>(update) ||
-                          (std::holds_alternative<picker_update::Select>(update) && style == PickerStyle::DropDown);
+    const bool resized = std::holds_alternative<picker_update::Options>(update) ||
+                         (std::holds_alternative<picker_update::Select>(update) && style == PickerStyle::DropDown);
+    const Relayout relayout = resized ? Relayout::Yes : Relayout::No;
     tree::apply_modifier(node, AnyValue::make<PickerUpdate>(std::move(update)), relayout);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 void send_text_area(NodeId node, TextAreaUpdate update) {
     // A new text may need more or fewer lines.
-    const bool relayout = std::holds_alternative<text_area_update::Text>(update);
+    const Relayout relayout = std::holds_alternative<text_area_update::Text>(update) ? Relayout::Yes : Relayout::No;
     tree::apply_modifier(node, AnyValue::make<TextAreaUpdate>(std::move(update)), relayout);
 }
 

@@ -10,7 +10,7 @@ namespace kuv {
 
 namespace {
 
-void send_button(NodeId node, ButtonUpdate update, bool relayout) {
+void send_button(NodeId node, ButtonUpdate update, Relayout relayout) {
     tree::apply_modifier(node, AnyValue::make<ButtonUpdate>(std::move(update)), relayout);
 }
 
@@ -18,7 +18,7 @@ void follow_flag(NodeId node, const Flag& flag, ButtonUpdate (*update)(bool)) {
     if (!flag.is_reactive()) return;
     // Sent once right after mounting too, whatever the props carried.
     property_effect<bool>([flag] { return flag.get(); }, std::nullopt,
-                          [node, update](const bool& on) { send_button(node, update(on), false); });
+                          [node, update](const bool& on) { send_button(node, update(on), Relayout::No); });
 }
 
 } // namespace
@@ -32,7 +32,7 @@ NodeId ButtonSettings::mount(NodeId parent) && {
     follow_flag(node, toggled, [](bool on) -> ButtonUpdate { return button_update::Toggled{on}; });
     if (tint && tint->is_reactive()) {
         property_effect<Color>([source = *tint] { return source.get(); }, std::nullopt, [node](const Color& color) {
-            send_button(node, button_update::Style{color}, false);
+            send_button(node, button_update::Style{color}, Relayout::No);
         });
     }
     follow_flag(node, enabled, [](bool on) -> ButtonUpdate { return button_update::Enabled{on}; });
@@ -44,7 +44,7 @@ NodeId ButtonSettings::mount(NodeId parent) && {
     if (!icon) {
         bind_text(
             std::move(title), node,
-            [](const std::string& text) { return AnyValue::make<ButtonUpdate>(button_update::Title{text}); }, true);
+            [](const std::string& text) { return AnyValue::make<ButtonUpdate>(button_update::Title{text}); }, Relayout::Yes);
         return node;
     }
     // With an icon (fixed or computed) the title and icon travel together.
@@ -53,7 +53,7 @@ NodeId ButtonSettings::mount(NodeId parent) && {
             return button_update::TitleAndIcon{title.get(), icon.get(), only};
         },
         button_update::TitleAndIcon{std::move(props.title), std::move(props.icon), icon_only},
-        [node](const button_update::TitleAndIcon& update) { send_button(node, update, true); });
+        [node](const button_update::TitleAndIcon& update) { send_button(node, update, Relayout::Yes); });
     return node;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // A new source may change the picture's natural size; a new tint cannot.
 void send_image(NodeId node, ImageUpdate update) {
-    const bool relayout = std::holds_alternative<image_update::Source>(update);
+    const Relayout relayout = std::holds_alternative<image_update::Source>(update) ? Relayout::Yes : Relayout::No;
     tree::apply_modifier(node, AnyValue::make<ImageUpdate>(std::move(update)), relayout);
 }
 
@@ -23,29 +23,6 @@ void follow_source(NodeId node, Reactive<ImageSource> source, ImageSource shown)
 }
 
 } // namespace
-
-std::string_view ImageSource::text() const {
-    return std::visit(
-        [](const auto& text) -> std::string_view {
-            if constexpr (std::is_same_v<std::decay_t<decltype(text)>, std::shared_ptr<const std::string>>) {
-                return text ? std::string_view(*text) : std::string_view();
-            } else {
-                return text;
-            }
-        },
-        m_text);
-}
-
-bool operator==(const ImageSource& a, const ImageSource& b) {
-    if (a.m_text.index() != b.m_text.index()) return false;
-    if (const auto* owned = std::get_if<std::string>(&a.m_text)) return *owned == std::get<std::string>(b.m_text);
-    if (const auto* shared = std::get_if<std::shared_ptr<const std::string>>(&a.m_text)) {
-        return *shared == std::get<std::shared_ptr<const std::string>>(b.m_text);
-    }
-    const auto literal = std::get<std::string_view>(a.m_text);
-    const auto other = std::get<std::string_view>(b.m_text);
-    return literal.data() == other.data() && literal.size() == other.size();
-}
 
 std::string symbol_asset_name(std::string_view name, SymbolWeight weight) {
     switch (static_cast<std::uint8_t>(weight)) {

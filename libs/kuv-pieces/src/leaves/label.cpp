@@ -43,7 +43,7 @@ double scale_of(const Reactive<double>& factor, std::optional<double> max_system
     return label_scale(tracked ? factor.get() : factor.get_untracked(), max_system_scale, system);
 }
 
-void send_label(NodeId node, LabelUpdate update, bool relayout) {
+void send_label(NodeId node, LabelUpdate update, Relayout relayout) {
     tree::apply_modifier(node, AnyValue::make<LabelUpdate>(std::move(update)), relayout);
 }
 
@@ -137,24 +137,24 @@ NodeId LabelSettings::mount(NodeId parent) && {
     if (on_select) attach_selection_handler(node, style, on_select);
     bind_text(
         std::move(text), node,
-        [style](const std::string& value) { return AnyValue::make<LabelUpdate>(text_update(*style, value)); }, true);
+        [style](const std::string& value) { return AnyValue::make<LabelUpdate>(text_update(*style, value)); }, Relayout::Yes);
     if (max_system_scale || scale.is_reactive()) {
         property_effect<double>(
             [factor = scale, limit = max_system_scale] { return scale_of(factor, limit, true); }, mounted_font.scale,
             [node, style](const double& value) {
-                send_label(node, label_update::Font{style->rescale(value)}, true);
-                if (style->is_styled()) send_label(node, text_update(*style, style->source_text()), true);
+                send_label(node, label_update::Font{style->rescale(value)}, Relayout::Yes);
+                if (style->is_styled()) send_label(node, text_update(*style, style->source_text()), Relayout::Yes);
             });
     }
     if (layout_sources.any_reactive()) {
         property_effect<LabelLayout>([layout_sources] { return layout_sources.read(true); }, mounted_layout,
                                      [node](const LabelLayout& value) {
-                                         send_label(node, label_update::Layout{value}, true);
+                                         send_label(node, label_update::Layout{value}, Relayout::Yes);
                                      });
     }
     if (color && color->is_reactive()) {
         property_effect<Color>([source = *color] { return source.get(); }, std::nullopt,
-                               [node](const Color& value) { send_label(node, label_update::Foreground{value}, false); });
+                               [node](const Color& value) { send_label(node, label_update::Foreground{value}, Relayout::No); });
     }
     return node;
 }

@@ -132,7 +132,7 @@ NodeId NavMenuSettings<K>::mount(NodeId parent) && {
     state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
         std::optional<std::uint32_t> index;
         if (position) index = static_cast<std::uint32_t>(*position);
-        tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{index}), false);
+        tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{index}), kuv::Relayout::No);
     };
     state->row_list_node = menu;
     return menu;

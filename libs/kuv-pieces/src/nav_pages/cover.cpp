@@ -194,7 +194,7 @@ NodeId CoverSettings::mount(NodeId parent) && {
     const NodeId window = scope::current_node();
     auto size = std::make_shared<std::optional<Size>>();
     const NodeId node = create_child_with_state(parent, "kuv.cover", AnyValue::make<CoverNodeProps>(CoverNodeProps{presentation}),
-                                                std::make_shared<CoverLayout>(size), LayoutTraits{}, true);
+                                                std::make_shared<CoverLayout>(size), LayoutTraits{}, kuv::MeasureBoundary::Stops);
     const auto context = use_context<CoverContext>(current_owner());
     const bool host = navigation_host;
     auto state = std::make_shared<CoverState>(std::move(*this), node, window, context ? context->depth : 0,

@@ -19,7 +19,7 @@ constexpr std::uint8_t unset_state = 255;
 
 NodeId create_nav_page(NodeId nav, NavPageProps props, NodeCallback on_event) {
     const NodeId page = create_child_with_state(nav, "kuv.nav_page", AnyValue::make<NavPageProps>(std::move(props)),
-                                                std::make_shared<PassThroughDelegate>(), LayoutTraits{}, true);
+                                                std::make_shared<PassThroughDelegate>(), LayoutTraits{}, kuv::MeasureBoundary::Stops);
     attach_node_handler(page, std::move(on_event));
     return page;
 }
@@ -98,7 +98,7 @@ void adjust_hold(NodeId page, std::uint64_t& count, HoldChange change) {
 
 void adjust_back_lock(NodeId nav, std::uint64_t& count, HoldChange change) {
     if (!count_hold(count, change)) return;
-    tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{count > 0}), false);
+    tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{count > 0}), kuv::Relayout::No);
 }
 
 } // namespace kuv

@@ -9,7 +9,7 @@ Text localized(localization::LocalizedText request) {
     return Text([request = std::move(request)] { return request.resolve(); });
 }
 
-void bind_text(Text text, NodeId node, TextUpdate update, bool relayout) {
+void bind_text(Text text, NodeId node, TextUpdate update, Relayout relayout) {
     if (!text.is_reactive()) return;
     std::string shown = text.get_untracked();
     property_effect<std::string>([text = std::move(text)] { return text.get(); }, std::move(shown),

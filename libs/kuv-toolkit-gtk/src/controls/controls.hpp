@@ -8,10 +8,9 @@
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/image/readout.hpp>
-#include <kuv/pieces/picker.hpp>
-#include <kuv/pieces/progress.hpp>
-#include <kuv/pieces/text_area.hpp>
-#include <kuv/pieces/updates.hpp>
+#include <kuv/spec/picker_props.hpp>
+#include <kuv/spec/progress_props.hpp>
+#include <kuv/spec/text_area_props.hpp>
 #include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 
@@ -77,10 +76,12 @@ bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
 // idle turn.
 std::optional<ShownChoice> shown_choice(GtkWidget* widget);
 bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
-// Applies a text area, text field, picker or progress update, or text typed
-// in by automation, to its widget; false when the widget is none of them or
-// the value is not one of their updates.
-bool apply_control_update(GtkWidget* widget, const AnyValue& update);
+// Each shows the update on a widget of its kind; false for any other widget.
+bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update);
+bool apply_slider_update(GtkWidget* widget, const SliderUpdate& update);
+// Shows text typed in by automation in a text field or area; false when
+// the widget is neither or the value is no typed text.
+bool show_typed_text(GtkWidget* widget, const AnyValue& update);
 // The text a text area holds; none for any other widget.
 std::optional<std::string> text_area_text(GtkWidget* widget);
 // Shows the renderer's text in a text area; false for any other widget.

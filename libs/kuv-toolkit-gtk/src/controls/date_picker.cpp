@@ -7,7 +7,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/localization/functions.hpp>
 #include <kuv/localization/localizer.hpp>
-#include <kuv/pieces/date_picker.hpp>
+#include <kuv/spec/date_picker_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>

@@ -1,7 +1,7 @@
 // The divider: a line drawn only, never a pointer target.
 #include "controls/controls.hpp"
 
-#include <kuv/pieces/spacing.hpp>
+#include <kuv/spec/divider_axis.hpp>
 #include <kuv/spec/placeholder.hpp>
 
 namespace kuv::gtk {

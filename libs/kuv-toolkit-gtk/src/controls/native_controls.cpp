@@ -1,11 +1,10 @@
 // What the native controls share: the label for props of the wrong type,
-// routing updates and the registry entries of this library's controls.
+// the switch's and slider's updates, typed-in text and the registry
+// entries of this library's controls.
 #include "controls/controls.hpp"
-#include "scroll/scroll_view.hpp"
 #include "tree/widgets.hpp"
 
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/pieces/scroll.hpp>
 #include <kuv/spec/placeholder.hpp>
 
 #include <algorithm>
@@ -22,8 +21,6 @@ GtkWidget* placeholder_label(std::string_view kind) {
     gtk_widget_add_css_class(label, "dim-label");
     return label;
 }
-
-namespace {
 
 // A switch or a slider shows the value its piece now holds; the change it
 // reports for that is not the user's and is not delivered.
@@ -55,19 +52,6 @@ bool show_typed_text(GtkWidget* widget, const AnyValue& update) {
     if (const auto* field = update.get<tree::TextFieldText>()) return show_text_field_text(widget, field->text);
     if (const auto* area = update.get<tree::TextAreaText>()) return show_text_area_text(widget, area->text);
     return false;
-}
-
-} // namespace
-
-bool apply_control_update(GtkWidget* widget, const AnyValue& update) {
-    if (const auto* toggle = update.get<ToggleUpdate>()) return apply_toggle_update(widget, *toggle);
-    if (const auto* slider = update.get<SliderUpdate>()) return apply_slider_update(widget, *slider);
-    if (const auto* text_area = update.get<TextAreaUpdate>()) return apply_text_area_update(widget, *text_area);
-    if (const auto* text_field = update.get<TextFieldUpdate>()) return apply_text_field_update(widget, *text_field);
-    if (const auto* picker = update.get<PickerUpdate>()) return apply_picker_update(widget, *picker);
-    if (const auto* progress = update.get<ProgressUpdate>()) return apply_progress_update(widget, *progress);
-    if (const auto* scrolled = update.get<ScrollValueUpdate>()) return apply_scroll_value(widget, scrolled->value);
-    return show_typed_text(widget, update);
 }
 
 Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width) {

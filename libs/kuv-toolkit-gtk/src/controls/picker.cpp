@@ -4,7 +4,7 @@
 // idle turn, the selection after the options queued before it.
 #include "controls/controls.hpp"
 
-#include <kuv/pieces/picker.hpp>
+#include <kuv/spec/picker_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>

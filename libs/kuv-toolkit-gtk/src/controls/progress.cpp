@@ -2,7 +2,7 @@
 // spinner of a fixed side that the layout measures as that side.
 #include "controls/controls.hpp"
 
-#include <kuv/pieces/progress.hpp>
+#include <kuv/spec/progress_props.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 namespace kuv::gtk {

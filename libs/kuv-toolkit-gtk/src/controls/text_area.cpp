@@ -4,7 +4,7 @@
 // its context menu.
 #include "controls/controls.hpp"
 
-#include <kuv/pieces/text_area.hpp>
+#include <kuv/spec/text_area_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>

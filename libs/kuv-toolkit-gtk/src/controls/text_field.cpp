@@ -3,8 +3,7 @@
 // renderer sets never come back as the user's edits.
 #include "controls/controls.hpp"
 
-#include <kuv/pieces/inputs.hpp>
-#include <kuv/pieces/updates.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>

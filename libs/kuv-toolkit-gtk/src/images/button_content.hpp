@@ -3,8 +3,7 @@
 // content is kept per button so a later restyle can build it again.
 #pragma once
 
-#include <kuv/pieces/button.hpp>
-#include <kuv/pieces/updates.hpp>
+#include <kuv/spec/button_props.hpp>
 
 #include <gtk/gtk.h>
 

@@ -5,7 +5,7 @@
 // or an update can load it again.
 #pragma once
 
-#include <kuv/pieces/image.hpp>
+#include <kuv/spec/image_props.hpp>
 #include <kuv/spec/color.hpp>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>

@@ -1,6 +1,6 @@
 #include "scroll_view.hpp"
 
-#include <kuv/pieces/scroll.hpp>
+#include <kuv/spec/scroll_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>

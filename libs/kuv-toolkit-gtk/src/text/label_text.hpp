@@ -5,8 +5,7 @@
 // a resolution change styles it again from the whole description.
 #pragma once
 
-#include <kuv/pieces/label.hpp>
-#include <kuv/pieces/updates.hpp>
+#include <kuv/spec/label_props.hpp>
 #include <kuv/spec/font.hpp>
 #include <kuv/spec/text_run.hpp>
 

@@ -42,9 +42,7 @@ void NativeTree::set_focus_state(NodeId node_id, bool focused) {
 void NativeTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {
     const auto host = native_host(node_id);
     // A picker selects under its guard, so the choice is not reported back.
-    if (host && index &&
-        apply_control_update(live(*host)->widget.get(), AnyValue::make<PickerUpdate>(picker_update::Select{*index})))
-        return;
+    if (host && index && apply_picker_update(live(*host)->widget.get(), picker_update::Select{*index})) return;
     if (!host || !GTK_IS_DROP_DOWN(live(*host)->widget.get())) return;
     gtk_drop_down_set_selected(GTK_DROP_DOWN(live(*host)->widget.get()),
                                index ? static_cast<guint>(*index) : GTK_INVALID_LIST_POSITION);

@@ -38,7 +38,7 @@ GtkWidget* NativeTree::list_widget(NodeId list) {
 }
 
 NodeId NativeTree::new_cell_root(GtkWidget* widget, std::shared_ptr<LayoutDelegate> delegate) {
-    const NodeId root = create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, false, true, create_owner());
+    const NodeId root = create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, kuv::NativeView::Without, kuv::MeasureBoundary::Stops, create_owner());
     hold_cell_widget(root, widget);
     return root;
 }
@@ -232,19 +232,9 @@ void NativeTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
 void NativeTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
-    if (const auto& rows = entry->second.rows) {
-        const ListDriver& driver = *entry->second.driver;
-        if (driver.sections || driver.empty_builder) {
-            list_reload(list);
-            return;
-        }
-        const std::uint64_t offset = rows->rows_start();
-        for (Splice& splice : splices) {
-            splice.first += offset;
-            if (splice.kind == SpliceKind::Move) splice.second += offset;
-        }
-    }
-    list_apply_rows(list, std::move(splices));
+    auto shown = display_splices(*entry->second.driver, entry->second.rows.get(), std::move(splices));
+    if (shown) list_apply_rows(list, std::move(*shown));
+    else list_reload(list);
 }
 
 // The List's selection: at most one row, shown selected without being

@@ -12,6 +12,7 @@
 #include "../nav/arranging_kinds.hpp"
 #include "../text/label_text.hpp"
 #include "accessible_role.hpp"
+#include "builtin_updates.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
@@ -96,27 +97,28 @@ void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
     if (const auto host = native_host(node_id)) show_accessibility(live(*host)->widget.get(), record);
 }
 
-void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
+void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout relayout) {
     if (!live(node_id)) return;
     if (const auto host = native_host(node_id)) {
         Node& shown = *live(*host);
         const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
         GtkWidget* widget = shown.widget.get();
-        if (!nav::apply_update(widget, root ? root->widget.get() : nullptr, modifier)) {
-            if (const RendererEntry* entry = m_renderers.find(shown.kind); entry && entry->update)
-                entry->update(widget, modifier);
-            else (void)apply_control_update(widget, modifier);
-        }
-        if (const auto* label = modifier.get<LabelUpdate>()) text::apply_label_update(widget, *label);
-        if (const auto* button = modifier.get<ButtonUpdate>()) images::apply_button_update(widget, *button);
-        if (const auto* image = modifier.get<ImageUpdate>()) images::apply_image_update(widget, *image);
-        if (const auto* decoration = modifier.get<ContainerProps>())
+        // Arrangements and registered kinds read their own updates; a
+        // built-in kind's widget is shown every built-in update its type takes.
+        const bool arranged = nav::apply_update(widget, root ? root->widget.get() : nullptr, modifier);
+        const RendererEntry* entry = arranged ? nullptr : m_renderers.find(shown.kind);
+        const bool registered = entry && entry->update;
+        if (registered) entry->update(widget, modifier);
+        if (const auto update = builtin_update(modifier)) {
+            show_builtin_update(widget, *update,
+                                {.own_widget = *host == node_id, .controls = !arranged && !registered});
+        } else if (const auto* decoration = modifier.get<ContainerProps>()) {
             animations::animate_surface_style(widget, animations::widget_animation(widget), *decoration);
-        if (const auto* background = modifier.get<Fill>())
-            animations::animate_background(widget, animations::widget_animation(widget), *background);
-        if (modifier.get<DestructiveStyle>() && *host == node_id) gtk_widget_add_css_class(widget, "destructive-action");
+        } else if (!arranged && !registered) {
+            (void)show_typed_text(widget, modifier);
+        }
     }
-    if (needs_layout) mark_needs_layout(node_id);
+    if (relayout == Relayout::Yes) mark_needs_layout(node_id);
 }
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {

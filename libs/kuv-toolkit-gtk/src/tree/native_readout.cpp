@@ -44,10 +44,11 @@ std::optional<std::string> shown_text(GtkWidget* widget) {
     return std::nullopt;
 }
 
+// The widget's own value: a text area's or a drop-down's scrollbars hold
+// no value of the node's.
 std::optional<double> shown_number(GtkWidget* widget) {
-    if (GtkWidget* range = widget_of_type(widget, GTK_TYPE_RANGE)) return gtk_range_get_value(GTK_RANGE(range));
-    if (GtkWidget* bar = widget_of_type(widget, GTK_TYPE_PROGRESS_BAR))
-        return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar));
+    if (GTK_IS_RANGE(widget)) return gtk_range_get_value(GTK_RANGE(widget));
+    if (GTK_IS_PROGRESS_BAR(widget)) return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget));
     return std::nullopt;
 }
 
@@ -93,7 +94,8 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.number = shown_number(widget);
     readout.checked = shown_checked(widget);
     readout.choice = shown_choice(widget);
-    readout.enabled = gtk_widget_get_sensitive(widget);
+    // What the user can reach: a control in a disabled container is disabled too.
+    readout.enabled = gtk_widget_is_sensitive(widget);
     readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));
     const bool mapped = gtk_widget_get_mapped(widget);
     readout.visible = mapped && gtk_widget_is_drawable(widget);

@@ -46,7 +46,8 @@ void NativeTree::forget(NodeId id, Node& node) {
 }
 
 NodeId NativeTree::create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
-                               const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) {
+                               const LayoutTraits& traits, NativeView native, MeasureBoundary boundary,
+                               Owner owner) {
     m_nodes.release_orphans();
     auto created = std::make_unique<Node>();
     Node& node = *created;
@@ -54,9 +55,9 @@ NodeId NativeTree::create_node(std::string_view kind, const AnyValue& props, std
     node.delegate = std::move(delegate);
     node.traits = traits;
     node.owner = owner;
-    node.layout_boundary = layout_boundary;
+    node.layout_boundary = boundary == MeasureBoundary::Stops;
     const NodeId id = m_nodes.insert(std::move(created));
-    if (create_native) give_widget(id, node, create_widget(m_renderers, node.kind, props, id.packed()));
+    if (native == NativeView::Own) give_widget(id, node, create_widget(m_renderers, node.kind, props, id.packed()));
     return id;
 }
 
@@ -112,8 +113,8 @@ void NativeTree::detach(NodeId node_id) {
 bool NativeTree::contains(NodeId node_id) { return m_nodes.contains(node_id); }
 
 NodeId NativeTree::mount_root(GtkWidget* host, double width, double height) {
-    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, false,
-                                    true, root_owner());
+    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, kuv::NativeView::Without,
+                                    kuv::MeasureBoundary::Stops, root_owner());
     give_widget(root, *live(root), host);
     add_window(root, width, height);
     return root;

@@ -98,7 +98,7 @@ void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> drive
 }
 
 NodeId HeadlessTree::create_cell_root(std::shared_ptr<LayoutDelegate> delegate) {
-    return create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, true, true, create_owner());
+    return create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Stops, create_owner());
 }
 
 // Owners are disposed once the tree is free again: their clean-ups may use it.
@@ -268,7 +268,14 @@ std::vector<BoundCell> HeadlessTree::list_live_cells(NodeId list) {
     return cells;
 }
 
-void HeadlessTree::list_apply_row_changes(NodeId, std::vector<Splice>) { note("list_apply_row_changes"); }
+void HeadlessTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
+    note("list_apply_row_changes");
+    ListSim* sim = list_sim(list);
+    if (!sim) return;
+    auto shown = display_splices(*sim->driver, sim->rows.get(), std::move(splices));
+    if (shown) list_apply_rows(list, std::move(*shown));
+    else list_reload(list);
+}
 
 void HeadlessTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
     note("list_update_prop");

@@ -1,6 +1,7 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/spec/piece_kind.hpp>
 
 #include <set>
 
@@ -8,7 +9,7 @@ namespace kuv::testing {
 
 NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
                                  std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits,
-                                 bool create_native, bool layout_boundary, Owner owner) {
+                                 NativeView native, MeasureBoundary boundary, Owner owner) {
     note("create_node");
     auto created = std::make_unique<Node>();
     created->kind = std::string(kind);
@@ -16,8 +17,8 @@ NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
     created->delegate = std::move(delegate);
     created->traits = traits;
     created->owner = owner;
-    created->native = create_native;
-    created->layout_boundary = layout_boundary;
+    created->native = native == NativeView::Own;
+    created->layout_boundary = boundary == MeasureBoundary::Stops;
     show_props(*created);
     return m_nodes.insert(std::move(created));
 }
@@ -110,13 +111,13 @@ void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
     found->accessibility.merge(update);
 }
 
-void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, bool needs_layout) {
+void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout relayout) {
     note("apply_modifier");
     if (!live(node_id)) return;
     show_update(node_id, modifier);
     m_record->modifiers.emplace_back(node_id, std::move(modifier));
-    m_record->modifier_layouts.push_back(needs_layout);
-    if (needs_layout) m_layout_dirty = true;
+    m_record->modifier_layouts.push_back(relayout == Relayout::Yes);
+    if (relayout == Relayout::Yes) m_layout_dirty = true;
 }
 
 void HeadlessTree::set_tooltip(NodeId, std::string) { note("set_tooltip"); }
@@ -148,17 +149,19 @@ void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
 
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 
+// As on GTK, the widget that shows the node is hidden: a wrapper's is the
+// one of the node it wraps.
 void HeadlessTree::set_visible(NodeId node_id, bool visible) {
     note("set_visible");
-    if (Node* found = live(node_id)) found->visible = visible;
+    if (Node* shown = shown_by(node_id)) shown->visible = visible;
 }
 
 bool HeadlessTree::toggle_visible(NodeId node_id) {
     note("toggle_visible");
-    Node* found = live(node_id);
-    if (!found) return false;
-    found->visible = !found->visible;
-    return found->visible;
+    Node* shown = shown_by(node_id);
+    if (!shown) return false;
+    shown->visible = !shown->visible;
+    return shown->visible;
 }
 
 void HeadlessTree::watch_edge_overshoot(NodeId, NodeId) { note("watch_edge_overshoot"); }
@@ -200,11 +203,23 @@ std::optional<std::string> HeadlessTree::element_id(NodeId node_id) {
     return found ? found->element_id : std::nullopt;
 }
 
+// As GTK reads text only from labels, buttons and text entries, a built-in
+// control of another widget has none. A container has none either unless a
+// test gave it one: the framework's tests use containers as plain elements
+// with a text, which no widget would show.
 std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
     note("node_text");
     Node* found = live(node_id);
     if (!found) return std::nullopt;
-    return found->text;
+    switch (PieceKind::from_kind(found->kind)) {
+    case PieceKind::label:
+    case PieceKind::button:
+    case PieceKind::text_field:
+    case PieceKind::text_area:
+    case PieceKind::other: return found->text;
+    case PieceKind::container: return found->text.empty() ? std::nullopt : std::optional(found->text);
+    default: return std::nullopt;
+    }
 }
 
 std::optional<NativeHandle> HeadlessTree::native_view(NodeId) { note("native_view"); return std::nullopt; }

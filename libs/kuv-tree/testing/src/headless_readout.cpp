@@ -3,13 +3,9 @@
 // here as it answers on GTK: a label's text, a button's title, a text
 // field's or area's text, a switch's on state, a slider's value in its range, a picker's options and choice,
 // whether the control is enabled, and whether a field hides its text.
+#include <kuv/base/overloaded.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/pieces/button.hpp>
-#include <kuv/pieces/inputs.hpp>
-#include <kuv/pieces/label.hpp>
-#include <kuv/pieces/picker.hpp>
-#include <kuv/pieces/text_area.hpp>
-#include <kuv/pieces/updates.hpp>
+#include <kuv/spec/builtin_update.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <algorithm>
@@ -55,18 +51,13 @@ void show_slider_update(ShownControl& control, const SliderUpdate& update) {
     }
 }
 
-// The text a label or button update puts on the widget, as the renderer
-// sets it: only on a widget of the kind the update is for.
-std::optional<std::string> shown_text_update(std::string_view kind, const AnyValue& modifier) {
-    if (const auto* label = modifier.get<LabelUpdate>(); label && kind == "kuv.label") {
-        if (const auto* plain = std::get_if<label_update::Text>(label)) return plain->text;
-        if (const auto* styled = std::get_if<label_update::Styled>(label)) return styled->text;
-    } else if (const auto* button = modifier.get<ButtonUpdate>(); button && kind == "kuv.button") {
-        if (const auto* title = std::get_if<button_update::Title>(button)) return title->title;
-        if (const auto* both = std::get_if<button_update::TitleAndIcon>(button)) return both->title;
-    }
-    return std::nullopt;
+// A button that shows only its icon keeps its title as a tooltip.
+bool shows_title(const ButtonIcon& icon, bool icon_only) {
+    return !icon_only || std::holds_alternative<std::monostate>(icon);
 }
+
+// As a progress bar holds its fraction.
+double shown_fraction(double value) { return std::clamp(value, 0.0, 1.0); }
 
 bool is_drop_down(const AnyValue& props) {
     const auto* picker = props.get<PickerProps>();
@@ -85,6 +76,7 @@ void HeadlessTree::show_props(Node& node) {
         node.text = label->text;
     } else if (const auto* button = node.props.get<ButtonProps>(); button && node.kind == "kuv.button") {
         node.text = button->title;
+        node.control = ShownControl{.titled = shows_title(button->icon, button->icon_only), .enabled = button->enabled};
     } else if (const auto* field = node.props.get<TextFieldProps>(); field && node.kind == "kuv.text_field") {
         node.control = ShownControl{.shows_text = true, .enabled = field->enabled};
         node.text = field->text;
@@ -96,6 +88,9 @@ void HeadlessTree::show_props(Node& node) {
     } else if (const auto* slider = node.props.get<SliderProps>(); slider && node.kind == "kuv.slider") {
         const SliderShape shape = slider_shape(*slider);
         node.control = ShownControl{.number = shape.value, .slider = shape, .enabled = shape.enabled};
+    } else if (const auto* progress = node.props.get<ProgressProps>(); progress && node.kind == "kuv.progress") {
+        // A bar shows its fraction; the activity indicator shows none.
+        if (progress->has_value) node.control = ShownControl{.number = shown_fraction(progress->value)};
     } else if (const auto* picker = node.props.get<PickerProps>(); picker && node.kind == "kuv.picker") {
         ShownChoice choice{picker->labels.size(), std::nullopt};
         show_selected(choice, picker->selected);
@@ -104,39 +99,99 @@ void HeadlessTree::show_props(Node& node) {
     }
 }
 
+namespace {
+
+// A built-in update shown on the node whose widget shows it, as the GTK
+// renderer shows it: each only on a widget of the kind it is for. One
+// handler per update, so an update this tree does not show fails to compile.
+void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update) {
+    const auto control_of = [&](std::string_view kind) {
+        return shown.kind == kind && shown.control ? &*shown.control : nullptr;
+    };
+    std::visit(
+        Overloaded{
+            [&](const LabelUpdate& label) {
+                if (shown.kind != "kuv.label") return;
+                if (const auto* plain = std::get_if<label_update::Text>(&label)) shown.text = plain->text;
+                if (const auto* styled = std::get_if<label_update::Styled>(&label)) shown.text = styled->text;
+            },
+            [&](const ButtonUpdate& button) {
+                ShownControl* control = control_of("kuv.button");
+                if (shown.kind != "kuv.button") return;
+                if (const auto* title = std::get_if<button_update::Title>(&button)) shown.text = title->title;
+                if (const auto* both = std::get_if<button_update::TitleAndIcon>(&button)) {
+                    shown.text = both->title;
+                    if (control) control->titled = shows_title(both->icon, both->icon_only);
+                }
+                if (const auto* enabled = std::get_if<button_update::Enabled>(&button); enabled && control)
+                    control->enabled = enabled->enabled;
+            },
+            [&](const TextFieldUpdate& field) {
+                ShownControl* control = control_of("kuv.text_field");
+                if (!control) return;
+                // An echo is the field's own text coming back: it shows it already.
+                if (const auto* contents = std::get_if<text_field_update::Contents>(&field); contents && !contents->echo)
+                    shown.text = contents->text;
+                else if (const auto* enabled = std::get_if<text_field_update::Enabled>(&field))
+                    control->enabled = enabled->enabled;
+            },
+            [&](const TextAreaUpdate& area) {
+                const auto* text = std::get_if<text_area_update::Text>(&area);
+                if (control_of("kuv.text_area") && text) shown.text = text->text;
+            },
+            [&](const ToggleUpdate& toggle) {
+                ShownControl* control = control_of("kuv.toggle");
+                if (!control) return;
+                if (const auto* checked = std::get_if<toggle_update::Checked>(&toggle)) control->checked = checked->on;
+                else control->enabled = std::get<toggle_update::Enabled>(toggle).enabled;
+            },
+            [&](const SliderUpdate& slider) {
+                if (ShownControl* control = control_of("kuv.slider")) show_slider_update(*control, slider);
+            },
+            [&](const PickerUpdate& picker) {
+                if (ShownControl* control = control_of("kuv.picker"))
+                    show_picker_update(*control, picker, is_drop_down(shown.props));
+            },
+            [&](const ProgressUpdate& progress) {
+                const auto* fraction = std::get_if<progress_update::Fraction>(&progress);
+                ShownControl* control = control_of("kuv.progress");
+                if (control && control->number && fraction) control->number = shown_fraction(fraction->value);
+            },
+            // Nothing a readout reads: how the widget is drawn, where a
+            // viewport stands, what an arrangement shows.
+            [](const DestructiveStyle&) {},
+            [](const ImageUpdate&) {},
+            [](const Fill&) {},
+            [](const ScrollValueUpdate&) {},
+            [](const NavCommand&) {},
+            [](const NavMenuUpdate&) {},
+            [](const SplitUpdate&) {},
+            [](const InspectorUpdate&) {},
+        },
+        update);
+}
+
+} // namespace
+
 void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     Node* shown = shown_by(node_id);
     if (!shown) return;
-    if (auto text = shown_text_update(shown->kind, modifier)) shown->text = std::move(*text);
-    if (!shown->control) return;
-    ShownControl& control = *shown->control;
-    if (control.shows_text) {
-        if (const auto* field = modifier.get<TextFieldUpdate>()) {
-            // An echo is the field's own text coming back: it shows it already.
-            if (const auto* contents = std::get_if<text_field_update::Contents>(field); contents && !contents->echo)
-                shown->text = contents->text;
-            else if (const auto* enabled = std::get_if<text_field_update::Enabled>(field))
-                control.enabled = enabled->enabled;
-        } else if (const auto* area = modifier.get<TextAreaUpdate>()) {
-            if (const auto* text = std::get_if<text_area_update::Text>(area)) shown->text = text->text;
-        } else if (const auto* typed = modifier.get<tree::TextFieldText>(); typed && shown->kind == "kuv.text_field") {
-            shown->text = typed->text;
-        } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
-            shown->text = typed_area->text;
-        }
-    } else if (const auto* toggle = modifier.get<ToggleUpdate>(); toggle && control.checked) {
-        if (const auto* checked = std::get_if<toggle_update::Checked>(toggle)) control.checked = checked->on;
-        else control.enabled = std::get<toggle_update::Enabled>(*toggle).enabled;
-    } else if (const auto* slider = modifier.get<SliderUpdate>(); slider && control.slider) {
-        show_slider_update(control, *slider);
-    } else if (const auto* picker = modifier.get<PickerUpdate>(); picker && control.choice) {
-        show_picker_update(control, *picker, is_drop_down(shown->props));
+    if (const auto update = builtin_update(modifier)) {
+        show_builtin_update(*shown, *update);
+    } else if (const auto* typed = modifier.get<tree::TextFieldText>(); typed && shown->kind == "kuv.text_field") {
+        shown->text = typed->text;
+    } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
+        shown->text = typed_area->text;
     }
 }
 
 void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
     Node* shown = shown_by(node_id);
-    if (!shown || !shown->control) return;
+    if (!shown) return;
+    if (!shown->control) {
+        shown->sensitive = enabled;
+        return;
+    }
     // A slider over no range stays insensitive, as its scale does.
     ShownControl& control = *shown->control;
     control.enabled = enabled && (!control.slider || control.slider->usable);
@@ -157,19 +212,48 @@ void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_opti
     if (shown && shown->control && shown->control->shows_text && traits) shown->control->secure = traits->secure;
 }
 
+// As GTK maps a widget: it and every widget above it visible, up to a window.
+bool HeadlessTree::shown_in_window(NodeId node_id) {
+    std::optional<NodeId> at = node_id;
+    NodeId top = node_id;
+    for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
+        if (found->native && !found->visible) return false;
+        top = *at;
+        at = found->parent;
+    }
+    return std::ranges::find(m_nodes.windows(), top) != m_nodes.windows().end();
+}
+
+// As GTK makes a widget sensitive: it and every widget above it.
+bool HeadlessTree::sensitive_in_window(NodeId node_id) {
+    std::optional<NodeId> at = node_id;
+    for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
+        const bool own = found->control ? found->control->enabled : found->sensitive;
+        if (found->native && !own) return false;
+        at = found->parent;
+    }
+    return true;
+}
+
+// A node with a widget of its own answers; a label its text, a control
+// what it shows.
 AnyValue HeadlessTree::read_native_value(NodeId node_id) {
     note("read_native_value");
     const Node* found = live(node_id);
-    if (!found || !found->control) return {};
-    const ShownControl& control = *found->control;
+    if (!found || !found->native) return {};
     NativeReadout readout;
-    // A secure field shows dots, not its text.
-    if (control.shows_text && !control.secure) readout.text = found->text;
-    readout.secure = control.secure;
-    readout.checked = control.checked;
-    readout.number = control.number;
-    readout.choice = control.choice;
-    readout.enabled = control.enabled;
+    readout.visible = shown_in_window(node_id);
+    readout.enabled = sensitive_in_window(node_id);
+    if (found->kind == "kuv.label") readout.text = found->text;
+    if (found->control) {
+        const ShownControl& control = *found->control;
+        // A secure field shows dots, not its text.
+        if ((control.shows_text && !control.secure) || control.titled) readout.text = found->text;
+        readout.secure = control.secure;
+        readout.checked = control.checked;
+        readout.number = control.number;
+        readout.choice = control.choice;
+    }
     return AnyValue::make<NativeReadout>(std::move(readout));
 }
 

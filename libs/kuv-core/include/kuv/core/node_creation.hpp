@@ -17,20 +17,20 @@ NodeId create_child(NodeId parent, std::string_view kind, const AnyValue& props,
 // A node whose state object (its layout delegate) the node keeps alive.
 NodeId create_child_with_state(NodeId parent, std::string_view kind, const AnyValue& props,
                                std::shared_ptr<LayoutDelegate> state, const LayoutTraits& traits = {},
-                               bool stop_measure = false);
+                               MeasureBoundary boundary = MeasureBoundary::Passes);
 
 // A "kuv.layout" node without a native view, laid out by the delegate.
 NodeId create_layout_child(NodeId parent, std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits = {},
-                           bool stop_measure = false);
+                           MeasureBoundary boundary = MeasureBoundary::Passes);
 
 namespace tree {
 
 // The creation steps alone (one guarded access each), without attaching.
 NodeId create_node(std::string_view kind, const AnyValue& props, const LayoutTraits& traits = {});
 NodeId create_node_with_state(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> state,
-                              const LayoutTraits& traits = {}, bool stop_measure = false);
+                              const LayoutTraits& traits = {}, MeasureBoundary boundary = MeasureBoundary::Passes);
 NodeId create_layout_node(std::shared_ptr<LayoutDelegate> delegate, const LayoutTraits& traits = {},
-                          bool stop_measure = false);
+                          MeasureBoundary boundary = MeasureBoundary::Passes);
 
 } // namespace tree
 

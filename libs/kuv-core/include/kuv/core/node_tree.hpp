@@ -30,6 +30,14 @@ class LayoutDelegate;
 
 enum class LayoutDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, Inherit = 2 };
 
+// Whether a new node gets a native view of its own or is only laid out.
+enum class NativeView : std::uint8_t { Without = 0, Own = 1 };
+// Whether measuring stops at a node: one fixed in size, whose measures
+// never reach its ancestors.
+enum class MeasureBoundary : std::uint8_t { Passes = 0, Stops = 1 };
+// Whether a node is laid out again after a change.
+enum class Relayout : std::uint8_t { No = 0, Yes = 1 };
+
 class NodeTree {
 public:
     virtual ~NodeTree() = default;
@@ -41,7 +49,8 @@ public:
     // release waits for the tree's next operation: an owner's clean-up only
     // notes the node, never touching the tree from inside the clean-up.
     virtual NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
-                               const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) = 0;
+                               const LayoutTraits& traits, NativeView native, MeasureBoundary boundary,
+                               Owner owner) = 0;
     virtual void append_child(NodeId parent, NodeId child) = 0;
     // False when a key is stale, the child is a window root or the move would form a cycle.
     virtual bool move_child(NodeId child, NodeId new_parent) = 0;
@@ -66,7 +75,7 @@ public:
     virtual void set_accessibility(NodeId node, Accessibility update) = 0;
 
     // Properties of a node.
-    virtual void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) = 0;
+    virtual void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) = 0;
     virtual void set_tooltip(NodeId node, std::string text) = 0;
     virtual void queue_redraw(NodeId node, AnyValue commands) = 0;
     virtual FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) = 0;

@@ -59,10 +59,10 @@ SupportLevel capability(Cap cap);
 std::pair<NodeId, ev::Point> gesture_ancestor(std::uint64_t packed_node, GestureKind gesture);
 
 // Decoration, input and handlers
-void apply_modifier(NodeId node, AnyValue modifier, bool relayout = false);
+void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout = Relayout::No);
 template <class Modifier>
 void set_modifier(NodeId node, Modifier modifier) {
-    apply_modifier(node, AnyValue::make<Modifier>(std::move(modifier)), false);
+    apply_modifier(node, AnyValue::make<Modifier>(std::move(modifier)), Relayout::No);
 }
 void apply_modifier_and_relayout(NodeId node, AnyValue modifier);
 // Also marks the node for layout first, so a node whose own size depends on

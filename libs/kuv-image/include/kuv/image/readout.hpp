@@ -72,6 +72,7 @@ struct NativeReadout {
     // A picker's options and choice; absent while new options it was
     // given wait to be shown.
     std::optional<ShownChoice> choice;
+    // The widget takes input: it and every widget above it are sensitive.
     bool enabled = true;
     // The widget hides what is typed into it.
     bool secure = false;

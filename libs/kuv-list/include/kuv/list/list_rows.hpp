@@ -7,6 +7,7 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/list/list_driver.hpp>
+#include <kuv/list/row_diff.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -125,5 +126,10 @@ void insert(NodeId list, const std::shared_ptr<ListRows>& rows);
 // (with `rows`, the list's display index, when it has one); none when the
 // list shows no such entry now.
 std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* rows, std::uint64_t identity);
+
+// Splices in row positions as a native list applies them: moved past the
+// entries before the first row; none when the list reloads instead (it has
+// sections or an empty view, whose entries the splices do not describe).
+std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices);
 
 } // namespace kuv

@@ -13,6 +13,7 @@
 #include <kuv/pieces/settable_piece.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/spec/color.hpp>
+#include <kuv/spec/button_props.hpp>
 #include <kuv/spec/symbol.hpp>
 
 #include <functional>
@@ -23,22 +24,6 @@
 
 namespace kuv {
 
-// No icon, a built-in symbol or a symbol (icon) name.
-using ButtonIcon = std::variant<std::monostate, Symbol, std::string>;
-
-// The plain appearances; a tinted button carries its colour instead.
-enum class ButtonAppearance : std::uint8_t { Default = 3, Plain = 4, Suggested = 5 };
-using ButtonStyle = std::variant<Color, ButtonAppearance>;
-
-// The props record of a "kuv.button" node.
-struct ButtonProps {
-    std::string title;
-    ButtonIcon icon;
-    ButtonStyle style = ButtonAppearance::Default;
-    bool icon_only = false;
-    bool enabled = true;
-    bool toggled = false;
-};
 
 struct ButtonSettings {
     Text title = std::string();

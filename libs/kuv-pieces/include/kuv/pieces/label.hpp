@@ -17,6 +17,7 @@
 #include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/pieces/updates.hpp>
+#include <kuv/spec/label_props.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -32,27 +33,6 @@ namespace kuv {
 // only ignores the offsets.
 using SelectionCallback = std::function<void(const std::string& text, std::uint64_t start, std::uint64_t end)>;
 
-enum class TextAlignment : std::uint8_t { Leading = 0, Centre = 1, Trailing = 2, Justified = 3 };
-
-// An underline or strikethrough of the whole label: its line and style code.
-struct LabelLine {
-    TextLine line;
-    std::uint8_t style = 0;
-    friend bool operator==(const LabelLine&, const LabelLine&) = default;
-};
-
-// The props record of a "kuv.label" node.
-struct LabelProps {
-    LabelFont font;
-    std::string text;  // as shown, after markdown
-    std::vector<TextRun> runs;
-    std::optional<Color> color;
-    LabelLayout layout;
-    bool dim = false;
-    bool wrap = false;
-    bool selectable = false;
-    TextAlignment alignment = TextAlignment::Leading;
-};
 
 struct LabelSettings {
     Text text = std::string();

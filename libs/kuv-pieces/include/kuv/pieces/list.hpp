@@ -198,7 +198,6 @@ public:
     List trailing_swipe(std::function<std::vector<SwipeItem>(std::size_t)> offer) && {
         return set(parts().trailing_swipe, std::move(offer));
     }
-    List native_flag(ReactiveFlag flag) && { return set(parts().native_flag, std::move(flag)); }
     List sections(std::function<std::uint64_t(std::size_t)> section_of, RowBuilder<T, K> header_builder) && {
         this->props.section_of = share<std::uint64_t(std::size_t)>(std::move(section_of));
         this->props.section_header = share<AnyPieceBox(RowSignals<T, K>)>(std::move(header_builder));

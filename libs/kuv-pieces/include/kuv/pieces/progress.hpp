@@ -10,6 +10,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/sources.hpp>
+#include <kuv/spec/progress_props.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -34,27 +35,6 @@ inline Progress activity_indicator(Flag spinning = true, IndicatorSize size = In
     return Progress{{std::nullopt, std::move(spinning), size}};
 }
 
-// What a "kuv.progress" node is created with; `value` is already held in
-// 0..1 (a NaN passes unchanged) and is not read without `has_value`.
-struct ProgressProps {
-    bool has_value = false;
-    double value = 0;
-    bool spinning = false;
-    bool large = false;
-    friend bool operator==(const ProgressProps&, const ProgressProps&) = default;
-};
-
-namespace progress_update {
-struct Fraction {
-    double value = 0;
-    friend bool operator==(const Fraction&, const Fraction&) = default;
-};
-struct Spinning {
-    bool on = false;
-    friend bool operator==(const Spinning&, const Spinning&) = default;
-};
-} // namespace progress_update
-using ProgressUpdate = std::variant<progress_update::Fraction, progress_update::Spinning>;
 
 // Below 0 gives 0, above 1 gives 1; a NaN is passed on unchanged.
 double progress_fraction(double value);

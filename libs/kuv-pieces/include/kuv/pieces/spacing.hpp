@@ -8,14 +8,12 @@
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/piece.hpp>
+#include <kuv/spec/divider_axis.hpp>
 
 #include <cstdint>
 
 namespace kuv {
 
-// Also the props of a "kuv.divider" node; the renderer takes it as its
-// separator's orientation.
-enum class DividerAxis : std::uint8_t { Horizontal = 0, Vertical = 1 };
 
 struct DividerSettings {
     DividerAxis axis = DividerAxis::Horizontal;

@@ -3,11 +3,12 @@
 //
 //   Text title = localized(LocalizedText("app_title"));
 //   const NodeId node = create_child(parent, "kuv.label", props_with(title.get_untracked()));
-//   bind_text(std::move(title), node, [](const std::string& text) { return make_update(text); }, true);
+//   bind_text(std::move(title), node, [](const std::string& text) { return make_update(text); }, Relayout::Yes);
 #pragma once
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/node_tree.hpp>
 #include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/pieces/sources.hpp>
 
@@ -28,6 +29,6 @@ using TextUpdate = std::function<AnyValue(const std::string& text)>;
 // node's props already carry the text as it was when the node was made, so
 // nothing is sent until the text changes; an owned text never changes and
 // creates no effect. `relayout`: a change can change the node's size.
-void bind_text(Text text, NodeId node, TextUpdate update, bool relayout);
+void bind_text(Text text, NodeId node, TextUpdate update, Relayout relayout);
 
 } // namespace kuv

@@ -19,7 +19,6 @@ struct ListProps {
     bool reorderable = false;
     bool deletable = false;
     bool swipeable = false;
-    bool native_flag = false;
     bool sectioned = false;
     std::optional<bool> separators{};  // none: the renderer's default
     friend bool operator==(const ListProps&, const ListProps&) = default;

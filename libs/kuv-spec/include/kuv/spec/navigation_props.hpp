@@ -5,7 +5,7 @@
 // props of any other type give the kind's defaults.
 //
 //   tree::create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{.style = NavStyle::stack}));
-//   tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::Pop{}), false);
+//   tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::Pop{}));
 #pragma once
 
 #include <kuv/spec/color.hpp>

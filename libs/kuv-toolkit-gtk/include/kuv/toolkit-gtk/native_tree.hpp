@@ -63,7 +63,7 @@ public:
 
     // Nodes and structure (native_nodes.cpp, native_structure.cpp)
     NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
-                       const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) override;
+                       const LayoutTraits& traits, NativeView native, MeasureBoundary boundary, Owner owner) override;
     void append_child(NodeId parent, NodeId child) override;
     bool move_child(NodeId child, NodeId new_parent) override;
     void insert_child(NodeId parent, NodeId child, std::size_t index) override;
@@ -80,7 +80,7 @@ public:
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
-    void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
+    void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) override;
     void set_tooltip(NodeId node, std::string text) override;
     void queue_redraw(NodeId node, AnyValue commands) override;
     FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;

@@ -100,7 +100,6 @@ struct ListParts {
     std::array<double, 4> edge_spacers{0, 0, 0, 0};
     std::optional<Reorder> reorder;
     std::function<std::vector<SwipeItem>(std::size_t row)> leading_swipe, trailing_swipe;
-    ReactiveFlag native_flag = false;
     std::function<std::uint64_t(std::size_t row)> section_of;  // with sections
     std::optional<bool> separators{};  // none: the renderer's default
 };

@@ -38,7 +38,7 @@ public:
         driver->row_builder = [keys](std::uint64_t row, NodeId cell) {
             const Owner owner = create_owner();
             const NodeId label = with_tree([&](Tree& tree) {
-                const NodeId made = tree.create_node("kuv.label", AnyValue{}, nullptr, {}, true, false, owner);
+                const NodeId made = tree.create_node("kuv.label", AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
                 tree.append_child(cell, made);
                 tree.set_input_value(made, row_text(keys.lock()->at(row)), 0);
                 return made;

@@ -42,6 +42,7 @@ public:
     // created with, changed by the updates it is given (headless_readout.cpp).
     struct ShownControl {
         bool shows_text = false;  // a text field or area: the node's text is what it shows
+        bool titled = false;      // a button whose title shows beside or without its icon
         bool secure = false;      // a field that hides what is typed into it
         std::optional<bool> checked{};
         std::optional<ShownChoice> choice{};
@@ -57,7 +58,9 @@ public:
         bool native = false;
         std::optional<std::uint64_t> selected;
         bool focused = false;
-        bool visible = true;
+        bool visible = true;  // its widget's own flag, as `set_visible` sets it
+        // Its widget's sensitivity where it shows no control (a control keeps its own).
+        bool sensitive = true;
         bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
@@ -176,7 +179,7 @@ public:
 
     // Nodes and structure (headless_nodes.cpp)
     NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
-                       const LayoutTraits& traits, bool create_native, bool layout_boundary, Owner owner) override;
+                       const LayoutTraits& traits, NativeView native, MeasureBoundary boundary, Owner owner) override;
     void append_child(NodeId parent, NodeId child) override;
     bool move_child(NodeId child, NodeId new_parent) override;
     void insert_child(NodeId parent, NodeId child, std::size_t index) override;
@@ -193,7 +196,7 @@ public:
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
-    void apply_modifier(NodeId node, AnyValue modifier, bool needs_layout) override;
+    void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) override;
     void set_tooltip(NodeId node, std::string text) override;
     void queue_redraw(NodeId node, AnyValue commands) override;
     FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;
@@ -365,6 +368,8 @@ private:
     void show_update(NodeId node, const AnyValue& modifier);
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
+    bool shown_in_window(NodeId node);
+    bool sensitive_in_window(NodeId node);
 
     // A value set on the control by the framework, as the renderer sets it.
     static void show_input_value(Node& node, double value);

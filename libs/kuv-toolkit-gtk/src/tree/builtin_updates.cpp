@@ -1,0 +1,44 @@
+#include "builtin_updates.hpp"
+
+#include "../controls/controls.hpp"
+#include "../frame/widget_animations.hpp"
+#include "../images/button_content.hpp"
+#include "../images/pictures.hpp"
+#include "../scroll/scroll_view.hpp"
+#include "../text/label_text.hpp"
+
+#include <kuv/base/overloaded.hpp>
+
+namespace kuv::gtk {
+
+void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateTarget target) {
+    const bool control = target.controls;
+    std::visit(
+        Overloaded{
+            [&](const LabelUpdate& label) { text::apply_label_update(widget, label); },
+            [&](const ButtonUpdate& button) { images::apply_button_update(widget, button); },
+            [&](const ImageUpdate& image) { (void)images::apply_image_update(widget, image); },
+            [&](const Fill& background) {
+                animations::animate_background(widget, animations::widget_animation(widget), background);
+            },
+            // Only the node's own widget: a wrapper's style is not the wrapped control's.
+            [&](const DestructiveStyle&) {
+                if (target.own_widget) gtk_widget_add_css_class(widget, "destructive-action");
+            },
+            [&](const TextFieldUpdate& field) { if (control) (void)apply_text_field_update(widget, field); },
+            [&](const ToggleUpdate& toggle) { if (control) (void)apply_toggle_update(widget, toggle); },
+            [&](const SliderUpdate& slider) { if (control) (void)apply_slider_update(widget, slider); },
+            [&](const TextAreaUpdate& area) { if (control) (void)apply_text_area_update(widget, area); },
+            [&](const PickerUpdate& picker) { if (control) (void)apply_picker_update(widget, picker); },
+            [&](const ProgressUpdate& progress) { if (control) (void)apply_progress_update(widget, progress); },
+            [&](const ScrollValueUpdate& scrolled) { if (control) (void)apply_scroll_value(widget, scrolled.value); },
+            // The arranging kinds' widgets read these before (`nav::apply_update`).
+            [](const NavCommand&) {},
+            [](const NavMenuUpdate&) {},
+            [](const SplitUpdate&) {},
+            [](const InspectorUpdate&) {},
+        },
+        update);
+}
+
+} // namespace kuv::gtk
