@@ -15,6 +15,7 @@
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/key.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
@@ -87,6 +88,8 @@ public:
         with_tree([&](Tree& tree) {
             tree.set_event_handler(title_field, std::make_shared<const EventHandler>([this](const Event& event) {
                 if (const auto* changed = event.get<ev::TextChanged>()) reported_texts.push_back(changed->text);
+                // What a drag's handler reads of the keys held.
+                if (event.get<ev::Pan>()) held_with_input.push_back(held_modifiers());
             }));
         });
     }
@@ -188,6 +191,8 @@ public:
     Signal<int> view;
     // Every text change the field's handlers were given.
     std::vector<std::string> reported_texts;
+    // The modifiers held with each drag event the field was given.
+    std::vector<std::uint8_t> held_with_input;
 };
 
 // Runs the steps on real widgets, then on the headless tree: GTK must show
@@ -345,6 +350,20 @@ TEST(StepsOnWidgets, AssertValueReadsThePickersChoiceAndFocusFollowsTheField) {
         ok_hiding_text(),
     };
     expect_on_both(steps, expected);
+}
+
+// A drag's modifiers are held while its events are handled, and only then.
+TEST(StepsOnWidgets, ADragHoldsItsModifiersForItsEventsOnly) {
+    for (const Renderer renderer : {Renderer::Gtk, Renderer::Headless}) {
+        SCOPED_TRACE(renderer == Renderer::Gtk ? "GTK" : "headless");
+        Controls controls(renderer);
+        EXPECT_TRUE(controls.answer(R"({"op":"drag","id":"title","from":[0,0],"to":[10,0],"steps":1,"modifiers":["Ctrl","SHIFT"]})").ok);
+        EXPECT_EQ(held_modifiers(), 0);
+        EXPECT_TRUE(controls.answer(R"({"op":"drag","id":"title","from":[0,0],"to":[10,0],"steps":1})").ok);
+        using K = KeyEvent;
+        const std::uint8_t ctrl_shift = K::control | K::primary | K::shift;
+        EXPECT_EQ(controls.held_with_input, (std::vector<std::uint8_t>{ctrl_shift, ctrl_shift, ctrl_shift, 0, 0, 0}));
+    }
 }
 
 }  // namespace
