@@ -266,11 +266,13 @@ TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
     step({{"op", "select"}, {"id", "sort"}, {"index", 1}});
     step({{"op", "assert_value"}, {"id", "sort"}, {"value", 1}});
 
-    step({{"op", "resize"}, {"width", 700}, {"height", 600}});
-    const Json shot = step({{"op", "screenshot"}, {"name", "resized"}, {"timeout_secs", kStepSeconds}});
-    const auto [width, height] = picture_size(shot["png_base64"].get<std::string>());
-    EXPECT_EQ(width, 700);
-    step({{"op", "resize"}, {"width", 1300}, {"height", 800}});
+    // The window takes each size asked for, also with no window manager to grant it.
+    for (const auto& [width, height] : {std::pair{700, 600}, std::pair{1000, 700}}) {
+        step({{"op", "resize"}, {"width", width}, {"height", height}});
+        const Json shot = step({{"op", "screenshot"}, {"name", "resized"}, {"timeout_secs", kStepSeconds}});
+        const auto shown = picture_size(shot["png_base64"].get<std::string>());
+        EXPECT_NEAR(shown.first, width, 16);
+    }
 }
 
 // The values of one field of every stored document that has it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace kuv {
@@ -296,10 +297,12 @@ std::optional<NodeId> NodeSlots::find_by_element_id(std::string_view element_id,
 
 std::vector<std::string> NodeSlots::mounted_element_ids(std::span<const HeldCell> cells) const {
     std::vector<std::string> ids;
+    // A window's root may also hang inside another window: each node once.
+    std::unordered_set<NodeId> seen;
     const auto visit = [&](const auto& self, NodeId node, std::size_t depth) -> void {
         const NodeRecord* record = find(node);
         // Deeper than any tree a window shows: a cycle.
-        if (!record || depth > m_slots.size()) return;
+        if (!record || depth > m_slots.size() || !seen.insert(node).second) return;
         if (record->element_id) ids.push_back(*record->element_id);
         for (const NodeId child : record->children) self(self, child, depth + 1);
         for (const HeldCell& held : cells)

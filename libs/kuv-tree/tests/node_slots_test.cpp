@@ -304,8 +304,11 @@ TEST(NodeSlots, IdentifiersAreFoundAndListedAsTheWindowsShowThem) {
         Slots slots;
         const NodeId main = slots.add(true);
         const NodeId popup = slots.add(true);
+        const NodeId content = slots.chain(main, 0, true);  // a window root inside the main window
         slots.nodes.add_window(main);
         slots.nodes.add_window(popup);
+        slots.nodes.add_window(content);
+        slots.nodes.find(content)->element_id = "content";
         const NodeId stale_row = slots.chain(popup, 0, true);
         const NodeId list = slots.chain(main, 1, true);
         const NodeId capture = slots.add(true);
@@ -328,7 +331,7 @@ TEST(NodeSlots, IdentifiersAreFoundAndListedAsTheWindowsShowThem) {
         EXPECT_EQ(slots.nodes.find_by_element_id("row_done:c", held), parked_cell) << "found anywhere when nowhere shown";
         EXPECT_EQ(slots.nodes.find_by_element_id("row_done", held), std::nullopt) << "the key is part of the identifier";
         EXPECT_EQ(slots.nodes.mounted_element_ids(held),
-                  (std::vector<std::string>{"quick_capture", "item_list", "row_done:a", "row_done:b", "row_done:a"}));
+                  (std::vector<std::string>{"quick_capture", "item_list", "row_done:a", "row_done:b", "content", "row_done:a"}));
     });
 }
 

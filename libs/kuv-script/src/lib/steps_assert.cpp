@@ -23,16 +23,21 @@ std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 std::string_view bool_text(std::optional<bool> value) { return value ? bool_text(*value) : "none"; }
 
 // The node's frame in its window's content, where the widget's bounds are
-// read too: its place in its parent added up along its ancestors.
+// read too: its place in its parent added up along its ancestors, up to the
+// nearest one whose widget the toolkit reports a place for (a pane that the
+// toolkit itself arranges).
 std::optional<Rect> window_frame(NodeId node) {
     auto frame = tree::frame(node);
     if (!frame) return std::nullopt;
     with_tree([&](NodeTree& nodes, LayoutTree& layout) {
         for (auto above = nodes.parent(node); above; above = nodes.parent(*above)) {
-            if (const auto outer = layout.frame(*above)) {
-                frame->x += outer->x;
-                frame->y += outer->y;
-            }
+            const AnyValue read = nodes.read_native_value(*above);
+            const auto* readout = read.get<NativeReadout>();
+            const auto outer = readout && readout->frame ? readout->frame : layout.frame(*above);
+            if (!outer) continue;
+            frame->x += outer->x;
+            frame->y += outer->y;
+            if (readout && readout->frame) return;
         }
     });
     return frame;
