@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <utility>
@@ -92,7 +93,8 @@ protected:
 
     std::size_t mounted_rows() {
         const Json mounted = ask({{"op", "id_mounted"}});
-        return static_cast<std::size_t>(std::ranges::count(mounted["data"], Json("row_done")));
+        return static_cast<std::size_t>(std::ranges::count_if(
+            mounted["data"], [](const Json& id) { return id.get<std::string>().starts_with("row_done:"); }));
     }
     // The rows' count once the list shows any, within the time a loaded machine needs.
     std::size_t await_rows_listed() {
@@ -128,7 +130,7 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
         step({{"op", "wait_idle"}});
     }
     EXPECT_EQ(std::ranges::count(stored, '\n'), 2) << stored;
-    EXPECT_EQ(await_rows_listed(), 1u) << "row_done is listed once by its family";
+    EXPECT_EQ(await_rows_listed(), 2u) << "each row is listed by its key";
 
     // Select a row and edit its title, then mark it done, in the editor.
     step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
@@ -209,6 +211,68 @@ TEST_F(PlannerThroughAutomation, FileHasQuitAndEditHasUndoAndRedo) {
     // Quit is the toolkit's own command, found but not run by the driver.
     const Json quit = ask({{"op", "menu"}, {"item", "Quit"}, {"path", {"File"}}});
     EXPECT_NE(quit.value("error", std::string()).find("native selector"), std::string::npos) << quit.dump();
+}
+
+// What a driver written from the protocol alone relies on: the mounted
+// identifiers name each row by its key, menu entries are found by the
+// titles the menu bar shows, positions read alike from the framework and
+// from the widget, a picker's value is its chosen index, a focused field
+// reports its focus, and a resized window takes its new size.
+TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
+    ASSERT_TRUE(driver.connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+    for (const char* title : {"Buy milk", "Call the bank"}) {
+        step({{"op", "input"}, {"id", "quick_capture"}, {"text", title}});
+        step({{"op", "submit"}, {"id", "quick_capture"}});
+        ASSERT_TRUE(await_stored(fmt::format("\"{}\"", title))) << stored;
+    }
+    step({{"op", "wait_idle"}});
+
+    // Each row by its own key, below the capture field that comes first in the column.
+    std::vector<std::string> rows;
+    Json mounted;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+         rows.size() < 2 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+        mounted = step({{"op", "id_mounted"}})["data"];
+        rows.clear();
+        for (const auto& id : mounted)
+            if (id.get<std::string>().starts_with("row_done:")) rows.push_back(id.get<std::string>());
+    }
+    ASSERT_EQ(rows.size(), 2u) << mounted.dump();
+    EXPECT_EQ(std::ranges::count(mounted, Json("row_done")), 0) << mounted.dump();
+    const auto place = [&](const std::string& id) { return std::ranges::find(mounted, Json(id)) - mounted.begin(); };
+    EXPECT_LT(place("quick_capture"), place(rows[0])) << mounted.dump();
+    for (const auto& row : rows) step({{"op", "assert_visible"}, {"id", row}});
+
+    // A frame's place, learnt from one answer, holds for both readings.
+    const Json probe = ask({{"op", "assert_frame"}, {"id", "quick_capture"}, {"x", -1000}, {"y", -1000}, {"timeout_secs", 1}});
+    const std::string findings = probe.value("error", std::string());
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv x "), "Kuv x %lf", &x), 1) << findings;
+    ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv y "), "Kuv y %lf", &y), 1) << findings;
+    EXPECT_GT(x, 0) << "the capture field stands right of the sidebar: " << findings;
+    step({{"op", "assert_frame"}, {"id", "quick_capture"}, {"x", x}, {"y", y}});
+
+    // Menu entries by the titles shown, with and without their menu.
+    step({{"op", "menu"}, {"item", "Find"}});
+    step({{"op", "menu"}, {"item", "New task"}, {"path", {"File"}}});
+    step({{"op", "wait_for"}, {"id", "item_title"}});
+    step({{"op", "menu"}, {"item", "Preferences"}, {"path", {"File"}}});
+    step({{"op", "close_window"}, {"window", "kuv.preferences"}});
+
+    step({{"op", "focus"}, {"id", "quick_capture"}});
+    step({{"op", "assert_focused"}, {"id", "quick_capture"}});
+
+    step({{"op", "select"}, {"id", "sort"}, {"index", 1}});
+    step({{"op", "assert_value"}, {"id", "sort"}, {"value", 1}});
+
+    // The window takes each size asked for, also with no window manager to grant it.
+    for (const auto& [width, height] : {std::pair{700, 600}, std::pair{1000, 700}}) {
+        step({{"op", "resize"}, {"width", width}, {"height", height}});
+        const Json shot = step({{"op", "screenshot"}, {"name", "resized"}, {"timeout_secs", kStepSeconds}});
+        const auto shown = picture_size(shot["png_base64"].get<std::string>());
+        EXPECT_NEAR(shown.first, width, 16);
+    }
 }
 
 // The values of one field of every stored document that has it.

@@ -278,8 +278,11 @@ constexpr const char* kToken = "t0ken";
 bool is_mounted(kuv::script::testing::ScriptDriver& driver, const std::string& id) {
     const auto mounted = driver.ask({{"op", "id_mounted"}}, kToken);
     if (!mounted["data"].is_array()) return false;
-    for (const auto& each : mounted["data"])
-        if (each.get<std::string>() == id) return true;
+    for (const auto& each : mounted["data"]) {
+        const auto& shown = each.get_ref<const std::string&>();
+        // A keyed identifier is listed with its key.
+        if (shown == id || shown.starts_with(id + ":")) return true;
+    }
     return false;
 }
 

@@ -63,6 +63,15 @@ void note_focus_state(NodeId node, bool focused) {
     }
 }
 
+std::uint8_t held_modifiers() {
+    const auto& core = state();
+    return core.synthetic_modifiers.value_or(core.pointer_modifiers);
+}
+
+void note_pointer_modifiers(std::uint8_t modifiers) { state().pointer_modifiers = modifiers; }
+
+void set_synthetic_modifiers(std::optional<std::uint8_t> modifiers) { state().synthetic_modifiers = modifiers; }
+
 void mark_events_pending() { state().events_pending = true; }
 
 void run_or_defer(OnceFn<void()> callback) {

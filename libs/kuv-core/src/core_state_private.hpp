@@ -34,6 +34,8 @@ struct CoreState {
     std::uint64_t pass_counter = 0;
 
     std::optional<NodeId> focused;
+    std::uint8_t pointer_modifiers = 0;
+    std::optional<std::uint8_t> synthetic_modifiers;
     std::optional<NodeId> window_root;
     std::optional<Signal<PointerDevice>> input_kind;
     BorrowCell<std::vector<std::uint64_t>> shields{{}, "kuv: input shield already in use"};

@@ -205,22 +205,28 @@ TEST_F(AssertSteps, PlaceholdersFailUnlessAllowed) {
 }
 
 TEST_F(AssertSteps, FocusPassesOnlyOnceTheToolkitReportsIt) {
-    const auto node = mount("title", {0, 0, 200, 40}, "kuv.text_field");
-    // The headless tree takes the request but reports nothing: the step
+    const auto caption = mount("caption", {0, 0, 200, 40}, "kuv.label");
+    mount("title", {0, 40, 200, 40}, "kuv.text_field");
+    // A label takes the request but reports no focus, as on GTK: the step
     // keeps waiting, however often it is tried.
     for (int attempt = 0; attempt < 12; ++attempt) {
         SCOPED_TRACE(attempt);
-        expect_failure(run(R"({"op":"focus","id":"title"})"), "\"title\": waiting for the toolkit to report focused=true",
-                       true);
+        expect_failure(run(R"({"op":"focus","id":"caption"})"),
+                       "\"caption\": waiting for the toolkit to report focused=true", true);
     }
-    EXPECT_TRUE(headless->node(node)->focused);
-    expect_failure(run(R"({"op":"assert_focused","id":"title"})"), "\"title\": expected focused=true, found focused=false",
-                   true);
-    EXPECT_TRUE(run(R"({"op":"assert_focused","id":"title","focused":false})").ok);
+    expect_failure(run(R"({"op":"assert_focused","id":"caption"})"),
+                   "\"caption\": expected focused=true, found focused=false", true);
+    EXPECT_TRUE(run(R"({"op":"assert_focused","id":"caption","focused":false})").ok);
 
-    note_focus_state(node, true);
+    // A field reports gaining focus and losing it.
     EXPECT_TRUE(run(R"({"op":"focus","id":"title"})").ok);
     EXPECT_TRUE(run(R"({"op":"assert_focused","id":"title"})").ok);
+    EXPECT_TRUE(run(R"({"op":"focus","id":"title","focused":false})").ok);
+    EXPECT_TRUE(run(R"({"op":"assert_focused","id":"title","focused":false})").ok);
+
+    note_focus_state(caption, true);
+    EXPECT_TRUE(run(R"({"op":"focus","id":"caption"})").ok);
+    EXPECT_TRUE(run(R"({"op":"assert_focused","id":"caption"})").ok);
     expect_failure(run(R"({"op":"focus","id":"gone"})"), "no element \"gone\"", true);
 }
 

@@ -15,6 +15,7 @@
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/key.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
@@ -82,10 +83,13 @@ public:
             mount_with_id(kuv::TextField::of(password).secure(), "password");
             mount_with_id(kuv::picker<int>(options, Binding<int>::of(sort)), "sort");
             mount_with_id(kuv::picker<int>(options, Binding<int>::of(view), PickerStyle::Segmented), "view");
+            mount_with_id(kuv::toggle(Binding<bool>::of(done)), "row_done:first%20row");
         });
         with_tree([&](Tree& tree) {
             tree.set_event_handler(title_field, std::make_shared<const EventHandler>([this](const Event& event) {
                 if (const auto* changed = event.get<ev::TextChanged>()) reported_texts.push_back(changed->text);
+                // What a drag's handler reads of the keys held.
+                if (event.get<ev::Pan>()) held_with_input.push_back(held_modifiers());
             }));
         });
     }
@@ -94,14 +98,21 @@ public:
         gtk::set_event_sink(nullptr);
         install_tree(nullptr);
         install_flush_scheduler(nullptr);
+        if (window) gtk_window_destroy(GTK_WINDOW(window));
         if (host) g_object_unref(host);
     }
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
 
-    Seen run(const DrivenStep& step) {
-        const Response answer = run_step(*Step::from_value(Json::parse(step.json)), ++request);
+    // The step's answer once the toolkit has done what it started.
+    Response answer(std::string_view json) {
+        Response answer = run_step(*Step::from_value(Json::parse(json)), ++request);
         settle();
+        return answer;
+    }
+
+    Seen run(const DrivenStep& step) {
+        const Response answer = this->answer(step.json);
         Seen seen;
         seen.ok = answer.ok;
         seen.error = answer.error_text.value_or("");
@@ -132,6 +143,10 @@ private:
         }();
         if (!ready) throw std::runtime_error("no display: run under scripts/with-display");
         host = g_object_ref_sink(gtk_fixed_new());
+        // Focus lands only in a shown window.
+        window = gtk_window_new();
+        gtk_window_set_child(GTK_WINDOW(window), host);
+        gtk_window_present(GTK_WINDOW(window));
         auto native = std::make_unique<gtk::NativeTree>(gtk::build_renderer_registry());
         gtk::NativeTree* tree = native.get();
         install_tree(std::move(native));
@@ -162,6 +177,7 @@ private:
     }
 
     GtkWidget* host = nullptr;
+    GtkWidget* window = nullptr;
     NodeId root;
     NodeId title_field;
     std::uint32_t request = 0;
@@ -175,6 +191,8 @@ public:
     Signal<int> view;
     // Every text change the field's handlers were given.
     std::vector<std::string> reported_texts;
+    // The modifiers held with each drag event the field was given.
+    std::vector<std::uint8_t> held_with_input;
 };
 
 // Runs the steps on real widgets, then on the headless tree: GTK must show
@@ -284,6 +302,68 @@ TEST(StepsOnWidgets, SelectTakesOnlyAnOptionThePickerShows) {
         EXPECT_EQ(controls.sort.get_untracked(), 1);
         EXPECT_EQ(controls.view.get_untracked(), 2);
     });
+}
+
+// A driver learns each element as the tree shows it, a keyed one with its
+// key, and finds the identifier in the element's accessibility record.
+TEST(StepsOnWidgets, IdMountedNamesEveryElementWithItsKeyInTreeOrder) {
+    for (const Renderer renderer : {Renderer::Gtk, Renderer::Headless}) {
+        SCOPED_TRACE(renderer == Renderer::Gtk ? "GTK" : "headless");
+        Controls controls(renderer);
+        const Response mounted = controls.answer(R"({"op":"id_mounted"})");
+        ASSERT_TRUE(mounted.ok);
+        EXPECT_EQ(*mounted.data, Json::array({"done", "title", "password", "sort", "view", "row_done:first%20row"}));
+        EXPECT_TRUE(controls.answer(R"({"op":"assert_value","id":"row_done:first%20row","value":false})").ok);
+        const auto node = tree::find_by_element_id("sort");
+        ASSERT_TRUE(node);
+        const auto record = with_tree([&](NodeTree& nodes) { return nodes.accessibility(*node); });
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->identifier, "sort");
+    }
+}
+
+// A picker's value is the option it shows chosen; a field's focus is the
+// toolkit's, gained and given up through the steps.
+TEST(StepsOnWidgets, AssertValueReadsThePickersChoiceAndFocusFollowsTheField) {
+    const DrivenStep steps[] = {
+        {R"({"op":"assert_value","id":"sort","value":0})", "sort"},
+        {R"({"op":"select","id":"sort","index":2})", "sort"},
+        {R"({"op":"assert_value","id":"sort","value":2})", "sort"},
+        {R"({"op":"focus","id":"title"})", "title"},
+        {R"({"op":"assert_focused","id":"title"})", "title"},
+        {R"({"op":"assert_focused","id":"password","focused":false})", "password"},
+        {R"({"op":"focus","id":"password"})", "password"},
+        {R"({"op":"assert_focused","id":"title","focused":false})", "title"},
+        {R"({"op":"focus","id":"password","focused":false})", "password"},
+        {R"({"op":"assert_focused","id":"password","focused":false})", "password"},
+    };
+    const Seen expected[] = {
+        ok_showing_choice(0),
+        ok_showing_choice(2),
+        ok_showing_choice(2),
+        ok_showing_text("Old title"),
+        ok_showing_text("Old title"),
+        ok_hiding_text(),
+        ok_hiding_text(),
+        ok_showing_text("Old title"),
+        ok_hiding_text(),
+        ok_hiding_text(),
+    };
+    expect_on_both(steps, expected);
+}
+
+// A drag's modifiers are held while its events are handled, and only then.
+TEST(StepsOnWidgets, ADragHoldsItsModifiersForItsEventsOnly) {
+    for (const Renderer renderer : {Renderer::Gtk, Renderer::Headless}) {
+        SCOPED_TRACE(renderer == Renderer::Gtk ? "GTK" : "headless");
+        Controls controls(renderer);
+        EXPECT_TRUE(controls.answer(R"({"op":"drag","id":"title","from":[0,0],"to":[10,0],"steps":1,"modifiers":["Ctrl","SHIFT"]})").ok);
+        EXPECT_EQ(held_modifiers(), 0);
+        EXPECT_TRUE(controls.answer(R"({"op":"drag","id":"title","from":[0,0],"to":[10,0],"steps":1})").ok);
+        using K = KeyEvent;
+        const std::uint8_t ctrl_shift = K::control | K::primary | K::shift;
+        EXPECT_EQ(controls.held_with_input, (std::vector<std::uint8_t>{ctrl_shift, ctrl_shift, ctrl_shift, 0, 0, 0}));
+    }
 }
 
 }  // namespace

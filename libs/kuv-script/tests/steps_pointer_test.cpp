@@ -37,6 +37,35 @@ TEST_F(PointerSteps, TapPostsActivateAndTapPairsAtThePoint) {
     }
 }
 
+// The handlers of a tap's events read the modifiers it names; once it has
+// answered, none are held.
+TEST_F(PointerSteps, TapHoldsItsModifiersForItsEventsOnly) {
+    const auto node = mount("corvane_mission", {10, 10, 200, 40});
+    std::vector<std::uint8_t> held;
+    with_tree([&](Tree& tree) {
+        tree.set_event_handler(node, std::make_shared<const EventHandler>([&](const Event& event) {
+            if (event.get<ev::Tap>()) held.push_back(held_modifiers());
+        }));
+    });
+    using K = KeyEvent;
+    const std::uint8_t cmd_shift = K::control | K::primary | K::shift;
+    const struct {
+        std::string_view step;
+        std::vector<std::uint8_t> held;
+    } cases[] = {
+        {R"({"op":"tap","id":"corvane_mission","modifiers":["Cmd","SHIFT"],"repeat":2})", {cmd_shift, cmd_shift}},
+        {R"({"op":"tap","id":"corvane_mission","modifiers":["option","hyper"]})", {K::alt}},
+        {R"({"op":"tap","id":"corvane_mission"})", {0}},
+    };
+    for (const auto& [step, expected] : cases) {
+        SCOPED_TRACE(std::string(step));
+        held.clear();
+        ASSERT_TRUE(run(step).ok);
+        EXPECT_EQ(held, expected);
+        EXPECT_EQ(held_modifiers(), 0);
+    }
+}
+
 TEST_F(PointerSteps, TapWaitsForAVisibleEnabledElementAndPostsNothingMeanwhile) {
     expect_failure(run(R"({"op":"tap","id":"corvane_mission"})"), "no element \"corvane_mission\"", true);
 

@@ -69,6 +69,24 @@ TEST_F(ReadoutSteps, AssertNativeComparesWhatTheWidgetShows) {
         << "without a widget nothing is read";
 }
 
+// A nested element's place is compared in its window, as its widget's bounds
+// are read: its own place in its parent plus its ancestors'.
+TEST_F(ReadoutSteps, AssertFramePlacesANestedElementInItsWindowOnBothSides) {
+    const auto panel = mount("panel", {40, 50, 300, 300});
+    const auto card = tree::create_node("kuv.container", {});
+    with_tree([&](Tree& nodes) {
+        nodes.append_child(panel, card);
+        nodes.set_element_id(card, "card");
+    });
+    headless->set_frame(card, {10, 20, 100, 40});
+    tree->readouts[card].frame = Rect{50, 70, 100, 40};
+    EXPECT_FALSE(run(R"({"op":"assert_frame","id":"card","x":50,"y":70,"width":100})").data) << "both sides read";
+    expect_failure(run(R"({"op":"assert_frame","id":"card","x":10,"y":20})"),
+                   R"("card": Kuv x 50.0 ≠ 10; Kuv y 70.0 ≠ 20; native x 50.0 ≠ 10; native y 70.0 ≠ 20)", true);
+    tree->readouts[panel].frame = Rect{40, 50, 300, 300};
+    EXPECT_FALSE(run(R"({"op":"assert_frame","id":"card","x":10,"y":20,"relative_to":"panel"})").data);
+}
+
 TEST_F(ReadoutSteps, AssertFrameComparesTheNativeSideWhenTheWidgetReportsOne) {
     const auto panel = mount("panel", {0, 0, 300, 300});
     const auto card = mount("card", {10, 20, 100, 40});

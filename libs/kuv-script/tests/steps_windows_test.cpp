@@ -148,6 +148,25 @@ TEST_F(WindowSteps, ResizeWaitsForTheMeasuredWidthClass) {
                    true);
 }
 
+// The main window is asked for the size named, and the step answers once the
+// size class measured for it is the one that size implies.
+TEST_F(WindowSteps, ResizeAsksTheMainWindowForTheSize) {
+    std::vector<ev::ContentResized> sizes;
+    with_tree([&](Tree& nodes) {
+        nodes.set_event_handler(root, std::make_shared<const EventHandler>([&](const Event& event) {
+            if (const auto* resized = event.get<ev::ContentResized>()) {
+                sizes.push_back(*resized);
+                ambient::update_size_class(root, ambient::size_class_for(root, resized->width, resized->height));
+            }
+        }));
+    });
+    EXPECT_TRUE(run(R"({"op":"resize","width":700,"height":600})").ok);
+    EXPECT_EQ(ambient::current_size_class()->width, WidthClass::Medium);
+    EXPECT_TRUE(run(R"({"op":"resize","width":1300,"height":800})").ok);
+    EXPECT_EQ(ambient::current_size_class()->width, WidthClass::Large);
+    EXPECT_EQ(sizes, (std::vector<ev::ContentResized>{{700, 600}, {1300, 800}}));
+}
+
 TEST_F(WindowSteps, CloseWindowPauseAndExpectExitNeverFail) {
     EXPECT_TRUE(run(R"({"op":"close_window","window":"nowhere"})").ok);
     EXPECT_TRUE(run(R"({"op":"pause","secs":5})").ok);

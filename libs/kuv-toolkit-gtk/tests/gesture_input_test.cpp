@@ -3,10 +3,13 @@
 // drag on a node that pans is a press, pan updates and a release, and no
 // click; a node that does not pan sees no pan updates. The pointers down
 // are reported whole to a node that wants touches, and GTK's zoom and
-// rotate gestures are pinches and rotations.
+// rotate gestures are pinches and rotations. A click's handlers learn the
+// modifier keys held with it.
 #include "gestures/gesture_input.hpp"
 #include "gtk_fixture.hpp"
 
+#include <kuv/core/core_state.hpp>
+#include <kuv/spec/key.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
@@ -33,7 +36,11 @@ class GestureInput : public GtkTest {
 protected:
     void SetUp() override {
         GtkTest::SetUp();
-        kuv::gtk::set_event_sink([this](std::uint64_t key, kuv::Event event) { events.emplace_back(key, std::move(event)); });
+        kuv::gtk::set_event_sink([this](std::uint64_t key, kuv::Event event) {
+            // What a tap's handler would read while the tap is delivered.
+            if (event.get<kuv::ev::Tap>()) tap_modifiers.push_back(kuv::held_modifiers());
+            events.emplace_back(key, std::move(event));
+        });
         const auto squares = kuv::gtk::testing::two_squares("tap", "pan");
         window = squares.window;
         tapping = squares.left;
@@ -84,6 +91,7 @@ protected:
     }
 
     std::vector<std::pair<std::uint64_t, kuv::Event>> events;
+    std::vector<std::uint8_t> tap_modifiers;
     GtkWidget* window = nullptr;
     GtkWidget* tapping = nullptr;
     GtkWidget* panning = nullptr;
@@ -103,6 +111,22 @@ TEST_F(GestureInput, AClickIsAPressAReleaseAndAClick) {
     EXPECT_NEAR(presses[0].at.x, 30, 1);  // in the widget's coordinates
     EXPECT_NEAR(presses[0].at.y, 40, 1);
     EXPECT_EQ(presses[1].down, kuv::ev::PressState::Released);
+}
+
+// A Ctrl+click and a Shift+click tell their handlers which keys were held;
+// a plain click after them, none.
+TEST_F(GestureInput, AClickTellsItsHandlersTheModifierKeysHeld) {
+    for (const char* held : {"Control_L", "Shift_L"}) {
+        input.key(held, true);
+        input.click(xid, 40, 50);
+        input.key(held, false);
+        const std::size_t seen = tap_modifiers.size();
+        ASSERT_TRUE(run_until([&] { return tap_modifiers.size() > seen; }, std::chrono::seconds(5))) << held;
+    }
+    input.click(xid, 40, 50);
+    ASSERT_TRUE(run_until([&] { return tap_modifiers.size() == 3; }, std::chrono::seconds(5)));
+    using K = kuv::KeyEvent;
+    EXPECT_EQ(tap_modifiers, (std::vector<std::uint8_t>{K::control | K::primary, K::shift, 0}));
 }
 
 TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {

@@ -1,10 +1,10 @@
 #include <kuv/base/panic.hpp>
-#include <kuv/element-ids/element_id.hpp>
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/tree/node_slots.hpp>
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace kuv {
@@ -253,20 +253,63 @@ bool NodeSlots::is_disabled(NodeId node) const {
     return false;
 }
 
-std::optional<NodeId> NodeSlots::find_by_element_id(std::string_view element_id) const {
-    for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
-        const Slot& slot = m_slots[index];
-        if (slot.node && slot.node->element_id == element_id) return NodeId{index, slot.version};
-    }
-    return std::nullopt;
+std::vector<HeldCell> in_row_order(std::vector<RowHeldCell> cells) {
+    std::ranges::stable_sort(cells, {}, &RowHeldCell::row);
+    std::vector<HeldCell> ordered;
+    ordered.reserve(cells.size());
+    for (const RowHeldCell& cell : cells) ordered.push_back(cell.held);
+    return ordered;
 }
 
-std::set<std::string> NodeSlots::element_id_base_names() const {
-    std::set<std::string> names;
-    for (const Slot& slot : m_slots) {
-        if (slot.node && slot.node->element_id) names.emplace(element_id_base_name(*slot.node->element_id));
+namespace {
+
+std::optional<NodeId> holder_of(NodeId cell, std::span<const HeldCell> cells) {
+    const auto held = std::ranges::find(cells, cell, &HeldCell::cell);
+    return held != cells.end() ? std::optional(held->holder) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<NodeId> NodeSlots::find_by_element_id(std::string_view element_id, std::span<const HeldCell> cells) const {
+    const std::optional<NodeId> search_root = m_windows.empty() ? std::nullopt : std::optional(m_windows.front());
+    // Where the node hangs: the window root it is reached from, if any.
+    const auto window_of = [&](NodeId node) -> std::optional<NodeId> {
+        for (std::size_t steps = 0; steps <= m_slots.size(); ++steps) {
+            const NodeRecord* record = find(node);
+            if (!record) return std::nullopt;
+            if (is_window(node)) return node;
+            if (record->parent) node = *record->parent;
+            else if (const auto holder = holder_of(node, cells)) node = *holder;
+            else return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    std::optional<NodeId> first;
+    for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
+        const Slot& slot = m_slots[index];
+        if (!slot.node || slot.node->element_id != element_id) continue;
+        const NodeId match{index, slot.version};
+        if (!first) first = match;
+        if (search_root && window_of(match) == search_root) return match;
     }
-    return names;
+    return first;
+}
+
+std::vector<std::string> NodeSlots::mounted_element_ids(std::span<const HeldCell> cells) const {
+    std::vector<std::string> ids;
+    // A window's root may also hang inside another window: each node once.
+    std::unordered_set<NodeId> seen;
+    const auto visit = [&](const auto& self, NodeId node, std::size_t depth) -> void {
+        const NodeRecord* record = find(node);
+        // Deeper than any tree a window shows: a cycle.
+        if (!record || depth > m_slots.size() || !seen.insert(node).second) return;
+        if (record->element_id) ids.push_back(*record->element_id);
+        for (const NodeId child : record->children) self(self, child, depth + 1);
+        for (const HeldCell& held : cells)
+            if (held.holder == node) self(self, held.cell, depth + 1);
+    };
+    for (const NodeId window : m_windows) visit(visit, window, 0);
+    return ids;
 }
 
 } // namespace kuv

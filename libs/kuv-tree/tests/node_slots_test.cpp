@@ -287,11 +287,51 @@ TEST(NodeSlots, EveryTableForgetsAReleasedNode) {
         slots.nodes.release(list);
         slots.nodes.release(popup);
         EXPECT_EQ(slots.nodes.id_host(window), window);
-        EXPECT_EQ(slots.nodes.find_by_element_id("list.row"), std::nullopt);
-        EXPECT_TRUE(slots.nodes.element_id_base_names().empty());
+        EXPECT_EQ(slots.nodes.find_by_element_id("list.row", {}), std::nullopt);
+        EXPECT_TRUE(slots.nodes.mounted_element_ids({}).empty());
         EXPECT_EQ(slots.nodes.windows(), (std::vector{window}));
         EXPECT_TRUE(slots.nodes.contains(unrelated));
         EXPECT_EQ(slots.nodes.child_count(window), 0u);
+    });
+}
+
+// A popup opened earlier holds a row of the same identifier as a list cell
+// of the main window: the cell, reached through its list, is the one found,
+// and the mounted identifiers follow the windows depth first, the list's
+// cells in row order after its children.
+TEST(NodeSlots, IdentifiersAreFoundAndListedAsTheWindowsShowThem) {
+    on_fresh_thread([] {
+        Slots slots;
+        const NodeId main = slots.add(true);
+        const NodeId popup = slots.add(true);
+        const NodeId content = slots.chain(main, 0, true);  // a window root inside the main window
+        slots.nodes.add_window(main);
+        slots.nodes.add_window(popup);
+        slots.nodes.add_window(content);
+        slots.nodes.find(content)->element_id = "content";
+        const NodeId stale_row = slots.chain(popup, 0, true);
+        const NodeId list = slots.chain(main, 1, true);
+        const NodeId capture = slots.add(true);
+        slots.nodes.attach(main, capture, 0);
+        const NodeId second_cell = slots.add(true);
+        const NodeId first_cell = slots.add(true);
+        const NodeId first_row = slots.chain(first_cell, 1, true);
+        const NodeId parked_cell = slots.add(true);
+        const auto name = [&](NodeId node, const char* id) { slots.nodes.find(node)->element_id = id; };
+        name(stale_row, "row_done:a");
+        name(capture, "quick_capture");
+        name(list, "item_list");
+        name(second_cell, "row_done:b");
+        name(first_row, "row_done:a");
+        name(parked_cell, "row_done:c");
+        const std::vector<HeldCell> held = in_row_order({{7, {list, second_cell}}, {3, {list, first_cell}}});
+
+        EXPECT_EQ(slots.nodes.find_by_element_id("row_done:a", held), first_row);
+        EXPECT_EQ(slots.nodes.find_by_element_id("row_done:a", {}), stale_row) << "without its list the cell stands nowhere";
+        EXPECT_EQ(slots.nodes.find_by_element_id("row_done:c", held), parked_cell) << "found anywhere when nowhere shown";
+        EXPECT_EQ(slots.nodes.find_by_element_id("row_done", held), std::nullopt) << "the key is part of the identifier";
+        EXPECT_EQ(slots.nodes.mounted_element_ids(held),
+                  (std::vector<std::string>{"quick_capture", "item_list", "row_done:a", "row_done:b", "content", "row_done:a"}));
     });
 }
 

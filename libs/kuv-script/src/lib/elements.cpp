@@ -47,6 +47,14 @@ void read_shown_control(NodeTree& nodes, NodeId node, ElementState& state) {
     state.choice = readout->choice;
 }
 
+// A picker's value is the index it shows chosen; any other element's, the
+// number its accessibility value or its text reads as.
+double shown_value(const std::optional<Accessibility>& record, const ElementState& read) {
+    if (read.choice && read.choice->selected) return static_cast<double>(*read.choice->selected);
+    const auto value = record && record->value_text ? whole_number_text(*record->value_text) : whole_number_text(read.text);
+    return value.value_or(0);
+}
+
 }  // namespace
 
 std::expected<ElementState, Response> element_accessibility(std::string_view id) {
@@ -58,14 +66,14 @@ std::expected<ElementState, Response> element_accessibility(std::string_view id)
         read.text = nodes.node_text(*node).value_or("");
         const auto record = nodes.accessibility(*node);
         read_shown_control(nodes, *node, read);
-        const auto value = record && record->value_text ? whole_number_text(*record->value_text)
-                                                        : whole_number_text(read.text);
-        read.value = value.value_or(0);
+        read.value = shown_value(record, read);
         read.enabled = !input.is_disabled(*node);
+        // The field a wrapper carries the identifier for is the one focused.
+        const auto focused = focused_node();
+        read.focused = focused && (*focused == *node || nodes.native_host(*node) == focused);
         return read;
     });
     if (!state) return std::unexpected(Response::error("element vanished", true));
-    state->focused = focused_node() == *node;
     return std::move(*state);
 }
 

@@ -20,9 +20,10 @@ std::expected<NodeId, Response> resolve_element(std::string_view id);
 // Posts the event to the element's node and runs the effects it caused.
 std::expected<void, Response> post_to_element(std::string_view id, Event event);
 
-// What an element shows: the tree's text of the node, its value (the
-// accessibility value text read as a number, else 0), whether it and its
-// ancestors are enabled and whether it has focus; and, read back from the
+// What an element shows: the tree's text of the node, its value (a
+// picker's chosen index, else the accessibility value text or the text read
+// as a number, else 0), whether it and its ancestors are enabled and whether
+// it (or the widget it wraps) has focus; and, read back from the
 // widget that shows the node, a switch's on state and a picker's options
 // and choice (none where the widget shows no such thing).
 struct ElementState {

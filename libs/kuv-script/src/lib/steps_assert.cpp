@@ -4,6 +4,7 @@
 #include "steps.hpp"
 
 #include <kuv/core/input_tree.hpp>
+#include <kuv/core/layout_tree.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -21,11 +22,32 @@ namespace {
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 std::string_view bool_text(std::optional<bool> value) { return value ? bool_text(*value) : "none"; }
 
-// A node's frame: "no element {}" or "{} has no frame" while it has none.
+// The node's frame in its window's content, where the widget's bounds are
+// read too: its place in its parent added up along its ancestors, up to the
+// nearest one whose widget the toolkit reports a place for (a pane that the
+// toolkit itself arranges).
+std::optional<Rect> window_frame(NodeId node) {
+    auto frame = tree::frame(node);
+    if (!frame) return std::nullopt;
+    with_tree([&](NodeTree& nodes, LayoutTree& layout) {
+        for (auto above = nodes.parent(node); above; above = nodes.parent(*above)) {
+            const AnyValue read = nodes.read_native_value(*above);
+            const auto* readout = read.get<NativeReadout>();
+            const auto outer = readout && readout->frame ? readout->frame : layout.frame(*above);
+            if (!outer) continue;
+            frame->x += outer->x;
+            frame->y += outer->y;
+            if (readout && readout->frame) return;
+        }
+    });
+    return frame;
+}
+
+// A node's frame in its window: "no element {}" or "{} has no frame" while it has none.
 std::expected<Rect, Response> element_frame(std::string_view id) {
     const auto node = resolve_element(id);
     if (!node) return std::unexpected(node.error());
-    if (const auto frame = tree::frame(*node)) return *frame;
+    if (const auto frame = window_frame(*node)) return *frame;
     return std::unexpected(Response::error(fmt::format("{} has no frame", script::quoted(id)), true));
 }
 

@@ -4,6 +4,7 @@
 #include "elements.hpp"
 #include "steps.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/base/utf8.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/pump.hpp>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace kuv::script::detail {
 namespace {
@@ -63,6 +65,13 @@ std::uint8_t key_event_modifiers(ModifierFlags flags) {
     if (flags.has(ModifierFlags::alt)) bits |= KeyEvent::alt;
     if (flags.has(ModifierFlags::control)) bits |= KeyEvent::control;
     return bits;
+}
+
+// Holds the step's modifiers for the events it posts (none when it names
+// none); the hold ends with the returned guard, however the step ends.
+auto hold_modifiers(std::span<const std::string> names) {
+    if (!names.empty()) set_synthetic_modifiers(key_event_modifiers(modifier_flags(names)));
+    return Cleanup([] { set_synthetic_modifiers(std::nullopt); });
 }
 
 // A key event as the queue carries it: the key packed as its kind above its
@@ -160,6 +169,7 @@ Response tap(const op::Tap& step) {
     if (!node) return node.error();
     const ev::Point point = element_point(*node, point_of(step.at));
     const std::uint32_t count = std::max(step.repeat.value_or(1), 1u);
+    const auto held = hold_modifiers(step.modifiers);
     for (std::uint32_t i = 0; i < count; ++i) {
         post_event(*node, ev::Clicked{});
         post_event(*node, ev::Tap{point});
@@ -250,6 +260,7 @@ Response drag(const op::Drag& step) {
     const ev::Point from = point_of(step.from);
     const ev::Point to = point_of(step.to);
     const std::uint32_t count = gesture_steps(step.steps);
+    const auto held = hold_modifiers(step.modifiers);
     post_and_drain(*node, ev::Pan{from, {}, ev::Phase::Began});
     for (std::uint32_t i = 1; i <= count; ++i) {
         const double share = double(i) / count;

@@ -6,6 +6,8 @@
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/base/utf8_lossy.hpp>
 #include <kuv/core/present.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 #include <kuv/spec/assets.hpp>
@@ -138,6 +140,12 @@ Response resize(const op::Resize& step) {
     ambient::clear_size_class_override();
     drain_effects();
     if (!step.width || !step.height) return Response::success();
+    // The main window takes the content size asked for, as a user's drag of
+    // its edge would give it, also where no window manager runs; the check
+    // below waits until the layout has caught up.
+    with_tree([&](WindowTree& windows) {
+        windows.set_window_state(windows.main_window(), WindowSizeRequest{*step.width, *step.height});
+    });
     const WidthClass expected = width_class_of(*step.width);
     const auto current = ambient::current_size_class();
     if (current && current->width == expected) return Response::success();

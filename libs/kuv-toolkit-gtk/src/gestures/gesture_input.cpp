@@ -4,9 +4,11 @@
 
 #include "../input/pointer_targets.hpp"
 
+#include <kuv/core/core_state.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
+#include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
@@ -70,9 +72,15 @@ void add_grouped(GtkWidget* widget, PointerInput& input, GtkGesture* gesture) {
         input.group_leader = WeakRef<GtkGesture>(gesture);
 }
 
+// The modifiers held with the press or release, for the handlers it reaches.
+void note_modifiers(GtkGestureDrag* drag) {
+    note_pointer_modifiers(modifier_bits(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(drag))));
+}
+
 void attach_drag(GtkWidget* widget, const Shared& input) {
     GtkGesture* drag = gtk_gesture_drag_new();
-    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-begin", [input](GtkGestureDrag*, double x, double y) {
+    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-begin", [input](GtkGestureDrag* gesture, double x, double y) {
+        note_modifiers(gesture);
         input->start = input->last = {x, y};
         input->moved = false;
         report(*input, ev::Press{input->start, ev::PressState::Pressed});
@@ -83,7 +91,8 @@ void attach_drag(GtkWidget* widget, const Shared& input) {
         if (std::hypot(dx, dy) > drag_threshold()) input->moved = true;
         if (input->pans) report(*input, ev::Pan{input->last, {dx, dy}, ev::Phase::Changed});
     });
-    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-end", [input](GtkGestureDrag*, double dx, double dy) {
+    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-end", [input](GtkGestureDrag* gesture, double dx, double dy) {
+        note_modifiers(gesture);
         input->last = offset(input->start, dx, dy);
         released(*input, true);
     });

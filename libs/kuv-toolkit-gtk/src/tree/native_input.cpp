@@ -16,7 +16,16 @@
 namespace kuv::gtk {
 void NativeTree::set_focused(NodeId node_id, bool focused) {
     const auto host = native_host(node_id);
-    if (host && focused) gtk_widget_grab_focus(live(*host)->widget.get());
+    if (!host) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    if (focused) {
+        gtk_widget_grab_focus(widget);
+        return;
+    }
+    // The focus may sit inside the widget (an entry's text): it leaves for the window itself.
+    GtkRoot* root = gtk_widget_get_root(widget);
+    GtkWidget* holder = root ? gtk_root_get_focus(root) : nullptr;
+    if (holder && (holder == widget || gtk_widget_is_ancestor(holder, widget))) gtk_root_set_focus(root, nullptr);
 }
 
 void NativeTree::set_focusable(NodeId node_id, bool focusable) {

@@ -119,6 +119,13 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
     return {previous.value_or(0), height};
 }
 
+std::vector<HeldCell> NativeTree::held_cells() const {
+    std::vector<RowHeldCell> cells;
+    add_live_cells(m_lists, &RowCell::root, cells);
+    add_live_cells(m_outlines, &RowCell::root, cells);
+    return in_row_order(std::move(cells));
+}
+
 void NativeTree::park_element_ids(NodeId root) {
     Node* node = live(root);
     if (!node) return;

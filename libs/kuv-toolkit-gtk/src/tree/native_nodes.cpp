@@ -35,6 +35,8 @@ constexpr std::array<const char*, 25> cursor_names{
 };
 
 void show_accessibility(GtkWidget* widget, const Accessibility& record) {
+    // Scripts and the inspector know a widget by its identifier.
+    if (record.identifier) gtk_widget_set_name(widget, record.identifier->c_str());
     if (record.label)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, record.label->c_str(), -1);
     if (record.description)
@@ -79,14 +81,16 @@ NodeId NativeTree::id_host(NodeId node_id) { return m_nodes.id_host(node_id); }
 void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
     Node* found = live(node_id);
     if (!found) return;
-    if (const auto host = native_host(node_id)) gtk_widget_set_name(live(*host)->widget.get(), element_id.c_str());
-    found->element_id = std::move(element_id);
+    found->element_id = element_id;
+    Accessibility identified;
+    identified.identifier = std::move(element_id);
+    set_accessibility(node_id, std::move(identified));
 }
 
 std::vector<std::string> NativeTree::element_ids() {
-    std::set<std::string> names = m_nodes.element_id_base_names();
-    names.insert(m_menu_element_ids.begin(), m_menu_element_ids.end());
-    return {names.begin(), names.end()};
+    std::vector<std::string> ids = m_nodes.mounted_element_ids(held_cells());
+    ids.insert(ids.end(), m_menu_element_ids.begin(), m_menu_element_ids.end());
+    return ids;
 }
 
 void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
@@ -284,7 +288,7 @@ std::optional<Accessibility> NativeTree::accessibility(NodeId node_id) {
 }
 
 std::optional<NodeId> NativeTree::find_by_element_id(std::string_view element_id) {
-    return m_nodes.find_by_element_id(element_id);
+    return m_nodes.find_by_element_id(element_id, held_cells());
 }
 
 } // namespace kuv::gtk

@@ -4,7 +4,9 @@
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
+#include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/tree/renderer_services.hpp>
 
 #include <algorithm>
 
@@ -58,6 +60,9 @@ NodeId NativeTree::create_node(std::string_view kind, const AnyValue& props, std
     node.layout_boundary = boundary == MeasureBoundary::Stops;
     const NodeId id = m_nodes.insert(std::move(created));
     if (native == NativeView::Own) give_widget(id, node, create_widget(m_renderers, node.kind, props, id.packed()));
+    // The framework learns where typing goes from the fields themselves.
+    if (node.widget && reports_focus(node.kind))
+        attach_focus_tracking(node.widget.get(), id.packed());
     return id;
 }
 

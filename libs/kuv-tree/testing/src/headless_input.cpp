@@ -1,12 +1,24 @@
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/pump.hpp>
 #include <kuv/gesture/gesture.hpp>
+#include <kuv/tree/renderer_services.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 namespace kuv::testing {
 
 void HeadlessTree::set_focused(NodeId node_id, bool focused) {
     note("set_focused");
-    if (Node* found = live(node_id)) found->focused = focused;
+    const Node* found = live(node_id);
+    if (!found) return;
+    // As a toolkit does, the change comes back as focus events from the
+    // nodes that report focus, the loss before the gain.
+    const std::optional<NodeId> holder = focused_node();
+    if (focused && holder != node_id) {
+        if (holder) post_event(*holder, ev::FocusChanged{false});
+        if (reports_focus(found->kind)) post_event(node_id, ev::FocusChanged{true});
+    } else if (!focused && holder == node_id) {
+        post_event(node_id, ev::FocusChanged{false});
+    }
 }
 
 void HeadlessTree::set_focusable(NodeId, bool) { note("set_focusable"); }

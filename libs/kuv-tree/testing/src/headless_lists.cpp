@@ -97,6 +97,13 @@ void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> drive
     sim.shown = identities_from(*sim.driver);
 }
 
+std::vector<HeldCell> HeadlessTree::held_cells() const {
+    std::vector<RowHeldCell> cells;
+    add_live_cells(m_lists, &Cell::node, cells);
+    add_live_cells(m_outlines, &Cell::node, cells);
+    return in_row_order(std::move(cells));
+}
+
 NodeId HeadlessTree::create_cell_root(std::shared_ptr<LayoutDelegate> delegate) {
     return create_node("kuv.list_cell", AnyValue{}, std::move(delegate), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Stops, create_owner());
 }

@@ -3,7 +3,6 @@
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
 
-#include <set>
 
 namespace kuv::testing {
 
@@ -95,13 +94,17 @@ NodeId HeadlessTree::id_host(NodeId node_id) {
 
 void HeadlessTree::set_element_id(NodeId node_id, std::string element_id) {
     note("set_element_id");
-    if (Node* found = live(node_id)) found->element_id = std::move(element_id);
+    Node* found = live(node_id);
+    if (!found) return;
+    found->element_id = element_id;
+    Accessibility identified;
+    identified.identifier = std::move(element_id);
+    found->accessibility.merge(identified);
 }
 
 std::vector<std::string> HeadlessTree::element_ids() {
     note("element_ids");
-    const std::set<std::string> names = m_nodes.element_id_base_names();
-    return {names.begin(), names.end()};
+    return m_nodes.mounted_element_ids(held_cells());
 }
 
 void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
@@ -232,7 +235,7 @@ std::optional<Accessibility> HeadlessTree::accessibility(NodeId node_id) {
 
 std::optional<NodeId> HeadlessTree::find_by_element_id(std::string_view element_id) {
     note("find_by_element_id");
-    return m_nodes.find_by_element_id(element_id);
+    return m_nodes.find_by_element_id(element_id, held_cells());
 }
 
 } // namespace kuv::testing

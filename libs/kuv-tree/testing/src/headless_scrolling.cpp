@@ -20,7 +20,7 @@ bool move_view(HeadlessTree::Node& view, const std::optional<ScrollExtent>& exte
 bool HeadlessTree::scroll_to(NodeId node_id, const ScrollTarget& target, ScrollMotion motion) {
     note("scroll_to");
     if (const auto* reveal = std::get_if<RevealElement>(&target)) {
-        const auto found = m_nodes.find_by_element_id(reveal->element_id);
+        const auto found = m_nodes.find_by_element_id(reveal->element_id, held_cells());
         return found && scroll_reveal(*found, motion);
     }
     Node* node = live(node_id);

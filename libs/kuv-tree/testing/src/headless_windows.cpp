@@ -47,6 +47,9 @@ void HeadlessTree::resize_window(NodeId node_id, double width, double height) {
 
 void HeadlessTree::set_window_state(NodeId node_id, WindowStateRequest request) {
     note("set_window_state");
+    // The window takes the size, as a toolkit's does, and says so.
+    if (const auto* size = std::get_if<WindowSizeRequest>(&request); size && live(node_id))
+        post_event(node_id, ev::ContentResized{size->width, size->height});
     m_record->window_states.emplace_back(node_id, request);
 }
 

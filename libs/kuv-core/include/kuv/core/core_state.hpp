@@ -42,6 +42,20 @@ std::optional<NodeId> focused_node();
 // `InputTree::set_focus_state`.
 void note_focus_state(NodeId node, bool focused);
 
+// The modifier keys held with the input being delivered, as the bits of
+// `KeyEvent::modifiers` (shift 1, control 2, alt 4, primary 8): while
+// synthetic input holds some, those; else the ones the toolkit reported with
+// its latest pointer event. A tap's handler reads them to tell a Ctrl+click
+// from a click.
+std::uint8_t held_modifiers();
+
+// The toolkit reports the modifiers of a pointer event before delivering it.
+void note_pointer_modifiers(std::uint8_t modifiers);
+
+// Synthetic input holds its modifiers from before its first event until it
+// ends the hold by passing none.
+void set_synthetic_modifiers(std::optional<std::uint8_t> modifiers);
+
 // Makes the next tree access pump events.
 void mark_events_pending();
 

@@ -70,6 +70,9 @@ public:
     virtual void set_id_host(NodeId node, NodeId host) = 0;
     virtual NodeId id_host(NodeId node) = 0;
     virtual void set_element_id(NodeId node, std::string element_id) = 0;
+    // The identifiers, keys included, of what the windows show, in tree
+    // order (depth first, a list's cells in row order after its children),
+    // then those of the menu bar's items.
     virtual std::vector<std::string> element_ids() = 0;
     // Merged into the node's record (`Accessibility::merge`).
     virtual void set_accessibility(NodeId node, Accessibility update) = 0;
@@ -108,6 +111,7 @@ public:
     virtual std::optional<NativeHandle> native_view(NodeId node) = 0;
     virtual std::optional<Accessibility> accessibility(NodeId node) = 0;
     virtual AnyValue read_native_value(NodeId node) = 0;
+    // A node the main window shows before one elsewhere.
     virtual std::optional<NodeId> find_by_element_id(std::string_view element_id) = 0;
 };
 

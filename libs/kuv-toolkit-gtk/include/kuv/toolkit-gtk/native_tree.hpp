@@ -351,6 +351,8 @@ private:
     bool move_scroll_view(NodeId scroll, const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin);
     void park_element_ids(NodeId root);
     void restore_element_ids(NodeId root);
+    // The live cells of every list and outline, each holder's in row order.
+    std::vector<HeldCell> held_cells() const;
     // Cells whose content changed are laid out again within their rows.
     void relayout_cells();
     // No list waits for a splice or for the report of its visible rows.

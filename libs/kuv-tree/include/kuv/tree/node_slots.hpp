@@ -27,7 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +61,31 @@ struct NodeRecord {
     std::string text;
     double value = 0;
 };
+
+// A cell root that a list or outline (the holder) keeps beside the child
+// links: it hangs under no parent.
+struct HeldCell {
+    NodeId holder;
+    NodeId cell;
+};
+
+// A held cell with the row it shows.
+struct RowHeldCell {
+    std::uint64_t row = 0;
+    HeldCell held;
+};
+// The cells sorted by their rows.
+std::vector<HeldCell> in_row_order(std::vector<RowHeldCell> cells);
+
+// Adds the live cells of a tree's lists or outlines (a map from holder to
+// an entry with a `cells` map of cells that have `live`, `value` (the row)
+// and the root node the member pointer names).
+template <class Holders, class Cell>
+void add_live_cells(const Holders& holders, NodeId Cell::*root, std::vector<RowHeldCell>& cells) {
+    for (const auto& [holder, entry] : holders)
+        for (const auto& [key, cell] : entry.cells)
+            if (cell.live) cells.push_back({cell.value, {holder, cell.*root}});
+}
 
 class NodeSlots {
 public:
@@ -156,10 +181,14 @@ public:
     std::optional<NodeId> gesture_ancestor(NodeId node, GestureKind gesture) const;
     // Whether the node or one above it is disabled.
     bool is_disabled(NodeId node) const;
-    // The first node in slot order with that element identifier.
-    std::optional<NodeId> find_by_element_id(std::string_view element_id) const;
-    // The base names of every node's element identifier.
-    std::set<std::string> element_id_base_names() const;
+    // The node with that element identifier: the first in slot order that
+    // stands in the main window (reached through parents, and from a held
+    // cell through its holder), else the first in slot order anywhere.
+    std::optional<NodeId> find_by_element_id(std::string_view element_id, std::span<const HeldCell> cells) const;
+    // The element identifiers, keys included, of the nodes the windows
+    // show: depth first, window by window, a holder's cells (in the order
+    // given) after its children.
+    std::vector<std::string> mounted_element_ids(std::span<const HeldCell> cells) const;
 
 private:
     struct Slot {

@@ -1,6 +1,6 @@
 // Decisions that belong to the framework rather than to a toolkit, shared by
 // every `Tree` implementation: how built-in controls switch their enabled
-// state, and when a canvas hears of its new size. Each control's change has a type of its own until the control
+// state, when a canvas hears of its new size, and which nodes report focus. Each control's change has a type of its own until the control
 // pieces define their change records.
 #pragma once
 
@@ -33,5 +33,9 @@ bool is_enabling_change(const AnyValue& value);
 // frame, or a side changed by more than a quarter point. A canvas node is
 // sent `Resized` then.
 bool size_changed(const std::optional<Rect>& before, const Rect& now);
+
+// Whether a node of the kind reports gaining and losing keyboard focus: the
+// text fields and areas, so the framework knows where typing goes.
+bool reports_focus(std::string_view kind);
 
 } // namespace kuv

@@ -165,6 +165,8 @@ public:
     // that are gone and builds a cell for every row it shows.
     void show_all_rows(NodeId list);
     OutlineSim* outline_sim(NodeId outline);
+    // The live cells of every list and outline, each holder's in row order.
+    std::vector<HeldCell> held_cells() const;
     // The rows the native outline shows, in order: the top level and, below
     // each expanded row, its children.
     std::vector<RowId> visible_outline_rows(NodeId outline);
