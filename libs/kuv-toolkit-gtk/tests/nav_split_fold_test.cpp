@@ -41,7 +41,8 @@ protected:
     void resize(int width) { gtk_widget_set_size_request(outer, width, 400); }
     // Sidebar, content column, detail.
     std::array<bool, 3> shown() const {
-        return {gtk_widget_get_visible(sidebar), gtk_widget_get_visible(column), gtk_widget_get_visible(detail)};
+        return {gtk_widget_get_visible(sidebar) == TRUE, gtk_widget_get_visible(column) == TRUE,
+                gtk_widget_get_visible(detail) == TRUE};
     }
     bool shows(std::array<bool, 3> expected) {
         return run_until([&] { return shown() == expected && gtk_widget_get_width(outer) > 0; });
@@ -52,6 +53,16 @@ protected:
         });
     }
     bool back_shown() const { return back_button() != nullptr && gtk_widget_is_visible(back_button()); }
+    // Clicks once GTK has given the widget and everything around it a place.
+    static void click(GtkWidget* widget) {
+        ASSERT_TRUE(run_until([&] {
+            for (GtkWidget* at = widget; at != nullptr; at = gtk_widget_get_parent(at))
+                if (!gtk_widget_is_visible(at) || gtk_widget_get_width(at) <= 0) return false;
+            return true;
+        }));
+        X11Input().focus(surface_point(widget).window);
+        click_widget(widget);
+    }
 
     NodeId host_node;
     GtkWidget* outer = nullptr;
@@ -76,16 +87,16 @@ TEST_F(NavSplitFoldTest, ANarrowHostShowsOneColumnAndThePickedRowsDetailWithAWay
 
     resize(400);
     ASSERT_TRUE(shows(column_alone));
-    click_widget(row_button);
+    click(row_button);
     run_for(std::chrono::milliseconds(200));
     EXPECT_EQ(shown(), column_alone) << "a control in a row is not a pick";
 
-    click_widget(row_label);
+    click(row_label);
     ASSERT_TRUE(shows(detail_alone));
     ASSERT_TRUE(run_until([&] { return back_shown(); }));
     EXPECT_STREQ(gtk_widget_get_tooltip_text(back_button()), "Back");
 
-    click_widget(back_button());
+    click(back_button());
     ASSERT_TRUE(shows(column_alone));
     EXPECT_FALSE(back_shown());
 
@@ -114,7 +125,7 @@ TEST_F(NavSplitFoldTest, TheSidebarToggleShowsTheSidebarAloneInANarrowHostAndAPi
 
     EXPECT_TRUE(tree->toggle_sidebar(host_node));
     ASSERT_TRUE(shows(sidebar_alone));
-    click_widget(inbox);
+    click(inbox);
     ASSERT_TRUE(shows(column_alone));
 
     // Hidden while narrow, the sidebar still comes back once there is room.
