@@ -568,7 +568,8 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
 
 // The Corvane group of the settings opens as a page of its own: About and
 // Support, then the other apps of the feed built into the program (no
-// server is reachable here) and the link to all of them.
+// server is reachable here) and the link to all of them, in a window at its
+// full height (fitted to the first page, it was too short for this one).
 TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     Program program = start();
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
@@ -582,6 +583,10 @@ TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
         EXPECT_TRUE(await_mounted(driver, id)) << id;
     EXPECT_FALSE(is_mounted(driver, "corvane_news")) << "the built-in feed has no announcement";
     EXPECT_FALSE(is_mounted(driver, "corvane_app")) << "the built-in feed lists only the planner, which is not shown";
+    const auto settings = await_window_titled(own_display, program, "Preferences");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->width, 560);
+    EXPECT_EQ(settings->height, 640);
 
     program.quit(bus);
     const auto [status, output] = program.finish();
