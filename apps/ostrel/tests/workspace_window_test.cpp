@@ -2,6 +2,7 @@
 // beside the item list and the details, as a person sees and chooses them.
 #include "window_fixture.hpp"
 
+#include <ostrel/views/item_list.hpp>
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/nav/nav.hpp>
@@ -336,6 +337,32 @@ TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhen
     ASSERT_TRUE(kuv::with_tree([&](kuv::Tree& tree) { return tree.toggle_sidebar(*nav); }));
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(column) > narrow; }));
     EXPECT_TRUE(run_until([&] { return offset_from_middle() < 2; })) << offset_from_middle();
+}
+
+// A list's title longer than the banner has room for beside its picture
+// goes on a second line instead of being cut.
+TEST_F(WorkspaceWindowTest, TheListColumnShowsTheWholeTitleOfEachSmartList) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    for (const char* destination : {"inbox", "all", "completed"}) {
+        SCOPED_TRACE(destination);
+        scene->destination.set(destination);
+        const std::string expected = column_title(*scene);
+        GtkWidget* title = nullptr;
+        ASSERT_TRUE(run_until([&] {
+            title = widget("list_title");
+            return title && gtk_widget_get_mapped(title) && gtk_label_get_text(GTK_LABEL(title)) == expected &&
+                   gtk_widget_get_width(title) > 0;
+        }));
+        int natural_height = 0;
+        EXPECT_TRUE(run_until([&] {
+            gtk_widget_measure(title, GTK_ORIENTATION_VERTICAL, gtk_widget_get_width(title), nullptr, &natural_height,
+                               nullptr, nullptr);
+            return !pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(title))) &&
+                   gtk_widget_get_height(title) >= natural_height;
+        })) << gtk_widget_get_width(title) << " wide, " << gtk_widget_get_height(title) << " of " << natural_height
+            << " high";
+    }
 }
 
 } // namespace
