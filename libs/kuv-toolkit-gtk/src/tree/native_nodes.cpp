@@ -34,6 +34,7 @@ constexpr std::array<const char*, 25> cursor_names{
 };
 
 void show_accessibility(GtkWidget* widget, const Accessibility& record) {
+    if (record.identifier) gtk_widget_set_name(widget, record.identifier->c_str());
     if (record.label)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, record.label->c_str(), -1);
     if (record.description)
@@ -43,6 +44,9 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                        record.value_text->c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
+    if (record.selected != Accessibility::selected_unset)
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_SELECTED,
+                                    record.selected == Accessibility::selected_true, -1);
     show_accessible_role(widget, record);
 }
 
