@@ -6,10 +6,12 @@
 
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,38 @@ TEST_F(ScrollViews, AScrollValueGoesBothWaysAlongTheAxis) {
     using Reported = std::vector<std::pair<std::uint64_t, kuv::ev::ScrollValue>>;
     EXPECT_EQ(recorder.of<kuv::ev::ScrollValue>(),
               (Reported{{built.scroll.packed(), {120}}, {built.scroll.packed(), {300}}}));
+}
+
+// An animated scroll passes through the values between, frame by frame, and
+// ends where an instant one does; with GTK's animations off (reduced
+// motion, scripted runs) it lands at once.
+TEST_F(ScrollViews, AnAnimatedScrollGlidesToWhereAnInstantOneJumpsUnlessAnimationsAreOff) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean was_on = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &was_on, nullptr);
+    g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
+    const Built built = build();
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scrolled(built.scroll));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
+    HeadlessScroll headless;
+    std::vector<double> passed;
+    const gulong watching = kuv::gtk::connect<void(GtkAdjustment*)>(vertical, "value-changed",
+                                            [&](GtkAdjustment* moved) { passed.push_back(gtk_adjustment_get_value(moved)); });
+
+    EXPECT_TRUE(tree->scroll_to(built.scroll, ScrollEdge::Bottom, kuv::ScrollMotion::Animated));
+    EXPECT_TRUE(headless.tree.scroll_to(headless.scroll, ScrollEdge::Bottom, kuv::ScrollMotion::Animated));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 0) << "not there at once";
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_value(vertical) == 600; }));
+    EXPECT_EQ(shown(built.scroll), headless.shown());
+    EXPECT_TRUE(std::ranges::any_of(passed, [](double value) { return value > 0 && value < 600; }))
+        << "no value on the way";
+
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    EXPECT_TRUE(tree->scroll_to(built.scroll, RevealElement{"near-row"}, kuv::ScrollMotion::Animated));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 10) << "at once with animations off";
+    g_signal_handler_disconnect(vertical, watching);
+    g_object_set(settings, "gtk-enable-animations", was_on, nullptr);
 }
 
 } // namespace native_scrolling_test

@@ -1,5 +1,7 @@
 #include "scroll_view.hpp"
 
+#include "scroll_glide.hpp"
+
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
@@ -30,7 +32,9 @@ void report_values(GtkScrolledWindow* scroll, std::uint64_t node_key) {
     });
 }
 
-void move_adjustment(GtkAdjustment* adjustment, double value, double content, double viewport) {
+// Lets the adjustment reach a content end the framework knows before GTK
+// has measured the content.
+void reach(GtkAdjustment* adjustment, double content, double viewport) {
     const double page = gtk_adjustment_get_page_size(adjustment) > 0 ? gtk_adjustment_get_page_size(adjustment) : viewport;
     const double upper = std::max(gtk_adjustment_get_upper(adjustment), content);
     if (upper != gtk_adjustment_get_upper(adjustment) || page != gtk_adjustment_get_page_size(adjustment)) {
@@ -38,7 +42,6 @@ void move_adjustment(GtkAdjustment* adjustment, double value, double content, do
                                  upper, gtk_adjustment_get_step_increment(adjustment),
                                  gtk_adjustment_get_page_increment(adjustment), page);
     }
-    gtk_adjustment_set_value(adjustment, value);
 }
 
 } // namespace
@@ -75,9 +78,18 @@ ev::Point viewport_origin(GtkScrolledWindow* scroll) {
             gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scroll))};
 }
 
-void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport) {
-    move_adjustment(gtk_scrolled_window_get_hadjustment(scroll), origin.x, content.width, viewport.width);
-    move_adjustment(gtk_scrolled_window_get_vadjustment(scroll), origin.y, content.height, viewport.height);
+void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport, ScrollMotion motion) {
+    GtkAdjustment* horizontal = gtk_scrolled_window_get_hadjustment(scroll);
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scroll);
+    reach(horizontal, content.width, viewport.width);
+    reach(vertical, content.height, viewport.height);
+    if (motion == ScrollMotion::Animated) {
+        glide_viewport(scroll, origin);
+        return;
+    }
+    stop_glide(scroll);
+    gtk_adjustment_set_value(horizontal, origin.x);
+    gtk_adjustment_set_value(vertical, origin.y);
 }
 
 } // namespace kuv::gtk

@@ -5,6 +5,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/spec/scroll_target.hpp>
 
 #include <gtk/gtk.h>
 
@@ -26,9 +27,9 @@ bool apply_scroll_value(GtkWidget* scroll, double value);
 // Where the viewport shows now.
 ev::Point viewport_origin(GtkScrolledWindow* scroll);
 
-// Shows the content from `origin`. Before GTK has allocated the view its
-// adjustments may not know the content yet; the framework's layout does,
-// so they are given its extent first.
-void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport);
+// Shows the content from `origin`, gliding there when asked to. Before GTK
+// has allocated the view its adjustments may not know the content yet; the
+// framework's layout does, so they are given its extent first.
+void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport, ScrollMotion motion);
 
 } // namespace kuv::gtk

@@ -348,7 +348,8 @@ private:
     bool animates(ScrollMotion motion);
     // Moves a scroll node's viewport to the origin worked out from its extent
     // and where it shows now; false without a placed scroll view.
-    bool move_scroll_view(NodeId scroll, const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin);
+    bool move_scroll_view(NodeId scroll, ScrollMotion motion,
+                          const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin);
     void park_element_ids(NodeId root);
     void restore_element_ids(NodeId root);
     // Cells whose content changed are laid out again within their rows.
