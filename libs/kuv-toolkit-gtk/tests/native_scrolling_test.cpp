@@ -4,6 +4,7 @@
 #include "app_fixture.hpp"
 #include "native_tree_fixture.hpp"
 
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -42,6 +43,17 @@ public:
             y = 10;
         }
     }
+};
+
+// Content of one fixed size, whatever it is offered.
+class SizedContent final : public kuv::LayoutDelegate {
+public:
+    explicit SizedContent(kuv::Size size) : m_size(size) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return m_size; }
+    void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+
+private:
+    kuv::Size m_size;
 };
 
 struct TargetCase {
@@ -242,6 +254,47 @@ TEST_F(ScrollViews, AnAnimatedScrollGlidesToWhereAnInstantOneJumpsUnlessAnimatio
     EXPECT_EQ(gtk_adjustment_get_value(vertical), 10) << "at once with animations off";
     g_signal_handler_disconnect(vertical, watching);
     g_object_set(settings, "gtk-enable-animations", was_on, nullptr);
+}
+
+// The scroll node's layout says how much there is to scroll over, insets
+// included; a right-to-left view starts at the content's far end and lays
+// the content out across its own width, not the viewport's.
+TEST_F(ScrollViews, TheLayoutsContentSizeIsWhatTheViewScrollsOverAndRightToLeftStartsAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool horizontal;
+        GtkTextDirection direction;
+        double upper;  // along the axis
+        double start;  // where the view starts along the axis
+        double content_x;
+    };
+    for (const Case& c : {Case{"down, insets below", false, GTK_TEXT_DIR_LTR, 840, 0, 0},
+                          Case{"across, left to right", true, GTK_TEXT_DIR_LTR, 940, 0, 0},
+                          Case{"across, right to left", true, GTK_TEXT_DIR_RTL, 940, 940 - 320, 40}}) {
+        SCOPED_TRACE(c.name);
+        kuv::ScrollProps props;
+        props.axis = c.horizontal ? kuv::ScrollAxis::Horizontal : kuv::ScrollAxis::Vertical;
+        const kuv::Insets insets = c.horizontal ? kuv::Insets{0, 0, 0, 40} : kuv::Insets{0, 0, 40, 0};
+        const NodeId scroll = tree->create_node("kuv.scroll", kuv::AnyValue::make<kuv::ScrollProps>(props),
+                                                std::make_shared<kuv::ScrollContentLayout>(insets, c.horizontal), {},
+                                                true, false, owner);
+        const NodeId content =
+            node("kuv.container", true, std::make_shared<SizedContent>(c.horizontal ? kuv::Size{900, 200} : kuv::Size{320, 800}));
+        gtk_widget_set_direction(widget_of(scroll), c.direction);
+        tree->append_child(root, scroll);
+        tree->append_child(scroll, content);
+        tree->layout_if_needed();
+        show();
+        GtkAdjustment* along = c.horizontal ? gtk_scrolled_window_get_hadjustment(scrolled(scroll))
+                                            : gtk_scrolled_window_get_vadjustment(scrolled(scroll));
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(along) == c.upper; }))
+            << gtk_adjustment_get_upper(along);
+        EXPECT_EQ(gtk_adjustment_get_value(along), c.start);
+        const auto placed = tree->frame(content);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->x, c.content_x) << "mirrored across the content";
+        tree->detach(scroll);
+    }
 }
 
 } // namespace native_scrolling_test

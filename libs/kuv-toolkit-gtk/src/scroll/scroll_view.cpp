@@ -2,6 +2,8 @@
 
 #include "scroll_glide.hpp"
 
+#include "../lib/pixel_sizes.hpp"
+
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
@@ -67,6 +69,16 @@ bool apply_scroll_value(GtkWidget* scroll, double value) {
     if (!GTK_IS_SCROLLED_WINDOW(scroll) || !scroll_content_host(scroll)) return false;
     gtk_adjustment_set_value(axis_adjustment(GTK_SCROLLED_WINDOW(scroll)), value);
     return true;
+}
+
+void set_scrollable_extent(GtkScrolledWindow* scroll, Size content) {
+    GtkWidget* host = scroll_content_host(GTK_WIDGET(scroll));
+    if (!host) return;
+    GtkPolicyType horizontal{}, vertical{};
+    gtk_scrolled_window_get_policy(scroll, &horizontal, &vertical);
+    const auto length = [](double value) { return detail::ceil_to_int(std::max(value, 0.0)); };
+    gtk_widget_set_size_request(host, horizontal == GTK_POLICY_NEVER ? -1 : length(content.width),
+                                vertical == GTK_POLICY_NEVER ? -1 : length(content.height));
 }
 
 GtkWidget* scroll_content_host(GtkWidget* scroll) {

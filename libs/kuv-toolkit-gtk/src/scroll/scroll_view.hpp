@@ -19,6 +19,9 @@ namespace kuv::gtk {
 // `scroll_content_host`.
 GtkWidget* build_scroll(const AnyValue& props, std::uint64_t node_key);
 GtkWidget* scroll_content_host(GtkWidget* scroll);
+// Lets the view scroll over the content's whole length along its axis; the
+// other axis keeps following the view, so the window can still narrow.
+void set_scrollable_extent(GtkScrolledWindow* scroll, Size content);
 
 // Moves the viewport along its axis to the value; false for a widget that
 // is no scroll view.

@@ -39,6 +39,21 @@ bool NativeTree::move_scroll_view(NodeId scroll, ScrollMotion motion,
     return true;
 }
 
+void NativeTree::set_content_size(NodeId scroll, Size content) {
+    Node* node = live(scroll);
+    if (!node) return;
+    const bool grew_wider = node->frame && node->frame->width > 0 &&
+                            (!node->content_size || node->content_size->width <= node->frame->width + 0.5) &&
+                            content.width > node->frame->width + 0.5;
+    node->content_size = content;
+    GtkScrolledWindow* window = scrolled_window(node->widget.get());
+    if (!window) return;
+    set_scrollable_extent(window, content);
+    if (grew_wider && is_rtl_at(scroll))
+        show_viewport_origin(window, {content.width - node->frame->width, viewport_origin(window).y}, content,
+                             {node->frame->width, node->frame->height}, ScrollMotion::Instant);
+}
+
 bool NativeTree::scroll_reveal(NodeId node_id, ScrollMotion motion) {
     const Node* node = live(node_id);
     if (!node || !node->frame) return false;
