@@ -10,7 +10,6 @@
 
 #include "../lib/pixel_sizes.hpp"
 
-#include <kuv/localization/lookup.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
@@ -63,11 +62,8 @@ void show_if(GtkWidget* widget, bool visible) {
 GtkWidget* new_back_bar(GtkWidget** button) {
     GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_add_css_class(bar, "toolbar");
-    *button = gtk_button_new_from_icon_name("go-previous-symbolic");
+    *button = new_back_button();
     gtk_widget_add_css_class(*button, "flat");
-    const std::string label = localization::localize("kuv_back");
-    gtk_widget_set_tooltip_text(*button, label.c_str());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(*button), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
     gtk_box_append(GTK_BOX(bar), *button);
     gtk_widget_set_visible(bar, FALSE);
     return bar;
