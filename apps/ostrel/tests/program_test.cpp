@@ -481,6 +481,28 @@ TEST_F(PlannerProgramTest, TheListColumnGetsItsWidthBackWhenTheWindowWidens) {
     EXPECT_EQ(program.finish().first, 0);
 }
 
+// A window too narrow for the list and the details side by side shows one
+// of them at a time: the list (its banner across the window), then a new
+// item's details in the list's place.
+TEST_F(PlannerProgramTest, ANarrowWindowShowsTheListAloneAndThenTheNewItemsDetailsInItsPlace) {
+    Program program = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    kuv::gtk::testing::X11Input input(screen.name());
+    const auto window = await_planner(program, driver);
+    ASSERT_TRUE(window);
+    own_display.resize(window->id, 400, 700);
+    input.focus(window->id);
+    const auto banner = [](guchar r, guchar g, guchar b) { return r == 0x51 && g == 0x44 && b == 0x68; };
+    const auto light = [](guchar r, guchar g, guchar b) { return r > 0xe0 && g > 0xe0 && b > 0xe0; };
+    // Near the window's right edge, at the height of the banner.
+    EXPECT_TRUE(screen.find_pixel(own_display, 330, 360, 90, 130, 8, banner)) << "the list has the window's width";
+
+    input.press_keys({"Control_L", "n"});
+    EXPECT_TRUE(screen.find_pixel(own_display, 330, 360, 90, 130, 8, light)) << "the details took the list's place";
+    program.quit(bus);
+    EXPECT_EQ(program.finish().first, 0);
+}
+
 // Keys typed into the window's search field, as a user does: Ctrl+A selects
 // its text (the Edit menu's Select All shares the shortcut) so the next key
 // replaces it, and Escape empties it. The one task's row shows whether the
@@ -574,7 +596,8 @@ TEST_F(PlannerProgramTest, TheMenuItsShortcutAndTheSettingsRouteOpenTheSettingsW
 
 // The Corvane group of the settings opens as a page of its own: About and
 // Support, then the other apps of the feed built into the program (no
-// server is reachable here) and the link to all of them.
+// server is reachable here) and the link to all of them, in a window at its
+// full height (fitted to the first page, it was too short for this one).
 TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
     Program program = start();
     ASSERT_EQ(program.await_windows(own_display).size(), 1u);
@@ -588,6 +611,10 @@ TEST_F(PlannerProgramTest, TheCorvanePageShowsAboutSupportAndTheBuiltInApps) {
         EXPECT_TRUE(await_mounted(driver, id)) << id;
     EXPECT_FALSE(is_mounted(driver, "corvane_news")) << "the built-in feed has no announcement";
     EXPECT_FALSE(is_mounted(driver, "corvane_app")) << "the built-in feed lists only the planner, which is not shown";
+    const auto settings = await_window_titled(own_display, program, "Preferences");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->width, 560);
+    EXPECT_EQ(settings->height, 640);
 
     program.quit(bus);
     const auto [status, output] = program.finish();

@@ -2,6 +2,7 @@
 // beside the item list and the details, as a person sees and chooses them.
 #include "window_fixture.hpp"
 
+#include <ostrel/views/item_list.hpp>
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/nav/nav.hpp>
@@ -32,6 +33,15 @@ void collect_labels(GtkWidget* widget, std::vector<std::string>& texts) {
         texts.push_back(without_isolates(gtk_label_get_text(GTK_LABEL(widget))));
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
         collect_labels(child, texts);
+}
+
+// The first label on the screen under the widget that reads the text.
+GtkWidget* label_reading(GtkWidget* widget, const std::string& text) {
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) && without_isolates(gtk_label_get_text(GTK_LABEL(widget))) == text)
+        return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = label_reading(child, text)) return found;
+    return nullptr;
 }
 
 std::vector<std::string> labels_under(GtkWidget* widget) {
@@ -300,6 +310,59 @@ TEST_F(WorkspaceWindowTest, TheDetailsColumnShowsItsTitleAndTheColumnTitlesAreHe
     EXPECT_TRUE(run_until([&] { return shown("details_title") == "Call the plumber"; })) << shown("details_title");
     gtk_selection_model_unselect_item(rows_model, 0);
     EXPECT_TRUE(run_until([&] { return shown("details_title") == "Details"; })) << shown("details_title");
+}
+
+// The placeholder of the details column sits in the middle of the column,
+// and stays there when the column widens because the sidebar was hidden.
+TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhenTheSidebarIsToggled) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    GtkWidget* placeholder = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        placeholder = label_reading(window, "Select a task or note");
+        return placeholder != nullptr;
+    }));
+    GtkWidget* column = gtk_widget_get_ancestor(placeholder, GTK_TYPE_PANED);
+    column = gtk_paned_get_end_child(GTK_PANED(column));
+    const auto offset_from_middle = [&] {
+        graphene_point_t centre{static_cast<float>(gtk_widget_get_width(placeholder)) / 2, 0};
+        graphene_point_t in_column{};
+        if (!gtk_widget_compute_point(placeholder, column, &centre, &in_column)) return 9999.0;
+        return std::abs(in_column.x - gtk_widget_get_width(column) / 2.0);
+    };
+    EXPECT_TRUE(run_until([&] { return offset_from_middle() < 2; })) << offset_from_middle();
+    const auto nav = kuv::tree::find_by_element_id("nav");
+    ASSERT_TRUE(nav);
+    const int narrow = gtk_widget_get_width(column);
+    ASSERT_TRUE(kuv::with_tree([&](kuv::Tree& tree) { return tree.toggle_sidebar(*nav); }));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(column) > narrow; }));
+    EXPECT_TRUE(run_until([&] { return offset_from_middle() < 2; })) << offset_from_middle();
+}
+
+// A list's title longer than the banner has room for beside its picture
+// goes on a second line instead of being cut.
+TEST_F(WorkspaceWindowTest, TheListColumnShowsTheWholeTitleOfEachSmartList) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    for (const char* destination : {"inbox", "all", "completed"}) {
+        SCOPED_TRACE(destination);
+        scene->destination.set(destination);
+        const std::string expected = column_title(*scene);
+        GtkWidget* title = nullptr;
+        ASSERT_TRUE(run_until([&] {
+            title = widget("list_title");
+            return title && gtk_widget_get_mapped(title) && gtk_label_get_text(GTK_LABEL(title)) == expected &&
+                   gtk_widget_get_width(title) > 0;
+        }));
+        int natural_height = 0;
+        EXPECT_TRUE(run_until([&] {
+            gtk_widget_measure(title, GTK_ORIENTATION_VERTICAL, gtk_widget_get_width(title), nullptr, &natural_height,
+                               nullptr, nullptr);
+            return !pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(title))) &&
+                   gtk_widget_get_height(title) >= natural_height;
+        })) << gtk_widget_get_width(title) << " wide, " << gtk_widget_get_height(title) << " of " << natural_height
+            << " high";
+    }
 }
 
 } // namespace

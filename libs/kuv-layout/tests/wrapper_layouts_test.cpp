@@ -17,6 +17,16 @@ TEST(WrapperLayouts, PaddingWithoutAChildIsItsInsets) {
     EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46}));
 }
 
+TEST(WrapperLayouts, PaddingGivesItsChildTheNodesSizeLessTheInsetsNeverBelowZero) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({10, 10})};
+    const PaddingLayout padding({1, 2, 3, 4});
+    padding.place(subviews, children, {0, 0, 50, 50});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46})) << "a node stretched past the child's size";
+    padding.place(subviews, children, {0, 0, 5, 3});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 0, 0}));
+}
+
 TEST(WrapperLayouts, AlignNeverGivesANegativeOffset) {
     FakeSubview subviews;
     const std::vector children{subviews.add({40, 80})};

@@ -35,6 +35,7 @@ kuv_theme_light = فاتح
 kuv_theme_dark = داكن
 kuv_theme_system = النظام
 kuv_toggle_sidebar = إظهار الشريط الجانبي أو إخفاؤه
+kuv_back = رجوع
 kuv_file = ملف
 kuv_view = عرض
 kuv_help = مساعدة

@@ -35,6 +35,7 @@ kuv_theme_light = Hell
 kuv_theme_dark = Dunkel
 kuv_theme_system = System
 kuv_toggle_sidebar = Seitenleiste ein- oder ausblenden
+kuv_back = Zurück
 kuv_file = Ablage
 kuv_view = Darstellung
 kuv_help = Hilfe

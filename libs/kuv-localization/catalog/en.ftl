@@ -37,6 +37,7 @@ kuv_theme_light = Light
 kuv_theme_dark = Dark
 kuv_theme_system = System
 kuv_toggle_sidebar = Toggle Sidebar
+kuv_back = Back
 kuv_file = File
 kuv_view = View
 kuv_help = Help

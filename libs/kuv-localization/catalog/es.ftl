@@ -35,6 +35,7 @@ kuv_theme_light = Claro
 kuv_theme_dark = Oscuro
 kuv_theme_system = Sistema
 kuv_toggle_sidebar = Mostrar u ocultar la barra lateral
+kuv_back = Atrás
 kuv_file = Archivo
 kuv_view = Ver
 kuv_help = Ayuda

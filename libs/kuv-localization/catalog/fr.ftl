@@ -35,6 +35,7 @@ kuv_theme_light = Clair
 kuv_theme_dark = Sombre
 kuv_theme_system = Système
 kuv_toggle_sidebar = Afficher ou masquer la barre latérale
+kuv_back = Retour
 kuv_file = Fichier
 kuv_view = Présentation
 kuv_help = Aide

@@ -35,6 +35,7 @@ kuv_theme_light = ライト
 kuv_theme_dark = ダーク
 kuv_theme_system = システム
 kuv_toggle_sidebar = サイドバーの表示/非表示
+kuv_back = 戻る
 kuv_file = ファイル
 kuv_view = 表示
 kuv_help = ヘルプ

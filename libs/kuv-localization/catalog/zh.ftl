@@ -35,6 +35,7 @@ kuv_theme_light = 浅色
 kuv_theme_dark = 深色
 kuv_theme_system = 跟随系统
 kuv_toggle_sidebar = 显示或隐藏边栏
+kuv_back = 返回
 kuv_file = 文件
 kuv_view = 显示
 kuv_help = 帮助

@@ -49,4 +49,47 @@ TEST_F(Controls, APlainLabelKeepsItsOwnRole) {
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget_of(node))), GTK_ACCESSIBLE_ROLE_LABEL);
 }
 
+// Every field of the record that GTK has a place for reaches the widget,
+// and later records change only what they set.
+TEST_F(Controls, TheRecordsNameDescriptionValueAndSelectionReachTheWidget) {
+    const NodeId node = mount(kuv::label("Inbox"));
+    show();
+    GtkAccessible* widget = GTK_ACCESSIBLE(widget_of(node));
+    const auto apply = [&](Accessibility update) { kuv::with_tree([&](kuv::Tree& t) { t.set_accessibility(node, update); }); };
+    const auto has_text = [&](GtkAccessibleProperty property, const char* expected) {
+        char* mismatch = gtk_test_accessible_check_property(widget, property, expected);
+        const bool same = mismatch == nullptr;
+        g_free(mismatch);
+        return same;
+    };
+    const auto is_selected = [&](gboolean expected) {
+        char* mismatch = gtk_test_accessible_check_state(widget, GTK_ACCESSIBLE_STATE_SELECTED, expected);
+        const bool same = mismatch == nullptr;
+        g_free(mismatch);
+        return same;
+    };
+    EXPECT_FALSE(gtk_test_accessible_has_state(widget, GTK_ACCESSIBLE_STATE_SELECTED)) << "unset stays unset";
+
+    Accessibility first;
+    first.identifier = "inbox_row";
+    first.description = "Items without a list";
+    first.value_text = "3 items";
+    first.selected = Accessibility::selected_true;
+    apply(first);
+    EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(widget)), "inbox_row");
+    EXPECT_TRUE(has_text(GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Items without a list"));
+    EXPECT_TRUE(has_text(GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, "3 items"));
+    EXPECT_TRUE(is_selected(TRUE));
+
+    Accessibility later;
+    later.selected = Accessibility::selected_false;
+    apply(later);
+    EXPECT_TRUE(is_selected(FALSE));
+    EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(widget)), "inbox_row") << "a record without a name keeps it";
+    const auto record = kuv::with_tree([&](kuv::Tree& t) { return t.accessibility(node); });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->identifier, "inbox_row");
+    EXPECT_EQ(record->selected, Accessibility::selected_false);
+}
+
 } // namespace

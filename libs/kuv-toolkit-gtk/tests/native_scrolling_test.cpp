@@ -4,12 +4,15 @@
 #include "app_fixture.hpp"
 #include "native_tree_fixture.hpp"
 
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,17 @@ public:
             y = 10;
         }
     }
+};
+
+// Content of one fixed size, whatever it is offered.
+class SizedContent final : public kuv::LayoutDelegate {
+public:
+    explicit SizedContent(kuv::Size size) : m_size(size) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return m_size; }
+    void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+
+private:
+    kuv::Size m_size;
 };
 
 struct TargetCase {
@@ -208,6 +222,79 @@ TEST_F(ScrollViews, AScrollValueGoesBothWaysAlongTheAxis) {
     using Reported = std::vector<std::pair<std::uint64_t, kuv::ev::ScrollValue>>;
     EXPECT_EQ(recorder.of<kuv::ev::ScrollValue>(),
               (Reported{{built.scroll.packed(), {120}}, {built.scroll.packed(), {300}}}));
+}
+
+// An animated scroll passes through the values between, frame by frame, and
+// ends where an instant one does; with GTK's animations off (reduced
+// motion, scripted runs) it lands at once.
+TEST_F(ScrollViews, AnAnimatedScrollGlidesToWhereAnInstantOneJumpsUnlessAnimationsAreOff) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean was_on = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &was_on, nullptr);
+    g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
+    const Built built = build();
+    show();
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scrolled(built.scroll));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
+    HeadlessScroll headless;
+    std::vector<double> passed;
+    const gulong watching = kuv::gtk::connect<void(GtkAdjustment*)>(vertical, "value-changed",
+                                            [&](GtkAdjustment* moved) { passed.push_back(gtk_adjustment_get_value(moved)); });
+
+    EXPECT_TRUE(tree->scroll_to(built.scroll, ScrollEdge::Bottom, kuv::ScrollMotion::Animated));
+    EXPECT_TRUE(headless.tree.scroll_to(headless.scroll, ScrollEdge::Bottom, kuv::ScrollMotion::Animated));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 0) << "not there at once";
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_value(vertical) == 600; }));
+    EXPECT_EQ(shown(built.scroll), headless.shown());
+    EXPECT_TRUE(std::ranges::any_of(passed, [](double value) { return value > 0 && value < 600; }))
+        << "no value on the way";
+
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    EXPECT_TRUE(tree->scroll_to(built.scroll, RevealElement{"near-row"}, kuv::ScrollMotion::Animated));
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), 10) << "at once with animations off";
+    g_signal_handler_disconnect(vertical, watching);
+    g_object_set(settings, "gtk-enable-animations", was_on, nullptr);
+}
+
+// The scroll node's layout says how much there is to scroll over, insets
+// included; a right-to-left view starts at the content's far end and lays
+// the content out across its own width, not the viewport's.
+TEST_F(ScrollViews, TheLayoutsContentSizeIsWhatTheViewScrollsOverAndRightToLeftStartsAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool horizontal;
+        GtkTextDirection direction;
+        double upper;  // along the axis
+        double start;  // where the view starts along the axis
+        double content_x;
+    };
+    for (const Case& c : {Case{"down, insets below", false, GTK_TEXT_DIR_LTR, 840, 0, 0},
+                          Case{"across, left to right", true, GTK_TEXT_DIR_LTR, 940, 0, 0},
+                          Case{"across, right to left", true, GTK_TEXT_DIR_RTL, 940, 940 - 320, 40}}) {
+        SCOPED_TRACE(c.name);
+        kuv::ScrollProps props;
+        props.axis = c.horizontal ? kuv::ScrollAxis::Horizontal : kuv::ScrollAxis::Vertical;
+        const kuv::Insets insets = c.horizontal ? kuv::Insets{0, 0, 0, 40} : kuv::Insets{0, 0, 40, 0};
+        const NodeId scroll = tree->create_node("kuv.scroll", kuv::AnyValue::make<kuv::ScrollProps>(props),
+                                                std::make_shared<kuv::ScrollContentLayout>(insets, c.horizontal), {},
+                                                true, false, owner);
+        const NodeId content =
+            node("kuv.container", true, std::make_shared<SizedContent>(c.horizontal ? kuv::Size{900, 200} : kuv::Size{320, 800}));
+        gtk_widget_set_direction(widget_of(scroll), c.direction);
+        tree->append_child(root, scroll);
+        tree->append_child(scroll, content);
+        tree->layout_if_needed();
+        show();
+        GtkAdjustment* along = c.horizontal ? gtk_scrolled_window_get_hadjustment(scrolled(scroll))
+                                            : gtk_scrolled_window_get_vadjustment(scrolled(scroll));
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(along) == c.upper; }))
+            << gtk_adjustment_get_upper(along);
+        EXPECT_EQ(gtk_adjustment_get_value(along), c.start);
+        const auto placed = tree->frame(content);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->x, c.content_x) << "mirrored across the content";
+        tree->detach(scroll);
+    }
 }
 
 } // namespace native_scrolling_test

@@ -36,9 +36,13 @@ namespace {
 
 kuv::AnyPieceBox banner(const Scene& scene) {
     auto titles = kuv::column(
+        // Beside the picture a longer title takes a second line rather than
+        // being cut.
         kuv::group(kuv::label([scene] { return column_title(scene); })
                        .weight(7)
                        .scale(1.6)
+                       .wrap()
+                       .line_limit(2)
                        .color(kuv::Color::literal(kuv::Rgba{1, 1, 1, 1}))
                        | kuv::accessibility_heading() | kuv::id("list_title"),
                    kuv::label([scene] { return item_count_badge(scene); })

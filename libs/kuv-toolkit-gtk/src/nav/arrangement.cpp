@@ -2,12 +2,15 @@
 
 #include "../lib/per_thread.hpp"
 
+#include <kuv/localization/lookup.hpp>
+
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace kuv::gtk::nav {
@@ -43,6 +46,14 @@ void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrange
 }
 
 const ArrangedChild* arranged_child(GtkWidget* child) { return arrangement_state().arranged_children.find(child); }
+
+GtkWidget* new_back_button() {
+    GtkWidget* button = gtk_button_new_from_icon_name("go-previous-symbolic");
+    const std::string label = localization::localize("kuv_back");
+    gtk_widget_set_tooltip_text(button, label.c_str());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    return button;
+}
 
 GtkWidget* new_reporting_cell(GtkWidget* child) {
     GtkWidget* holder = cell::new_fill_cell();

@@ -83,6 +83,10 @@ std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer);
 void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrangement);
 const ArrangedChild* arranged_child(GtkWidget* child);
 
+// The button that leads back to the page or column before, named for
+// assistive technology and with its tooltip in the user's language.
+GtkWidget* new_back_button();
+
 // A fill cell holding the child over its whole size and reporting every new
 // positive size to the child's node as `Resized`, once GTK's allocation is over.
 GtkWidget* new_reporting_cell(GtkWidget* child);

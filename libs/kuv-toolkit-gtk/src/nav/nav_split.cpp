@@ -1,8 +1,12 @@
 // The split navigation host: a sidebar, an optional content column and the
-// detail, in two nested panes. It turns compact (sidebar hidden) when the
-// window gets too narrow for the columns' minimum widths.
+// detail, in two nested panes. As the window narrows it folds: first the
+// sidebar goes (the sidebar toggle shows it alone), then content column and
+// detail are shown one at a time, the detail after the user picks a row of
+// the content column and with a way back to it.
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
+#include "row_picks.hpp"
+#include "split_fold.hpp"
 
 #include "../lib/pixel_sizes.hpp"
 
@@ -23,7 +27,6 @@ constexpr int widest_sidebar = 400;
 constexpr int content_column_limit = 220;
 constexpr int detail_position_without_column = 300;
 constexpr int narrowest_inner_limit = 560;
-constexpr double leave_compact_slack = 25;
 
 GtkWidget* new_paned(GtkWidget* start, GtkWidget* end, int position) {
     GtkWidget* paned = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
@@ -51,6 +54,21 @@ void set_position_later(GtkWidget* paned, int position) {
     });
 }
 
+void show_if(GtkWidget* widget, bool visible) {
+    if (gtk_widget_get_visible(widget) != visible) gtk_widget_set_visible(widget, visible);
+}
+
+// The bar above a detail shown alone, leading back to the content column.
+GtkWidget* new_back_bar(GtkWidget** button) {
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_add_css_class(bar, "toolbar");
+    *button = new_back_button();
+    gtk_widget_add_css_class(*button, "flat");
+    gtk_box_append(GTK_BOX(bar), *button);
+    gtk_widget_set_visible(bar, FALSE);
+    return bar;
+}
+
 class SplitNavigation final : public Arrangement, public std::enable_shared_from_this<SplitNavigation> {
 public:
     explicit SplitNavigation(const NavProps& props)
@@ -59,14 +77,20 @@ public:
                               : content_column_limit),
           m_inner_position(props.list_column_width ? detail::clamp_to_int(*props.list_column_width)
                                                    : detail_position_without_column),
-          m_content_shown(props.list_column_width && props.list_column_shown) {
+          m_two_panes(props.list_column_width ? m_inner_position + detail_minimum_width : 0) {
+        m_view.content_shown = props.list_column_width && props.list_column_shown;
         for (GtkWidget*& pane : m_panes) pane = cell::new_fill_cell();
         gtk_widget_add_css_class(sidebar(), "sidebar-pane");
         gtk_widget_set_size_request(sidebar(), sidebar_minimum_width, -1);
         gtk_widget_set_size_request(content(), m_content_width, -1);
-        gtk_widget_set_visible(content(), m_content_shown);
+        gtk_widget_set_visible(content(), m_view.content_shown);
         gtk_widget_set_size_request(pane(NavPane::Detail), detail_minimum_width, -1);
-        m_inner = new_paned(content(), pane(NavPane::Detail), m_inner_position);
+        gtk_widget_set_vexpand(pane(NavPane::Detail), TRUE);
+        m_detail_side = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        m_back_bar = new_back_bar(&m_back_button);
+        gtk_box_append(GTK_BOX(m_detail_side), m_back_bar);
+        gtk_box_append(GTK_BOX(m_detail_side), pane(NavPane::Detail));
+        m_inner = new_paned(content(), m_detail_side, m_inner_position);
         m_outer = new_paned(sidebar(), m_inner, initial_sidebar_width);
         m_outer_cell = cell::new_fill_cell();
         gtk_widget_set_parent(m_outer, m_outer_cell);
@@ -85,21 +109,42 @@ public:
         connect<void(GObject*, GParamSpec*)>(m_inner, "notify::position", [weak](GObject*, GParamSpec*) {
             if (auto self = weak.lock()) self->on_content_dragged();
         });
+        // A row picked in the sidebar shown alone leads on to its content.
+        watch_row_picks(sidebar(), [weak] {
+            auto self = weak.lock();
+            if (self && self->m_view.front == NavPane::Sidebar) self->bring_to_front(NavPane::Content);
+        });
+        watch_row_picks(content(), [weak] {
+            if (auto self = weak.lock()) self->bring_to_front(NavPane::Detail);
+        });
+        connect<void(GtkButton*)>(m_back_button, "clicked", [weak](GtkButton*) {
+            if (auto self = weak.lock()) self->bring_to_front(NavPane::Content);
+        });
+        // Keyboard sent into a detail shown nowhere (a new item's field
+        // asking for it) brings the detail to the front.
+        GtkEventController* focus = gtk_event_controller_focus_new();
+        connect<void(GtkEventControllerFocus*)>(focus, "enter", [weak](GtkEventControllerFocus*) {
+            if (auto self = weak.lock()) self->bring_to_front(NavPane::Detail);
+        });
+        gtk_widget_add_controller(m_detail_side, focus);
     }
 
     bool apply(const AnyValue& update) override {
         const auto* nav = update.get<NavCommand>();
         const auto* column = nav ? std::get_if<nav_command::ShowContentList>(nav) : nullptr;
         if (column == nullptr) return false;
-        m_content_shown = column->shown;
-        if (gtk_widget_get_visible(content()) != m_content_shown) gtk_widget_set_visible(content(), m_content_shown);
-        if (m_content_shown) gtk_paned_set_position(GTK_PANED(m_inner), m_inner_position);
+        m_view.content_shown = column->shown;
+        show_panes();
         return true;
     }
 
     bool toggle_sidebar() override {
-        m_sidebar_hidden = !m_sidebar_hidden;
-        show_sidebar_as_decided();
+        if (m_view.fold == SplitFold::Wide) {
+            m_view.sidebar_hidden = !m_view.sidebar_hidden;
+        } else {
+            m_view.front = m_view.front == NavPane::Sidebar ? NavPane::Content : NavPane::Sidebar;
+        }
+        show_panes();
         return true;
     }
 
@@ -124,22 +169,43 @@ private:
 
     void on_width(int width) {
         if (width <= 0) return;
-        restore_content_width();
-        if (m_sidebar_hidden) return;
-        const bool compact = split_is_compact(m_compact, width, minimum_width(m_inner), m_sidebar_width);
-        if (compact == m_compact) return;
-        m_compact = compact;
+        // Measured only with both inner columns shown: alone, one of them
+        // would answer for both.
+        if (m_view.fold != SplitFold::OnePane && gtk_widget_get_visible(m_inner)) {
+            m_inner_minimum = minimum_width(m_inner);
+            restore_content_width();
+        }
+        const SplitFold fold =
+            split_fold_at(m_view.fold, width, {.inner_minimum = static_cast<double>(m_inner_minimum),
+                                               .sidebar = static_cast<double>(m_sidebar_width),
+                                               .two_panes = static_cast<double>(m_two_panes)});
+        if (fold == m_view.fold) return;
+        m_view.fold = fold;
+        if (fold == SplitFold::Wide) m_view.front = NavPane::Content;
         std::weak_ptr<SplitNavigation> weak = weak_from_this();
         defer_idle([weak] {
-            if (auto self = weak.lock()) self->show_sidebar_as_decided();
+            if (auto self = weak.lock()) self->show_panes();
         });
     }
 
-    void show_sidebar_as_decided() {
-        const bool visible = !m_sidebar_hidden && !m_compact;
-        if (gtk_widget_get_visible(sidebar()) == visible) return;
-        gtk_widget_set_visible(sidebar(), visible);
-        if (visible) gtk_paned_set_position(GTK_PANED(m_outer), m_sidebar_width);
+    // The user went to another column; only a folded host shows the change.
+    void bring_to_front(NavPane to) {
+        if (m_view.front == to) return;
+        m_view.front = to;
+        if (m_view.fold != SplitFold::Wide) show_panes();
+    }
+
+    void show_panes() {
+        const PaneVisibility shown = visible_panes(m_view);
+        const bool sidebar_appears = shown.sidebar && !gtk_widget_get_visible(sidebar());
+        const bool content_appears = shown.content && !gtk_widget_get_visible(content());
+        show_if(sidebar(), shown.sidebar);
+        show_if(content(), shown.content);
+        show_if(m_detail_side, shown.detail);
+        show_if(m_back_bar, shown.back);
+        show_if(m_inner, shown.content || shown.detail);
+        if (sidebar_appears && shown.detail) gtk_paned_set_position(GTK_PANED(m_outer), m_sidebar_width);
+        if (content_appears && shown.detail) gtk_paned_set_position(GTK_PANED(m_inner), m_inner_position);
     }
 
     void on_sidebar_dragged() {
@@ -148,14 +214,14 @@ private:
             set_position_later(m_outer, widest_sidebar);
             return;
         }
-        if (position < sidebar_minimum_width || m_sidebar_hidden || m_compact) return;
+        if (position < sidebar_minimum_width || m_view.sidebar_hidden || m_view.fold != SplitFold::Wide) return;
         if (position + minimum_width(m_inner) + 1 < gtk_widget_get_width(m_outer)) m_sidebar_width = position;
     }
 
     // A narrower window pushed the content column in; it gets its width
     // back as soon as there is room again.
     void restore_content_width() {
-        if (!m_content_shown || gtk_paned_get_position(GTK_PANED(m_inner)) >= m_inner_position) return;
+        if (!m_view.content_shown || gtk_paned_get_position(GTK_PANED(m_inner)) >= m_inner_position) return;
         set_position_later(m_inner, m_inner_position);
     }
 
@@ -170,29 +236,27 @@ private:
             set_position_later(m_inner, limit);
             return;
         }
-        if (position < m_content_width || !m_content_shown) return;
+        if (position < m_content_width || !m_view.content_shown || m_view.fold == SplitFold::OnePane) return;
         if (position + detail_minimum_width + 1 < gtk_widget_get_width(m_inner)) m_inner_position = position;
     }
 
     std::array<GtkWidget*, 3> m_panes{};
+    GtkWidget* m_detail_side = nullptr;
+    GtkWidget* m_back_bar = nullptr;
+    GtkWidget* m_back_button = nullptr;
     GtkWidget* m_inner = nullptr;
     GtkWidget* m_outer = nullptr;
     GtkWidget* m_outer_cell = nullptr;
     int m_sidebar_width = initial_sidebar_width;
     int m_content_width;
     int m_inner_position;
+    int m_two_panes;
     int m_inner_width = 0;
-    bool m_content_shown;
-    bool m_sidebar_hidden = false;
-    bool m_compact = false;
+    int m_inner_minimum = 0;
+    SplitView m_view;
 };
 
 } // namespace
-
-bool split_is_compact(bool compact, double width, double inner_minimum, double sidebar_width) {
-    if (compact) return width < inner_minimum + sidebar_width + leave_compact_slack;
-    return width < inner_minimum + sidebar_minimum_width + 1;
-}
 
 GtkWidget* create_split_navigation(const NavProps& props) {
     auto split = std::make_shared<SplitNavigation>(props);

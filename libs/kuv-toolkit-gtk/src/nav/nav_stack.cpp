@@ -92,8 +92,7 @@ private:
             adw_header_bar_set_show_end_title_buttons(ADW_HEADER_BAR(header), FALSE);
             const std::string title = info && !info->title.empty() ? info->title : untitled_page;
             adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), adw_window_title_new(title.c_str(), nullptr));
-            entry.back_button = gtk_button_new_from_icon_name("go-previous-symbolic");
-            gtk_widget_set_tooltip_text(entry.back_button, "Back");
+            entry.back_button = new_back_button();
             std::weak_ptr<StackNavigation> weak = weak_from_this();
             connect<void(GtkButton*)>(entry.back_button, "clicked", [weak](GtkButton*) {
                 if (auto self = weak.lock()) self->go_back();

@@ -1,5 +1,9 @@
 #include "scroll_view.hpp"
 
+#include "scroll_glide.hpp"
+
+#include "../lib/pixel_sizes.hpp"
+
 #include <kuv/spec/scroll_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
@@ -30,7 +34,9 @@ void report_values(GtkScrolledWindow* scroll, std::uint64_t node_key) {
     });
 }
 
-void move_adjustment(GtkAdjustment* adjustment, double value, double content, double viewport) {
+// Lets the adjustment reach a content end the framework knows before GTK
+// has measured the content.
+void reach(GtkAdjustment* adjustment, double content, double viewport) {
     const double page = gtk_adjustment_get_page_size(adjustment) > 0 ? gtk_adjustment_get_page_size(adjustment) : viewport;
     const double upper = std::max(gtk_adjustment_get_upper(adjustment), content);
     if (upper != gtk_adjustment_get_upper(adjustment) || page != gtk_adjustment_get_page_size(adjustment)) {
@@ -38,7 +44,6 @@ void move_adjustment(GtkAdjustment* adjustment, double value, double content, do
                                  upper, gtk_adjustment_get_step_increment(adjustment),
                                  gtk_adjustment_get_page_increment(adjustment), page);
     }
-    gtk_adjustment_set_value(adjustment, value);
 }
 
 } // namespace
@@ -66,6 +71,16 @@ bool apply_scroll_value(GtkWidget* scroll, double value) {
     return true;
 }
 
+void set_scrollable_extent(GtkScrolledWindow* scroll, Size content) {
+    GtkWidget* host = scroll_content_host(GTK_WIDGET(scroll));
+    if (!host) return;
+    GtkPolicyType horizontal{}, vertical{};
+    gtk_scrolled_window_get_policy(scroll, &horizontal, &vertical);
+    const auto length = [](double value) { return detail::ceil_to_int(std::max(value, 0.0)); };
+    gtk_widget_set_size_request(host, horizontal == GTK_POLICY_NEVER ? -1 : length(content.width),
+                                vertical == GTK_POLICY_NEVER ? -1 : length(content.height));
+}
+
 GtkWidget* scroll_content_host(GtkWidget* scroll) {
     return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(scroll), content_key));
 }
@@ -75,9 +90,18 @@ ev::Point viewport_origin(GtkScrolledWindow* scroll) {
             gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scroll))};
 }
 
-void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport) {
-    move_adjustment(gtk_scrolled_window_get_hadjustment(scroll), origin.x, content.width, viewport.width);
-    move_adjustment(gtk_scrolled_window_get_vadjustment(scroll), origin.y, content.height, viewport.height);
+void show_viewport_origin(GtkScrolledWindow* scroll, ev::Point origin, Size content, Size viewport, ScrollMotion motion) {
+    GtkAdjustment* horizontal = gtk_scrolled_window_get_hadjustment(scroll);
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(scroll);
+    reach(horizontal, content.width, viewport.width);
+    reach(vertical, content.height, viewport.height);
+    if (motion == ScrollMotion::Animated) {
+        glide_viewport(scroll, origin);
+        return;
+    }
+    stop_glide(scroll);
+    gtk_adjustment_set_value(horizontal, origin.x);
+    gtk_adjustment_set_value(vertical, origin.y);
 }
 
 } // namespace kuv::gtk

@@ -78,4 +78,9 @@ bool system_reduce_motion() {
     return settings && !animations_enabled(settings);
 }
 
+bool toolkit_animations_on() {
+    GtkSettings* settings = gtk_settings_get_default();
+    return settings && animations_enabled(settings);
+}
+
 } // namespace kuv::gtk::theme

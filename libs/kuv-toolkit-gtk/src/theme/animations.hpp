@@ -16,4 +16,8 @@ void control_animations(const env::Reader& env);
 // program switched them off itself, else GTK's setting (false without one).
 bool system_reduce_motion();
 
+// Whether GTK's own animations are on now: off in scripted runs and under
+// reduced motion.
+bool toolkit_animations_on();
+
 } // namespace kuv::gtk::theme

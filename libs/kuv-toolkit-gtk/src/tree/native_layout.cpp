@@ -33,10 +33,15 @@ public:
     NativeSubview(NativeTree& tree, NodeId node, ev::Point origin) : m_tree(tree), m_node(node), m_origin(origin) {}
 
     Size measure(NodeId child, Proposal proposal) override { return m_tree.measure_node(child, proposal); }
+    // Mirrored across the node, or across its content once a scroll node
+    // has said how wide that is.
     void place(NodeId child, Rect frame) override {
         if (m_tree.is_rtl_at(m_node)) {
-            if (const auto* self = m_tree.live(m_node); self && self->frame)
-                frame.x = self->frame->width - frame.x - frame.width;
+            const auto* self = m_tree.live(m_node);
+            const std::optional<double> across = m_content_width ? m_content_width
+                                                 : self && self->frame ? std::optional(self->frame->width)
+                                                                       : std::nullopt;
+            if (across) frame.x = *across - frame.x - frame.width;
         }
         m_tree.place_node(child, frame, m_origin);
     }
@@ -61,7 +66,10 @@ public:
         }
         return std::nullopt;
     }
-    void content_size(double, double) override {}
+    void content_size(double width, double height) override {
+        m_content_width = width;
+        m_tree.set_content_size(m_node, {width, height});
+    }
     double scroll_bar_thickness(bool) override { return 0; }
     void overflow(double) override {}
 
@@ -69,6 +77,7 @@ private:
     NativeTree& m_tree;
     NodeId m_node;
     ev::Point m_origin;
+    std::optional<double> m_content_width;
 };
 
 Size NativeTree::natural_size(NodeId id, Proposal proposal) {

@@ -1,5 +1,6 @@
 // Scrolling a node into view and spoken announcements.
 #include "../scroll/scroll_view.hpp"
+#include "../theme/animations.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/scroll_geometry.hpp>
@@ -21,17 +22,36 @@ GtkScrolledWindow* scrolled_window(GtkWidget* widget) {
 
 } // namespace
 
-bool NativeTree::animates(ScrollMotion motion) { return motion == ScrollMotion::Animated && !system_reduce_motion(); }
+// Not while GTK's own animations are off: the desktop's reduced motion and
+// scripted runs both switch them off.
+bool NativeTree::animates(ScrollMotion motion) {
+    return motion == ScrollMotion::Animated && !system_reduce_motion() && theme::toolkit_animations_on();
+}
 
-// The view moves at once either way: animating a scroll view is not built,
-// only lists glide.
-bool NativeTree::move_scroll_view(NodeId scroll, const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin) {
+bool NativeTree::move_scroll_view(NodeId scroll, ScrollMotion motion,
+                                  const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin) {
     const Node* node = live(scroll);
     GtkScrolledWindow* window = node ? scrolled_window(node->widget.get()) : nullptr;
     const auto extent = scroll_extent(m_nodes, scroll);
     if (!window || !extent) return false;
-    show_viewport_origin(window, origin(*extent, viewport_origin(window)), extent->content, extent->viewport);
+    show_viewport_origin(window, origin(*extent, viewport_origin(window)), extent->content, extent->viewport,
+                         animates(motion) ? ScrollMotion::Animated : ScrollMotion::Instant);
     return true;
+}
+
+void NativeTree::set_content_size(NodeId scroll, Size content) {
+    Node* node = live(scroll);
+    if (!node) return;
+    const bool grew_wider = node->frame && node->frame->width > 0 &&
+                            (!node->content_size || node->content_size->width <= node->frame->width + 0.5) &&
+                            content.width > node->frame->width + 0.5;
+    node->content_size = content;
+    GtkScrolledWindow* window = scrolled_window(node->widget.get());
+    if (!window) return;
+    set_scrollable_extent(window, content);
+    if (grew_wider && is_rtl_at(scroll))
+        show_viewport_origin(window, {content.width - node->frame->width, viewport_origin(window).y}, content,
+                             {node->frame->width, node->frame->height}, ScrollMotion::Instant);
 }
 
 bool NativeTree::scroll_reveal(NodeId node_id, ScrollMotion motion) {
@@ -44,7 +64,7 @@ bool NativeTree::scroll_reveal(NodeId node_id, ScrollMotion motion) {
         const auto offset = offset_to_ancestor(node_id, *at);
         if (!offset) return false;
         const Rect shown{offset->x, offset->y, node->frame->width, node->frame->height};
-        return move_scroll_view(*at, [&](const ScrollExtent& extent, ev::Point current) {
+        return move_scroll_view(*at, motion, [&](const ScrollExtent& extent, ev::Point current) {
             return revealing_origin(shown, extent, current);
         });
     }
@@ -64,7 +84,7 @@ bool NativeTree::scroll_to(NodeId node_id, const ScrollTarget& target, ScrollMot
     }
     if (node->kind != "kuv.scroll") return false;
     const bool rtl = is_rtl_at(node_id);
-    return move_scroll_view(node_id, [&](const ScrollExtent& extent, ev::Point current) {
+    return move_scroll_view(node_id, motion, [&](const ScrollExtent& extent, ev::Point current) {
         return target_origin(target, extent, current, rtl);
     });
 }

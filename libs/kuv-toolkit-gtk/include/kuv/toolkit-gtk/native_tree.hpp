@@ -254,6 +254,8 @@ private:
         bool layout_boundary = false;
         GObjectPtr<GtkWidget> widget;
         std::vector<MeasureEntry> measures;
+        // What a scroll node's layout last said its content needs.
+        std::optional<Size> content_size;
         Insets slop;
         bool focusable = false;
         std::optional<AnyValue> drop_target;
@@ -348,7 +350,11 @@ private:
     bool animates(ScrollMotion motion);
     // Moves a scroll node's viewport to the origin worked out from its extent
     // and where it shows now; false without a placed scroll view.
-    bool move_scroll_view(NodeId scroll, const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin);
+    bool move_scroll_view(NodeId scroll, ScrollMotion motion,
+                          const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin);
+    // The scroll view's scrollable extent follows its layout; a right-to-left
+    // view whose content grows wider keeps showing its end.
+    void set_content_size(NodeId scroll, Size content);
     void park_element_ids(NodeId root);
     void restore_element_ids(NodeId root);
     // The live cells of every list and outline, each holder's in row order.

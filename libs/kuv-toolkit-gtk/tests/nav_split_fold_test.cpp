@@ -1,0 +1,143 @@
+// A split navigation host in a narrow window, driven by real clicks and keys:
+// one column at a time, the detail after a picked row, back, and the
+// sidebar toggle.
+#include "nav_fixture.hpp"
+
+#include <kuv/spec/navigation_props.hpp>
+
+#include <array>
+
+#include "x11_clicks.hpp"
+
+namespace kuv::gtk::testing {
+namespace {
+
+class NavSplitFoldTest : public NavTest {
+protected:
+    void SetUp() override {
+        NavTest::SetUp();
+        if (window == nullptr) return;
+        NavProps props;
+        props.list_column_width = 370;
+        props.list_column_shown = true;
+        host_node = make("kuv.nav", props);
+        tree->append_child(root, host_node);
+        outer = widget_of(host_node);
+        GtkPaned* outer_paned = GTK_PANED(find_widget(outer, [](GtkWidget* widget) { return GTK_IS_PANED(widget); }));
+        sidebar = gtk_paned_get_start_child(outer_paned);
+        GtkPaned* inner = GTK_PANED(gtk_paned_get_end_child(outer_paned));
+        column = gtk_paned_get_start_child(inner);
+        detail = gtk_paned_get_end_child(inner);
+        // A list in the content column: a row to pick, and a row whose
+        // button is not a pick.
+        rows = gtk_list_box_new();
+        row_label = gtk_label_new("Buy milk");
+        gtk_list_box_append(GTK_LIST_BOX(rows), row_label);
+        row_button = gtk_button_new_with_label("Done");
+        gtk_list_box_append(GTK_LIST_BOX(rows), row_button);
+        gtk_widget_set_parent(rows, column);
+    }
+
+    void resize(int width) { gtk_widget_set_size_request(outer, width, 400); }
+    // Sidebar, content column, detail.
+    std::array<bool, 3> shown() const {
+        return {gtk_widget_get_visible(sidebar) == TRUE, gtk_widget_get_visible(column) == TRUE,
+                gtk_widget_get_visible(detail) == TRUE};
+    }
+    bool shows(std::array<bool, 3> expected) {
+        return run_until([&] { return shown() == expected && gtk_widget_get_width(outer) > 0; });
+    }
+    GtkWidget* back_button() const {
+        return find_widget(detail, [](GtkWidget* widget) {
+            return GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_icon_name(GTK_BUTTON(widget)), "go-previous-symbolic") == 0;
+        });
+    }
+    bool back_shown() const { return back_button() != nullptr && gtk_widget_is_visible(back_button()); }
+    // Clicks once GTK has given the widget and everything around it a place.
+    static void click(GtkWidget* widget) {
+        ASSERT_TRUE(run_until([&] {
+            for (GtkWidget* at = widget; at != nullptr; at = gtk_widget_get_parent(at))
+                if (!gtk_widget_is_visible(at) || gtk_widget_get_width(at) <= 0) return false;
+            return true;
+        }));
+        X11Input().focus(surface_point(widget).window);
+        click_widget(widget);
+    }
+
+    NodeId host_node;
+    GtkWidget* outer = nullptr;
+    GtkWidget* sidebar = nullptr;
+    GtkWidget* column = nullptr;
+    GtkWidget* detail = nullptr;
+    GtkWidget* rows = nullptr;
+    GtkWidget* row_label = nullptr;
+    GtkWidget* row_button = nullptr;
+};
+
+constexpr std::array<bool, 3> all_columns{true, true, true};
+constexpr std::array<bool, 3> column_alone{false, true, false};
+constexpr std::array<bool, 3> detail_alone{false, false, true};
+constexpr std::array<bool, 3> sidebar_alone{true, false, false};
+
+TEST_F(NavSplitFoldTest, ANarrowHostShowsOneColumnAndThePickedRowsDetailWithAWayBack) {
+    resize(900);
+    show();
+    ASSERT_TRUE(shows(all_columns));
+    EXPECT_FALSE(back_shown());
+
+    resize(400);
+    ASSERT_TRUE(shows(column_alone));
+    click(row_button);
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(shown(), column_alone) << "a control in a row is not a pick";
+
+    click(row_label);
+    ASSERT_TRUE(shows(detail_alone));
+    ASSERT_TRUE(run_until([&] { return back_shown(); }));
+    EXPECT_STREQ(gtk_widget_get_tooltip_text(back_button()), "Back");
+
+    click(back_button());
+    ASSERT_TRUE(shows(column_alone));
+    EXPECT_FALSE(back_shown());
+
+    // The keyboard picks too.
+    GtkWidget* row = gtk_widget_get_ancestor(row_label, GTK_TYPE_LIST_BOX_ROW);
+    ASSERT_TRUE(gtk_widget_grab_focus(row));
+    const SurfacePoint at = surface_point(row);
+    const X11Input input;
+    input.focus(at.window);
+    input.press_keys({"Return"});
+    ASSERT_TRUE(shows(detail_alone));
+
+    resize(900);
+    ASSERT_TRUE(shows(all_columns));
+    EXPECT_FALSE(back_shown());
+}
+
+TEST_F(NavSplitFoldTest, TheSidebarToggleShowsTheSidebarAloneInANarrowHostAndAPickLeadsOn) {
+    GtkWidget* lists = gtk_list_box_new();
+    GtkWidget* inbox = gtk_label_new("Inbox");
+    gtk_list_box_append(GTK_LIST_BOX(lists), inbox);
+    gtk_widget_set_parent(lists, sidebar);
+    resize(400);
+    show();
+    ASSERT_TRUE(shows(column_alone));
+
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    ASSERT_TRUE(shows(sidebar_alone));
+    click(inbox);
+    ASSERT_TRUE(shows(column_alone));
+
+    // Hidden while narrow, the sidebar still comes back once there is room.
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    resize(900);
+    ASSERT_TRUE(shows(all_columns));
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    EXPECT_EQ(shown(), (std::array<bool, 3>{false, true, true}));
+    EXPECT_TRUE(tree->toggle_sidebar(host_node));
+    EXPECT_EQ(shown(), all_columns);
+}
+
+} // namespace
+} // namespace kuv::gtk::testing
