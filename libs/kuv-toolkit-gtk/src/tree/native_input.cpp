@@ -5,6 +5,7 @@
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
 #include "input/pointer_targets.hpp"
+#include "lists/list_view.hpp"
 #include "theme/focus_ring.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -16,7 +17,9 @@
 namespace kuv::gtk {
 void NativeTree::set_focused(NodeId node_id, bool focused) {
     const auto host = native_host(node_id);
-    if (host && focused) gtk_widget_grab_focus(live(*host)->widget.get());
+    if (!host || !focused) return;
+    GtkWidget* widget = live(*host)->widget.get();
+    if (!lists::focus_list(widget)) gtk_widget_grab_focus(widget);
 }
 
 void NativeTree::set_focusable(NodeId node_id, bool focusable) {
