@@ -1,6 +1,7 @@
 // What the native controls share: the label for props of the wrong type,
 // routing updates and the registry entries of this library's controls.
 #include "controls/controls.hpp"
+#include "input/kept_keyboard.hpp"
 #include "scroll/scroll_view.hpp"
 #include "tree/widgets.hpp"
 
@@ -32,7 +33,7 @@ bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update) {
     if (const auto* checked = std::get_if<toggle_update::Checked>(&update)) {
         show_widget_value(widget, checked->on ? 1 : 0);
     } else {
-        gtk_widget_set_sensitive(widget, std::get<toggle_update::Enabled>(update).enabled);
+        set_sensitive_keeping_keyboard(widget, std::get<toggle_update::Enabled>(update).enabled);
     }
     return true;
 }

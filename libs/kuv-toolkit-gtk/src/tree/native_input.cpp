@@ -4,6 +4,7 @@
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
+#include "input/kept_keyboard.hpp"
 #include "input/pointer_targets.hpp"
 #include "lists/list_view.hpp"
 #include "theme/focus_ring.hpp"
@@ -111,7 +112,7 @@ void NativeTree::set_enabled(NodeId node_id, bool enabled) {
     GtkWidget* widget = live(*host)->widget.get();
     // A slider over no range stays out of the user's reach.
     const auto slider = shown_slider(widget);
-    gtk_widget_set_sensitive(widget, enabled && (!slider || slider->usable));
+    set_sensitive_keeping_keyboard(widget, enabled && (!slider || slider->usable));
 }
 
 bool NativeTree::is_disabled(NodeId node_id) { return m_nodes.is_disabled(node_id); }
