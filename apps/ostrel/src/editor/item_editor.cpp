@@ -16,7 +16,6 @@
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/tracking.hpp>
 
 namespace ostrel {
@@ -72,9 +71,9 @@ kuv::AnyPieceBox details_section(const Scene& scene, const std::string& item_id,
 
 // The button that had the keyboard goes with the editor, so the keyboard
 // goes back to the item list, where the arrow keys choose the next item.
-// Posted, so the list has let go of the row that left it first.
+// After layout, so the list has let go of the row that left it first.
 void return_keyboard_to_list() {
-    kuv::post_to_main([] {
+    editor::after_layout([] {
         if (const auto list = kuv::tree::find_by_element_id("item_list")) kuv::tree::set_focused(*list);
     });
 }
