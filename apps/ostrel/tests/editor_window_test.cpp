@@ -46,5 +46,16 @@ TEST_F(EditorWindowTest, TypingSwitchingAndTrashingOnTheNativeWidgetsReachTheSto
     EXPECT_FALSE(kuv::tree::find_by_element_id("item_title")) << "the editor closed";
 }
 
+// Tabbing through the form passes the notes area without writing into it.
+TEST_F(EditorWindowTest, TheNotesAreaLetsTabMoveOnInsteadOfTypingATab) {
+    GtkWidget* notes = widget("item_body");
+    ASSERT_NE(notes, nullptr);
+    GtkWidget* view = notes;
+    while (view && !GTK_IS_TEXT_VIEW(view)) view = gtk_widget_get_first_child(view);
+    ASSERT_NE(view, nullptr) << "the notes area is a text view";
+    EXPECT_FALSE(gtk_text_view_get_accepts_tab(GTK_TEXT_VIEW(view)));
+    EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(view))) << "it still takes the notes";
+}
+
 } // namespace
 } // namespace ostrel

@@ -21,6 +21,7 @@ namespace ostrel {
 namespace {
 
 using namespace fixtures;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -364,6 +365,23 @@ TEST_F(ItemEditorTest, TagsAreAddedNormalisedListedInByteOrderAndRemoved) {
     kuv::drain_effects();
     EXPECT_EQ(stored(task, "tag:errands"), "0") << "the field stays, set to 0";
     EXPECT_THAT(button_titles("Remove #"), ElementsAre(remove_tag_title("home")));
+}
+
+// Each new step or tag pushes its field further down; the field is brought
+// back into view, since the keyboard stays in it for the next entry.
+TEST_F(ItemEditorTest, AddingAStepOrATagBringsItsFieldIntoView) {
+    open(task);
+    struct Entry {
+        const char* field;
+        const char* text;
+    };
+    for (const Entry entry : {Entry{"step_input", "Buy soil"}, Entry{"tag_input", "garden"}}) {
+        SCOPED_TRACE(entry.field);
+        record->operations.clear();
+        send(entry.field, kuv::ev::TextChanged{entry.text});
+        send(entry.field, kuv::ev::Submitted{});
+        EXPECT_THAT(record->operations, Contains("scroll_reveal"));
+    }
 }
 
 TEST_F(ItemEditorTest, ARefusedTagKeepsTheInputAndShowsTheErrorLine) {

@@ -105,6 +105,24 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     EXPECT_TRUE(scene->servers.get_untracked().empty());
 }
 
+// Connect is turned off while it checks the server; a person who pressed it
+// from the keyboard still has the keyboard there once the check is over.
+TEST_F(ServersWindowTest, ConnectPressedFromTheKeyboardHasTheKeyboardBackAfterTheCheck) {
+    open_window(900, 700, [&] { return servers_page(*scene); });
+    if (HasFatalFailure()) return;
+    type("server_url", server.base_url());
+    type("server_user", "planner");
+    type("server_password", "not the password");
+    GtkWidget* connect = widget("connect");
+    ASSERT_TRUE(gtk_widget_grab_focus(connect));
+
+    click(connect);
+    EXPECT_FALSE(gtk_widget_get_sensitive(connect)) << "turned off during the check";
+    ASSERT_TRUE(await([&] { return !scene->syncing.get_untracked() && gtk_widget_get_sensitive(connect); }));
+    EXPECT_NE(scene->sync_status.get_untracked(), "Checking server permissions…") << "the check is over";
+    EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(window)), connect);
+}
+
 // Reached through the sidebar as a user does: the connected server is
 // listed with its address, user and Disconnect, each with room to be read,
 // and connecting clears the password alone.

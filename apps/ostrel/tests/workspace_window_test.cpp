@@ -287,6 +287,28 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
     EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
 }
 
+// Move to Trash takes away the button that had the keyboard; the keyboard
+// goes to the item list, so the arrow keys choose the next item.
+TEST_F(WorkspaceWindowTest, MovingTheOpenItemToTheTrashGivesTheKeyboardToTheItemList) {
+    create_in("inbox", DocumentKind::Task, "Buy stamps");
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    scene->selection.set(task);
+    ASSERT_TRUE(run_until([&] { return widget("item_trash") && gtk_widget_get_mapped(widget("item_trash")); }));
+    ASSERT_TRUE(gtk_widget_grab_focus(widget("item_trash")));
+
+    g_signal_emit_by_name(widget("item_trash"), "clicked");
+    ASSERT_TRUE(run_until([&] { return widget("item_trash") == nullptr; }));
+    const auto focus_in_rows = [&] {
+        GtkWidget* at = gtk_root_get_focus(GTK_ROOT(window));
+        while (at && !GTK_IS_LIST_VIEW(at)) at = gtk_widget_get_parent(at);
+        return at != nullptr && gtk_widget_is_ancestor(at, widget("item_list"));
+    };
+    EXPECT_TRUE(run_until(focus_in_rows)) << "the keyboard is in the rows of the item list";
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt) << "the editor closed";
+}
+
 TEST_F(WorkspaceWindowTest, TheDetailsColumnShowsItsTitleAndTheColumnTitlesAreHeadings) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
     scene->destination.set("inbox");

@@ -23,6 +23,9 @@ inline kuv::Text message(std::string key) {
     return kuv::localized(kuv::localization::LocalizedText(std::move(key)));
 }
 
+// Runs the work once the tree is laid out after this turn (see after_layout.cpp).
+void after_layout(std::function<void()> work);
+
 // Offered for "title" and "body": shown while the field holds more than one
 // distinct value, each with a button that keeps it.
 kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const std::string& item_id, std::string_view field_name);

@@ -16,6 +16,7 @@
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/text_area.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/tracking.hpp>
 
 namespace ostrel {
@@ -69,12 +70,23 @@ kuv::AnyPieceBox details_section(const Scene& scene, const std::string& item_id,
     return kuv::erase(kuv::section(std::move(rows), message("details")));
 }
 
+// The button that had the keyboard goes with the editor, so the keyboard
+// goes back to the item list, where the arrow keys choose the next item.
+// After layout, so the list has let go of the row that left it first.
+void return_keyboard_to_list() {
+    editor::after_layout([] {
+        if (const auto list = kuv::tree::find_by_element_id("item_list")) kuv::tree::set_focused(*list);
+    });
+}
+
 // Trashing or restoring closes the editor once the write succeeded.
 kuv::AnyPieceBox trash_button(const Scene& scene, const std::string& item_id) {
     auto toggle_trash = [scene, item_id] {
         const bool trashed = kuv::untracked([&] { return in_trash(scene, item_id); });
         scene.edit_field(item_id, field::trash, trashed ? "0" : "1");
-        if (scene.error.get_untracked().empty()) scene.selection.set(std::nullopt);
+        if (!scene.error.get_untracked().empty()) return;
+        scene.selection.set(std::nullopt);
+        return_keyboard_to_list();
     };
     return kuv::erase(
         kuv::button([scene, item_id] { return message(in_trash(scene, item_id) ? "restore" : "move_trash").get(); },

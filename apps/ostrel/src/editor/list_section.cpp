@@ -1,5 +1,6 @@
 #include "editor_parts.hpp"
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
@@ -7,12 +8,32 @@
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/modifiers.hpp>
 
+#include <functional>
+#include <string>
+
 namespace ostrel::editor {
 
+namespace {
+
+// Each new row pushes the field further down; it stays in sight, as the
+// keyboard stays in it for the next entry. After layout, so the new row
+// has its place first.
+std::function<void()> add_keeping_field_in_sight(std::function<void()> add, std::string element_id) {
+    return [add = std::move(add), element_id = std::move(element_id)] {
+        add();
+        after_layout([element_id] {
+            kuv::tree::scroll_to(kuv::NodeId(), kuv::RevealElement{element_id}, kuv::ScrollMotion::Instant);
+        });
+    };
+}
+
+} // namespace
+
 kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox rows, EntryInput input) {
-    auto field = kuv::TextField::of(input.text).placeholder(message(input.hint_key)).on_submit(input.add)
+    const auto add_entry = add_keeping_field_in_sight(input.add, input.element_id);
+    auto field = kuv::TextField::of(input.text).placeholder(message(input.hint_key)).on_submit(add_entry)
                  | kuv::fill(kuv::FillAxis::Horizontal) | kuv::id(input.element_id);
-    auto add = kuv::button(message(input.button_key), input.add) | kuv::id(input.button_key);
+    auto add = kuv::button(message(input.button_key), add_entry) | kuv::id(input.button_key);
     auto entry = kuv::row(kuv::group(std::move(field), std::move(add)), 8);
     return kuv::erase(
         kuv::section(kuv::group(kuv::column(kuv::group(std::move(rows)), 4), std::move(entry)), message(title_key)));

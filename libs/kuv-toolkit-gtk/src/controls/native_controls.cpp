@@ -2,6 +2,7 @@
 // the switch's and slider's updates, typed-in text and the registry
 // entries of this library's controls.
 #include "controls/controls.hpp"
+#include "input/kept_keyboard.hpp"
 #include "tree/widgets.hpp"
 
 #include <kuv/core/tree_ops.hpp>
@@ -29,7 +30,7 @@ bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update) {
     if (const auto* checked = std::get_if<toggle_update::Checked>(&update)) {
         show_widget_value(widget, checked->on ? 1 : 0);
     } else {
-        gtk_widget_set_sensitive(widget, std::get<toggle_update::Enabled>(update).enabled);
+        set_sensitive_keeping_keyboard(widget, std::get<toggle_update::Enabled>(update).enabled);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // makes do not. Option and selection changes of a drop-down wait for an
 // idle turn, the selection after the options queued before it.
 #include "controls/controls.hpp"
+#include "input/kept_keyboard.hpp"
 
 #include <kuv/spec/picker_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -197,7 +198,7 @@ bool apply_picker_update(GtkWidget* picker, const PickerUpdate& update) {
     PickerRecord* record = picker_records().find(picker);
     if (!record) return false;
     if (const auto* enabled = std::get_if<picker_update::Enabled>(&update)) {
-        gtk_widget_set_sensitive(picker, enabled->enabled);
+        set_sensitive_keeping_keyboard(picker, enabled->enabled);
     } else if (const auto* options = std::get_if<picker_update::Options>(&update)) {
         if (!record->drop_down) {
             set_options(picker, *record, options->labels);

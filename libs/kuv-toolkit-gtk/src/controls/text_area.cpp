@@ -1,7 +1,7 @@
 // The text area: a text view in a scrolled window under an overlay that
 // carries the placeholder. The user's edits become `TextChanged`; texts the
 // renderer sets do not. A non-selectable area refuses selecting, copying and
-// its context menu.
+// its context menu. Tab leaves the area rather than typing a tab.
 #include "controls/controls.hpp"
 
 #include <kuv/spec/text_area_props.hpp>
@@ -132,6 +132,9 @@ GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
     GtkTextView* text_view = GTK_TEXT_VIEW(view);
     gtk_text_view_set_wrap_mode(text_view, GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_editable(text_view, props->editable);
+    // Tab moves on to the next control, as in every other field of a form:
+    // a person tabbing through must not leave a tab character in the text.
+    gtk_text_view_set_accepts_tab(text_view, FALSE);
     gtk_text_view_set_top_margin(text_view, text_margin_vertical);
     gtk_text_view_set_bottom_margin(text_view, text_margin_vertical);
     gtk_text_view_set_left_margin(text_view, text_margin_horizontal);

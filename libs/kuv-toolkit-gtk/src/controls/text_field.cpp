@@ -2,6 +2,7 @@
 // enabled state from its creation on, and each later update. Texts the
 // renderer sets never come back as the user's edits.
 #include "controls/controls.hpp"
+#include "input/kept_keyboard.hpp"
 
 #include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -118,7 +119,7 @@ bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update) {
     } else if (const auto* placeholder = std::get_if<text_field_update::Placeholder>(&update)) {
         show_entry_placeholder(widget, placeholder->text);
     } else if (const auto* enabled = std::get_if<text_field_update::Enabled>(&update)) {
-        gtk_widget_set_sensitive(widget, enabled->enabled);
+        set_sensitive_keeping_keyboard(widget, enabled->enabled);
     } else if (const auto* select = std::get_if<text_field_update::Select>(&update)) {
         gtk_editable_select_region(GTK_EDITABLE(widget), character_offset(select->start), character_offset(select->end));
     }

@@ -1,4 +1,5 @@
 #include "button_content.hpp"
+#include "input/kept_keyboard.hpp"
 
 #include "../lib/tooltip.hpp"
 #include "../shell/role_colors.hpp"
@@ -268,7 +269,7 @@ void apply_button_update(GtkWidget* button, const ButtonUpdate& update) {
                        set_button_content(button, {both.title, both.icon, both.icon_only});
                    },
                    [&](const button_update::Style& style) { apply_button_style(button, style.style); },
-                   [&](const button_update::Enabled& enabled) { gtk_widget_set_sensitive(button, enabled.enabled); },
+                   [&](const button_update::Enabled& enabled) { set_sensitive_keeping_keyboard(button, enabled.enabled); },
                    [&](const button_update::Toggled& toggled) { set_button_checked(button, toggled.toggled); },
                },
                update);

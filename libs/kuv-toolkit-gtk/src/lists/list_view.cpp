@@ -270,6 +270,7 @@ std::weak_ptr<ListState> weak_state_of(GtkWidget* outer) { return list_state_for
 
 bool is_list_view(GtkWidget* outer) { return list_registry().contains(outer); }
 
+
 std::optional<std::uint32_t> bound_position(const BoundRow& row) {
     const auto item = row.item.get();
     if (!item) return std::nullopt;
@@ -285,6 +286,13 @@ std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState
     }
     std::ranges::sort(rows, {}, &std::pair<GtkWidget*, std::uint32_t>::second);
     return rows;
+}
+
+bool focus_list(GtkWidget* outer) {
+    const auto state = list_state_for(outer);
+    if (!state) return false;
+    gtk_widget_grab_focus(GTK_WIDGET(state->list_view));
+    return true;
 }
 
 void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool resize) {

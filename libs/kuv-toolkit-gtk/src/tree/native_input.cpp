@@ -4,7 +4,9 @@
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
+#include "input/kept_keyboard.hpp"
 #include "input/pointer_targets.hpp"
+#include "lists/list_view.hpp"
 #include "theme/focus_ring.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -19,7 +21,7 @@ void NativeTree::set_focused(NodeId node_id, bool focused) {
     if (!host) return;
     GtkWidget* widget = live(*host)->widget.get();
     if (focused) {
-        gtk_widget_grab_focus(widget);
+        if (!lists::focus_list(widget)) gtk_widget_grab_focus(widget);
         return;
     }
     // The focus may sit inside the widget (an entry's text): it leaves for the window itself.
@@ -115,7 +117,7 @@ void NativeTree::set_enabled(NodeId node_id, bool enabled) {
     GtkWidget* widget = live(*host)->widget.get();
     // A slider over no range stays out of the user's reach.
     const auto slider = shown_slider(widget);
-    gtk_widget_set_sensitive(widget, enabled && (!slider || slider->usable));
+    set_sensitive_keeping_keyboard(widget, enabled && (!slider || slider->usable));
 }
 
 bool NativeTree::is_disabled(NodeId node_id) { return m_nodes.is_disabled(node_id); }
