@@ -277,7 +277,7 @@ TEST_F(ScrollViews, TheLayoutsContentSizeIsWhatTheViewScrollsOverAndRightToLeftS
         const kuv::Insets insets = c.horizontal ? kuv::Insets{0, 0, 0, 40} : kuv::Insets{0, 0, 40, 0};
         const NodeId scroll = tree->create_node("kuv.scroll", kuv::AnyValue::make<kuv::ScrollProps>(props),
                                                 std::make_shared<kuv::ScrollContentLayout>(insets, c.horizontal), {},
-                                                true, false, owner);
+                                                kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
         const NodeId content =
             node("kuv.container", true, std::make_shared<SizedContent>(c.horizontal ? kuv::Size{900, 200} : kuv::Size{320, 800}));
         gtk_widget_set_direction(widget_of(scroll), c.direction);
