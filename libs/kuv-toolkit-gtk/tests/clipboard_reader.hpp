@@ -6,8 +6,10 @@
 
 namespace kuv::gtk::testing {
 
+// The read is bounded: the owner of the selection may be a test process
+// that is itself blocked, and xclip would wait for its answer for ever.
 inline std::string clipboard_text() {
-    FILE* reader = popen("xclip -selection clipboard -out", "r");
+    FILE* reader = popen("timeout 10 xclip -selection clipboard -out", "r");
     if (!reader) return {};
     std::string text;
     char chunk[256];
