@@ -25,6 +25,7 @@
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
+#include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -264,6 +265,19 @@ NodeId split_pane(TreeOnTrial& trial, kuv::SplitProps props, kuv::PaneSide read,
     if (update) sent = kuv::AnyValue::make<kuv::SplitUpdate>(std::move(*update));
     return arranged_pane<kuv::SplitPaneProps>(trial, "kuv.split", kuv::AnyValue::make<kuv::SplitProps>(props),
                                               "kuv.split_pane", read, std::move(sent));
+}
+
+// A window's cover over the content, then presented or dismissed in turn.
+NodeId window_cover(TreeOnTrial& trial, std::vector<bool> presentations) {
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId cover = add_node(trial, tree, trial.root, "kuv.cover", kuv::NativeView::Own,
+                                      kuv::AnyValue::make<kuv::CoverProps>(kuv::CoverProps{.dismissable = false}));
+        add_node(trial, tree, cover, "kuv.label");
+        for (const bool shown : presentations)
+            tree.apply_modifier(cover, kuv::AnyValue::make<kuv::CoverPresentation>(kuv::CoverPresentation{shown}),
+                                kuv::Relayout::Yes);
+        return cover;
+    });
 }
 
 // A sidebar menu made with rows titled `titles`, the row `selected`
@@ -629,6 +643,13 @@ const std::vector<MatrixCase>& matrix() {
         {"kuv.inspector_pane", Step::Update, "an inspector closed hides its pane",
          [](TreeOnTrial& trial) { return inspector_pane(trial, true, kuv::PaneSide::Second, false); },
          {.visible = false}},
+        // A window's cover: shown only while presented.
+        {"kuv.cover", Step::Props, "a cover not presented yet is not shown",
+         [](TreeOnTrial& trial) { return window_cover(trial, {}); }, {.visible = false}},
+        {"kuv.cover", Step::Update, "a presented cover is shown",
+         [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {}},
+        {"kuv.cover", Step::Update, "a dismissed cover is not shown",
+         [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); }, {.visible = false}},
         // Standard list rows: their texts and check mark.
         {"kuv.list_item", Step::Props, "a list row shows its title, subtitle, value and check mark",
          [](TreeOnTrial& trial) {

@@ -7,6 +7,7 @@
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
+#include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
@@ -119,6 +120,9 @@ void HeadlessTree::show_props(Node& node) {
         show_selected(choice, picker->selected);
         keep_choice_in(choice, is_drop_down(node.props));
         node.control = ShownControl{.choice = choice, .enabled = picker->enabled};
+    } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
+        // A window's cover is over the window only while it is presented.
+        node.visible = false;
     } else if (const auto* inspector = node.props.get<InspectorProps>(); inspector && node.kind == "kuv.inspector") {
         node.inspector_hidden = !inspector->shown;
     } else if (const auto* menu = node.props.get<NavMenuProps>(); menu && node.kind == "kuv.nav_menu") {
@@ -215,6 +219,8 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
         shown->text = typed->text;
     } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
         shown->text = typed_area->text;
+    } else if (const auto* presented = modifier.get<CoverPresentation>(); presented && shown->kind == "kuv.cover") {
+        shown->visible = presented->shown;
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
     }
