@@ -504,6 +504,26 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "typed"}},
+        {"kuv.text_area", Step::Input, "Enter in a text area that submits runs its action",
+         [](TreeOnTrial& trial) {
+             auto notes = create_signal(trial.owner, std::string("first"));
+             const NodeId node = trial.mount(kuv::TextArea::of(notes).on_submit([notes] { notes.set("saved"); }));
+             user_input(trial, node,
+                        [](GtkWidget* area) {
+                            GtkWidget* view = kuv::gtk::testing::find_widget(area, [](GtkWidget* widget) {
+                                return GTK_IS_TEXT_VIEW(widget);
+                            });
+                            GtkEventController* keys = kuv::gtk::testing::capture_key_controller(view);
+                            ASSERT_NE(keys, nullptr);
+                            gboolean consumed = FALSE;
+                            g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Return, 0U, GdkModifierType{}, &consumed);
+                            EXPECT_TRUE(consumed) << "Enter was left to the text";
+                        },
+                        kuv::ev::Submitted{});
+             if (notes.get_untracked() != "saved") ADD_FAILURE() << "the submit action did not run";
+             return node;
+         },
+         {.text = "saved"}},
         // Pickers.
         {"kuv.picker", Step::Props, "a drop-down shows its options and choice",
          [](TreeOnTrial& trial) {
