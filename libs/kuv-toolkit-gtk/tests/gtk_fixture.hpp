@@ -95,4 +95,19 @@ inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidge
     return nullptr;
 }
 
+// The key controller of `widget` that sees keys before the widget does,
+// as a control that acts on a key installs it; null without one.
+inline GtkEventController* capture_key_controller(GtkWidget* widget) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget);
+    GtkEventController* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
+        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(item) && gtk_event_controller_get_propagation_phase(item) == GTK_PHASE_CAPTURE)
+            found = item;
+        g_object_unref(item);
+    }
+    g_object_unref(controllers);
+    return found;
+}
+
 } // namespace kuv::gtk::testing

@@ -25,6 +25,9 @@
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
+#include <kuv/spec/cover_props.hpp>
+#include <kuv/spec/list_props.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -158,6 +161,14 @@ void user_input(TreeOnTrial& trial, NodeId node, const std::function<void(GtkWid
     kuv::drain_effects();
 }
 
+// The text part of an entry, which takes its keys.
+GtkWidget* text_part(GtkWidget* entry) {
+    for (GtkWidget* child = gtk_widget_get_first_child(entry); child; child = gtk_widget_get_next_sibling(child))
+        if (GTK_IS_TEXT(child)) return child;
+    ADD_FAILURE() << "the entry has no text part";
+    return entry;
+}
+
 // Mounts the piece over a signal starting at `first`, then sets `then`, as
 // the program changes what it shows.
 template <class Value, class Build>
@@ -190,6 +201,100 @@ using kuv::Binding;
 using kuv::create_signal;
 
 std::vector<kuv::PickerOption<int>> three_sorts() { return {{0, "Title"}, {1, "Due date"}, {2, "Created"}}; }
+
+// A built-in node made by the tree itself, as the renderer's own kinds
+// that no piece mounts are made.
+NodeId add_node(TreeOnTrial& trial, kuv::Tree& tree, NodeId parent, const char* kind,
+                kuv::NativeView native = kuv::NativeView::Own, kuv::AnyValue props = {}) {
+    const NodeId made =
+        tree.create_node(kind, std::move(props), nullptr, {}, native, kuv::MeasureBoundary::Passes, trial.owner);
+    tree.append_child(parent, made);
+    return made;
+}
+
+// A standard list row made with `first`, then shown `then` if given.
+NodeId list_row(TreeOnTrial& trial, kuv::ListItemProps first, std::optional<kuv::ListItemProps> then = std::nullopt) {
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId row = add_node(trial, tree, trial.root, "kuv.list_item", kuv::NativeView::Own,
+                                    kuv::AnyValue::make<kuv::ListItemProps>(std::move(first)));
+        if (then) tree.apply_modifier(row, kuv::AnyValue::make<kuv::ListItemProps>(std::move(*then)), kuv::Relayout::No);
+        return row;
+    });
+}
+
+std::vector<kuv::NavMenuItem> menu_items(const std::vector<std::string>& titles) {
+    std::vector<kuv::NavMenuItem> items;
+    for (const std::string& title : titles) {
+        kuv::NavMenuItem item;
+        item.title = title;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Two panes, each with a label, in an arrangement of `kind` made with
+// `props`; answers the pane on `read` after `update`, if given, was shown.
+template <class PaneProps>
+NodeId arranged_pane(TreeOnTrial& trial, const char* kind, kuv::AnyValue props, const char* pane_kind,
+                     kuv::PaneSide read, std::optional<kuv::AnyValue> update = std::nullopt) {
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId arrangement = add_node(trial, tree, trial.root, kind, kuv::NativeView::Own, std::move(props));
+        std::optional<NodeId> answer;
+        for (const kuv::PaneSide side : {kuv::PaneSide::First, kuv::PaneSide::Second}) {
+            const NodeId pane = add_node(trial, tree, arrangement, pane_kind, kuv::NativeView::Own,
+                                         kuv::AnyValue::make<PaneProps>(PaneProps{side}));
+            add_node(trial, tree, pane, "kuv.label");
+            if (side == read) answer = pane;
+        }
+        if (update) tree.apply_modifier(arrangement, std::move(*update), kuv::Relayout::No);
+        return *answer;
+    });
+}
+
+NodeId inspector_pane(TreeOnTrial& trial, bool shown, kuv::PaneSide read, std::optional<bool> then = std::nullopt) {
+    std::optional<kuv::AnyValue> update;
+    if (then) update = kuv::AnyValue::make<kuv::InspectorUpdate>(kuv::inspector_update::Shown{*then});
+    const kuv::InspectorProps props{.width = 200, .shown = shown};
+    return arranged_pane<kuv::InspectorPaneProps>(trial, "kuv.inspector", kuv::AnyValue::make<kuv::InspectorProps>(props),
+                                                  "kuv.inspector_pane", read, std::move(update));
+}
+
+NodeId split_pane(TreeOnTrial& trial, kuv::SplitProps props, kuv::PaneSide read,
+                  std::optional<kuv::SplitUpdate> update = std::nullopt) {
+    std::optional<kuv::AnyValue> sent;
+    if (update) sent = kuv::AnyValue::make<kuv::SplitUpdate>(std::move(*update));
+    return arranged_pane<kuv::SplitPaneProps>(trial, "kuv.split", kuv::AnyValue::make<kuv::SplitProps>(props),
+                                              "kuv.split_pane", read, std::move(sent));
+}
+
+// A window's cover over the content, then presented or dismissed in turn.
+NodeId window_cover(TreeOnTrial& trial, std::vector<bool> presentations) {
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId cover = add_node(trial, tree, trial.root, "kuv.cover", kuv::NativeView::Own,
+                                      kuv::AnyValue::make<kuv::CoverProps>(kuv::CoverProps{.dismissable = false}));
+        add_node(trial, tree, cover, "kuv.label");
+        for (const bool shown : presentations)
+            tree.apply_modifier(cover, kuv::AnyValue::make<kuv::CoverPresentation>(kuv::CoverPresentation{shown}),
+                                kuv::Relayout::Yes);
+        return cover;
+    });
+}
+
+// A sidebar menu made with rows titled `titles`, the row `selected`
+// chosen, then shown `update` if given.
+NodeId sidebar_menu(TreeOnTrial& trial, const std::vector<std::string>& titles, std::optional<std::uint32_t> selected,
+                    std::optional<kuv::NavMenuUpdate> update = std::nullopt) {
+    kuv::NavMenuProps props;
+    props.items = menu_items(titles);
+    props.selected = selected;
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId menu = add_node(trial, tree, trial.root, "kuv.nav_menu", kuv::NativeView::Own,
+                                     kuv::AnyValue::make<kuv::NavMenuProps>(std::move(props)));
+        if (update)
+            tree.apply_modifier(menu, kuv::AnyValue::make<kuv::NavMenuUpdate>(std::move(*update)), kuv::Relayout::No);
+        return menu;
+    });
+}
 
 const std::vector<MatrixCase>& matrix() {
     static const std::vector<MatrixCase> cases{
@@ -366,6 +471,18 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "Buy bread"}},
+        {"kuv.text_field", Step::Input, "Enter in a field runs its submit action",
+         [](TreeOnTrial& trial) {
+             auto title = create_signal(trial.owner, std::string("Buy milk"));
+             const NodeId node = trial.mount(kuv::TextField::of(title).on_submit([title] { title.set(""); }));
+             // Enter is bound to the "activate" signal of the entry's text
+             // part: emitted as the key's binding emits it.
+             user_input(trial, node, [](GtkWidget* entry) { g_signal_emit_by_name(text_part(entry), "activate"); },
+                        kuv::ev::Submitted{});
+             if (!title.get_untracked().empty()) ADD_FAILURE() << "the submit action did not run";
+             return node;
+         },
+         {.text = ""}},
         // Text areas.
         {"kuv.text_area", Step::Props, "a text area shows its text",
          [](TreeOnTrial& trial) {
@@ -387,6 +504,26 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "typed"}},
+        {"kuv.text_area", Step::Input, "Enter in a text area that submits runs its action",
+         [](TreeOnTrial& trial) {
+             auto notes = create_signal(trial.owner, std::string("first"));
+             const NodeId node = trial.mount(kuv::TextArea::of(notes).on_submit([notes] { notes.set("saved"); }));
+             user_input(trial, node,
+                        [](GtkWidget* area) {
+                            GtkWidget* view = kuv::gtk::testing::find_widget(area, [](GtkWidget* widget) {
+                                return GTK_IS_TEXT_VIEW(widget);
+                            });
+                            GtkEventController* keys = kuv::gtk::testing::capture_key_controller(view);
+                            ASSERT_NE(keys, nullptr);
+                            gboolean consumed = FALSE;
+                            g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Return, 0U, GdkModifierType{}, &consumed);
+                            EXPECT_TRUE(consumed) << "Enter was left to the text";
+                        },
+                        kuv::ev::Submitted{});
+             if (notes.get_untracked() != "saved") ADD_FAILURE() << "the submit action did not run";
+             return node;
+         },
+         {.text = "saved"}},
         // Pickers.
         {"kuv.picker", Step::Props, "a drop-down shows its options and choice",
          [](TreeOnTrial& trial) {
@@ -483,6 +620,72 @@ const std::vector<MatrixCase>& matrix() {
              return trial.mount(kuv::Canvas([](const std::optional<kuv::Rect>&, std::vector<kuv::canvas::DrawCommand>&) {}));
          },
          {}},
+        // The sidebar's menu: its rows and the selected one.
+        {"kuv.nav_menu", Step::Props, "a sidebar menu shows its rows with the current one selected",
+         [](TreeOnTrial& trial) { return sidebar_menu(trial, {"Inbox", "Today", "Done"}, 1); },
+         {.choice = kuv::ShownChoice{3, 1}}},
+        {"kuv.nav_menu", Step::Update, "a sidebar menu selects the row it is told",
+         [](TreeOnTrial& trial) {
+             return sidebar_menu(trial, {"Inbox", "Today", "Done"}, 0, kuv::nav_menu_update::Select{2});
+         },
+         {.choice = kuv::ShownChoice{3, 2}}},
+        {"kuv.nav_menu", Step::Update, "a sidebar menu told a row past its end selects none",
+         [](TreeOnTrial& trial) {
+             return sidebar_menu(trial, {"Inbox", "Today", "Done"}, 0, kuv::nav_menu_update::Select{7});
+         },
+         {.choice = kuv::ShownChoice{3, std::nullopt}}},
+        {"kuv.nav_menu", Step::Update, "a sidebar menu shows new rows and their selection",
+         [](TreeOnTrial& trial) {
+             return sidebar_menu(trial, {"Inbox", "Today", "Done"}, 0,
+                                 kuv::nav_menu_update::Items{
+                                     menu_items({"Inbox", "Today", "Done", "Groceries"}), {}, 3, {}});
+         },
+         {.choice = kuv::ShownChoice{4, 3}}},
+        // Two panes: which of them the user sees.
+        {"kuv.split_pane", Step::Props, "a split a third of the way down shows its second pane",
+         [](TreeOnTrial& trial) {
+             return split_pane(trial, {.fraction = 0.3, .minimum_pane = 40, .orientation = kuv::SplitOrientation::Vertical},
+                               kuv::PaneSide::Second);
+         },
+         {}},
+        {"kuv.split_pane", Step::Update, "a split turned and moved still shows its first pane",
+         [](TreeOnTrial& trial) {
+             return split_pane(trial, {.fraction = 0.3}, kuv::PaneSide::First,
+                               kuv::split_update::Orientation{kuv::SplitOrientation::Vertical, 40});
+         },
+         {}},
+        {"kuv.inspector_pane", Step::Props, "a closed inspector hides its pane",
+         [](TreeOnTrial& trial) { return inspector_pane(trial, false, kuv::PaneSide::Second); }, {.visible = false}},
+        {"kuv.inspector_pane", Step::Props, "a closed inspector still shows the content beside it",
+         [](TreeOnTrial& trial) { return inspector_pane(trial, false, kuv::PaneSide::First); }, {}},
+        {"kuv.inspector_pane", Step::Update, "an inspector opened shows its pane",
+         [](TreeOnTrial& trial) { return inspector_pane(trial, false, kuv::PaneSide::Second, true); }, {}},
+        {"kuv.inspector_pane", Step::Update, "an inspector closed hides its pane",
+         [](TreeOnTrial& trial) { return inspector_pane(trial, true, kuv::PaneSide::Second, false); },
+         {.visible = false}},
+        // A window's cover: shown only while presented.
+        {"kuv.cover", Step::Props, "a cover not presented yet is not shown",
+         [](TreeOnTrial& trial) { return window_cover(trial, {}); }, {.visible = false}},
+        {"kuv.cover", Step::Update, "a presented cover is shown",
+         [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {}},
+        {"kuv.cover", Step::Update, "a dismissed cover is not shown",
+         [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); }, {.visible = false}},
+        // Standard list rows: their texts and check mark.
+        {"kuv.list_item", Step::Props, "a list row shows its title, subtitle, value and check mark",
+         [](TreeOnTrial& trial) {
+             return list_row(trial, {.title = "Groceries",
+                                     .subtitle = "3 open",
+                                     .value = "12",
+                                     .icon_name = "view-list-symbolic",
+                                     .checked = true});
+         },
+         {.checked = true, .text = "Groceries, 3 open, 12"}},
+        {"kuv.list_item", Step::Update, "a list row follows a new record",
+         [](TreeOnTrial& trial) {
+             return list_row(trial, {.title = "Groceries", .subtitle = "3 open", .checked = true},
+                             kuv::ListItemProps{.title = "Errands", .value = "4"});
+         },
+         {.checked = false, .text = "Errands, 4"}},
     };
     return cases;
 }
@@ -532,13 +735,6 @@ struct VisibilityCase {
     std::function<NodeId(TreeOnTrial&, kuv::Tree&)> run;
     bool visible;
 };
-
-NodeId add_node(TreeOnTrial& trial, kuv::Tree& tree, NodeId parent, const char* kind,
-                kuv::NativeView native = kuv::NativeView::Own) {
-    const NodeId made = tree.create_node(kind, kuv::AnyValue{}, nullptr, {}, native, kuv::MeasureBoundary::Passes, trial.owner);
-    tree.append_child(parent, made);
-    return made;
-}
 
 const std::vector<VisibilityCase>& visibility_cases() {
     static const std::vector<VisibilityCase> cases{

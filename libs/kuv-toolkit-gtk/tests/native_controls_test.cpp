@@ -23,6 +23,7 @@ using kuv::Event;
 using kuv::NodeId;
 using kuv::gtk::testing::Controls;
 using kuv::gtk::testing::EventRecorder;
+using kuv::gtk::testing::capture_key_controller;
 using kuv::gtk::testing::collect_of_type;
 using kuv::gtk::testing::first_of_type;
 namespace ev = kuv::ev;
@@ -55,18 +56,6 @@ void click(GtkWidget* button) {
 }
 
 
-GtkEventController* capture_key_controller(GtkWidget* widget) {
-    GListModel* controllers = gtk_widget_observe_controllers(widget);
-    GtkEventController* found = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
-        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(item) && gtk_event_controller_get_propagation_phase(item) == GTK_PHASE_CAPTURE)
-            found = item;
-        g_object_unref(item);
-    }
-    g_object_unref(controllers);
-    return found;
-}
 
 std::string buffer_text(GtkTextBuffer* buffer) {
     GtkTextIter start, end;

@@ -42,6 +42,11 @@ void show_text(GtkWidget* label, const std::string& text, bool hide_when_empty) 
     if (hide_when_empty) gtk_widget_set_visible(label, !text.empty());
 }
 
+// A label's text while the user can see it.
+std::string visible_text(GtkWidget* label) {
+    return gtk_widget_get_visible(label) ? gtk_label_get_text(GTK_LABEL(label)) : std::string();
+}
+
 } // namespace
 
 GtkWidget* new_list_item_row(const ListItemProps& props) {
@@ -84,15 +89,17 @@ void show_list_item(GtkWidget* row, const ListItemProps& props) {
     show_text(part(row, value_name), props.value, true);
     gtk_widget_set_visible(part(row, check_name), props.checked);
 
-    std::string label;
-    for (const std::string* text : {&props.title, &props.subtitle, &props.value}) {
-        if (text->empty()) continue;
-        if (!label.empty()) label += ", ";
-        label += *text;
-    }
+    const std::string label = joined_row_texts({props.title, props.subtitle, props.value});
     gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_STATE_SELECTED, props.checked, -1);
     shown_rows().insert(row, props);
+}
+
+std::optional<ShownListItem> shown_list_item(GtkWidget* row) {
+    if (!shown_rows().find(row)) return std::nullopt;
+    const std::string texts = joined_row_texts(
+        {visible_text(part(row, title_name)), visible_text(part(row, subtitle_name)), visible_text(part(row, value_name))});
+    return ShownListItem{texts, gtk_widget_get_visible(part(row, check_name)) != FALSE};
 }
 
 void refresh_list_item_rows() {

@@ -6,6 +6,9 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+#include <string>
+
 namespace kuv::gtk::lists {
 
 // A new floating row box showing the props.
@@ -13,6 +16,16 @@ GtkWidget* new_list_item_row(const ListItemProps& props);
 
 // Shows new props in a row box made by `new_list_item_row`.
 void show_list_item(GtkWidget* row, const ListItemProps& props);
+
+// What a row box shows, read from its parts: its visible texts in order,
+// joined as its accessible label joins them, and whether its check mark shows.
+struct ShownListItem {
+    std::string text;
+    bool checked = false;
+};
+
+// None for a widget that is no row box of `new_list_item_row`.
+std::optional<ShownListItem> shown_list_item(GtkWidget* row);
 
 // Shows every live row again from its props, so icons drawn in the
 // appearance's colour follow a switch between light and dark.

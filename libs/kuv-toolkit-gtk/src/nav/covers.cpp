@@ -7,7 +7,7 @@
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
-#include <kuv/window/windows.hpp>
+#include <kuv/spec/cover_props.hpp>
 
 #include <cmath>
 #include <vector>

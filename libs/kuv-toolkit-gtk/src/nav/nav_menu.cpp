@@ -360,6 +360,16 @@ void refresh_nav_menus() {
     }
 }
 
+std::optional<ShownChoice> shown_menu_rows(GtkWidget* widget) {
+    GtkListBox* list = nav_menu_list(widget);
+    if (!list) return std::nullopt;
+    ShownChoice shown;
+    while (gtk_list_box_get_row_at_index(list, static_cast<int>(shown.options))) ++shown.options;
+    if (GtkListBoxRow* row = gtk_list_box_get_selected_row(list))
+        shown.selected = static_cast<std::uint64_t>(gtk_list_box_row_get_index(row));
+    return shown;
+}
+
 GtkListBox* nav_menu_list(GtkWidget* widget) {
     auto menu = menu_of(widget);
     return menu ? GTK_LIST_BOX(menu->list_box) : nullptr;

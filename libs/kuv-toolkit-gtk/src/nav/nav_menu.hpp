@@ -4,11 +4,13 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/spec/navigation_props.hpp>
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace kuv::gtk::nav {
 
@@ -19,6 +21,9 @@ bool update_nav_menu(GtkWidget* menu, const AnyValue& update);
 // Draws the icons of every menu's rows again, in the colours of the
 // appearance now in use.
 void refresh_nav_menus();
+// The rows the menu's list box shows and the one selected, as a readout
+// reads them; none for other widgets.
+std::optional<ShownChoice> shown_menu_rows(GtkWidget* menu);
 // The menu's list box; null for other widgets.
 GtkListBox* nav_menu_list(GtkWidget* menu);
 

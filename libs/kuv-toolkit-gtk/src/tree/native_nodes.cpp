@@ -6,6 +6,7 @@
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
 #include "../input/pointer_targets.hpp"
+#include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lib/log_targets.hpp"
 #include "../lib/tooltip.hpp"
@@ -121,6 +122,8 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout rela
                                 {.own_widget = *host == node_id, .controls = !arranged && !registered});
         } else if (const auto* decoration = modifier.get<ContainerProps>()) {
             animations::animate_surface_style(widget, animations::widget_animation(widget), *decoration);
+        } else if (const auto* item = modifier.get<ListItemProps>(); item && shown.kind == "kuv.list_item") {
+            lists::show_list_item(widget, *item);
         } else if (!arranged && !registered) {
             (void)show_typed_text(widget, modifier);
         }

@@ -1,9 +1,12 @@
 // What the widgets report back: the opacity GTK composes along the widget
 // chain, the translations their transforms add up to, the solid fill of the
 // nearest decorated widget, and what a control shows (a picker's options
-// and choice too). GTK 4 offers no way to read a widget's accessible label
+// and choice, a navigation menu's rows and selected row, a list row's texts
+// and check mark). GTK 4 offers no way to read a widget's accessible label
 // or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
+#include "../lists/list_item_row.hpp"
+#include "../nav/nav_menu.hpp"
 #include "../lib/fixed_container.hpp"
 #include "../theme/surface_css.hpp"
 
@@ -94,6 +97,11 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.number = shown_number(widget);
     readout.checked = shown_checked(widget);
     readout.choice = shown_choice(widget);
+    if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
+    if (const auto item = lists::shown_list_item(widget)) {
+        readout.text = item->text;
+        readout.checked = item->checked;
+    }
     // What the user can reach: a control in a disabled container is disabled too.
     readout.enabled = gtk_widget_is_sensitive(widget);
     readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));

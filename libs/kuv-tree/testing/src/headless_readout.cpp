@@ -1,11 +1,15 @@
 // What the headless tree's controls show, kept the way the GTK renderer
 // keeps it in their widgets, so that a check reading a widget back answers
 // here as it answers on GTK: a label's text, a button's title, a text
-// field's or area's text, a switch's on state, a slider's value in its range, a picker's options and choice,
+// field's or area's text, a list row's texts and check mark, a switch's on
+// state, a slider's value in its range, a picker's options and choice,
 // whether the control is enabled, and whether a field hides its text.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
+#include <kuv/spec/cover_props.hpp>
+#include <kuv/spec/list_props.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <algorithm>
@@ -64,6 +68,26 @@ bool is_drop_down(const AnyValue& props) {
     return picker && picker->style == PickerStyle::DropDown;
 }
 
+// A navigation menu shows a row per item and selects the row named, none
+// when the index is past its rows, as its list box selects.
+ShownChoice menu_rows(std::size_t rows, std::optional<std::uint32_t> selected) {
+    ShownChoice shown{rows, std::nullopt};
+    if (selected) show_selected(shown, *selected);
+    return shown;
+}
+
+void show_menu_update(ShownChoice& rows, const NavMenuUpdate& update) {
+    if (const auto* items = std::get_if<nav_menu_update::Items>(&update)) rows = menu_rows(items->items.size(), items->selected);
+    else if (const auto* select = std::get_if<nav_menu_update::Select>(&update)) rows = menu_rows(rows.options, select->index);
+}
+
+// A standard list row shows its texts that are not empty, joined as its
+// accessible label, and its check mark.
+void show_list_item(HeadlessTree::Node& node, const ListItemProps& item) {
+    node.text = joined_row_texts({item.title, item.subtitle, item.value});
+    node.control = ShownControl{.titled = true, .checked = item.checked};
+}
+
 } // namespace
 
 HeadlessTree::Node* HeadlessTree::shown_by(NodeId node_id) {
@@ -96,6 +120,15 @@ void HeadlessTree::show_props(Node& node) {
         show_selected(choice, picker->selected);
         keep_choice_in(choice, is_drop_down(node.props));
         node.control = ShownControl{.choice = choice, .enabled = picker->enabled};
+    } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
+        // A window's cover is over the window only while it is presented.
+        node.visible = false;
+    } else if (const auto* inspector = node.props.get<InspectorProps>(); inspector && node.kind == "kuv.inspector") {
+        node.inspector_hidden = !inspector->shown;
+    } else if (const auto* menu = node.props.get<NavMenuProps>(); menu && node.kind == "kuv.nav_menu") {
+        node.control = ShownControl{.choice = menu_rows(menu->items.size(), menu->selected)};
+    } else if (const auto* item = node.props.get<ListItemProps>(); item && node.kind == "kuv.list_item") {
+        show_list_item(node, *item);
     }
 }
 
@@ -164,9 +197,13 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const Fill&) {},
             [](const ScrollValueUpdate&) {},
             [](const NavCommand&) {},
-            [](const NavMenuUpdate&) {},
+            [&](const NavMenuUpdate& menu) {
+                if (ShownControl* control = control_of("kuv.nav_menu")) show_menu_update(*control->choice, menu);
+            },
             [](const SplitUpdate&) {},
-            [](const InspectorUpdate&) {},
+            [&](const InspectorUpdate& inspector) {
+                if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
+            },
         },
         update);
 }
@@ -182,6 +219,10 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
         shown->text = typed->text;
     } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
         shown->text = typed_area->text;
+    } else if (const auto* presented = modifier.get<CoverPresentation>(); presented && shown->kind == "kuv.cover") {
+        shown->visible = presented->shown;
+    } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
+        show_list_item(*shown, *item);
     }
 }
 
@@ -212,12 +253,23 @@ void HeadlessTree::show_entry_options(NodeId node_id, const AnyValue& entry_opti
     if (shown && shown->control && shown->control->shows_text && traits) shown->control->secure = traits->secure;
 }
 
+// A pane in the inspector's side of an inspector that hides it: the
+// second pane, or by position every pane after the first.
+bool HeadlessTree::in_hidden_inspector(NodeId node_id, const Node& node) {
+    const Node* inspector = node.parent ? live(*node.parent) : nullptr;
+    if (!inspector || !inspector->inspector_hidden || node.kind != "kuv.inspector_pane") return false;
+    const auto* pane = node.props.get<InspectorPaneProps>();
+    const PaneSide side = pane ? pane->side : PaneSide::First;
+    if (side == PaneSide::ByPosition) return inspector->children.empty() || inspector->children.front() != node_id;
+    return side == PaneSide::Second;
+}
+
 // As GTK maps a widget: it and every widget above it visible, up to a window.
 bool HeadlessTree::shown_in_window(NodeId node_id) {
     std::optional<NodeId> at = node_id;
     NodeId top = node_id;
     for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
-        if (found->native && !found->visible) return false;
+        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found)) return false;
         top = *at;
         at = found->parent;
     }

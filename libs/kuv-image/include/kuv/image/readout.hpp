@@ -52,7 +52,8 @@ struct NativeAccessibility {
     std::optional<std::string> identifier;
 };
 
-// What a picker shows: how many options it offers and which one is chosen.
+// What a picker shows: how many options it offers and which one is chosen;
+// a navigation menu's rows and its selected row alike.
 struct ShownChoice {
     std::uint64_t options = 0;
     std::optional<std::uint64_t> selected;
@@ -65,12 +66,14 @@ struct NativeReadout {
     std::optional<double> number;
     // The widget's bounds in its window's content, while it is mapped.
     std::optional<Rect> frame;
-    // A label's text, a button's label, a visible entry's text.
+    // A label's text, a button's label, a visible entry's text; a list
+    // row's texts, joined by ", ".
     std::optional<std::string> text;
-    // A toggle button's, switch's or check button's on state.
+    // A toggle button's, switch's or check button's on state; whether a
+    // list row shows its check mark.
     std::optional<bool> checked;
-    // A picker's options and choice; absent while new options it was
-    // given wait to be shown.
+    // A picker's options and choice, absent while new options it was
+    // given wait to be shown; a navigation menu's rows and selection.
     std::optional<ShownChoice> choice;
     // The widget takes input: it and every widget above it are sensitive.
     bool enabled = true;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -44,5 +46,17 @@ struct ListItemProps {
     std::string icon_name{};
     bool checked = false;
 };
+
+// How a list row's texts read as one: those not empty, in order, joined by
+// ", " (its accessible label, and what a readout of the row answers).
+inline std::string joined_row_texts(std::initializer_list<std::string_view> texts) {
+    std::string joined;
+    for (const std::string_view text : texts) {
+        if (text.empty()) continue;
+        if (!joined.empty()) joined += ", ";
+        joined += text;
+    }
+    return joined;
+}
 
 } // namespace kuv

@@ -14,6 +14,7 @@
 #include <kuv/core/window_tree.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/cover_props.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -25,21 +26,6 @@
 #include <vector>
 
 namespace kuv {
-
-// The props of a "kuv.cover" node and the modifier that shows or hides it.
-// An attached cover asks for a sheet when the main window's size class is
-// wider than compact; a toolkit without cover sheets is then shown it with
-// the fallback mark.
-struct CoverProps {
-    bool sheet_requested = false;
-    // The Escape key asks to dismiss it.
-    bool dismissable = true;
-};
-struct CoverPresentation {
-    bool shown = true;
-    bool fallback = false;
-    friend bool operator==(const CoverPresentation&, const CoverPresentation&) = default;
-};
 
 // Mounts a window's content under its root.
 using ContentBuilder = OnceFn<void(NodeId root)>;

@@ -62,6 +62,7 @@ public:
         // Its widget's sensitivity where it shows no control (a control keeps its own).
         bool sensitive = true;
         bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
+        bool inspector_hidden = false;  // an inspector's, while it hides its inspector pane
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
@@ -370,6 +371,7 @@ private:
     void show_update(NodeId node, const AnyValue& modifier);
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
+    bool in_hidden_inspector(NodeId node_id, const Node& node);
     bool shown_in_window(NodeId node);
     bool sensitive_in_window(NodeId node);
 
