@@ -29,7 +29,7 @@ std::vector<std::uint64_t> display_identities(const RowSet& rows, DecorationFlag
     return identities;
 }
 
-RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows) {
+RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows, ChangedRows changed) {
     const auto driver = tree::list_driver(list);
     if (!driver) return {};
     const DecorationFlags flags = DecorationFlags::of(*driver);
@@ -43,7 +43,7 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
         result = {RowUpdate::Spliced, diff->size()};
         tree::list_apply_rows(list, std::move(*diff));
     }
-    rebind_visible_cells(list);
+    rebind_visible_cells(list, changed);
     return result;
 }
 
@@ -95,18 +95,42 @@ LiveValues current_values(NodeId list, const ListDriver& driver, const std::vect
     return values;
 }
 
+// Whether the cell shows something else now. With every row changed, each
+// cell does; otherwise a row's cell when its row is listed, a section header
+// when its first row moved or is listed, and a decoration never.
+class StaleCells {
+public:
+    StaleCells(const ListDriver& driver, const ChangedRows& changed) : m_driver(driver) {
+        if (const auto& keys = changed.listed()) m_listed.emplace(keys->begin(), keys->end());
+    }
+
+    bool stale(const BoundCell& cell, std::uint64_t value) const {
+        if (!m_listed) return true;
+        switch (cell.kind) {
+        case CellKind::Row: return m_listed->contains(cell.identity);
+        case CellKind::SectionHeader: return value != cell.value || m_listed->contains(m_driver.row_key(value));
+        default: return false;
+        }
+    }
+
+private:
+    const ListDriver& m_driver;
+    std::optional<std::unordered_set<std::uint64_t>> m_listed;
+};
+
 } // namespace
 
-void rebind_visible_cells(NodeId list) {
+void rebind_visible_cells(NodeId list, ChangedRows changed) {
     const auto driver = tree::list_driver(list);
     if (!driver) return;
     const auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
     if (live.empty()) return;
     const LiveValues values = current_values(list, *driver, live);
+    const StaleCells stale(*driver, changed);
     std::vector<std::uint64_t> measured;
     for (const BoundCell& cell : live) {
         const auto value = values.value_of(cell.identity);
-        if (!value) continue;
+        if (!value || !stale.stale(cell, *value)) continue;
         if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind) (*cell.rebind)(*value);
         measured.push_back(cell.identity);
     }
