@@ -95,26 +95,26 @@ LiveValues current_values(NodeId list, const ListDriver& driver, const std::vect
     return values;
 }
 
-// Whether the cell shows something else now. With every row changed, each
-// cell does; otherwise a row's cell when its row is listed, a section header
-// when its first row moved or is listed, and a decoration never.
+// Whether the cell may show something else now. With every row changed, each
+// cell may; otherwise a row's cell when its row is listed, a decoration
+// never, and a section header always: it shows whichever row comes first in
+// its section, and there are few of them.
 class StaleCells {
 public:
-    StaleCells(const ListDriver& driver, const ChangedRows& changed) : m_driver(driver) {
+    explicit StaleCells(const ChangedRows& changed) {
         if (const auto& keys = changed.listed()) m_listed.emplace(keys->begin(), keys->end());
     }
 
-    bool stale(const BoundCell& cell, std::uint64_t value) const {
+    bool stale(const BoundCell& cell) const {
         if (!m_listed) return true;
         switch (cell.kind) {
         case CellKind::Row: return m_listed->contains(cell.identity);
-        case CellKind::SectionHeader: return value != cell.value || m_listed->contains(m_driver.row_key(value));
+        case CellKind::SectionHeader: return true;
         default: return false;
         }
     }
 
 private:
-    const ListDriver& m_driver;
     std::optional<std::unordered_set<std::uint64_t>> m_listed;
 };
 
@@ -126,11 +126,11 @@ void rebind_visible_cells(NodeId list, ChangedRows changed) {
     const auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
     if (live.empty()) return;
     const LiveValues values = current_values(list, *driver, live);
-    const StaleCells stale(*driver, changed);
+    const StaleCells stale(changed);
     std::vector<std::uint64_t> measured;
     for (const BoundCell& cell : live) {
         const auto value = values.value_of(cell.identity);
-        if (!value || !stale.stale(cell, *value)) continue;
+        if (!value || !stale.stale(cell)) continue;
         if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind) (*cell.rebind)(*value);
         measured.push_back(cell.identity);
     }

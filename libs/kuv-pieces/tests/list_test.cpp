@@ -168,16 +168,44 @@ protected:
         refs = create_signal(owner, std::vector<ItemRef>{});
     }
 
-    NodeId mount_shared(Owner under) {
-        auto list = SharedList(ListSource<ItemRef, std::string>([refs = refs] { return refs.get(); },
-                                                                [](const ItemRef& item) { return item->id; }),
-                               [this](RowSignals<ItemRef, std::string> row) {
-                                   return erase(label(project(row.item, [this](const ItemRef& item) {
-                                       ++shown_titles;
-                                       return item->title;
-                                   })));
-                               });
+    SharedList shared_list() {
+        return SharedList(ListSource<ItemRef, std::string>([refs = refs] { return refs.get(); },
+                                                           [](const ItemRef& item) { return item->id; }),
+                          [this](RowSignals<ItemRef, std::string> row) {
+                              return erase(label(project(row.item, [this](const ItemRef& item) {
+                                  ++shown_titles;
+                                  return item->title;
+                              })));
+                          });
+    }
+    NodeId mount_shared(SharedList list, Owner under) {
         return with_owner(under, [&] { return mount_piece(std::move(list), root); });
+    }
+    // Items fall into three sections by the number in their id; a header
+    // names the first item of its section.
+    static std::uint64_t section_of(const Item& item) { return std::stoull(item.id.substr(1)) % 3; }
+    SharedList sectioned_list() {
+        return shared_list().sections(
+            [this](std::size_t row) { return section_of(*refs.get_untracked().at(row)); },
+            [](RowSignals<ItemRef, std::string> first) {
+                return erase(label(project(first.item, [](const ItemRef& item) { return "section of " + item->id; })));
+            });
+    }
+
+    // The headers whose live cell names another item than the first of its section.
+    std::vector<std::string> stale_headers(NodeId list) {
+        std::vector<std::string> stale;
+        const std::vector<std::uint64_t> shown = native_ids(list);
+        for (std::size_t position = 0; position + 1 < shown.size(); ++position) {
+            const auto cell = sim(list).cells.find(shown[position]);
+            if (cell == sim(list).cells.end() || !cell->second.live || cell->second.kind != CellKind::SectionHeader)
+                continue;
+            const std::vector<ItemRef> rows = refs.get_untracked();
+            const auto first = std::ranges::find(rows, shown[position + 1], [](const ItemRef& item) { return row_id(item->id); });
+            const std::string text = label_text(headless->node(cell->second.node)->children.at(0));
+            if (first == rows.end() || text != "section of " + (*first)->id) stale.push_back(text);
+        }
+        return stale;
     }
 
     // The native list binds cells to the first `count` positions.
@@ -235,7 +263,7 @@ TEST_F(SharedRowsListTest, AOneRowChangeRebindsAndMeasuresOnlyTheCellOfThatRow) 
         SCOPED_TRACE(change.name);
         refs.set(numbered(2000));
         const Owner mounted = with_owner(owner, [] { return create_owner(); });
-        const NodeId list = mount_shared(mounted);
+        const NodeId list = mount_shared(shared_list(), mounted);
         drain();
         show_first(list, 40);
         sim(list).measured_cells.clear();
@@ -256,7 +284,7 @@ TEST_F(SharedRowsListTest, AOneRowChangeRebindsAndMeasuresOnlyTheCellOfThatRow) 
     }
 }
 
-TEST_F(SharedRowsListTest, LiveCellsShowTheirRowsAfterRandomEdits) {
+TEST_F(SharedRowsListTest, LiveRowAndHeaderCellsShowTheirRowsAfterRandomEdits) {
     std::vector<Item> model;
     int next_id = 0;
     for (; next_id < 30; ++next_id) model.push_back({"i" + std::to_string(next_id), "t"});
@@ -272,7 +300,7 @@ TEST_F(SharedRowsListTest, LiveCellsShowTheirRowsAfterRandomEdits) {
         refs.set(std::move(rows));
     };
     publish();
-    const NodeId list = mount_shared(owner);
+    const NodeId list = mount_shared(sectioned_list(), owner);
     drain();
     show_all(list);
     RandomEdits edits;
@@ -282,6 +310,7 @@ TEST_F(SharedRowsListTest, LiveCellsShowTheirRowsAfterRandomEdits) {
         publish();
         drain();
         ASSERT_THAT(stale_cells(list), IsEmpty());
+        ASSERT_THAT(stale_headers(list), IsEmpty());
         show_all(list);
         drain();
     }

@@ -37,8 +37,8 @@ struct RowUpdateResult {
 };
 
 // The rows whose content a change replaced, by row key: every row, or only
-// the listed ones. A row's content depends on its item alone when listed; a
-// section header also follows the position of its first row.
+// the listed ones. With a list, a row's content depends on its item alone;
+// section headers are pointed at their first rows again whatever changed.
 class ChangedRows {
 public:
     static ChangedRows every() { return ChangedRows(std::nullopt); }
