@@ -29,7 +29,7 @@ std::vector<std::uint64_t> display_identities(const RowSet& rows, DecorationFlag
     return identities;
 }
 
-RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows) {
+RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows, ChangedRows changed) {
     const auto driver = tree::list_driver(list);
     if (!driver) return {};
     const DecorationFlags flags = DecorationFlags::of(*driver);
@@ -43,7 +43,7 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
         result = {RowUpdate::Spliced, diff->size()};
         tree::list_apply_rows(list, std::move(*diff));
     }
-    rebind_visible_cells(list);
+    rebind_visible_cells(list, changed);
     return result;
 }
 
@@ -95,18 +95,42 @@ LiveValues current_values(NodeId list, const ListDriver& driver, const std::vect
     return values;
 }
 
+// Whether the cell may show something else now. With every row changed, each
+// cell may; otherwise a row's cell when its row is listed, a decoration
+// never, and a section header always: it shows whichever row comes first in
+// its section, and there are few of them.
+class StaleCells {
+public:
+    explicit StaleCells(const ChangedRows& changed) {
+        if (const auto& keys = changed.listed()) m_listed.emplace(keys->begin(), keys->end());
+    }
+
+    bool stale(const BoundCell& cell) const {
+        if (!m_listed) return true;
+        switch (cell.kind) {
+        case CellKind::Row: return m_listed->contains(cell.identity);
+        case CellKind::SectionHeader: return true;
+        default: return false;
+        }
+    }
+
+private:
+    std::optional<std::unordered_set<std::uint64_t>> m_listed;
+};
+
 } // namespace
 
-void rebind_visible_cells(NodeId list) {
+void rebind_visible_cells(NodeId list, ChangedRows changed) {
     const auto driver = tree::list_driver(list);
     if (!driver) return;
     const auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
     if (live.empty()) return;
     const LiveValues values = current_values(list, *driver, live);
+    const StaleCells stale(changed);
     std::vector<std::uint64_t> measured;
     for (const BoundCell& cell : live) {
         const auto value = values.value_of(cell.identity);
-        if (!value) continue;
+        if (!value || !stale.stale(cell)) continue;
         if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind) (*cell.rebind)(*value);
         measured.push_back(cell.identity);
     }

@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -152,6 +153,167 @@ TEST_F(ListTest, ARandomisedSourceIsShownRowForRowAfterEveryDrain) {
     // Each built row's owner went with its row, and only then.
     EXPECT_EQ(std::set<std::string>(disposed.begin(), disposed.end()), removed);
     EXPECT_EQ(disposed.size(), removed.size());
+}
+
+// Rows held as shared constant handles, as a store hands out its documents:
+// a refresh knows which rows it replaced, so a change reaches only the live
+// cells of those rows.
+using ItemRef = std::shared_ptr<const Item>;
+using SharedList = List<ItemRef, std::string>;
+
+class SharedRowsListTest : public ListTest {
+protected:
+    void SetUp() override {
+        ListTest::SetUp();
+        refs = create_signal(owner, std::vector<ItemRef>{});
+    }
+
+    SharedList shared_list() {
+        return SharedList(ListSource<ItemRef, std::string>([refs = refs] { return refs.get(); },
+                                                           [](const ItemRef& item) { return item->id; }),
+                          [this](RowSignals<ItemRef, std::string> row) {
+                              return erase(label(project(row.item, [this](const ItemRef& item) {
+                                  ++shown_titles;
+                                  return item->title;
+                              })));
+                          });
+    }
+    NodeId mount_shared(SharedList list, Owner under) {
+        return with_owner(under, [&] { return mount_piece(std::move(list), root); });
+    }
+    // Items fall into three sections by the number in their id; a header
+    // names the first item of its section.
+    static std::uint64_t section_of(const Item& item) { return std::stoull(item.id.substr(1)) % 3; }
+    SharedList sectioned_list() {
+        return shared_list().sections(
+            [this](std::size_t row) { return section_of(*refs.get_untracked().at(row)); },
+            [](RowSignals<ItemRef, std::string> first) {
+                return erase(label(project(first.item, [](const ItemRef& item) { return "section of " + item->id; })));
+            });
+    }
+
+    // The headers whose live cell names another item than the first of its section.
+    std::vector<std::string> stale_headers(NodeId list) {
+        std::vector<std::string> stale;
+        const std::vector<std::uint64_t> shown = native_ids(list);
+        for (std::size_t position = 0; position + 1 < shown.size(); ++position) {
+            const auto cell = sim(list).cells.find(shown[position]);
+            if (cell == sim(list).cells.end() || !cell->second.live || cell->second.kind != CellKind::SectionHeader)
+                continue;
+            const std::vector<ItemRef> rows = refs.get_untracked();
+            const auto first = std::ranges::find(rows, shown[position + 1], [](const ItemRef& item) { return row_id(item->id); });
+            const std::string text = label_text(headless->node(cell->second.node)->children.at(0));
+            if (first == rows.end() || text != "section of " + (*first)->id) stale.push_back(text);
+        }
+        return stale;
+    }
+
+    // The native list binds cells to the first `count` positions.
+    void show_first(NodeId list, std::uint64_t count) {
+        for (std::uint64_t position = 0; position < count; ++position)
+            sim(list).config.build_cell(position, std::make_shared<int>(0));
+        drain();
+    }
+
+    // The rows whose live cell shows another title than its item's.
+    std::vector<std::string> stale_cells(NodeId list) {
+        std::vector<std::string> stale;
+        for (const ItemRef& item : refs.get_untracked()) {
+            const auto cell = sim(list).cells.find(row_id(item->id));
+            if (cell == sim(list).cells.end() || !cell->second.live) continue;
+            if (label_text(headless->node(cell->second.node)->children.at(0)) != item->title) stale.push_back(item->id);
+        }
+        return stale;
+    }
+
+    static std::vector<ItemRef> numbered(int count) {
+        std::vector<ItemRef> rows;
+        for (int index = 0; index < count; ++index) {
+            const std::string id = "i" + std::to_string(index);
+            rows.push_back(std::make_shared<const Item>(Item{id, "title " + id}));
+        }
+        return rows;
+    }
+
+    static ItemRef retitled(const ItemRef& item) { return std::make_shared<const Item>(Item{item->id, item->title + "'"}); }
+
+    Signal<std::vector<ItemRef>> refs{std::vector<ItemRef>{}};
+    int shown_titles = 0;
+};
+
+TEST_F(SharedRowsListTest, AOneRowChangeRebindsAndMeasuresOnlyTheCellOfThatRow) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ItemRef>&)> edit;
+        std::vector<std::string> rebound;  // the ids of the live cells that show something new
+    };
+    const std::vector<Case> cases{
+        {"a row retitled in place", [](auto& rows) { rows[5] = retitled(rows[5]); }, {"i5"}},
+        {"a row retitled and moved to the top",
+         [](auto& rows) {
+             ItemRef moved = retitled(rows[30]);
+             rows.erase(rows.begin() + 30);
+             rows.insert(rows.begin(), moved);
+         },
+         {"i30"}},
+        {"a row captured at the top", [](auto& rows) { rows.insert(rows.begin(), numbered(2001).back()); }, {}},
+        {"a row deleted", [](auto& rows) { rows.erase(rows.begin() + 10); }, {}},
+    };
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.name);
+        refs.set(numbered(2000));
+        const Owner mounted = with_owner(owner, [] { return create_owner(); });
+        const NodeId list = mount_shared(shared_list(), mounted);
+        drain();
+        show_first(list, 40);
+        sim(list).measured_cells.clear();
+        shown_titles = 0;
+        std::vector<ItemRef> rows = refs.get_untracked();
+        change.edit(rows);
+        refs.set(rows);
+        drain();
+        std::vector<std::uint64_t> rebound;
+        for (const std::string& id : change.rebound) rebound.push_back(row_id(id));
+        EXPECT_EQ(sim(list).measured_cells, rebound);
+        EXPECT_EQ(shown_titles, static_cast<int>(change.rebound.size()));
+        EXPECT_THAT(stale_cells(list), IsEmpty());
+        EXPECT_EQ(sim(list).reloads, 1u) << "the change went out as splices";
+        dispose_owner(mounted);
+        tree::remove(list);
+        drain();
+    }
+}
+
+TEST_F(SharedRowsListTest, LiveRowAndHeaderCellsShowTheirRowsAfterRandomEdits) {
+    std::vector<Item> model;
+    int next_id = 0;
+    for (; next_id < 30; ++next_id) model.push_back({"i" + std::to_string(next_id), "t"});
+    // An unchanged item keeps its handle, as a store keeps its documents.
+    std::map<std::string, ItemRef> handles;
+    const auto publish = [&] {
+        std::vector<ItemRef> rows;
+        for (const Item& item : model) {
+            ItemRef& handle = handles[item.id];
+            if (!handle || *handle != item) handle = std::make_shared<const Item>(item);
+            rows.push_back(handle);
+        }
+        refs.set(std::move(rows));
+    };
+    publish();
+    const NodeId list = mount_shared(sectioned_list(), owner);
+    drain();
+    show_all(list);
+    RandomEdits edits;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        edits.apply(model, next_id, [](const Item&) {});
+        publish();
+        drain();
+        ASSERT_THAT(stale_cells(list), IsEmpty());
+        ASSERT_THAT(stale_headers(list), IsEmpty());
+        show_all(list);
+        drain();
+    }
 }
 
 TEST_F(ListTest, ASectionedListShowsItsHeadersAndRowsAfterEveryDrain) {

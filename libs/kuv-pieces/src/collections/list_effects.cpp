@@ -19,6 +19,10 @@ RowSet row_set(const ListPieceState& state, const ListRowsSnapshot& rows) {
     return set;
 }
 
+ChangedRows changed_rows(const ListRowsSnapshot& rows) {
+    return rows.changed ? ChangedRows::only(*rows.changed) : ChangedRows::every();
+}
+
 bool pinned_to_end(const ListPieceState& state) {
     if (!state.parts.stick_to_end) return false;
     return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.parts.stick_to_end);
@@ -49,7 +53,8 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
     ListRowsSnapshot old = std::exchange(list.baseline, std::move(rows));
     if (old.ids.size() != list.baseline.ids.size()) list.end_armed = true;
     if (!applied) {
-        const RowUpdateResult result = list_apply_rows(list.node, row_set(list, old), row_set(list, list.baseline));
+        const RowUpdateResult result =
+            list_apply_rows(list.node, row_set(list, old), row_set(list, list.baseline), changed_rows(list.baseline));
         if (pinned_to_end(list)) {
             list.auto_scrolling = true;
             scroll_list_to_end(list, result.code != RowUpdate::Nothing);

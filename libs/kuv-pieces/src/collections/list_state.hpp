@@ -17,6 +17,8 @@ namespace kuv::detail {
 struct ListRowsSnapshot {
     std::vector<std::uint64_t> ids;
     std::vector<std::uint64_t> sections;  // empty without sections
+    // The ids whose item this read replaced; none: every row.
+    std::optional<std::vector<std::uint64_t>> changed;
 };
 
 // What the host's selection positions last sent to the native list held.

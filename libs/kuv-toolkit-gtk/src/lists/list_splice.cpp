@@ -20,6 +20,19 @@ std::vector<WeakRef<GtkListItem>> bound_items(const ListState& state) {
     return items;
 }
 
+// The bound cells whose position now carries another row than the one they
+// were bound for: a cell GTK kept through the splices moved with its row, so
+// only cells caught between splices that met each other can be wrong.
+std::vector<WeakRef<GtkListItem>> misplaced_items(const ListState& state) {
+    std::vector<WeakRef<GtkListItem>> items;
+    if (!state.config) return items;
+    for (const auto& [cell, position] : bound_in_order(state)) {
+        const BoundRow& row = state.bound.at(cell);
+        if (row.identity != state.config->entry_key(position)) items.push_back(row.item);
+    }
+    return items;
+}
+
 // Cells bound before the splice show what is at their position now.
 void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkListItem>> items) {
     run_or_defer([weak = std::weak_ptr(state), items = std::move(items)] {
@@ -70,8 +83,7 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
     state->selection_muted = true;
     if (plan) {
         for (const SpliceOp& op : *plan) splice_row_count(model, op.position, op.removed, op.added);
-        // One splice leaves every bound cell on its own row; more may shift rows under them.
-        if (plan->size() > 1) rebind(state, bound_items(*state));
+        if (plan->size() > 1) rebind(state, misplaced_items(*state));
         if (state->selection && std::exchange(state->selection_after_splice, false))
             select_stored(*state);
         else if (state->selection)

@@ -36,14 +36,30 @@ struct RowUpdateResult {
     std::size_t splices = 0;  // with `Spliced`
 };
 
+// The rows whose content a change replaced, by row key: every row, or only
+// the listed ones. With a list, a row's content depends on its item alone;
+// section headers are pointed at their first rows again whatever changed.
+class ChangedRows {
+public:
+    static ChangedRows every() { return ChangedRows(std::nullopt); }
+    static ChangedRows only(std::span<const std::uint64_t> keys) { return ChangedRows(keys); }
+    const std::optional<std::span<const std::uint64_t>>& listed() const { return m_keys; }
+
+private:
+    explicit ChangedRows(std::optional<std::span<const std::uint64_t>> keys) : m_keys(keys) {}
+    std::optional<std::span<const std::uint64_t>> m_keys;
+};
+
 // Sends the tree the splices from the old rows to the new ones, or reloads
 // the list when they would be unsafe or too many; a node without a list does
-// nothing.
-RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows);
+// nothing. Live cells of changed rows are pointed at their entries again.
+RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows,
+                                ChangedRows changed = ChangedRows::every());
 
-// Points every live cell at the entry that now carries its identity and
-// measures it again; cells whose identity is gone are left alone.
-void rebind_visible_cells(NodeId list);
+// Points the live cells of changed rows at the entries that now carry their
+// identities and measures them again; cells whose identity is gone are left
+// alone.
+void rebind_visible_cells(NodeId list, ChangedRows changed = ChangedRows::every());
 
 using RowResult = std::expected<void, std::string>;
 

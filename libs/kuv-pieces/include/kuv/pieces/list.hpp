@@ -74,6 +74,7 @@ public:
         : m_rows(std::move(rows)), m_row_builder(std::move(row_builder)), m_header_builder(std::move(header_builder)) {}
 
     std::vector<std::uint64_t> refresh_keys() override { return m_rows->refresh_keys(); }
+    std::optional<std::vector<std::uint64_t>> changed_ids() override { return m_rows->changed_ids(); }
     std::size_t len() override { return m_rows->len(); }
     std::vector<std::uint64_t> ids() override { return m_rows->ids(); }
     std::optional<std::uint64_t> id_at(std::size_t row) override { return m_rows->id_at(row); }

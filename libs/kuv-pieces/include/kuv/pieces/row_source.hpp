@@ -54,7 +54,12 @@ public:
         std::vector<T> fresh = (*m_source)();
         std::vector<std::uint64_t> ids(fresh.size());
         if constexpr (detail::carries_ids<T>) {
-            for (const std::size_t position : carry_ids(fresh, ids)) ids[position] = row_id((*m_key)(fresh[position]));
+            std::vector<std::uint64_t> changed;
+            for (const std::size_t position : carry_ids(fresh, ids)) {
+                ids[position] = row_id((*m_key)(fresh[position]));
+                changed.push_back(ids[position]);
+            }
+            m_changed = std::move(changed);
         } else {
             for (std::size_t position = 0; position < fresh.size(); ++position)
                 ids[position] = row_id((*m_key)(fresh[position]));
@@ -68,6 +73,11 @@ public:
     }
 
     std::size_t len() { return m_items.borrow()->size(); }
+
+    // The ids whose item the last refresh replaced, new rows among them; none
+    // when items are plain values, which the source cannot tell apart cheaply,
+    // so every row counts as changed.
+    const std::optional<std::vector<std::uint64_t>>& changed_ids() const { return m_changed; }
 
     // A copy of the ids of the last refresh (or local edit).
     std::vector<std::uint64_t> ids() { return *m_ids.borrow(); }
@@ -149,6 +159,7 @@ private:
     std::shared_ptr<const KeyFn> m_key;
     BorrowCell<std::vector<T>> m_items{{}, "kuv: row source items already in use"};
     BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
+    std::optional<std::vector<std::uint64_t>> m_changed;
 };
 
 } // namespace kuv

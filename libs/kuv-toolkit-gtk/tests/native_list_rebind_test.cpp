@@ -1,0 +1,69 @@
+// A change to a few rows of a long list reaches only the cells of those rows:
+// the framework points only the cells of changed rows at their rows again,
+// and the splices leave every bound cell showing its own row.
+#include "native_list_fixture.hpp"
+
+#include <kuv/list/list_ops.hpp>
+
+namespace kuv::gtk::testing {
+namespace {
+
+class NativeListRebind : public NativeListTest {
+protected:
+    // The source's driver, counting how often a built cell is pointed at a row.
+    std::shared_ptr<ListDriver> counting_driver() {
+        auto driver = source.driver();
+        driver->row_builder = [build = driver->row_builder, rebinds = rebinds](std::uint64_t row, NodeId cell) {
+            CellContent content = build(row, cell);
+            content.rebind = std::make_shared<const CellRebind>([inner = content.rebind, rebinds](std::uint64_t value) {
+                ++*rebinds;
+                (*inner)(value);
+            });
+            return content;
+        };
+        return driver;
+    }
+
+    KeyedList source{2000};
+    std::shared_ptr<int> rebinds = std::make_shared<int>(0);
+};
+
+TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint64_t>&)> edit;
+        std::vector<std::uint64_t> changed;  // keys whose content changed
+        // None: GTK binds the cells of the rows that shifted again by itself.
+        std::optional<int> rebinds;
+    };
+    const std::vector<Case> cases{
+        {"a row changed in place", [](auto&) {}, {6}, 1},
+        {"a row moved up",
+         [](auto& keys) {
+             const std::uint64_t moved = keys[12];
+             keys.erase(keys.begin() + 12);
+             keys.insert(keys.begin() + 2, moved);
+         },
+         {},
+         std::nullopt},
+        {"a row removed", [](auto& keys) { keys.erase(keys.begin() + 4); }, {}, std::nullopt},
+        {"two rows changed in place", [](auto&) {}, {3, 9}, 2},
+    };
+    const NodeId list = show_list(source, {}, counting_driver());
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(run_until([&] { return snapshot().bound.size() > 12; }));
+        *rebinds = 0;
+        const std::vector<std::uint64_t> old_keys = source.keys();
+        change.edit(source.unsent_keys());
+        list_apply_rows(list, RowSet{old_keys, std::nullopt}, RowSet{source.keys(), std::nullopt},
+                        ChangedRows::only(change.changed));
+        settle(source);
+        if (change.rebinds) {
+            EXPECT_EQ(*rebinds, *change.rebinds);
+        }
+    }
+}
+
+} // namespace
+} // namespace kuv::gtk::testing
