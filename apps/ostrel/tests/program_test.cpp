@@ -645,6 +645,11 @@ TEST_F(PlannerProgramTest, DarkAppearanceAppliesAtOnceAndAgainAfterARestart) {
         // Icons drawn before the switch are drawn again in the dark appearance's light foreground.
         const auto light = [](int r, int g, int b) { return (r + g + b) / 3 > 180; };
         EXPECT_TRUE(screen.find_pixel(own_display, 770, 810, 12, 44, 1, light)) << "the header's New task icon";
+        // The settings window, placed at the corner without a window manager, covers the sidebar.
+        const auto settings = await_window_titled(own_display, program, "Preferences");
+        ASSERT_TRUE(settings);
+        own_display.request_close(settings->id);
+        ASSERT_TRUE(await_window_gone(own_display, settings->id));
         EXPECT_TRUE(screen.find_pixel(own_display, 14, 42, 440, 520, 1, light)) << "the sidebar's untinted Tools icons";
         program.quit(bus);
         EXPECT_EQ(program.finish().first, 0);
