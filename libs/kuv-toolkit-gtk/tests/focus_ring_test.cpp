@@ -5,6 +5,9 @@
 #include "png_picture.hpp"
 
 #include <kuv/spec/display_list.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+
+#include <gdk/x11/gdkx.h>
 
 namespace focus_ring_test {
 
@@ -32,9 +35,14 @@ TEST_F(FocusRing, AFocusedFocusableNodeIsRingedInsideItsEdges) {
     };
     EXPECT_EQ(edge_alpha(), (std::array{0, 0})) << "ringed before it had the focus";
 
+    // Other tests' windows on a shared display take the X focus at any
+    // time; the window is given it again until the widget shows focus.
+    const kuv::gtk::testing::X11Input input;
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
     gtk_window_set_focus_visible(GTK_WINDOW(window), TRUE);
     gtk_widget_grab_focus(widget);
     ASSERT_TRUE(run_until([&] {
+        if (!gtk_window_is_active(GTK_WINDOW(window))) input.focus(xid);
         return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_FOCUS_VISIBLE) != 0;
     }));
     ASSERT_TRUE(run_until([&] { return edge_alpha()[0] > 0; })) << "no ring on the focused widget";
