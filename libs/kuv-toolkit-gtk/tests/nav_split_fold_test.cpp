@@ -4,6 +4,7 @@
 #include "nav_fixture.hpp"
 
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 
 #include <array>
 
@@ -112,6 +113,42 @@ TEST_F(NavSplitFoldTest, ANarrowHostShowsOneColumnAndThePickedRowsDetailWithAWay
     resize(900);
     ASSERT_TRUE(shows(all_columns));
     EXPECT_FALSE(back_shown());
+}
+
+// A list view's rows that take no activation (a section header, an empty
+// list's message) are shown, not picked: only its other rows lead on.
+TEST_F(NavSplitFoldTest, ANarrowHostLeadsOnOnlyFromAListViewsActivatableRows) {
+    GtkStringList* texts = gtk_string_list_new(nullptr);
+    gtk_string_list_append(texts, "Your inbox is clear");
+    gtk_string_list_append(texts, "Buy milk");
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    connect<void(GtkListItemFactory*, GtkListItem*)>(factory, "setup", [](GtkListItemFactory*, GtkListItem* item) {
+        gtk_list_item_set_child(item, gtk_label_new(nullptr));
+    });
+    connect<void(GtkListItemFactory*, GtkListItem*)>(factory, "bind", [](GtkListItemFactory*, GtkListItem* item) {
+        GtkStringObject* text = GTK_STRING_OBJECT(gtk_list_item_get_item(item));
+        gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), gtk_string_object_get_string(text));
+        gtk_list_item_set_activatable(item, gtk_list_item_get_position(item) != 0);
+    });
+    gtk_widget_unparent(rows);
+    GtkWidget* list = gtk_list_view_new(GTK_SELECTION_MODEL(gtk_no_selection_new(G_LIST_MODEL(texts))), factory);
+    gtk_widget_set_parent(list, column);
+    const auto label_reading = [list](const char* text) {
+        return find_widget(list, [text](GtkWidget* widget) {
+            return GTK_IS_LABEL(widget) && g_strcmp0(gtk_label_get_text(GTK_LABEL(widget)), text) == 0;
+        });
+    };
+    resize(400);
+    show();
+    ASSERT_TRUE(shows(column_alone));
+    ASSERT_TRUE(run_until([&] { return label_reading("Buy milk") != nullptr; }));
+
+    click(label_reading("Your inbox is clear"));
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(shown(), column_alone) << "a row without activation is not a pick";
+
+    click(label_reading("Buy milk"));
+    EXPECT_TRUE(shows(detail_alone));
 }
 
 TEST_F(NavSplitFoldTest, TheSidebarToggleShowsTheSidebarAloneInANarrowHostAndAPickLeadsOn) {

@@ -15,11 +15,13 @@ bool is_control(GtkWidget* widget) {
            GTK_IS_TEXT_VIEW(widget) || GTK_IS_DROP_DOWN(widget);
 }
 
+// A list view's section headers and an empty list's message are rows that
+// take no activation (GTK marks the others "activatable"): shown, not picked.
 bool is_row(GtkWidget* widget) {
     if (GTK_IS_LIST_BOX_ROW(widget)) return true;
     GtkWidget* parent = gtk_widget_get_parent(widget);
     return parent != nullptr && (GTK_IS_LIST_VIEW(parent) || GTK_IS_COLUMN_VIEW(parent)) &&
-           g_strcmp0(gtk_widget_get_css_name(widget), "row") == 0;
+           g_strcmp0(gtk_widget_get_css_name(widget), "row") == 0 && gtk_widget_has_css_class(widget, "activatable");
 }
 
 bool is_pick_key(guint keyval) {
