@@ -30,17 +30,16 @@ bool pinned_to_end(const ListPieceState& state) {
 
 // Positions alone do not name a selection: a row inserted above the selected
 // one moves the native list's selection with that row while the host still
-// answers the same position. So the positions are sent again whenever the
-// rows change, and the job compares the rows they hold once the drain has
-// applied the new rows.
-void push_host_selection(const std::shared_ptr<ListPieceState>& state, const std::vector<std::size_t>& rows) {
-    std::vector<std::uint64_t> positions(rows.begin(), rows.end());
-    post_list_job(state, [positions](const std::shared_ptr<ListPieceState>& list) {
-        PushedSelection now{positions, {}};
-        for (const std::uint64_t position : positions) now.ids.push_back(list->rows->id_at(position));
+// answers the same position. So the host's last positions are sent again
+// whenever the rows change, and the job compares the rows they hold once the
+// drain has applied the new rows.
+void push_host_selection(const std::shared_ptr<ListPieceState>& state) {
+    post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
+        PushedSelection now{list->host_selection, {}};
+        for (const std::uint64_t position : now.positions) now.ids.push_back(list->rows->id_at(position));
         if (list->pushed_selection == now) return;
         list->pushed_selection = std::move(now);
-        tree::list_update_prop(list->node, positions);
+        tree::list_update_prop(list->node, list->host_selection);
     });
 }
 
@@ -64,7 +63,7 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
         tree::list_reload(list.node);
         if (list.parts.selection_binding) apply_bound_selection(state);
     }
-    if (list.parts.selection) push_host_selection(state, list.parts.selection());
+    if (list.parts.selection) push_host_selection(state);
 }
 
 void create_list_rows_effect(const std::shared_ptr<ListPieceState>& state) {
@@ -125,9 +124,10 @@ void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>&
 
 void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
-        [state]() mutable {
-            std::vector<std::size_t> rows = state->parts.selection();
-            untracked([&] { push_host_selection(state, rows); });
+        [state] {
+            const std::vector<std::size_t> rows = state->parts.selection();
+            state->host_selection.assign(rows.begin(), rows.end());
+            untracked([&] { push_host_selection(state); });
         },
         0);
 }

@@ -42,6 +42,8 @@ struct ListPieceState {
     // Unset (outer none), none, or the row id the user chose.
     std::optional<std::optional<std::uint64_t>> pending_selection;
     bool reveal_next = false;
+    // The selection callback's last answer, and what was last sent for it.
+    std::vector<std::uint64_t> host_selection;
     std::optional<PushedSelection> pushed_selection;
     std::optional<double> distance_to_end;
     bool auto_scrolling = false;
