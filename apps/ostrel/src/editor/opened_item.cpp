@@ -11,7 +11,6 @@
 #include <kuv/frame/frame.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
-#include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/tracking.hpp>
 
 #include <memory>
@@ -23,11 +22,9 @@ namespace {
 // Posted from a frame's tick, the opening runs after that frame's paint;
 // without a main loop to post to, it runs at the tick.
 void open_after_paint(const Scene& scene, const OpenedItem& opened, const std::shared_ptr<bool>& alive) {
-    auto open = [scene, opened, alive] {
+    after_layout([scene, opened, alive] {
         if (*alive) opened.set(scene.selection.get_untracked());
-    };
-    if (kuv::main_poster_installed()) kuv::post_to_main(std::move(open));
-    else open();
+    });
 }
 
 } // namespace
