@@ -174,7 +174,7 @@ TEST_F(NavSidebarParts, AKeptSelectionKeepsItsPageAfterItsItemLeft) {
                                          .without_sidebar_toggle()
                                          .keep([](const Key& key) { return key == "draft"; }));
     // Showing the window focuses, and so chooses, the first row: GTK's way.
-    run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(run_until([&] { return selection->get_untracked() == "a"; }));
     selection->set("draft");
     drain_effects();
     ASSERT_TRUE(run_until([&] { return shows_label(widget_of(nav), "Page draft"); }));
