@@ -50,9 +50,11 @@ inline bool run_until(const std::function<bool()>& condition,
     return true;
 }
 
-// Lets pending sources run for a while.
+// Lets pending sources run for a while. What is already due runs even when
+// a busy machine let the whole while pass before the first look.
 inline void run_for(std::chrono::milliseconds duration) {
     const auto until = std::chrono::steady_clock::now() + duration;
+    for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
     run_until([&] { return std::chrono::steady_clock::now() >= until; }, duration + std::chrono::seconds(1));
 }
 

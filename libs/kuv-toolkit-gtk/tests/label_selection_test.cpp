@@ -4,6 +4,7 @@
 #include "text/label_selection.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <utility>
 #include <vector>
@@ -29,11 +30,19 @@ protected:
         kuv::gtk::set_event_sink(nullptr);
         if (label) g_object_unref(label);
     }
-    // Selects characters and lets the deferred check run.
+    // Selects characters and waits for the deferred check: a step queued
+    // after it at the same priority runs after it. A label that learns late
+    // that it no longer owns the primary selection drops its selection, so
+    // the display's news of the previous step is taken in first.
     void select(int start, int end) {
+        gdk_display_sync(gdk_display_get_default());
+        for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn)
+            g_main_context_iteration(nullptr, FALSE);
         gtk_label_select_region(GTK_LABEL(label), start, end);
         g_object_notify(G_OBJECT(label), "has-focus");
-        kuv::gtk::testing::run_for(std::chrono::milliseconds(50));
+        bool checked = false;
+        kuv::gtk::defer_idle([&checked] { checked = true; });
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return checked; }, std::chrono::seconds(60)));
     }
 
     struct Delivered {
@@ -52,7 +61,7 @@ TEST_F(LabelSelection, EachChangeIsReportedOnceInBytes) {
     select(0, 0);
     select(0, 0);
     EXPECT_EQ(delivered, (std::vector<Delivered>{{42, 1, 4}, {42, 0, 0}}));
-    select(3, 99);
+    select(3, -1); // to the end
     EXPECT_EQ(delivered.back(), (Delivered{42, 4, 6}));
 }
 
