@@ -313,13 +313,15 @@ TEST_F(AccountsPeer, PeriodicSyncRunsAtOnceAfterEditsAndEveryTwelfthTick) {
         EXPECT_TRUE(scene.syncing.get_untracked()) << "a sync starts when the window opens";
         ASSERT_TRUE(settle(scene));
 
-        // An edit made while a sync runs waits for the first tick after that sync. (A tick
-        // runs before anything the sync awaits, so the sync still runs at the first one.)
+        // An edit made while a sync runs waits for the first tick after that sync. The
+        // server answers nothing until the tick has passed, so the sync still runs then.
+        server.set_paused(true);
         start_sync(scene);
         const auto typed = planner.create("Typed while syncing");
         scene.changed.set(true);
         TestLoop::advance(5000);
         EXPECT_TRUE(scene.changed.get_untracked());
+        server.set_paused(false);
         ASSERT_TRUE(settle(scene));
         TestLoop::advance(5000);
         EXPECT_FALSE(scene.changed.get_untracked()) << "the tick started a sync";

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -177,6 +179,10 @@ void DavServer::set_unavailable(bool unavailable) {
     auto flag = m_dir.path() / "unavailable";
     if (unavailable) std::ofstream(flag) << "1";
     else fs::remove(flag);
+}
+
+void DavServer::set_paused(bool paused) {
+    if (m_process) ::kill(-m_process->pid(), paused ? SIGSTOP : SIGCONT);
 }
 
 std::string DavServer::configuration() const {

@@ -65,6 +65,9 @@ public:
 
     // While set, Apache answers every request with 503 and "Retry-After: 1".
     void set_unavailable(bool unavailable);
+    // While set, the server's processes are stopped: connections are still
+    // taken, but nothing is answered, so a request stays in flight.
+    void set_paused(bool paused);
 
 private:
     std::string configuration() const;
