@@ -103,15 +103,15 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
     else count_above_empty(state, renderer);
 }
 
-// Exec to the first frame that lists the stored items, read after the first
-// frame; the memory then, against the empty store's at its first frame; and
+// Exec to the first frame that lists every stored item (all in the inbox);
+// the memory then, against the empty store's at its first frame; and
 // the longest the main loop was busy meanwhile.
 void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
     const int item_count = static_cast<int>(state.range(0));
     const auto& home = seeded_home(item_count);
     double pss_mib = 0, anon_mib = 0, stall_ms = 0;
     for (auto _ : state) {
-        const auto answered = kuv::bench::start_planner(home, renderer, "loaded");
+        const auto answered = kuv::bench::start_planner(home, renderer, "loaded", item_count);
         if (!answered) return state.SkipWithError("the probe reported no frame with items");
         state.SetIterationTime(*answered->loaded_seconds);
         pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;

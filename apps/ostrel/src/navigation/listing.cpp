@@ -27,6 +27,8 @@ ListedRef listed(DocumentRef shared) {
     return made;
 }
 
+bool is_list(const ListedRef& listed) { return listed && listed->document->kind == DocumentKind::List; }
+
 } // namespace
 
 std::string fold_text(std::string_view text) {
@@ -62,15 +64,20 @@ void Listing::put(DocumentRef document) {
     }
     count_tags(*after, true);
     index(after->document, true);
-    m_last_change = {++m_version, std::move(before), std::move(after)};
+    m_last_change = {.version = ++m_version, .before = std::move(before), .after = std::move(after), .added = {}};
 }
 
-void Listing::adopt(Listing&& built) {
-    const std::uint64_t version = m_version;
-    *this = std::move(built);
-    // Two past the last: no derivation mistakes the whole change for one put.
-    m_version = version + 2;
-    m_last_change = {};
+void Listing::add(const std::vector<DocumentRef>& documents) {
+    std::vector<ListedRef> added;
+    added.reserve(documents.size());
+    for (const DocumentRef& document : documents) {
+        ListedRef entry = listed(document);
+        if (!m_entries.try_emplace(document->id, entry).second) continue;
+        count_tags(*entry, true);
+        index(document, true);
+        added.push_back(std::move(entry));
+    }
+    m_last_change = {.version = ++m_version, .before = {}, .after = {}, .added = std::move(added)};
 }
 
 void Listing::count_tags(const ListedDocument& listed, bool add) {
@@ -116,8 +123,12 @@ std::vector<std::string> Listing::tag_names() const {
 }
 
 bool Listing::only_item_changed_since(std::uint64_t version) const {
-    const auto is_list = [](const ListedRef& listed) { return listed && listed->document->kind == DocumentKind::List; };
-    return m_version == version + 1 && !is_list(m_last_change.before) && !is_list(m_last_change.after);
+    return m_version == version + 1 && m_last_change.after && !is_list(m_last_change.before) &&
+           !is_list(m_last_change.after);
+}
+
+bool Listing::only_items_added_since(std::uint64_t version) const {
+    return m_version == version + 1 && !m_last_change.after && !std::ranges::any_of(m_last_change.added, is_list);
 }
 
 } // namespace ostrel::detail

@@ -40,12 +40,14 @@ using ListedRef = std::shared_ptr<const ListedDocument>;
 // round through ICU for plain ASCII (which only A to Z change).
 [[nodiscard]] std::string fold_text(std::string_view text);
 
-// The last put: the version it made and the document's entries before (none
-// for a new document) and after.
+// The last change: the version it made and either one put (the document's
+// entries before, none for a new document, and after) or the entries of
+// documents added together (`added`, with neither before nor after).
 struct ListingChange {
     std::uint64_t version = 0;
     ListedRef before;
     ListedRef after;
+    std::vector<ListedRef> added;
 };
 
 class Listing {
@@ -54,9 +56,9 @@ public:
 
     void put(DocumentRef document);
 
-    // Takes the entries of a listing built apart (from documents read in
-    // parts) in place of its own; a derivation from before derives anew.
-    void adopt(Listing&& built);
+    // Lists the documents it does not hold yet (stored ones read in parts)
+    // as one change; a held one is the later version, so it stays.
+    void add(const std::vector<DocumentRef>& documents);
 
     [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
 
@@ -69,6 +71,10 @@ public:
     // applied: it is the one put since, and not to a list (whose change
     // moves its items in and out of the inbox).
     [[nodiscard]] bool only_item_changed_since(std::uint64_t version) const;
+    // Whether what was derived at `version` needs only the added entries of
+    // the last change merged in: they are the change since, and no list is
+    // among them (an item under it would leave the inbox).
+    [[nodiscard]] bool only_items_added_since(std::uint64_t version) const;
 
     // The names of the tags set on documents not in the trash, in byte order.
     [[nodiscard]] std::vector<std::string> tag_names() const;
