@@ -21,8 +21,8 @@ ListedRef listed(DocumentRef shared) {
     made->folded_body = fold_text(body(document));
     made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->tags = document.tags();
-    made->trashed = is_trashed(document);
     made->due = due(document);
+    made->trashed = is_trashed(document);
     made->starred = is_starred(document);
     return made;
 }
@@ -43,20 +43,24 @@ std::string fold_text(std::string_view text) {
 
 Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) {
-        const auto entry = m_entries.emplace_hint(m_entries.end(), id, listed(document));
+        const auto entry = m_entries.emplace_hint(m_entries.end(), document->id, listed(document));
         count_tags(*entry->second, true);
         index(document, true);
     }
 }
 
 void Listing::put(DocumentRef document) {
-    const std::string id = document->id;
     ListedRef after = listed(std::move(document));
     ListedRef before;
-    if (auto found = m_entries.find(id); found != m_entries.end()) {
-        before = std::exchange(found->second, after);
+    if (auto found = m_entries.find(after->document->id); found != m_entries.end()) {
+        // The key views the id of the version it replaces: it is pointed at
+        // the new one's before the old one can be released.
+        auto entry = m_entries.extract(found);
+        entry.key() = after->document->id;
+        before = std::exchange(entry.mapped(), after);
+        m_entries.insert(std::move(entry));
     } else {
-        m_entries.emplace(id, after);
+        m_entries.emplace(after->document->id, after);
     }
     if (before) {
         count_tags(*before, false);
@@ -72,7 +76,7 @@ void Listing::add(const std::vector<DocumentRef>& documents) {
     added.reserve(documents.size());
     for (const DocumentRef& document : documents) {
         ListedRef entry = listed(document);
-        if (!m_entries.try_emplace(document->id, entry).second) continue;
+        if (!m_entries.try_emplace(entry->document->id, entry).second) continue;
         count_tags(*entry, true);
         index(document, true);
         added.push_back(std::move(entry));

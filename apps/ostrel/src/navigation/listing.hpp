@@ -20,17 +20,18 @@
 
 namespace ostrel::detail {
 
+// Views (`due`) point into the document, which the entry holds.
 struct ListedDocument {
     DocumentRef document;
     // Case-folded, as the search needle is.
     std::string folded_title;
     std::string folded_body;
-    // A blank title shows (and sorts as) the kind's placeholder instead.
-    bool blank_title = false;
     // Tag names, stored lower case already.
     std::vector<std::string> tags;
+    std::string_view due;
+    // A blank title shows (and sorts as) the kind's placeholder instead.
+    bool blank_title = false;
     bool trashed = false;
-    std::string due;
     bool starred = false;
 };
 
@@ -60,7 +61,8 @@ public:
     // as one change; a held one is the later version, so it stays.
     void add(const std::vector<DocumentRef>& documents);
 
-    [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
+    // Keyed by views of the ids of the documents the entries hold.
+    [[nodiscard]] const std::map<std::string_view, ListedRef>& entries() const { return m_entries; }
 
     // Grows with every put, so a derivation can tell that nothing changed
     // since it ran, or that one document did.
@@ -85,7 +87,7 @@ public:
     [[nodiscard]] const SharedDocuments& steps_under(std::string_view item_id) const;
 
 private:
-    std::map<std::string, ListedRef, std::less<>> m_entries;
+    std::map<std::string_view, ListedRef> m_entries;
     std::uint64_t m_version = 0;
     ListingChange m_last_change;
     // How many live documents carry each tag; no entry for none.

@@ -127,7 +127,9 @@ void show_rows(PartReading& reading) {
 void finish_reading(PartReading& reading) {
     reading.scene.unreadable.set(std::move(reading.unreadable));
     reading.scene.loading.set(false);
-    // The texts of the parts were freed in many places; hand the room back.
+    // The pages and texts of the parts are done with. A failure only keeps
+    // the pages cached.
+    (void)release_cached_pages(*reading.scene.store.get_untracked()->container);
     malloc_trim(0);
 }
 
@@ -138,10 +140,8 @@ Step next_step(PartReading& reading) {
         read_rows(reading);
         return Step::Read;
     }
-    if (!reading.unshown.empty()) {
-        show_rows(reading);
-        return Step::Shown;
-    }
+    if (!reading.unshown.empty()) show_rows(reading);
+    if (!reading.all_read || !reading.unshown.empty()) return Step::Shown;
     finish_reading(reading);
     return Step::Finished;
 }
