@@ -130,7 +130,9 @@ void finish_reading(PartReading& reading) {
     // The pages and texts of the parts are done with. A failure only keeps
     // the pages cached.
     (void)release_cached_pages(*reading.scene.store.get_untracked()->container);
-    malloc_trim(0);
+    // The room is handed back once the list has taken the last part, which
+    // frees what held the rows before.
+    kuv::post_to_main([] { malloc_trim(0); });
 }
 
 Step next_step(PartReading& reading) {
