@@ -27,6 +27,7 @@ protected:
 
     std::string list_id;
     std::string first_item;
+    std::string last_item;
     std::string unreadable_id = std::string(32, 'e');
 
     // Items in the inbox and in a list, some starred, dated, tagged or
@@ -52,6 +53,7 @@ protected:
                 }
                 if (first_item.empty()) first_item = created->id;
                 items.push_back(created->id);
+                last_item = created->id;
             }
             return 0;
         });
@@ -161,15 +163,20 @@ TEST_F(SceneLoadingTest, TheFirstPartIsShownAtOnceAndEachLaterPartJoinsTheRowsAn
     EXPECT_NE(kuv::untracked([&] { return item_count_badge(scene); }).find(rows), std::string::npos);
 }
 
-// An edit of a document already read in an earlier part, a capture and a
-// search while the parts are read: the edited version is the one held, the
-// captured item is there once, and the search reaches every document.
+// Edits of a document read in the first part and of one not read yet, a
+// capture and a search while the parts are read: the edited versions are
+// the ones held, the captured item is there once, and the search reaches
+// every document.
 TEST_F(SceneLoadingTest, WritesAndASearchWhileLoadingReachEveryDocument) {
     store_items();
     const Scene scene = load(DocumentLoading::InParts);
     ASSERT_TRUE(scene.loading.get_untracked());
 
-    scene.edit_field(first_item, "title", "Buy zinc, edited while loading");
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {first_item, "Buy zinc, edited once read"},
+        {last_item, "Buy zinc, edited before it was read"},
+    };
+    for (const auto& [id, title] : edits) scene.edit_field(id, "title", title);
     scene.create_item(DocumentKind::Task, "Zinc captured while loading");
     scene.search.set("zinc");
     const std::size_t rows_while_loading = kuv::untracked([&] { return scene.visible_items().size(); });
@@ -177,8 +184,9 @@ TEST_F(SceneLoadingTest, WritesAndASearchWhileLoadingReachEveryDocument) {
 
     finish_loading(scene);
     EXPECT_LT(rows_while_loading, kuv::untracked([&] { return scene.visible_items().size(); }));
-    EXPECT_EQ(scene.documents.with_untracked([&](const SharedDocuments& held) { return held.at(first_item)->get("title"); }),
-              "Buy zinc, edited while loading");
+    for (const auto& [id, title] : edits) {
+        EXPECT_EQ(scene.documents.with_untracked([&](const SharedDocuments& held) { return held.at(id)->get("title"); }), title);
+    }
     expect_shows_as_whole(scene);
 }
 

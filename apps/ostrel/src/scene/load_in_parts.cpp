@@ -98,8 +98,9 @@ void read_rows(PartReading& reading) {
 }
 
 // The first documents read join the held ones. One held already was written
-// since the reading began, so it is the later version and stays. The listing
-// first: the rows that the write of `documents` re-derives search it.
+// since the reading began, so it is the later version and stays (neither
+// the listing's addition nor the emplace replaces it). The listing first:
+// the rows that the write of `documents` re-derives search it.
 void show_rows(PartReading& reading) {
     const auto started = Clock::now();
     const auto taken = static_cast<std::ptrdiff_t>(std::min(reading.show_rows, reading.unshown.size()));
@@ -107,19 +108,13 @@ void show_rows(PartReading& reading) {
                                    std::make_move_iterator(reading.unshown.begin() + taken));
     reading.unshown.erase(reading.unshown.begin(), reading.unshown.begin() + taken);
     reading.shown_rows = shown.size();
-    const Scene& scene = reading.scene;
-    scene.documents.with_untracked([&](const SharedDocuments& held) {
-        std::erase_if(shown, [&](const DocumentRef& document) { return held.contains(document->id); });
+    reading.listing->add(shown);
+    reading.scene.documents.update([&](SharedDocuments& held) {
+        for (DocumentRef& document : shown) {
+            std::string id = document->id;
+            held.try_emplace(std::move(id), std::move(document));
+        }
     });
-    if (!shown.empty()) {
-        reading.listing->add(shown);
-        scene.documents.update([&](SharedDocuments& held) {
-            for (DocumentRef& document : shown) {
-                std::string id = document->id;
-                held.emplace(std::move(id), std::move(document));
-            }
-        });
-    }
     reading.show_ended = Clock::now();
     reading.show_took = reading.show_ended - started;
 }
