@@ -1,10 +1,11 @@
 // The planner with no items, with 10,000 and with 100,000 (made through the
 // store's own transactions): the time from exec to the main window's first
-// frame showing the inbox, and the process's PSS and anonymous memory then
-// (with, for a store that holds items, how much above the empty store's they
-// are, when that case ran first); the time to the first frame that lists the
-// stored items, read after the first frame, with the memory then and the
-// longest the main loop was busy meanwhile; the time from a letter typed into the search field to the first
+// frame showing the inbox, the rows it lists, and the process's PSS and
+// anonymous memory then (with, for a store that holds items, how much above
+// the empty store's they are, when that case ran first); the time to the
+// first frame that lists every stored item, most of them read after the
+// first frame, with the memory then and the longest the main loop was busy
+// meanwhile; the time from a letter typed into the search field to the first
 // frame whose item list shows the filtered rows; the time from Enter in
 // quick capture to the first frame whose list holds the new row (and to the
 // one that shows its editor).
