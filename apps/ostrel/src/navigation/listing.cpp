@@ -10,9 +10,7 @@
 
 namespace ostrel::detail {
 
-namespace {
-
-ListedRef listed(DocumentRef shared) {
+ListedRef Listing::entry_of(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
@@ -26,6 +24,8 @@ ListedRef listed(DocumentRef shared) {
     made->starred = is_starred(document);
     return made;
 }
+
+namespace {
 
 bool is_list(const ListedRef& listed) { return listed && listed->document->kind == DocumentKind::List; }
 
@@ -43,14 +43,14 @@ std::string fold_text(std::string_view text) {
 
 Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) {
-        const auto entry = m_entries.emplace_hint(m_entries.end(), document->id, listed(document));
+        const auto entry = m_entries.emplace_hint(m_entries.end(), document->id, entry_of(document));
         count_tags(*entry->second, true);
         index(document, true);
     }
 }
 
 void Listing::put(DocumentRef document) {
-    ListedRef after = listed(std::move(document));
+    ListedRef after = entry_of(std::move(document));
     ListedRef before;
     if (auto found = m_entries.find(after->document->id); found != m_entries.end()) {
         // The key views the id of the version it replaces: it is pointed at
@@ -71,15 +71,14 @@ void Listing::put(DocumentRef document) {
     m_last_change = {.version = ++m_version, .before = std::move(before), .after = std::move(after), .added = {}};
 }
 
-void Listing::add(const std::vector<DocumentRef>& documents) {
+void Listing::add(const std::vector<ListedRef>& entries) {
     std::vector<ListedRef> added;
-    added.reserve(documents.size());
-    for (const DocumentRef& document : documents) {
-        ListedRef entry = listed(document);
+    added.reserve(entries.size());
+    for (const ListedRef& entry : entries) {
         if (!m_entries.try_emplace(entry->document->id, entry).second) continue;
         count_tags(*entry, true);
-        index(document, true);
-        added.push_back(std::move(entry));
+        index(entry->document, true);
+        added.push_back(entry);
     }
     m_last_change = {.version = ++m_version, .before = {}, .after = {}, .added = std::move(added)};
 }

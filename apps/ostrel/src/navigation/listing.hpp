@@ -57,9 +57,13 @@ public:
 
     void put(DocumentRef document);
 
-    // Lists the documents it does not hold yet (stored ones read in parts)
-    // as one change; a held one is the later version, so it stays.
-    void add(const std::vector<DocumentRef>& documents);
+    // The entry of a document, worked out apart from the listing (as stored
+    // documents are read) so that `add` only files it.
+    [[nodiscard]] static ListedRef entry_of(DocumentRef document);
+
+    // Lists the entries of documents it does not hold yet (stored ones read
+    // in parts) as one change; a held one is the later version, so it stays.
+    void add(const std::vector<ListedRef>& entries);
 
     // Keyed by views of the ids of the documents the entries hold.
     [[nodiscard]] const std::map<std::string_view, ListedRef>& entries() const { return m_entries; }

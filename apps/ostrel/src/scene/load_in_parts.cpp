@@ -2,8 +2,8 @@
 // the window's first frame already lists items, the rest from the main loop,
 // one step per turn so input and frames are handled in between. A step
 // either reads the next rows or shows some of those read, never both. A
-// read takes as many rows as took about `read_budget` last time. A show adds
-// documents to the listing, which the rows and counts merge in rather than
+// read takes as many rows as took about `read_budget` last time, and works
+// out each document's listing entry. A show files the entries in the listing, which the rows and counts merge in rather than
 // derive again over everything; as that merge and the list's update still
 // walk the rows shown, a show takes as many documents as kept the loop busy
 // for about `show_budget` last time, measured up to the next step (so the
@@ -51,8 +51,9 @@ struct PartReading {
     Scene scene;
     std::shared_ptr<Listing> listing;
     std::vector<std::string> unreadable{};
-    // Read and not shown yet, in the order read.
-    std::vector<DocumentRef> unshown{};
+    // The listing entries of the documents read and not shown yet, in the
+    // order read.
+    std::vector<ListedRef> unshown{};
     bool all_read = false;
     std::int64_t last_row = 0;
     std::size_t read_rows = first_rows;
@@ -90,7 +91,7 @@ void read_rows(PartReading& reading) {
         reading.all_read = true;
         return;
     }
-    std::ranges::move(part->documents, std::back_inserter(reading.unshown));
+    for (DocumentRef& document : part->documents) reading.unshown.push_back(Listing::entry_of(std::move(document)));
     for (std::string& id : part->unreadable) reading.unreadable.push_back(std::move(id));
     reading.last_row = part->last_row;
     reading.all_read = part->complete;
@@ -104,16 +105,13 @@ void read_rows(PartReading& reading) {
 void show_rows(PartReading& reading) {
     const auto started = Clock::now();
     const auto taken = static_cast<std::ptrdiff_t>(std::min(reading.show_rows, reading.unshown.size()));
-    std::vector<DocumentRef> shown(std::make_move_iterator(reading.unshown.begin()),
-                                   std::make_move_iterator(reading.unshown.begin() + taken));
+    std::vector<ListedRef> shown(std::make_move_iterator(reading.unshown.begin()),
+                                 std::make_move_iterator(reading.unshown.begin() + taken));
     reading.unshown.erase(reading.unshown.begin(), reading.unshown.begin() + taken);
     reading.shown_rows = shown.size();
     reading.listing->add(shown);
     reading.scene.documents.update([&](SharedDocuments& held) {
-        for (DocumentRef& document : shown) {
-            std::string id = document->id;
-            held.try_emplace(std::move(id), std::move(document));
-        }
+        for (const ListedRef& entry : shown) held.try_emplace(entry->document->id, entry->document);
     });
     reading.show_ended = Clock::now();
     reading.show_took = reading.show_ended - started;
