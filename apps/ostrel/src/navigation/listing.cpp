@@ -15,8 +15,11 @@ ListedRef Listing::entry_of(DocumentRef shared) {
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
     const std::string_view shown_title = title(document);
-    made->folded_title = fold_text(shown_title);
-    made->folded_body = fold_text(body(document));
+    const std::string folded_title = fold_text(shown_title);
+    const std::string folded_body = fold_text(body(document));
+    made->folded.reserve(folded_title.size() + folded_body.size());
+    made->folded.append(folded_title).append(folded_body);
+    made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
     made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->tags = document.tags();
     made->due = due(document);

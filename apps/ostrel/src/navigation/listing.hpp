@@ -20,12 +20,13 @@
 
 namespace ostrel::detail {
 
-// Views (`due`) point into the document, which the entry holds.
+// Views (`due`) point into the document, which the entry holds. The folded
+// title and notes share one text, as every document has both.
 struct ListedDocument {
     DocumentRef document;
-    // Case-folded, as the search needle is.
-    std::string folded_title;
-    std::string folded_body;
+    // The title then the notes, case-folded as the search needle is.
+    std::string folded;
+    std::uint32_t folded_title_size = 0;
     // Tag names, stored lower case already.
     std::vector<std::string> tags;
     std::string_view due;
@@ -33,6 +34,9 @@ struct ListedDocument {
     bool blank_title = false;
     bool trashed = false;
     bool starred = false;
+
+    [[nodiscard]] std::string_view folded_title() const { return std::string_view(folded).substr(0, folded_title_size); }
+    [[nodiscard]] std::string_view folded_body() const { return std::string_view(folded).substr(folded_title_size); }
 };
 
 using ListedRef = std::shared_ptr<const ListedDocument>;

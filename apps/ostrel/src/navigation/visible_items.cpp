@@ -19,7 +19,7 @@ bool mentions(std::string_view text, std::string_view needle) { return text.find
 
 bool mentions_needle(const detail::ListedDocument& listed, std::string_view needle) {
     if (needle.empty()) return true;
-    return mentions(listed.folded_title, needle) || mentions(listed.folded_body, needle) ||
+    return mentions(listed.folded_title(), needle) || mentions(listed.folded_body(), needle) ||
            std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle); });
 }
 
@@ -56,7 +56,7 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
         key.due = listed.due;
         key.no_due_date = listed.due.empty();
     }
-    key.title = listed.blank_title ? placeholders.of(*listed.document) : std::string_view(listed.folded_title);
+    key.title = listed.blank_title ? placeholders.of(*listed.document) : listed.folded_title();
     key.id = listed.document->id;
     return key;
 }
