@@ -2,12 +2,13 @@
 // the window's first frame already lists items, the rest from the main loop,
 // one step per turn so input and frames are handled in between. A step
 // either reads the next rows or shows some of those read, never both. A
-// read takes as many rows as took about `read_budget` last time, and works
-// out each document's listing entry. A show files the entries in the listing, which the rows and counts merge in rather than
-// derive again over everything; as that merge and the list's update still
-// walk the rows shown, a show takes as many documents as kept the loop busy
-// for about `show_budget` last time, measured up to the next step (so the
-// list's own update counts), and is followed by a frame's pause.
+// read takes as many rows as fit its budget last time, and works out each
+// document's listing entry. A show files the entries in the listing, which
+// the rows and counts merge in rather than derive again over everything. As
+// that merge and the list's update still walk the rows shown, a show takes
+// as many documents as kept the loop busy for about its budget last time,
+// measured up to the next step (so the list's own update counts), and is
+// followed by a frame's pause.
 #include "scene/scene_private.hpp"
 
 #include <kuv/localization/lookup.hpp>
@@ -100,7 +101,7 @@ void read_rows(PartReading& reading) {
 
 // The first documents read join the held ones. One held already was written
 // since the reading began, so it is the later version and stays (neither
-// the listing's addition nor the emplace replaces it). The listing first:
+// the listing's addition nor `try_emplace` replaces it). The listing first:
 // the rows that the write of `documents` re-derives search it.
 void show_rows(PartReading& reading) {
     const auto started = Clock::now();
