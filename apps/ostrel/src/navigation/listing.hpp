@@ -21,7 +21,7 @@
 namespace ostrel::detail {
 
 // Views (`due`) point into the document, which the entry holds. The folded
-// title and notes share one text, as every document has both.
+// title and notes share one text: one allocation per entry, not two.
 struct ListedDocument {
     DocumentRef document;
     // The title then the notes, case-folded as the search needle is.

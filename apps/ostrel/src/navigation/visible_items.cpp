@@ -115,10 +115,10 @@ void merge_added(std::vector<detail::ListedRef>& rows, const std::vector<detail:
     std::vector<detail::ListedRef> merged;
     merged.reserve(rows.size() + matching.size());
     auto next = rows.begin();
-    for (detail::ListedRef& added : matching) {
-        const auto place = std::ranges::lower_bound(next, rows.end(), key_of(added), std::ranges::less(), key_of);
+    for (detail::ListedRef& joining : matching) {
+        const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
         std::move(next, place, std::back_inserter(merged));
-        merged.push_back(std::move(added));
+        merged.push_back(std::move(joining));
         next = place;
     }
     std::move(next, rows.end(), std::back_inserter(merged));
