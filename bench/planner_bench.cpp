@@ -1,10 +1,11 @@
 // The planner with no items, with 10,000 and with 100,000 (made through the
 // store's own transactions): the time from exec to the main window's first
-// frame showing the inbox, and the process's PSS and anonymous memory then
-// (with, for a store that holds items, how much above the empty store's they
-// are, when that case ran first); the time to the first frame that lists the
-// stored items, read after the first frame, with the memory then and the
-// longest the main loop was busy meanwhile; the time from a letter typed into the search field to the first
+// frame showing the inbox, the rows it lists, and the process's PSS and
+// anonymous memory then (with, for a store that holds items, how much above
+// the empty store's they are, when that case ran first); the time to the
+// first frame that lists every stored item, most of them read after the
+// first frame, with the memory then and the longest the main loop was busy
+// meanwhile; the time from a letter typed into the search field to the first
 // frame whose item list shows the filtered rows; the time from Enter in
 // quick capture to the first frame whose list holds the new row (and to the
 // one that shows its editor).
@@ -103,15 +104,15 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
     else count_above_empty(state, renderer);
 }
 
-// Exec to the first frame that lists the stored items, read after the first
-// frame; the memory then, against the empty store's at its first frame; and
+// Exec to the first frame that lists every stored item (all in the inbox);
+// the memory then, against the empty store's at its first frame; and
 // the longest the main loop was busy meanwhile.
 void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
     const int item_count = static_cast<int>(state.range(0));
     const auto& home = seeded_home(item_count);
     double pss_mib = 0, anon_mib = 0, stall_ms = 0;
     for (auto _ : state) {
-        const auto answered = kuv::bench::start_planner(home, renderer, "loaded");
+        const auto answered = kuv::bench::start_planner(home, renderer, "loaded", item_count);
         if (!answered) return state.SkipWithError("the probe reported no frame with items");
         state.SetIterationTime(*answered->loaded_seconds);
         pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;

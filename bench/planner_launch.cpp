@@ -23,7 +23,7 @@ long long monotonic_ns() {
 // This process's environment with the renderer and data folders replaced
 // and the probe's answer descriptor added.
 std::vector<std::string> probe_environment(const std::filesystem::path& data_home, Renderer renderer,
-                                           const std::string& step, int answer_fd) {
+                                           const std::string& step, long loaded_rows, int answer_fd) {
     std::vector<std::string> settings;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view setting(*entry);
@@ -35,6 +35,7 @@ std::vector<std::string> probe_environment(const std::filesystem::path& data_hom
         settings.push_back(std::string(name) + "=" + (data_home / name).string());
     settings.push_back("KUV_PROBE_FD=" + std::to_string(answer_fd));
     if (!step.empty()) settings.push_back("KUV_PROBE_STEP=" + step);
+    if (loaded_rows > 0) settings.push_back("KUV_PROBE_ROWS=" + std::to_string(loaded_rows));
     return settings;
 }
 
@@ -48,11 +49,11 @@ std::string read_all(int fd) {
 } // namespace
 
 std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
-                                         const std::string& step) {
+                                         const std::string& step, long loaded_rows) {
     const std::filesystem::path probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "planner_probe";
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return std::nullopt;
-    std::vector<std::string> settings = probe_environment(data_home, renderer, step, pipe_ends[1]);
+    std::vector<std::string> settings = probe_environment(data_home, renderer, step, loaded_rows, pipe_ends[1]);
     std::vector<char*> envp;
     for (std::string& setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);
@@ -74,8 +75,12 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
 
     long long frame_ns = 0, step_ns = 0;
     long pss = 0, anonymous = 0;
-    if (std::sscanf(answer.c_str(), "first %lld %ld %ld", &frame_ns, &pss, &anonymous) != 3) return std::nullopt;
-    ProbeAnswer result{.first_frame_seconds = static_cast<double>(frame_ns - exec_ns) / 1e9, .pss_kib = pss, .anonymous_kib = anonymous};
+    long first_rows = 0;
+    if (std::sscanf(answer.c_str(), "first %lld %ld %ld %ld", &frame_ns, &pss, &anonymous, &first_rows) != 4) return std::nullopt;
+    ProbeAnswer result{.first_frame_seconds = static_cast<double>(frame_ns - exec_ns) / 1e9,
+                       .pss_kib = pss,
+                       .anonymous_kib = anonymous,
+                       .first_frame_rows = first_rows};
     if (const auto at = answer.find("step "); at != std::string::npos) {
         if (std::sscanf(answer.c_str() + at, "step %lld", &step_ns) == 1) result.step_seconds = static_cast<double>(step_ns) / 1e9;
     }
@@ -97,14 +102,16 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
 }
 
 void time_start_ups(benchmark::State& state, const std::filesystem::path& data_home, Renderer renderer) {
-    double pss_total = 0, anonymous_total = 0;
+    double pss_total = 0, anonymous_total = 0, rows = 0;
     for (auto _ : state) {
         const auto started = start_planner(data_home, renderer);
         if (!started) return state.SkipWithError("the probe reported no frame");
         state.SetIterationTime(started->first_frame_seconds);
         pss_total += static_cast<double>(started->pss_kib) / 1024;
         anonymous_total += static_cast<double>(started->anonymous_kib) / 1024;
+        rows = static_cast<double>(started->first_frame_rows);
     }
+    state.counters["first_frame_rows"] = rows;
     state.counters["pss_mib"] = benchmark::Counter(pss_total, benchmark::Counter::kAvgIterations);
     state.counters["anon_mib"] = benchmark::Counter(anonymous_total, benchmark::Counter::kAvgIterations);
 }

@@ -1,9 +1,10 @@
 // The planner as the benchmarks start it: the program's own start-up, plus a
 // watch for the main window's first painted frame. At that frame it writes
-// "first <monotonic ns> <PSS KiB> <anonymous KiB>" to the descriptor
-// KUV_PROBE_FD names.
+// "first <monotonic ns> <PSS KiB> <anonymous KiB> <item list rows>" to the
+// descriptor KUV_PROBE_FD names.
 // With KUV_PROBE_STEP "loaded" it then watches for the first painted frame
-// whose item list has item rows (the stored items read after the first frame)
+// whose item list has KUV_PROBE_ROWS rows, or any item row without it (the
+// stored items, read in parts)
 // and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns> <anonymous KiB>", the
 // stall being the longest time between two turns of the main loop from
 // the first frame to that one: how long input could have waited.
@@ -190,10 +191,20 @@ GListModel* item_list_rows() {
     return list ? G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(list))) : nullptr;
 }
 
-void report_loaded(GdkFrameClock*, gpointer) {
-    GListModel* rows = item_list_rows();
+// The rows the list holds once every item is shown.
+guint loaded_rows() {
+    const char* rows = std::getenv("KUV_PROBE_ROWS");
     // Without items the list holds one row: the view that says it is empty.
-    if (!rows || g_list_model_get_n_items(rows) <= 1) return;
+    return rows ? static_cast<guint>(std::strtoul(rows, nullptr, 10)) : 2;
+}
+
+guint shown_rows() {
+    GListModel* rows = item_list_rows();
+    return rows ? g_list_model_get_n_items(rows) : 0;
+}
+
+void report_loaded(GdkFrameClock*, gpointer) {
+    if (shown_rows() < loaded_rows()) return;
     note_turn(nullptr);
     answer("loaded " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
            std::to_string(stalls.longest_ns) + " " + std::to_string(anonymous_kib()) + "\n");
@@ -202,7 +213,7 @@ void report_loaded(GdkFrameClock*, gpointer) {
 
 void report_first_frame(GdkFrameClock* clock, gpointer) {
     answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
-           std::to_string(anonymous_kib()) + "\n");
+           std::to_string(anonymous_kib()) + " " + std::to_string(shown_rows()) + "\n");
     if (step_name().empty()) _exit(0);
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(report_first_frame), nullptr);
     if (step_name() == "loaded") {

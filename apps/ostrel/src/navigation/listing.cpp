@@ -10,22 +10,27 @@
 
 namespace ostrel::detail {
 
-namespace {
-
-ListedRef listed(DocumentRef shared) {
+ListedRef Listing::entry_of(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
     const std::string_view shown_title = title(document);
-    made->folded_title = fold_text(shown_title);
-    made->folded_body = fold_text(body(document));
+    const std::string folded_title = fold_text(shown_title);
+    const std::string folded_body = fold_text(body(document));
+    made->folded.reserve(folded_title.size() + folded_body.size());
+    made->folded.append(folded_title).append(folded_body);
+    made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
     made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->tags = document.tags();
-    made->trashed = is_trashed(document);
     made->due = due(document);
+    made->trashed = is_trashed(document);
     made->starred = is_starred(document);
     return made;
 }
+
+namespace {
+
+bool is_list(const ListedRef& listed) { return listed && listed->document->kind == DocumentKind::List; }
 
 } // namespace
 
@@ -41,20 +46,24 @@ std::string fold_text(std::string_view text) {
 
 Listing::Listing(const SharedDocuments& documents) {
     for (const auto& [id, document] : documents) {
-        const auto entry = m_entries.emplace_hint(m_entries.end(), id, listed(document));
+        const auto entry = m_entries.emplace_hint(m_entries.end(), document->id, entry_of(document));
         count_tags(*entry->second, true);
         index(document, true);
     }
 }
 
 void Listing::put(DocumentRef document) {
-    const std::string id = document->id;
-    ListedRef after = listed(std::move(document));
+    ListedRef after = entry_of(std::move(document));
     ListedRef before;
-    if (auto found = m_entries.find(id); found != m_entries.end()) {
-        before = std::exchange(found->second, after);
+    if (auto found = m_entries.find(after->document->id); found != m_entries.end()) {
+        // The key views the id of the version it replaces: it is pointed at
+        // the new one's before the old one can be released.
+        auto entry = m_entries.extract(found);
+        entry.key() = after->document->id;
+        before = std::exchange(entry.mapped(), after);
+        m_entries.insert(std::move(entry));
     } else {
-        m_entries.emplace(id, after);
+        m_entries.emplace(after->document->id, after);
     }
     if (before) {
         count_tags(*before, false);
@@ -62,15 +71,19 @@ void Listing::put(DocumentRef document) {
     }
     count_tags(*after, true);
     index(after->document, true);
-    m_last_change = {++m_version, std::move(before), std::move(after)};
+    m_last_change = {.version = ++m_version, .before = std::move(before), .after = std::move(after), .added = {}};
 }
 
-void Listing::adopt(Listing&& built) {
-    const std::uint64_t version = m_version;
-    *this = std::move(built);
-    // Two past the last: no derivation mistakes the whole change for one put.
-    m_version = version + 2;
-    m_last_change = {};
+void Listing::add(const std::vector<ListedRef>& entries) {
+    std::vector<ListedRef> added;
+    added.reserve(entries.size());
+    for (const ListedRef& entry : entries) {
+        if (!m_entries.try_emplace(entry->document->id, entry).second) continue;
+        count_tags(*entry, true);
+        index(entry->document, true);
+        added.push_back(entry);
+    }
+    m_last_change = {.version = ++m_version, .before = {}, .after = {}, .added = std::move(added)};
 }
 
 void Listing::count_tags(const ListedDocument& listed, bool add) {
@@ -116,8 +129,12 @@ std::vector<std::string> Listing::tag_names() const {
 }
 
 bool Listing::only_item_changed_since(std::uint64_t version) const {
-    const auto is_list = [](const ListedRef& listed) { return listed && listed->document->kind == DocumentKind::List; };
-    return m_version == version + 1 && !is_list(m_last_change.before) && !is_list(m_last_change.after);
+    return m_version == version + 1 && m_last_change.after && !is_list(m_last_change.before) &&
+           !is_list(m_last_change.after);
+}
+
+bool Listing::only_items_added_since(std::uint64_t version) const {
+    return m_version == version + 1 && !m_last_change.after && !std::ranges::any_of(m_last_change.added, is_list);
 }
 
 } // namespace ostrel::detail

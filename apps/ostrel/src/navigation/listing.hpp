@@ -20,18 +20,23 @@
 
 namespace ostrel::detail {
 
+// Views (`due`) point into the document, which the entry holds. The folded
+// title and notes share one text: one allocation per entry, not two.
 struct ListedDocument {
     DocumentRef document;
-    // Case-folded, as the search needle is.
-    std::string folded_title;
-    std::string folded_body;
-    // A blank title shows (and sorts as) the kind's placeholder instead.
-    bool blank_title = false;
+    // The title then the notes, case-folded as the search needle is.
+    std::string folded;
+    std::uint32_t folded_title_size = 0;
     // Tag names, stored lower case already.
     std::vector<std::string> tags;
+    std::string_view due;
+    // A blank title shows (and sorts as) the kind's placeholder instead.
+    bool blank_title = false;
     bool trashed = false;
-    std::string due;
     bool starred = false;
+
+    [[nodiscard]] std::string_view folded_title() const { return std::string_view(folded).substr(0, folded_title_size); }
+    [[nodiscard]] std::string_view folded_body() const { return std::string_view(folded).substr(folded_title_size); }
 };
 
 using ListedRef = std::shared_ptr<const ListedDocument>;
@@ -40,12 +45,14 @@ using ListedRef = std::shared_ptr<const ListedDocument>;
 // round through ICU for plain ASCII (which only A to Z change).
 [[nodiscard]] std::string fold_text(std::string_view text);
 
-// The last put: the version it made and the document's entries before (none
-// for a new document) and after.
+// The last change: the version it made and either one put (the document's
+// entries before, none for a new document, and after) or the entries of
+// documents added together (`added`, with neither before nor after).
 struct ListingChange {
     std::uint64_t version = 0;
     ListedRef before;
     ListedRef after;
+    std::vector<ListedRef> added;
 };
 
 class Listing {
@@ -54,11 +61,16 @@ public:
 
     void put(DocumentRef document);
 
-    // Takes the entries of a listing built apart (from documents read in
-    // parts) in place of its own; a derivation from before derives anew.
-    void adopt(Listing&& built);
+    // The entry of a document, worked out apart from the listing (as stored
+    // documents are read) so that `add` only files it.
+    [[nodiscard]] static ListedRef entry_of(DocumentRef document);
 
-    [[nodiscard]] const std::map<std::string, ListedRef, std::less<>>& entries() const { return m_entries; }
+    // Lists the entries of documents it does not hold yet (stored ones read
+    // in parts) as one change; a held one is the later version, so it stays.
+    void add(const std::vector<ListedRef>& entries);
+
+    // Keyed by views of the ids of the documents the entries hold.
+    [[nodiscard]] const std::map<std::string_view, ListedRef>& entries() const { return m_entries; }
 
     // Grows with every put, so a derivation can tell that nothing changed
     // since it ran, or that one document did.
@@ -69,6 +81,10 @@ public:
     // applied: it is the one put since, and not to a list (whose change
     // moves its items in and out of the inbox).
     [[nodiscard]] bool only_item_changed_since(std::uint64_t version) const;
+    // Whether what was derived at `version` needs only the added entries of
+    // the last change merged in: they are the change since, and no list is
+    // among them (an item under it would leave the inbox).
+    [[nodiscard]] bool only_items_added_since(std::uint64_t version) const;
 
     // The names of the tags set on documents not in the trash, in byte order.
     [[nodiscard]] std::vector<std::string> tag_names() const;
@@ -79,7 +95,7 @@ public:
     [[nodiscard]] const SharedDocuments& steps_under(std::string_view item_id) const;
 
 private:
-    std::map<std::string, ListedRef, std::less<>> m_entries;
+    std::map<std::string_view, ListedRef> m_entries;
     std::uint64_t m_version = 0;
     ListingChange m_last_change;
     // How many live documents carry each tag; no entry for none.

@@ -73,6 +73,10 @@ std::vector<std::size_t> SmartListCounts::derive() {
             count_document(m_counts, *change.after->document, all, date, 1);
             return;
         }
+        if (m_date == date && m_listing->only_items_added_since(m_version)) {
+            for (const ListedRef& added : m_listing->last_change().added) count_document(m_counts, *added->document, all, date, 1);
+            return;
+        }
         m_counts.assign(smart_lists.size(), 0);
         for (const auto& [id, document] : all) count_document(m_counts, *document, all, date, 1);
     });

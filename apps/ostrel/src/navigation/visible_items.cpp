@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <iterator>
 #include <numeric>
 
 namespace ostrel {
@@ -18,7 +19,7 @@ bool mentions(std::string_view text, std::string_view needle) { return text.find
 
 bool mentions_needle(const detail::ListedDocument& listed, std::string_view needle) {
     if (needle.empty()) return true;
-    return mentions(listed.folded_title, needle) || mentions(listed.folded_body, needle) ||
+    return mentions(listed.folded_title(), needle) || mentions(listed.folded_body(), needle) ||
            std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle); });
 }
 
@@ -55,7 +56,7 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
         key.due = listed.due;
         key.no_due_date = listed.due.empty();
     }
-    key.title = listed.blank_title ? placeholders.of(*listed.document) : std::string_view(listed.folded_title);
+    key.title = listed.blank_title ? placeholders.of(*listed.document) : listed.folded_title();
     key.id = listed.document->id;
     return key;
 }
@@ -94,6 +95,34 @@ void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingCha
         return row_key(*row, query.mode, placeholders);
     });
     rows.insert(place, change.after);
+}
+
+// Merges the matching ones among documents added together into the rows,
+// which stay in order: the added ones are sorted alone, then each one's
+// place is searched for past the last one's, and the rows between are moved
+// over in runs. Few are added to many rows, so only the keys the searches
+// look at are worked out.
+void merge_added(std::vector<detail::ListedRef>& rows, const std::vector<detail::ListedRef>& added,
+                 const detail::RowQuery& query, const SharedDocuments& documents) {
+    std::vector<detail::ListedRef> matching;
+    for (const detail::ListedRef& listed : added) {
+        if (matches(*listed, query, documents)) matching.push_back(listed);
+    }
+    if (matching.empty()) return;
+    sort_rows(matching, query.mode);
+    PlaceholderTitles placeholders;
+    const auto key_of = [&](const detail::ListedRef& row) { return row_key(*row, query.mode, placeholders); };
+    std::vector<detail::ListedRef> merged;
+    merged.reserve(rows.size() + matching.size());
+    auto next = rows.begin();
+    for (detail::ListedRef& joining : matching) {
+        const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
+        std::move(next, place, std::back_inserter(merged));
+        merged.push_back(std::move(joining));
+        next = place;
+    }
+    std::move(next, rows.end(), std::back_inserter(merged));
+    rows = std::move(merged);
 }
 
 std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
@@ -137,6 +166,8 @@ std::vector<DocumentRef> VisibleRows::derive() {
             std::erase_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, query.needle); });
         } else if (m_query == query && m_listing->only_item_changed_since(m_version)) {
             apply_change(m_rows, m_listing->last_change(), query, documents);
+        } else if (m_query == query && m_listing->only_items_added_since(m_version)) {
+            merge_added(m_rows, m_listing->last_change().added, query, documents);
         } else {
             m_rows = all_matching(*m_listing, query, documents);
         }

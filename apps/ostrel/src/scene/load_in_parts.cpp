@@ -1,9 +1,14 @@
-// Stored documents read after the window's first frame: each part reads as
-// many rows as took about `part_budget` last time and lists them apart from
-// the scene's listing, and the next part is posted a millisecond later, so
-// input and frames are handled in between. Nothing read is shown until the
-// last part: shown part by part, every part would re-derive the rows and
-// counts over all the documents read so far.
+// Stored documents read in parts: the first before `Scene::load` returns, so
+// the window's first frame already lists items, the rest from the main loop,
+// one step per turn so input and frames are handled in between. A step
+// either reads the next rows or shows some of those read, never both. A
+// read takes as many rows as fit its budget last time, and works out each
+// document's listing entry. A show files the entries in the listing, which
+// the rows and counts merge in rather than derive again over everything. As
+// that merge and the list's update still walk the rows shown, a show takes
+// as many documents as kept the loop busy for about its budget last time,
+// measured up to the next step (so the list's own update counts), and is
+// followed by a frame's pause.
 #include "scene/scene_private.hpp"
 
 #include <kuv/localization/lookup.hpp>
@@ -16,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 namespace ostrel::detail {
 
@@ -23,76 +30,141 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto part_budget = std::chrono::milliseconds(5);
-constexpr std::size_t first_part_rows = 200;
-constexpr std::size_t fewest_part_rows = 50;
-constexpr std::size_t most_part_rows = 20000;
-constexpr std::uint32_t pause_between_parts_ms = 1;
+constexpr std::size_t first_rows = 200;
+
+struct StepSize {
+    Clock::duration budget;
+    std::size_t fewest;
+    std::size_t most;
+};
+constexpr StepSize read_size{std::chrono::milliseconds(5), 50, 20000};
+constexpr StepSize show_size{std::chrono::milliseconds(10), 100, 50000};
+// How much larger a step may grow at once, as a fast step may have been timed
+// on an idle loop.
+constexpr std::size_t most_growth = 4;
+
+constexpr auto pause_after_read = std::chrono::milliseconds(1);
+constexpr auto pause_after_show = std::chrono::milliseconds(16);
+
+enum class Step : std::uint8_t { Read, Shown, Finished };
 
 struct PartReading {
     Scene scene;
     std::shared_ptr<Listing> listing;
-    SharedDocuments read;
-    Listing read_listing{SharedDocuments()};
-    std::vector<std::string> unreadable;
+    std::vector<std::string> unreadable{};
+    // The listing entries of the documents read and not shown yet, in the
+    // order read.
+    std::vector<ListedRef> unshown{};
+    bool all_read = false;
     std::int64_t last_row = 0;
-    std::size_t part_rows = first_part_rows;
+    std::size_t read_rows = first_rows;
+    std::size_t show_rows = first_rows;
+    // The last show: how many it took, how long it ran and when it ended.
+    std::size_t shown_rows = 0;
+    Clock::duration show_took{};
+    Clock::time_point show_ended{};
 };
 
-// The rows the next part reads, for the time the last one took.
-std::size_t next_part_rows(std::size_t rows, Clock::duration took) {
+// The rows the next step of this kind takes, for the time the last one with
+// `rows` took.
+std::size_t next_rows(std::size_t rows, Clock::duration took, const StepSize& size) {
     const auto took_us = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
-    const auto budget_us = std::chrono::duration_cast<std::chrono::microseconds>(part_budget).count();
-    const auto scaled = static_cast<std::int64_t>(rows) * budget_us / took_us;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(scaled, fewest_part_rows, most_part_rows));
+    const auto budget_us = std::chrono::duration_cast<std::chrono::microseconds>(size.budget).count();
+    const auto scaled = std::min(static_cast<std::int64_t>(rows) * budget_us / took_us,
+                                 static_cast<std::int64_t>(rows * most_growth));
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(scaled, static_cast<std::int64_t>(size.fewest), static_cast<std::int64_t>(size.most)));
 }
 
-// The documents read join those written since the reading began; a held
-// one is the later version, so it stays. The listing first: the rows that
-// the write of `documents` re-derives search it.
-void show_read_documents(PartReading& reading) {
+// How long the last show kept the loop busy: its own run, and what it set
+// off (the rows' derivation, the list's update) where that outlasted the pause.
+Clock::duration last_show_busy(const PartReading& reading) {
+    const auto since = Clock::now() - reading.show_ended;
+    return reading.show_took + std::max<Clock::duration>(Clock::duration::zero(), since - pause_after_show);
+}
+
+void read_rows(PartReading& reading) {
     const Scene& scene = reading.scene;
-    SharedDocuments all = std::move(reading.read);
-    scene.documents.with_untracked([&](const SharedDocuments& held) {
-        for (const auto& [id, document] : held) {
-            all.insert_or_assign(id, document);
-            reading.read_listing.put(document);
-        }
-    });
-    reading.listing->adopt(std::move(reading.read_listing));
-    scene.documents.set(std::move(all));
-    scene.unreadable.set(std::move(reading.unreadable));
-    scene.loading.set(false);
-    malloc_trim(0);
-}
-
-void read_part(std::shared_ptr<PartReading> reading) {
-    const Scene& scene = reading->scene;
-    if (!kuv::owner_is_alive(scene.owner)) return;
     const auto started = Clock::now();
-    auto part = load_document_slice(*scene.store.get_untracked()->container, reading->last_row, reading->part_rows);
+    auto part = load_document_slice(*scene.store.get_untracked()->container, reading.last_row, reading.read_rows);
     if (!part) {
         scene.error.set(kuv::untracked([] { return kuv::localization::localize("storage_failed"); }));
-        show_read_documents(*reading);
+        reading.all_read = true;
         return;
     }
-    for (DocumentRef& document : part->documents) {
-        reading->read_listing.put(document);
-        std::string id = document->id;
-        reading->read.insert_or_assign(std::move(id), std::move(document));
+    for (DocumentRef& document : part->documents) reading.unshown.push_back(Listing::entry_of(std::move(document)));
+    for (std::string& id : part->unreadable) reading.unreadable.push_back(std::move(id));
+    reading.last_row = part->last_row;
+    reading.all_read = part->complete;
+    reading.read_rows = next_rows(reading.read_rows, Clock::now() - started, read_size);
+}
+
+// The first documents read join the held ones. One held already was written
+// since the reading began, so it is the later version and stays (neither
+// the listing's addition nor `try_emplace` replaces it). The listing first:
+// the rows that the write of `documents` re-derives search it.
+void show_rows(PartReading& reading) {
+    const auto started = Clock::now();
+    const auto taken = static_cast<std::ptrdiff_t>(std::min(reading.show_rows, reading.unshown.size()));
+    std::vector<ListedRef> shown(std::make_move_iterator(reading.unshown.begin()),
+                                 std::make_move_iterator(reading.unshown.begin() + taken));
+    reading.unshown.erase(reading.unshown.begin(), reading.unshown.begin() + taken);
+    reading.shown_rows = shown.size();
+    reading.listing->add(shown);
+    reading.scene.documents.update([&](SharedDocuments& held) {
+        for (const ListedRef& entry : shown) held.try_emplace(entry->document->id, entry->document);
+    });
+    reading.show_ended = Clock::now();
+    reading.show_took = reading.show_ended - started;
+}
+
+void finish_reading(PartReading& reading) {
+    reading.scene.unreadable.set(std::move(reading.unreadable));
+    reading.scene.loading.set(false);
+    // The pages and texts of the parts are done with. A failure only keeps
+    // the pages cached.
+    (void)release_cached_pages(*reading.scene.store.get_untracked()->container);
+    // The room is handed back once the list has taken the last part, which
+    // frees what held the rows before.
+    kuv::post_to_main([] { malloc_trim(0); });
+}
+
+Step next_step(PartReading& reading) {
+    if (reading.shown_rows > 0) reading.show_rows = next_rows(reading.shown_rows, last_show_busy(reading), show_size);
+    reading.shown_rows = 0;
+    if (!reading.all_read && reading.unshown.size() < reading.show_rows) {
+        read_rows(reading);
+        return Step::Read;
     }
-    for (std::string& id : part->unreadable) reading->unreadable.push_back(std::move(id));
-    reading->last_row = part->last_row;
-    if (part->complete) return show_read_documents(*reading);
-    reading->part_rows = next_part_rows(reading->part_rows, Clock::now() - started);
-    kuv::post_after(pause_between_parts_ms, [reading = std::move(reading)]() mutable { read_part(std::move(reading)); });
+    if (!reading.unshown.empty()) show_rows(reading);
+    if (!reading.all_read || !reading.unshown.empty()) return Step::Shown;
+    finish_reading(reading);
+    return Step::Finished;
+}
+
+void take_steps(std::shared_ptr<PartReading> reading);
+
+void post_next_step(Step step, std::shared_ptr<PartReading> reading) {
+    if (step == Step::Finished) return;
+    const auto pause = step == Step::Read ? pause_after_read : pause_after_show;
+    kuv::post_after(static_cast<std::uint32_t>(pause.count()),
+                    [reading = std::move(reading)]() mutable { take_steps(std::move(reading)); });
+}
+
+void take_steps(std::shared_ptr<PartReading> reading) {
+    if (!kuv::owner_is_alive(reading->scene.owner)) return;
+    const Step step = next_step(*reading);
+    post_next_step(step, std::move(reading));
 }
 
 } // namespace
 
 void load_in_parts(const Scene& scene, std::shared_ptr<Listing> listing) {
-    auto reading = std::make_shared<PartReading>(PartReading{scene, std::move(listing), {}, Listing(SharedDocuments()), {}});
-    kuv::post_after(pause_between_parts_ms, [reading = std::move(reading)]() mutable { read_part(std::move(reading)); });
+    auto reading = std::make_shared<PartReading>(PartReading{.scene = scene, .listing = std::move(listing)});
+    // The first rows, read and shown before the first frame.
+    Step step = next_step(*reading);
+    if (step == Step::Read) step = next_step(*reading);
+    post_next_step(step, std::move(reading));
 }
 
 } // namespace ostrel::detail

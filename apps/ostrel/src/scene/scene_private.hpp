@@ -26,9 +26,9 @@ namespace detail {
 void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
 
 // Reads the stored documents of a scene loaded with DocumentLoading::InParts
-// in parts posted to the main loop, then puts them into `listing` and
-// `documents` in one change and clears `loading`. Ends early once the
-// scene's owner is gone.
+// in parts, the first at once and the rest posted to the main loop, adding
+// each to `listing` and `documents` as it is read; clears `loading` after
+// the last. Ends early once the scene's owner is gone.
 void load_in_parts(const Scene& scene, std::shared_ptr<Listing> listing);
 
 } // namespace detail

@@ -74,6 +74,11 @@ PersistResult<DocumentSlice> load_document_slice(ModelContainer& container, std:
     return slice;
 }
 
+PersistResult<void> release_cached_pages(ModelContainer& container) {
+    auto driver = container.driver();
+    return (*driver)->execute_batch("PRAGMA shrink_memory");
+}
+
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(ModelContainer& container) {
     std::vector<std::pair<std::string, std::string>> servers;
     auto read = read_rows(container, "SELECT url,username FROM planner_server ORDER BY url", {},

@@ -56,10 +56,10 @@ class Listing;
 } // namespace detail
 
 // When a scene reads its stored documents. Whole: all of them before `load`
-// returns. InParts: none before; after it, in parts run from the main loop,
-// each a few milliseconds long with input and frames handled between them,
-// and shown together once the last is read (see `Scene::loading`), so a
-// window can show its first frame without waiting for them.
+// returns. InParts: a first part of a few milliseconds before, so a window's
+// first frame lists items without waiting for the rest; the rest after it,
+// in parts run from the main loop with input and frames handled between
+// them, each shown as it is read (see `Scene::loading`).
 enum class DocumentLoading : std::uint8_t { Whole, InParts };
 
 // A connected sync server: (URL, username).
@@ -99,11 +99,11 @@ public:
     // id (see `load_documents`); they stay in the database as they are.
     kuv::Signal<std::vector<std::string>> unreadable;
     // True while stored documents are still being read in parts: until it is
-    // false, `documents` holds only those written since the load began. Once
-    // false, every stored document is held (a version written meanwhile in
-    // place of the one read), and the rows, counts and tags follow them all.
-    // A part that cannot be read ends the reading with "storage_failed" in
-    // `error` and what was read shown.
+    // false, `documents` holds those read so far and those written since the
+    // load began, and the rows, counts and tags follow them part by part.
+    // Once false, every stored document is held (a version written meanwhile
+    // in place of the one read). A part that cannot be read ends the reading
+    // with "storage_failed" in `error` and what was read shown.
     kuv::Signal<bool> loading;
     // The local date as YYYY-MM-DD, against which My Day and due dates are judged.
     kuv::Signal<std::string> today;

@@ -109,6 +109,9 @@ struct DocumentSlice {
 PersistResult<StoredDocuments> load_documents(kuv::persistence::ModelContainer& container);
 PersistResult<DocumentSlice> load_document_slice(kuv::persistence::ModelContainer& container, std::int64_t after_row,
                                                  std::size_t row_limit);
+// Hands back the memory of the pages the connection keeps cached: once every
+// stored document is held, they are not read again soon.
+PersistResult<void> release_cached_pages(kuv::persistence::ModelContainer& container);
 PersistResult<std::vector<std::pair<std::string, std::string>>> load_servers(kuv::persistence::ModelContainer& container);
 PersistResult<std::map<std::string, std::optional<std::string>, std::less<>>>
 load_validators(kuv::persistence::ModelContainer& container, std::string_view server);
