@@ -37,6 +37,19 @@ std::string stored_documents(const std::filesystem::path& home) {
     return answer.output;
 }
 
+// The values of one field of every stored document that has it.
+std::vector<std::string> field_values(const std::string& stored, const std::string& field) {
+    std::vector<std::string> values;
+    std::size_t start = 0;
+    for (std::size_t end = stored.find('\n'); end != std::string::npos; start = end + 1, end = stored.find('\n', start)) {
+        const Json document = Json::parse(stored.substr(start, end - start));
+        const Json* tips = document["fields"].contains(field) ? &document["fields"][field]["tips"] : nullptr;
+        if (tips)
+            for (const auto& [actor, value] : tips->items()) values.push_back(value.get<std::string>());
+    }
+    return values;
+}
+
 class PlannerThroughAutomation : public ::testing::Test {
 protected:
     kuv::dbus::testing::TestBus bus;
@@ -80,6 +93,16 @@ protected:
              std::this_thread::sleep_for(100ms)) {
             stored = stored_documents(home.path());
             if (stored.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // Whether the field's stored values came to be these.
+    bool await_stored_field(const std::string& field, const std::vector<std::string>& values) {
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+            stored = stored_documents(home.path());
+            if (field_values(stored, field) == values) return true;
         }
         return false;
     }
@@ -202,12 +225,36 @@ TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
     EXPECT_EQ(ask(today)["ok"], false) << "the My Day switch is off";
 }
 
-// The menu bar's File menu ends with Quit and its Edit menu begins with
-// Undo and Redo, each bound to a command.
-TEST_F(PlannerThroughAutomation, FileHasQuitAndEditHasUndoAndRedo) {
+// The menu bar's File menu ends with Quit. Edit's Undo and Redo, and the
+// driver's undo and redo, take back and bring again the user's last edit of
+// an item, on the switch and in the store.
+TEST_F(PlannerThroughAutomation, EditsUndoAndRedoTakeBackTheLastEditAndFileHasQuit) {
     ASSERT_TRUE(driver.connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
-    for (const char* command : {"Undo", "Redo"}) step({{"op", "menu"}, {"item", command}, {"path", {"Edit"}}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    step({{"op", "wait_for"}, {"id", "item_star"}, {"timeout_secs", kStepSeconds}});
+    step({{"op", "toggle"}, {"id", "item_star"}, {"on", true}});
+    ASSERT_TRUE(await_stored_field("star", {"1"})) << stored;
+
+    struct Command {
+        Json step;
+        bool starred;
+    };
+    const std::vector<Command> commands{
+        {{{"op", "menu"}, {"item", "Undo"}, {"path", {"Edit"}}}, false},
+        {{{"op", "menu"}, {"item", "Redo"}, {"path", {"Edit"}}}, true},
+        {{{"op", "undo"}}, false},
+        {{{"op", "redo"}}, true},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.step.dump());
+        step(command.step);
+        step({{"op", "assert_value"}, {"id", "item_star"}, {"value", command.starred}});
+        EXPECT_TRUE(await_stored_field("star", {command.starred ? "1" : "0"})) << stored;
+    }
+    EXPECT_TRUE(await_stored("\"Renew passport\"")) << "undo went past the edits";
+
     // Quit is the toolkit's own command, found but not run by the driver.
     const Json quit = ask({{"op", "menu"}, {"item", "Quit"}, {"path", {"File"}}});
     EXPECT_NE(quit.value("error", std::string()).find("native selector"), std::string::npos) << quit.dump();
@@ -273,19 +320,6 @@ TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
         const auto shown = picture_size(shot["png_base64"].get<std::string>());
         EXPECT_NEAR(shown.first, width, 16);
     }
-}
-
-// The values of one field of every stored document that has it.
-std::vector<std::string> field_values(const std::string& stored, const std::string& field) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    for (std::size_t end = stored.find('\n'); end != std::string::npos; start = end + 1, end = stored.find('\n', start)) {
-        const Json document = Json::parse(stored.substr(start, end - start));
-        const Json* tips = document["fields"].contains(field) ? &document["fields"][field]["tips"] : nullptr;
-        if (tips)
-            for (const auto& [actor, value] : tips->items()) values.push_back(value.get<std::string>());
-    }
-    return values;
 }
 
 // Trash and restore: the editor's trash button moves the item to the trash

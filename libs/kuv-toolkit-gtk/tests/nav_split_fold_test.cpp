@@ -7,6 +7,7 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <array>
+#include <optional>
 
 #include "x11_clicks.hpp"
 
@@ -113,6 +114,34 @@ TEST_F(NavSplitFoldTest, ANarrowHostShowsOneColumnAndThePickedRowsDetailWithAWay
     resize(900);
     ASSERT_TRUE(shows(all_columns));
     EXPECT_FALSE(back_shown());
+}
+
+// A window that opens narrow shows one column from its first frame: no
+// frame shows the sidebar where the list is, so the pointer never rests on a
+// pane that is gone and a click there reaches the list.
+TEST_F(NavSplitFoldTest, AHostThatOpensNarrowShowsOneColumnFromItsFirstFrame) {
+    resize(400);
+    gtk_widget_realize(window);
+    std::optional<std::array<bool, 3>> first_frame;
+    GdkFrameClock* clock = gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(window)));
+    const gulong painted = connect<void(GdkFrameClock*)>(clock, "after-paint", [&](GdkFrameClock*) {
+        if (!first_frame && gtk_widget_get_width(outer) > 0) first_frame = shown();
+    });
+    show();
+    ASSERT_TRUE(run_until([&] { return first_frame.has_value(); }));
+    g_signal_handler_disconnect(clock, painted);
+    EXPECT_EQ(*first_frame, column_alone);
+
+    // The click the pointer makes without moving, where the sidebar would
+    // have been, picks the row under it.
+    const SurfacePoint at = surface_point(row_label);
+    ASSERT_LT(at.x, 240);
+    const X11Input input;
+    input.focus(at.window);
+    input.move_to(at.window, at.x, at.y);
+    input.press();
+    input.release();
+    EXPECT_TRUE(shows(detail_alone));
 }
 
 // A list view's rows that take no activation (a section header, an empty

@@ -20,6 +20,7 @@ struct EditState {
     std::array<std::optional<std::uint64_t>, 2> history_actions;
     BorrowCell<CommandObserver> edit_observer{{}, "kuv: edit observer already in use"};
     BorrowCell<CommandObserver> history_observer{{}, "kuv: history observer already in use"};
+    BorrowCell<CommandObserver> undo_handler{{}, "kuv: undo handler already in use"};
     // (window, field), newest last.
     BorrowCell<std::vector<std::pair<NodeId, NodeId>>> search_fields{{}, "kuv: search fields already in use"};
 };
@@ -61,8 +62,11 @@ std::uint64_t standard_history_action(std::uint8_t kind) {
 }
 
 void perform_edit_command(std::uint8_t kind) { notify(edit().edit_observer, kind); }
-void perform_history_command(std::uint8_t kind) { notify(edit().history_observer, kind); }
-bool try_history_command(std::uint8_t kind) { return notify(edit().history_observer, kind); }
+void perform_history_command(std::uint8_t kind) { (void)try_history_command(kind); }
+bool try_history_command(std::uint8_t kind) {
+    return notify(edit().history_observer, kind) || run_undo_handler(kind);
+}
+bool run_undo_handler(std::uint8_t kind) { return notify(edit().undo_handler, kind); }
 
 void set_edit_observer(CommandObserver observer) {
     auto previous = std::exchange(*edit().edit_observer.borrow(), std::move(observer));
@@ -70,6 +74,10 @@ void set_edit_observer(CommandObserver observer) {
 
 void set_history_observer(CommandObserver observer) {
     auto previous = std::exchange(*edit().history_observer.borrow(), std::move(observer));
+}
+
+void set_undo_handler(CommandObserver handler) {
+    auto previous = std::exchange(*edit().undo_handler.borrow(), std::move(handler));
 }
 
 void register_search_field(NodeId field) {

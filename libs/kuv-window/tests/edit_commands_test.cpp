@@ -45,6 +45,32 @@ TEST(EditCommands, HandlersAreRegisteredOnceAndReachTheObserver) {
     });
 }
 
+// The observer stands before the handler: the toolkit's hands the command
+// on to it where no text field takes it.
+TEST(EditCommands, UndoAndRedoReachTheApplicationsHandlerWithoutAnObserver) {
+    with_fresh_core([](FreshCore&) {
+        std::vector<int> seen;
+        const auto recording = [&](int offset) {
+            return std::make_shared<const std::function<void(std::uint8_t)>>(
+                [&seen, offset](std::uint8_t kind) { seen.push_back(offset + kind); });
+        };
+        EXPECT_FALSE(run_undo_handler(0));
+        set_undo_handler(recording(20));
+        (*menu::action_handler(standard_history_action(0)))();
+        EXPECT_TRUE(try_history_command(1));
+        EXPECT_TRUE(run_undo_handler(0));
+        EXPECT_EQ(seen, (std::vector<int>{20, 21, 20}));
+
+        seen.clear();
+        set_history_observer(recording(10));
+        perform_history_command(1);
+        EXPECT_EQ(seen, (std::vector<int>{11}));
+        set_history_observer(nullptr);
+        set_undo_handler(nullptr);
+        EXPECT_FALSE(try_history_command(0));
+    });
+}
+
 TEST(SearchFields, TheLatestFieldOfTheActiveWindowIsFocused) {
     with_fresh_core([](FreshCore& core) {
         const auto [first, second] = two_search_fields(core);

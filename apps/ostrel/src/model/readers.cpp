@@ -92,6 +92,17 @@ std::string_view field_value(const Document& document, std::string_view field_na
 
 bool is_set(const Document& document, std::string_view field_name) { return field_value(document, field_name) == "1"; }
 
+std::optional<std::string> restoring_value(const Document& document, std::string_view field_name) {
+    if (document.fields.contains(field_name)) return std::string(field_value(document, field_name));
+    const bool flag = field_name == field::done || field_name == field::trash || field_name == field::star ||
+                      field_name.starts_with(field::tag_prefix);
+    if (flag) return "0";
+    const bool text = field_name == field::title || field_name == field::body || field_name == field::due ||
+                      field_name == field::day || field_name == field::parent;
+    if (text) return std::string();
+    return std::nullopt;
+}
+
 bool in_destination(const Document& item, const Destination& destination, const Documents& documents,
                     std::string_view today) {
     return in_destination_of(item, destination, documents, today);

@@ -32,7 +32,8 @@ Scene::Scene(Loaded loaded)
       smart_list_counts([counts = std::make_shared<detail::SmartListCounts>(documents, today, loaded.listing)] {
           return counts->derive();
       }),
-      m_listing(std::move(loaded.listing)) {}
+      m_listing(std::move(loaded.listing)),
+      m_history(std::make_shared<EditHistory>()) {}
 
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
 

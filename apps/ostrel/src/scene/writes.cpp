@@ -80,10 +80,35 @@ void Scene::put_document(Document document) const {
     documents.update([&](SharedDocuments& held) { held.insert_or_assign(std::move(id), std::move(shared)); });
 }
 
-void Scene::edit_field(std::string_view id, std::string_view field_name, std::string_view value) const {
+namespace {
+
+bool write_field(const Scene& scene, std::string_view id, std::string_view field_name, std::string_view value) {
     const std::vector<FieldEdit> edits{{std::string(field_name), std::string(value)}};
-    (void)write_through_store(*this, [&](kuv::persistence::Driver& driver, std::string_view actor) {
-        return update_item(driver, id, edits, actor);
+    return write_through_store(scene, [&](kuv::persistence::Driver& driver, std::string_view actor) {
+               return update_item(driver, id, edits, actor);
+           }).has_value();
+}
+
+std::optional<std::string> restoring_held_value(const Scene& scene, std::string_view id, std::string_view field_name) {
+    return scene.documents.with_untracked([&](const SharedDocuments& documents) -> std::optional<std::string> {
+        auto found = documents.find(id);
+        if (found == documents.end()) return std::nullopt;
+        return restoring_value(*found->second, field_name);
+    });
+}
+
+} // namespace
+
+void Scene::edit_field(std::string_view id, std::string_view field_name, std::string_view value) const {
+    // An edit that could not be written back is no step.
+    auto before = restoring_held_value(*this, id, field_name);
+    if (!write_field(*this, id, field_name, value) || !before) return;
+    m_history->record({std::string(id), std::string(field_name), std::move(*before), std::string(value)});
+}
+
+bool Scene::replay(HistoryDirection direction) const {
+    return m_history->replay(direction, [this](const EditStep& step, std::string_view value) {
+        return write_field(*this, step.id, step.field_name, value);
     });
 }
 

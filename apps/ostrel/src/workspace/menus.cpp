@@ -1,12 +1,17 @@
 // The planner's File and Edit menus with their shortcuts; Preferences opens
 // the settings installed before the menus. The framework adds View and Help.
+// Undo and Redo go to the scene's edit history.
 #include <ostrel/views/workspace.hpp>
 #include "views/message_text.hpp"
 
 #include <kuv/menu/menu_bar.hpp>
 #include <kuv/pieces/menu_items.hpp>
+#include <kuv/reactive/owner.hpp>
 #include <kuv/window/edit_commands.hpp>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +52,15 @@ void install_planner_menus(const Scene& scene) {
     // and the automation driver look items up in.
     kuv::install_menus(installed, planner_menus(scene),
                        [](kuv::MenuModel model) { kuv::menu::publish(std::move(model)); });
+}
+
+void install_planner_undo(const Scene& scene) {
+    // A handler left by a workspace that a Retry replaced does nothing.
+    auto alive = std::make_shared<bool>(true);
+    kuv::on_cleanup(kuv::current_owner(), [alive] { *alive = false; });
+    kuv::set_undo_handler(std::make_shared<const std::function<void(std::uint8_t)>>([alive, scene](std::uint8_t kind) {
+        if (*alive) (void)scene.replay((kind & 1) == 0 ? HistoryDirection::Undo : HistoryDirection::Redo);
+    }));
 }
 
 } // namespace ostrel

@@ -55,6 +55,7 @@ kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries) {
     if (!scene) return storage_error_view([retries] { retries.set(retries.get_untracked() + 1); });
     keep_sort_choice(*scene);
     install_planner_menus(*scene);
+    install_planner_undo(*scene);
     install_launcher_urls(*scene);
     start_auto_sync(*scene);
     return window_content(*scene);

@@ -52,6 +52,11 @@ Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> 
 // exponent: 2 for 2.0, 2.5 for 2.5.
 std::string shortest_decimal(double value);
 
+// Sets the text of an entry as the program's, not the user's typing: the
+// field's own Undo does not bring back what it showed before (an item's
+// title in place of the next item's).
+void show_editable_text(GtkEditable* editable, const char* text);
+
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props);
 GtkWidget* build_picker(const AnyValue& props, std::uint64_t node_key);

@@ -1,8 +1,10 @@
 // The text area: a text view in a scrolled window under an overlay that
 // carries the placeholder. The user's edits become `TextChanged`; texts the
 // renderer sets do not. A non-selectable area refuses selecting, copying and
-// its context menu. Tab leaves the area rather than typing a tab.
+// its context menu. Tab leaves the area rather than typing a tab. It is
+// framed as a field is, and ringed while it has the keyboard.
 #include "controls/controls.hpp"
+#include "theme/display_css.hpp"
 
 #include <kuv/spec/text_area_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -23,6 +25,21 @@ constexpr int text_margin_horizontal = 6;
 constexpr double least_area_width = 120;
 constexpr double fallback_area_height = 44;
 constexpr double line_height_padding = 8;
+
+// The look of the theme's own fields, in its colours for light and dark: a
+// rounded border on the view's background, the ring in the accent colour.
+constexpr const char text_area_css[] =
+    ".kuv-text-area { border: 1px solid @borders; border-radius: 6px; background-color: @view_bg_color; }"
+    ".kuv-text-area textview, .kuv-text-area textview > text { background-color: transparent; }"
+    ".kuv-text-area:focus-within { outline: 2px solid alpha(@accent_color, 0.5); outline-offset: -2px; }";
+
+void frame_text_area(GtkWidget* area) {
+    thread_local bool installed = false;
+    detail::add_display_css_once(installed, text_area_css);
+    gtk_widget_add_css_class(area, "kuv-text-area");
+    // The view's square corners stay inside the rounded border.
+    gtk_widget_set_overflow(area, GTK_OVERFLOW_HIDDEN);
+}
 
 struct TextAreaRecord {
     GtkTextView* view = nullptr;
@@ -151,6 +168,7 @@ GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_overlay_set_child(GTK_OVERLAY(overlay), scrolled);
+    frame_text_area(overlay);
 
     GtkWidget* placeholder = gtk_label_new(props->placeholder.c_str());
     gtk_widget_add_css_class(placeholder, "dim-label");

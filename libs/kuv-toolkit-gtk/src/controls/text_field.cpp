@@ -25,7 +25,7 @@ int character_offset(std::uint64_t offset) { return offset > INT_MAX ? -1 : stat
 
 void show_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
     if (text == gtk_editable_get_text(GTK_EDITABLE(entry))) return;
-    while_updating(updating, [&] { gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str()); });
+    while_updating(updating, [&] { show_editable_text(GTK_EDITABLE(entry), text.c_str()); });
 }
 
 void show_entry_placeholder(GtkWidget* entry, const std::string& text) {
@@ -72,6 +72,15 @@ InputKind input_kind(const TextInputTraits& traits) {
 }
 
 } // namespace
+
+void show_editable_text(GtkEditable* editable, const char* text) {
+    // Turning the history off empties it, as a text view's buffer does
+    // when its whole text is set.
+    const gboolean undo = gtk_editable_get_enable_undo(editable);
+    gtk_editable_set_enable_undo(editable, FALSE);
+    gtk_editable_set_text(editable, text);
+    gtk_editable_set_enable_undo(editable, undo);
+}
 
 bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
     if (!text_fields().contains(widget)) return false;

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kuv::gtk {
 namespace {
@@ -31,30 +33,55 @@ void add_fullscreen_action(GtkApplication* application) {
     gtk_application_set_accels_for_action(application, "app.fullscreen", accels);
 }
 
-// The menu's shortcuts reach the application before the focused field, so
-// the command is handed to the field's own action of that name: without it
-// Ctrl+A in a text field would select nothing.
-CommandObserver focused_widget_command(std::shared_ptr<WeakRef<GApplication>> target,
-                                       std::function<const char*(std::uint8_t)> name_of) {
-    return std::make_shared<const std::function<void(std::uint8_t)>>([target, name_of](std::uint8_t kind) {
-        const auto alive = target->get();
-        GtkWindow* window = alive ? active_window(alive.get()) : nullptr;
-        GtkWidget* focused = window ? gtk_root_get_focus(GTK_ROOT(window)) : nullptr;
-        const char* action = name_of(kind);
-        if (focused != nullptr && action != nullptr) gtk_widget_activate_action(focused, action, nullptr);
-    });
+GtkWidget* focused_widget(const WeakRef<GApplication>& target) {
+    const auto alive = target.get();
+    GtkWindow* window = alive ? active_window(alive.get()) : nullptr;
+    return window ? gtk_root_get_focus(GTK_ROOT(window)) : nullptr;
 }
 
-void hand_edit_commands_to_focus(GtkApplication* application) {
+using FocusedCommand = std::function<void(GtkWidget* focused, std::uint8_t kind)>;
+
+CommandObserver on_focused_widget(GtkApplication* application, FocusedCommand command) {
     auto target = std::make_shared<WeakRef<GApplication>>(G_APPLICATION(application));
-    set_edit_observer(focused_widget_command(target, [](std::uint8_t kind) {
+    return std::make_shared<const std::function<void(std::uint8_t)>>(
+        [target, command = std::move(command)](std::uint8_t kind) { command(focused_widget(*target), kind); });
+}
+
+// The text of an editable text widget; none for any other widget.
+std::optional<std::string> editable_text(GtkWidget* widget) {
+    if (GTK_IS_TEXT(widget) && gtk_editable_get_editable(GTK_EDITABLE(widget)))
+        return std::string(gtk_editable_get_text(GTK_EDITABLE(widget)));
+    if (!GTK_IS_TEXT_VIEW(widget) || !gtk_text_view_get_editable(GTK_TEXT_VIEW(widget))) return std::nullopt;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    return std::string(text ? text : "");
+}
+
+// A focused text field undoes its own typing first, as in any GTK
+// application; whether it changed its text.
+bool focused_field_took(GtkWidget* focused, std::uint8_t kind) {
+    const auto before = editable_text(focused);
+    if (!before) return false;
+    gtk_widget_activate_action(focused, (kind & 1) == 0 ? "text.undo" : "text.redo", nullptr);
+    return editable_text(focused) != before;
+}
+
+// The menu's shortcuts reach the application before the focused field, so
+// the command is handed to the field's own action of that name: without it
+// Ctrl+A in a text field would select nothing. Undo and redo that no field
+// takes (none has the focus, or it has nothing left to undo) are the
+// application's.
+void hand_edit_commands_to_focus(GtkApplication* application) {
+    set_edit_observer(on_focused_widget(application, [](GtkWidget* focused, std::uint8_t kind) {
         static constexpr std::array<const char*, 4> names{"clipboard.cut", "clipboard.copy", "clipboard.paste",
                                                           "selection.select-all"};
         // A command this list does not know reaches no action.
-        return kind < names.size() ? names[kind] : nullptr;
+        if (focused != nullptr && kind < names.size()) gtk_widget_activate_action(focused, names[kind], nullptr);
     }));
-    set_history_observer(focused_widget_command(target, [](std::uint8_t kind) {
-        return (kind & 1) == 0 ? "text.undo" : "text.redo";
+    set_history_observer(on_focused_widget(application, [](GtkWidget* focused, std::uint8_t kind) {
+        if (focused == nullptr || !focused_field_took(focused, kind)) (void)run_undo_handler(kind);
     }));
 }
 

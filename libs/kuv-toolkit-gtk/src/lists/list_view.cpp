@@ -4,6 +4,9 @@
 #include "list_reorder.hpp"
 #include "list_state.hpp"
 #include "list_swipe.hpp"
+#include "list_tab.hpp"
+
+#include "../theme/display_css.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -31,26 +34,14 @@ WidgetStore<std::shared_ptr<ListState>>& list_registry() {
     return lists;
 }
 
-// Added once per thread for the default display; without one a later list tries again.
-void ensure_css(bool& installed, const char* css) {
-    if (installed) return;
-    GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr) return;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider), 600);
-    g_object_unref(provider);
-    installed = true;
-}
-
 void ensure_list_css() {
     thread_local bool installed = false;
-    ensure_css(installed, list_css);
+    detail::add_display_css_once(installed, list_css);
 }
 
 void ensure_separator_css() {
     thread_local bool installed = false;
-    ensure_css(installed, separator_css);
+    detail::add_display_css_once(installed, separator_css);
 }
 
 // Headers and decorations are shown, never picked.
@@ -358,6 +349,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     GtkWidget* view = gtk_list_view_new(selection_model, new_factory(weak, props.reorderable));
     if (props.reorderable) add_row_drop_target(weak, view);
     state->list_view = GTK_LIST_VIEW(view);
+    leave_on_tab(view);
     ensure_list_css();
     gtk_widget_add_css_class(view, "kuv-list");
     gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);

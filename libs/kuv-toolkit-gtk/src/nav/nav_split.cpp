@@ -182,10 +182,11 @@ private:
         if (fold == m_view.fold) return;
         m_view.fold = fold;
         if (fold == SplitFold::Wide) m_view.front = NavPane::Content;
-        std::weak_ptr<SplitNavigation> weak = weak_from_this();
-        defer_idle([weak] {
-            if (auto self = weak.lock()) self->show_panes();
-        });
+        // Before the panes are given their places in this same layout, so
+        // no frame shows the panes of the old fold: a window that opens
+        // narrow shows one column from its first frame, and the pointer
+        // never rests on a pane that is gone.
+        show_panes();
     }
 
     // The user went to another column; only a folded host shows the change.

@@ -1,6 +1,6 @@
 #include "focus_ring.hpp"
 
-#include <gtk/gtk.h>
+#include "display_css.hpp"
 
 namespace kuv::gtk::detail {
 namespace {
@@ -13,15 +13,7 @@ constexpr const char focus_ring_css[] =
 
 void install_focus_ring_css() {
     thread_local bool installed = false;
-    if (installed) return;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, focus_ring_css, -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
-    installed = true;
+    add_display_css_once(installed, focus_ring_css);
 }
 
 } // namespace kuv::gtk::detail

@@ -30,6 +30,7 @@
 
 #include <ostrel/model/document.hpp>
 #include <ostrel/scene/day_clock.hpp>
+#include <ostrel/scene/edit_history.hpp>
 #include <ostrel/store/store.hpp>
 
 #include <kuv/base/secret.hpp>
@@ -126,9 +127,15 @@ public:
     // changed in place: whoever still holds it keeps it as it was.
     void put_document(Document document) const;
 
-    // Writes one field of a stored item as this device. A failure shows the
-    // localised "edit_failed" in `error` and changes nothing else.
+    // Writes one field of a stored item as this device, a step of the edit
+    // history. A failure shows the localised "edit_failed" in `error` and
+    // changes nothing else.
     void edit_field(std::string_view id, std::string_view field_name, std::string_view value) const;
+
+    // Undoes or redoes the latest step of the edit history through the
+    // store, as an edit of this device; whether there was a step. A step
+    // whose write failed is dropped, with the error shown.
+    bool replay(HistoryDirection direction) const;
 
     // Creates a document with that title and parent (empty for none), plus
     // the field the current destination implies for a task or note (My Day,
@@ -171,6 +178,7 @@ private:
 
     // The held documents with what the rows are searched and sorted by.
     std::shared_ptr<detail::Listing> m_listing;
+    std::shared_ptr<EditHistory> m_history;
 };
 
 // The id of a live (not trashed) list named by the destination, else empty:

@@ -35,6 +35,10 @@ namespace ostrel {
 // the menus of an earlier workspace.
 void install_planner_menus(const Scene& scene);
 
+// The Edit menu's Undo and Redo (and their keys, where no focused text field
+// takes them) undo and redo the scene's edits while the workspace is shown.
+void install_planner_undo(const Scene& scene);
+
 // The launcher shortcuts New task and New note ("ostrel://new-task",
 // "ostrel://new-note"): the scene of the workspace shown last claims their
 // URLs and creates an untitled item, as the menu commands do. The desktop

@@ -1,6 +1,8 @@
 // The standard Edit menu commands (cut, copy, paste, select all, undo, redo),
 // forwarded to observers the application may install, and the search fields
-// of each window for the find command.
+// of each window for the find command. Undo and redo go to the history
+// observer (the toolkit's, which lets a focused text field take them first)
+// and from there, or without one, to the application's undo handler.
 #pragma once
 
 #include <kuv/core/node_id.hpp>
@@ -26,10 +28,15 @@ std::uint64_t standard_history_action(std::uint8_t kind);
 
 void perform_edit_command(std::uint8_t kind);
 void perform_history_command(std::uint8_t kind);
-// Whether an observer was there to call.
+// Whether an observer or the undo handler was there to call.
 bool try_history_command(std::uint8_t kind);
 void set_edit_observer(CommandObserver observer);
 void set_history_observer(CommandObserver observer);
+
+// The application's own undo and redo (history kinds), run in one batch;
+// whether a handler was installed.
+bool run_undo_handler(std::uint8_t kind);
+void set_undo_handler(CommandObserver handler);
 
 // The find targets: a field is listed once, under the scope of its latest
 // registration.

@@ -1,0 +1,103 @@
+// A list is one stop of the tab chain, driven by real keys: Tab and
+// Shift+Tab pass over its rows' buttons to the controls around it, and the
+// arrow keys move between its rows.
+#include "native_list_fixture.hpp"
+
+#include <string>
+
+#include "x11_clicks.hpp"
+
+namespace {
+
+using kuv::NodeId;
+using kuv::gtk::testing::KeyedList;
+using kuv::gtk::testing::NativeListTest;
+using kuv::gtk::testing::run_until;
+namespace lists = kuv::gtk::lists;
+
+class ListTab : public NativeListTest {
+protected:
+    // The list between a button above and one below it.
+    void SetUp() override {
+        NativeListTest::SetUp();
+        if (HasFatalFailure()) return;
+        before = gtk_button_new_with_label("Before");
+        after = gtk_button_new_with_label("After");
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        g_object_ref(host);
+        gtk_window_set_child(GTK_WINDOW(window), nullptr);
+        gtk_box_append(GTK_BOX(column), before);
+        gtk_box_append(GTK_BOX(column), host);
+        gtk_box_append(GTK_BOX(column), after);
+        g_object_unref(host);
+        gtk_window_set_child(GTK_WINDOW(window), column);
+    }
+
+    // Each row a label and a button, as a task's title and completion mark.
+    static std::shared_ptr<kuv::ListDriver> rows_with_buttons(const KeyedList& source) {
+        auto driver = source.driver();
+        driver->row_builder = [labelled = driver->row_builder](std::uint64_t row, NodeId cell) {
+            kuv::CellContent content = labelled(row, cell);
+            kuv::with_tree([&](kuv::Tree& tree) {
+                const NodeId mark = tree.create_node("kuv.button", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
+                                                     kuv::MeasureBoundary::Passes, content.owner);
+                tree.append_child(cell, mark);
+            });
+            return content;
+        };
+        return driver;
+    }
+
+    // What has the keyboard: "Before", "After", or the row it lies in.
+    std::string focus_place() const {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        if (focused == nullptr) return "nothing";
+        if (focused == before) return "Before";
+        if (focused == after) return "After";
+        const auto shown = lists::list_snapshot(outer);
+        for (const lists::ShownRow& row : shown->bound) {
+            GtkWidget* item = gtk_widget_get_parent(row.cell);
+            if (focused == item || gtk_widget_is_ancestor(focused, item)) return "row " + std::to_string(row.position);
+        }
+        return G_OBJECT_TYPE_NAME(focused);
+    }
+
+    void press(const std::vector<std::string>& keys) {
+        const kuv::gtk::testing::X11Input input;
+        input.focus(kuv::gtk::testing::surface_point(window).window);
+        ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+        input.press_keys(keys);
+    }
+    // Presses the keys and waits until the keyboard is at the place.
+    void expect_after(const std::vector<std::string>& keys, const std::string& place) {
+        SCOPED_TRACE(keys.back() + " to " + place);
+        const std::string from = focus_place();
+        press(keys);
+        EXPECT_TRUE(run_until([&] { return focus_place() != from || from == place; }) && focus_place() == place)
+            << "the keyboard is at " << focus_place();
+    }
+
+    GtkWidget* before = nullptr;
+    GtkWidget* after = nullptr;
+};
+
+TEST_F(ListTab, TabPassesOverTheRowsButtonsAndTheArrowsMoveBetweenRows) {
+    KeyedList source(4);
+    kuv::ListProps props;
+    props.selectable = true;
+    show_list(source, props, rows_with_buttons(source));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+
+    expect_after({"Tab"}, "row 0");
+    expect_after({"Tab"}, "After");
+    expect_after({"Shift_L", "Tab"}, "row 0");
+    expect_after({"Down"}, "row 1");
+    expect_after({"Down"}, "row 2");
+    expect_after({"Shift_L", "Tab"}, "Before");
+    // The keyboard comes back to the row it left.
+    expect_after({"Tab"}, "row 2");
+    expect_after({"Tab"}, "After");
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// Undo and redo from the Edit menu or their keys, over real widgets: a
+// focused field takes back its own typing first, as in any GTK application;
+// what it has no typing to take back for, or a focus elsewhere, reaches the
+// application's undo.
+#include "app_fixture.hpp"
+#include "controls/controls.hpp"
+#include "lib/window_commands.hpp"
+
+#include <kuv/window/edit_commands.hpp>
+
+#include <string>
+#include <vector>
+
+#include "x11_clicks.hpp"
+
+namespace {
+
+using kuv::gtk::testing::AppTest;
+using kuv::gtk::testing::run_until;
+
+class WindowCommands : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        kuv::gtk::add_window_commands(application);
+        kuv::set_undo_handler(std::make_shared<const std::function<void(std::uint8_t)>>(
+            [this](std::uint8_t kind) { reached.push_back(kind); }));
+    }
+    void TearDown() override {
+        kuv::set_undo_handler(nullptr);
+        kuv::set_history_observer(nullptr);
+        kuv::set_edit_observer(nullptr);
+        if (window != nullptr) gtk_window_destroy(GTK_WINDOW(window));
+    }
+
+    std::string entry_text() const { return gtk_editable_get_text(GTK_EDITABLE(entry)); }
+
+    GtkWidget* window = nullptr;
+    GtkWidget* entry = nullptr;
+    // The history kinds that reached the application's undo.
+    std::vector<std::uint8_t> reached;
+};
+
+TEST_F(WindowCommands, AFocusedFieldTakesBackItsTypingFirstThenTheApplicationsUndoRuns) {
+    window = gtk_application_window_new(application);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    entry = gtk_entry_new();
+    GtkWidget* button = gtk_button_new_with_label("Elsewhere");
+    gtk_box_append(GTK_BOX(column), entry);
+    gtk_box_append(GTK_BOX(column), button);
+    gtk_window_set_child(GTK_WINDOW(window), column);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(entry); }));
+    gtk_widget_grab_focus(entry);
+
+    const kuv::gtk::testing::X11Input input;
+    input.focus(kuv::gtk::testing::surface_point(window).window);
+    for (const char* key : {"t", "e", "a"}) input.press_keys({key});
+    ASSERT_TRUE(run_until([&] { return entry_text() == "tea"; })) << entry_text();
+
+    kuv::perform_history_command(0);
+    EXPECT_EQ(entry_text(), "");
+    kuv::perform_history_command(1);
+    EXPECT_EQ(entry_text(), "tea");
+    EXPECT_TRUE(reached.empty()) << "the field's own typing went to the application";
+
+    // Text the program shows (the next item's title) is not the field's to
+    // take back: the application's undo runs and the text stays.
+    kuv::gtk::show_editable_text(GTK_EDITABLE(entry), "Next item");
+    kuv::perform_history_command(0);
+    EXPECT_EQ(entry_text(), "Next item");
+    EXPECT_EQ(reached, (std::vector<std::uint8_t>{0}));
+
+    gtk_widget_grab_focus(button);
+    kuv::perform_history_command(1);
+    EXPECT_EQ(reached, (std::vector<std::uint8_t>{0, 1}));
+}
+
+} // namespace
