@@ -80,20 +80,14 @@ bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query
            mentions_needle(listed, query.needle);
 }
 
-// Takes the old version of the changed document out of the rows and puts
-// the new one, when it belongs, where the order wants it.
-void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingChange& change,
-                  const detail::RowQuery& query, const SharedDocuments& documents) {
-    if (change.before) {
-        if (auto found = std::ranges::find(rows, change.before); found != rows.end()) rows.erase(found);
-    }
-    if (!matches(*change.after, query, documents)) return;
+// Where the row belongs among rows already in order.
+std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::ListedDocument& row, SortMode mode) {
     PlaceholderTitles placeholders;
-    const RowKey key = row_key(*change.after, query.mode, placeholders);
-    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& row) {
-        return row_key(*row, query.mode, placeholders);
+    const RowKey key = row_key(row, mode, placeholders);
+    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& listed) {
+        return row_key(*listed, mode, placeholders);
     });
-    rows.insert(place, change.after);
+    return static_cast<std::size_t>(place - rows.begin());
 }
 
 std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
@@ -123,7 +117,54 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
            mentions(query.needle, m_query->needle);
 }
 
-std::vector<DocumentRef> VisibleRows::derive() {
+std::vector<DocumentRef>& VisibleRows::shown_to_change() {
+    if (m_shown.use_count() > 1) m_shown = std::make_shared<std::vector<DocumentRef>>(*m_shown);
+    return *m_shown;
+}
+
+void VisibleRows::keep_mentioning(std::string_view needle) {
+    const auto first_dropped = std::ranges::find_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, needle); });
+    if (first_dropped == m_rows.end()) return;
+    std::vector<DocumentRef>& shown = shown_to_change();
+    auto kept = static_cast<std::size_t>(first_dropped - m_rows.begin());
+    for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
+        if (!mentions_needle(*m_rows[row], needle)) continue;
+        m_rows[kept] = std::move(m_rows[row]);
+        shown[kept] = std::move(shown[row]);
+        ++kept;
+    }
+    m_rows.resize(kept);
+    shown.resize(kept);
+}
+
+void VisibleRows::apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents) {
+    if (change.before) {
+        // The shown document is the listed one's: its address alone finds the row.
+        const auto found = std::ranges::find(*m_shown, change.before->document);
+        if (found != m_shown->end()) {
+            const auto row = found - m_shown->begin();
+            std::vector<DocumentRef>& shown = shown_to_change();
+            shown.erase(shown.begin() + row);
+            m_rows.erase(m_rows.begin() + row);
+        }
+    }
+    if (!matches(*change.after, query, documents)) return;
+    const auto row = static_cast<std::ptrdiff_t>(place_of(m_rows, *change.after, query.mode));
+    std::vector<DocumentRef>& shown = shown_to_change();
+    m_rows.insert(m_rows.begin() + row, change.after);
+    shown.insert(shown.begin() + row, change.after->document);
+}
+
+void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
+    m_rows = std::move(rows);
+    std::vector<DocumentRef> shown;
+    shown.reserve(m_rows.size());
+    for (const ListedRef& row : m_rows) shown.push_back(row->document);
+    // The same rows stay the same value, so nothing that reads them runs again.
+    if (shown != *m_shown) m_shown = std::make_shared<std::vector<DocumentRef>>(std::move(shown));
+}
+
+ItemRows VisibleRows::derive() {
     RowQuery query{
         .destination = m_inputs.destination.with([](const std::optional<std::string>& text) { return Destination::of(text); }),
         .needle = m_inputs.search.with([](const std::string& text) { return search_needle(text); }),
@@ -133,25 +174,19 @@ std::vector<DocumentRef> VisibleRows::derive() {
     // The documents are read for the parents an item's place depends on; the
     // listing holds the same versions.
     m_inputs.documents.with([&](const SharedDocuments& documents) {
-        if (narrows_last(query)) {
-            std::erase_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, query.needle); });
-        } else if (m_query == query && m_listing->only_item_changed_since(m_version)) {
-            apply_change(m_rows, m_listing->last_change(), query, documents);
-        } else {
-            m_rows = all_matching(*m_listing, query, documents);
-        }
+        if (narrows_last(query)) keep_mentioning(query.needle);
+        else if (m_query == query && m_listing->only_item_changed_since(m_version))
+            apply_change(m_listing->last_change(), query, documents);
+        else replace_rows(all_matching(*m_listing, query, documents));
     });
     m_query = std::move(query);
     m_version = m_listing->version();
-    std::vector<DocumentRef> shown;
-    shown.reserve(m_rows.size());
-    for (const ListedRef& row : m_rows) shown.push_back(row->document);
-    return shown;
+    return m_shown;
 }
 
 } // namespace detail
 
-std::vector<DocumentRef> Scene::visible_items() const { return visible.get(); }
+std::vector<DocumentRef> Scene::visible_items() const { return *visible.get(); }
 
 std::vector<std::string> Scene::tag_names() const {
     // The listing counts the tags in step with the documents read here.
