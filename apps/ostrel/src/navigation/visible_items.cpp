@@ -125,16 +125,16 @@ std::vector<DocumentRef>& VisibleRows::shown_to_change() {
 void VisibleRows::keep_mentioning(std::string_view needle) {
     const auto first_dropped = std::ranges::find_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, needle); });
     if (first_dropped == m_rows.end()) return;
-    std::vector<DocumentRef>& shown = shown_to_change();
+    // New rows, holding only the kept documents: the answered ones stay as they were.
     auto kept = static_cast<std::size_t>(first_dropped - m_rows.begin());
+    auto shown = std::make_shared<std::vector<DocumentRef>>(m_shown->begin(), m_shown->begin() + static_cast<std::ptrdiff_t>(kept));
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
         if (!mentions_needle(*m_rows[row], needle)) continue;
-        m_rows[kept] = std::move(m_rows[row]);
-        shown[kept] = std::move(shown[row]);
-        ++kept;
+        m_rows[kept++] = std::move(m_rows[row]);
+        shown->push_back((*m_shown)[row]);
     }
     m_rows.resize(kept);
-    shown.resize(kept);
+    m_shown = std::move(shown);
 }
 
 void VisibleRows::apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents) {
