@@ -117,19 +117,16 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
            mentions(query.needle, m_query->needle);
 }
 
-std::vector<DocumentRef>& VisibleRows::shown_to_change() {
-    if (m_shown.use_count() > 1) m_shown = std::make_shared<std::vector<DocumentRef>>(*m_shown);
-    return *m_shown;
-}
-
 void VisibleRows::keep_mentioning(std::string_view needle) {
-    const auto first_dropped = std::ranges::find_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, needle); });
+    const auto dropped = [&](const ListedRef& row) { return !mentions_needle(*row, needle); };
+    const auto first_dropped = std::ranges::find_if(m_rows, dropped);
     if (first_dropped == m_rows.end()) return;
+    const auto all_kept_before = first_dropped - m_rows.begin();
     // New rows, holding only the kept documents: the answered ones stay as they were.
-    auto kept = static_cast<std::size_t>(first_dropped - m_rows.begin());
-    auto shown = std::make_shared<std::vector<DocumentRef>>(m_shown->begin(), m_shown->begin() + static_cast<std::ptrdiff_t>(kept));
+    auto shown = std::make_shared<std::vector<DocumentRef>>(m_shown->begin(), m_shown->begin() + all_kept_before);
+    auto kept = static_cast<std::size_t>(all_kept_before);
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
-        if (!mentions_needle(*m_rows[row], needle)) continue;
+        if (dropped(m_rows[row])) continue;
         m_rows[kept++] = std::move(m_rows[row]);
         shown->push_back((*m_shown)[row]);
     }
@@ -138,21 +135,23 @@ void VisibleRows::keep_mentioning(std::string_view needle) {
 }
 
 void VisibleRows::apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents) {
-    if (change.before) {
-        // The shown document is the listed one's: its address alone finds the row.
-        const auto found = std::ranges::find(*m_shown, change.before->document);
-        if (found != m_shown->end()) {
-            const auto row = found - m_shown->begin();
-            std::vector<DocumentRef>& shown = shown_to_change();
-            shown.erase(shown.begin() + row);
-            m_rows.erase(m_rows.begin() + row);
-        }
+    // The shown document is the listed one's: its address alone finds the row.
+    const auto dropped = change.before ? std::ranges::find(*m_shown, change.before->document) : m_shown->end();
+    const bool belongs = matches(*change.after, query, documents);
+    if (dropped == m_shown->end() && !belongs) return;
+    // New rows: the answered ones stay as they were.
+    auto shown = std::make_shared<std::vector<DocumentRef>>(*m_shown);
+    if (dropped != m_shown->end()) {
+        const auto row = dropped - m_shown->begin();
+        shown->erase(shown->begin() + row);
+        m_rows.erase(m_rows.begin() + row);
     }
-    if (!matches(*change.after, query, documents)) return;
-    const auto row = static_cast<std::ptrdiff_t>(place_of(m_rows, *change.after, query.mode));
-    std::vector<DocumentRef>& shown = shown_to_change();
-    m_rows.insert(m_rows.begin() + row, change.after);
-    shown.insert(shown.begin() + row, change.after->document);
+    if (belongs) {
+        const auto row = static_cast<std::ptrdiff_t>(place_of(m_rows, *change.after, query.mode));
+        m_rows.insert(m_rows.begin() + row, change.after);
+        shown->insert(shown->begin() + row, change.after->document);
+    }
+    m_shown = std::move(shown);
 }
 
 void VisibleRows::replace_rows(std::vector<ListedRef> rows) {

@@ -61,9 +61,6 @@ private:
     // it belongs, where the order wants it.
     void apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents);
     void replace_rows(std::vector<ListedRef> rows);
-    // The shown rows to change in place: a copy when the last ones were
-    // answered, as whoever holds those keeps them unchanged.
-    [[nodiscard]] std::vector<DocumentRef>& shown_to_change();
 
     RowInputs m_inputs;
     std::shared_ptr<const Listing> m_listing;
@@ -71,7 +68,7 @@ private:
     std::uint64_t m_version = 0;
     std::vector<ListedRef> m_rows;
     // The documents of `m_rows`, in step with them: what a derivation answers.
-    std::shared_ptr<std::vector<DocumentRef>> m_shown = std::make_shared<std::vector<DocumentRef>>();
+    ItemRows m_shown = std::make_shared<const std::vector<DocumentRef>>();
 };
 
 } // namespace ostrel::detail
