@@ -1,6 +1,6 @@
 // The item list's rows, the smart-list counts, the tag names, the lists and
 // groups and each item's steps follow each change by narrowing or moving
-// what they derived last. Random edits,
+// what they derived last; rows handed out stay as they were. Random edits,
 // captures, completions, trashing and restoring, searches, sort orders,
 // dates and destination switches drive a scene on a real database; after
 // every step what the scene shows must equal a derivation from scratch of
@@ -12,6 +12,7 @@
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
+#include <kuv/reactive/tracking.hpp>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,12 @@ private:
 // One fresh database per seed.
 class IncrementalRowsTest : public SceneTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
+// Rows the list was handed, with the documents they held then.
+struct HandedRows {
+    ItemRows rows;
+    std::vector<DocumentRef> held;
+};
+
 TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEveryStep) {
     // Followed as the item list and the sidebar follow them.
     auto shown = std::make_shared<Expected>();
@@ -284,10 +291,17 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
 
     constexpr std::size_t steps = 600;
     Driver driver(*scene, GetParam());
+    const auto handed = [&] { return kuv::untracked([&] { return scene->visible.get(); }); };
+    HandedRows last{handed(), *handed()};
     for (std::size_t step = 0; step < steps; ++step) {
         const std::string what = driver.step();
         kuv::drain_effects();
         ASSERT_EQ(scene->error.get_untracked(), "") << what;
+        // Rows once handed out never change, and the same rows are the same value.
+        const ItemRows now = handed();
+        ASSERT_EQ(*last.rows, last.held) << "step " << step << ": " << what;
+        if (*now == last.held) ASSERT_EQ(now, last.rows) << "step " << step << ": " << what;
+        last = {now, *now};
         const Expected expected = derive_from_scratch(*scene);
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
         ASSERT_EQ(shown->counts, expected.counts) << "step " << step << ": " << what;

@@ -380,6 +380,9 @@ TEST_F(ItemEditorTest, AddingAStepOrATagBringsItsFieldIntoView) {
         record->operations.clear();
         send(entry.field, kuv::ev::TextChanged{entry.text});
         send(entry.field, kuv::ev::Submitted{});
+        // Once another test has installed the main loop's posters, the scroll
+        // waits for the turn after layout.
+        kuv::testing::run_pending_jobs();
         EXPECT_THAT(record->operations, Contains("scroll_reveal"));
     }
 }

@@ -91,6 +91,11 @@ TEST_F(RowSourceTest, ConstantHandlesAreKeyedOncePerHandleWhateverTheNewOrder) {
         for (int n = 0; n < 15; ++n) even[static_cast<std::size_t>(n)] = 2 * n;
         std::vector<int> new_then_even{30};
         new_then_even.insert(new_then_even.end(), even.begin(), even.end());
+        std::vector<int> every(40);
+        std::iota(every.begin(), every.end(), 0);
+        std::vector<int> last_on_top{39};
+        last_on_top.insert(last_on_top.end(), every.begin(), every.end() - 1);
+        const std::vector<int> reversed(every.rbegin(), every.rend());
         struct Case {
             const char* what;
             std::vector<Handle> items;
@@ -103,6 +108,9 @@ TEST_F(RowSourceTest, ConstantHandlesAreKeyedOncePerHandleWhateverTheNewOrder) {
             {"a long run dropped", pick({30, 0, 26, 28}), 0},
             {"rows back, reversed, one twice", pick({28, 26, 2, 4, 2, 31, 0}), 4},
             {"a copy of a handle's value is a new handle", {std::make_shared<const std::string>("item 28"), all[28]}, 1},
+            {"every row", pick(every), 39},
+            {"the last row moved to the top", pick(last_on_top), 0},
+            {"every row reversed", pick(reversed), 0},
             {"nothing left", {}, 0},
         };
         std::vector<Handle> shown;
@@ -180,6 +188,27 @@ TEST_F(RowSourceTest, LocalMovesAndRemovalsEditItemsAndIdsTogether) {
         EXPECT_TRUE(rows.remove_row(1));
         EXPECT_THAT(rows.ids(), ElementsAre(row_id("C"), row_id("B")));
         EXPECT_FALSE(rows.remove_row(2));
+    });
+}
+
+// The host's rows are held, not copied: the row source keeps the host's own
+// vector, and its local edits change a copy of its own, never the host's.
+TEST_F(RowSourceTest, SharedItemsAreHeldAsTheHostsOwnAndLocalEditsLeaveThemAlone) {
+    run([] {
+        auto shown = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"A", "B", "C"});
+        RowSource<std::string, std::string> rows([&] { return shown; }, [](const std::string& item) { return item; });
+        EXPECT_THAT(rows.refresh_keys(), ElementsAre(row_id("A"), row_id("B"), row_id("C")));
+        EXPECT_EQ(shown.use_count(), 2);
+        EXPECT_TRUE(rows.move_row(2, 0));
+        EXPECT_TRUE(rows.remove_row(1));
+        EXPECT_THAT(rows.ids(), ElementsAre(row_id("C"), row_id("B")));
+        EXPECT_EQ(rows.item_at(1), "B");
+        EXPECT_THAT(*shown, ElementsAre("A", "B", "C"));
+        EXPECT_EQ(shown.use_count(), 1);
+        // A source with nothing to hand over shows no rows.
+        shown = nullptr;
+        EXPECT_TRUE(rows.refresh_keys().empty());
+        EXPECT_EQ(rows.len(), 0U);
     });
 }
 

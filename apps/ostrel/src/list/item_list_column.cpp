@@ -26,6 +26,7 @@
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/symbol.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -67,21 +68,28 @@ kuv::AnyPieceBox sort_picker(const Scene& scene) {
 }
 
 // The selected item's position among the rows; none when it is not shown.
+// The rows hold the held versions, so the row is found by its address
+// without reading any row's id.
 std::vector<std::size_t> selected_rows(const Scene& scene) {
     const auto selected = scene.selection.get();
     if (!selected) return {};
-    return scene.visible.with([&](const std::vector<DocumentRef>& rows) -> std::vector<std::size_t> {
-        for (std::size_t position = 0; position < rows.size(); ++position)
-            if (rows[position]->id == *selected) return {position};
-        return {};
+    const DocumentRef held = scene.documents.with([&](const SharedDocuments& documents) {
+        const auto found = documents.find(*selected);
+        return found == documents.end() ? DocumentRef() : found->second;
+    });
+    if (!held) return {};
+    return scene.visible.with([&](const ItemRows& rows) -> std::vector<std::size_t> {
+        const auto found = std::ranges::find(*rows, held);
+        if (found == rows->end()) return {};
+        return {static_cast<std::size_t>(found - rows->begin())};
     });
 }
 
 // At most one: completing or reopening an open task.
 std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t position) {
     const DocumentRef row = kuv::untracked([&] {
-        return scene.visible.with([&](const std::vector<DocumentRef>& rows) {
-            return position < rows.size() ? rows[position] : DocumentRef();
+        return scene.visible.with([&](const ItemRows& rows) {
+            return position < rows->size() ? (*rows)[position] : DocumentRef();
         });
     });
     if (!row) return {};
@@ -95,7 +103,8 @@ std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t po
 kuv::AnyPieceBox item_rows(const Scene& scene) {
     using Rows = kuv::List<DocumentRef, std::string>;
     return kuv::erase(
-        Rows(kuv::ListSource<DocumentRef, std::string>([scene] { return scene.visible_items(); },
+        // The rows are handed over shared: a change of one row copies no other.
+        Rows(kuv::ListSource<DocumentRef, std::string>([scene] { return scene.visible.get(); },
                                                        [](const DocumentRef& document) { return document->id; }),
              [scene](list::RowItem row) { return list::item_row(scene, std::move(row)); })
             .selection([scene] { return selected_rows(scene); })

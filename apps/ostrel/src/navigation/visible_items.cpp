@@ -10,6 +10,7 @@
 #include <compare>
 #include <iterator>
 #include <numeric>
+#include <optional>
 
 namespace ostrel {
 
@@ -81,20 +82,14 @@ bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query
            mentions_needle(listed, query.needle);
 }
 
-// Takes the old version of the changed document out of the rows and puts
-// the new one, when it belongs, where the order wants it.
-void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingChange& change,
-                  const detail::RowQuery& query, const SharedDocuments& documents) {
-    if (change.before) {
-        if (auto found = std::ranges::find(rows, change.before); found != rows.end()) rows.erase(found);
-    }
-    if (!matches(*change.after, query, documents)) return;
+// Where the row belongs among rows already in order.
+std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::ListedDocument& row, SortMode mode) {
     PlaceholderTitles placeholders;
-    const RowKey key = row_key(*change.after, query.mode, placeholders);
-    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& row) {
-        return row_key(*row, query.mode, placeholders);
+    const RowKey key = row_key(row, mode, placeholders);
+    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& listed) {
+        return row_key(*listed, mode, placeholders);
     });
-    rows.insert(place, change.after);
+    return static_cast<std::size_t>(place - rows.begin());
 }
 
 // Merges the matching ones among documents added together into the rows,
@@ -102,13 +97,16 @@ void apply_change(std::vector<detail::ListedRef>& rows, const detail::ListingCha
 // place is searched for past the last one's, and the rows between are moved
 // over in runs. Few are added to many rows, so only the keys the searches
 // look at are worked out.
-void merge_added(std::vector<detail::ListedRef>& rows, const std::vector<detail::ListedRef>& added,
-                 const detail::RowQuery& query, const SharedDocuments& documents) {
+// None when no added one belongs.
+std::optional<std::vector<detail::ListedRef>> merge_added(const std::vector<detail::ListedRef>& rows,
+                                                          const std::vector<detail::ListedRef>& added,
+                                                          const detail::RowQuery& query,
+                                                          const SharedDocuments& documents) {
     std::vector<detail::ListedRef> matching;
     for (const detail::ListedRef& listed : added) {
         if (matches(*listed, query, documents)) matching.push_back(listed);
     }
-    if (matching.empty()) return;
+    if (matching.empty()) return std::nullopt;
     sort_rows(matching, query.mode);
     PlaceholderTitles placeholders;
     const auto key_of = [&](const detail::ListedRef& row) { return row_key(*row, query.mode, placeholders); };
@@ -117,12 +115,12 @@ void merge_added(std::vector<detail::ListedRef>& rows, const std::vector<detail:
     auto next = rows.begin();
     for (detail::ListedRef& joining : matching) {
         const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
-        std::move(next, place, std::back_inserter(merged));
+        std::copy(next, place, std::back_inserter(merged));
         merged.push_back(std::move(joining));
         next = place;
     }
-    std::move(next, rows.end(), std::back_inserter(merged));
-    rows = std::move(merged);
+    std::copy(next, rows.end(), std::back_inserter(merged));
+    return merged;
 }
 
 std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
@@ -152,7 +150,58 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
            mentions(query.needle, m_query->needle);
 }
 
-std::vector<DocumentRef> VisibleRows::derive() {
+void VisibleRows::keep_mentioning(std::string_view needle) {
+    const auto dropped = [&](const ListedRef& row) { return !mentions_needle(*row, needle); };
+    const auto first_dropped = std::ranges::find_if(m_rows, dropped);
+    if (first_dropped == m_rows.end()) return;
+    const auto all_kept_before = first_dropped - m_rows.begin();
+    // New rows, holding only the kept documents: the answered ones stay as they were.
+    auto shown = std::make_shared<std::vector<DocumentRef>>(m_shown->begin(), m_shown->begin() + all_kept_before);
+    auto kept = static_cast<std::size_t>(all_kept_before);
+    for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
+        if (dropped(m_rows[row])) continue;
+        m_rows[kept++] = std::move(m_rows[row]);
+        shown->push_back((*m_shown)[row]);
+    }
+    m_rows.resize(kept);
+    m_shown = std::move(shown);
+}
+
+void VisibleRows::apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents) {
+    // The shown document is the listed one's: its address alone finds the row.
+    const auto dropped = change.before ? std::ranges::find(*m_shown, change.before->document) : m_shown->end();
+    const bool belongs = matches(*change.after, query, documents);
+    if (dropped == m_shown->end() && !belongs) return;
+    // New rows: the answered ones stay as they were.
+    auto shown = std::make_shared<std::vector<DocumentRef>>(*m_shown);
+    if (dropped != m_shown->end()) {
+        const auto row = dropped - m_shown->begin();
+        shown->erase(shown->begin() + row);
+        m_rows.erase(m_rows.begin() + row);
+    }
+    if (belongs) {
+        const auto row = static_cast<std::ptrdiff_t>(place_of(m_rows, *change.after, query.mode));
+        m_rows.insert(m_rows.begin() + row, change.after);
+        shown->insert(shown->begin() + row, change.after->document);
+    }
+    m_shown = std::move(shown);
+}
+
+void VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
+                           const SharedDocuments& documents) {
+    if (auto merged = merge_added(m_rows, added, query, documents)) replace_rows(std::move(*merged));
+}
+
+void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
+    m_rows = std::move(rows);
+    std::vector<DocumentRef> shown;
+    shown.reserve(m_rows.size());
+    for (const ListedRef& row : m_rows) shown.push_back(row->document);
+    // The same rows stay the same value, so nothing that reads them runs again.
+    if (shown != *m_shown) m_shown = std::make_shared<std::vector<DocumentRef>>(std::move(shown));
+}
+
+ItemRows VisibleRows::derive() {
     RowQuery query{
         .destination = m_inputs.destination.with([](const std::optional<std::string>& text) { return Destination::of(text); }),
         .needle = m_inputs.search.with([](const std::string& text) { return search_needle(text); }),
@@ -162,27 +211,21 @@ std::vector<DocumentRef> VisibleRows::derive() {
     // The documents are read for the parents an item's place depends on; the
     // listing holds the same versions.
     m_inputs.documents.with([&](const SharedDocuments& documents) {
-        if (narrows_last(query)) {
-            std::erase_if(m_rows, [&](const ListedRef& row) { return !mentions_needle(*row, query.needle); });
-        } else if (m_query == query && m_listing->only_item_changed_since(m_version)) {
-            apply_change(m_rows, m_listing->last_change(), query, documents);
-        } else if (m_query == query && m_listing->only_items_added_since(m_version)) {
-            merge_added(m_rows, m_listing->last_change().added, query, documents);
-        } else {
-            m_rows = all_matching(*m_listing, query, documents);
-        }
+        if (narrows_last(query)) keep_mentioning(query.needle);
+        else if (m_query == query && m_listing->only_item_changed_since(m_version))
+            apply_change(m_listing->last_change(), query, documents);
+        else if (m_query == query && m_listing->only_items_added_since(m_version))
+            add_rows(m_listing->last_change().added, query, documents);
+        else replace_rows(all_matching(*m_listing, query, documents));
     });
     m_query = std::move(query);
     m_version = m_listing->version();
-    std::vector<DocumentRef> shown;
-    shown.reserve(m_rows.size());
-    for (const ListedRef& row : m_rows) shown.push_back(row->document);
-    return shown;
+    return m_shown;
 }
 
 } // namespace detail
 
-std::vector<DocumentRef> Scene::visible_items() const { return visible.get(); }
+std::vector<DocumentRef> Scene::visible_items() const { return *visible.get(); }
 
 std::vector<std::string> Scene::tag_names() const {
     // The listing counts the tags in step with the documents read here.

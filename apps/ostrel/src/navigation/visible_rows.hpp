@@ -6,7 +6,10 @@
 // The derivation
 // remembers its last result: a search text that extends the last one
 // narrows the last rows (already in order) instead of walking and sorting
-// every document again.
+// every document again, and a change of one document moves, adds or drops
+// its one row. The rows it answers are shared, never changed once answered:
+// a change makes new ones, and a derivation that changes nothing answers the
+// same ones, so what reads them does not run again.
 #pragma once
 
 #include "navigation/listing.hpp"
@@ -19,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::detail {
@@ -47,17 +51,26 @@ public:
     VisibleRows(RowInputs inputs, std::shared_ptr<const Listing> listing);
 
     // Every read tracked, in this order: destination, search, today, sort, documents.
-    [[nodiscard]] std::vector<DocumentRef> derive();
+    [[nodiscard]] ItemRows derive();
 
 private:
     // Whether the last rows, filtered by the new needle, are the answer.
     [[nodiscard]] bool narrows_last(const RowQuery& query) const;
+    void keep_mentioning(std::string_view needle);
+    // Takes the changed document's old version out and puts its new one, when
+    // it belongs, where the order wants it.
+    void apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents);
+    // Documents added together join the rows where the order wants them.
+    void add_rows(const std::vector<ListedRef>& added, const RowQuery& query, const SharedDocuments& documents);
+    void replace_rows(std::vector<ListedRef> rows);
 
     RowInputs m_inputs;
     std::shared_ptr<const Listing> m_listing;
     std::optional<RowQuery> m_query;
     std::uint64_t m_version = 0;
     std::vector<ListedRef> m_rows;
+    // The documents of `m_rows`, in step with them: what a derivation answers.
+    ItemRows m_shown = std::make_shared<const std::vector<DocumentRef>>();
 };
 
 } // namespace ostrel::detail

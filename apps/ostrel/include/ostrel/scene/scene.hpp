@@ -52,6 +52,10 @@ namespace ostrel {
 // The order of the item list. Any other stored value sorts like Due.
 enum class SortMode : std::uint8_t { Focus = 0, Title = 1, Due = 2 };
 
+// The item list's rows, shared and never changed: a change of the rows is a
+// new vector, so handing them to a reader copies no document handle.
+using ItemRows = std::shared_ptr<const std::vector<DocumentRef>>;
+
 namespace detail {
 class Listing;
 } // namespace detail
@@ -117,7 +121,7 @@ public:
     kuv::Signal<SortMode> sort;
     // The item list's rows (see `visible_items`), derived once per change of
     // what they depend on and shared by the list, its badge and its selection.
-    kuv::Memo<std::vector<DocumentRef>> visible;
+    kuv::Memo<ItemRows> visible;
     // The number of items in each smart list, in sidebar order; derived once
     // per change of the documents or the date, not per badge.
     kuv::Memo<std::vector<std::size_t>> smart_list_counts;

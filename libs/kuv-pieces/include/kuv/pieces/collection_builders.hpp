@@ -9,6 +9,7 @@
 //                                                                               : MoveVerdict::allow(); });
 #pragma once
 
+#include <kuv/pieces/row_source.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/reactive/signal.hpp>
 
@@ -85,9 +86,14 @@ private:
 template <class T, class K>
 struct ListSource {
     ListSource(std::function<std::vector<T>()> items, std::function<K(const T&)> key_of)
-        : source(share<std::vector<T>()>(std::move(items))), key(share<K(const T&)>(std::move(key_of))) {}
+        : ListSource(std::function<SharedItems<T>()>([items = std::move(items)] {
+                         return std::make_shared<const std::vector<T>>(items());
+                     }),
+                     std::move(key_of)) {}
+    ListSource(std::function<SharedItems<T>()> items, std::function<K(const T&)> key_of)
+        : source(share<SharedItems<T>()>(std::move(items))), key(share<K(const T&)>(std::move(key_of))) {}
 
-    Shared<std::vector<T>()> source;
+    Shared<SharedItems<T>()> source;
     Shared<K(const T&)> key;
 };
 

@@ -1,6 +1,8 @@
 // The row model behind a collection piece: the host's two callbacks (the
 // items in display order, and the key of an item), the items read at the
-// last refresh and one row id per item (kuv/pieces/row_id.hpp). Items
+// last refresh and one row id per item (kuv/pieces/row_id.hpp). A host that
+// keeps its rows as a constant vector may hand that vector over shared, so a
+// refresh copies no item. Items
 // that are shared handles to constant values are keyed once per handle: a
 // handle the last refresh had keeps its id.
 //
@@ -30,6 +32,10 @@
 
 namespace kuv {
 
+// Items handed over without a copy.
+template <class T>
+using SharedItems = std::shared_ptr<const std::vector<T>>;
+
 template <class T, class K>
 struct RowSignals {
     Signal<T> item;
@@ -39,19 +45,24 @@ struct RowSignals {
 template <class T, class K>
 class RowSource final {
 public:
-    using SourceFn = std::function<std::vector<T>()>;
+    using SourceFn = std::function<SharedItems<T>()>;
     using KeyFn = std::function<K(const T&)>;
 
     RowSource(std::shared_ptr<const SourceFn> source, std::shared_ptr<const KeyFn> key)
         : m_source(std::move(source)), m_key(std::move(key)) {}
     RowSource(SourceFn source, KeyFn key)
         : RowSource(std::make_shared<const SourceFn>(std::move(source)), std::make_shared<const KeyFn>(std::move(key))) {}
+    RowSource(std::function<std::vector<T>()> source, KeyFn key)
+        : RowSource(SourceFn([source = std::move(source)] { return std::make_shared<const std::vector<T>>(source()); }),
+                    std::move(key)) {}
 
     // Reads the source once and the key once per item (once per new handle
     // for items that are constant handles), then replaces both lists;
     // answers the caller's own copy of the new ids.
     std::vector<std::uint64_t> refresh_keys() {
-        std::vector<T> fresh = (*m_source)();
+        SharedItems<T> shared = (*m_source)();
+        if (!shared) shared = std::make_shared<const std::vector<T>>();
+        const std::vector<T>& fresh = *shared;
         std::vector<std::uint64_t> ids(fresh.size());
         if constexpr (detail::carries_ids<T>) {
             std::vector<std::uint64_t> changed;
@@ -64,7 +75,7 @@ public:
             for (std::size_t position = 0; position < fresh.size(); ++position)
                 ids[position] = row_id((*m_key)(fresh[position]));
         }
-        *m_items.borrow() = std::move(fresh);
+        *m_items.borrow() = std::move(shared);
         {
             auto stored = m_ids.borrow();
             stored->assign(ids.begin(), ids.end());  // keeps the stored capacity
@@ -72,7 +83,7 @@ public:
         return ids;
     }
 
-    std::size_t len() { return m_items.borrow()->size(); }
+    std::size_t len() { return (*m_items.borrow())->size(); }
 
     // The ids whose item the last refresh replaced, new rows among them; none
     // when items are plain values, which the source cannot tell apart cheaply,
@@ -89,8 +100,8 @@ public:
 
     std::optional<T> item_at(std::size_t row) {
         auto items = m_items.borrow();
-        if (row >= items->size()) return std::nullopt;
-        return (*items)[row];
+        if (row >= (*items)->size()) return std::nullopt;
+        return (**items)[row];
     }
     std::optional<K> key_at(std::size_t row) {
         auto item = item_at(row);
@@ -123,16 +134,20 @@ public:
     bool move_row(std::size_t from, std::size_t to) {
         auto items = m_items.borrow();
         auto ids = m_ids.borrow();
-        if (from >= items->size() || to >= items->size()) return false;
-        move_entry(*items, from, to);
+        if (from >= (*items)->size() || to >= (*items)->size()) return false;
+        auto edited = std::make_shared<std::vector<T>>(**items);
+        move_entry(*edited, from, to);
+        *items = std::move(edited);
         move_entry(*ids, from, to);
         return true;
     }
     bool remove_row(std::size_t row) {
         auto items = m_items.borrow();
         auto ids = m_ids.borrow();
-        if (row >= items->size()) return false;
-        items->erase(items->begin() + static_cast<std::ptrdiff_t>(row));
+        if (row >= (*items)->size()) return false;
+        auto edited = std::make_shared<std::vector<T>>(**items);
+        edited->erase(edited->begin() + static_cast<std::ptrdiff_t>(row));
+        *items = std::move(edited);
         ids->erase(ids->begin() + static_cast<std::ptrdiff_t>(row));
         return true;
     }
@@ -151,13 +166,14 @@ private:
     std::vector<std::size_t> carry_ids(const std::vector<T>& fresh, std::vector<std::uint64_t>& ids) {
         auto items = m_items.borrow();
         auto old_ids = m_ids.borrow();
-        return detail::carry_ids(std::span<const T>(*items), std::span<const std::uint64_t>(*old_ids),
+        return detail::carry_ids(std::span<const T>(**items), std::span<const std::uint64_t>(*old_ids),
                                  std::span<const T>(fresh), std::span<std::uint64_t>(ids));
     }
 
     std::shared_ptr<const SourceFn> m_source;
     std::shared_ptr<const KeyFn> m_key;
-    BorrowCell<std::vector<T>> m_items{{}, "kuv: row source items already in use"};
+    // Shared with the host, so never changed in place: a local edit edits a copy.
+    BorrowCell<SharedItems<T>> m_items{std::make_shared<const std::vector<T>>(), "kuv: row source items already in use"};
     BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
     std::optional<std::vector<std::uint64_t>> m_changed;
 };

@@ -2,9 +2,11 @@
 // handles to constant values keep their key while the handle is the same, so
 // a refresh keys and hashes only the handles it has not seen; the rest cost
 // one address comparison. Refreshes mostly keep the old order (a search
-// drops rows, a capture adds one), so each handle is first looked for just
-// after the last one found, and an index of the old addresses is built only
-// when that fails.
+// drops rows, a capture adds one, an edit moves one), so each handle is
+// first looked for just after the last one found, then in one pass over the
+// old addresses, which also finds where the order goes on after a run of
+// dropped rows; an index of the old addresses is built only when many
+// handles need that pass.
 #pragma once
 
 #include <algorithm>
@@ -44,6 +46,18 @@ struct IsConstHandle<std::shared_ptr<const U>> : std::true_type {};
 template <class T>
 inline constexpr bool carries_ids = IsConstHandle<T>::value;
 
+// The old position of the address: the first after `next`, else the first
+// before it; one pass over contiguous addresses.
+template <class U>
+std::optional<std::size_t> scan_for(std::span<const std::shared_ptr<const U>> old_items, std::size_t old_count,
+                                    std::size_t next, const void* address) {
+    for (std::size_t old = next; old < old_count; ++old)
+        if (old_items[old].get() == address) return old;
+    for (std::size_t old = 0; old < std::min(next, old_count); ++old)
+        if (old_items[old].get() == address) return old;
+    return std::nullopt;
+}
+
 // Fills `ids` for each new handle whose address was among the old ones and
 // answers the positions of the others, whose ids are left for the caller.
 template <class U>
@@ -51,9 +65,12 @@ std::vector<std::size_t> carry_ids(std::span<const std::shared_ptr<const U>> old
                                    std::span<const std::uint64_t> old_ids,
                                    std::span<const std::shared_ptr<const U>> new_items, std::span<std::uint64_t> ids) {
     constexpr std::size_t in_order_reach = 4;
+    // Past this many scans an index of every old address costs less.
+    constexpr std::size_t scan_limit = 16;
     const std::size_t old_count = std::min(old_items.size(), old_ids.size());
     std::vector<std::size_t> unmatched;
     std::optional<AddressIndex> index;
+    std::size_t scans = 0;
     std::size_t next = 0;
     for (std::size_t position = 0; position < new_items.size(); ++position) {
         const void* address = new_items[position].get();
@@ -62,11 +79,16 @@ std::vector<std::size_t> carry_ids(std::span<const std::shared_ptr<const U>> old
             if (old_items[old].get() == address) found = old;
         }
         if (!found && old_count > 0) {
-            if (!index) {
-                index.emplace(old_count);
-                for (std::size_t old = 0; old < old_count; ++old) index->insert(old_items[old].get(), old);
+            if (!index && scans < scan_limit) {
+                ++scans;
+                found = scan_for(old_items, old_count, next, address);
+            } else {
+                if (!index) {
+                    index.emplace(old_count);
+                    for (std::size_t old = 0; old < old_count; ++old) index->insert(old_items[old].get(), old);
+                }
+                found = index->find(address);
             }
-            found = index->find(address);
         }
         if (found) {
             ids[position] = old_ids[*found];
