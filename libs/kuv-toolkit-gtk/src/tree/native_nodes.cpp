@@ -86,9 +86,11 @@ void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
     Node* found = live(node_id);
     if (!found) return;
     found->element_id = element_id;
-    Accessibility identified;
-    identified.identifier = std::move(element_id);
-    set_accessibility(node_id, std::move(identified));
+    // Only the widget's name changes. The whole record applied again would
+    // put back a description that a tooltip replaced since, and a wrapper's
+    // record would overwrite the one of the widget it wraps.
+    if (const auto host = native_host(node_id)) gtk_widget_set_name(live(*host)->widget.get(), element_id.c_str());
+    found->accessibility.identifier = std::move(element_id);
 }
 
 std::vector<std::string> NativeTree::element_ids() {
