@@ -184,25 +184,6 @@ void NativeTree::set_selectable(NodeId node_id, bool selectable) {
         gtk_label_set_selectable(GTK_LABEL(live(*host)->widget.get()), selectable);
 }
 
-void NativeTree::set_layout_direction(NodeId node_id, LayoutDirection direction) {
-    const auto host = native_host(node_id);
-    if (!host) return;
-    const GtkTextDirection native = direction == LayoutDirection::LeftToRight   ? GTK_TEXT_DIR_LTR
-                                    : direction == LayoutDirection::RightToLeft ? GTK_TEXT_DIR_RTL
-                                                                                : GTK_TEXT_DIR_NONE;
-    gtk_widget_set_direction(live(*host)->widget.get(), native);
-}
-
-bool NativeTree::is_rtl_at(NodeId node_id) {
-    for (std::optional<NodeId> at = node_id; at;) {
-        const Node* found = live(*at);
-        if (!found) return false;
-        if (found->widget) return gtk_widget_get_direction(found->widget.get()) == GTK_TEXT_DIR_RTL;
-        at = found->parent;
-    }
-    return false;
-}
-
 void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {
     const auto* traits = entry_options.get<TextInputTraits>();
     if (!traits) {
