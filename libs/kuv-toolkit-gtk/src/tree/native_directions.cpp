@@ -53,10 +53,20 @@ void NativeTree::show_directions_below(NodeId id) {
     for (const NodeId below : subtree_of(m_nodes, id, cells)) show_direction(below, cells);
 }
 
+// Without a node's direction, as the nearest widget shows it: the default,
+// or what the widget itself was given.
 bool NativeTree::is_rtl_at(NodeId node_id) {
-    const bool default_rtl = gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL;
-    if (!m_directions_set) return default_rtl;
-    return kuv::is_rtl_at(m_nodes, node_id, held_cells(), default_rtl);
+    if (m_directions_set) {
+        if (const auto own = inherited_direction(m_nodes, node_id, held_cells()))
+            return *own == LayoutDirection::RightToLeft;
+    }
+    for (std::optional<NodeId> at = node_id; at;) {
+        const Node* found = live(*at);
+        if (!found) break;
+        if (found->widget) return gtk_widget_get_direction(found->widget.get()) == GTK_TEXT_DIR_RTL;
+        at = found->parent;
+    }
+    return gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL;
 }
 
 void NativeTree::show_direction(NodeId id, std::span<const HeldCell> cells) {
