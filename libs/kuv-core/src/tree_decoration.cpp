@@ -54,6 +54,14 @@ void set_accessibility(NodeId node, Accessibility record) {
     with_tree([&](NodeTree& tree) { tree.set_accessibility(node, std::move(record)); });
 }
 
+void set_layout_direction(NodeId node, LayoutDirection direction) {
+    with_tree([&](NodeTree& tree) { tree.set_layout_direction(node, direction); });
+}
+
+bool is_rtl_at(NodeId node) {
+    return with_tree([&](NodeTree& tree) { return tree.is_rtl_at(node); });
+}
+
 void set_element_id(NodeId node, std::string element_id) {
     with_tree([&](NodeTree& tree) { tree.set_element_id(tree.id_host(node), std::move(element_id)); });
 }

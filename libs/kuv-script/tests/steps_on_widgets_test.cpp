@@ -9,6 +9,7 @@
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/image/readout.hpp>
+#include <kuv/pieces/button.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -104,6 +105,25 @@ public:
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
 
+    // A button whose click and tap handlers note the keys held with them,
+    // in place of the other controls: the root lays out only one child.
+    void mount_archive_button() {
+        with_owner(owner, [&] {
+            const NodeId button = mount_with_id(kuv::button("Archive"), "archive");
+            tree::set_children(root, {button});
+            with_tree([&](Tree& tree) {
+                tree.set_event_handler(button, std::make_shared<const EventHandler>([this](const Event& event) {
+                    if (event.get<ev::Clicked>() || event.get<ev::Tap>()) held_with_input.push_back(held_modifiers());
+                }));
+            });
+        });
+        tree::relayout();
+        settle();
+        // The headless tree measures no text: the button gets a frame the
+        // size GTK gives it.
+        if (headless) headless->set_frame(*tree::find_by_element_id("archive"), {0, 0, 72, 34});
+    }
+
     // The step's answer once the toolkit has done what it started.
     Response answer(std::string_view json) {
         Response answer = run_step(*Step::from_value(Json::parse(json)), ++request);
@@ -155,7 +175,7 @@ private:
     }
     void install_headless() {
         auto tree = std::make_unique<kuv::testing::HeadlessTree>();
-        kuv::testing::HeadlessTree* headless = tree.get();
+        headless = tree.get();
         install_tree(std::move(tree));
         root = with_tree([&](Tree&) { return headless->add_root_window(); });
     }
@@ -178,6 +198,7 @@ private:
 
     GtkWidget* host = nullptr;
     GtkWidget* window = nullptr;
+    kuv::testing::HeadlessTree* headless = nullptr;
     NodeId root;
     NodeId title_field;
     std::uint32_t request = 0;
@@ -191,7 +212,8 @@ public:
     Signal<int> view;
     // Every text change the field's handlers were given.
     std::vector<std::string> reported_texts;
-    // The modifiers held with each drag event the field was given.
+    // The modifiers held with each drag event the field was given, or with
+    // each click and tap of the archive button.
     std::vector<std::uint8_t> held_with_input;
 };
 
@@ -363,6 +385,23 @@ TEST(StepsOnWidgets, ADragHoldsItsModifiersForItsEventsOnly) {
         using K = KeyEvent;
         const std::uint8_t ctrl_shift = K::control | K::primary | K::shift;
         EXPECT_EQ(controls.held_with_input, (std::vector<std::uint8_t>{ctrl_shift, ctrl_shift, ctrl_shift, 0, 0, 0}));
+    }
+}
+
+// A tap's modifiers are held while its click and tap are handled, on the
+// button a user would click, and only then.
+TEST(StepsOnWidgets, ATapHoldsItsModifiersForItsClickAndTapOnly) {
+    for (const Renderer renderer : {Renderer::Gtk, Renderer::Headless}) {
+        SCOPED_TRACE(renderer == Renderer::Gtk ? "GTK" : "headless");
+        Controls controls(renderer);
+        controls.mount_archive_button();
+        const Response held = controls.answer(R"({"op":"tap","id":"archive","modifiers":["cmd","Alt"]})");
+        EXPECT_TRUE(held.ok) << held.error_text.value_or("");
+        EXPECT_EQ(held_modifiers(), 0);
+        EXPECT_TRUE(controls.answer(R"({"op":"tap","id":"archive"})").ok);
+        using K = KeyEvent;
+        const std::uint8_t primary_alt = K::control | K::primary | K::alt;
+        EXPECT_EQ(controls.held_with_input, (std::vector<std::uint8_t>{primary_alt, primary_alt, 0, 0}));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 namespace {
 
@@ -90,6 +91,89 @@ TEST_F(Controls, TheRecordsNameDescriptionValueAndSelectionReachTheWidget) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->identifier, "inbox_row");
     EXPECT_EQ(record->selected, Accessibility::selected_false);
+}
+
+// What a widget's accessible view holds, as GTK's test checks read it.
+bool has_text(GtkWidget* widget, GtkAccessibleProperty property, const char* expected) {
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget), property, expected);
+    const bool same = mismatch == nullptr;
+    g_free(mismatch);
+    return same;
+}
+bool is_hidden(GtkWidget* widget) {
+    char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+    const bool hidden = mismatch == nullptr;
+    g_free(mismatch);
+    return hidden;
+}
+
+Accessibility described(const char* label, const char* description) {
+    Accessibility record;
+    record.label = label;
+    record.description = description;
+    return record;
+}
+
+// A node named after it was described and given a tooltip keeps both; a
+// wrapper named leaves the record of the widget it wraps alone. The
+// headless tree keeps the same records.
+TEST_F(Controls, NamingANodeKeepsItsRecordAndTooltip) {
+    struct Named {
+        NodeId node;
+        NodeId shown;
+    };
+    const auto build = [](kuv::Tree& t, NodeId parent, kuv::Owner owner) {
+        const auto make = [&](kuv::NativeView native) {
+            const NodeId made = t.create_node("kuv.label", kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {},
+                                              native, kuv::MeasureBoundary::Passes, owner);
+            return made;
+        };
+        const NodeId label = make(kuv::NativeView::Own);
+        t.append_child(parent, label);
+        t.set_accessibility(label, described("Archive", "Moves the task out of the list"));
+        t.set_tooltip(label, "Archive (Ctrl+E)");
+        t.set_element_id(label, "archive");
+
+        const NodeId wrapper = make(kuv::NativeView::Without);
+        const NodeId wrapped = make(kuv::NativeView::Own);
+        t.append_child(parent, wrapper);
+        t.append_child(wrapper, wrapped);
+        Accessibility hidden = described("Due date", "When the task is due");
+        hidden.hidden = 1;
+        t.set_accessibility(wrapped, hidden);
+        t.set_element_id(wrapper, "due");
+        return std::pair(Named{label, label}, Named{wrapper, wrapped});
+    };
+    const auto [label, wrapper] = kuv::with_tree([&](kuv::Tree& t) { return build(t, root, owner); });
+    show();
+
+    GtkWidget* label_widget = widget_of(label.node);
+    EXPECT_STREQ(gtk_widget_get_name(label_widget), "archive");
+    EXPECT_TRUE(has_text(label_widget, GTK_ACCESSIBLE_PROPERTY_LABEL, "Archive"));
+    EXPECT_STREQ(gtk_widget_get_tooltip_text(label_widget), "Archive (Ctrl+E)");
+    EXPECT_TRUE(has_text(label_widget, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Archive (Ctrl+E)"))
+        << "the tooltip set last describes the widget";
+    GtkWidget* wrapped_widget = widget_of(wrapper.shown);
+    EXPECT_TRUE(has_text(wrapped_widget, GTK_ACCESSIBLE_PROPERTY_LABEL, "Due date"));
+    EXPECT_TRUE(has_text(wrapped_widget, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "When the task is due"));
+    EXPECT_TRUE(is_hidden(wrapped_widget)) << "the wrapper's empty record does not show it";
+
+    kuv::testing::HeadlessTree headless;
+    const kuv::Owner headless_owner = kuv::create_owner();
+    const auto [headless_label, headless_wrapper] = build(headless, headless.add_root_window(), headless_owner);
+    for (const auto& [gtk_node, headless_node] : {std::pair(label.node, headless_label.node), std::pair(wrapper.node, headless_wrapper.node),
+                                                  std::pair(wrapper.shown, headless_wrapper.shown)}) {
+        const auto on_gtk = kuv::with_tree([&](kuv::Tree& t) { return t.accessibility(gtk_node); });
+        const auto on_headless = headless.accessibility(headless_node);
+        ASSERT_TRUE(on_gtk && on_headless);
+        EXPECT_EQ(on_gtk->label, on_headless->label);
+        EXPECT_EQ(on_gtk->description, on_headless->description);
+        EXPECT_EQ(on_gtk->identifier, on_headless->identifier);
+        EXPECT_EQ(on_gtk->hidden, on_headless->hidden);
+    }
+    EXPECT_EQ(headless.accessibility(headless_label.node)->label, "Archive");
+    EXPECT_EQ(headless.accessibility(headless_label.node)->identifier, "archive");
+    kuv::dispose_owner(headless_owner);
 }
 
 } // namespace

@@ -897,4 +897,51 @@ TEST_F(InputReadout, OnlyWebAndMailLinksAreOpenedOnBothTrees) {
     EXPECT_EQ(open_links(TreeKind::Headless, links).opened, openable);
 }
 
+// A sidebar menu shows no open state until it is told one, then shows the
+// one it is told; the user's press asks the node to open and leaves the
+// state as it was until the node answers.
+TEST_F(InputReadout, ASidebarMenuShowsItsOpenStateAndAsksToOpenAlikeOnBothTrees) {
+    using Seen = std::vector<std::optional<bool>>;
+    std::vector<Seen> answers;
+    for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+        SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+        TreeOnTrial trial(kind);
+        const NodeId menu = sidebar_menu(trial, {"Inbox", "Today"}, 0);
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+        int requests = 0;
+        kuv::with_tree([&](kuv::Tree& tree) {
+            tree.set_event_handler(menu, std::make_shared<const kuv::EventHandler>([&](const kuv::Event& event) {
+                if (event.get<kuv::ev::ToggleRequested>()) ++requests;
+            }));
+        });
+        const auto tell = [&](bool open) {
+            kuv::with_tree([&](kuv::Tree& tree) {
+                tree.apply_modifier(menu, kuv::AnyValue::make<kuv::NavMenuToggled>(kuv::NavMenuToggled{open}), kuv::Relayout::No);
+            });
+        };
+        Seen seen;
+        const auto read = [&] { seen.push_back(trial.readout(menu).value().checked); };
+        read();
+        tell(false);
+        read();
+        user_input(
+            trial, menu,
+            [](GtkWidget* widget) {
+                GtkWidget* toggle = kuv::gtk::testing::find_widget(widget, [](GtkWidget* found) {
+                    return GTK_IS_TOGGLE_BUTTON(found) && gtk_widget_get_visible(found);
+                });
+                ASSERT_NE(toggle, nullptr) << "the open state is shown";
+                g_signal_emit_by_name(toggle, "clicked");
+            },
+            kuv::ev::ToggleRequested{});
+        EXPECT_EQ(requests, 1) << "the press asks the node";
+        read();
+        tell(true);
+        read();
+        EXPECT_EQ(seen, (Seen{std::nullopt, false, false, true}));
+        answers.push_back(std::move(seen));
+    }
+    EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+}
+
 } // namespace

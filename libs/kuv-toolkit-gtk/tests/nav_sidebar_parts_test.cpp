@@ -1,5 +1,6 @@
 // A navigation sidebar's optional parts on real widgets: the tab strip's add
-// button clicked through the X server, each row's progress bar, the
+// button clicked through the X server, the menu's open state and its press,
+// each row's progress bar, the
 // sidebar's own drag list where GTK reorders a navigation list only in part,
 // a kept selection whose item left, and the context menus of sectioned rows.
 #include "controls_fixture.hpp"
@@ -10,6 +11,7 @@
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
@@ -116,6 +118,39 @@ TEST_F(NavSidebarParts, TheTabStripsAddButtonReachesTheSidebarsUser) {
     click_widget(add);
     ASSERT_TRUE(run_until([&] { return !heard.empty(); }));
     EXPECT_EQ(heard, std::vector<std::string>{"kuv:tab-new"});
+}
+
+// The menu shows whether the sidebar's user holds it open; a press opens it
+// through the user's action, and closing it is the user's to do.
+TEST_F(NavSidebarParts, TheMenuShowsItsOpenStateAndAPressOpensIt) {
+    const auto open = create_signal(owner, false);
+    int opened = 0;
+    mount_sidebar(sidebar().menu_extras(NavMenuToggle{[open] { return open.get(); }, [&, open] {
+        ++opened;
+        open.set(true);
+    }}));
+    const auto toggle = [&] {
+        return find_widget(found("nav_menu"), [](GtkWidget* widget) { return GTK_IS_TOGGLE_BUTTON(widget); });
+    };
+    const auto shown_open = [&] { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle())) != FALSE; };
+    const auto read_back = [&] {
+        const NodeId menu = tree::find_by_element_id("nav_menu").value();
+        const AnyValue read = with_tree([&](Tree& tree) { return tree.read_native_value(menu); });
+        return read.get<NativeReadout>()->checked;
+    };
+    ASSERT_NE(toggle(), nullptr);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(toggle()) && gtk_widget_get_width(toggle()) > 0; }))
+        << "shown from the start";
+    EXPECT_FALSE(shown_open());
+    EXPECT_EQ(read_back(), false);
+
+    click_widget(toggle());
+    ASSERT_TRUE(run_until([&] { return opened == 1 && shown_open(); }));
+    EXPECT_EQ(read_back(), true);
+    open.set(false);
+    drain_effects();
+    EXPECT_FALSE(shown_open()) << "the menu follows its user's state";
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(NavSidebarParts, EachRowShowsItsProgressAndFollowsIt) {

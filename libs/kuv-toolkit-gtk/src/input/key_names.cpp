@@ -37,6 +37,9 @@ std::optional<std::string> name_in(const std::array<std::pair<guint, const char*
 
 constexpr GdkModifierType super_or_meta = static_cast<GdkModifierType>(GDK_SUPER_MASK | GDK_META_MASK);
 constexpr GdkModifierType control_or_alt = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_ALT_MASK);
+// GDK on X11 leaves the state of pointer events as the server sent it, where
+// the usual keymaps hold Super on the fourth modifier.
+constexpr GdkModifierType super_or_x11_mod4 = static_cast<GdkModifierType>(GDK_SUPER_MASK | (1U << 6));
 
 // A character a key types; none for keys without one and control characters.
 std::optional<char32_t> typed_character(guint keyval) {
@@ -53,6 +56,7 @@ std::uint8_t modifier_bits(GdkModifierType state) {
     if (state & GDK_SHIFT_MASK) bits |= KeyEvent::shift;
     if (state & GDK_CONTROL_MASK) bits |= KeyEvent::control | KeyEvent::primary;
     if (state & GDK_ALT_MASK) bits |= KeyEvent::alt;
+    if (state & super_or_x11_mod4) bits |= KeyEvent::super;
     return bits;
 }
 

@@ -6,6 +6,7 @@
 #include "list_swipe.hpp"
 #include "list_tab.hpp"
 
+#include "../input/event_modifiers.hpp"
 #include "../theme/display_css.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -353,7 +354,8 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     ensure_list_css();
     gtk_widget_add_css_class(view, "kuv-list");
     gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);
-    connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView*, guint position) {
+    connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView* activated, guint position) {
+        input::note_modifiers_of_current_event(GTK_WIDGET(activated));
         deliver_event(node_key, ev::RowActivated{position});
     });
     if (props.shows_separators()) {

@@ -5,6 +5,7 @@
 #include "cell_handle.hpp"
 
 #include "../menus/menus_private.hpp"
+#include "../input/event_modifiers.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
@@ -343,7 +344,8 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
     GtkWidget* view = gtk_list_view_new(nullptr, factory);
     gtk_widget_add_css_class(view, "kuv-list");
     gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);
-    connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView*, guint position) {
+    connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView* activated, guint position) {
+        input::note_modifiers_of_current_event(GTK_WIDGET(activated));
         deliver_event(node_key, ev::RowActivated{position});
     });
     state->list_view = GTK_LIST_VIEW(view);

@@ -3,10 +3,12 @@
 // hover on them). A row with a menu opens it on a secondary click, a long
 // press or the Menu key; its actions reach the handlers of their ids. A row
 // with progress shows a bar after its title; a drag takes only the rows the
-// drag flags call movable.
+// drag flags call movable. A menu told its open state shows it on a toggle
+// above the rows.
 #include "nav_menu.hpp"
 
 #include "arrangement.hpp"
+#include "menu_open_toggle.hpp"
 
 #include "../images/icon_cache.hpp"
 #include "../lib/per_thread.hpp"
@@ -37,6 +39,7 @@ struct NavMenu {
     std::shared_ptr<const NavMenuMoveGuard> move_guard;
     NavMenuDragFlags drag;
     std::vector<NavProgressEntry> progress;
+    std::optional<MenuOpenToggle> open_toggle;
     MuteFlag mute;
 
     // The fraction a row shows; none without a present entry.
@@ -325,17 +328,27 @@ GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
     });
     if (props.selected) select_row(*menu, props.selected);
 
+    menu->open_toggle.emplace(node_key);
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(content), menu->open_toggle->widget());
+    gtk_box_append(GTK_BOX(content), menu->list_box);
+
     GtkWidget* scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), menu->list_box);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), content);
     nav_menus().insert(scrolled, std::move(menu));
     return scrolled;
 }
 
 bool update_nav_menu(GtkWidget* widget, const AnyValue& update) {
     const auto* change = update.get<NavMenuUpdate>();
-    auto menu = change ? menu_of(widget) : nullptr;
+    const auto* toggled = update.get<NavMenuToggled>();
+    auto menu = change || toggled ? menu_of(widget) : nullptr;
     if (!menu) return false;
+    if (toggled) {
+        menu->open_toggle->show(toggled->on);
+        return true;
+    }
     if (const auto* items = std::get_if<nav_menu_update::Items>(change)) show_items(menu, *items);
     else if (const auto* select = std::get_if<nav_menu_update::Select>(change)) select_row(*menu, select->index);
     else show_progress(*menu, std::get<nav_menu_update::Progress>(*change).entries);
@@ -368,6 +381,11 @@ std::optional<ShownChoice> shown_menu_rows(GtkWidget* widget) {
     if (GtkListBoxRow* row = gtk_list_box_get_selected_row(list))
         shown.selected = static_cast<std::uint64_t>(gtk_list_box_row_get_index(row));
     return shown;
+}
+
+std::optional<bool> shown_menu_open(GtkWidget* widget) {
+    auto menu = menu_of(widget);
+    return menu ? menu->open_toggle->shown() : std::nullopt;
 }
 
 GtkListBox* nav_menu_list(GtkWidget* widget) {

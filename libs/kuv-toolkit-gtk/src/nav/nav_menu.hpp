@@ -24,6 +24,9 @@ void refresh_nav_menus();
 // The rows the menu's list box shows and the one selected, as a readout
 // reads them; none for other widgets.
 std::optional<ShownChoice> shown_menu_rows(GtkWidget* menu);
+// Whether the menu shows itself open; none for other widgets and for a
+// menu never told an open state.
+std::optional<bool> shown_menu_open(GtkWidget* menu);
 // The menu's list box; null for other widgets.
 GtkListBox* nav_menu_list(GtkWidget* menu);
 

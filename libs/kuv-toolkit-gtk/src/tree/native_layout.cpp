@@ -138,6 +138,9 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
             cell::set_child_frame(holder, widget, {placed.x, placed.y, placed.width, placed.height});
         }
     }
+    // A list's cell hangs under no parent: it takes its list's direction
+    // when it is placed.
+    if (m_directions_set && found->widget && !found->parent) show_direction(id, held_cells());
     const ev::Point inner = found->widget ? ev::Point{} : ev::Point{placed.x, placed.y};
     if (found->delegate) {
         const auto delegate = found->delegate;

@@ -86,9 +86,11 @@ void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
     Node* found = live(node_id);
     if (!found) return;
     found->element_id = element_id;
-    Accessibility identified;
-    identified.identifier = std::move(element_id);
-    set_accessibility(node_id, std::move(identified));
+    // Only the widget's name changes. The whole record applied again would
+    // put back a description that a tooltip replaced since, and a wrapper's
+    // record would overwrite the one of the widget it wraps.
+    if (const auto host = native_host(node_id)) gtk_widget_set_name(live(*host)->widget.get(), element_id.c_str());
+    found->accessibility.identifier = std::move(element_id);
 }
 
 std::vector<std::string> NativeTree::element_ids() {
@@ -180,25 +182,6 @@ void NativeTree::set_transform(NodeId node_id, AnyValue transform) {
 void NativeTree::set_selectable(NodeId node_id, bool selectable) {
     if (const auto host = native_host(node_id); host && GTK_IS_LABEL(live(*host)->widget.get()))
         gtk_label_set_selectable(GTK_LABEL(live(*host)->widget.get()), selectable);
-}
-
-void NativeTree::set_layout_direction(NodeId node_id, LayoutDirection direction) {
-    const auto host = native_host(node_id);
-    if (!host) return;
-    const GtkTextDirection native = direction == LayoutDirection::LeftToRight   ? GTK_TEXT_DIR_LTR
-                                    : direction == LayoutDirection::RightToLeft ? GTK_TEXT_DIR_RTL
-                                                                                : GTK_TEXT_DIR_NONE;
-    gtk_widget_set_direction(live(*host)->widget.get(), native);
-}
-
-bool NativeTree::is_rtl_at(NodeId node_id) {
-    for (std::optional<NodeId> at = node_id; at;) {
-        const Node* found = live(*at);
-        if (!found) return false;
-        if (found->widget) return gtk_widget_get_direction(found->widget.get()) == GTK_TEXT_DIR_RTL;
-        at = found->parent;
-    }
-    return false;
 }
 
 void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {

@@ -98,6 +98,7 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.checked = shown_checked(widget);
     readout.choice = shown_choice(widget);
     if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
+    if (!readout.checked) readout.checked = nav::shown_menu_open(widget);
     if (const auto item = lists::shown_list_item(widget)) {
         readout.text = item->text;
         readout.checked = item->checked;

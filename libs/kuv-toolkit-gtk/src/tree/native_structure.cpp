@@ -71,6 +71,8 @@ void NativeTree::attach(NodeId parent, NodeId child, std::size_t index) {
     if (!m_nodes.attach(parent, child, index)) return;
     if (old_parent && *old_parent != parent) sync_host_above(*old_parent);
     if (!put_in_host(parent, child)) sync_host_above(parent);
+    // Widgets joining a subtree laid out in a direction of its own take it.
+    if (m_directions_set) show_directions_below(child);
     clear_measures_up(parent);
     m_layout_dirty = true;
 }

@@ -4,6 +4,7 @@
 #include "../controls/controls.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../input/event_modifiers.hpp"
 #include "../lib/fixed_container.hpp"
 #include "../lib/log_targets.hpp"
 #include "../lists/list_item_row.hpp"
@@ -41,7 +42,10 @@ void deliver_unless_programmatic(std::uint64_t node_key, Event event) {
 
 GtkWidget* new_button(std::uint64_t node_key) {
     GtkWidget* button = gtk_button_new();
-    connect<void(GtkButton*)>(button, "clicked", [node_key](GtkButton*) { deliver_event(node_key, ev::Clicked{}); });
+    connect<void(GtkButton*)>(button, "clicked", [node_key](GtkButton* clicked) {
+        input::note_modifiers_of_current_event(GTK_WIDGET(clicked));
+        deliver_event(node_key, ev::Clicked{});
+    });
     return button;
 }
 

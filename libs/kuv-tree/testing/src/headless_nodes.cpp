@@ -1,3 +1,4 @@
+#include <kuv/tree/node_directions.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <kuv/spec/navigation_props.hpp>
@@ -140,9 +141,16 @@ void HeadlessTree::set_transform(NodeId, AnyValue) { note("set_transform"); }
 
 void HeadlessTree::set_selectable(NodeId, bool) { note("set_selectable"); }
 
-void HeadlessTree::set_layout_direction(NodeId, LayoutDirection) { note("set_layout_direction"); }
+void HeadlessTree::set_layout_direction(NodeId node_id, LayoutDirection direction) {
+    note("set_layout_direction");
+    if (set_own_direction(m_nodes, node_id, direction)) m_layout_dirty = true;
+}
 
-bool HeadlessTree::is_rtl_at(NodeId) { note("is_rtl_at"); return false; }
+// The headless tree's default is left to right, whatever the locale.
+bool HeadlessTree::is_rtl_at(NodeId node_id) {
+    note("is_rtl_at");
+    return kuv::is_rtl_at(m_nodes, node_id, held_cells(), false);
+}
 
 void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
     note("set_secure");

@@ -3,7 +3,8 @@
 // here as it answers on GTK: a label's text, a button's title, a text
 // field's or area's text, a list row's texts and check mark, a switch's on
 // state, a slider's value in its range, a picker's options and choice,
-// whether the control is enabled, and whether a field hides its text.
+// whether the control is enabled, whether a field hides its text, and
+// whether a navigation menu shows itself open.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
@@ -223,6 +224,9 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
         shown->visible = presented->shown;
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
+    } else if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && shown->kind == "kuv.nav_menu") {
+        // The menu shows itself open or closed once it is told either.
+        if (shown->control) shown->control->checked = toggled->on;
     }
 }
 

@@ -75,6 +75,10 @@ void set_input_text(NodeId node, std::string text);
 void set_text_and_notify(NodeId node, std::string text);
 void queue_redraw(NodeId node, AnyValue commands);
 void set_accessibility(NodeId node, Accessibility record);
+// The node's own layout direction, for its subtree; `Inherit` gives the
+// subtree back to its ancestors' direction or the locale's.
+void set_layout_direction(NodeId node, LayoutDirection direction);
+bool is_rtl_at(NodeId node);
 void set_element_id(NodeId node, std::string element_id);  // on the node's id host
 void set_node_element_id(NodeId node, std::string element_id);
 void link_id_host(NodeId node, NodeId host);

@@ -70,7 +70,8 @@ struct NativeReadout {
     // row's texts, joined by ", ".
     std::optional<std::string> text;
     // A toggle button's, switch's or check button's on state; whether a
-    // list row shows its check mark.
+    // list row shows its check mark; whether a navigation menu told its
+    // open state shows itself open.
     std::optional<bool> checked;
     // A picker's options and choice, absent while new options it was
     // given wait to be shown; a navigation menu's rows and selection.

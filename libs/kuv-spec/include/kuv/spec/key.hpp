@@ -68,6 +68,7 @@ struct KeyEvent {
     static constexpr std::uint8_t control = 2;
     static constexpr std::uint8_t alt = 4;
     static constexpr std::uint8_t primary = 8;  // set together with control on Linux
+    static constexpr std::uint8_t super = 16;   // the logo key
 
     std::optional<std::string> text;  // what the key typed
     Key key;

@@ -26,7 +26,8 @@ enum class KeyReceiver : std::uint8_t { None, Keys, Text };
 void set_key_receiver(std::uint64_t node_key, KeyReceiver receiver);
 KeyReceiver key_receiver(std::uint64_t node_key);
 
-// Shift 1, Control 2 | 8 (Control is the primary modifier here), Alt 4.
+// Shift 1, Control 2 | 8 (Control is the primary modifier here), Alt 4,
+// Super 16.
 std::uint8_t modifier_bits(GdkModifierType state);
 
 // The key event of a key for a text receiver: a named key without text, a

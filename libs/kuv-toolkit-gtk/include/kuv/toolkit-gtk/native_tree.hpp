@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -365,9 +366,17 @@ private:
     bool lists_settled();
     // The node's lists and outlines go with it.
     void forget_collections(NodeId id);
+    // The node's widget takes the direction that holds at the node, when it
+    // shows another one.
+    void show_direction(NodeId id, std::span<const HeldCell> cells);
+    // The same for the node and every node below it.
+    void show_directions_below(NodeId id);
 
     RendererRegistry m_renderers;
     NodeSlots m_nodes;
+    // Whether any node ever set its own direction: until one does, every
+    // widget follows the default and placing a node checks nothing.
+    bool m_directions_set = false;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
     std::unordered_map<NodeId, ListEntry> m_lists;
     std::unordered_map<NodeId, OutlineEntry> m_outlines;

@@ -18,6 +18,7 @@
 #include <kuv/core/event.hpp>
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/node_tree.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/accessibility.hpp>
@@ -60,6 +61,9 @@ struct NodeRecord {
     bool disabled = false;
     std::string text;
     double value = 0;
+    // The layout direction set on the node itself, for its subtree; none
+    // inherits.
+    std::optional<LayoutDirection> direction;
 };
 
 // A cell root that a list or outline (the holder) keeps beside the child
