@@ -1,12 +1,20 @@
 // Covers over a real root fixed: shown over the whole viewport or its lower
 // half, following the viewport's size, dismissed by Escape when they allow
-// it, and hidden.
+// it, and hidden; the cover piece so too, wherever it is mounted.
 #include "app_fixture.hpp"
+#include "controls_fixture.hpp"
 #include "nav_fixture.hpp"
 
 #include "../src/nav/covers.hpp"
 #include "../src/shell/main_window.hpp"
 
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/cover.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/reactive/signal.hpp>
 #include <kuv/window/windows.hpp>
 
 namespace kuv::gtk::testing {
@@ -96,11 +104,11 @@ TEST_F(CoverTest, EscapeAsksOnlyADismissableTopCoverToGoBack) {
     EXPECT_TRUE(asked);
 }
 
-TEST_F(CoverTest, HidingRemovesEveryShowingAndTellsTheNode) {
+TEST_F(CoverTest, ACoverShownTwiceIsListedOnceAndHidingTellsTheNode) {
     const NodeId cover = add_cover(false);
     present(cover, true);
     present(cover, true);
-    EXPECT_EQ(nav::shown_cover_count(), 2u);
+    EXPECT_EQ(nav::shown_cover_count(), 1u);
     present(cover, false);
     EXPECT_EQ(nav::shown_cover_count(), 0u);
     EXPECT_FALSE(gtk_widget_get_visible(widget_of(cover)));
@@ -133,21 +141,6 @@ TEST_F(CoverTest, DestroyedCoverNodeTakesItsShownWidgetAlong) {
     EXPECT_FALSE(nav::dismiss_top_cover());
 }
 
-// The main window's key controller for covers, which sees keys before any widget.
-GtkEventController* cover_key_controller(GtkWidget* window) {
-    GtkEventController* found = nullptr;
-    GListModel* controllers = gtk_widget_observe_controllers(window);
-    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
-            g_strcmp0(gtk_event_controller_get_name(controller), "kuv-cover-escape") == 0)
-            found = controller;
-        g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    return found;
-}
-
 gboolean press(GtkEventController* keys, guint key) {
     gboolean handled = FALSE;
     g_signal_emit_by_name(keys, "key-pressed", key, 9u, GdkModifierType{}, &handled);
@@ -171,7 +164,7 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
                             }};
     detail::present_main_window(std::move(start), application);
     ASSERT_NE(window, nullptr);
-    GtkEventController* keys = cover_key_controller(GTK_WIDGET(window));
+    GtkEventController* keys = named_controller(GTK_WIDGET(window), "kuv-cover-escape");
     ASSERT_NE(keys, nullptr);
     EXPECT_EQ(gtk_event_controller_get_propagation_phase(keys), GTK_PHASE_CAPTURE);
 
@@ -187,6 +180,64 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
     tree.reset();
     dispose_owner(owner);
     gtk_window_destroy(window);
+}
+
+class CoverPiece : public Controls {
+protected:
+    // Whether the widget lies over the whole root, at its origin.
+    bool covers_root(GtkWidget* widget) {
+        graphene_rect_t bounds;
+        return gtk_widget_get_mapped(widget) && gtk_widget_compute_bounds(widget, host, &bounds) &&
+               bounds.origin.x == 0 && bounds.origin.y == 0 && bounds.size.width == gtk_widget_get_width(host) &&
+               bounds.size.height == gtk_widget_get_height(host);
+    }
+};
+
+// Mounted inside a row, the cover still lies over the whole window, on
+// top, through layout passes; Escape in the window dismisses it once, and
+// its content goes when GTK has hidden it.
+TEST_F(CoverPiece, InsideARowItLiesOverTheWholeWindowUntilEscapeDismissesItOnce) {
+    show();
+    // The main window places its covers again at each size; this window keeps the first.
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(host) > 0 && gtk_widget_get_height(host) > 0; }));
+    nav::dismiss_covers_on_escape(GTK_WINDOW(window));
+    auto presented = create_signal(owner, std::optional<std::string>());
+    auto cleared = std::make_shared<int>(0);
+    with_owner(owner, [&] {
+        create_effect([presented, cleared, was_shown = false]() mutable {
+            const bool shown = presented.get().has_value();
+            if (was_shown && !shown) ++*cleared;
+            was_shown = shown;
+        });
+    });
+    const NodeId row = mount(kuv::row(group(label("Inbox")), 8));
+    const NodeId cover_node = with_owner(owner, [&] {
+        return mount_piece(cover(presented, [](const std::string& key) { return erase(button("Close " + key)); }), row);
+    });
+    ASSERT_EQ(with_tree([&](Tree& t) { return t.node_kind(cover_node); }), "kuv.cover");
+    GtkWidget* cover = widget_of(cover_node);
+    EXPECT_FALSE(gtk_widget_get_mapped(cover)) << "nothing presented";
+
+    presented.set("details");
+    drain_effects();
+    ASSERT_TRUE(run_until([&] { return covers_root(cover); })) << "the cover does not lie over the window";
+    const NodeId close = tree::first_child(cover_node).value_or(cover_node);
+    GtkWidget* button = widget_of(close);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_width(button) > 0; }));
+    EXPECT_EQ(gtk_widget_get_last_child(host), cover) << "the cover is on top of the content";
+    tree::invalidate_layout(row);
+    tree::layout_if_needed();
+    EXPECT_TRUE(run_until([&] { return covers_root(cover); })) << "a layout pass moved the cover into its row";
+    GtkEventController* keys = named_controller(window, "kuv-cover-escape");
+    ASSERT_NE(keys, nullptr);
+    for (const bool taken : {true, false}) {
+        EXPECT_EQ(press(keys, GDK_KEY_Escape) != FALSE, taken);
+        flush_events();
+        drain_effects();
+    }
+    EXPECT_EQ(presented.get_untracked(), std::nullopt);
+    EXPECT_EQ(*cleared, 1);
+    EXPECT_TRUE(run_until([&] { return !gtk_widget_get_mapped(cover) && tree::child_count(cover_node) == 0; }));
 }
 
 } // namespace
