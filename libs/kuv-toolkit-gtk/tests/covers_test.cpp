@@ -184,6 +184,17 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
 
 class CoverPiece : public Controls {
 protected:
+    // A window of a size a sheet's card fits in; covers keep the size the
+    // content had when they were shown (the main window places them again).
+    void SetUp() override {
+        Controls::SetUp();
+        window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
+        gtk_window_set_child(GTK_WINDOW(window), host);
+        gtk_window_present(GTK_WINDOW(window));
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(host) == 600 && gtk_widget_get_height(host) == 400; }));
+        nav::dismiss_covers_on_escape(GTK_WINDOW(window));
+    }
     // Whether the widget lies over the whole root, at its origin.
     bool covers_root(GtkWidget* widget) {
         graphene_rect_t bounds;
@@ -193,14 +204,39 @@ protected:
     }
 };
 
+// A sheet, which GTK has not, is a card in the middle of the dimmed window;
+// any other cover is a page as opaque as the window.
+TEST_F(CoverPiece, ASheetIsACardOverTheDimmedWindowAndAnyOtherCoverAPage) {
+    for (const bool sheet : {true, false}) {
+        SCOPED_TRACE(sheet ? "sheet" : "page");
+        auto presented = create_signal(owner, std::optional<std::string>("details"));
+        CoverSettings settings(presented, [](const std::string& key) { return erase(label(key)); });
+        settings.presentation = {static_cast<std::uint8_t>(sheet ? 1 : 0), 0, 0};
+        const NodeId row = mount(kuv::row(group(label("Inbox"), Cover{std::move(settings)}), 8));
+        GtkWidget* cover = find_widget(host, [](GtkWidget* widget) { return gtk_widget_has_css_class(widget, "kuv-cover"); });
+        ASSERT_NE(cover, nullptr);
+        EXPECT_TRUE(run_until([&] { return covers_root(cover); }));
+        EXPECT_EQ(gtk_widget_has_css_class(cover, "background"), !sheet) << "a sheet's backdrop lets the window show";
+        GtkWidget* card = find_widget(gtk_widget_get_first_child(cover), [](GtkWidget* widget) {
+            return gtk_widget_has_css_class(widget, "background");
+        });
+        EXPECT_EQ(card != nullptr, sheet);
+        if (card) {
+            EXPECT_TRUE(run_until([&] {
+                graphene_rect_t bounds;
+                return gtk_widget_compute_bounds(card, host, &bounds) && bounds.size.width > 0 &&
+                       bounds.size.width < gtk_widget_get_width(host) &&
+                       std::abs(2 * bounds.origin.x + bounds.size.width - gtk_widget_get_width(host)) <= 1;
+            })) << "the card is not in the middle";
+        }
+        tree::destroy_subtree(row);
+    }
+}
+
 // Mounted inside a row, the cover still lies over the whole window, on
 // top, through layout passes; Escape in the window dismisses it once, and
 // its content goes when GTK has hidden it.
 TEST_F(CoverPiece, InsideARowItLiesOverTheWholeWindowUntilEscapeDismissesItOnce) {
-    show();
-    // The main window places its covers again at each size; this window keeps the first.
-    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(host) > 0 && gtk_widget_get_height(host) > 0; }));
-    nav::dismiss_covers_on_escape(GTK_WINDOW(window));
     auto presented = create_signal(owner, std::optional<std::string>());
     auto cleared = std::make_shared<int>(0);
     with_owner(owner, [&] {

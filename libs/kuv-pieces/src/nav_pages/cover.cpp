@@ -211,9 +211,11 @@ NodeId CoverSettings::mount(NodeId parent) && {
     const bool host = navigation_host;
     auto state = std::make_shared<CoverState>(std::move(*this), node, window, context ? context->depth : 0,
                                               sheet_fallback, std::move(size));
+    // The handler comes first: a key set at mount is shown at once, and the
+    // renderer's size report for it must find the cover listening.
+    attach_node_handler(node, [state](const Event& event) { state->handle(event); });
     follow_presented_key(state);
     follow_shield(state);
-    attach_node_handler(node, [state](const Event& event) { state->handle(event); });
     if (host) register_navigation_host(state);
     return node;
 }

@@ -71,12 +71,11 @@ bool is_shown(GtkWidget* cover) {
 
 // Without a backdrop of its own a cover is as opaque as the window.
 void show_backdrop(GtkWidget* cover, const std::optional<Color>& backdrop) {
-    if (!backdrop) {
-        gtk_widget_add_css_class(cover, "background");
-        return;
-    }
-    gtk_widget_remove_css_class(cover, "background");
-    theme::set_surface_background(cover, *backdrop);
+    constexpr std::uint8_t window_background = 1;
+    ContainerProps look;
+    if (backdrop) look.fill = *backdrop;
+    else look.surface = window_background;
+    theme::apply_surface_css(cover, look);
 }
 
 // Under the input shield the content is seen but takes no input.

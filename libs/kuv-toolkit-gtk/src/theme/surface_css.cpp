@@ -115,6 +115,15 @@ void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
     gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
 }
 
+// The theme's own look for the named surfaces, beneath the widget's rule.
+void show_named_surface(GtkWidget* widget, std::uint8_t surface) {
+    constexpr std::uint8_t card = 0, window_background = 1;
+    gtk_widget_remove_css_class(widget, "card");
+    gtk_widget_remove_css_class(widget, "background");
+    if (surface == card) gtk_widget_add_css_class(widget, "card");
+    else if (surface == window_background) gtk_widget_add_css_class(widget, "background");
+}
+
 } // namespace
 
 std::string color_css(const Color& color) {
@@ -150,6 +159,7 @@ std::string css_background(const ContainerProps& style, bool border_as_shadow, d
 }
 
 void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
+    show_named_surface(widget, style.surface);
     auto& entries = surfaces();
     SurfaceEntry* entry = entries.find(widget);
     if (!entry) {
