@@ -13,6 +13,7 @@
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/group.hpp>
+#include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/window/windows.hpp>
@@ -274,6 +275,41 @@ TEST_F(CoverPiece, InsideARowItLiesOverTheWholeWindowUntilEscapeDismissesItOnce)
     EXPECT_EQ(presented.get_untracked(), std::nullopt);
     EXPECT_EQ(*cleared, 1);
     EXPECT_TRUE(run_until([&] { return !gtk_widget_get_mapped(cover) && tree::child_count(cover_node) == 0; }));
+}
+
+// The keyboard goes into a shown cover and stays there: Tab does not reach
+// the field the cover lies over, and the focus goes back to the field when
+// the cover goes.
+TEST_F(CoverPiece, TheKeyboardStaysInTheCoverAndReturnsWhereItWas) {
+    auto presented = create_signal(owner, std::optional<std::string>());
+    auto title = create_signal(owner, std::string("Buy milk"));
+    const NodeId row = mount(kuv::row(group(TextField::of(title)), 8));
+    with_owner(owner, [&] {
+        return mount_piece(cover(presented, [](const std::string& key) { return erase(button("Close " + key)); }), row);
+    });
+    GtkWidget* field = widget_of(tree::first_child(row).value_or(row));
+    ASSERT_TRUE(GTK_IS_ENTRY(field));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(field); }));
+    ASSERT_TRUE(gtk_widget_grab_focus(field));
+    const auto focus_in = [&](GtkWidget* widget) {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+        return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+    };
+
+    presented.set("details");
+    drain_effects();
+    GtkWidget* cover = find_widget(host, [](GtkWidget* widget) { return gtk_widget_has_css_class(widget, "kuv-cover"); });
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(focus_in(cover)) << "the keyboard stayed beneath the cover";
+    for (int tab = 0; tab < 3; ++tab) {
+        (void)gtk_widget_child_focus(window, GTK_DIR_TAB_FORWARD);
+        EXPECT_FALSE(focus_in(field)) << "Tab " << tab + 1 << " reached the field beneath the cover";
+    }
+
+    presented.set(std::nullopt);
+    drain_effects();
+    EXPECT_TRUE(gtk_widget_get_can_focus(field));
+    EXPECT_TRUE(focus_in(field)) << "the focus did not go back to the field";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "covers.hpp"
 
+#include "cover_focus.hpp"
 #include "../lib/per_thread.hpp"
 #include "../lib/pixel_sizes.hpp"
 #include "../theme/surface_css.hpp"
@@ -29,6 +30,7 @@ struct CoverRecord {
 struct ShownCover {
     GObjectPtr<GtkWidget> cover;
     std::uint64_t node_key = 0;
+    HeldFocus focus;
 };
 
 struct CoverState {
@@ -54,15 +56,20 @@ void place_cover(GtkWidget* cover, std::uint64_t node_key, bool half, double wid
     deliver_event(node_key, ev::Resized{width, covered});
 }
 
-// Every showing of the cover leaves the list. The references go after the
-// list is changed, so the last one is never let go in the middle of it.
-void unlist(GtkWidget* cover) {
+// The cover leaves the list. Its reference goes after the list is
+// changed, so the last one is never let go in the middle of it.
+std::vector<ShownCover> unlist(GtkWidget* cover) {
     std::vector<ShownCover> released;
     std::erase_if(cover_state().shown, [&](ShownCover& shown) {
         if (shown.cover.get() != cover) return false;
         released.push_back(std::move(shown));
         return true;
     });
+    return released;
+}
+
+void release_focus(GtkWidget* cover) {
+    for (const ShownCover& released : unlist(cover)) give_back_focus(released.focus);
 }
 
 bool is_shown(GtkWidget* cover) {
@@ -94,8 +101,9 @@ void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
     const double width = container ? gtk_widget_get_width(container) : 0;
     const double height = container ? gtk_widget_get_height(container) : 0;
     gtk_widget_set_visible(cover, TRUE);
-    unlist(cover);
-    cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key});
+    std::vector<ShownCover> again = unlist(cover);
+    HeldFocus focus = again.empty() ? take_focus(cover) : std::move(again.front().focus);
+    cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key, std::move(focus)});
     place_cover(cover, record.node_key, record.half, width, height);
 }
 
@@ -104,7 +112,7 @@ void hide_cover(GtkWidget* cover, std::uint64_t node_key) {
     gtk_widget_set_visible(cover, FALSE);
     if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
         gtk_fixed_remove(GTK_FIXED(parent), cover);
-    unlist(cover);
+    release_focus(cover);
     deliver_event(node_key, ev::CoverDismissed{});
 }
 
@@ -168,7 +176,7 @@ void place_covers(double width, double height) {
 void forget_cover(GtkWidget* cover) {
     if (detail::per_thread_if_alive<CoverState>() == nullptr) return;
     (void)cover_state().covers.remove(cover);
-    unlist(cover);
+    release_focus(cover);
 }
 
 std::size_t shown_cover_count() { return cover_state().shown.size(); }
