@@ -14,7 +14,6 @@
 #include <kuv/spec/cover_props.hpp>
 
 #include <algorithm>
-
 #include <cmath>
 #include <vector>
 
@@ -78,10 +77,9 @@ bool is_shown(GtkWidget* cover) {
 
 // Without a backdrop of its own a cover is as opaque as the window.
 void show_backdrop(GtkWidget* cover, const std::optional<Color>& backdrop) {
-    constexpr std::uint8_t window_background = 1;
     ContainerProps look;
     if (backdrop) look.fill = *backdrop;
-    else look.surface = window_background;
+    else look.surface = theme::window_surface;
     theme::apply_surface_css(cover, look);
 }
 

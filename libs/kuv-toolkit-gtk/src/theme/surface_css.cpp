@@ -115,13 +115,10 @@ void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
     gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
 }
 
-// The theme's own look for the named surfaces, beneath the widget's rule.
+// The window's surface in the theme's own background, beneath the widget's rule.
 void show_named_surface(GtkWidget* widget, std::uint8_t surface) {
-    constexpr std::uint8_t card = 0, window_background = 1;
-    gtk_widget_remove_css_class(widget, "card");
-    gtk_widget_remove_css_class(widget, "background");
-    if (surface == card) gtk_widget_add_css_class(widget, "card");
-    else if (surface == window_background) gtk_widget_add_css_class(widget, "background");
+    if (surface == window_surface) gtk_widget_add_css_class(widget, "background");
+    else gtk_widget_remove_css_class(widget, "background");
 }
 
 } // namespace
