@@ -82,6 +82,7 @@ TEST_F(CoverTest, AnotherKeyDisposesTheFirstContentBeforeTheSecondIsBuilt) {
 }
 
 TEST_F(CoverTest, ClearingTheKeyHidesOnceAndTheContentGoesWhenTheRendererIsDone) {
+    record->cover_dismissal = CoverDismissal::Held;  // a renderer with a dismissal transition
     const NodeId node = mount(CoverSettings(presented, content()));
     presented.set("a");
     drain_effects();
@@ -109,6 +110,7 @@ TEST_F(CoverTest, ClearingTheKeyHidesOnceAndTheContentGoesWhenTheRendererIsDone)
 }
 
 TEST_F(CoverTest, PresentingWhileDismissingRebuildsTheContent) {
+    record->cover_dismissal = CoverDismissal::Held;  // a renderer with a dismissal transition
     const NodeId node = mount(CoverSettings(presented, content()));
     presented.set("a");
     drain_effects();
@@ -185,10 +187,31 @@ TEST_F(CoverTest, ASheetOnAToolkitWithoutSheetsIsWrappedUnlessTheWindowIsShort) 
         ASSERT_EQ(sent.size(), 1U);
         const auto& show = std::get<cover_update::Show>(sent[0]);
         EXPECT_EQ(show.backdrop, Color::literal(c.wrapped ? Rgba{0, 0, 0, 0} : dim));
-        EXPECT_EQ(show.preferred_size, c.wrapped ? std::optional(Size{0, 0}) : std::nullopt);
+        EXPECT_EQ(show.preferred_size, c.wrapped ? std::optional(CoverSize{0, 0}) : std::nullopt);
         presented.set(std::nullopt);
         drain_effects();
         record->modifiers.clear();
+    }
+}
+
+TEST_F(CoverTest, ItsNodeAsksForASheetOnlyWhereTheToolkitShowsOne) {
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, 3> presentation;
+        SupportLevel sheets;
+        bool sheet_requested;
+    };
+    for (const Case& c : {Case{"a sheet where the toolkit has sheets", {1, 0, 0}, SupportLevel::Native, true},
+                          Case{"a sheet where it has none: the whole window", {1, 0, 0}, SupportLevel::Unsupported, false},
+                          Case{"no sheet asked", {0, 0, 0}, SupportLevel::Native, false}}) {
+        SCOPED_TRACE(c.name);
+        record->capabilities[static_cast<std::size_t>(Cap::CoverSheet)] = c.sheets;
+        CoverSettings settings(presented, content());
+        settings.presentation = c.presentation;
+        const NodeId node = mount(std::move(settings));
+        const auto* props = headless->node(node)->props.get<CoverProps>();
+        ASSERT_NE(props, nullptr);
+        EXPECT_EQ(*props, (CoverProps{.sheet_requested = c.sheet_requested, .dismissable = true}));
     }
 }
 

@@ -1,12 +1,21 @@
 // Covers over a real root fixed: shown over the whole viewport or its lower
 // half, following the viewport's size, dismissed by Escape when they allow
-// it, and hidden.
+// it, and hidden; the cover piece so too, wherever it is mounted.
 #include "app_fixture.hpp"
+#include "controls_fixture.hpp"
 #include "nav_fixture.hpp"
 
 #include "../src/nav/covers.hpp"
 #include "../src/shell/main_window.hpp"
 
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/pieces/button.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/cover.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/reactive/signal.hpp>
 #include <kuv/window/windows.hpp>
 
 namespace kuv::gtk::testing {
@@ -96,11 +105,11 @@ TEST_F(CoverTest, EscapeAsksOnlyADismissableTopCoverToGoBack) {
     EXPECT_TRUE(asked);
 }
 
-TEST_F(CoverTest, HidingRemovesEveryShowingAndTellsTheNode) {
+TEST_F(CoverTest, ACoverShownTwiceIsListedOnceAndHidingTellsTheNode) {
     const NodeId cover = add_cover(false);
     present(cover, true);
     present(cover, true);
-    EXPECT_EQ(nav::shown_cover_count(), 2u);
+    EXPECT_EQ(nav::shown_cover_count(), 1u);
     present(cover, false);
     EXPECT_EQ(nav::shown_cover_count(), 0u);
     EXPECT_FALSE(gtk_widget_get_visible(widget_of(cover)));
@@ -133,21 +142,6 @@ TEST_F(CoverTest, DestroyedCoverNodeTakesItsShownWidgetAlong) {
     EXPECT_FALSE(nav::dismiss_top_cover());
 }
 
-// The main window's key controller for covers, which sees keys before any widget.
-GtkEventController* cover_key_controller(GtkWidget* window) {
-    GtkEventController* found = nullptr;
-    GListModel* controllers = gtk_widget_observe_controllers(window);
-    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
-            g_strcmp0(gtk_event_controller_get_name(controller), "kuv-cover-escape") == 0)
-            found = controller;
-        g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    return found;
-}
-
 gboolean press(GtkEventController* keys, guint key) {
     gboolean handled = FALSE;
     g_signal_emit_by_name(keys, "key-pressed", key, 9u, GdkModifierType{}, &handled);
@@ -171,7 +165,7 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
                             }};
     detail::present_main_window(std::move(start), application);
     ASSERT_NE(window, nullptr);
-    GtkEventController* keys = cover_key_controller(GTK_WIDGET(window));
+    GtkEventController* keys = named_controller(GTK_WIDGET(window), "kuv-cover-escape");
     ASSERT_NE(keys, nullptr);
     EXPECT_EQ(gtk_event_controller_get_propagation_phase(keys), GTK_PHASE_CAPTURE);
 
@@ -187,6 +181,135 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
     tree.reset();
     dispose_owner(owner);
     gtk_window_destroy(window);
+}
+
+class CoverPiece : public Controls {
+protected:
+    // A window of a size a sheet's card fits in; covers keep the size the
+    // content had when they were shown (the main window places them again).
+    void SetUp() override {
+        Controls::SetUp();
+        window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
+        gtk_window_set_child(GTK_WINDOW(window), host);
+        gtk_window_present(GTK_WINDOW(window));
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(host) == 600 && gtk_widget_get_height(host) == 400; }));
+        nav::dismiss_covers_on_escape(GTK_WINDOW(window));
+    }
+    // Whether the widget lies over the whole root, at its origin.
+    bool covers_root(GtkWidget* widget) {
+        graphene_rect_t bounds;
+        return gtk_widget_get_mapped(widget) && gtk_widget_compute_bounds(widget, host, &bounds) &&
+               bounds.origin.x == 0 && bounds.origin.y == 0 && bounds.size.width == gtk_widget_get_width(host) &&
+               bounds.size.height == gtk_widget_get_height(host);
+    }
+};
+
+// A sheet, which GTK has not, is a card in the middle of the dimmed window;
+// any other cover is a page as opaque as the window.
+TEST_F(CoverPiece, ASheetIsACardOverTheDimmedWindowAndAnyOtherCoverAPage) {
+    for (const bool sheet : {true, false}) {
+        SCOPED_TRACE(sheet ? "sheet" : "page");
+        auto presented = create_signal(owner, std::optional<std::string>("details"));
+        CoverSettings settings(presented, [](const std::string& key) { return erase(label(key)); });
+        settings.presentation = {static_cast<std::uint8_t>(sheet ? 1 : 0), 0, 0};
+        const NodeId row = mount(kuv::row(group(label("Inbox"), Cover{std::move(settings)}), 8));
+        GtkWidget* cover = find_widget(host, [](GtkWidget* widget) { return gtk_widget_has_css_class(widget, "kuv-cover"); });
+        ASSERT_NE(cover, nullptr);
+        EXPECT_TRUE(run_until([&] { return covers_root(cover); }));
+        EXPECT_EQ(gtk_widget_has_css_class(cover, "background"), !sheet) << "a sheet's backdrop lets the window show";
+        GtkWidget* card = find_widget(gtk_widget_get_first_child(cover), [](GtkWidget* widget) {
+            return gtk_widget_has_css_class(widget, "background");
+        });
+        EXPECT_EQ(card != nullptr, sheet);
+        if (card) {
+            EXPECT_TRUE(run_until([&] {
+                graphene_rect_t bounds;
+                return gtk_widget_compute_bounds(card, host, &bounds) && bounds.size.width > 0 &&
+                       bounds.size.width < gtk_widget_get_width(host) &&
+                       std::abs(2 * bounds.origin.x + bounds.size.width - gtk_widget_get_width(host)) <= 1;
+            })) << "the card is not in the middle";
+        }
+        tree::destroy_subtree(row);
+    }
+}
+
+// Mounted inside a row, the cover still lies over the whole window, on
+// top, through layout passes; Escape in the window dismisses it once, and
+// its content goes when GTK has hidden it.
+TEST_F(CoverPiece, InsideARowItLiesOverTheWholeWindowUntilEscapeDismissesItOnce) {
+    auto presented = create_signal(owner, std::optional<std::string>());
+    auto cleared = std::make_shared<int>(0);
+    with_owner(owner, [&] {
+        create_effect([presented, cleared, was_shown = false]() mutable {
+            const bool shown = presented.get().has_value();
+            if (was_shown && !shown) ++*cleared;
+            was_shown = shown;
+        });
+    });
+    const NodeId row = mount(kuv::row(group(label("Inbox")), 8));
+    const NodeId cover_node = with_owner(owner, [&] {
+        return mount_piece(cover(presented, [](const std::string& key) { return erase(button("Close " + key)); }), row);
+    });
+    ASSERT_EQ(with_tree([&](Tree& t) { return t.node_kind(cover_node); }), "kuv.cover");
+    GtkWidget* cover = widget_of(cover_node);
+    EXPECT_FALSE(gtk_widget_get_mapped(cover)) << "nothing presented";
+
+    presented.set("details");
+    drain_effects();
+    ASSERT_TRUE(run_until([&] { return covers_root(cover); })) << "the cover does not lie over the window";
+    const NodeId close = tree::first_child(cover_node).value_or(cover_node);
+    GtkWidget* button = widget_of(close);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_width(button) > 0; }));
+    EXPECT_EQ(gtk_widget_get_last_child(host), cover) << "the cover is on top of the content";
+    tree::invalidate_layout(row);
+    tree::layout_if_needed();
+    EXPECT_TRUE(run_until([&] { return covers_root(cover); })) << "a layout pass moved the cover into its row";
+    GtkEventController* keys = named_controller(window, "kuv-cover-escape");
+    ASSERT_NE(keys, nullptr);
+    for (const bool taken : {true, false}) {
+        EXPECT_EQ(press(keys, GDK_KEY_Escape) != FALSE, taken);
+        flush_events();
+        drain_effects();
+    }
+    EXPECT_EQ(presented.get_untracked(), std::nullopt);
+    EXPECT_EQ(*cleared, 1);
+    EXPECT_TRUE(run_until([&] { return !gtk_widget_get_mapped(cover) && tree::child_count(cover_node) == 0; }));
+}
+
+// The keyboard goes into a shown cover and stays there: Tab does not reach
+// the field the cover lies over, and the focus goes back to the field when
+// the cover goes.
+TEST_F(CoverPiece, TheKeyboardStaysInTheCoverAndReturnsWhereItWas) {
+    auto presented = create_signal(owner, std::optional<std::string>());
+    auto title = create_signal(owner, std::string("Buy milk"));
+    const NodeId row = mount(kuv::row(group(TextField::of(title)), 8));
+    with_owner(owner, [&] {
+        return mount_piece(cover(presented, [](const std::string& key) { return erase(button("Close " + key)); }), row);
+    });
+    GtkWidget* field = widget_of(tree::first_child(row).value_or(row));
+    ASSERT_TRUE(GTK_IS_ENTRY(field));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(field); }));
+    ASSERT_TRUE(gtk_widget_grab_focus(field));
+    const auto focus_in = [&](GtkWidget* widget) {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+        return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+    };
+
+    presented.set("details");
+    drain_effects();
+    GtkWidget* cover = find_widget(host, [](GtkWidget* widget) { return gtk_widget_has_css_class(widget, "kuv-cover"); });
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(focus_in(cover)) << "the keyboard stayed beneath the cover";
+    for (int tab = 0; tab < 3; ++tab) {
+        (void)gtk_widget_child_focus(window, GTK_DIR_TAB_FORWARD);
+        EXPECT_FALSE(focus_in(field)) << "Tab " << tab + 1 << " reached the field beneath the cover";
+    }
+
+    presented.set(std::nullopt);
+    drain_effects();
+    EXPECT_TRUE(gtk_widget_get_can_focus(field));
+    EXPECT_TRUE(focus_in(field)) << "the focus did not go back to the field";
 }
 
 } // namespace

@@ -97,19 +97,32 @@ inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidge
     return nullptr;
 }
 
-// The key controller of `widget` that sees keys before the widget does,
-// as a control that acts on a key installs it; null without one.
-inline GtkEventController* capture_key_controller(GtkWidget* widget) {
+// The first event controller of `widget` that the test accepts; null without one.
+inline GtkEventController* find_controller(GtkWidget* widget, const std::function<bool(GtkEventController*)>& test) {
     GListModel* controllers = gtk_widget_observe_controllers(widget);
     GtkEventController* found = nullptr;
     for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
         auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(item) && gtk_event_controller_get_propagation_phase(item) == GTK_PHASE_CAPTURE)
-            found = item;
+        if (test(item)) found = item;
         g_object_unref(item);
     }
     g_object_unref(controllers);
     return found;
+}
+
+// The key controller of `widget` that sees keys before the widget does,
+// as a control that acts on a key installs it; null without one.
+inline GtkEventController* capture_key_controller(GtkWidget* widget) {
+    return find_controller(widget, [](GtkEventController* item) {
+        return GTK_IS_EVENT_CONTROLLER_KEY(item) && gtk_event_controller_get_propagation_phase(item) == GTK_PHASE_CAPTURE;
+    });
+}
+
+// The event controller of `widget` given that name; null without one.
+inline GtkEventController* named_controller(GtkWidget* widget, const char* name) {
+    return find_controller(widget, [name](GtkEventController* item) {
+        return g_strcmp0(gtk_event_controller_get_name(item), name) == 0;
+    });
 }
 
 } // namespace kuv::gtk::testing

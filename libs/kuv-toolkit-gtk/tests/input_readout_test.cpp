@@ -5,9 +5,11 @@
 // hidden, canvas sizes and links are held alike too.
 #include "gtk_fixture.hpp"
 
+#include "../src/nav/covers.hpp"
 #include "../src/shell/uri_launcher.hpp"
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/piece.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
@@ -16,6 +18,7 @@
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
 #include <kuv/pieces/container.hpp>
+#include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/image.hpp>
@@ -64,6 +67,8 @@ public:
             m_host = g_object_ref_sink(gtk_fixed_new());
             gtk_window_set_child(GTK_WINDOW(m_window), m_host);
             gtk_window_present(GTK_WINDOW(m_window));
+            // Escape reaches the covers as it does in the main window.
+            kuv::gtk::nav::dismiss_covers_on_escape(GTK_WINDOW(m_window));
             // What the user does to a widget reaches the framework as its events.
             kuv::gtk::set_event_sink([](std::uint64_t key, kuv::Event event) {
                 kuv::event_sink(key == kuv::no_target ? std::nullopt : std::optional(NodeId::unpack(key)),
@@ -278,6 +283,52 @@ NodeId window_cover(TreeOnTrial& trial, std::vector<bool> presentations) {
                                 kuv::Relayout::Yes);
         return cover;
     });
+}
+
+// The cover piece over the window, its content a button that clears the
+// key; counts the times the key is cleared.
+struct PieceCover {
+    NodeId node;
+    kuv::PresentedSignal presented;
+    std::shared_ptr<int> dismissals;
+};
+
+PieceCover piece_cover(TreeOnTrial& trial, std::optional<std::string> key) {
+    auto presented = create_signal(trial.owner, std::move(key));
+    auto dismissals = std::make_shared<int>(0);
+    kuv::with_owner(trial.owner, [&] {
+        kuv::create_effect([presented, dismissals, was_shown = false]() mutable {
+            const bool shown = presented.get().has_value();
+            if (was_shown && !shown) ++*dismissals;
+            was_shown = shown;
+        });
+    });
+    const NodeId node = trial.mount(kuv::cover(presented, [presented](const std::string& shown) {
+        return kuv::erase(kuv::button("Close " + shown, [presented] { presented.set(std::nullopt); }));
+    }));
+    kuv::drain_effects();
+    return {node, presented, dismissals};
+}
+
+// After a dismissal: the key was cleared once and the cover's content went,
+// which it does only once the renderer reported the cover hidden.
+void expect_dismissed_once(const PieceCover& cover) {
+    kuv::flush_events();
+    kuv::drain_effects();
+    if (*cover.dismissals != 1) ADD_FAILURE() << "the key was cleared " << *cover.dismissals << " times";
+    if (kuv::tree::child_count(cover.node) != 0) ADD_FAILURE() << "the cover's content stayed: no dismissal was reported";
+}
+
+// The window's Escape key as the user presses it; whether it was taken.
+bool press_escape(GtkWidget* window) {
+    GtkEventController* keys = kuv::gtk::testing::named_controller(window, "kuv-cover-escape");
+    if (!keys) {
+        ADD_FAILURE() << "the window does not watch Escape";
+        return false;
+    }
+    gboolean taken = FALSE;
+    g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Escape, 9U, GdkModifierType{}, &taken);
+    return taken != FALSE;
 }
 
 // A sidebar menu made with rows titled `titles`, the row `selected`
@@ -670,6 +721,55 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {}},
         {"kuv.cover", Step::Update, "a dismissed cover is not shown",
          [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); }, {.visible = false}},
+        // The cover piece: over the window while a key is presented,
+        // dismissed by the program, by Escape or by its own button.
+        {"kuv.cover", Step::Props, "a cover piece with nothing presented is not shown",
+         [](TreeOnTrial& trial) { return piece_cover(trial, std::nullopt).node; }, {.visible = false}},
+        {"kuv.cover", Step::Props, "a cover piece presented at mount is shown",
+         [](TreeOnTrial& trial) { return piece_cover(trial, "details").node; }, {}},
+        {"kuv.cover", Step::Update, "a cover piece whose key is cleared is hidden and its content goes",
+         [](TreeOnTrial& trial) {
+             const PieceCover cover = piece_cover(trial, "details");
+             cover.presented.set(std::nullopt);
+             expect_dismissed_once(cover);
+             return cover.node;
+         },
+         {.visible = false}},
+        {"kuv.cover", Step::Update, "a cover piece under the input shield takes no input",
+         [](TreeOnTrial& trial) {
+             const PieceCover cover = piece_cover(trial, "details");
+             const std::uint64_t token = kuv::shield::raise();
+             kuv::on_cleanup(trial.owner, [token] { kuv::shield::lower(token); });
+             kuv::drain_effects();
+             return cover.node;
+         },
+         {.enabled = false}},
+        {"kuv.cover", Step::Input, "Escape dismisses a cover piece once",
+         [](TreeOnTrial& trial) {
+             const PieceCover cover = piece_cover(trial, "details");
+             user_input(trial, cover.node,
+                        [](GtkWidget* shown) {
+                            GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(shown));
+                            EXPECT_TRUE(press_escape(window)) << "Escape was left to the window";
+                            kuv::flush_events();
+                            kuv::drain_effects();
+                            EXPECT_FALSE(press_escape(window)) << "Escape taken with no cover shown";
+                        },
+                        kuv::ev::DismissRequested{kuv::ev::DismissReason::BackRequest});
+             expect_dismissed_once(cover);
+             return cover.node;
+         },
+         {.visible = false}},
+        {"kuv.cover", Step::Input, "the button in a cover piece's content dismisses it",
+         [](TreeOnTrial& trial) {
+             const PieceCover cover = piece_cover(trial, "details");
+             const auto button = kuv::tree::first_child(cover.node);
+             if (!button) ADD_FAILURE() << "the content was not mounted";
+             else user_input(trial, *button, [](GtkWidget* close) { g_signal_emit_by_name(close, "clicked"); }, kuv::ev::Clicked{});
+             expect_dismissed_once(cover);
+             return cover.node;
+         },
+         {.visible = false}},
         // Standard list rows: their texts and check mark.
         {"kuv.list_item", Step::Props, "a list row shows its title, subtitle, value and check mark",
          [](TreeOnTrial& trial) {

@@ -211,6 +211,7 @@ TEST(Windows, ACoverStandsInWhenTheToolkitCannotOpenWindows) {
         windows::register_main_window(core.window, create_owner());
         ambient::update_size_class(core.window, {WidthClass::Expanded, HeightClass::Medium});
         core.record->window_outcome = WindowOutcome::Unsupported;
+        core.record->cover_dismissal = kuv::testing::CoverDismissal::Held;  // a renderer with a dismissal transition
         const auto cover = windows::open_window(window_config("kuv.preferences", 1), [](NodeId) {});
         EXPECT_EQ(core.tree->node(cover)->kind, "kuv.cover");
         EXPECT_EQ(windows::host_window("kuv.preferences"), core.window);

@@ -25,6 +25,11 @@ namespace {
 
 using ReportedSize = std::shared_ptr<std::optional<Size>>;
 
+std::optional<CoverSize> cover_size(const std::optional<Size>& size) {
+    if (!size) return std::nullopt;
+    return CoverSize{size->width, size->height};
+}
+
 // The cover takes no room in its parent; its content covers the size the
 // renderer reported for the cover, and is not placed before a report.
 class CoverLayout final : public LayoutDelegate {
@@ -98,10 +103,10 @@ struct CoverState {
         cover_update::Show show{shield::is_active(), std::nullopt, std::nullopt};
         if (wrapped) {
             show.backdrop = Color::literal(Rgba{0, 0, 0, 0});
-            show.preferred_size = Size{0, 0};
+            show.preferred_size = CoverSize{0, 0};
         } else {
             if (settings.backdrop) show.backdrop = (*settings.backdrop)(key);
-            if (settings.preferred_size) show.preferred_size = (*settings.preferred_size)(key);
+            if (settings.preferred_size) show.preferred_size = cover_size((*settings.preferred_size)(key));
         }
         tree::apply_modifier_and_relayout_subtree(node, AnyValue::make<CoverUpdate>(show));
     }
@@ -133,7 +138,13 @@ struct CoverState {
 };
 
 bool asks_for_sheet(const std::array<std::uint8_t, 3>& presentation) {
-    return presentation[0] == 1 && presentation[1] == 0 && tree::capability(Cap::CoverSheet) == SupportLevel::Unsupported;
+    return presentation[0] == 1 && presentation[1] == 0;
+}
+
+// Where the toolkit has no sheets the content is wrapped and the cover
+// covers the whole window; otherwise the toolkit shows the sheet.
+CoverProps node_props(bool sheet_asked, bool sheet_fallback) {
+    return CoverProps{.sheet_requested = sheet_asked && !sheet_fallback, .dismissable = true};
 }
 
 void follow_presented_key(const std::shared_ptr<CoverState>& state) {
@@ -190,18 +201,21 @@ void register_navigation_host(const std::shared_ptr<CoverState>& state) {
 } // namespace
 
 NodeId CoverSettings::mount(NodeId parent) && {
-    const bool sheet_fallback = asks_for_sheet(presentation);
+    const bool sheet_asked = asks_for_sheet(presentation);
+    const bool sheet_fallback = sheet_asked && tree::capability(Cap::CoverSheet) == SupportLevel::Unsupported;
     const NodeId window = scope::current_node();
     auto size = std::make_shared<std::optional<Size>>();
-    const NodeId node = create_child_with_state(parent, "kuv.cover", AnyValue::make<CoverNodeProps>(CoverNodeProps{presentation}),
+    const NodeId node = create_child_with_state(parent, "kuv.cover", AnyValue::make<CoverProps>(node_props(sheet_asked, sheet_fallback)),
                                                 std::make_shared<CoverLayout>(size), LayoutTraits{}, kuv::MeasureBoundary::Stops);
     const auto context = use_context<CoverContext>(current_owner());
     const bool host = navigation_host;
     auto state = std::make_shared<CoverState>(std::move(*this), node, window, context ? context->depth : 0,
                                               sheet_fallback, std::move(size));
+    // The handler comes first: a key set at mount is shown at once, and the
+    // renderer's size report for it must find the cover listening.
+    attach_node_handler(node, [state](const Event& event) { state->handle(event); });
     follow_presented_key(state);
     follow_shield(state);
-    attach_node_handler(node, [state](const Event& event) { state->handle(event); });
     if (host) register_navigation_host(state);
     return node;
 }

@@ -1,14 +1,19 @@
 #include "covers.hpp"
 
+#include "cover_focus.hpp"
 #include "../lib/per_thread.hpp"
 #include "../lib/pixel_sizes.hpp"
+#include "../theme/surface_css.hpp"
 
+#include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/spec/cover_props.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +29,7 @@ struct CoverRecord {
 struct ShownCover {
     GObjectPtr<GtkWidget> cover;
     std::uint64_t node_key = 0;
+    HeldFocus focus;
 };
 
 struct CoverState {
@@ -49,19 +55,39 @@ void place_cover(GtkWidget* cover, std::uint64_t node_key, bool half, double wid
     deliver_event(node_key, ev::Resized{width, covered});
 }
 
-// Every showing of the cover leaves the list. The references go after the
-// list is changed, so the last one is never let go in the middle of it.
-void unlist(GtkWidget* cover) {
+// The cover leaves the list. Its reference goes after the list is
+// changed, so the last one is never let go in the middle of it.
+std::vector<ShownCover> unlist(GtkWidget* cover) {
     std::vector<ShownCover> released;
     std::erase_if(cover_state().shown, [&](ShownCover& shown) {
         if (shown.cover.get() != cover) return false;
         released.push_back(std::move(shown));
         return true;
     });
+    return released;
 }
 
+void release_focus(GtkWidget* cover) {
+    for (const ShownCover& released : unlist(cover)) give_back_focus(released.focus);
+}
+
+bool is_shown(GtkWidget* cover) {
+    return std::ranges::any_of(cover_state().shown, [cover](const ShownCover& shown) { return shown.cover.get() == cover; });
+}
+
+// Without a backdrop of its own a cover is as opaque as the window.
+void show_backdrop(GtkWidget* cover, const std::optional<Color>& backdrop) {
+    ContainerProps look;
+    if (backdrop) look.fill = *backdrop;
+    else look.surface = theme::window_surface;
+    theme::apply_surface_css(cover, look);
+}
+
+// Under the input shield the content is seen but takes no input.
+void shield(GtkWidget* cover, bool on) { gtk_widget_set_sensitive(cover, on ? FALSE : TRUE); }
+
+// A cover shown again goes on top of the others, listed once.
 void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
-    gtk_widget_add_css_class(cover, "background");
     if (root != nullptr && gtk_widget_get_parent(cover) != root) {
         const auto keep = GObjectPtr<GtkWidget>::share(cover);
         if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
@@ -73,16 +99,32 @@ void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
     const double width = container ? gtk_widget_get_width(container) : 0;
     const double height = container ? gtk_widget_get_height(container) : 0;
     gtk_widget_set_visible(cover, TRUE);
-    cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key});
+    std::vector<ShownCover> again = unlist(cover);
+    HeldFocus focus = again.empty() ? take_focus(cover) : std::move(again.front().focus);
+    cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key, std::move(focus)});
     place_cover(cover, record.node_key, record.half, width, height);
 }
 
+// Covers end their dismissal at once: the node hears of it with each hide.
 void hide_cover(GtkWidget* cover, std::uint64_t node_key) {
     gtk_widget_set_visible(cover, FALSE);
     if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
         gtk_fixed_remove(GTK_FIXED(parent), cover);
-    unlist(cover);
+    release_focus(cover);
     deliver_event(node_key, ev::CoverDismissed{});
+}
+
+void present(GtkWidget* cover, const CoverRecord& record, GtkWidget* root, const CoverUpdate& update) {
+    std::visit(Overloaded{
+                   [&](const cover_update::Show& show) {
+                       show_backdrop(cover, show.backdrop);
+                       shield(cover, show.shield);
+                       show_cover(cover, record, root);
+                   },
+                   [&](const cover_update::Shield& shielded) { shield(cover, shielded.on); },
+                   [&](const cover_update::Hide&) { hide_cover(cover, record.node_key); },
+               },
+               update);
 }
 
 } // namespace
@@ -99,11 +141,13 @@ GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key) {
 
 bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update) {
     const auto* presentation = update.get<CoverPresentation>();
-    const CoverRecord* found = presentation ? cover_state().covers.find(cover) : nullptr;
+    const auto* change = update.get<CoverUpdate>();
+    const CoverRecord* found = presentation || change ? cover_state().covers.find(cover) : nullptr;
     if (found == nullptr) return false;
     const CoverRecord record = *found;
-    if (presentation->shown) show_cover(cover, record, root);
-    else hide_cover(cover, record.node_key);
+    if (change) present(cover, record, root, *change);
+    else if (presentation->shown) present(cover, record, root, cover_update::Show{});
+    else present(cover, record, root, cover_update::Hide{});
     return true;
 }
 
@@ -130,9 +174,22 @@ void place_covers(double width, double height) {
 void forget_cover(GtkWidget* cover) {
     if (detail::per_thread_if_alive<CoverState>() == nullptr) return;
     (void)cover_state().covers.remove(cover);
-    unlist(cover);
+    release_focus(cover);
 }
 
 std::size_t shown_cover_count() { return cover_state().shown.size(); }
+
+bool lies_over_window(GtkWidget* widget) { return is_shown(widget); }
+
+void dismiss_covers_on_escape(GtkWindow* window) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    gtk_event_controller_set_name(keys, "kuv-cover-escape");
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE, [](GtkEventControllerKey*, guint key, guint, GdkModifierType) -> gboolean {
+            return key == GDK_KEY_Escape && dismiss_top_cover() ? TRUE : FALSE;
+        });
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+}
 
 } // namespace kuv::gtk::nav

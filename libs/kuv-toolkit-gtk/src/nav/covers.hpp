@@ -13,8 +13,9 @@ namespace kuv::gtk::nav {
 
 // A hidden fixed for the cover's content.
 GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key);
-// Shows or hides the cover for a `CoverPresentation`, inside the root
-// fixed of the main window; false for other widgets or updates.
+// Shows or hides the cover for a window's `CoverPresentation` or the cover
+// piece's `CoverUpdate`, inside the root fixed of the main window; false
+// for other widgets or updates. Each hide is reported to the node.
 bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update);
 // The Escape key while covers are shown: the last shown one is asked to go
 // back when it is dismissable. Whether the key was consumed.
@@ -25,5 +26,10 @@ void place_covers(double width, double height);
 void forget_cover(GtkWidget* cover);
 // How many covers are shown now.
 std::size_t shown_cover_count();
+// A shown cover lies over the window wherever its node stands: the tree
+// neither places it nor takes it back into its parent's widget.
+bool lies_over_window(GtkWidget* widget);
+// Escape in the window dismisses the cover on top before any widget sees the key.
+void dismiss_covers_on_escape(GtkWindow* window);
 
 } // namespace kuv::gtk::nav

@@ -60,18 +60,6 @@ void size_for_capture(GtkWindow* window, GtkWidget* header_bar, const AppConfig&
     });
 }
 
-// Escape dismisses the cover on top before any widget sees the key.
-void watch_escape(GtkWindow* window) {
-    GtkEventController* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    gtk_event_controller_set_name(keys, "kuv-cover-escape");
-    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
-        keys, "key-pressed", FALSE, [](GtkEventControllerKey*, guint key, guint, GdkModifierType) -> gboolean {
-            return key == GDK_KEY_Escape && nav::dismiss_top_cover() ? TRUE : FALSE;
-        });
-    gtk_widget_add_controller(GTK_WIDGET(window), keys);
-}
-
 gboolean on_main_close_request(GtkWindow* window, GtkApplication* application) {
     if (is_application_held()) {
         // A status item keeps the application: the window goes away until the next activation.
@@ -102,7 +90,7 @@ void present_main_window(StartData start, GtkApplication* application) {
 
     check_font_families(GTK_WIDGET(window));
     apply_icon_settings(window);
-    watch_escape(window);
+    nav::dismiss_covers_on_escape(window);
 
     auto app = std::make_shared<WeakRef<GtkApplication>>(application);
     connect<gboolean(GtkWindow*)>(window, "close-request", FALSE, [app](GtkWindow* window) -> gboolean {

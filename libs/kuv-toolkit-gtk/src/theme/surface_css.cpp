@@ -115,6 +115,12 @@ void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
     gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
 }
 
+// The window's surface in the theme's own background, beneath the widget's rule.
+void show_named_surface(GtkWidget* widget, std::uint8_t surface) {
+    if (surface == window_surface) gtk_widget_add_css_class(widget, "background");
+    else gtk_widget_remove_css_class(widget, "background");
+}
+
 } // namespace
 
 std::string color_css(const Color& color) {
@@ -150,6 +156,7 @@ std::string css_background(const ContainerProps& style, bool border_as_shadow, d
 }
 
 void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
+    show_named_surface(widget, style.surface);
     auto& entries = surfaces();
     SurfaceEntry* entry = entries.find(widget);
     if (!entry) {

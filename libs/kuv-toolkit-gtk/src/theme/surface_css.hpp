@@ -9,10 +9,15 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace kuv::gtk::theme {
+
+// The named surface of `ContainerProps::surface` drawn in the theme's own
+// background: a cover's, and the card a sheet is shown in.
+inline constexpr std::uint8_t window_surface = 1;
 
 // A palette role without its own alpha as the theme's expression, anything
 // else as "rgba(r,g,b,a)" resolved against the current palette.

@@ -37,6 +37,8 @@ void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateT
             [](const NavMenuUpdate&) {},
             [](const SplitUpdate&) {},
             [](const InspectorUpdate&) {},
+            [](const CoverPresentation&) {},
+            [](const CoverUpdate&) {},
         },
         update);
 }

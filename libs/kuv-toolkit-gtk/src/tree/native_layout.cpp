@@ -2,6 +2,7 @@
 // proxy; leaves answer their widget's natural size, kept per node until the
 // node or something below it changes.
 #include "../frame/widget_animations.hpp"
+#include "../nav/covers.hpp"
 #include "widgets.hpp"
 
 #include "controls/controls.hpp"
@@ -131,7 +132,7 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     const bool resized_canvas = found->widget && PieceKind::from_kind(found->kind) == PieceKind::canvas &&
                                 size_changed(found->frame, placed);
     found->frame = placed;
-    if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id)) {
+    if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id) && !nav::lies_over_window(widget)) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
             animations::animate_frame(widget, animations::widget_animation(widget), placed);
         } else if (holder && cell::is_cell(holder)) {

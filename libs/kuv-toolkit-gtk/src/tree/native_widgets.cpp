@@ -3,6 +3,7 @@
 #include "widgets.hpp"
 
 #include "../nav/arranging_kinds.hpp"
+#include "../nav/covers.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
@@ -79,12 +80,14 @@ void NativeTree::sync_host(NodeId host_id) {
     // host is free before it is put in.
     const std::unordered_set<GtkWidget*> staying(wanted_between.begin(), wanted_between.end());
     for (GtkWidget* child : present_between) {
-        if (m_widget_nodes.contains(child) && !staying.contains(child)) unhost_child(host, child);
+        if (m_widget_nodes.contains(child) && !staying.contains(child) && !nav::lies_over_window(child))
+            unhost_child(host, child);
     }
     const std::unordered_set<GtkWidget*> arranged(present_between.begin(), present_between.end());
     GtkWidget* previous = same_first > 0 ? wanted[same_first - 1] : nullptr;
     for (GtkWidget* child : wanted_between) {
         GtkWidget* holder = gtk_widget_get_parent(child);
+        if (nav::lies_over_window(child)) continue;
         // A renderer may have moved its child's widget into a widget of its
         // own (a settings slot into its row); the tree cannot take it back.
         if (holder && holder != host && !arranged.contains(child) && !child_host(holder)) continue;

@@ -4,8 +4,11 @@
 // field's or area's text, a list row's texts and check mark, a switch's on
 // state, a slider's value in its range, a picker's options and choice,
 // whether the control is enabled, whether a field hides its text, and
-// whether a navigation menu shows itself open.
+// whether a navigation menu shows itself open, whether a cover is shown
+// over the window.
 #include <kuv/base/overloaded.hpp>
+#include <kuv/core/event.hpp>
+#include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
 #include <kuv/spec/cover_props.hpp>
@@ -135,6 +138,27 @@ void HeadlessTree::show_props(Node& node) {
 
 namespace {
 
+// The cover piece's node: shown over the window until hidden; under the
+// input shield its content takes no input.
+void show_cover_update(HeadlessTree::Node& cover, const CoverUpdate& update) {
+    std::visit(Overloaded{
+                   [&](const cover_update::Show& show) {
+                       cover.visible = true;
+                       cover.sensitive = !show.shield;
+                   },
+                   [&](const cover_update::Shield& shield) { cover.sensitive = !shield.on; },
+                   [&](const cover_update::Hide&) { cover.visible = false; },
+               },
+               update);
+}
+
+// GTK ends a cover's dismissal with each hide.
+bool hides_cover(const BuiltinUpdate& update) {
+    if (const auto* presentation = std::get_if<CoverPresentation>(&update)) return !presentation->shown;
+    const auto* change = std::get_if<CoverUpdate>(&update);
+    return change && std::holds_alternative<cover_update::Hide>(*change);
+}
+
 // A built-in update shown on the node whose widget shows it, as the GTK
 // renderer shows it: each only on a widget of the kind it is for. One
 // handler per update, so an update this tree does not show fails to compile.
@@ -205,6 +229,12 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [&](const InspectorUpdate& inspector) {
                 if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
             },
+            [&](const CoverPresentation& presentation) {
+                if (shown.kind == "kuv.cover") shown.visible = presentation.shown;
+            },
+            [&](const CoverUpdate& cover) {
+                if (shown.kind == "kuv.cover") show_cover_update(shown, cover);
+            },
         },
         update);
 }
@@ -216,12 +246,12 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     if (!shown) return;
     if (const auto update = builtin_update(modifier)) {
         show_builtin_update(*shown, *update);
+        const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
+        if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
     } else if (const auto* typed = modifier.get<tree::TextFieldText>(); typed && shown->kind == "kuv.text_field") {
         shown->text = typed->text;
     } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
         shown->text = typed_area->text;
-    } else if (const auto* presented = modifier.get<CoverPresentation>(); presented && shown->kind == "kuv.cover") {
-        shown->visible = presented->shown;
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
     } else if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && shown->kind == "kuv.nav_menu") {

@@ -13,6 +13,7 @@
 #include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/spec/color.hpp>
+#include <kuv/spec/cover_props.hpp>
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace kuv {
 
@@ -28,14 +28,6 @@ using PresentedSignal = Signal<std::optional<std::string>>;
 using CoverContent = std::function<AnyPieceBox(const std::string& key)>;
 using CoverBackdrop = std::function<Color(const std::string& key)>;
 using CoverPreferredSize = std::function<std::optional<Size>(const std::string& key)>;
-
-// The props of a cover's "kuv.cover" node. Bytes 1, 0 ask for a sheet; on a
-// toolkit without sheets the content is then wrapped in a container (byte 2
-// chooses its size) unless the window is short.
-struct CoverNodeProps {
-    std::array<std::uint8_t, 3> presentation{};
-    friend bool operator==(const CoverNodeProps&, const CoverNodeProps&) = default;
-};
 
 struct CoverSettings {
     CoverSettings(PresentedSignal presented_key, CoverContent build)
@@ -45,6 +37,9 @@ struct CoverSettings {
     std::shared_ptr<const CoverContent> content;
     std::shared_ptr<const CoverBackdrop> backdrop;              // none: the renderer's
     std::shared_ptr<const CoverPreferredSize> preferred_size;  // none: the renderer's
+    // Bytes 1, 0 ask for a sheet; on a toolkit without sheets the content is
+    // then wrapped in a container (byte 2 chooses its size) unless the
+    // window is short, and the cover itself covers the whole window.
     std::array<std::uint8_t, 3> presentation{};
     // Registers the cover as a navigation host, so routes and back present and dismiss it.
     bool navigation_host = false;
@@ -56,26 +51,6 @@ using Cover = Piece<CoverSettings>;
 inline Cover cover(PresentedSignal presented, CoverContent content) {
     return Cover{CoverSettings(std::move(presented), std::move(content))};
 }
-
-// What the cover's node is told. Show carries whether the input shield is
-// up, the backdrop and the preferred size; Hide starts the dismissal, which
-// the renderer ends with `ev::CoverDismissed`.
-namespace cover_update {
-struct Show {
-    bool shield = false;
-    std::optional<Color> backdrop;
-    std::optional<Size> preferred_size;
-    friend bool operator==(const Show&, const Show&) = default;
-};
-struct Shield {
-    bool on = false;
-    friend bool operator==(const Shield&, const Shield&) = default;
-};
-struct Hide {
-    friend bool operator==(const Hide&, const Hide&) = default;
-};
-} // namespace cover_update
-using CoverUpdate = std::variant<cover_update::Show, cover_update::Shield, cover_update::Hide>;
 
 // What a cover provides to the owner of its content: the number of the
 // presentation shown (0 once dismissed) and the nesting depth of covers.

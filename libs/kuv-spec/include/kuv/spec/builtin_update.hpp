@@ -10,6 +10,7 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/spec/button_props.hpp>
+#include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/fill.hpp>
 #include <kuv/spec/image_props.hpp>
 #include <kuv/spec/input_props.hpp>
@@ -28,7 +29,7 @@ namespace kuv {
 using BuiltinUpdate =
     std::variant<LabelUpdate, ButtonUpdate, DestructiveStyle, ImageUpdate, TextFieldUpdate, ToggleUpdate, SliderUpdate,
                  TextAreaUpdate, PickerUpdate, ProgressUpdate, ScrollValueUpdate, Fill, NavCommand, NavMenuUpdate,
-                 SplitUpdate, InspectorUpdate>;
+                 SplitUpdate, InspectorUpdate, CoverPresentation, CoverUpdate>;
 
 namespace detail {
 

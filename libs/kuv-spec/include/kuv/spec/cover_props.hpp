@@ -1,9 +1,17 @@
-// What a "kuv.cover" node is created with and the modifier that shows or
-// hides it: the windows send them, a renderer reads them. An attached
-// cover asks for a sheet when the main window's size class is wider than
-// compact; a toolkit without cover sheets is then shown it with the
-// fallback mark.
+// What a "kuv.cover" node is created with and the updates that show or
+// hide it: the windows and the cover piece send them, a renderer reads
+// them. An attached cover asks for a sheet when the main window's size
+// class is wider than compact; a toolkit without cover sheets is then
+// shown it with the fallback mark.
+//
+// A renderer reports a cover it has hidden with `ev::CoverDismissed`, and
+// the user's wish to close one (Escape) with `ev::DismissRequested`.
 #pragma once
+
+#include <kuv/spec/color.hpp>
+
+#include <optional>
+#include <variant>
 
 namespace kuv {
 
@@ -11,12 +19,40 @@ struct CoverProps {
     bool sheet_requested = false;
     // The Escape key asks to dismiss it.
     bool dismissable = true;
+    friend bool operator==(const CoverProps&, const CoverProps&) = default;
 };
 
+// A window's cover shown or hidden.
 struct CoverPresentation {
     bool shown = true;
     bool fallback = false;
     friend bool operator==(const CoverPresentation&, const CoverPresentation&) = default;
 };
+
+struct CoverSize {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const CoverSize&, const CoverSize&) = default;
+};
+
+// What the cover piece tells its node. Show carries whether the input
+// shield is up, the backdrop (none: the renderer's own) and the preferred
+// size; Hide starts the dismissal.
+namespace cover_update {
+struct Show {
+    bool shield = false;
+    std::optional<Color> backdrop;
+    std::optional<CoverSize> preferred_size;
+    friend bool operator==(const Show&, const Show&) = default;
+};
+struct Shield {
+    bool on = false;
+    friend bool operator==(const Shield&, const Shield&) = default;
+};
+struct Hide {
+    friend bool operator==(const Hide&, const Hide&) = default;
+};
+} // namespace cover_update
+using CoverUpdate = std::variant<cover_update::Show, cover_update::Shield, cover_update::Hide>;
 
 } // namespace kuv

@@ -35,6 +35,10 @@
 
 namespace kuv::testing {
 
+// How a cover's dismissal ends: at once, as GTK ends it, or held until the
+// test reports it, to see what happens while it is under way.
+enum class CoverDismissal : std::uint8_t { AtOnce, Held };
+
 class HeadlessTree : public Tree {
 public:
     // What a control's widget shows beside the node's text, kept as the GTK
@@ -103,6 +107,7 @@ public:
         // Whether the desktop shows status items (a tray watcher is there).
         bool desktop_shows_status_items = true;
         std::vector<std::uint64_t> released_images;
+        CoverDismissal cover_dismissal = CoverDismissal::AtOnce;
     };
 
     // The record outlives the tree, so tests can read it after a replacement.
