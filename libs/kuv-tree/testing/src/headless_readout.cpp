@@ -3,9 +3,9 @@
 // here as it answers on GTK: a label's text, a button's title, a text
 // field's or area's text, a list row's texts and check mark, a switch's on
 // state, a slider's value in its range, a picker's options and choice,
-// whether the control is enabled, whether a field hides its text, and
-// whether a navigation menu shows itself open, whether a cover is shown
-// over the window.
+// whether the control is enabled, whether a field hides its text, whether a
+// navigation menu shows itself open, and whether a cover is shown over the
+// window.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/core/pump.hpp>
