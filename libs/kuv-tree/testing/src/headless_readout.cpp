@@ -3,7 +3,8 @@
 // here as it answers on GTK: a label's text, a button's title, a text
 // field's or area's text, a list row's texts and check mark, a switch's on
 // state, a slider's value in its range, a picker's options and choice,
-// whether the control is enabled, and whether a field hides its text.
+// whether the control is enabled, whether a field hides its text, the
+// share of a split's first pane, and a navigation stack's pages.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
@@ -123,8 +124,12 @@ void HeadlessTree::show_props(Node& node) {
     } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
         // A window's cover is over the window only while it is presented.
         node.visible = false;
+    } else if (const auto* split = node.props.get<SplitProps>(); split && node.kind == "kuv.split") {
+        node.control = ShownControl{.number = held_split_fraction(split->fraction)};
     } else if (const auto* inspector = node.props.get<InspectorProps>(); inspector && node.kind == "kuv.inspector") {
         node.inspector_hidden = !inspector->shown;
+    } else if (const auto* nav = node.props.get<NavProps>(); nav && node.kind == "kuv.nav" && nav->style == NavStyle::stack) {
+        node.stack = StackPages{};
     } else if (const auto* menu = node.props.get<NavMenuProps>(); menu && node.kind == "kuv.nav_menu") {
         node.control = ShownControl{.choice = menu_rows(menu->items.size(), menu->selected)};
     } else if (const auto* item = node.props.get<ListItemProps>(); item && node.kind == "kuv.list_item") {
@@ -196,11 +201,17 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const ImageUpdate&) {},
             [](const Fill&) {},
             [](const ScrollValueUpdate&) {},
-            [](const NavCommand&) {},
+            [&](const NavCommand& command) {
+                if (shown.stack) shown.stack->show(command);
+            },
             [&](const NavMenuUpdate& menu) {
                 if (ShownControl* control = control_of("kuv.nav_menu")) show_menu_update(*control->choice, menu);
             },
-            [](const SplitUpdate&) {},
+            [&](const SplitUpdate& split) {
+                const auto* share = std::get_if<split_update::Fraction>(&split);
+                if (ShownControl* control = control_of("kuv.split"); control && share)
+                    control->number = held_split_fraction(share->fraction);
+            },
             [&](const InspectorUpdate& inspector) {
                 if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
             },
@@ -224,6 +235,13 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
     }
+}
+
+void HeadlessTree::drag_split_divider(NodeId split, double fraction) {
+    Node* shown = shown_by(split);
+    if (!shown || shown->kind != "kuv.split" || !shown->control) return;
+    shown->control->number = held_split_fraction(fraction);
+    inject(split, ev::ValueChanged{*shown->control->number});
 }
 
 void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
@@ -269,7 +287,8 @@ bool HeadlessTree::shown_in_window(NodeId node_id) {
     std::optional<NodeId> at = node_id;
     NodeId top = node_id;
     for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
-        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found)) return false;
+        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found) || below_top_of_stack(*at, *found))
+            return false;
         top = *at;
         at = found->parent;
     }
@@ -305,6 +324,10 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
         readout.checked = control.checked;
         readout.number = control.number;
         readout.choice = control.choice;
+    }
+    if (const auto& stack = found->stack) {
+        const std::size_t pages = stack->pages.size();
+        readout.choice = ShownChoice{pages, pages ? std::optional<std::uint64_t>(pages - 1) : std::nullopt};
     }
     return AnyValue::make<NativeReadout>(std::move(readout));
 }

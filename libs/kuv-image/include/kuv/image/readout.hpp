@@ -73,7 +73,8 @@ struct NativeReadout {
     // list row shows its check mark.
     std::optional<bool> checked;
     // A picker's options and choice, absent while new options it was
-    // given wait to be shown; a navigation menu's rows and selection.
+    // given wait to be shown; a navigation menu's rows and selection; a
+    // navigation stack's pages and the one on top.
     std::optional<ShownChoice> choice;
     // The widget takes input: it and every widget above it are sensitive.
     bool enabled = true;
