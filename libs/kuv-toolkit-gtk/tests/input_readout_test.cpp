@@ -635,6 +635,13 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "Buy bread"}},
+        {"kuv.text_field", Step::Input, "automation types into a field",
+         [](TreeOnTrial& trial) {
+             const NodeId node = trial.mount(kuv::TextField::of(create_signal(trial.owner, std::string("Buy milk"))));
+             kuv::tree::set_input_text(node, "Buy bread");
+             return node;
+         },
+         {.text = "Buy bread"}},
         {"kuv.text_field", Step::Input, "Enter in a field runs its submit action",
          [](TreeOnTrial& trial) {
              auto title = create_signal(trial.owner, std::string("Buy milk"));
@@ -668,6 +675,13 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "typed"}},
+        {"kuv.text_area", Step::Input, "automation types into a text area",
+         [](TreeOnTrial& trial) {
+             const NodeId node = trial.mount(kuv::TextArea::of(create_signal(trial.owner, std::string("first"))));
+             kuv::tree::set_input_text(node, "two\nlines");
+             return node;
+         },
+         {.text = "two\nlines"}},
         {"kuv.text_area", Step::Input, "Enter in a text area that submits runs its action",
          [](TreeOnTrial& trial) {
              auto notes = create_signal(trial.owner, std::string("first"));

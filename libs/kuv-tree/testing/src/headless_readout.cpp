@@ -6,7 +6,6 @@
 // whether the control is enabled, whether a field hides its text, the
 // share of a split's first pane, and a navigation stack's pages.
 #include <kuv/base/overloaded.hpp>
-#include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
@@ -200,6 +199,7 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const DestructiveStyle&) {},
             [](const ImageUpdate&) {},
             [](const Fill&) {},
+            [](const ContainerProps&) {},
             [](const ScrollValueUpdate&) {},
             [&](const NavCommand& command) {
                 if (shown.stack) shown.stack->show(command);
@@ -211,6 +211,13 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
                 const auto* share = std::get_if<split_update::Fraction>(&split);
                 if (ShownControl* control = control_of("kuv.split"); control && share)
                     control->number = held_split_fraction(share->fraction);
+            },
+            // Typed in by automation: shown as the user's edit of the whole text.
+            [&](const TextFieldText& typed) {
+                if (shown.kind == "kuv.text_field") shown.text = typed.text;
+            },
+            [&](const TextAreaText& typed) {
+                if (shown.kind == "kuv.text_area") shown.text = typed.text;
             },
             [&](const InspectorUpdate& inspector) {
                 if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
@@ -226,10 +233,6 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     if (!shown) return;
     if (const auto update = builtin_update(modifier)) {
         show_builtin_update(*shown, *update);
-    } else if (const auto* typed = modifier.get<tree::TextFieldText>(); typed && shown->kind == "kuv.text_field") {
-        shown->text = typed->text;
-    } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
-        shown->text = typed_area->text;
     } else if (const auto* presented = modifier.get<CoverPresentation>(); presented && shown->kind == "kuv.cover") {
         shown->visible = presented->shown;
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {

@@ -10,6 +10,7 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/spec/button_props.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/fill.hpp>
 #include <kuv/spec/image_props.hpp>
 #include <kuv/spec/input_props.hpp>
@@ -19,6 +20,7 @@
 #include <kuv/spec/progress_props.hpp>
 #include <kuv/spec/scroll_props.hpp>
 #include <kuv/spec/text_area_props.hpp>
+#include <kuv/spec/typed_text.hpp>
 
 #include <optional>
 #include <variant>
@@ -27,8 +29,8 @@ namespace kuv {
 
 using BuiltinUpdate =
     std::variant<LabelUpdate, ButtonUpdate, DestructiveStyle, ImageUpdate, TextFieldUpdate, ToggleUpdate, SliderUpdate,
-                 TextAreaUpdate, PickerUpdate, ProgressUpdate, ScrollValueUpdate, Fill, NavCommand, NavMenuUpdate,
-                 SplitUpdate, InspectorUpdate>;
+                 TextAreaUpdate, PickerUpdate, ProgressUpdate, ScrollValueUpdate, Fill, ContainerProps, NavCommand,
+                 NavMenuUpdate, SplitUpdate, InspectorUpdate, TextFieldText, TextAreaText>;
 
 namespace detail {
 
