@@ -395,9 +395,36 @@ void send_nav_command(NodeId host, kuv::NavCommand command) {
     });
 }
 
-// The user goes back from the top page with its back button; answers the
+// The back button on the stack's top page, as the user clicks it.
+void click_back_button(GtkWidget* leaflet) {
+    GtkWidget* shown = adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet));
+    GtkWidget* back = kuv::gtk::testing::find_widget(shown, [](GtkWidget* widget) {
+        return GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_icon_name(GTK_BUTTON(widget)), "go-previous-symbolic") == 0;
+    });
+    ASSERT_NE(back, nullptr) << "the top page has no back button";
+    g_signal_emit_by_name(back, "clicked");
+}
+
+// Escape pressed in the stack, as its key controller hears it.
+void press_escape(GtkWidget* leaflet) {
+    GListModel* controllers = gtk_widget_observe_controllers(leaflet);
+    GtkEventController* keys = nullptr;
+    for (guint at = 0; at < g_list_model_get_n_items(controllers) && !keys; ++at) {
+        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, at));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(item)) keys = item;
+        g_object_unref(item);
+    }
+    g_object_unref(controllers);
+    ASSERT_NE(keys, nullptr) << "the stack takes no keys";
+    gboolean consumed = FALSE;
+    g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Escape, 0U, GdkModifierType{}, &consumed);
+    EXPECT_TRUE(consumed) << "Escape was left to others";
+}
+
+// The user goes back from the top page, on GTK by `press`; answers the
 // reasons the host heard, in order.
-std::vector<kuv::ev::DismissReason> go_back(TreeOnTrial& trial, NodeId host) {
+std::vector<kuv::ev::DismissReason> go_back(TreeOnTrial& trial, NodeId host,
+                                            void (*press)(GtkWidget*) = click_back_button) {
     auto heard = std::make_shared<std::vector<kuv::ev::DismissReason>>();
     kuv::with_tree([&](kuv::Tree& tree) {
         tree.set_event_handler(host, std::make_shared<const kuv::EventHandler>([heard](const kuv::Event& event) {
@@ -405,17 +432,7 @@ std::vector<kuv::ev::DismissReason> go_back(TreeOnTrial& trial, NodeId host) {
         }));
     });
     if (trial.on_gtk()) {
-        user_input(trial, host,
-                   [](GtkWidget* leaflet) {
-                       GtkWidget* shown = adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet));
-                       GtkWidget* back = kuv::gtk::testing::find_widget(shown, [](GtkWidget* widget) {
-                           return GTK_IS_BUTTON(widget) &&
-                                  g_strcmp0(gtk_button_get_icon_name(GTK_BUTTON(widget)), "go-previous-symbolic") == 0;
-                       });
-                       ASSERT_NE(back, nullptr) << "the top page has no back button";
-                       g_signal_emit_by_name(back, "clicked");
-                   },
-                   kuv::ev::DismissRequested{});
+        user_input(trial, host, press, kuv::ev::DismissRequested{});
     } else {
         kuv::with_tree([&](kuv::Tree& tree) { dynamic_cast<kuv::testing::HeadlessTree&>(tree).go_back(host); });
         kuv::flush_events();
@@ -916,6 +933,15 @@ const std::vector<MatrixCase>& matrix() {
              return stack.host;
          },
          {.choice = kuv::ShownChoice{1, 0}}},
+        {"kuv.nav", Step::Input, "Escape goes back from the top page",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task", "Step"});
+             settle_stack(trial, stack.host);
+             if (go_back(trial, stack.host, press_escape) != std::vector{kuv::ev::DismissReason::AlreadyPopped})
+                 ADD_FAILURE() << "the host was not told the page went";
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{2, 1}}},
         {"kuv.nav", Step::Input, "going back from a locked page asks the program and keeps the page",
          [](TreeOnTrial& trial) {
              const Stack stack = nav_stack(trial, {"Inbox", "Editor"});
