@@ -4,6 +4,7 @@
 #include <kuv/base/log.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/spec/typed_text.hpp>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,9 @@ TEST_F(AutodriveTest, VerbsPostTheirEvents) {
         autodrive::run(c.step);
         EXPECT_EQ(events, c.expected);
     }
-    const auto typed = std::ranges::find_if(record->modifiers, [](const auto& entry) { return entry.second.template get<tree::TextFieldText>(); });
+    const auto typed = std::ranges::find_if(record->modifiers, [](const auto& entry) { return entry.second.template get<TextFieldText>(); });
     ASSERT_NE(typed, record->modifiers.end());
-    EXPECT_EQ(typed->second.get<tree::TextFieldText>()->text, "Buy milk");
+    EXPECT_EQ(typed->second.get<TextFieldText>()->text, "Buy milk");
 }
 
 TEST_F(AutodriveTest, MissingIdsAndFailedShotsWarnAndTheRunGoesOn) {

@@ -2,6 +2,7 @@
 #include <kuv/core/pump_hooks.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/spec/typed_text.hpp>
 
 namespace kuv::tree {
 
@@ -32,7 +33,7 @@ void set_input_text(NodeId node, std::string text) {
         if (kind == "kuv.text_area") {
             tree.apply_modifier(node, AnyValue::make<TextAreaText>(std::move(text)), kuv::Relayout::No);
         } else if (kind == "kuv.text_field") {
-            tree.apply_modifier(node, AnyValue::make<TextFieldText>(std::move(text), false), kuv::Relayout::No);
+            tree.apply_modifier(node, AnyValue::make<TextFieldText>(std::move(text)), kuv::Relayout::No);
         } else {
             // The tree is held: this only queues; the epilogue delivers it.
             post_event(node, Event::custom("kuv:synthesized-text", std::move(text)));

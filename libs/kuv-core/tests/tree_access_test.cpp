@@ -4,6 +4,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/spec/typed_text.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
@@ -116,7 +117,7 @@ TEST_F(TreeAccessTest, InputTextGoesToTextFieldsAsAValueAndToOtherNodesAsAnEvent
     });
     tree::set_input_text(field, "typed");
     ASSERT_EQ(record->modifiers.size(), 1u);
-    EXPECT_EQ(record->modifiers[0].second.get<tree::TextFieldText>()->text, "typed");
+    EXPECT_EQ(record->modifiers[0].second.get<TextFieldText>()->text, "typed");
     EXPECT_TRUE(texts.empty());
     tree::set_input_text(label, "said");
     EXPECT_THAT(texts, ElementsAre("kuv:synthesized-text=said"));

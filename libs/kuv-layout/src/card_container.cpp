@@ -1,7 +1,7 @@
 #include <kuv/core/node_creation.hpp>
 #include <kuv/layout/card_container.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
+#include <kuv/spec/container_props.hpp>
 
 namespace kuv {
 

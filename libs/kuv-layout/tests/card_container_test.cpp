@@ -3,8 +3,8 @@
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/card_container.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/layout/layout.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/pieces/card.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <gmock/gmock.h>
 

@@ -3,6 +3,7 @@
 #include "steps_fixture.hpp"
 
 #include <kuv/localization-ui/localized_text.hpp>
+#include <kuv/spec/typed_text.hpp>
 
 namespace kuv::script::testing {
 namespace {
@@ -16,8 +17,8 @@ std::vector<std::string> typed_texts(const kuv::testing::HeadlessTree::Record& r
     std::vector<std::string> texts;
     for (const auto& [target, modifier] : record.modifiers) {
         if (target != node) continue;
-        if (const auto* field = modifier.get<tree::TextFieldText>()) texts.push_back(field->text);
-        if (const auto* area = modifier.get<tree::TextAreaText>()) texts.push_back(area->text);
+        if (const auto* field = modifier.get<TextFieldText>()) texts.push_back(field->text);
+        if (const auto* area = modifier.get<TextAreaText>()) texts.push_back(area->text);
     }
     return texts;
 }

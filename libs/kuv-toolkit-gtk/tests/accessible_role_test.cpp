@@ -176,4 +176,59 @@ TEST_F(Controls, NamingANodeKeepsItsRecordAndTooltip) {
     kuv::dispose_owner(headless_owner);
 }
 
+// Every role a record can name, by its code, as GTK names it.
+TEST_F(Controls, EveryRoleCodeReachesTheWidgetAsItsGtkRole) {
+    const std::pair<std::uint8_t, GtkAccessibleRole> roles[] = {
+        {Accessibility::role_button, GTK_ACCESSIBLE_ROLE_BUTTON},     {Accessibility::role_switch, GTK_ACCESSIBLE_ROLE_SWITCH},
+        {Accessibility::role_slider, GTK_ACCESSIBLE_ROLE_SLIDER},     {Accessibility::role_text_box, GTK_ACCESSIBLE_ROLE_TEXT_BOX},
+        {Accessibility::role_heading, GTK_ACCESSIBLE_ROLE_HEADING},   {Accessibility::role_image, GTK_ACCESSIBLE_ROLE_IMG},
+        {Accessibility::role_meter, GTK_ACCESSIBLE_ROLE_METER},       {Accessibility::role_group, GTK_ACCESSIBLE_ROLE_GROUP},
+        {Accessibility::role_tree, GTK_ACCESSIBLE_ROLE_TREE},         {Accessibility::role_tree_item, GTK_ACCESSIBLE_ROLE_TREE_ITEM},
+        {Accessibility::role_tab, GTK_ACCESSIBLE_ROLE_TAB},           {Accessibility::role_tab_list, GTK_ACCESSIBLE_ROLE_TAB_LIST},
+    };
+    ASSERT_EQ(std::size(roles), Accessibility::role_count - 1U) << "a role without its case";
+    std::vector<NodeId> nodes;
+    for (const auto& [code, role] : roles) {
+        const NodeId node = mount(kuv::label("Inbox"));
+        Accessibility record;
+        record.role = code;
+        kuv::with_tree([&](kuv::Tree& t) { t.set_accessibility(node, record); });
+        nodes.push_back(node);
+    }
+    show();
+    for (std::size_t at = 0; at < nodes.size(); ++at) {
+        SCOPED_TRACE(static_cast<int>(roles[at].first));
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget_of(nodes[at]))), roles[at].second);
+    }
+}
+
+// The role a node's record keeps after a record with a code that names no
+// role, as the tree stores it.
+std::uint8_t role_kept(kuv::Tree& tree, NodeId node) {
+    for (const std::uint8_t code : {Accessibility::role_button, Accessibility::role_count, std::uint8_t{255}}) {
+        Accessibility record;
+        record.role = code;
+        record.role_detail = 2;
+        tree.set_accessibility(node, record);
+    }
+    const auto kept = tree.accessibility(node);
+    return kept ? kept->role : Accessibility::role_none;
+}
+
+// A code past the roles would be announced as something the node is not:
+// the node keeps the role it had, in its record on both trees and on its widget.
+TEST_F(Controls, ACodeThatNamesNoRoleLeavesTheRoleAsItWasOnBothTrees) {
+    const NodeId node = mount(kuv::label("Inbox"));
+    EXPECT_EQ(kuv::with_tree([&](kuv::Tree& t) { return role_kept(t, node); }), Accessibility::role_button);
+    show();
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget_of(node))), GTK_ACCESSIBLE_ROLE_BUTTON);
+
+    kuv::testing::HeadlessTree headless;
+    const NodeId window = headless.add_root_window(400, 300);
+    const NodeId label = headless.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
+                                              kuv::MeasureBoundary::Passes, owner);
+    headless.append_child(window, label);
+    EXPECT_EQ(role_kept(headless, label), Accessibility::role_button);
+}
+
 } // namespace

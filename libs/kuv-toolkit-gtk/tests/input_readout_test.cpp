@@ -40,6 +40,9 @@
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <adwaita.h>
+
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -130,7 +133,16 @@ struct Shown {
     bool enabled = true;
     bool secure = false;
     std::optional<bool> visible = true;
-    friend bool operator==(const Shown&, const Shown&) = default;
+    // A split's divider stands at a whole pixel: its share is as near as
+    // that allows.
+    friend bool operator==(const Shown& left, const Shown& right) {
+        const auto near = [](std::optional<double> a, std::optional<double> b) {
+            return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) <= 0.005);
+        };
+        return left.checked == right.checked && near(left.number, right.number) && left.text == right.text &&
+               left.choice == right.choice && left.enabled == right.enabled && left.secure == right.secure &&
+               left.visible == right.visible;
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Shown& shown) {
@@ -210,9 +222,10 @@ std::vector<kuv::PickerOption<int>> three_sorts() { return {{0, "Title"}, {1, "D
 // A built-in node made by the tree itself, as the renderer's own kinds
 // that no piece mounts are made.
 NodeId add_node(TreeOnTrial& trial, kuv::Tree& tree, NodeId parent, const char* kind,
-                kuv::NativeView native = kuv::NativeView::Own, kuv::AnyValue props = {}) {
-    const NodeId made =
-        tree.create_node(kind, std::move(props), nullptr, {}, native, kuv::MeasureBoundary::Passes, trial.owner);
+                kuv::NativeView native = kuv::NativeView::Own, kuv::AnyValue props = {},
+                std::shared_ptr<kuv::LayoutDelegate> delegate = nullptr) {
+    const NodeId made = tree.create_node(kind, std::move(props), std::move(delegate), {}, native,
+                                         kuv::MeasureBoundary::Passes, trial.owner);
     tree.append_child(parent, made);
     return made;
 }
@@ -237,22 +250,32 @@ std::vector<kuv::NavMenuItem> menu_items(const std::vector<std::string>& titles)
     return items;
 }
 
-// Two panes, each with a label, in an arrangement of `kind` made with
-// `props`; answers the pane on `read` after `update`, if given, was shown.
+// An arrangement of `kind` made with `props`, with two panes of a label
+// each; answers the arrangement and its panes, first and second.
+template <class PaneProps>
+std::array<NodeId, 3> two_panes(TreeOnTrial& trial, kuv::Tree& tree, const char* kind, kuv::AnyValue props,
+                                const char* pane_kind, std::shared_ptr<kuv::LayoutDelegate> delegate = nullptr) {
+    const NodeId arrangement =
+        add_node(trial, tree, trial.root, kind, kuv::NativeView::Own, std::move(props), std::move(delegate));
+    std::array<NodeId, 3> made{arrangement, arrangement, arrangement};
+    for (const kuv::PaneSide side : {kuv::PaneSide::First, kuv::PaneSide::Second}) {
+        const NodeId pane = add_node(trial, tree, arrangement, pane_kind, kuv::NativeView::Own,
+                                     kuv::AnyValue::make<PaneProps>(PaneProps{side}));
+        add_node(trial, tree, pane, "kuv.label");
+        made[side == kuv::PaneSide::First ? 1 : 2] = pane;
+    }
+    return made;
+}
+
+// The pane on `read` of two panes in an arrangement, after `update`, if
+// given, was shown.
 template <class PaneProps>
 NodeId arranged_pane(TreeOnTrial& trial, const char* kind, kuv::AnyValue props, const char* pane_kind,
                      kuv::PaneSide read, std::optional<kuv::AnyValue> update = std::nullopt) {
     return kuv::with_tree([&](kuv::Tree& tree) {
-        const NodeId arrangement = add_node(trial, tree, trial.root, kind, kuv::NativeView::Own, std::move(props));
-        std::optional<NodeId> answer;
-        for (const kuv::PaneSide side : {kuv::PaneSide::First, kuv::PaneSide::Second}) {
-            const NodeId pane = add_node(trial, tree, arrangement, pane_kind, kuv::NativeView::Own,
-                                         kuv::AnyValue::make<PaneProps>(PaneProps{side}));
-            add_node(trial, tree, pane, "kuv.label");
-            if (side == read) answer = pane;
-        }
-        if (update) tree.apply_modifier(arrangement, std::move(*update), kuv::Relayout::No);
-        return *answer;
+        const auto made = two_panes<PaneProps>(trial, tree, kind, std::move(props), pane_kind);
+        if (update) tree.apply_modifier(made[0], std::move(*update), kuv::Relayout::No);
+        return made[read == kuv::PaneSide::First ? 1 : 2];
     });
 }
 
@@ -270,6 +293,164 @@ NodeId split_pane(TreeOnTrial& trial, kuv::SplitProps props, kuv::PaneSide read,
     if (update) sent = kuv::AnyValue::make<kuv::SplitUpdate>(std::move(*update));
     return arranged_pane<kuv::SplitPaneProps>(trial, "kuv.split", kuv::AnyValue::make<kuv::SplitProps>(props),
                                               "kuv.split_pane", read, std::move(sent));
+}
+
+// As big as it is offered; its panes are the arrangement's to place.
+class FillsItsPlace final : public kuv::LayoutDelegate {
+public:
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), proposal.height.value_or(0)};
+    }
+    void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+};
+
+// A split of two panes made with `props` over the window's whole content,
+// once GTK has placed its divider.
+NodeId placed_split(TreeOnTrial& trial, kuv::SplitProps props) {
+    const NodeId split = kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId made =
+            two_panes<kuv::SplitPaneProps>(trial, tree, "kuv.split", kuv::AnyValue::make<kuv::SplitProps>(props),
+                                           "kuv.split_pane", std::make_shared<FillsItsPlace>())[0];
+        tree.mark_needs_layout(trial.root);
+        tree.layout_if_needed();
+        return made;
+    });
+    const bool placed = kuv::gtk::testing::run_until([&] {
+        const auto readout = trial.readout(split);
+        return readout && readout->number;
+    });
+    EXPECT_TRUE(placed) << "the divider was never placed";
+    return split;
+}
+
+void send_split_update(NodeId split, kuv::SplitUpdate update) {
+    kuv::with_tree([&](kuv::Tree& tree) {
+        tree.apply_modifier(split, kuv::AnyValue::make<kuv::SplitUpdate>(std::move(update)), kuv::Relayout::No);
+    });
+}
+
+// The user drags a split's divider to `fraction` of its length: on GTK
+// through the paned's position, as its handle's drag sets it.
+void drag_divider(TreeOnTrial& trial, NodeId split, double fraction) {
+    auto heard = std::make_shared<std::optional<double>>();
+    kuv::with_tree([&](kuv::Tree& tree) {
+        tree.set_event_handler(split, std::make_shared<const kuv::EventHandler>([heard](const kuv::Event& event) {
+            if (const auto* moved = event.get<kuv::ev::ValueChanged>()) *heard = moved->value;
+        }));
+    });
+    if (trial.on_gtk()) {
+        user_input(trial, split,
+                   [fraction](GtkWidget* outer) {
+                       GtkWidget* paned = kuv::gtk::testing::find_widget(outer, [](GtkWidget* widget) { return GTK_IS_PANED(widget); });
+                       ASSERT_NE(paned, nullptr);
+                       const bool upright = gtk_orientable_get_orientation(GTK_ORIENTABLE(paned)) == GTK_ORIENTATION_VERTICAL;
+                       const int length = upright ? gtk_widget_get_height(paned) : gtk_widget_get_width(paned);
+                       gtk_paned_set_position(GTK_PANED(paned), static_cast<int>(std::lround(fraction * (length - 1))));
+                   },
+                   kuv::ev::ValueChanged{fraction});
+    } else {
+        kuv::with_tree([&](kuv::Tree& tree) { dynamic_cast<kuv::testing::HeadlessTree&>(tree).drag_split_divider(split, fraction); });
+        kuv::flush_events();
+        kuv::drain_effects();
+    }
+    if (!*heard || std::abs(**heard - fraction) > 0.005) ADD_FAILURE() << "the split's node did not hear the drag";
+}
+
+// A navigation stack with a page pushed for each title, the title on the
+// page; answers the host and its pages.
+struct Stack {
+    NodeId host;
+    std::vector<NodeId> pages;
+};
+
+// GTK hides the pages below the top one when it first lays the stack out,
+// and slides a pushed or popped page in: the page below stays on screen
+// until the slide is over.
+void settle_stack(TreeOnTrial& trial, NodeId host) {
+    if (!trial.on_gtk()) return;
+    GtkWidget* leaflet = kuv::with_tree([&](kuv::Tree& tree) { return static_cast<GtkWidget*>(tree.native_view(host)->get()); });
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+        return gtk_widget_get_mapped(leaflet) && gtk_widget_get_width(leaflet) > 0 &&
+               !adw_leaflet_get_child_transition_running(ADW_LEAFLET(leaflet));
+    }));
+}
+
+Stack nav_stack(TreeOnTrial& trial, const std::vector<std::string>& titles) {
+    Stack stack;
+    kuv::with_tree([&](kuv::Tree& tree) {
+        kuv::NavProps props;
+        props.style = kuv::NavStyle::stack;
+        stack.host = add_node(trial, tree, trial.root, "kuv.nav", kuv::NativeView::Own, kuv::AnyValue::make<kuv::NavProps>(props));
+        for (const std::string& title : titles) {
+            kuv::NavPageProps page;
+            page.title = title;
+            stack.pages.push_back(add_node(trial, tree, stack.host, "kuv.nav_page", kuv::NativeView::Own,
+                                           kuv::AnyValue::make<kuv::NavPageProps>(std::move(page))));
+            kuv::LabelProps text;
+            text.text = title;
+            add_node(trial, tree, stack.pages.back(), "kuv.label", kuv::NativeView::Own, kuv::AnyValue::make<kuv::LabelProps>(text));
+        }
+    });
+    return stack;
+}
+
+void send_nav_command(NodeId host, kuv::NavCommand command) {
+    kuv::with_tree([&](kuv::Tree& tree) {
+        tree.apply_modifier(host, kuv::AnyValue::make<kuv::NavCommand>(std::move(command)), kuv::Relayout::No);
+    });
+}
+
+// The back button on the stack's top page, as the user clicks it.
+void click_back_button(GtkWidget* leaflet) {
+    GtkWidget* shown = adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet));
+    GtkWidget* back = kuv::gtk::testing::find_widget(shown, [](GtkWidget* widget) {
+        return GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_icon_name(GTK_BUTTON(widget)), "go-previous-symbolic") == 0;
+    });
+    ASSERT_NE(back, nullptr) << "the top page has no back button";
+    g_signal_emit_by_name(back, "clicked");
+}
+
+// Escape pressed in the stack, as its key controller hears it.
+void press_escape(GtkWidget* leaflet) {
+    GListModel* controllers = gtk_widget_observe_controllers(leaflet);
+    GtkEventController* keys = nullptr;
+    for (guint at = 0; at < g_list_model_get_n_items(controllers) && !keys; ++at) {
+        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, at));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(item)) keys = item;
+        g_object_unref(item);
+    }
+    g_object_unref(controllers);
+    ASSERT_NE(keys, nullptr) << "the stack takes no keys";
+    gboolean consumed = FALSE;
+    g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Escape, 0U, GdkModifierType{}, &consumed);
+    EXPECT_TRUE(consumed) << "Escape was left to others";
+}
+
+// The user goes back from the top page, on GTK by `press`; answers the
+// reasons the host heard, in order.
+std::vector<kuv::ev::DismissReason> go_back(TreeOnTrial& trial, NodeId host,
+                                            void (*press)(GtkWidget*) = click_back_button) {
+    auto heard = std::make_shared<std::vector<kuv::ev::DismissReason>>();
+    kuv::with_tree([&](kuv::Tree& tree) {
+        tree.set_event_handler(host, std::make_shared<const kuv::EventHandler>([heard](const kuv::Event& event) {
+            if (const auto* dismissed = event.get<kuv::ev::DismissRequested>()) heard->push_back(dismissed->reason);
+        }));
+    });
+    if (trial.on_gtk()) {
+        user_input(trial, host, press, kuv::ev::DismissRequested{});
+    } else {
+        kuv::with_tree([&](kuv::Tree& tree) { dynamic_cast<kuv::testing::HeadlessTree&>(tree).go_back(host); });
+        kuv::flush_events();
+        kuv::drain_effects();
+    }
+    if (trial.on_gtk()) {
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+            kuv::flush_events();
+            return !heard->empty();
+        })) << "the host heard nothing of the back step";
+    }
+    settle_stack(trial, host);
+    return *heard;
 }
 
 // A window's cover over the content, then presented or dismissed in turn.
@@ -522,6 +703,13 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "Buy bread"}},
+        {"kuv.text_field", Step::Input, "automation types into a field",
+         [](TreeOnTrial& trial) {
+             const NodeId node = trial.mount(kuv::TextField::of(create_signal(trial.owner, std::string("Buy milk"))));
+             kuv::tree::set_input_text(node, "Buy bread");
+             return node;
+         },
+         {.text = "Buy bread"}},
         {"kuv.text_field", Step::Input, "Enter in a field runs its submit action",
          [](TreeOnTrial& trial) {
              auto title = create_signal(trial.owner, std::string("Buy milk"));
@@ -555,6 +743,13 @@ const std::vector<MatrixCase>& matrix() {
              return node;
          },
          {.text = "typed"}},
+        {"kuv.text_area", Step::Input, "automation types into a text area",
+         [](TreeOnTrial& trial) {
+             const NodeId node = trial.mount(kuv::TextArea::of(create_signal(trial.owner, std::string("first"))));
+             kuv::tree::set_input_text(node, "two\nlines");
+             return node;
+         },
+         {.text = "two\nlines"}},
         {"kuv.text_area", Step::Input, "Enter in a text area that submits runs its action",
          [](TreeOnTrial& trial) {
              auto notes = create_signal(trial.owner, std::string("first"));
@@ -703,6 +898,131 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) {
              return split_pane(trial, {.fraction = 0.3}, kuv::PaneSide::First,
                                kuv::split_update::Orientation{kuv::SplitOrientation::Vertical, 40});
+         },
+         {}},
+        // A split: the share of its first pane, set by the program and dragged by the user.
+        {"kuv.split", Step::Props, "a split shows the share it was made with",
+         [](TreeOnTrial& trial) {
+             return placed_split(trial, {.fraction = 0.3, .minimum_pane = 40, .orientation = kuv::SplitOrientation::Vertical});
+         },
+         {.number = 0.3}},
+        {"kuv.split", Step::Props, "a split made with a share past its end holds it at the end",
+         [](TreeOnTrial& trial) { return placed_split(trial, {.fraction = 1.4, .minimum_pane = 0}); }, {.number = 1}},
+        {"kuv.split", Step::Update, "a split moves its divider to a new share",
+         [](TreeOnTrial& trial) {
+             const NodeId split = placed_split(trial, {.fraction = 0.3});
+             send_split_update(split, kuv::split_update::Fraction{0.6});
+             return split;
+         },
+         {.number = 0.6}},
+        {"kuv.split", Step::Update, "a split turned upright keeps its share",
+         [](TreeOnTrial& trial) {
+             const NodeId split = placed_split(trial, {.fraction = 0.3, .minimum_pane = 40});
+             send_split_update(split, kuv::split_update::Orientation{kuv::SplitOrientation::Vertical, 40});
+             return split;
+         },
+         {.number = 0.3}},
+        {"kuv.split", Step::Update, "a split told a share that is not a number puts its divider at the start",
+         [](TreeOnTrial& trial) {
+             const NodeId split = placed_split(trial, {.fraction = 0.3, .minimum_pane = 0});
+             send_split_update(split, kuv::split_update::Fraction{not_a_number});
+             return split;
+         },
+         {.number = 0}},
+        {"kuv.split", Step::Input, "the user drags the divider",
+         [](TreeOnTrial& trial) {
+             const NodeId split = placed_split(trial, {.fraction = 0.3});
+             drag_divider(trial, split, 0.75);
+             return split;
+         },
+         {.number = 0.75}},
+        {"kuv.split", Step::Input, "a divider the user dragged keeps the user's share when the split is turned",
+         [](TreeOnTrial& trial) {
+             const NodeId split = placed_split(trial, {.fraction = 0.3, .minimum_pane = 40});
+             drag_divider(trial, split, 0.75);
+             send_split_update(split, kuv::split_update::Orientation{kuv::SplitOrientation::Vertical, 40});
+             return split;
+         },
+         {.number = 0.75}},
+        // A navigation stack: its pages, the one on top shown alone.
+        {"kuv.nav", Step::Props, "a stack shows the last page pushed",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task", "Step"});
+             settle_stack(trial, stack.host);
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{3, 2}}},
+        {"kuv.nav", Step::Update, "a stack popped shows the page below",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task"});
+             send_nav_command(stack.host, kuv::nav_command::Pop{});
+             settle_stack(trial, stack.host);
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{1, 0}}},
+        {"kuv.nav", Step::Update, "a stack never pops its last page",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox"});
+             send_nav_command(stack.host, kuv::nav_command::Pop{});
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{1, 0}}},
+        {"kuv.nav", Step::Update, "a page whose node left stays on the stack until it is popped",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task"});
+             kuv::with_tree([&](kuv::Tree& tree) { tree.detach(stack.pages[1]); });
+             settle_stack(trial, stack.host);
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{2, 1}}},
+        {"kuv.nav", Step::Input, "the user goes back from the top page",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task"});
+             settle_stack(trial, stack.host);
+             if (go_back(trial, stack.host) != std::vector{kuv::ev::DismissReason::AlreadyPopped})
+                 ADD_FAILURE() << "the host was not told the page went";
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{1, 0}}},
+        {"kuv.nav", Step::Input, "Escape goes back from the top page",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task", "Step"});
+             settle_stack(trial, stack.host);
+             if (go_back(trial, stack.host, press_escape) != std::vector{kuv::ev::DismissReason::AlreadyPopped})
+                 ADD_FAILURE() << "the host was not told the page went";
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{2, 1}}},
+        {"kuv.nav", Step::Input, "going back from a locked page asks the program and keeps the page",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Editor"});
+             send_nav_command(stack.host, kuv::nav_command::LockBack{true});
+             settle_stack(trial, stack.host);
+             if (go_back(trial, stack.host) != std::vector{kuv::ev::DismissReason::BackRequest})
+                 ADD_FAILURE() << "the host was not asked";
+             return stack.host;
+         },
+         {.choice = kuv::ShownChoice{2, 1}}},
+        {"kuv.nav_page", Step::Props, "the top page of a stack is shown",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task"});
+             settle_stack(trial, stack.host);
+             return stack.pages[1];
+         },
+         {}},
+        {"kuv.nav_page", Step::Props, "a page under the top one is not shown",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task"});
+             settle_stack(trial, stack.host);
+             return stack.pages[0];
+         },
+         {.visible = false}},
+        {"kuv.nav_page", Step::Update, "the page below is shown again once the top one is popped",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task"});
+             send_nav_command(stack.host, kuv::nav_command::Pop{});
+             settle_stack(trial, stack.host);
+             return stack.pages[0];
          },
          {}},
         {"kuv.inspector_pane", Step::Props, "a closed inspector hides its pane",
@@ -958,6 +1278,65 @@ TEST_F(InputReadout, ACanvasDrawsForEachNewSizeItIsLaidOutAtOnBothTrees) {
     const std::vector<std::optional<kuv::Size>> expected{std::nullopt, kuv::Size{120, 80}, kuv::Size{150, 90}};
     EXPECT_EQ(drawn_sizes(TreeKind::Gtk), expected);
     EXPECT_EQ(drawn_sizes(TreeKind::Headless), expected);
+}
+
+// Places its children one under another and asks each for its baseline at
+// the width it gives them, as a row aligning its items by their text would.
+class BaselineProbe final : public kuv::LayoutDelegate {
+public:
+    explicit BaselineProbe(std::shared_ptr<std::vector<std::optional<double>>> answers) : m_answers(std::move(answers)) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return {300, 300}; }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect) const override {
+        m_answers->clear();
+        double y = 0;
+        for (const NodeId child : children) {
+            subviews.place(child, {0, y, 200, 40});
+            m_answers->push_back(subviews.baseline(child, 200, 40));
+            y += 40;
+        }
+    }
+
+private:
+    std::shared_ptr<std::vector<std::optional<double>>> m_answers;
+};
+
+// Whether each kind answers a baseline when its row asks for one.
+std::vector<bool> kinds_with_a_baseline(TreeKind kind) {
+    TreeOnTrial trial(kind);
+    auto answers = std::make_shared<std::vector<std::optional<double>>>();
+    const NodeId row = kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId created = tree.create_node("kuv.container", kuv::AnyValue{}, std::make_shared<BaselineProbe>(answers),
+                                                {}, kuv::NativeView::Without, kuv::MeasureBoundary::Passes, trial.owner);
+        tree.append_child(trial.root, created);
+        return created;
+    });
+    std::vector<NodeId> items;
+    kuv::with_owner(trial.owner, [&] {
+        items.push_back(kuv::mount_piece(kuv::label("Due today"), row));
+        items.push_back(kuv::mount_piece(kuv::button("Save"), row));
+        items.push_back(kuv::mount_piece(kuv::TextField::of(create_signal(trial.owner, std::string("Milk"))), row));
+        items.push_back(kuv::mount_piece(kuv::toggle(Binding<bool>::of(create_signal(trial.owner, true))), row));
+        items.push_back(kuv::mount_piece(kuv::slider(Binding<double>::of(create_signal(trial.owner, 4.0)), 0, 10), row));
+        items.push_back(kuv::mount_piece(kuv::progress(0.5), row));
+    });
+    kuv::with_tree([&](kuv::Tree& tree) {
+        // The headless tree's widgets report what a test gives them: here
+        // every one reports a baseline.
+        if (auto* headless = dynamic_cast<kuv::testing::HeadlessTree*>(&tree))
+            for (const NodeId item : items) headless->set_natural_baseline(item, 14);
+        tree.mark_needs_layout(row);
+        tree.layout_if_needed();
+    });
+    std::vector<bool> answered;
+    for (const auto& answer : *answers) answered.push_back(answer.has_value());
+    return answered;
+}
+
+TEST_F(InputReadout, OnlyTextKindsAlignByTheirBaselineOnBothTrees) {
+    // A label, a button and a field do; a switch, a slider and a bar do not.
+    const std::vector<bool> expected{true, true, true, false, false, false};
+    EXPECT_EQ(kinds_with_a_baseline(TreeKind::Gtk), expected);
+    EXPECT_EQ(kinds_with_a_baseline(TreeKind::Headless), expected);
 }
 
 // Which links each tree hands to the desktop, and what it says of the others.

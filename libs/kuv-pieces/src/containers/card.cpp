@@ -1,12 +1,12 @@
 #include <kuv/pieces/card.hpp>
 
 #include <kuv/core/node_creation.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/spec/container_props.hpp>
 
 namespace kuv {
 

@@ -1,9 +1,9 @@
 #include <kuv/pieces/container.hpp>
 
 #include <kuv/core/node_creation.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/pieces/scroll.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <memory>
 

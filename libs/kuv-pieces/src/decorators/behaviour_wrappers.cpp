@@ -5,10 +5,10 @@
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/pieces/property_effect.hpp>
 #include <kuv/pieces/updates.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <utility>
 

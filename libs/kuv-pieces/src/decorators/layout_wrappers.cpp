@@ -3,10 +3,10 @@
 #include <kuv/pieces/modifiers.hpp>
 
 #include <kuv/core/node_creation.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/property_effect.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <kuv/core/piece.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/pieces/sources.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <memory>
 

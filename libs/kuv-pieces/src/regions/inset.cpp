@@ -2,7 +2,7 @@
 
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/core/node_creation.hpp>
-#include <kuv/layout/container_props.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <algorithm>
 #include <cmath>

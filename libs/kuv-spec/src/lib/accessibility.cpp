@@ -7,7 +7,7 @@ void Accessibility::merge(const Accessibility& incoming) {
                        &Accessibility::identifier}) {
         if (incoming.*field) this->*field = incoming.*field;
     }
-    if (incoming.role != role_none) {
+    if (incoming.role != role_none && incoming.role < role_count) {
         role = incoming.role;
         role_detail = incoming.role_detail;
     }

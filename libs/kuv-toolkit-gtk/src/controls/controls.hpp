@@ -84,9 +84,6 @@ bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
 // Each shows the update on a widget of its kind; false for any other widget.
 bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update);
 bool apply_slider_update(GtkWidget* widget, const SliderUpdate& update);
-// Shows text typed in by automation in a text field or area; false when
-// the widget is neither or the value is no typed text.
-bool show_typed_text(GtkWidget* widget, const AnyValue& update);
 // The text a text area holds; none for any other widget.
 std::optional<std::string> text_area_text(GtkWidget* widget);
 // Shows the renderer's text in a text area; false for any other widget.

@@ -47,14 +47,6 @@ bool apply_slider_update(GtkWidget* widget, const SliderUpdate& update) {
     return true;
 }
 
-// Text typed in by automation shows as the user's edit would, but silently:
-// the typing step reports the change itself, once.
-bool show_typed_text(GtkWidget* widget, const AnyValue& update) {
-    if (const auto* field = update.get<tree::TextFieldText>()) return show_text_field_text(widget, field->text);
-    if (const auto* area = update.get<tree::TextAreaText>()) return show_text_area_text(widget, area->text);
-    return false;
-}
-
 Size natural_size_at_least(GtkWidget* widget, Size least, std::optional<double> proposed_width) {
     int natural_width = 0, natural_height = 0;
     gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural_width, nullptr, nullptr);

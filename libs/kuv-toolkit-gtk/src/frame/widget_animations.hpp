@@ -11,8 +11,8 @@
 #pragma once
 
 #include <kuv/core/tree_types.hpp>
-#include <kuv/layout/container_props.hpp>
 #include <kuv/spec/animation.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/fill.hpp>
 #include <kuv/spec/node_transform.hpp>
 

@@ -2,11 +2,13 @@
 // side, a stack of pushed pages, and pages switched by a view switcher.
 #pragma once
 
+#include <kuv/image/readout.hpp>
 #include <kuv/spec/navigation_props.hpp>
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace kuv::gtk::nav {
 
@@ -22,6 +24,9 @@ GtkWidget* create_split_navigation(const NavProps& props);
 GtkWidget* create_stack_navigation(std::uint64_t node_key);
 GtkWidget* create_switcher_navigation(std::uint64_t node_key);
 GtkWidget* create_tab_navigation(const NavTabs& tabs, std::uint64_t node_key);
+
+// A stack host's pages and the one it shows; none for any other widget.
+std::optional<ShownChoice> shown_stack_pages(GtkWidget* outer);
 
 // Whether a split host of this inner minimum width and sidebar width should
 // be compact at an outer width, given whether it is now: it enters below the

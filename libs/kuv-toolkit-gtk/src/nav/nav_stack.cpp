@@ -1,7 +1,8 @@
 // The stack navigation host: every attached page is pushed on top and shown;
 // pages go when the framework pops them or the user goes back. libadwaita
 // 1.2 has no navigation view, so a folded leaflet shows the pages and this
-// file keeps the page records and the back handling. While the framework
+// file keeps the page records and the back handling, and tells which page
+// is shown. While the framework
 // locks the back step, the back button and Escape ask the framework (a back
 // request) instead of leaving the page, and swipes stay off.
 #include "arrangement.hpp"
@@ -37,6 +38,14 @@ public:
             if (auto self = weak.lock()) self->on_visible_child();
         });
         watch_escape(weak);
+    }
+
+    ShownChoice shown_pages() const {
+        GtkWidget* shown = adw_leaflet_get_visible_child(ADW_LEAFLET(m_leaflet));
+        const auto at = std::ranges::find(m_pages, shown, &Page::page);
+        ShownChoice pages{m_pages.size(), std::nullopt};
+        if (at != m_pages.end()) pages.selected = static_cast<std::uint64_t>(at - m_pages.begin());
+        return pages;
     }
 
     bool apply(const AnyValue& update) override {
@@ -173,6 +182,11 @@ private:
 };
 
 } // namespace
+
+std::optional<ShownChoice> shown_stack_pages(GtkWidget* outer) {
+    const auto* stack = dynamic_cast<const StackNavigation*>(arrangement_of(outer).get());
+    return stack ? std::optional(stack->shown_pages()) : std::nullopt;
+}
 
 GtkWidget* create_stack_navigation(std::uint64_t node_key) {
     auto stack = std::make_shared<StackNavigation>(node_key);

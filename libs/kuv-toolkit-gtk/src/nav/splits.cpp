@@ -17,8 +17,6 @@ namespace {
 
 constexpr double fraction_report_step = 0.0001;
 
-double clamp_fraction(double fraction) { return std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0); }
-
 GtkOrientation native_orientation(SplitOrientation orientation) {
     return orientation == SplitOrientation::Vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
 }
@@ -71,7 +69,7 @@ class ResizableSplit final : public TwoPanes, public std::enable_shared_from_thi
 public:
     ResizableSplit(const SplitProps& props, std::uint64_t node_key)
         : TwoPanes(native_orientation(props.orientation)), m_node_key(node_key),
-          m_fraction(clamp_fraction(props.fraction)) {
+          m_fraction(held_split_fraction(props.fraction)) {
         gtk_paned_set_start_child(GTK_PANED(m_paned), m_panes[0]);
         gtk_paned_set_end_child(GTK_PANED(m_paned), m_panes[1]);
         gtk_paned_set_shrink_start_child(GTK_PANED(m_paned), FALSE);
@@ -91,11 +89,18 @@ public:
         });
     }
 
+    // The share the divider shows, once it is placed.
+    std::optional<double> shown_fraction() const {
+        const double usable = length() - 1;
+        if (!m_positioned || !(usable > 0)) return std::nullopt;
+        return held_split_fraction(gtk_paned_get_position(GTK_PANED(m_paned)) / usable);
+    }
+
     bool apply(const AnyValue& update) override {
         const auto* split = update.get<SplitUpdate>();
         if (split == nullptr) return false;
         if (const auto* fraction = std::get_if<split_update::Fraction>(split)) {
-            m_fraction = clamp_fraction(fraction->fraction);
+            m_fraction = held_split_fraction(fraction->fraction);
         } else {
             const auto& orientation = std::get<split_update::Orientation>(*split);
             gtk_orientable_set_orientation(GTK_ORIENTABLE(m_paned), native_orientation(orientation.orientation));
@@ -132,7 +137,10 @@ private:
         if (m_positioning.is_set() || !m_positioned) return;
         const double usable = std::max(length() - 1, 0.0);
         if (usable <= 0) return;
-        const double fraction = clamp_fraction(gtk_paned_get_position(GTK_PANED(m_paned)) / usable);
+        const double fraction = held_split_fraction(gtk_paned_get_position(GTK_PANED(m_paned)) / usable);
+        // The user's share is the split's from now on: the divider keeps it
+        // when the split is turned or placed again.
+        m_fraction = fraction;
         if (std::abs(fraction - m_reported) <= fraction_report_step) return;
         m_reported = fraction;
         deliver_event(m_node_key, ev::ValueChanged{fraction});
@@ -198,12 +206,17 @@ private:
 std::optional<int> split_position(double length, double fraction) {
     const double usable = std::max(length - 1, 0.0);
     if (!(usable > 0)) return std::nullopt;
-    return detail::round_to_int(usable * clamp_fraction(fraction));
+    return detail::round_to_int(usable * held_split_fraction(fraction));
 }
 
 int inspector_position(double container_width, double inspector_width, bool leading) {
     if (leading || !(container_width > 0)) return detail::round_to_int(inspector_width);
     return std::max(detail::round_to_int(container_width - 1 - inspector_width), 0);
+}
+
+std::optional<double> shown_split_fraction(GtkWidget* outer) {
+    const auto* split = dynamic_cast<const ResizableSplit*>(arrangement_of(outer).get());
+    return split ? split->shown_fraction() : std::nullopt;
 }
 
 GtkWidget* create_split(const SplitProps& props, std::uint64_t node_key) {

@@ -18,6 +18,10 @@ inline constexpr double inspector_request_limit = 160;
 GtkWidget* create_split(const SplitProps& props, std::uint64_t node_key);
 GtkWidget* create_inspector(const InspectorProps& props);
 
+// The share of its first pane a split's divider shows, once it is placed;
+// none for any other widget.
+std::optional<double> shown_split_fraction(GtkWidget* outer);
+
 // The divider position for a share of the paned's length: the length less
 // the divider's pixel, times the fraction, rounded; none while the paned
 // has no length.

@@ -5,7 +5,7 @@
 // without regenerating anything.
 #pragma once
 
-#include <kuv/layout/container_props.hpp>
+#include <kuv/spec/container_props.hpp>
 
 #include <gtk/gtk.h>
 

@@ -7,7 +7,7 @@ namespace kuv::gtk {
 namespace {
 
 // GTK's roles by the record's role code; code 0 (none) keeps the widget's own.
-constexpr std::array<GtkAccessibleRole, 13> roles{
+constexpr std::array<GtkAccessibleRole, Accessibility::role_count> roles{
     GTK_ACCESSIBLE_ROLE_WIDGET,   GTK_ACCESSIBLE_ROLE_BUTTON,    GTK_ACCESSIBLE_ROLE_SWITCH,
     GTK_ACCESSIBLE_ROLE_SLIDER,   GTK_ACCESSIBLE_ROLE_TEXT_BOX,  GTK_ACCESSIBLE_ROLE_HEADING,
     GTK_ACCESSIBLE_ROLE_IMG,      GTK_ACCESSIBLE_ROLE_METER,     GTK_ACCESSIBLE_ROLE_GROUP,

@@ -21,6 +21,9 @@ void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateT
             [&](const Fill& background) {
                 animations::animate_background(widget, animations::widget_animation(widget), background);
             },
+            [&](const ContainerProps& style) {
+                animations::animate_surface_style(widget, animations::widget_animation(widget), style);
+            },
             // Only the node's own widget: a wrapper's style is not the wrapped control's.
             [&](const DestructiveStyle&) {
                 if (target.own_widget) gtk_widget_add_css_class(widget, "destructive-action");
@@ -32,6 +35,8 @@ void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateT
             [&](const PickerUpdate& picker) { if (control) (void)apply_picker_update(widget, picker); },
             [&](const ProgressUpdate& progress) { if (control) (void)apply_progress_update(widget, progress); },
             [&](const ScrollValueUpdate& scrolled) { if (control) (void)apply_scroll_value(widget, scrolled.value); },
+            [&](const TextFieldText& typed) { if (control) (void)show_text_field_text(widget, typed.text); },
+            [&](const TextAreaText& typed) { if (control) (void)show_text_area_text(widget, typed.text); },
             // The arranging kinds' widgets read these before (`nav::apply_update`).
             [](const NavCommand&) {},
             [](const NavMenuUpdate&) {},

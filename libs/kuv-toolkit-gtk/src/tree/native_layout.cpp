@@ -5,6 +5,8 @@
 #include "../nav/covers.hpp"
 #include "widgets.hpp"
 
+#include "../lib/pixel_sizes.hpp"
+
 #include "controls/controls.hpp"
 
 #include <kuv/core/pump.hpp>
@@ -24,6 +26,18 @@ constexpr std::size_t measure_cache_limit = 8;
 
 int whole_points(std::optional<double> length) {
     return length ? static_cast<int>(std::ceil(std::max(0.0, *length))) : -1;
+}
+
+// Runs `measure` on the widget as it asks to be, not at the size the last
+// layout pass requested for it: GTK reports no baseline for a widget
+// requested taller than it needs.
+template <class Measure>
+void without_size_request(GtkWidget* widget, Measure&& measure) {
+    int requested_width = -1, requested_height = -1;
+    gtk_widget_get_size_request(widget, &requested_width, &requested_height);
+    gtk_widget_set_size_request(widget, -1, -1);
+    measure();
+    gtk_widget_set_size_request(widget, requested_width, requested_height);
 }
 
 } // namespace
@@ -59,12 +73,17 @@ public:
             NativeSubview subviews(m_tree, child, {});
             if (auto answer = delegate->baseline(subviews, children, width, height)) return answer;
         }
-        if (found->widget && gtk_widget_get_visible(found->widget.get())) {
-            int minimum = 0, natural = 0, minimum_baseline = -1, natural_baseline = -1;
-            gtk_widget_measure(found->widget.get(), GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural,
-                               &minimum_baseline, &natural_baseline);
-            if (natural_baseline >= 0) return natural_baseline;
-        }
+        // Only text-bearing kinds align by baseline: a switch or a bar that
+        // reports one of its own would pull its row's text off line.
+        if (!found->widget || !gtk_widget_get_visible(found->widget.get()) || !PieceKind::has_baseline(found->kind))
+            return std::nullopt;
+        GtkWidget* widget = found->widget.get();
+        int natural_baseline = -1;
+        without_size_request(widget, [&] {
+            gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width > 0 ? detail::round_to_int(width) : -1, nullptr,
+                               nullptr, nullptr, &natural_baseline);
+        });
+        if (natural_baseline >= 0) return natural_baseline;
         return std::nullopt;
     }
     void content_size(double width, double height) override {
@@ -90,16 +109,16 @@ Size NativeTree::natural_size(NodeId id, Proposal proposal) {
     if (const auto area = measure_text_area(widget, proposal)) return *area;
     if (const auto fixed = fixed_native_size(widget)) return *fixed;
     // The size the last pass gave the widget is not what it asks for.
-    int requested_width = -1, requested_height = -1;
-    gtk_widget_get_size_request(widget, &requested_width, &requested_height);
-    gtk_widget_set_size_request(widget, -1, -1);
-    int minimum = 0, natural_width = 0, natural_height = 0;
-    gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural_width, nullptr, nullptr);
-    const double width = proposal.width ? std::min<double>(natural_width, std::max<double>(minimum, *proposal.width))
-                                        : natural_width;
-    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural_height, nullptr,
-                       nullptr);
-    gtk_widget_set_size_request(widget, requested_width, requested_height);
+    double width = 0;
+    int natural_height = 0;
+    without_size_request(widget, [&] {
+        int minimum = 0, natural_width = 0;
+        gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural_width, nullptr, nullptr);
+        width = proposal.width ? std::min<double>(natural_width, std::max<double>(minimum, *proposal.width))
+                               : natural_width;
+        gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural_height, nullptr,
+                           nullptr);
+    });
     return {width, static_cast<double>(natural_height)};
 }
 

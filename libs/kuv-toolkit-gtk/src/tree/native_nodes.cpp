@@ -122,12 +122,8 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout rela
         if (const auto update = builtin_update(modifier)) {
             show_builtin_update(widget, *update,
                                 {.own_widget = *host == node_id, .controls = !arranged && !registered});
-        } else if (const auto* decoration = modifier.get<ContainerProps>()) {
-            animations::animate_surface_style(widget, animations::widget_animation(widget), *decoration);
         } else if (const auto* item = modifier.get<ListItemProps>(); item && shown.kind == "kuv.list_item") {
             lists::show_list_item(widget, *item);
-        } else if (!arranged && !registered) {
-            (void)show_typed_text(widget, modifier);
         }
     }
     if (relayout == Relayout::Yes) mark_needs_layout(node_id);

@@ -2,11 +2,13 @@
 // chain, the translations their transforms add up to, the solid fill of the
 // nearest decorated widget, and what a control shows (a picker's options
 // and choice, a navigation menu's rows and selected row, a list row's texts
-// and check mark). GTK 4 offers no way to read a widget's accessible label
+// and check mark, a split's share, a navigation stack's pages and the one on top). GTK 4 offers no way to read a widget's accessible label
 // or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
 #include "../lists/list_item_row.hpp"
+#include "../nav/nav_hosts.hpp"
 #include "../nav/nav_menu.hpp"
+#include "../nav/splits.hpp"
 #include "../lib/fixed_container.hpp"
 #include "../theme/surface_css.hpp"
 
@@ -95,10 +97,12 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     NativeReadout readout;
     readout.text = shown_text(widget);
     readout.number = shown_number(widget);
+    if (!readout.number) readout.number = nav::shown_split_fraction(widget);
     readout.checked = shown_checked(widget);
     readout.choice = shown_choice(widget);
     if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
     if (!readout.checked) readout.checked = nav::shown_menu_open(widget);
+    if (!readout.choice) readout.choice = nav::shown_stack_pages(widget);
     if (const auto item = lists::shown_list_item(widget)) {
         readout.text = item->text;
         readout.checked = item->checked;

@@ -37,6 +37,10 @@ void HeadlessTree::set_natural_size(NodeId id, Size size) {
     if (Node* found = live(id)) found->natural = size;
 }
 
+void HeadlessTree::set_natural_baseline(NodeId id, double baseline) {
+    if (Node* found = live(id)) found->natural_baseline = baseline;
+}
+
 Size HeadlessTree::measure_node(NodeId id, Proposal proposal) {
     const Node* found = live(id);
     if (!found) return {};
@@ -64,13 +68,20 @@ void HeadlessTree::place_node(NodeId id, Rect frame) {
     if (resized_canvas) post_event(id, ev::Resized{frame.width, frame.height});
 }
 
+// As the desktop tree answers: the delegate's baseline, else the widget's
+// own for the kinds that align by their text.
 std::optional<double> HeadlessTree::node_baseline(NodeId id, double width, double height) {
     const Node* found = live(id);
-    if (!found || !found->delegate) return std::nullopt;
-    const auto delegate = found->delegate;
-    const std::vector<NodeId> children = found->children;
-    HeadlessSubview subviews(*this, id);
-    return delegate->baseline(subviews, children, width, height);
+    if (!found) return std::nullopt;
+    if (found->delegate) {
+        const auto delegate = found->delegate;
+        const std::vector<NodeId> children = found->children;
+        HeadlessSubview subviews(*this, id);
+        if (auto answer = delegate->baseline(subviews, children, width, height)) return answer;
+    }
+    const Node* shown = live(id);
+    if (!shown || !shown->native || !shown->visible || !PieceKind::has_baseline(shown->kind)) return std::nullopt;
+    return shown->natural_baseline;
 }
 
 void HeadlessTree::layout_if_needed() {

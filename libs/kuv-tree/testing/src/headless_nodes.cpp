@@ -51,6 +51,7 @@ void HeadlessTree::detach(NodeId node_id) {
     note("detach");
     const Node* found = live(node_id);
     if (!found) return;
+    leave_stack(node_id);
     m_nodes.unlink(node_id);
     if (!owner_is_alive(found->owner)) m_nodes.release(node_id);
 }

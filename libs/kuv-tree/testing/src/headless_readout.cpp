@@ -3,7 +3,8 @@
 // here as it answers on GTK: a label's text, a button's title, a text
 // field's or area's text, a list row's texts and check mark, a switch's on
 // state, a slider's value in its range, a picker's options and choice,
-// whether the control is enabled, whether a field hides its text, whether a
+// whether the control is enabled, whether a field hides its text, the
+// share of a split's first pane, a navigation stack's pages, whether a
 // navigation menu shows itself open, and whether a cover is shown over the
 // window.
 #include <kuv/base/overloaded.hpp>
@@ -127,8 +128,12 @@ void HeadlessTree::show_props(Node& node) {
     } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
         // A window's cover is over the window only while it is presented.
         node.visible = false;
+    } else if (const auto* split = node.props.get<SplitProps>(); split && node.kind == "kuv.split") {
+        node.control = ShownControl{.number = held_split_fraction(split->fraction)};
     } else if (const auto* inspector = node.props.get<InspectorProps>(); inspector && node.kind == "kuv.inspector") {
         node.inspector_hidden = !inspector->shown;
+    } else if (const auto* nav = node.props.get<NavProps>(); nav && node.kind == "kuv.nav" && nav->style == NavStyle::stack) {
+        node.stack = StackPages{};
     } else if (const auto* menu = node.props.get<NavMenuProps>(); menu && node.kind == "kuv.nav_menu") {
         node.control = ShownControl{.choice = menu_rows(menu->items.size(), menu->selected)};
     } else if (const auto* item = node.props.get<ListItemProps>(); item && node.kind == "kuv.list_item") {
@@ -220,12 +225,26 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const DestructiveStyle&) {},
             [](const ImageUpdate&) {},
             [](const Fill&) {},
+            [](const ContainerProps&) {},
             [](const ScrollValueUpdate&) {},
-            [](const NavCommand&) {},
+            [&](const NavCommand& command) {
+                if (shown.stack) shown.stack->show(command);
+            },
             [&](const NavMenuUpdate& menu) {
                 if (ShownControl* control = control_of("kuv.nav_menu")) show_menu_update(*control->choice, menu);
             },
-            [](const SplitUpdate&) {},
+            [&](const SplitUpdate& split) {
+                const auto* share = std::get_if<split_update::Fraction>(&split);
+                if (ShownControl* control = control_of("kuv.split"); control && share)
+                    control->number = held_split_fraction(share->fraction);
+            },
+            // Typed in by automation: shown as the user's edit of the whole text.
+            [&](const TextFieldText& typed) {
+                if (shown.kind == "kuv.text_field") shown.text = typed.text;
+            },
+            [&](const TextAreaText& typed) {
+                if (shown.kind == "kuv.text_area") shown.text = typed.text;
+            },
             [&](const InspectorUpdate& inspector) {
                 if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
             },
@@ -248,16 +267,19 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
         show_builtin_update(*shown, *update);
         const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
         if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
-    } else if (const auto* typed = modifier.get<tree::TextFieldText>(); typed && shown->kind == "kuv.text_field") {
-        shown->text = typed->text;
-    } else if (const auto* typed_area = modifier.get<tree::TextAreaText>(); typed_area && shown->kind == "kuv.text_area") {
-        shown->text = typed_area->text;
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
     } else if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && shown->kind == "kuv.nav_menu") {
         // The menu shows itself open or closed once it is told either.
         if (shown->control) shown->control->checked = toggled->on;
     }
+}
+
+void HeadlessTree::drag_split_divider(NodeId split, double fraction) {
+    Node* shown = shown_by(split);
+    if (!shown || shown->kind != "kuv.split" || !shown->control) return;
+    shown->control->number = held_split_fraction(fraction);
+    inject(split, ev::ValueChanged{*shown->control->number});
 }
 
 void HeadlessTree::show_enabled(NodeId node_id, bool enabled) {
@@ -303,7 +325,8 @@ bool HeadlessTree::shown_in_window(NodeId node_id) {
     std::optional<NodeId> at = node_id;
     NodeId top = node_id;
     for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
-        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found)) return false;
+        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found) || below_top_of_stack(*at, *found))
+            return false;
         top = *at;
         at = found->parent;
     }
@@ -339,6 +362,10 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
         readout.checked = control.checked;
         readout.number = control.number;
         readout.choice = control.choice;
+    }
+    if (const auto& stack = found->stack) {
+        const std::size_t pages = stack->pages.size();
+        readout.choice = ShownChoice{pages, pages ? std::optional<std::uint64_t>(pages - 1) : std::nullopt};
     }
     return AnyValue::make<NativeReadout>(std::move(readout));
 }

@@ -28,7 +28,9 @@ void HeadlessTree::forget(NodeId id) {
 }
 
 void HeadlessTree::attach(NodeId parent, NodeId child, std::size_t index) {
-    if (m_nodes.attach(parent, child, index)) m_layout_dirty = true;
+    if (!m_nodes.attach(parent, child, index)) return;
+    m_layout_dirty = true;
+    push_stack_page(parent, child);
 }
 
 NodeId HeadlessTree::add_root_window(double width, double height) {

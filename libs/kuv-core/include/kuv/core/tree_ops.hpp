@@ -20,18 +20,6 @@
 
 namespace kuv::tree {
 
-// Text that automation types into text inputs. The kernel cannot name the
-// pieces' own updates, so every renderer shows these in the field as a
-// user's edit of the whole text, without reporting that edit: the typing
-// operation reports it itself, once.
-struct TextAreaText {
-    std::string text;
-};
-struct TextFieldText {
-    std::string text;
-    bool flag = false;
-};
-
 // Structure and queries
 void append_child(NodeId parent, NodeId child);
 void detach(NodeId node);

@@ -74,7 +74,8 @@ struct NativeReadout {
     // open state shows itself open.
     std::optional<bool> checked;
     // A picker's options and choice, absent while new options it was
-    // given wait to be shown; a navigation menu's rows and selection.
+    // given wait to be shown; a navigation menu's rows and selection; a
+    // navigation stack's pages and the one on top.
     std::optional<ShownChoice> choice;
     // The widget takes input: it and every widget above it are sensitive.
     bool enabled = true;

@@ -27,6 +27,8 @@ struct Accessibility {
     static constexpr std::uint8_t role_tree_item = 10;
     static constexpr std::uint8_t role_tab = 11;
     static constexpr std::uint8_t role_tab_list = 12;
+    // Codes from here on name no role.
+    static constexpr std::uint8_t role_count = 13;
 
     // `selected` values.
     static constexpr std::uint8_t selected_false = 0;
@@ -44,8 +46,10 @@ struct Accessibility {
     std::uint8_t selected = selected_unset;
 
     // Takes every text `incoming` has, its role (with the detail) unless it
-    // is none and its selection unless unset; ORs in the two flags, so a
-    // merge never clears them.
+    // is none or names no role, and its selection unless unset; ORs in the
+    // two flags, so a merge never clears them. A code that names no role is
+    // not passed on, as assistive technology would announce the node as
+    // something it is not.
     void merge(const Accessibility& incoming);
 
     friend bool operator==(const Accessibility&, const Accessibility&) = default;

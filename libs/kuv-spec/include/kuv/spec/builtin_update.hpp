@@ -10,6 +10,7 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/spec/button_props.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/fill.hpp>
 #include <kuv/spec/image_props.hpp>
@@ -20,6 +21,7 @@
 #include <kuv/spec/progress_props.hpp>
 #include <kuv/spec/scroll_props.hpp>
 #include <kuv/spec/text_area_props.hpp>
+#include <kuv/spec/typed_text.hpp>
 
 #include <optional>
 #include <variant>
@@ -28,8 +30,9 @@ namespace kuv {
 
 using BuiltinUpdate =
     std::variant<LabelUpdate, ButtonUpdate, DestructiveStyle, ImageUpdate, TextFieldUpdate, ToggleUpdate, SliderUpdate,
-                 TextAreaUpdate, PickerUpdate, ProgressUpdate, ScrollValueUpdate, Fill, NavCommand, NavMenuUpdate,
-                 SplitUpdate, InspectorUpdate, CoverPresentation, CoverUpdate>;
+                 TextAreaUpdate, PickerUpdate, ProgressUpdate, ScrollValueUpdate, Fill, ContainerProps, NavCommand,
+                 NavMenuUpdate, SplitUpdate, InspectorUpdate, TextFieldText, TextAreaText, CoverPresentation,
+                 CoverUpdate>;
 
 namespace detail {
 

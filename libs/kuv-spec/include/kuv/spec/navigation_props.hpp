@@ -11,6 +11,8 @@
 #include <kuv/spec/color.hpp>
 #include <kuv/spec/menu_model.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -190,6 +192,10 @@ struct NavMenuToggled {
 };
 
 enum class SplitOrientation : std::uint8_t { Horizontal = 0, Vertical = 1 };
+
+// The share of the first pane a split holds for a given one: within 0..1,
+// and 0 for a share that is not a number.
+inline double held_split_fraction(double fraction) { return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0); }
 
 struct SplitProps {
     // Share of the first pane.

@@ -19,6 +19,7 @@
 #include <kuv/list/native_outline.hpp>
 #include <kuv/menu/status_item.hpp>
 #include <kuv/spec/input_props.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
 
@@ -55,6 +56,15 @@ public:
         bool enabled = true;
     };
 
+    // A navigation stack's pages, bottom first, as its widget keeps them
+    // (headless_nav_stack.cpp): a page stays on the stack until it is
+    // popped, even when its node leaves, except the first.
+    struct StackPages {
+        std::vector<NodeId> pages;
+        bool back_locked = false;
+        void show(const NavCommand& command);
+    };
+
     struct Node final : NodeRecord {
         bool has_native_view() const override { return native; }
 
@@ -70,8 +80,12 @@ public:
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
+        // What its widget would report as its text's baseline, if anything.
+        std::optional<double> natural_baseline;
         // None for the kinds whose widgets the headless tree does not read.
         std::optional<ShownControl> control;
+        // A navigation host's of the stack style.
+        std::optional<StackPages> stack;
         // Where a scroll view's viewport shows its content from.
         ev::Point scroll_origin;
     };
@@ -177,6 +191,7 @@ public:
     // each expanded row, its children.
     std::vector<RowId> visible_outline_rows(NodeId outline);
     void set_natural_size(NodeId id, Size size);
+    void set_natural_baseline(NodeId id, double baseline);
     const Node* node(NodeId id) const;
     // Creates a window root ("kuv.container") and lists it as a window.
     NodeId add_root_window(double width = 800, double height = 600);
@@ -184,6 +199,13 @@ public:
 
     // Delivers an event through the framework's event sink, as the toolkit does.
     static void inject(std::optional<NodeId> target, Event event);
+    // The user drags a split's divider to the share of its first pane: the
+    // split shows it and reports it, as its widget does.
+    void drag_split_divider(NodeId split, double fraction);
+    // The user goes back from a navigation stack's top page (its back
+    // button or Escape): the page is popped and the host hears of it, or,
+    // while the back step is locked, the host is asked.
+    void go_back(NodeId host);
 
     // Nodes and structure (headless_nodes.cpp)
     NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
@@ -377,6 +399,9 @@ private:
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
     bool in_hidden_inspector(NodeId node_id, const Node& node);
+    bool below_top_of_stack(NodeId node_id, const Node& node);
+    void push_stack_page(NodeId parent, NodeId child);
+    void leave_stack(NodeId node);
     bool shown_in_window(NodeId node);
     bool sensitive_in_window(NodeId node);
 

@@ -1,11 +1,10 @@
 // The props record of a "kuv.container" node, which the tree keeps with the
-// node and the renderer reads to style it. The default draws nothing.
-//
-// It lives with the layouts because card mounting (card_container.hpp) sets
-// it; the container pieces, cards and decorations set it too.
+// node and the renderer reads to style it, and the update that restyles it.
+// The default draws nothing. Card mounting, the container pieces, cards and
+// decorations set it.
 #pragma once
 
-#include <kuv/core/tree_types.hpp>
+#include <kuv/spec/color.hpp>
 #include <kuv/spec/fill.hpp>
 
 #include <cstdint>
