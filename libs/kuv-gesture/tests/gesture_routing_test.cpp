@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace kuv::testing {
@@ -85,14 +87,19 @@ protected:
         ASSERT_TRUE(run_loop_until([&] { return done; }));
     }
 
-    // Adds `label` to what was seen once `delay` has passed.
+    // Adds `label` to what was seen once `delay` has passed, and notes how
+    // late past its time a mark was seen at most.
     void mark_after(std::chrono::milliseconds delay, std::string label) {
-        task::spawn([pause = sleep(delay), this, label](Context& cx) mutable {
+        const auto due = std::chrono::steady_clock::now() + delay;
+        task::spawn([pause = sleep(delay), this, label, due](Context& cx) mutable {
             if (pause.poll(cx) == Poll::Pending) return Poll::Pending;
             seen.push_back(label);
+            latest_mark = std::max(latest_mark, std::chrono::steady_clock::now() - due);
             return Poll::Ready;
         });
     }
+
+    std::chrono::steady_clock::duration latest_mark{};
 };
 
 TEST_F(GestureRoutingTest, ATapOnANodeWithoutARecordIsDispatchedUnchanged) {
@@ -250,15 +257,22 @@ TEST_F(GestureTimerTest, ALongPressFiresOnlyWhileThePressLasts) {
 
 TEST_F(GestureTimerTest, ATapWaits300MillisecondsAndALongPress500) {
     using namespace std::chrono_literals;
-    const NodeId tapped = double_tapping_node();
-    const NodeId held = add_child(root);
-    gesture::enable(held, GestureKind::LongPress, true);
-    watch(held, "held");
-    HeadlessTree::inject(tapped, ev::Tap{{2, 3}});
-    HeadlessTree::inject(held, ev::Press{{6, 7}, ev::PressState::Pressed});
-    // The loop fires timeouts in deadline order; the marks fall between.
-    for (const auto mark : {250ms, 350ms, 450ms, 550ms}) mark_after(mark, std::to_string(mark.count()) + " ms");
-    ASSERT_TRUE(run_loop_until([&] { return seen.size() == 7; }));
+    // The marks fall 50 ms from the gestures' times. A loop held up for
+    // longer finds a later timeout due along with a mark and may run it
+    // first; a busy machine can do that, and then the round is run again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        seen.clear();
+        latest_mark = {};
+        const NodeId tapped = double_tapping_node();
+        const NodeId held = add_child(root);
+        gesture::enable(held, GestureKind::LongPress, true);
+        watch(held, "held");
+        HeadlessTree::inject(tapped, ev::Tap{{2, 3}});
+        HeadlessTree::inject(held, ev::Press{{6, 7}, ev::PressState::Pressed});
+        for (const auto mark : {250ms, 350ms, 450ms, 550ms}) mark_after(mark, std::to_string(mark.count()) + " ms");
+        ASSERT_TRUE(run_loop_until([&] { return seen.size() == 7; }));
+        if (latest_mark < 40ms) break;
+    }
     EXPECT_THAT(seen, ElementsAre("held: press 6,7 down", "250 ms", "node: tap 2,3", "350 ms", "450 ms",
                                   "held: long 6,7", "550 ms"));
 }

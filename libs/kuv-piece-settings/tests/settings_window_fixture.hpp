@@ -82,12 +82,17 @@ protected:
         settle();
     }
 
-    // Lets events, effects, layout and drawing run their course.
+    // Lets events, effects, layout and drawing run their course: each round
+    // waits for the steps queued so far and, while the content shows, for a
+    // frame of it.
     void settle() {
         for (int round = 0; round < 5; ++round) {
             drain_effects();
             tree::relayout();
-            kuv::gtk::testing::run_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
+            if (GtkWidget* drawn = shown_widget(); gtk_widget_get_mapped(drawn)) {
+                ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(drawn));
+            }
         }
     }
 

@@ -3,17 +3,15 @@
 #include <kuv/script/engine.hpp>
 #include <kuv/script/testing/driver.hpp>
 
-#include <kuv/reactive/poster.hpp>
 #include <kuv/testing/loopback_port.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/tree/testing/core_fixture.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -21,29 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using kuv::script::Json;
 
-// The main loop of this test process: closures posted from any thread run
-// when the test thread pumps.
-class MainQueue {
-public:
-    void post(kuv::OnceFn<void()> work) {
-        std::lock_guard lock(m_mutex);
-        m_work.push_back(std::move(work));
-    }
-    void pump() {
-        std::deque<kuv::OnceFn<void()>> work;
-        {
-            std::lock_guard lock(m_mutex);
-            work.swap(m_work);
-        }
-        for (auto& closure : work) std::move(closure)();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<kuv::OnceFn<void()>> m_work;
-};
-
-MainQueue main_queue;
 constexpr std::string_view token = "s3cret";
 
 // The token this process's engine serves.
@@ -56,7 +31,9 @@ public:
 class AutomationServer : public kuv::testing::CoreTest {
 protected:
     static void SetUpTestSuite() {
-        kuv::install_main_poster([](kuv::OnceFn<void()> work) { main_queue.post(std::move(work)); });
+        // The posters that the other suites of this process install: the
+        // first installed stays for the life of the process.
+        kuv::testing::install_glib_posters();
         port = kuv::testing::free_loopback_port();
         kuv::testing::ScopedEnv env{{"KUVSCRIPT_PORT", std::to_string(port)}, {"KUVSCRIPT_TOKEN", std::string(token)}};
         kuv::script::start();
@@ -66,7 +43,7 @@ protected:
     template <class F>
     void drive(F&& driver) {
         auto done = std::async(std::launch::async, std::forward<F>(driver));
-        while (done.wait_for(5ms) != std::future_status::ready) main_queue.pump();
+        while (done.wait_for(5ms) != std::future_status::ready) kuv::testing::run_pending_jobs();
         done.get();
     }
 
@@ -114,7 +91,7 @@ TEST_F(AutomationServer, AStalledMainThreadIsReportedAndTheAbandonedStepNeverRun
     EXPECT_EQ(answer["retryable"], false);
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with("main thread did not respond within 1s")) << answer;
     const auto before = record->operations.size();
-    main_queue.pump();
+    kuv::testing::run_pending_jobs();
     EXPECT_EQ(record->operations.size(), before) << "the abandoned step touched the tree";
 }
 

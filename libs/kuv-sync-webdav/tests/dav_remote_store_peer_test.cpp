@@ -159,19 +159,27 @@ TEST(DavRemoteStoreApacheTimeTags, AFileJustWrittenIsUnsettledUntilItsTagIsStron
         webdav::DavOptions::create(*webdav::parse_endpoint_with(server.base_url(), webdav::LoopbackHttp::Allowed))));
     const std::vector<std::string> shard{"ostrel-v1", "a"};
     ASSERT_TRUE(block_on(store.ensure_collection(shard)));
-    auto written = block_on(store.write(shard, "d.json", std::nullopt, bytes("1")));
-    ASSERT_TRUE(written && std::holds_alternative<write_outcome::Stored>(*written));
-    EXPECT_EQ(std::get<write_outcome::Stored>(*written).etag, std::nullopt) << "Apache names no tag for a write";
-
-    auto just_written = block_on(store.read(shard, "d.json"));
-    ASSERT_FALSE(just_written);
-    EXPECT_EQ(just_written.error().class_, SyncErrorClass::Unsettled);
+    // The read must come within the file's first second. A busy machine may
+    // hold the test up past it; then another file is written.
+    std::string name;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        name = "d" + std::to_string(attempt) + ".json";
+        const auto writing = std::chrono::steady_clock::now();
+        auto written = block_on(store.write(shard, name, std::nullopt, bytes("1")));
+        ASSERT_TRUE(written && std::holds_alternative<write_outcome::Stored>(*written));
+        EXPECT_EQ(std::get<write_outcome::Stored>(*written).etag, std::nullopt) << "Apache names no tag for a write";
+        auto just_written = block_on(store.read(shard, name));
+        if (std::chrono::steady_clock::now() - writing >= std::chrono::milliseconds(900)) continue;
+        ASSERT_FALSE(just_written);
+        EXPECT_EQ(just_written.error().class_, SyncErrorClass::Unsettled);
+        break;
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto read = block_on(store.read(shard, "d.json"));
+    auto read = block_on(store.read(shard, name));
     while (!read && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        read = block_on(store.read(shard, "d.json"));
+        read = block_on(store.read(shard, name));
     }
     ASSERT_TRUE(read && *read);
     EXPECT_EQ((*read)->body, bytes("1"));

@@ -44,13 +44,13 @@ TEST_F(Appearance, ABurstOfChangesRestylesOnce) {
     theme::watch_appearance(environment({}));
     AdwStyleManager* style = adw_style_manager_get_default();
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_LIGHT);
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
     const unsigned before = theme::theme_refreshes_run();
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_LIGHT);
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
     theme::schedule_theme_refresh();
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
     EXPECT_EQ(theme::theme_refreshes_run(), before + 1);
 }
 

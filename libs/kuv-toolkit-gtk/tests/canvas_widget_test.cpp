@@ -65,7 +65,7 @@ TEST_F(CanvasWidget, AWindowCapturePaintsTheCanvasAsCairoPaintsTheDrawing) {
     ASSERT_TRUE(kuv::gtk::vector::show_drawing(canvas, drawing));
     show();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(canvas) == 100 && gtk_widget_get_mapped(canvas); }));
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(canvas));
 
     const auto png = kuv::gtk::draw::capture_png(canvas, std::nullopt);
     ASSERT_TRUE(png.has_value()) << png.error();

@@ -88,7 +88,7 @@ TEST_F(Cell, ChildrenGoToTheirFramesAndRelayoutRunsOncePerWidth) {
     EXPECT_EQ(gtk_widget_get_width(unframed), 0);
 
     gtk_widget_queue_allocate(cell);
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(cell));
     EXPECT_EQ(widths, std::vector<double>{200}) << "the same width does not relayout again";
 }
 

@@ -56,7 +56,7 @@ protected:
             graphene_rect_t bounds;
             return gtk_widget_compute_bounds(widget_of(cover), host, &bounds) && bounds.origin.y == y &&
                    bounds.size.height == height && bounds.size.width == gtk_widget_get_width(host);
-        }, std::chrono::seconds(2));
+        });
     }
     std::optional<ev::Resized> last_size(NodeId cover) {
         std::optional<ev::Resized> last;

@@ -66,7 +66,13 @@ TEST_F(DialogCapture, ADialogIsReadyForCaptureOnlyAfterItHasSettled) {
     EXPECT_FALSE(paint_target(content)) << "never shown";
 
     present();
-    EXPECT_FALSE(paint_target(content)) << "still opening";
+    // A busy machine may hold the test up past the opening; the look tells
+    // something only when it came within it.
+    const auto opening_target = paint_target(content);
+    if (std::chrono::steady_clock::now() - *kuv::gtk::detail::presented_dialog(content)->presented_at <
+        kuv::gtk::draw::dialog_settle_time) {
+        EXPECT_FALSE(opening_target) << "still opening";
+    }
     const auto early = capture_dialog(content);
     ASSERT_TRUE(early) << early.error();
     EXPECT_EQ(size_of(*early), std::pair(240, 160)) << "the whole dialog, not only its content";

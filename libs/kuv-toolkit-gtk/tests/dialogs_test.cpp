@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(run_until([&] { return gtk_window_is_active(window); }));
         for (const auto& chord : chords) {
             input.press_keys(chord);
-            run_for(std::chrono::milliseconds(30));
+            ASSERT_TRUE(kuv::gtk::testing::take_display_events());
         }
     }
 

@@ -17,6 +17,7 @@ namespace drag_and_drop_test {
 using kuv::gtk::testing::GtkTest;
 using kuv::gtk::testing::run_for;
 using kuv::gtk::testing::run_until;
+using kuv::gtk::testing::take_input;
 namespace dnd = kuv::gtk::dnd;
 
 kuv::TransferPayload two_items() {
@@ -40,21 +41,22 @@ protected:
     void present() {
         gtk_window_present(GTK_WINDOW(window));
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(target) && gtk_widget_get_width(target) == 100; }));
-        run_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(take_input(window));
     }
     // Presses on the source, moves in steps to the target and lets go there.
     void drag_across() {
         const kuv::gtk::testing::X11Input input;
         const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
         input.move_to(xid, 60, 60);
-        run_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(take_input(window));
         input.press();
-        run_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(take_input(window));
         for (int x = 70; x <= 240; x += 10) {
             input.move_to(xid, x, 60);
-            run_for(std::chrono::milliseconds(30));
+            ASSERT_TRUE(take_input(window));
         }
-        run_for(std::chrono::milliseconds(100));
+        // The target's answer to the last position crosses the server too.
+        ASSERT_TRUE(take_input(window));
         input.release();
     }
 
@@ -84,7 +86,7 @@ TEST_F(DragAndDrop, TheDropReceivesEveryItemOfThePayload) {
     dnd::connect_drop_target(target, accepting);
     present();
     drag_across();
-    ASSERT_TRUE(run_until([&] { return dropped.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return dropped.has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(dropped->items, two_items().items);
     EXPECT_TRUE(dropped->from_this_app);
     EXPECT_GT(dropped->x, 0);
@@ -120,8 +122,8 @@ TEST_F(DragAndDrop, ARefusingTargetOrASourceWithoutPayloadMovesNothing) {
     accepting.accepted_types = {"text/plain"};
     dnd::connect_drop_target(target, accepting);
     drag_across();
+    EXPECT_TRUE(run_until([&] { return asked >= 1; }));
     run_for(std::chrono::milliseconds(500));
-    EXPECT_GE(asked, 1);
     EXPECT_FALSE(dropped);
 }
 

@@ -95,7 +95,7 @@ TEST_F(FixedContainer, AChildTurnsAboutItsAnchorOnTopOfItsPositionAndKeepsItWhen
         run_until([&] {
             return gtk_widget_compute_point(child, container, &point, &out) && std::abs(out.x - expected_x) < 0.01 &&
                    std::abs(out.y - expected_y) < 0.01;
-        }, std::chrono::seconds(2));
+        });
         EXPECT_NEAR(out.x, expected_x, 0.01);
         EXPECT_NEAR(out.y, expected_y, 0.01);
     };

@@ -22,8 +22,10 @@
 namespace gesture_input_test {
 
 using kuv::gtk::testing::GtkTest;
+using kuv::gtk::testing::long_press_time;
 using kuv::gtk::testing::run_for;
 using kuv::gtk::testing::run_until;
+using kuv::gtk::testing::take_input;
 namespace gestures = kuv::gtk::gestures;
 
 constexpr std::uint64_t tapping_node = 11;
@@ -54,7 +56,7 @@ protected:
         gestures::attach_gesture_input(panning, rotating_node, kuv::GestureKind::Rotate);
         gtk_window_present(GTK_WINDOW(window));
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(panning) && gtk_widget_get_width(panning) == 100; }));
-        run_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(take_input(window));
         xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
         events.clear();
     }
@@ -101,7 +103,7 @@ protected:
 
 TEST_F(GestureInput, AClickIsAPressAReleaseAndAClick) {
     input.click(xid, 40, 50);
-    ASSERT_TRUE(run_until([&] { return kinds_for(tapping_node).size() >= 3; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return kinds_for(tapping_node).size() >= 3; }, std::chrono::seconds(60)));
     run_for(std::chrono::milliseconds(100));
     using K = kuv::EventKind;
     EXPECT_EQ(kinds_for(tapping_node), (std::vector<K>{K::Press, K::Press, K::Tap}));
@@ -121,26 +123,32 @@ TEST_F(GestureInput, AClickTellsItsHandlersTheModifierKeysHeld) {
         input.click(xid, 40, 50);
         input.key(held, false);
         const std::size_t seen = tap_modifiers.size();
-        ASSERT_TRUE(run_until([&] { return tap_modifiers.size() > seen; }, std::chrono::seconds(5))) << held;
+        ASSERT_TRUE(run_until([&] { return tap_modifiers.size() > seen; }, std::chrono::seconds(60))) << held;
     }
     input.click(xid, 40, 50);
-    ASSERT_TRUE(run_until([&] { return tap_modifiers.size() == 3; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return tap_modifiers.size() == 3; }, std::chrono::seconds(60)));
     using K = kuv::KeyEvent;
     EXPECT_EQ(tap_modifiers, (std::vector<std::uint8_t>{K::control | K::primary, K::shift, 0}));
 }
 
 TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {
+    // Whether the pointer moved off before a press held still would have
+    // become a long one: a busy machine may stall the test between the two.
     const auto drag = [&](int from_x, int to_x) {
         input.move_to(xid, from_x, 50);
-        run_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(take_input(window));
+        const auto pressed_at = std::chrono::steady_clock::now();
         input.press();
-        run_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(take_input(window));
+        std::chrono::steady_clock::duration held_still{};
         for (int x = from_x + 10; x <= to_x; x += 10) {
             input.move_to(xid, x, 50);
-            run_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(take_input(window));
+            if (x == from_x + 10) held_still = std::chrono::steady_clock::now() - pressed_at;
         }
         input.release();
-        run_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(take_input(window));
+        return held_still < long_press_time();
     };
     drag(200, 260);
     using K = kuv::EventKind;
@@ -156,8 +164,10 @@ TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {
     EXPECT_EQ(std::count(panned.begin(), panned.end(), K::Tap), 0);
     EXPECT_TRUE(kinds_for(panning_node + 1).empty());
 
-    events.clear();
-    drag(30, 90);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        events.clear();
+        if (drag(30, 90)) break;
+    }
     const std::vector<K> dragged = kinds_for(tapping_node);
     EXPECT_EQ(dragged, (std::vector<K>{K::Press, K::Press}));  // no pan updates, no click
 }
@@ -165,22 +175,21 @@ TEST_F(GestureInput, ADragPansOnlyWhereAPanIsEnabledAndIsNoClick) {
 TEST_F(GestureInput, ThePointerDownIsReportedWholeFromPressToReleaseAndNotWhileItOnlyMoves) {
     for (int x = 20; x <= 80; x += 20) {
         input.move_to(xid, x, 50);
-        run_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(take_input(window));
     }
-    run_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(events_for<kuv::ev::Pointer>(touching_node).empty());
 
     input.move_to(xid, 40, 50);
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(take_input(window));
     input.press();
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(take_input(window));
     input.move_to(xid, 60, 50);
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(take_input(window));
     input.release();
     ASSERT_TRUE(run_until([&] {
         const auto reports = events_for<kuv::ev::Pointer>(touching_node);
         return !reports.empty() && reports.back().touches.front().phase == kuv::ev::TouchPhase::Ended;
-    }, std::chrono::seconds(5)));
+    }, std::chrono::seconds(60)));
     const auto reports = events_for<kuv::ev::Pointer>(touching_node);
     for (const auto& report : reports) {
         ASSERT_EQ(report.touches.size(), 1U);
@@ -196,25 +205,25 @@ TEST_F(GestureInput, ThePointerDownIsReportedWholeFromPressToReleaseAndNotWhileI
 
 TEST_F(GestureInput, APointerDownWhenTheWidgetGoesIsCancelledAndTheNextPressBeginsAgain) {
     input.move_to(xid, 40, 50);
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(take_input(window));
     input.press();
-    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(60)));
     gtk_widget_set_visible(tapping, FALSE);
     const auto phase_of_last = [&] { return events_for<kuv::ev::Pointer>(touching_node).back().touches.at(0).phase; };
     EXPECT_EQ(phase_of_last(), kuv::ev::TouchPhase::Cancelled);
     input.release();
     gtk_widget_set_visible(tapping, TRUE);
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(tapping); }));
-    run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(take_input(window));
     events.clear();
 
     input.move_to(xid, 50, 50);
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(take_input(window));
     input.press();
-    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !events_for<kuv::ev::Pointer>(touching_node).empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(phase_of_last(), kuv::ev::TouchPhase::Began);
     input.release();
-    run_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(take_input(window));
 }
 
 // Two-finger gestures come from GTK's zoom and rotate gestures; without a

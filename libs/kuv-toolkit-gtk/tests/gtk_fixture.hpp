@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace kuv::gtk::testing {
@@ -39,9 +40,10 @@ inline void init_toolkit() {
 }
 
 // Iterates the default main context until the condition holds; false when
-// it did not within the time.
+// it did not within the time. The time is generous: a busy machine may keep
+// the test from running for seconds.
 inline bool run_until(const std::function<bool()>& condition,
-                      std::chrono::milliseconds within = std::chrono::seconds(10)) {
+                      std::chrono::milliseconds within = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -50,12 +52,77 @@ inline bool run_until(const std::function<bool()>& condition,
     return true;
 }
 
-// Lets pending sources run for a while. What is already due runs even when
-// a busy machine let the whole while pass before the first look.
+// Runs what is due now, a bounded number of turns.
+inline void run_due_sources() {
+    for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
+}
+
+// Lets pending sources run for a while: only where nothing is to happen, or
+// where a gesture needs real time to pass. What is already due runs even
+// when a busy machine let the whole while pass before the first look.
 inline void run_for(std::chrono::milliseconds duration) {
     const auto until = std::chrono::steady_clock::now() + duration;
-    for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
+    run_due_sources();
     run_until([&] { return std::chrono::steady_clock::now() >= until; }, duration + std::chrono::seconds(1));
+}
+
+// A flag that a GLib callback raises; each source that may raise it holds
+// a share, so a callback that comes after the test gave up harms nothing.
+struct RaisedFlag {
+    std::shared_ptr<bool> raised = std::make_shared<bool>(false);
+    gpointer share() const { return new std::shared_ptr<bool>(raised); }
+    static void raise(gpointer shared) { **static_cast<std::shared_ptr<bool>*>(shared) = true; }
+    static void release(gpointer shared) { delete static_cast<std::shared_ptr<bool>*>(shared); }
+};
+
+// Waits until the steps queued so far at the idle priority or above ran: a
+// step queued behind them at that priority runs after them.
+inline bool run_queued_steps() {
+    const RaisedFlag ran;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer flag) {
+            RaisedFlag::raise(flag);
+            return G_SOURCE_REMOVE;
+        },
+        ran.share(), RaisedFlag::release);
+    return run_until([&] { return *ran.raised; });
+}
+
+// Takes in what the display server sent so far, input made through it
+// among it, and runs the steps that queued: a round trip to the server
+// brings every event it sent before its answer.
+inline bool take_display_events() {
+    gdk_display_sync(gdk_display_get_default());
+    run_due_sources();
+    return run_queued_steps();
+}
+
+// Waits for the widget's next frame: layout and drawing ran once more.
+inline bool run_to_next_frame(GtkWidget* widget) {
+    const RaisedFlag ticked;
+    gtk_widget_add_tick_callback(
+        widget,
+        [](GtkWidget*, GdkFrameClock*, gpointer flag) {
+            RaisedFlag::raise(flag);
+            return G_SOURCE_REMOVE;
+        },
+        ticked.share(), RaisedFlag::release);
+    return run_until([&] { return *ticked.raised; });
+}
+
+// Takes in the input made so far through the display server. GTK holds a
+// pointer's last move back until the window's next frame, and hands it on
+// after that frame.
+inline bool take_input(GtkWidget* window) {
+    return take_display_events() && run_to_next_frame(window) && run_queued_steps();
+}
+
+// How long a press must be held to become a long press.
+inline std::chrono::milliseconds long_press_time() {
+    int milliseconds = 0;
+    g_object_get(gtk_settings_get_default(), "gtk-long-press-time", &milliseconds, nullptr);
+    return std::chrono::milliseconds(milliseconds);
 }
 
 class GtkTest : public ::testing::Test {

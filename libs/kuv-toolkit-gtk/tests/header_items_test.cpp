@@ -133,9 +133,7 @@ TEST_F(HeaderItems, TheItemsOfAWindowGoWithItsLastItemAndWithTheWindow) {
     GObject* second_window = G_OBJECT(second.window);
     g_object_add_weak_pointer(second_window, reinterpret_cast<gpointer*>(&second_window));
     gtk_window_destroy(second.window);
-    while (second_window && g_main_context_iteration(nullptr, FALSE)) {
-    }
-    ASSERT_EQ(second_window, nullptr) << "the window was not finalised";
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return second_window == nullptr; })) << "the window was not finalised";
     EXPECT_EQ(kuv::gtk::detail::windows_with_header_items(), 1u);
 }
 

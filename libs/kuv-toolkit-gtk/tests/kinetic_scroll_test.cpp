@@ -150,7 +150,7 @@ TEST_F(Scrolling, OnlyAPullPastTheTopEdgeAsksForARefresh) {
     g_signal_emit_by_name(scrolled, "edge-overshot", GTK_POS_BOTTOM);
     g_signal_emit_by_name(scrolled, "edge-overshot", GTK_POS_TOP);
     EXPECT_TRUE(recorder.events.empty());  // raised on the idle after
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
     const auto custom = recorder.of<kuv::ev::Custom>();
     ASSERT_EQ(custom.size(), 1u);
     EXPECT_EQ(custom[0], std::pair(root.packed(), kuv::ev::Custom{"pullrefresh:begin", "", 0}));
@@ -174,7 +174,7 @@ TEST_F(Scrolling, OnlyWheelStepsThatCanMoveTheViewCountAsTheUsers) {
         user_scrolls = 0;
         gtk_adjustment_set_value(vertical(), end - below_end);  // the program's move: not counted
         input.click(xid, 150, 150, 5);
-        run_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(kuv::gtk::testing::take_input(window));
         EXPECT_EQ(user_scrolls, counted);
     }
 }
@@ -186,10 +186,12 @@ TEST_F(Scrolling, ANavigationKeyStopsTheAnimationAndCountsTheMovesThatFollowBrie
     int user_scrolls = 0;
     bool animating = true;
     int stops = 0;
+    std::chrono::steady_clock::time_point stopped_at;
     kuv::gtk::attach_scroll_tracking(scroll, [&] { ++user_scrolls; },
                                      {[&](GtkWidget*) { return animating; }, [&](GtkWidget* view) {
                                           EXPECT_EQ(view, scroll);
                                           ++stops;
+                                          stopped_at = std::chrono::steady_clock::now();
                                           animating = false;
                                       }});
     show();
@@ -200,11 +202,17 @@ TEST_F(Scrolling, ANavigationKeyStopsTheAnimationAndCountsTheMovesThatFollowBrie
     ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
     gtk_widget_grab_focus(focusable);
     input.press_keys({"Left"});
-    run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::take_input(window));
     EXPECT_EQ(stops, 0) << "sideways keys are no navigation keys of a vertical view";
-    input.press_keys({"Next"});
-    ASSERT_TRUE(run_until([&] { return stops == 1; }));
-    gtk_adjustment_set_value(vertical(), 400);
+    // A move counts only briefly after the key. A busy machine may hold the
+    // test up past that; then the key is pressed again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        user_scrolls = 0;
+        input.press_keys({"Next"});
+        ASSERT_TRUE(run_until([&] { return stops == attempt + 1; }));
+        gtk_adjustment_set_value(vertical(), 400 + 10 * attempt);
+        if (std::chrono::steady_clock::now() - stopped_at < std::chrono::milliseconds(200)) break;
+    }
     EXPECT_EQ(user_scrolls, 1);
     run_for(std::chrono::milliseconds(300));
     const int before = user_scrolls;

@@ -4,7 +4,6 @@
 #include "text/label_selection.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
-#include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <utility>
 #include <vector>
@@ -30,19 +29,14 @@ protected:
         kuv::gtk::set_event_sink(nullptr);
         if (label) g_object_unref(label);
     }
-    // Selects characters and waits for the deferred check: a step queued
-    // after it at the same priority runs after it. A label that learns late
-    // that it no longer owns the primary selection drops its selection, so
-    // the display's news of the previous step is taken in first.
+    // Selects characters and waits for the deferred check. A label that
+    // learns late that it no longer owns the primary selection drops its
+    // selection, so the display's news of the previous step is taken in first.
     void select(int start, int end) {
-        gdk_display_sync(gdk_display_get_default());
-        for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn)
-            g_main_context_iteration(nullptr, FALSE);
+        ASSERT_TRUE(kuv::gtk::testing::take_display_events());
         gtk_label_select_region(GTK_LABEL(label), start, end);
         g_object_notify(G_OBJECT(label), "has-focus");
-        bool checked = false;
-        kuv::gtk::defer_idle([&checked] { checked = true; });
-        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return checked; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
     }
 
     struct Delivered {

@@ -62,7 +62,7 @@ protected:
     // The next `count` updates, in order.
     std::vector<Message> updates(std::size_t count) {
         std::unique_lock lock(mutex);
-        arrived.wait_for(lock, std::chrono::seconds(10), [&] { return received.size() >= count; });
+        arrived.wait_for(lock, std::chrono::seconds(60), [&] { return received.size() >= count; });
         return received;
     }
 

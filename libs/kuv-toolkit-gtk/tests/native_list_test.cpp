@@ -466,10 +466,10 @@ TEST_F(NativeList, LateWorkForAListThatIsGoneDoesNothing) {
     source.change(list, [&](auto&) { source.random_edit(random); });
     kuv::dispose_owner(list_owner);
     kuv::with_tree([&](kuv::Tree& t) { t.detach(list); });
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
     EXPECT_FALSE(kuv::with_tree([&](kuv::Tree& t) { return t.contains(list); }));
     EXPECT_TRUE(live_keys(list).empty());
-    EXPECT_LT(kuv::with_tree([&](kuv::Tree&) { return tree->widget_entries(); }), widgets_before)
+    EXPECT_TRUE(run_until([&] { return kuv::with_tree([&](kuv::Tree&) { return tree->widget_entries(); }) < widgets_before; }))
         << "the list's widgets and its cells' widgets are forgotten";
 }
 

@@ -8,7 +8,7 @@ namespace {
 using kuv::NodeId;
 using kuv::RowId;
 using kuv::gtk::testing::NativeOutline;
-using kuv::gtk::testing::run_for;
+using kuv::gtk::testing::run_queued_steps;
 using kuv::gtk::testing::run_until;
 
 TEST_F(NativeOutline, ExpansionStaysInStepBothWays) {
@@ -26,7 +26,7 @@ TEST_F(NativeOutline, ExpansionStaysInStepBothWays) {
 
     // A reload keeps what the user opened.
     kuv::tree::outline_reload(outline);
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run_queued_steps());
     EXPECT_EQ(ids(), (std::vector<RowId>{1, 2, 3, 4, 41, 42, 43, 5}));
     EXPECT_EQ(seen.size(), 2u);
 }
@@ -60,7 +60,7 @@ TEST_F(NativeOutline, AnOutlineOfSeveralSelectedRowsTakesTheFrameworksWholeList)
 
     // A reload keeps them.
     kuv::tree::outline_reload(outline);
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run_queued_steps());
     EXPECT_EQ(kuv::gtk::lists::outline_selection(outer), (std::vector<RowId>{2, 4}));
 }
 

@@ -136,7 +136,8 @@ TEST_F(NavStackTest, BlockedBackKeepsThePageAndAsksTheFrameworkUntilUnblocked) {
     EXPECT_TRUE(gtk_widget_get_sensitive(back_button())) << "the button asks, so it stays usable";
     EXPECT_FALSE(adw_leaflet_get_can_navigate_back(leaflet));
     g_signal_emit_by_name(back_button(), "clicked");
-    run_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run_until([&] { return back_requests() == 1; }));
+    ASSERT_TRUE(run_queued_steps());
     EXPECT_EQ(page_count(), 2u);
     EXPECT_EQ(back_events(), 0u);
     EXPECT_EQ(back_requests(), 1u) << "the framework decides whether the page goes";
@@ -240,7 +241,7 @@ TEST_F(NavSplitTest, PagesHearTheirSizeAfterTheAllocationUnlessTheyWentFirst) {
     EXPECT_TRUE(events_for(kept).empty()) << "not inside GTK's allocation";
     tree->detach(gone);
     ASSERT_TRUE(run_until([&] { return !events_for(kept).empty(); }));
-    run_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(run_queued_steps());
     const auto heard = events_for(kept);
     const auto* resized = heard.back().get<ev::Resized>();
     ASSERT_NE(resized, nullptr);

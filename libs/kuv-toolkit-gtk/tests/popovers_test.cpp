@@ -132,7 +132,7 @@ TEST_F(Presentation, ClosingByTheUserReportsOnceAndADismissalByTheProgramNever) 
     kuv::gtk::testing::X11Input input;
     const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
     input.click(xid, 400, 280);
-    ASSERT_TRUE(run_until([&] { return !gtk_widget_get_mapped(popover); }));
+    ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::PopoverClosed>().empty(); }));
     run_for(std::chrono::milliseconds(50));
     const auto closed = recorder.of<kuv::ev::PopoverClosed>();
     ASSERT_EQ(closed.size(), 1u);

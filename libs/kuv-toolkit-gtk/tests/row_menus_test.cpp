@@ -207,6 +207,7 @@ TEST_F(OutlineRowInput, ASecondaryClickOpensTheMenuBuiltForTheRowUnderThePointer
 
     // A row whose menu is empty shows nothing; a long press asks as a click does.
     click_widget(shown_row(4), 3);
+    ASSERT_TRUE(run_until([&] { return asked.size() == 2; }));
     run_for(200ms);
     EXPECT_EQ(asked, (std::vector<RowId>{2, 4}));
     EXPECT_EQ(popover_of(view()), nullptr);

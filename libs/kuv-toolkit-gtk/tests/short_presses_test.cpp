@@ -19,12 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::chrono::milliseconds long_press_time() {
-    int milliseconds = 0;
-    g_object_get(gtk_settings_get_default(), "gtk-long-press-time", &milliseconds, nullptr);
-    return std::chrono::milliseconds(milliseconds);
-}
-
 GtkGesture* long_press_of(GtkWidget* widget) {
     GListModel* controllers = gtk_widget_observe_controllers(widget);
     GtkGesture* found = nullptr;
@@ -70,6 +64,15 @@ public:
     void take_row_away() {
         if (gtk_widget_get_parent(row) == fixed) gtk_fixed_remove(GTK_FIXED(fixed), row);
     }
+    void put_row_back() {
+        if (gtk_widget_get_parent(row) == nullptr) gtk_fixed_put(GTK_FIXED(fixed), row, 20, 20);
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(row) && gtk_widget_get_width(row) > 0; }));
+    }
+    void close_menus() {
+        for (GtkWidget* child = gtk_widget_get_first_child(row); child; child = gtk_widget_get_next_sibling(child))
+            if (GTK_IS_POPOVER(child)) gtk_popover_popdown(GTK_POPOVER(child));
+        ASSERT_TRUE(run_until([&] { return !menu_shown(); }));
+    }
     bool menu_shown() const {
         for (GtkWidget* child = gtk_widget_get_first_child(row); child; child = gtk_widget_get_next_sibling(child))
             if (GTK_IS_POPOVER(child) && gtk_widget_get_mapped(child)) return true;
@@ -97,9 +100,7 @@ TEST_F(ShortPresses, AHeldPressOpensTheMenuAndAShortClickDoesNot) {
     ASSERT_TRUE(run_until([&] { return menu_shown(); }));
     EXPECT_EQ(menus_built, 1);
     // An open menu holds the pointer: it goes before the window does.
-    for (GtkWidget* child = gtk_widget_get_first_child(row); child; child = gtk_widget_get_next_sibling(child))
-        if (GTK_IS_POPOVER(child)) gtk_popover_popdown(GTK_POPOVER(child));
-    ASSERT_TRUE(run_until([&] { return !menu_shown(); }));
+    close_menus();
 }
 
 TEST_F(ShortPresses, AClickThatTakesItsRowOutOfTheWindowOpensNoMenu) {
@@ -118,9 +119,21 @@ TEST_F(ShortPresses, APressHeldWhileItsRowLeavesTheWindowOpensNoMenu) {
     const X11Input input;
     input.focus(at.window);
     input.move_to(at.window, at.x, at.y);
-    input.press();
-    run_for(long_press_time() / 4);
-    take_row_away();
+    // The row must leave while the press is still short. A busy machine may
+    // hold the test up past the long-press time; then the press is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        put_row_back();
+        const auto pressed_at = std::chrono::steady_clock::now();
+        input.press();
+        ASSERT_TRUE(take_display_events());
+        run_for(long_press_time() / 4);
+        take_row_away();
+        if (std::chrono::steady_clock::now() - pressed_at < long_press_time()) break;
+        input.release();
+        put_row_back();
+        close_menus();
+        menus_built = 0;
+    }
     outwait_a_long_press();
     input.release();
     run_for(100ms);

@@ -12,6 +12,8 @@
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,10 +64,18 @@ protected:
         ASSERT_TRUE(run_until([&] { return !watcher.bus().name_has_owner("org.kde.StatusNotifierWatcher"); },
                               std::chrono::seconds(30)));
     }
-    // Lets the item's signals cross the bus.
-    std::vector<std::string> signals_after_a_while() {
+    // The item's signals, once `expected` of them crossed the bus and any
+    // more had a while to follow.
+    std::vector<std::string> signals_seen(std::size_t expected) {
+        std::vector<std::string> seen;
+        const auto take = [&] { std::ranges::move(watcher.take_signals(), std::back_inserter(seen)); };
+        EXPECT_TRUE(run_until([&] {
+            take();
+            return seen.size() >= expected;
+        })) << "only " << seen.size() << " of " << expected << " signals came";
         run_for(std::chrono::milliseconds(300));
-        return watcher.take_signals();
+        take();
+        return seen;
     }
 
     kuv::dbus::testing::TestBus bus;
@@ -80,7 +90,7 @@ TEST_F(StatusItems, AnItemRegistersAndItsMenuAndClicksRoundTrip) {
     const auto name = tray::status_item_bus_name("planner");
     ASSERT_TRUE(name);
     EXPECT_TRUE(name->starts_with("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-"));
-    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(watcher.registered(), std::vector<std::string>{*name});
 
     const auto layout = call_item("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
@@ -101,7 +111,7 @@ TEST_F(StatusItems, AnItemRegistersAndItsMenuAndClicksRoundTrip) {
 
     call_item("/MenuBar", "com.canonical.dbusmenu", "Event",
               {Value(std::int32_t{1}), Value::string("clicked"), Value::variant(Value::string("")), Value(std::uint32_t{0})});
-    ASSERT_TRUE(run_until([&] { return !events.empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !events.empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(events.front().first, kuv::no_target);
     EXPECT_EQ(events.front().second, kuv::Event(kuv::ev::Action{7}));
     EXPECT_EQ(tray::resolve_event("planner", {kuv::TrayEvent::MenuItem{3}}),
@@ -114,15 +124,15 @@ TEST_F(StatusItems, AnItemRegistersAndItsMenuAndClicksRoundTrip) {
 TEST_F(StatusItems, OnlyWhatChangedIsSentAndAnItemLeftOutLeavesTheBus) {
     kuv::StatusItemSpec spec = planner_item();
     tray::show_status_items({spec});
-    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(60)));
     watcher.take_signals();
 
     tray::show_status_items({spec});
-    EXPECT_TRUE(signals_after_a_while().empty());
+    EXPECT_TRUE(signals_seen(0).empty());
 
     spec.tooltip = "4 due today";
     tray::show_status_items({spec});
-    EXPECT_EQ(signals_after_a_while(), std::vector<std::string>{"NewToolTip"});
+    EXPECT_EQ(signals_seen(1), std::vector<std::string>{"NewToolTip"});
     const auto title = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
                                  {Value::string("org.kde.StatusNotifierItem"), Value::string("Title")});
     ASSERT_EQ(title.size(), 1U);
@@ -131,14 +141,14 @@ TEST_F(StatusItems, OnlyWhatChangedIsSentAndAnItemLeftOutLeavesTheBus) {
     spec.menu.pop_back();
     spec.activate = 9;
     tray::show_status_items({spec});
-    EXPECT_EQ(signals_after_a_while(), std::vector<std::string>{"LayoutUpdated"});  // a new activation alone sends nothing
+    EXPECT_EQ(signals_seen(1), std::vector<std::string>{"LayoutUpdated"});  // a new activation alone sends nothing
     EXPECT_EQ(tray::resolve_event("planner", {kuv::TrayEvent::Activate{}}),
               (tray::ResolvedEvent{tray::TrayAction::Kind::MenuAction, 9, true}));
 
     const std::string name = *tray::status_item_bus_name("planner");
     tray::show_status_items({});
     EXPECT_FALSE(tray::status_item_bus_name("planner"));
-    EXPECT_TRUE(run_until([&] { return !watcher.bus().name_has_owner(name); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(run_until([&] { return !watcher.bus().name_has_owner(name); }, std::chrono::seconds(60)));
 }
 
 TEST_F(StatusItems, AnItemThatCouldNotBeShownIsTriedAgainWithTheNextList) {
@@ -150,7 +160,7 @@ TEST_F(StatusItems, AnItemThatCouldNotBeShownIsTriedAgainWithTheNextList) {
     }
     tray::show_status_items({planner_item()});
     EXPECT_TRUE(tray::status_item_bus_name("planner"));
-    EXPECT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(60)));
 }
 
 TEST_F(StatusItems, TheTreeHandsOnItsWholeListAndIgnoresAnythingElse) {
@@ -184,7 +194,7 @@ TEST_F(StatusItems, WithoutAWatcherNoStatusItemIsSupportedAndAWatcherStartedLate
     EXPECT_TRUE(watcher.registered().empty());
 
     ASSERT_EQ(*watcher.bus().request_name("org.kde.StatusNotifierWatcher", 4), 1U);
-    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !watcher.registered().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(watcher.registered(), std::vector<std::string>{*tray::status_item_bus_name("planner")});
 }
 

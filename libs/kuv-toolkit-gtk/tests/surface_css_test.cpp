@@ -112,7 +112,7 @@ TEST_F(SurfaceWidgets, ALinearGradientsRuleFollowsTheBoxItDecorates) {
 // The centre pixel of a 40 by 40 surface filled with a theme colour.
 std::array<int, 3> shown_colour(GtkWidget* window, GtkWidget* surface) {
     gtk_widget_queue_draw(window);
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(kuv::gtk::testing::run_to_next_frame(window));
     const auto png = kuv::gtk::draw::capture_png(surface, std::nullopt);
     if (!png) return {-1, -1, -1};
     GBytes* bytes = g_bytes_new(png->data(), png->size());

@@ -96,7 +96,7 @@ TEST_F(SvgPaintable, APictureDrawsTheDocumentInItsColoursOrInTheTint) {
     gtk_picture_set_paintable(GTK_PICTURE(tinted), blue);
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(tinted) && gtk_widget_get_width(tinted) == 40; }));
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(tinted));
 
     const auto own_png = kuv::gtk::draw::capture_png(plain, std::nullopt);
     const auto tinted_png = kuv::gtk::draw::capture_png(tinted, std::nullopt);
@@ -111,7 +111,7 @@ TEST_F(SvgPaintable, APictureDrawsTheDocumentInItsColoursOrInTheTint) {
 
     // A new tint keeps the size and redraws.
     images::set_svg_tint(blue, kuv::Rgba{0, 1, 0, 1});
-    kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(tinted));
     const auto green_png = kuv::gtk::draw::capture_png(tinted, std::nullopt);
     ASSERT_TRUE(green_png);
     EXPECT_EQ(kuv::gtk::testing::Picture(*green_png).at(20, 20), (std::array<int, 4>{0, 255, 0, 255}));

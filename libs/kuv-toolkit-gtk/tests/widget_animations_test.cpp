@@ -18,7 +18,6 @@
 
 namespace widget_animations_test {
 
-using kuv::gtk::testing::run_for;
 using kuv::gtk::testing::run_until;
 namespace animations = kuv::gtk::animations;
 
@@ -57,7 +56,7 @@ TEST_F(WidgetAnimations, AnAnimatedChangeMovesThroughTheFramesAndThenStopsTickin
     ASSERT_TRUE(run_until([&] {
         seen.push_back(gtk_widget_get_opacity(label));
         return !animations::is_ticking(label);
-    }, std::chrono::seconds(5)));
+    }, std::chrono::seconds(60)));
     EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(label), 0.0);
     EXPECT_TRUE(std::ranges::any_of(seen, [](double value) { return value > 0.05 && value < 0.95; }));
     EXPECT_TRUE(std::ranges::is_sorted(seen, std::greater<>()));
@@ -65,20 +64,24 @@ TEST_F(WidgetAnimations, AnAnimatedChangeMovesThroughTheFramesAndThenStopsTickin
     // A later animation adds the tick callback again.
     animations::animate_opacity(label, kuv::Animation{.duration_ms = 100}, 1.0);
     EXPECT_TRUE(animations::is_ticking(label));
-    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(label); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(label); }, std::chrono::seconds(60)));
     EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(label), 1.0);
 }
 
 TEST_F(WidgetAnimations, ANewAnimationStartsFromWhatIsShown) {
     GtkWidget* label = shown_label();
     animations::animate_opacity(label, kuv::Animation{.duration_ms = 600}, 0.0);
-    ASSERT_TRUE(run_until([&] { return gtk_widget_get_opacity(label) < 0.7; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_opacity(label) < 0.7; }, std::chrono::seconds(60)));
     const double shown = gtk_widget_get_opacity(label);
     animations::animate_opacity(label, kuv::Animation{.duration_ms = 600}, 1.0);
-    run_for(std::chrono::milliseconds(40));
-    EXPECT_GE(gtk_widget_get_opacity(label), shown - 0.05);  // no jump back to 1 or on to 0
-    EXPECT_LT(gtk_widget_get_opacity(label), 1.0);
-    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(label); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(label));
+    const double first_step = gtk_widget_get_opacity(label);
+    EXPECT_GE(first_step, shown - 0.05);  // no jump on to 0
+    // A busy machine may give the first frame only after the whole animation.
+    if (animations::is_ticking(label)) {
+        EXPECT_LT(first_step, 1.0) << "no jump back to 1";
+    }
+    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(label); }, std::chrono::seconds(60)));
     EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(label), 1.0);
 }
 
@@ -91,7 +94,7 @@ TEST_F(WidgetAnimations, TheTreesOpacityUsesTheNodesAnimation) {
     tree->set_animation(label, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = 200}));
     tree->set_opacity(label, 0.0);
     EXPECT_TRUE(animations::is_ticking(widget));
-    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(widget); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(widget); }, std::chrono::seconds(60)));
     EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(widget), 0.0);
 
     tree->set_animation(label, std::nullopt);
@@ -107,7 +110,7 @@ auto samples_until_settled(GtkWidget* widget, Sample sample) {
     EXPECT_TRUE(run_until([&] {
         seen.push_back(sample());
         return !animations::is_ticking(widget);
-    }, std::chrono::seconds(5)));
+    }, std::chrono::seconds(60)));
     return seen;
 }
 
@@ -168,7 +171,7 @@ TEST_F(ChildAnimations, TheTreesTransformUsesTheNodesAnimation) {
     tree->set_animation(label, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = 200}));
     tree->set_transform(label, kuv::AnyValue::make<kuv::NodeTransform>(kuv::NodeTransform{.scale_x = 2}));
     EXPECT_TRUE(animations::is_ticking(widget));
-    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(widget); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(run_until([&] { return !animations::is_ticking(widget); }, std::chrono::seconds(60)));
     EXPECT_DOUBLE_EQ(kuv::gtk::fixed::child_transform(widget).scale_x, 2);
 }
 

@@ -65,7 +65,7 @@ protected:
     void present() {
         gtk_window_present(GTK_WINDOW(window));
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(window) >= 400 && gtk_widget_get_mapped(window); }));
-        kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(window));
     }
 
     GtkWidget* window = nullptr;

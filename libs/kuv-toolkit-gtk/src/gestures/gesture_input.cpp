@@ -122,6 +122,15 @@ std::optional<ev::Point> event_point_in_widget(GtkWidget* widget, GdkEvent* even
     return ev::Point{in_widget.x, in_widget.y};
 }
 
+// The pressure the event carries. GTK hands some pointer events on without
+// axes, and asking such an event for an axis reads through a null pointer.
+std::optional<double> event_pressure(GdkEvent* event) {
+    double* axes = nullptr;
+    guint count = 0;
+    if (!gdk_event_get_axes(event, &axes, &count) || axes == nullptr || count <= GDK_AXIS_PRESSURE) return std::nullopt;
+    return axes[GDK_AXIS_PRESSURE];
+}
+
 // What a raw pointer event changes in the list of pointers down, if anything:
 // the mouse with its primary button, or a touch sequence.
 std::optional<TouchChange> touch_change(GdkEvent* event) {
@@ -146,7 +155,7 @@ std::optional<TouchChange> touch_change(GdkEvent* event) {
     const auto type = gdk_event_get_event_type(event);
     if (type == GDK_TOUCH_BEGIN || type == GDK_TOUCH_UPDATE || type == GDK_TOUCH_END || type == GDK_TOUCH_CANCEL)
         change.sequence = gdk_event_get_event_sequence(event);
-    if (double pressure = 0; gdk_event_get_axis(event, GDK_AXIS_PRESSURE, &pressure)) change.pressure = pressure;
+    if (const auto pressure = event_pressure(event)) change.pressure = *pressure;
     change.kind = pointer_source_kind(event).value_or(change.sequence ? PointerDevice::Touch : PointerDevice::Mouse);
     return change;
 }

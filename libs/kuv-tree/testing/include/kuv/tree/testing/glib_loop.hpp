@@ -9,7 +9,7 @@ namespace kuv::testing {
 void install_glib_posters();
 
 // Iterates the default main context until `done` answers true; false when
-// ten seconds pass first.
+// a minute passes first, which only a busy machine comes near.
 bool run_loop_until(const std::function<bool()>& done);
 
 // Drains the effects, then runs the jobs pending in the default main
