@@ -411,7 +411,7 @@ void click_back_button(GtkWidget* leaflet) {
 }
 
 // Escape pressed in the stack, as its key controller hears it.
-void press_escape(GtkWidget* leaflet) {
+void press_escape_in_stack(GtkWidget* leaflet) {
     GListModel* controllers = gtk_widget_observe_controllers(leaflet);
     GtkEventController* keys = nullptr;
     for (guint at = 0; at < g_list_model_get_n_items(controllers) && !keys; ++at) {
@@ -988,7 +988,7 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) {
              const Stack stack = nav_stack(trial, {"Inbox", "Task", "Step"});
              settle_stack(trial, stack.host);
-             if (go_back(trial, stack.host, press_escape) != std::vector{kuv::ev::DismissReason::AlreadyPopped})
+             if (go_back(trial, stack.host, press_escape_in_stack) != std::vector{kuv::ev::DismissReason::AlreadyPopped})
                  ADD_FAILURE() << "the host was not told the page went";
              return stack.host;
          },
