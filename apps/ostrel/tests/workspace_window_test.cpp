@@ -61,11 +61,18 @@ protected:
         kuv::nav::reset();
     }
 
+    // The menu's rows: the first list box inside it, past the open-state
+    // toggle that stands above them.
     GtkListBox* menu() const {
+        const std::function<GtkWidget*(GtkWidget*)> first_list_box = [&](GtkWidget* at) -> GtkWidget* {
+            if (GTK_IS_LIST_BOX(at)) return at;
+            for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child))
+                if (GtkWidget* found = first_list_box(child)) return found;
+            return nullptr;
+        };
         GtkWidget* menu = widget("nav_menu");
-        for (GtkWidget* at = menu; at; at = gtk_widget_get_first_child(at))
-            if (GTK_IS_LIST_BOX(at)) return GTK_LIST_BOX(at);
-        return nullptr;
+        GtkWidget* found = menu ? first_list_box(menu) : nullptr;
+        return found ? GTK_LIST_BOX(found) : nullptr;
     }
 
     // Each row of the navigation menu as its label texts joined by "|"
