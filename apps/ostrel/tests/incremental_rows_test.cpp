@@ -39,7 +39,7 @@ struct Expected {
 
 std::vector<std::string> ids_of(const SharedDocuments& documents) {
     std::vector<std::string> ids;
-    for (const auto& [id, held] : documents) ids.push_back(id);
+    for (const auto& [id, held] : documents) ids.emplace_back(id);
     return ids;
 }
 
@@ -99,8 +99,8 @@ Expected derive_from_scratch(const Scene& scene) {
     }
     expected.tags.assign(tags.begin(), tags.end());
     for (const auto& [id, held] : all) {
-        if (held->kind == DocumentKind::List || held->kind == DocumentKind::Group) expected.containers.push_back(id);
-        if (held->kind == DocumentKind::Step) expected.steps[std::string(parent_id(*held))].push_back(id);
+        if (held->kind == DocumentKind::List || held->kind == DocumentKind::Group) expected.containers.emplace_back(id);
+        if (held->kind == DocumentKind::Step) expected.steps[std::string(parent_id(*held))].emplace_back(id);
     }
     return expected;
 }
@@ -156,7 +156,7 @@ private:
     std::string held_id(std::initializer_list<DocumentKind> kinds) {
         std::vector<std::string> ids;
         for (const auto& [id, held] : m_scene.documents.get_untracked()) {
-            if (std::ranges::find(kinds, held->kind) != kinds.end()) ids.push_back(id);
+            if (std::ranges::find(kinds, held->kind) != kinds.end()) ids.emplace_back(id);
         }
         return ids.empty() ? std::string() : ids[pick(ids.size())];
     }

@@ -38,7 +38,7 @@ protected:
     // The same documents shared, as the scene holds them: both forms must agree.
     SharedDocuments shared() const {
         SharedDocuments held;
-        for (const auto& [id, doc] : documents) held.emplace(id, std::make_shared<const Document>(doc));
+        for (const auto& [id, doc] : documents) held.put(std::make_shared<const Document>(doc));
         return held;
     }
 

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 // The documents shared, as the scene holds them.
 inline SharedDocuments share(const Documents& documents) {
     SharedDocuments shared;
-    for (const auto& [id, document] : documents) shared.emplace(id, std::make_shared<const Document>(document));
+    for (const auto& [id, document] : documents) shared.put(std::make_shared<const Document>(document));
     return shared;
 }
 

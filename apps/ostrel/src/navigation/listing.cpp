@@ -99,7 +99,7 @@ void Listing::count_tags(const ListedDocument& listed, bool add) {
 
 void Listing::index(const DocumentRef& document, bool add) {
     if (document->kind == DocumentKind::List || document->kind == DocumentKind::Group) {
-        if (add) m_containers.insert_or_assign(document->id, document);
+        if (add) m_containers.put(document);
         else m_containers.erase(document->id);
         return;
     }
@@ -108,7 +108,7 @@ void Listing::index(const DocumentRef& document, bool add) {
     auto siblings = m_steps.find(parent);
     if (add) {
         if (siblings == m_steps.end()) siblings = m_steps.emplace(std::string(parent), SharedDocuments()).first;
-        siblings->second.insert_or_assign(document->id, document);
+        siblings->second.put(document);
     } else if (siblings != m_steps.end()) {
         siblings->second.erase(document->id);
         if (siblings->second.empty()) m_steps.erase(siblings);

@@ -12,7 +12,7 @@ std::vector<SectionRow> section_rows(const SharedDocuments& documents, DocumentK
     std::vector<SectionRow> rows;
     for (const auto& [id, held] : documents) {
         const Document& document = *held;
-        if (document.kind == kind) rows.push_back(SectionRow{is_trashed(document), id});
+        if (document.kind == kind) rows.push_back(SectionRow{is_trashed(document), std::string(id)});
     }
     std::ranges::sort(rows);
     return rows;

@@ -50,10 +50,7 @@ PersistResult<ReadDocuments> read_whole(kuv::persistence::ModelContainer& contai
     auto all = load_document_slice(container, 0, std::numeric_limits<std::int64_t>::max());
     if (!all) return std::unexpected(all.error());
     SharedDocuments documents;
-    for (DocumentRef& document : all->documents) {
-        std::string id = document->id;
-        documents.insert_or_assign(std::move(id), std::move(document));
-    }
+    for (DocumentRef& document : all->documents) documents.put(std::move(document));
     return ReadDocuments{std::move(documents), std::move(all->unreadable)};
 }
 

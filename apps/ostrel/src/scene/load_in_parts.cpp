@@ -112,7 +112,7 @@ void show_rows(PartReading& reading) {
     reading.shown_rows = shown.size();
     reading.listing->add(shown);
     reading.scene.documents.update([&](SharedDocuments& held) {
-        for (const ListedRef& entry : shown) held.try_emplace(entry->document->id, entry->document);
+        for (const ListedRef& entry : shown) held.put_if_absent(entry->document);
     });
     reading.show_ended = Clock::now();
     reading.show_took = reading.show_ended - started;

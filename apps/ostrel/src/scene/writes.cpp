@@ -73,11 +73,10 @@ void Scene::put_document(Document document) const {
         return found == held.end() || *found->second != document;
     });
     if (!differs) return;
-    std::string id = document.id;
     auto shared = std::make_shared<const Document>(std::move(document));
     // The listing first: the rows re-derived by the write below search it.
     m_listing->put(shared);
-    documents.update([&](SharedDocuments& held) { held.insert_or_assign(std::move(id), std::move(shared)); });
+    documents.update([&](SharedDocuments& held) { held.put(std::move(shared)); });
 }
 
 namespace {

@@ -31,8 +31,8 @@ std::vector<ListEntry> list_entries(const SharedDocuments& documents) {
         const Document& document = *held;
         if (document.kind != DocumentKind::List || is_trashed(document)) continue;
         auto [group_title, group_id] = group_of(document, documents);
-        entries.push_back(ListEntry{std::move(group_title), std::move(group_id), display_title(document), id,
-                                    std::string(color(document)), false});
+        entries.push_back(ListEntry{std::move(group_title), std::move(group_id), display_title(document),
+                                    std::string(id), std::string(color(document)), false});
     }
     const auto order = [](const ListEntry& entry) {
         return std::tie(entry.group_title, entry.group_id, entry.title, entry.id, entry.color);

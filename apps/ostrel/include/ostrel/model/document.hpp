@@ -84,8 +84,7 @@ struct Document;
 // A document shared read-only: never changed once shared (a new version of
 // it is shared anew), so holders copy a pointer and compare addresses.
 using DocumentRef = std::shared_ptr<const Document>;
-// Shared documents by id, in byte order of the ids.
-using SharedDocuments = std::map<std::string, DocumentRef, std::less<>>;
+class SharedDocuments;
 
 struct Document {
     std::uint8_t version = 1;
@@ -141,6 +140,37 @@ struct Document {
     [[nodiscard]] std::vector<std::string> tags() const;
 
     friend bool operator==(const Document&, const Document&) = default;
+};
+
+// Shared documents by id, in byte order of the ids. Each key views the id of
+// the document it maps to, so an id is stored once; `put` and `erase` are the
+// only writes, and a put points the key at the new version's id before the
+// version it replaces can be released.
+class SharedDocuments {
+public:
+    using Map = std::map<std::string_view, DocumentRef, std::less<>>;
+    using value_type = Map::value_type;
+    using const_iterator = Map::const_iterator;
+
+    // Holds the document in place of any version with its id.
+    void put(DocumentRef document);
+    // Holds the document unless a version with its id is held already.
+    void put_if_absent(DocumentRef document);
+    void erase(std::string_view id) { m_documents.erase(id); }
+
+    [[nodiscard]] const_iterator find(std::string_view id) const { return m_documents.find(id); }
+    [[nodiscard]] bool contains(std::string_view id) const { return m_documents.contains(id); }
+    // The held document with the id; throws std::out_of_range without one.
+    [[nodiscard]] const DocumentRef& at(std::string_view id) const { return m_documents.at(id); }
+    [[nodiscard]] const_iterator begin() const { return m_documents.begin(); }
+    [[nodiscard]] const_iterator end() const { return m_documents.end(); }
+    [[nodiscard]] std::size_t size() const { return m_documents.size(); }
+    [[nodiscard]] bool empty() const { return m_documents.empty(); }
+
+    friend bool operator==(const SharedDocuments&, const SharedDocuments&) = default;
+
+private:
+    Map m_documents;
 };
 
 // Documents by id, in byte order of the ids.
