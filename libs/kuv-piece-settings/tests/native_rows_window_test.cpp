@@ -11,10 +11,11 @@
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 
+#include <string>
+
 namespace kuv::settings {
 namespace {
 
-using kuv::gtk::testing::clipboard_text;
 using kuv::gtk::testing::find_widget;
 using testing::titled;
 
@@ -114,15 +115,6 @@ protected:
         kuv::gtk::testing::run_for(std::chrono::milliseconds(100));
         NativeRowsWindowTest::TearDown();
     }
-    // The clipboard's text once it reads `expected`, or as last read: the copy
-    // goes through a tool process, which a busy machine may start late.
-    static std::string await_clipboard(const std::string& expected) {
-        std::string text;
-        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-             (text = clipboard_text()) != expected && std::chrono::steady_clock::now() < deadline;)
-            kuv::gtk::testing::run_for(std::chrono::milliseconds(50));
-        return text;
-    }
     const kuv::testing::ScopedEnv x11_only{{"WAYLAND_DISPLAY", std::nullopt}};
 };
 
@@ -134,9 +126,11 @@ TEST_F(CopyableRowsTest, TheCopyButtonOfAPieceBuiltRowPutsItsValueOnTheClipboard
     settle();
     GtkWidget* copy = find_widget(host, [](GtkWidget* each) { return GTK_IS_BUTTON(each) && gtk_widget_get_mapped(each); });
     ASSERT_NE(copy, nullptr);
-    g_signal_emit_by_name(copy, "clicked");
-    settle();
-    EXPECT_EQ(await_clipboard("https://dav.example/Grüße\nplanner"), "https://dav.example/Grüße\nplanner")
+    const auto press = [&] {
+        g_signal_emit_by_name(copy, "clicked");
+        settle();
+    };
+    EXPECT_EQ(kuv::gtk::testing::copy_and_read(press, "https://dav.example/Grüße\nplanner"), "https://dav.example/Grüße\nplanner")
         << "the text as it reads at the press";
 }
 
@@ -155,8 +149,8 @@ TEST_F(CopyableRowsTest, TappingTheValueOfANativeCopyableRowCopiesIt) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(value)), GTK_ACCESSIBLE_ROLE_BUTTON);
     // The tap arrives as the toolkit reports a click on the value's node.
-    kuv::gtk::deliver_event(node->packed(), kuv::Event{kuv::ev::Tap{}});
-    EXPECT_EQ(await_clipboard("anna@dav.example"), "anna@dav.example");
+    const auto tap = [&] { kuv::gtk::deliver_event(node->packed(), kuv::Event{kuv::ev::Tap{}}); };
+    EXPECT_EQ(kuv::gtk::testing::copy_and_read(tap, "anna@dav.example"), "anna@dav.example");
 }
 
 } // namespace

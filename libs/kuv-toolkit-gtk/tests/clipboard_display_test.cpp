@@ -10,14 +10,11 @@
 
 namespace {
 
-using kuv::gtk::testing::clipboard_text;
-
 TEST(ClipboardOnDisplay, XclipPutsTheTextOnTheClipboardByteForByte) {
     kuv::gtk::testing::init_toolkit();
     kuv::testing::ScopedEnv display{{"WAYLAND_DISPLAY", std::nullopt}};
     const std::string text = "Übermorgen: Milch\nund Brot";
-    ASSERT_TRUE(kuv::gtk::copy_to_clipboard(text));
-    EXPECT_EQ(clipboard_text(), text);
+    EXPECT_EQ(kuv::gtk::testing::copy_and_read([&] { ASSERT_TRUE(kuv::gtk::copy_to_clipboard(text)); }, text), text);
     // Taking the clipboard over ends the xclip process that served it.
     gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "");
     kuv::gtk::testing::run_for(std::chrono::milliseconds(200));

@@ -109,8 +109,10 @@ TEST_F(TextAreaFrame, ATextAreaIsFramedAsAFieldAndRingedWhileItHasTheKeyboard) {
             if (!gtk_window_is_active(GTK_WINDOW(window))) input.focus(xid);
             return (gtk_widget_get_state_flags(area) & GTK_STATE_FLAG_FOCUS_WITHIN) != 0;
         }));
-        EXPECT_TRUE(run_until([&] { return accented(edges_of(column).ring); }))
-            << "no ring while it has the keyboard:" << text_of(edges_of(column));
+        EXPECT_TRUE(run_until([&] {
+            if (!gtk_window_is_active(GTK_WINDOW(window))) input.focus(xid);
+            return accented(edges_of(column).ring);
+        })) << "no ring while it has the keyboard:" << text_of(edges_of(column));
     }
 }
 
