@@ -45,7 +45,10 @@ TEST_F(FocusRing, AFocusedFocusableNodeIsRingedInsideItsEdges) {
         if (!gtk_window_is_active(GTK_WINDOW(window))) input.focus(xid);
         return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_FOCUS_VISIBLE) != 0;
     }));
-    ASSERT_TRUE(run_until([&] { return edge_alpha()[0] > 0; })) << "no ring on the focused widget";
+    ASSERT_TRUE(run_until([&] {
+        if (!gtk_window_is_active(GTK_WINDOW(window))) input.focus(xid);
+        return edge_alpha()[0] > 0;
+    })) << "no ring on the focused widget";
     // The ring lies along the edges and leaves the inside as the widget drew it.
     EXPECT_EQ(edge_alpha()[1], 0);
 }
