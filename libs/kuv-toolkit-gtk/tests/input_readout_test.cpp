@@ -5,6 +5,8 @@
 // hidden, canvas sizes and links are held alike too.
 #include "gtk_fixture.hpp"
 
+#include "../src/lists/list_view.hpp"
+#include "../src/lists/outline_view.hpp"
 #include "../src/nav/covers.hpp"
 #include "../src/shell/uri_launcher.hpp"
 
@@ -673,6 +675,60 @@ TaskOutline task_outline(TreeOnTrial& trial, std::set<std::string> expanded = {}
             }));
     rows_built(trial, node);
     return {node, shown, open, chosen};
+}
+
+// The widget GTK keeps for a row around its cell: the view's own child.
+GtkWidget* row_item_of(GtkWidget* cell) {
+    GtkWidget* item = cell;
+    while (item && gtk_widget_get_parent(item) && !GTK_IS_LIST_VIEW(gtk_widget_get_parent(item)))
+        item = gtk_widget_get_parent(item);
+    return item;
+}
+
+// The user clicks a row: GTK's click on a row selects it through the
+// row's own action, as this does.
+void click_row_cell(GtkWidget* cell) {
+    ASSERT_NE(cell, nullptr) << "the row has no cell";
+    EXPECT_TRUE(gtk_widget_activate_action(row_item_of(cell), "listitem.select", "(bb)", FALSE, FALSE))
+        << "the row cannot be selected";
+}
+
+GtkWidget* list_cell_at(GtkWidget* list, std::uint64_t position) {
+    const auto snapshot = kuv::gtk::lists::list_snapshot(list);
+    if (!snapshot) return nullptr;
+    for (const kuv::gtk::lists::ShownRow& row : snapshot->bound)
+        if (row.position == position) return row.cell;
+    return nullptr;
+}
+
+GtkWidget* outline_cell_of(GtkWidget* outline, const std::string& key) {
+    const auto cells = kuv::gtk::lists::outline_bound_cells(outline);
+    const auto found = cells.find(kuv::row_id(key));
+    return found == cells.end() ? nullptr : found->second;
+}
+
+// The user opens or closes an outline's row by its expander's arrow, as
+// its click and its keys toggle it.
+void toggle_outline_row(TreeOnTrial& trial, NodeId outline, const std::string& key, bool expanded) {
+    const auto before = built_rows(trial, outline);
+    if (trial.on_gtk()) {
+        user_input(trial, outline,
+                   [&](GtkWidget* widget) {
+                       GtkWidget* cell = outline_cell_of(widget, key);
+                       ASSERT_NE(cell, nullptr) << "the row has no cell";
+                       GtkWidget* expander = gtk_widget_get_parent(cell);
+                       ASSERT_TRUE(GTK_IS_TREE_EXPANDER(expander));
+                       EXPECT_TRUE(gtk_widget_activate_action(expander, "listitem.toggle-expand", nullptr));
+                   },
+                   kuv::ev::TreeRowExpanded{});
+    } else {
+        kuv::with_tree([&](kuv::Tree& tree) {
+            dynamic_cast<kuv::testing::HeadlessTree&>(tree).expand_outline_row_by_user(outline, kuv::row_id(key), expanded);
+        });
+        kuv::flush_events();
+        kuv::drain_effects();
+    }
+    rows_built(trial, outline, before);
 }
 
 const std::vector<MatrixCase>& matrix() {
@@ -1345,6 +1401,56 @@ const std::vector<MatrixCase>& matrix() {
              return outline.node;
          },
          {.choice = kuv::ShownChoice{4, 0}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.list", Step::Input, "the user clicks a row and its binding follows",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "milk");
+             if (trial.on_gtk()) {
+                 user_input(trial, list.node, [](GtkWidget* widget) { click_row_cell(list_cell_at(widget, 2)); },
+                            kuv::ev::Selected{});
+             } else {
+                 kuv::with_tree([&](kuv::Tree& tree) {
+                     dynamic_cast<kuv::testing::HeadlessTree&>(tree).select_list_row_by_user(list.node, 2);
+                 });
+             }
+             rows_built(trial, list.node);
+             if (list.selected.get_untracked() != "eggs") ADD_FAILURE() << "the binding did not see the click";
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{3, 2}, .rows = rows_titled({"Milk", "Bread", "Eggs"})}},
+        {"kuv.tree", Step::Input, "the user clicks a row and the host hears it",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"});
+             if (trial.on_gtk()) {
+                 user_input(trial, outline.node,
+                            [](GtkWidget* widget) { click_row_cell(outline_cell_of(widget, "report")); },
+                            kuv::ev::SelectionChanged{});
+             } else {
+                 kuv::with_tree([&](kuv::Tree& tree) {
+                     dynamic_cast<kuv::testing::HeadlessTree&>(tree).select_outline_row_by_user(outline.node,
+                                                                                                 kuv::row_id("report"));
+                 });
+             }
+             rows_built(trial, outline.node);
+             if (outline.selected.get_untracked() != "report") ADD_FAILURE() << "the host did not hear the click";
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{4, 2}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Input, "the user opens a row and the host keeps it open",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial);
+             toggle_outline_row(trial, outline.node, "work", true);
+             if (!outline.expanded.get_untracked().contains("work")) ADD_FAILURE() << "the host did not hear the row open";
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{4, std::nullopt}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Input, "the user closes a row and the host keeps it closed",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"});
+             toggle_outline_row(trial, outline.node, "work", false);
+             if (!outline.expanded.get_untracked().empty()) ADD_FAILURE() << "the host did not hear the row close";
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
         // An inspector: whether it shows its inspector pane.
         {"kuv.inspector", Step::Props, "an open inspector shows its pane",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt); }, {.checked = true}},
