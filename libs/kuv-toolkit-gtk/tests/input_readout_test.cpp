@@ -731,6 +731,22 @@ void toggle_outline_row(TreeOnTrial& trial, NodeId outline, const std::string& k
     rows_built(trial, outline, before);
 }
 
+// The cell of a list's row at a position, as each tree keeps it; the
+// list is then changed by `change`, if given.
+NodeId row_cell(TreeOnTrial& trial, std::uint64_t position, const std::function<void(kuv::Tree&, NodeId)>& change = {}) {
+    const TaskList list = task_list(trial, groceries());
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        if (change) change(tree, list.node);
+        if (auto* native = dynamic_cast<kuv::gtk::NativeTree*>(&tree)) {
+            GtkWidget* widget = static_cast<GtkWidget*>(tree.native_view(list.node)->get());
+            return native->node_of_widget(list_cell_at(widget, position)).value_or(list.node);
+        }
+        auto& headless = dynamic_cast<kuv::testing::HeadlessTree&>(tree);
+        const auto* sim = headless.list_sim(list.node);
+        return sim->cells.at(sim->config.entry_key(position)).node;
+    });
+}
+
 const std::vector<MatrixCase>& matrix() {
     static const std::vector<MatrixCase> cases{
         // Labels and buttons: their text.
@@ -1451,6 +1467,19 @@ const std::vector<MatrixCase>& matrix() {
              return outline.node;
          },
          {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
+        // A list row's cell: shown and usable as its list is.
+        {"kuv.list_cell", Step::Props, "a row's cell is shown in its list",
+         [](TreeOnTrial& trial) { return row_cell(trial, 1); }, {}},
+        {"kuv.list_cell", Step::Update, "the cells of a hidden list are not shown",
+         [](TreeOnTrial& trial) {
+             return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_visible(list, false); });
+         },
+         {.visible = false}},
+        {"kuv.list_cell", Step::Update, "the cells of a disabled list cannot be used",
+         [](TreeOnTrial& trial) {
+             return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_enabled(list, false); });
+         },
+         {.enabled = false}},
         // An inspector: whether it shows its inspector pane.
         {"kuv.inspector", Step::Props, "an open inspector shows its pane",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt); }, {.checked = true}},

@@ -322,6 +322,15 @@ bool HeadlessTree::in_hidden_inspector(NodeId node_id, const Node& node) {
     return side == PaneSide::Second;
 }
 
+// The node whose widget holds this one's: its parent, or for a cell of a
+// list or outline, the list or outline that shows it.
+std::optional<NodeId> HeadlessTree::holder_of(NodeId node_id, const Node& node) const {
+    if (node.parent) return node.parent;
+    for (const HeldCell& held : held_cells())
+        if (held.cell == node_id) return held.holder;
+    return std::nullopt;
+}
+
 // As GTK maps a widget: it and every widget above it visible, up to a window.
 bool HeadlessTree::shown_in_window(NodeId node_id) {
     std::optional<NodeId> at = node_id;
@@ -330,7 +339,7 @@ bool HeadlessTree::shown_in_window(NodeId node_id) {
         if ((found->native && !found->visible) || in_hidden_inspector(*at, *found) || below_top_of_stack(*at, *found))
             return false;
         top = *at;
-        at = found->parent;
+        at = holder_of(*at, *found);
     }
     return std::ranges::find(m_nodes.windows(), top) != m_nodes.windows().end();
 }
@@ -341,7 +350,7 @@ bool HeadlessTree::sensitive_in_window(NodeId node_id) {
     for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
         const bool own = found->control ? found->control->enabled : found->sensitive;
         if (found->native && !own) return false;
-        at = found->parent;
+        at = holder_of(*at, *found);
     }
     return true;
 }

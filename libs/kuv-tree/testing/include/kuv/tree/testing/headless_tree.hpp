@@ -413,6 +413,7 @@ private:
     bool below_top_of_stack(NodeId node_id, const Node& node);
     void push_stack_page(NodeId parent, NodeId child);
     void leave_stack(NodeId node);
+    std::optional<NodeId> holder_of(NodeId node_id, const Node& node) const;
     bool shown_in_window(NodeId node);
     bool sensitive_in_window(NodeId node);
     // A list's or outline's rows and selection, as its widget shows them.
