@@ -5,6 +5,8 @@
 // hidden, canvas sizes and links are held alike too.
 #include "gtk_fixture.hpp"
 
+#include "../src/lists/list_view.hpp"
+#include "../src/lists/outline_view.hpp"
 #include "../src/nav/covers.hpp"
 #include "../src/shell/uri_launcher.hpp"
 
@@ -23,21 +25,25 @@
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/list.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
+#include <kuv/pieces/tree_piece.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <adwaita.h>
@@ -48,6 +54,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +71,8 @@ class TreeOnTrial {
 public:
     explicit TreeOnTrial(TreeKind kind) {
         kuv::install_flush_scheduler([] { kuv::drain_effects(); });
+        // Lists run the jobs they post on the main loop, as the backend's poster runs them.
+        kuv::testing::install_glib_posters();
         if (kind == TreeKind::Gtk) {
             // In a window, so a shown widget is mapped as the user would see it.
             m_window = gtk_window_new();
@@ -83,6 +92,8 @@ public:
             root = kuv::with_tree([&](kuv::Tree&) { return tree->mount_root(m_host, 400, 300); });
         } else {
             auto headless = std::make_unique<kuv::testing::HeadlessTree>();
+            // Outlines are native here as they are on GTK.
+            headless->record().capabilities[static_cast<std::size_t>(kuv::Cap::Tree)] = kuv::SupportLevel::Native;
             root = headless->add_root_window(400, 300);
             kuv::install_tree(std::move(headless));
         }
@@ -133,6 +144,7 @@ struct Shown {
     bool enabled = true;
     bool secure = false;
     std::optional<bool> visible = true;
+    std::optional<std::vector<kuv::ShownListRow>> rows{};
     // A split's divider stands at a whole pixel: its share is as near as
     // that allows.
     friend bool operator==(const Shown& left, const Shown& right) {
@@ -141,7 +153,7 @@ struct Shown {
         };
         return left.checked == right.checked && near(left.number, right.number) && left.text == right.text &&
                left.choice == right.choice && left.enabled == right.enabled && left.secure == right.secure &&
-               left.visible == right.visible;
+               left.visible == right.visible && left.rows == right.rows;
     }
 };
 
@@ -152,13 +164,16 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown) {
     out << ", text " << shown.text.value_or("-") << ", choice ";
     if (shown.choice) out << shown.choice->selected.value_or(~0ULL) << " of " << shown.choice->options;
     else out << "-";
-    return out << ", enabled " << shown.enabled << ", secure " << shown.secure << ", visible "
-               << (shown.visible ? (*shown.visible ? "yes" : "no") : "-") << "}";
+    out << ", enabled " << shown.enabled << ", secure " << shown.secure << ", visible "
+        << (shown.visible ? (*shown.visible ? "yes" : "no") : "-") << ", rows";
+    if (!shown.rows) return out << " -}";
+    for (const kuv::ShownListRow& row : *shown.rows) out << " [" << row.text << (row.expanded ? " open" : "") << "]";
+    return out << "}";
 }
 
 Shown shown_by(const kuv::NativeReadout& readout) {
     return {readout.checked, readout.number, readout.text, readout.choice, readout.enabled, readout.secure,
-            readout.visible};
+            readout.visible, readout.rows};
 }
 
 // What the user does to a widget: on GTK through the widget, as GTK's own
@@ -267,19 +282,21 @@ std::array<NodeId, 3> two_panes(TreeOnTrial& trial, kuv::Tree& tree, const char*
     return made;
 }
 
-// The pane on `read` of two panes in an arrangement, after `update`, if
-// given, was shown.
+// The pane on `read` of two panes in an arrangement, or without a side
+// the arrangement itself, after `update`, if given, was shown.
 template <class PaneProps>
 NodeId arranged_pane(TreeOnTrial& trial, const char* kind, kuv::AnyValue props, const char* pane_kind,
-                     kuv::PaneSide read, std::optional<kuv::AnyValue> update = std::nullopt) {
+                     std::optional<kuv::PaneSide> read, std::optional<kuv::AnyValue> update = std::nullopt) {
     return kuv::with_tree([&](kuv::Tree& tree) {
         const auto made = two_panes<PaneProps>(trial, tree, kind, std::move(props), pane_kind);
         if (update) tree.apply_modifier(made[0], std::move(*update), kuv::Relayout::No);
-        return made[read == kuv::PaneSide::First ? 1 : 2];
+        if (!read) return made[0];
+        return made[*read == kuv::PaneSide::First ? 1 : 2];
     });
 }
 
-NodeId inspector_pane(TreeOnTrial& trial, bool shown, kuv::PaneSide read, std::optional<bool> then = std::nullopt) {
+NodeId inspector_part(TreeOnTrial& trial, bool shown, std::optional<kuv::PaneSide> read,
+                      std::optional<bool> then = std::nullopt) {
     std::optional<kuv::AnyValue> update;
     if (then) update = kuv::AnyValue::make<kuv::InspectorUpdate>(kuv::inspector_update::Shown{*then});
     const kuv::InspectorProps props{.width = 200, .shown = shown};
@@ -525,6 +542,208 @@ NodeId sidebar_menu(TreeOnTrial& trial, const std::vector<std::string>& titles, 
         if (update)
             tree.apply_modifier(menu, kuv::AnyValue::make<kuv::NavMenuUpdate>(std::move(*update)), kuv::Relayout::No);
         return menu;
+    });
+}
+
+// A task shown as a row of a list or outline: its key, its title and, in
+// an outline, its parent's key.
+struct Task {
+    std::string key;
+    std::string title;
+    std::optional<std::string> parent{};
+};
+
+std::vector<Task> groceries() { return {{"milk", "Milk"}, {"bread", "Bread"}, {"eggs", "Eggs"}}; }
+
+// Two projects at the top, the second with two tasks below it.
+std::vector<Task> projects() {
+    return {{"inbox", "Inbox"}, {"work", "Work"}, {"report", "Report", "work"}, {"slides", "Slides", "work"}};
+}
+
+std::vector<kuv::ShownListRow> rows_titled(const std::vector<std::string>& titles, const std::string& expanded = "") {
+    std::vector<kuv::ShownListRow> rows;
+    for (const std::string& title : titles) rows.push_back({title, title == expanded});
+    return rows;
+}
+
+kuv::AnyPieceBox task_row(const kuv::RowSignals<Task, std::string>& row) {
+    return kuv::erase(kuv::label(kuv::project(row.item, [](const Task& task) { return task.title; })));
+}
+
+// The rows a list or outline shows and its selection, while it has built
+// a cell for each row it shows; none before.
+std::optional<std::pair<kuv::ShownChoice, std::vector<kuv::ShownListRow>>> built_rows(TreeOnTrial& trial, NodeId node) {
+    const auto readout = trial.readout(node);
+    if (!readout || !readout->rows || !readout->choice || readout->choice->options == 0 ||
+        readout->rows->size() != readout->choice->options ||
+        std::ranges::any_of(*readout->rows, [](const kuv::ShownListRow& row) { return row.text.empty(); }))
+        return std::nullopt;
+    return std::pair(*readout->choice, *readout->rows);
+}
+
+// The native list or outline builds a cell for each row it shows: GTK
+// once it has laid them out, the headless tree when told to. What the
+// program asked of it is done first (posted jobs run in order); on GTK,
+// until it shows something other than `before`, if given.
+void rows_built(TreeOnTrial& trial, NodeId node, decltype(built_rows(trial, node)) before = std::nullopt) {
+    auto done = std::make_shared<bool>(false);
+    kuv::post_to_main([done] { *done = true; });
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+        kuv::flush_events();
+        kuv::drain_effects();
+        return *done;
+    }));
+    if (!trial.on_gtk()) {
+        // Building a cell uses the tree: it is asked outside its use.
+        auto* headless = kuv::with_tree([](kuv::Tree& tree) { return dynamic_cast<kuv::testing::HeadlessTree*>(&tree); });
+        if (headless->list_sim(node)) headless->show_all_rows(node);
+        else headless->show_all_outline_rows(node);
+        kuv::drain_effects();
+        return;
+    }
+    const bool built = kuv::gtk::testing::run_until([&] {
+        kuv::flush_events();
+        kuv::drain_effects();
+        const auto now = built_rows(trial, node);
+        return now && now != before;
+    });
+    EXPECT_TRUE(built) << "the rows were never all built";
+}
+
+// A list of the tasks in `items`, the row of the key in `selected` chosen.
+struct TaskList {
+    NodeId node;
+    kuv::Signal<std::vector<Task>> items;
+    kuv::Signal<std::optional<std::string>> selected;
+};
+
+TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<std::string> selected = std::nullopt) {
+    auto shown = create_signal(trial.owner, std::move(items));
+    auto chosen = create_signal(trial.owner, std::move(selected));
+    kuv::SelectionBinding<std::string> binding{
+        [chosen]() -> std::optional<std::uint64_t> {
+            const auto key = chosen.get();
+            return key ? std::optional(kuv::row_id(*key)) : std::nullopt;
+        },
+        [] {},
+        [chosen](std::string key) {
+            chosen.set(key);
+            return kuv::row_id(key);
+        }};
+    const NodeId node = trial.mount(kuv::List<Task, std::string>(kuv::ListSource<Task, std::string>([shown] { return shown.get(); },
+                                                                                                  [](const Task& task) { return task.key; }),
+                                                                 task_row)
+                                        .selection_binding(std::move(binding)));
+    rows_built(trial, node);
+    return {node, shown, chosen};
+}
+
+// Changes what a list or outline shows, then waits for its rows.
+template <class Value>
+void change_rows(TreeOnTrial& trial, NodeId node, kuv::Signal<Value> signal, Value value) {
+    const auto before = built_rows(trial, node);
+    signal.set(std::move(value));
+    kuv::drain_effects();
+    rows_built(trial, node, before);
+}
+
+// An outline of the tasks in `items`, the rows of the keys in `expanded`
+// open and the row of `selected` chosen, all kept by the host.
+struct TaskOutline {
+    NodeId node;
+    kuv::Signal<std::vector<Task>> items;
+    kuv::Signal<std::set<std::string>> expanded;
+    kuv::Signal<std::optional<std::string>> selected;
+};
+
+TaskOutline task_outline(TreeOnTrial& trial, std::set<std::string> expanded = {},
+                         std::optional<std::string> selected = std::nullopt) {
+    auto shown = create_signal(trial.owner, projects());
+    auto open = create_signal(trial.owner, std::move(expanded));
+    auto chosen = create_signal(trial.owner, std::move(selected));
+    const NodeId node = trial.mount(
+        kuv::TreePiece<Task>(kuv::TreeSource<Task>([shown] { return shown.get(); }, [](const Task& task) { return task.key; },
+                                                   [](const Task& task) { return task.parent; }),
+                             task_row)
+            .expanded(open)
+            .selected([chosen] {
+                const auto key = chosen.get();
+                return key ? std::vector{*key} : std::vector<std::string>{};
+            })
+            .on_select([chosen](const std::vector<std::string>& keys) {
+                chosen.set(keys.empty() ? std::nullopt : std::optional(keys.front()));
+            }));
+    rows_built(trial, node);
+    return {node, shown, open, chosen};
+}
+
+// The widget GTK keeps for a row around its cell: the view's own child.
+GtkWidget* row_item_of(GtkWidget* cell) {
+    GtkWidget* item = cell;
+    while (item && gtk_widget_get_parent(item) && !GTK_IS_LIST_VIEW(gtk_widget_get_parent(item)))
+        item = gtk_widget_get_parent(item);
+    return item;
+}
+
+// The user clicks a row: GTK's click on a row selects it through the
+// row's own action, as this does.
+void click_row_cell(GtkWidget* cell) {
+    ASSERT_NE(cell, nullptr) << "the row has no cell";
+    EXPECT_TRUE(gtk_widget_activate_action(row_item_of(cell), "listitem.select", "(bb)", FALSE, FALSE))
+        << "the row cannot be selected";
+}
+
+GtkWidget* list_cell_at(GtkWidget* list, std::uint64_t position) {
+    const auto snapshot = kuv::gtk::lists::list_snapshot(list);
+    if (!snapshot) return nullptr;
+    for (const kuv::gtk::lists::ShownRow& row : snapshot->bound)
+        if (row.position == position) return row.cell;
+    return nullptr;
+}
+
+GtkWidget* outline_cell_of(GtkWidget* outline, const std::string& key) {
+    const auto cells = kuv::gtk::lists::outline_bound_cells(outline);
+    const auto found = cells.find(kuv::row_id(key));
+    return found == cells.end() ? nullptr : found->second;
+}
+
+// The user opens or closes an outline's row by its expander's arrow, as
+// its click and its keys toggle it.
+void toggle_outline_row(TreeOnTrial& trial, NodeId outline, const std::string& key, bool expanded) {
+    const auto before = built_rows(trial, outline);
+    if (trial.on_gtk()) {
+        user_input(trial, outline,
+                   [&](GtkWidget* widget) {
+                       GtkWidget* cell = outline_cell_of(widget, key);
+                       ASSERT_NE(cell, nullptr) << "the row has no cell";
+                       GtkWidget* expander = gtk_widget_get_parent(cell);
+                       ASSERT_TRUE(GTK_IS_TREE_EXPANDER(expander));
+                       EXPECT_TRUE(gtk_widget_activate_action(expander, "listitem.toggle-expand", nullptr));
+                   },
+                   kuv::ev::TreeRowExpanded{});
+    } else {
+        kuv::with_tree([&](kuv::Tree& tree) {
+            dynamic_cast<kuv::testing::HeadlessTree&>(tree).expand_outline_row_by_user(outline, kuv::row_id(key), expanded);
+        });
+        kuv::flush_events();
+        kuv::drain_effects();
+    }
+    rows_built(trial, outline, before);
+}
+
+// The cell of a list's row at a position, as each tree keeps it; the
+// list is then changed by `change`, if given.
+NodeId row_cell(TreeOnTrial& trial, std::uint64_t position, const std::function<void(kuv::Tree&, NodeId)>& change = {}) {
+    const TaskList list = task_list(trial, groceries());
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        if (change) change(tree, list.node);
+        if (auto* native = dynamic_cast<kuv::gtk::NativeTree*>(&tree)) {
+            GtkWidget* widget = static_cast<GtkWidget*>(tree.native_view(list.node)->get());
+            return native->node_of_widget(list_cell_at(widget, position)).value_or(list.node);
+        }
+        auto& headless = dynamic_cast<kuv::testing::HeadlessTree&>(tree);
+        const auto* sim = headless.list_sim(list.node);
+        return sim->cells.at(sim->config.entry_key(position)).node;
     });
 }
 
@@ -1026,13 +1245,13 @@ const std::vector<MatrixCase>& matrix() {
          },
          {}},
         {"kuv.inspector_pane", Step::Props, "a closed inspector hides its pane",
-         [](TreeOnTrial& trial) { return inspector_pane(trial, false, kuv::PaneSide::Second); }, {.visible = false}},
+         [](TreeOnTrial& trial) { return inspector_part(trial, false, kuv::PaneSide::Second); }, {.visible = false}},
         {"kuv.inspector_pane", Step::Props, "a closed inspector still shows the content beside it",
-         [](TreeOnTrial& trial) { return inspector_pane(trial, false, kuv::PaneSide::First); }, {}},
+         [](TreeOnTrial& trial) { return inspector_part(trial, false, kuv::PaneSide::First); }, {}},
         {"kuv.inspector_pane", Step::Update, "an inspector opened shows its pane",
-         [](TreeOnTrial& trial) { return inspector_pane(trial, false, kuv::PaneSide::Second, true); }, {}},
+         [](TreeOnTrial& trial) { return inspector_part(trial, false, kuv::PaneSide::Second, true); }, {}},
         {"kuv.inspector_pane", Step::Update, "an inspector closed hides its pane",
-         [](TreeOnTrial& trial) { return inspector_pane(trial, true, kuv::PaneSide::Second, false); },
+         [](TreeOnTrial& trial) { return inspector_part(trial, true, kuv::PaneSide::Second, false); },
          {.visible = false}},
         // A window's cover: shown only while presented.
         {"kuv.cover", Step::Props, "a cover not presented yet is not shown",
@@ -1106,6 +1325,170 @@ const std::vector<MatrixCase>& matrix() {
                              kuv::ListItemProps{.title = "Errands", .value = "4"});
          },
          {.checked = false, .text = "Errands, 4"}},
+        // Lists: a row for each item, the texts each row built shows, and
+        // the selected row.
+        {"kuv.list", Step::Props, "a list shows a row for each item and none selected",
+         [](TreeOnTrial& trial) { return task_list(trial, groceries()).node; },
+         {.choice = kuv::ShownChoice{3, std::nullopt}, .rows = rows_titled({"Milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Props, "a list shows the row its binding selects",
+         [](TreeOnTrial& trial) { return task_list(trial, groceries(), "bread").node; },
+         {.choice = kuv::ShownChoice{3, 1}, .rows = rows_titled({"Milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Update, "a list shows a row inserted between two",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries());
+             change_rows(trial, list.node, list.items, std::vector<Task>{{"milk", "Milk"}, {"butter", "Butter"}, {"bread", "Bread"}, {"eggs", "Eggs"}});
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{4, std::nullopt}, .rows = rows_titled({"Milk", "Butter", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Update, "a list lets a removed row go",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries());
+             change_rows(trial, list.node, list.items, std::vector<Task>{{"milk", "Milk"}, {"eggs", "Eggs"}});
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Milk", "Eggs"})}},
+        {"kuv.list", Step::Update, "a list shows a row's new title",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries());
+             change_rows(trial, list.node, list.items, std::vector<Task>{{"milk", "Oat milk"}, {"bread", "Bread"}, {"eggs", "Eggs"}});
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{3, std::nullopt}, .rows = rows_titled({"Oat milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Update, "a selected row stays selected when a row is inserted above it",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "bread");
+             change_rows(trial, list.node, list.items, std::vector<Task>{{"tea", "Tea"}, {"milk", "Milk"}, {"bread", "Bread"}, {"eggs", "Eggs"}});
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{4, 2}, .rows = rows_titled({"Tea", "Milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Update, "a list follows its binding to another row",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "bread");
+             change_rows(trial, list.node, list.selected, std::optional<std::string>("eggs"));
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{3, 2}, .rows = rows_titled({"Milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Update, "a list whose binding is cleared selects none",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "bread");
+             change_rows(trial, list.node, list.selected, std::optional<std::string>());
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{3, std::nullopt}, .rows = rows_titled({"Milk", "Bread", "Eggs"})}},
+        // Outlines: the rows shown, the expanded ones with their children
+        // below them, and the selected row.
+        {"kuv.tree", Step::Props, "an outline shows its top rows closed",
+         [](TreeOnTrial& trial) { return task_outline(trial).node; },
+         {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
+        {"kuv.tree", Step::Props, "an outline shows the rows below an expanded row",
+         [](TreeOnTrial& trial) { return task_outline(trial, {"work"}).node; },
+         {.choice = kuv::ShownChoice{4, std::nullopt}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Props, "an outline shows the row its host selects",
+         [](TreeOnTrial& trial) { return task_outline(trial, {"work"}, "slides").node; },
+         {.choice = kuv::ShownChoice{4, 3}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Update, "an outline expanded by its host shows the rows below",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial);
+             change_rows(trial, outline.node, outline.expanded, std::set<std::string>{"work"});
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{4, std::nullopt}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Update, "an outline collapsed by its host hides the rows below",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"});
+             change_rows(trial, outline.node, outline.expanded, std::set<std::string>{});
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
+        {"kuv.tree", Step::Update, "an outline shows a row added below an expanded row",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"});
+             auto more = projects();
+             more.push_back({"budget", "Budget", "work"});
+             change_rows(trial, outline.node, outline.items, std::move(more));
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{5, std::nullopt},
+          .rows = rows_titled({"Inbox", "Work", "Report", "Slides", "Budget"}, "Work")}},
+        {"kuv.tree", Step::Update, "an outline follows its host's selection",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"}, "slides");
+             change_rows(trial, outline.node, outline.selected, std::optional<std::string>("inbox"));
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{4, 0}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.list", Step::Input, "the user clicks a row and its binding follows",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "milk");
+             if (trial.on_gtk()) {
+                 user_input(trial, list.node, [](GtkWidget* widget) { click_row_cell(list_cell_at(widget, 2)); },
+                            kuv::ev::Selected{});
+             } else {
+                 kuv::with_tree([&](kuv::Tree& tree) {
+                     dynamic_cast<kuv::testing::HeadlessTree&>(tree).select_list_row_by_user(list.node, 2);
+                 });
+             }
+             rows_built(trial, list.node);
+             if (list.selected.get_untracked() != "eggs") ADD_FAILURE() << "the binding did not see the click";
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{3, 2}, .rows = rows_titled({"Milk", "Bread", "Eggs"})}},
+        {"kuv.tree", Step::Input, "the user clicks a row and the host hears it",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"});
+             if (trial.on_gtk()) {
+                 user_input(trial, outline.node,
+                            [](GtkWidget* widget) { click_row_cell(outline_cell_of(widget, "report")); },
+                            kuv::ev::SelectionChanged{});
+             } else {
+                 kuv::with_tree([&](kuv::Tree& tree) {
+                     dynamic_cast<kuv::testing::HeadlessTree&>(tree).select_outline_row_by_user(outline.node,
+                                                                                                 kuv::row_id("report"));
+                 });
+             }
+             rows_built(trial, outline.node);
+             if (outline.selected.get_untracked() != "report") ADD_FAILURE() << "the host did not hear the click";
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{4, 2}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Input, "the user opens a row and the host keeps it open",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial);
+             toggle_outline_row(trial, outline.node, "work", true);
+             if (!outline.expanded.get_untracked().contains("work")) ADD_FAILURE() << "the host did not hear the row open";
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{4, std::nullopt}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")}},
+        {"kuv.tree", Step::Input, "the user closes a row and the host keeps it closed",
+         [](TreeOnTrial& trial) {
+             const TaskOutline outline = task_outline(trial, {"work"});
+             toggle_outline_row(trial, outline.node, "work", false);
+             if (!outline.expanded.get_untracked().empty()) ADD_FAILURE() << "the host did not hear the row close";
+             return outline.node;
+         },
+         {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
+        // A list row's cell: shown and usable as its list is.
+        {"kuv.list_cell", Step::Props, "a row's cell is shown in its list",
+         [](TreeOnTrial& trial) { return row_cell(trial, 1); }, {}},
+        {"kuv.list_cell", Step::Update, "the cells of a hidden list are not shown",
+         [](TreeOnTrial& trial) {
+             return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_visible(list, false); });
+         },
+         {.visible = false}},
+        {"kuv.list_cell", Step::Update, "the cells of a disabled list cannot be used",
+         [](TreeOnTrial& trial) {
+             return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_enabled(list, false); });
+         },
+         {.enabled = false}},
+        // An inspector: whether it shows its inspector pane.
+        {"kuv.inspector", Step::Props, "an open inspector shows its pane",
+         [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt); }, {.checked = true}},
+        {"kuv.inspector", Step::Props, "a closed inspector shows none",
+         [](TreeOnTrial& trial) { return inspector_part(trial, false, std::nullopt); }, {.checked = false}},
+        {"kuv.inspector", Step::Update, "an inspector opened shows its pane",
+         [](TreeOnTrial& trial) { return inspector_part(trial, false, std::nullopt, true); }, {.checked = true}},
+        {"kuv.inspector", Step::Update, "an inspector closed shows none",
+         [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt, false); }, {.checked = false}},
     };
     return cases;
 }

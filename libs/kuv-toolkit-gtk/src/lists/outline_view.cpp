@@ -141,6 +141,9 @@ GtkSelectionModel* new_selection_model(GListModel* tree, bool multiple) {
     GtkSingleSelection* single = gtk_single_selection_new(tree);
     gtk_single_selection_set_autoselect(single, FALSE);
     gtk_single_selection_set_can_unselect(single, TRUE);
+    // A new single selection has already chosen its first row: the
+    // outline shows only the rows the program or the user selects.
+    gtk_single_selection_set_selected(single, GTK_INVALID_LIST_POSITION);
     return GTK_SELECTION_MODEL(single);
 }
 
@@ -416,6 +419,22 @@ std::vector<RowId> outline_selection(GtkWidget* outer) {
 GtkListView* outline_list_view(GtkWidget* outer) {
     const auto state = outline_state_for(outer);
     return state ? state->list_view : nullptr;
+}
+
+// Each item widget of the view holds an expander around its row's cell.
+std::map<RowId, GtkWidget*> outline_bound_cells(GtkWidget* outer) {
+    std::map<RowId, GtkWidget*> cells;
+    GtkListView* view = outline_list_view(outer);
+    if (!view) return cells;
+    for (GtkWidget* item = gtk_widget_get_first_child(GTK_WIDGET(view)); item; item = gtk_widget_get_next_sibling(item)) {
+        GtkWidget* expander = gtk_widget_get_first_child(item);
+        if (!expander || !GTK_IS_TREE_EXPANDER(expander)) continue;
+        GtkTreeListRow* row = gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(expander));
+        const auto id = row ? key_of(row) : std::nullopt;
+        GtkWidget* cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(expander));
+        if (id && cell) cells[*id] = cell;
+    }
+    return cells;
 }
 
 } // namespace kuv::gtk::lists

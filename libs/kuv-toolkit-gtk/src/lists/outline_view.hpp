@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -44,5 +45,7 @@ struct OutlineRow {
 std::vector<OutlineRow> outline_rows(GtkWidget* outer);
 std::vector<RowId> outline_selection(GtkWidget* outer);
 GtkListView* outline_list_view(GtkWidget* outer);
+// The cells bound to shown rows, by row id.
+std::map<RowId, GtkWidget*> outline_bound_cells(GtkWidget* outer);
 
 } // namespace kuv::gtk::lists

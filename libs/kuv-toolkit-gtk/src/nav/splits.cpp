@@ -190,6 +190,9 @@ public:
         return true;
     }
 
+    // Read from the pane, as the user sees it.
+    bool shows_inspector() const { return gtk_widget_get_visible(m_panes[1]) != FALSE; }
+
 private:
     void on_dragged() {
         if (m_positioning.is_set() || !m_positioned) return;
@@ -217,6 +220,11 @@ int inspector_position(double container_width, double inspector_width, bool lead
 std::optional<double> shown_split_fraction(GtkWidget* outer) {
     const auto* split = dynamic_cast<const ResizableSplit*>(arrangement_of(outer).get());
     return split ? split->shown_fraction() : std::nullopt;
+}
+
+std::optional<bool> shown_inspector_open(GtkWidget* outer) {
+    const auto* inspector = dynamic_cast<const Inspector*>(arrangement_of(outer).get());
+    return inspector ? std::optional(inspector->shows_inspector()) : std::nullopt;
 }
 
 GtkWidget* create_split(const SplitProps& props, std::uint64_t node_key) {

@@ -21,6 +21,8 @@ GtkWidget* create_inspector(const InspectorProps& props);
 // The share of its first pane a split's divider shows, once it is placed;
 // none for any other widget.
 std::optional<double> shown_split_fraction(GtkWidget* outer);
+// Whether an inspector shows its inspector pane; none for any other widget.
+std::optional<bool> shown_inspector_open(GtkWidget* outer);
 
 // The divider position for a share of the paned's length: the length less
 // the divider's pixel, times the fraction, rounded; none while the paned

@@ -2,10 +2,11 @@
 // chain, the translations their transforms add up to, the solid fill of the
 // nearest decorated widget, and what a control shows (a picker's options
 // and choice, a navigation menu's rows and selected row, a list row's texts
-// and check mark, a split's share, a navigation stack's pages and the one on top). GTK 4 offers no way to read a widget's accessible label
+// and check mark, a list's or outline's rows, a split's share, a navigation stack's pages and the one on top). GTK 4 offers no way to read a widget's accessible label
 // or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
 #include "../lists/list_item_row.hpp"
+#include "../lists/shown_rows.hpp"
 #include "../nav/nav_hosts.hpp"
 #include "../nav/nav_menu.hpp"
 #include "../nav/splits.hpp"
@@ -102,7 +103,12 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.choice = shown_choice(widget);
     if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
     if (!readout.checked) readout.checked = nav::shown_menu_open(widget);
+    if (!readout.checked) readout.checked = nav::shown_inspector_open(widget);
     if (!readout.choice) readout.choice = nav::shown_stack_pages(widget);
+    if (auto rows = lists::shown_rows(widget)) {
+        readout.choice = rows->choice;
+        readout.rows = std::move(rows->rows);
+    }
     if (const auto item = lists::shown_list_item(widget)) {
         readout.text = item->text;
         readout.checked = item->checked;

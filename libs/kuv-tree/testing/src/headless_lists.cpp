@@ -308,4 +308,11 @@ void HeadlessTree::list_select_row(NodeId list, std::optional<std::uint64_t> row
     if (reveal == RowReveal::ScrollIntoView) sim->revealed.push_back(position);
 }
 
+void HeadlessTree::select_list_row_by_user(NodeId list, std::uint64_t position) {
+    ListSim* sim = list_sim(list);
+    if (!sim || position >= sim->shown.size()) return;
+    sim->selected = {position};
+    inject(list, ev::Selected{static_cast<std::int64_t>(position)});
+}
+
 } // namespace kuv::testing

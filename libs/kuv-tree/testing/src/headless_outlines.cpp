@@ -124,12 +124,41 @@ void HeadlessTree::set_tree_row_expanded(NodeId outline, std::uint64_t row, bool
 
 void HeadlessTree::outline_send_rows(NodeId outline, AnyValue rows) {
     note("outline_send_rows");
-    if (OutlineSim* sim = outline_sim(outline)) sim->sent_rows = std::move(rows);
+    OutlineSim* sim = outline_sim(outline);
+    if (!sim) return;
+    if (const auto* selected = rows.get<std::vector<std::uint64_t>>()) sim->selected = *selected;
+    sim->sent_rows = std::move(rows);
 }
 
 void HeadlessTree::outline_select_row(NodeId outline, std::uint64_t row) {
     note("outline_select_row");
-    if (OutlineSim* sim = outline_sim(outline)) sim->revealed.push_back(row);
+    OutlineSim* sim = outline_sim(outline);
+    if (!sim) return;
+    sim->revealed.push_back(row);
+    sim->selected = {row};
+}
+
+void HeadlessTree::show_all_outline_rows(NodeId outline) {
+    OutlineSim* sim = outline_sim(outline);
+    if (!sim) return;
+    const NativeOutlineConfig config = sim->config;
+    for (const RowId row : visible_outline_rows(outline))
+        if (!outline_sim(outline)->cells.contains(row)) config.build_cell(row, std::make_shared<int>(0));
+}
+
+void HeadlessTree::select_outline_row_by_user(NodeId outline, RowId row) {
+    OutlineSim* sim = outline_sim(outline);
+    if (!sim) return;
+    sim->selected = {row};
+    inject(outline, ev::SelectionChanged{{row}});
+}
+
+void HeadlessTree::expand_outline_row_by_user(NodeId outline, RowId row, bool expanded) {
+    OutlineSim* sim = outline_sim(outline);
+    if (!sim) return;
+    if (expanded) sim->expanded.insert(row);
+    else sim->expanded.erase(row);
+    inject(outline, ev::TreeRowExpanded{row, expanded});
 }
 
 } // namespace kuv::testing

@@ -5,8 +5,9 @@
 // state, a slider's value in its range, a picker's options and choice,
 // whether the control is enabled, whether a field hides its text, the
 // share of a split's first pane, a navigation stack's pages, whether a
-// navigation menu shows itself open, and whether a cover is shown over the
-// window.
+// navigation menu shows itself open, whether an inspector shows its pane,
+// a list's or outline's rows and selection, and whether a cover is shown
+// over the window.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/core/pump.hpp>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kuv::testing {
 namespace {
@@ -320,6 +322,15 @@ bool HeadlessTree::in_hidden_inspector(NodeId node_id, const Node& node) {
     return side == PaneSide::Second;
 }
 
+// The node whose widget holds this one's: its parent, or for a cell of a
+// list or outline, the list or outline that shows it.
+std::optional<NodeId> HeadlessTree::holder_of(NodeId node_id, const Node& node) const {
+    if (node.parent) return node.parent;
+    for (const HeldCell& held : held_cells())
+        if (held.cell == node_id) return held.holder;
+    return std::nullopt;
+}
+
 // As GTK maps a widget: it and every widget above it visible, up to a window.
 bool HeadlessTree::shown_in_window(NodeId node_id) {
     std::optional<NodeId> at = node_id;
@@ -328,7 +339,7 @@ bool HeadlessTree::shown_in_window(NodeId node_id) {
         if ((found->native && !found->visible) || in_hidden_inspector(*at, *found) || below_top_of_stack(*at, *found))
             return false;
         top = *at;
-        at = found->parent;
+        at = holder_of(*at, *found);
     }
     return std::ranges::find(m_nodes.windows(), top) != m_nodes.windows().end();
 }
@@ -339,9 +350,50 @@ bool HeadlessTree::sensitive_in_window(NodeId node_id) {
     for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
         const bool own = found->control ? found->control->enabled : found->sensitive;
         if (found->native && !own) return false;
-        at = found->parent;
+        at = holder_of(*at, *found);
     }
     return true;
+}
+
+// The texts of the labels a cell holds, depth first, joined by ", ".
+std::string HeadlessTree::cell_texts(NodeId cell) {
+    std::string joined;
+    const std::function<void(NodeId)> collect = [&](NodeId at) {
+        const Node* found = live(at);
+        if (!found) return;
+        if (found->kind == "kuv.label" && !found->text.empty()) {
+            if (!joined.empty()) joined += ", ";
+            joined += found->text;
+        }
+        for (const NodeId child : found->children) collect(child);
+    };
+    collect(cell);
+    return joined;
+}
+
+// A list shows a row per entry and the cells it built for them; an
+// outline its top rows and the children of each expanded one.
+void HeadlessTree::read_rows(NodeId node_id, NativeReadout& readout) {
+    if (ListSim* list = list_sim(node_id)) {
+        const std::uint64_t count = list->shown.size();
+        readout.choice = ShownChoice{count, std::nullopt};
+        if (!list->selected.empty() && list->selected.front() < count) readout.choice->selected = list->selected.front();
+        readout.rows.emplace();
+        for (std::uint64_t position = 0; position < count; ++position) {
+            const auto cell = list->cells.find(list->config.entry_key(position));
+            if (cell != list->cells.end() && cell->second.live) readout.rows->push_back({cell_texts(cell->second.node)});
+        }
+    } else if (OutlineSim* outline = outline_sim(node_id)) {
+        const std::vector<RowId> shown = visible_outline_rows(node_id);
+        readout.choice = ShownChoice{shown.size(), std::nullopt};
+        readout.rows.emplace();
+        for (std::uint64_t position = 0; position < shown.size(); ++position) {
+            if (!readout.choice->selected && std::ranges::find(outline->selected, shown[position]) != outline->selected.end())
+                readout.choice->selected = position;
+            if (const auto cell = outline->cells.find(shown[position]); cell != outline->cells.end())
+                readout.rows->push_back({cell_texts(cell->second.node), outline->expanded.contains(shown[position])});
+        }
+    }
 }
 
 // A node with a widget of its own answers; a label its text, a control
@@ -367,6 +419,8 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
         const std::size_t pages = stack->pages.size();
         readout.choice = ShownChoice{pages, pages ? std::optional<std::uint64_t>(pages - 1) : std::nullopt};
     }
+    if (found->kind == "kuv.inspector") readout.checked = !found->inspector_hidden;
+    read_rows(node_id, readout);
     return AnyValue::make<NativeReadout>(std::move(readout));
 }
 

@@ -60,6 +60,14 @@ struct ShownChoice {
     friend bool operator==(const ShownChoice&, const ShownChoice&) = default;
 };
 
+// A row a list or outline has built: the texts of its labels, joined by
+// ", ", and whether an outline shows its children.
+struct ShownListRow {
+    std::string text;
+    bool expanded = false;
+    friend bool operator==(const ShownListRow&, const ShownListRow&) = default;
+};
+
 // What a node's widget shows; each part absent when the widget has none.
 struct NativeReadout {
     // A slider's value or a progress bar's fraction.
@@ -71,12 +79,16 @@ struct NativeReadout {
     std::optional<std::string> text;
     // A toggle button's, switch's or check button's on state; whether a
     // list row shows its check mark; whether a navigation menu told its
-    // open state shows itself open.
+    // open state shows itself open; whether an inspector shows its
+    // inspector pane.
     std::optional<bool> checked;
     // A picker's options and choice, absent while new options it was
     // given wait to be shown; a navigation menu's rows and selection; a
-    // navigation stack's pages and the one on top.
+    // navigation stack's pages and the one on top; a list's or outline's
+    // rows and its selected row, by position.
     std::optional<ShownChoice> choice;
+    // The rows a list or outline has built, in order.
+    std::optional<std::vector<ShownListRow>> rows;
     // The widget takes input: it and every widget above it are sensitive.
     bool enabled = true;
     // The widget hides what is typed into it.

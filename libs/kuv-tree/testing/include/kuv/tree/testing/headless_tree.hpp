@@ -172,6 +172,9 @@ public:
         NativeOutlineConfig config;
         std::map<RowId, Cell> cells;
         std::set<RowId> expanded;
+        // The rows it was asked to select: a single selection shows the
+        // first of them it shows.
+        std::vector<RowId> selected;
         std::size_t reloads = 0;
         std::vector<RowId> refreshed;
         AnyValue sent_rows;
@@ -190,6 +193,8 @@ public:
     // The rows the native outline shows, in order: the top level and, below
     // each expanded row, its children.
     std::vector<RowId> visible_outline_rows(NodeId outline);
+    // What a native outline does once shown: builds a cell for every row it shows.
+    void show_all_outline_rows(NodeId outline);
     void set_natural_size(NodeId id, Size size);
     void set_natural_baseline(NodeId id, double baseline);
     const Node* node(NodeId id) const;
@@ -206,6 +211,12 @@ public:
     // button or Escape): the page is popped and the host hears of it, or,
     // while the back step is locked, the host is asked.
     void go_back(NodeId host);
+    // The user selects a list's row at a position, or an outline's row, or
+    // opens or closes an outline's row: the widget shows it at once and
+    // reports it, as the native list does.
+    void select_list_row_by_user(NodeId list, std::uint64_t position);
+    void select_outline_row_by_user(NodeId outline, RowId row);
+    void expand_outline_row_by_user(NodeId outline, RowId row, bool expanded);
 
     // Nodes and structure (headless_nodes.cpp)
     NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
@@ -402,8 +413,12 @@ private:
     bool below_top_of_stack(NodeId node_id, const Node& node);
     void push_stack_page(NodeId parent, NodeId child);
     void leave_stack(NodeId node);
+    std::optional<NodeId> holder_of(NodeId node_id, const Node& node) const;
     bool shown_in_window(NodeId node);
     bool sensitive_in_window(NodeId node);
+    // A list's or outline's rows and selection, as its widget shows them.
+    void read_rows(NodeId node, NativeReadout& readout);
+    std::string cell_texts(NodeId cell);
 
     // A value set on the control by the framework, as the renderer sets it.
     static void show_input_value(Node& node, double value);
