@@ -11,10 +11,10 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/testing/toolkit_start.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 
-#include <adwaita.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -30,12 +30,7 @@ protected:
 
     // Mounts what `build` makes for the scene in a window of that size.
     void open_window(int width, int height, const std::function<kuv::AnyPieceBox()>& build) {
-        static const bool ready = [] {
-            if (!gtk_init_check()) return false;
-            adw_init();
-            return true;
-        }();
-        ASSERT_TRUE(ready) << "no display: run under xvfb-run";
+        ASSERT_TRUE(kuv::gtk::testing::start_toolkit()) << "no display: run under xvfb-run";
         kuv::testing::install_glib_posters();
 
         window = gtk_window_new();

@@ -6,38 +6,15 @@
 #include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <kuv/toolkit-gtk/testing/toolkit_start.hpp>
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace kuv::gtk::testing {
 
-// Whether GTK is set up with a default display. A display serving a busy
-// test run may refuse a connection for a moment, and GTK may count itself
-// set up all the same; the display is then opened here.
-inline bool toolkit_has_display() {
-    const bool initialised = gtk_init_check();
-    if (gdk_display_get_default() != nullptr) return initialised;
-    GdkDisplay* display = gdk_display_open(nullptr);
-    if (display == nullptr) return false;
-    gdk_display_manager_set_default_display(gdk_display_manager_get(), display);
-    return gtk_init_check();
-}
-
-inline void init_toolkit() {
-    static const bool ready = [] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!toolkit_has_display()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        adw_init();
-        return true;
-    }();
-    ASSERT_TRUE(ready) << "no display: run under xvfb-run";
-}
+inline void init_toolkit() { ASSERT_TRUE(start_toolkit()) << "no display: run under xvfb-run"; }
 
 // Iterates the default main context until the condition holds; false when
 // it did not within the time. The time is generous: a busy machine may keep

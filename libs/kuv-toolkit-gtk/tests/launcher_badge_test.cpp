@@ -21,17 +21,17 @@ using kuv::dbus::Message;
 using kuv::dbus::Value;
 
 // What one Update said: the five entries of its dictionary.
-struct Shown {
+struct BadgeShown {
     std::int64_t count = 0;
     bool count_visible = false;
     double progress = 0;
     bool progress_visible = false;
     bool urgent = false;
-    friend bool operator==(const Shown&, const Shown&) = default;
+    friend bool operator==(const BadgeShown&, const BadgeShown&) = default;
 };
 
-Shown shown_by(const Message& update) {
-    Shown shown;
+BadgeShown shown_by(const Message& update) {
+    BadgeShown shown;
     for (const Value& entry : *update.body.at(1).as_array()) {
         const auto* pair = entry.get_if<Value::DictEntry>();
         const std::string key(*pair->key->as_str());
@@ -88,7 +88,7 @@ TEST_F(LauncherBadge, EveryChangeSendsTheWholeStateForTheApplication) {
     ASSERT_EQ(sent.size(), 8u);
     // Codes 0 and 1 hide the progress, from 2 on it shows, from 4 on the
     // entry is urgent as well; the count stays as it was.
-    const std::vector<Shown> expected{
+    const std::vector<BadgeShown> expected{
         {5, true, 0, false, false},     {5, true, 0.5, true, false},  {5, true, 1.0, true, true},
         {0, false, 1.0, true, true},    {0, false, 0.25, true, false}, {0, false, 0.75, true, true},
         {0, false, 0, false, false},    {0, false, 0, false, false},
@@ -112,7 +112,7 @@ TEST_F(LauncherBadge, WithoutASessionBusTheStateIsKeptForTheNextUpdate) {
     tree.set_badge_progress({2, 0.25});
     const std::vector<Message> sent = updates(1);
     ASSERT_GE(sent.size(), 1u);
-    EXPECT_EQ(shown_by(sent.back()), (Shown{3, true, 0.25, true, false}));
+    EXPECT_EQ(shown_by(sent.back()), (BadgeShown{3, true, 0.25, true, false}));
 }
 
 } // namespace

@@ -2,19 +2,15 @@
 // libadwaita's preferences window over the main window, found from its root
 // node, and closed with Escape like any other window, which the framework
 // hears.
-#include "app_fixture.hpp"
-
-#include "../src/lib/toolkit_state.hpp"
-#include "../src/shell/main_window.hpp"
+#include "main_window_fixture.hpp"
 
 #include <kuv/reactive/owner.hpp>
-#include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/preferences_window.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
 #include <gdk/x11/gdkx.h>
 
-#include <memory>
+#include <vector>
 
 namespace kuv::gtk::testing {
 namespace {
@@ -32,26 +28,11 @@ GtkWindow* window_of_node(NodeId node) {
     return found;
 }
 
-class PreferencesWindowTest : public AppTest {
+class PreferencesWindowTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        detail::toolkit_state().application = WeakRef<GApplication>(G_APPLICATION(application));
-        detail::StartData start{AppConfig{}, [&](const MountRequest& request) {
-                                    main_window = request.window;
-                                    tree = std::make_unique<NativeTree>();
-                                    main_root = tree->mount_root(request.content_host, request.width,
-                                                                 request.content_height);
-                                }};
-        detail::present_main_window(std::move(start), application);
-        ASSERT_NE(main_window, nullptr);
-        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(main_window)); }));
-    }
     void TearDown() override {
         for (GtkWindow* window : opened) gtk_window_destroy(window);
-        tree.reset();
-        gtk_window_destroy(main_window);
-        detail::toolkit_state().application = {};
+        MainWindowTest::TearDown();
     }
 
     // Opens a window of the kind through the tree; its root node.
@@ -66,9 +47,6 @@ protected:
         return presented.root;
     }
 
-    std::unique_ptr<NativeTree> tree;
-    GtkWindow* main_window = nullptr;
-    NodeId main_root;
     std::vector<GtkWindow*> opened;
 };
 

@@ -1,4 +1,5 @@
 #include <kuv/base/panic.hpp>
+#include <kuv/core/shown_windows.hpp>
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/tree/node_slots.hpp>
 
@@ -271,7 +272,11 @@ std::optional<NodeId> holder_of(NodeId cell, std::span<const HeldCell> cells) {
 } // namespace
 
 std::optional<NodeId> NodeSlots::find_by_element_id(std::string_view element_id, std::span<const HeldCell> cells) const {
-    const std::optional<NodeId> search_root = m_windows.empty() ? std::nullopt : std::optional(m_windows.front());
+    // The registry's search root is read without the tree, so a look-up made
+    // while the tree is in use works as well.
+    std::optional<NodeId> search_root = shown_windows::search_root();
+    if (!search_root || !find(*search_root))
+        search_root = m_windows.empty() ? std::nullopt : std::optional(m_windows.front());
     // Where the node hangs: the window root it is reached from, if any.
     const auto window_of = [&](NodeId node) -> std::optional<NodeId> {
         for (std::size_t steps = 0; steps <= m_slots.size(); ++steps) {

@@ -3,6 +3,7 @@
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/lifecycle.hpp>
+#include <kuv/core/shown_windows.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -19,8 +20,24 @@ void save_frames_before_terminating(LifecyclePhase phase) {
     if (phase == LifecyclePhase::WillTerminate) save_all_frames();
 }
 
+void note_shown(NodeId window, shown_windows::Shown shown) {
+    if (shown == shown_windows::Shown::Shown) registry().shown.insert(window);
+    else registry().shown.erase(window);
+}
+
+// Look-ups search the first shown native window that is not closing.
+std::optional<NodeId> search_root() {
+    const auto& shown = registry().shown;
+    for (const auto& record : *registry().records.borrow()) {
+        const auto* native = std::get_if<NativeWindow>(&record.kind);
+        if (native && !native->closing && shown.contains(record.window)) return record.window;
+    }
+    return std::nullopt;
+}
+
 [[maybe_unused]] const bool registered = [] {
     add_framework_work(&save_frames_before_terminating);
+    shown_windows::keep_with({&note_shown, &search_root});
     return true;
 }();
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct WindowRegistry {
     BorrowCell<std::vector<WindowRecord>> records{{}, "kuv: window list already in use"};
     std::optional<Signal<std::uint64_t>> changed;
     std::optional<NodeId> main_window;
+    // The window roots the renderer last reported shown, registered or not
+    // yet: a window may be shown before its record is made.
+    std::unordered_set<NodeId> shown;
     BorrowCell<std::optional<PreferencesRegistration>> preferences{{}, "kuv: preferences registration already in use"};
     BorrowCell<std::shared_ptr<const std::function<void()>>> about{{}, "kuv: about opener already in use"};
     std::optional<std::uint64_t> about_command, preferences_command, new_window_command, check_for_updates_command;

@@ -197,6 +197,7 @@ void close(NodeId window) {
         records->erase(found);
         others_keep_running = keeps_running(*records);
     }
+    registry().shown.erase(window);
     detail::bump_changed();
     const bool cover = std::holds_alternative<CoverWindow>(removed->kind);
     if (removed->frame_key && std::holds_alternative<NativeWindow>(removed->kind))

@@ -4,6 +4,9 @@
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/core/lifecycle.hpp>
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/frame/frame.hpp>
 #include <kuv/frame/testing/headless_frame_scheduler.hpp>
@@ -83,6 +86,30 @@ TEST(Windows, OpeningAnOpenIdBringsItForwardWithoutBuilding) {
         EXPECT_EQ(count(core, "present_modal"), 1u);
         EXPECT_EQ(windows::find("notes"), first);
         EXPECT_EQ(windows::host_window("notes"), first);
+    });
+}
+
+// Element look-ups start in the first shown window, as the window reports
+// it; the tree asks without being taken a second time.
+TEST(Windows, AHiddenMainWindowLeavesElementLookupsToTheShownOne) {
+    with_fresh_core([](FreshCore& core) {
+        windows::register_main_window(core.window, create_owner());
+        const auto labelled = [](NodeId parent) {
+            const NodeId label = create_child(parent, "kuv.label", AnyValue{});
+            tree::set_element_id(label, "probe");
+            return label;
+        };
+        const NodeId in_main = labelled(core.window);
+        NodeId in_second;
+        windows::open_window(window_config("notes"), [&](NodeId root) { in_second = labelled(root); });
+        EXPECT_EQ(tree::find_by_element_id("probe"), in_main) << "both shown: the main window is searched first";
+
+        tree::set_window_state(core.window, WindowFlagRequest{WindowFlag::Visible, false});
+        EXPECT_EQ(tree::find_by_element_id("probe"), in_second);
+        EXPECT_EQ(with_tree([](Tree& tree) { return tree.find_by_element_id("probe"); }), in_second);
+
+        tree::set_window_state(core.window, WindowFlagRequest{WindowFlag::Visible, true});
+        EXPECT_EQ(tree::find_by_element_id("probe"), in_main);
     });
 }
 

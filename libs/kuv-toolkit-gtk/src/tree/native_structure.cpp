@@ -1,6 +1,7 @@
 #include "widgets.hpp"
 
 #include "../nav/arranging_kinds.hpp"
+#include "../shell/shown_watch.hpp"
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -124,6 +125,9 @@ NodeId NativeTree::mount_root(GtkWidget* host, double width, double height) {
                                     kuv::MeasureBoundary::Stops, root_owner());
     give_widget(root, *live(root), host);
     add_window(root, width, height);
+    // A host not yet in a window has nothing to report.
+    if (GtkRoot* window = gtk_widget_get_root(host); window && GTK_IS_WINDOW(window))
+        detail::watch_shown(GTK_WINDOW(window), root);
     return root;
 }
 

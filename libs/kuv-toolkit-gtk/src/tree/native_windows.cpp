@@ -7,6 +7,7 @@
 #include "../shell/presented_dialogs.hpp"
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
+#include "../shell/shown_watch.hpp"
 #include "../shell/uri_launcher.hpp"
 #include "../theme/animations.hpp"
 #include "../tray/launcher_badge.hpp"
@@ -73,6 +74,7 @@ WindowPresentation NativeTree::present_window(const AppConfig& description, std:
     detail::watch_secondary_window(built.window, root.packed());
     give_widget(root, *live(root), built.content_host);
     add_window(root, description.default_size.width, description.default_size.height);
+    detail::watch_shown(built.window, root);
     if (!description.start_hidden) gtk_window_present(built.window);
     return {WindowOutcome::Created, root};
 }

@@ -1,4 +1,5 @@
 #include <kuv/core/pump.hpp>
+#include <kuv/core/shown_windows.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
@@ -38,6 +39,8 @@ NodeId HeadlessTree::add_root_window(double width, double height) {
                               current_owner());
     add_window(root, width, height);
     set_frame(root, {0, 0, width, height});
+    // A headless window is on screen from the start.
+    shown_windows::report(root, shown_windows::Shown::Shown);
     return root;
 }
 

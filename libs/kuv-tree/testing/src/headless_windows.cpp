@@ -1,5 +1,6 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/core/shown_windows.hpp>
 #include <kuv/spec/link_target.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
@@ -13,10 +14,12 @@ NodeId HeadlessTree::main_window() {
     return m_nodes.windows().front();
 }
 
-WindowPresentation HeadlessTree::present_window(const AppConfig&, std::uint8_t) {
+WindowPresentation HeadlessTree::present_window(const AppConfig& description, std::uint8_t) {
     note("present_window");
     if (m_record->window_outcome == WindowOutcome::Unsupported) return {WindowOutcome::Unsupported, NodeId{}};
-    return {m_record->window_outcome, add_root_window()};
+    const NodeId root = add_root_window();
+    if (description.start_hidden) shown_windows::report(root, shown_windows::Shown::Hidden);
+    return {m_record->window_outcome, root};
 }
 
 bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
@@ -50,6 +53,10 @@ void HeadlessTree::set_window_state(NodeId node_id, WindowStateRequest request) 
     // The window takes the size, as a toolkit's does, and says so.
     if (const auto* size = std::get_if<WindowSizeRequest>(&request); size && live(node_id))
         post_event(node_id, ev::ContentResized{size->width, size->height});
+    // As a toolkit's window is shown or hidden, and says so.
+    if (const auto* flag = std::get_if<WindowFlagRequest>(&request);
+        flag && flag->flag == WindowFlag::Visible && m_nodes.is_window(node_id))
+        shown_windows::report(node_id, flag->on ? shown_windows::Shown::Shown : shown_windows::Shown::Hidden);
     m_record->window_states.emplace_back(node_id, request);
 }
 

@@ -186,8 +186,10 @@ public:
     // Whether the node or one above it is disabled.
     bool is_disabled(NodeId node) const;
     // The node with that element identifier: the first in slot order that
-    // stands in the main window (reached through parents, and from a held
-    // cell through its holder), else the first in slot order anywhere.
+    // stands in the search root (reached through parents, and from a held
+    // cell through its holder), else the first in slot order anywhere. The
+    // search root is the first shown window of the window registry, else
+    // the first window.
     std::optional<NodeId> find_by_element_id(std::string_view element_id, std::span<const HeldCell> cells) const;
     // The element identifiers, keys included, of the nodes the windows
     // show: depth first, window by window, a holder's cells (in the order
