@@ -101,6 +101,16 @@ std::size_t read_callback(char* buffer, std::size_t size, std::size_t count, voi
     return read_body(static_cast<TransferState*>(user)->body, buffer, size * count);
 }
 
+// libcurl rewinds a body to send it again, as when a reused connection
+// turns out closed; only bytes held in memory can be sent again.
+int seek_callback(void* user, curl_off_t offset, int origin) noexcept {
+    auto* shared = std::get_if<body_source::Shared>(&static_cast<TransferState*>(user)->body);
+    if (!shared || origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > shared->bytes->size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    shared->offset = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
 int progress_callback(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) noexcept {
     auto& state = *static_cast<TransferState*>(user);
     if (upload_now >= 0 && static_cast<std::uint64_t>(upload_now) > state.highest_upload) {

@@ -100,6 +100,8 @@ void set_http(const Options& options, TransferState& state, const TransferSpec& 
 void set_upload(const Options& options, TransferState& state) {
     options.set(CURLOPT_READFUNCTION, &read_callback);
     options.set(CURLOPT_READDATA, static_cast<void*>(&state));
+    options.set(CURLOPT_SEEKFUNCTION, &seek_callback);
+    options.set(CURLOPT_SEEKDATA, static_cast<void*>(&state));
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_XFERINFOFUNCTION, &progress_callback);
     options.set(CURLOPT_XFERINFODATA, static_cast<void*>(&state));
