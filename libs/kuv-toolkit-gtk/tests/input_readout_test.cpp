@@ -429,14 +429,8 @@ void click_back_button(GtkWidget* leaflet) {
 
 // Escape pressed in the stack, as its key controller hears it.
 void press_escape_in_stack(GtkWidget* leaflet) {
-    GListModel* controllers = gtk_widget_observe_controllers(leaflet);
-    GtkEventController* keys = nullptr;
-    for (guint at = 0; at < g_list_model_get_n_items(controllers) && !keys; ++at) {
-        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, at));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(item)) keys = item;
-        g_object_unref(item);
-    }
-    g_object_unref(controllers);
+    GtkEventController* keys = kuv::gtk::testing::find_controller(
+        leaflet, [](GtkEventController* item) { return GTK_IS_EVENT_CONTROLLER_KEY(item) != FALSE; });
     ASSERT_NE(keys, nullptr) << "the stack takes no keys";
     gboolean consumed = FALSE;
     g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Escape, 0U, GdkModifierType{}, &consumed);

@@ -90,15 +90,8 @@ protected:
     }
 
     GtkEventController* keys() {
-        GListModel* controllers = gtk_widget_observe_controllers(target);
-        GtkEventController* found = nullptr;
-        for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
-            auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
-            if (GTK_IS_EVENT_CONTROLLER_KEY(item)) found = item;
-            g_object_unref(item);
-        }
-        g_object_unref(controllers);
-        return found;
+        return kuv::gtk::testing::find_controller(
+            target, [](GtkEventController* item) { return GTK_IS_EVENT_CONTROLLER_KEY(item) != FALSE; });
     }
     bool press(guint keyval, guint keycode, GdkModifierType state = none) {
         gboolean handled = FALSE;
