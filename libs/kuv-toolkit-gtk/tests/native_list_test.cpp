@@ -535,4 +535,57 @@ TEST_F(NativeList, RowChangesLandBelowTheHeaderAsOnTheHeadlessTree) {
     EXPECT_EQ(on_headless, on_gtk);
 }
 
+// The view that stands in for no rows is never shown as a selected row,
+// whether the rows leave while none is selected or the selected row leaves
+// last; the headless tree keeps no selection either.
+TEST_F(NativeList, TheEmptyViewIsNotSelectedWhenTheLastRowsLeave) {
+    KeyedList source(3);
+    auto driver = source.driver();
+    driver->empty_builder = [](NodeId) { return kuv::CellContent{kuv::create_owner(), nullptr}; };
+    const NodeId list = show_list(source, kuv::ListProps{.selectable = true}, driver);
+    GtkSelectionModel* selection = gtk_list_view_get_model(kuv::gtk::lists::list_view_of(outer));
+
+    kuv::testing::HeadlessTree headless;
+    const kuv::Owner owner = kuv::create_owner();
+    const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
+    const NodeId headless_list =
+        headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
+    headless.append_child(headless.add_root_window(), headless_list);
+    headless.list_configure(headless_list, driver);
+
+    auto change_both = [&](const std::vector<kuv::Splice>& change) {
+        kuv::with_tree([&](kuv::ListTree& t) { t.list_apply_row_changes(list, change); });
+        headless.list_apply_row_changes(headless_list, change);
+    };
+    auto remove_all = [&] {
+        const std::uint64_t rows = source.keys().size();
+        source.unsent_keys().clear();
+        std::vector<kuv::Splice> gone;
+        for (std::uint64_t row = rows; row > 0; --row) gone.push_back({kuv::SpliceKind::Delete, row - 1, 0});
+        change_both(gone);
+        ASSERT_TRUE(run_until([&] {
+            const auto shown = snapshot();
+            return !shown.splice_pending && shown.rows == 1 && !shown.bound.empty();
+        })) << "the empty view did not come";
+        EXPECT_EQ(snapshot().selected, std::nullopt);
+        EXPECT_FALSE(gtk_selection_model_is_selected(selection, 0));
+        EXPECT_TRUE(headless.list_sim(headless_list)->selected.empty());
+    };
+
+    {
+        SCOPED_TRACE("the rows leave while none is selected");
+        remove_all();
+    }
+    {
+        SCOPED_TRACE("the selected row leaves last");
+        source.unsent_keys() = {source.new_key(), source.new_key()};
+        change_both({{kuv::SpliceKind::Insert, 0, 0}, {kuv::SpliceKind::Insert, 1, 0}});
+        ASSERT_TRUE(run_until([&] { return !snapshot().splice_pending && snapshot().rows == 2; }));
+        kuv::tree::list_select_row(list, 1);
+        headless.list_select_row(headless_list, 1, 1, kuv::RowReveal::SelectOnly, kuv::ScrollMotion::Instant);
+        ASSERT_TRUE(gtk_selection_model_is_selected(selection, 1));
+        remove_all();
+    }
+}
+
 } // namespace

@@ -149,10 +149,8 @@ void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
         return;
     }
     const bool empty = entry.driver->row_count() == 0;
-    if (!entry.empty && empty && entry.rows) {
-        if (const auto position = entry.rows->decoration_position(DecorationKind::Empty))
-            select_list_position(list, position, false, false);
-    }
+    // The empty view stands in for rows: it is never shown as selected.
+    if (!entry.empty && empty) select_list_position(list, std::nullopt, false, false);
     entry.empty = empty;
 }
 

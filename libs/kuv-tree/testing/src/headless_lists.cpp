@@ -248,6 +248,9 @@ void HeadlessTree::list_reload(NodeId list) {
     if (!sim) return;
     if (sim->rows) sim->rows->set_dirty();
     sim->shown = identities_from(*sim->driver);
+    // As the native list: without rows nothing is selected, not even the
+    // empty view that stands in for them.
+    if (sim->driver->row_count() == 0) sim->selected.clear();
     ++sim->reloads;
 }
 
