@@ -2,6 +2,7 @@
 #include "native_tree_fixture.hpp"
 
 #include <kuv/layout/layout.hpp>
+#include <kuv/spec/text_area_props.hpp>
 
 #include <string>
 #include <vector>
@@ -78,6 +79,39 @@ TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
     // The same text measures nothing new.
     tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
     EXPECT_GT(tree->cached_measures(title), 0u);
+}
+
+// A text area is laid out at the height GTK draws it: never below the
+// widget's own least height, so what follows is not drawn over it, and
+// taller as its lines grow.
+TEST_F(NativeLayout, ATextAreaIsLaidOutAtTheHeightItIsDrawn) {
+    kuv::TextAreaProps props;
+    props.placeholder = "Write a note";
+    column = node("kuv.container", false, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
+    const NodeId area = node("kuv.text_area", kuv::AnyValue::make<kuv::TextAreaProps>(props));
+    note = node("kuv.label");
+    tree->append_child(root, column);
+    tree->append_child(column, area);
+    tree->append_child(column, note);
+    tree->set_input_value(note, "Details", 0);
+    show();
+    double previous = 0;
+    for (const char* text : {"", "One line", "One\nTwo\nThree\nFour\nFive\nSix"}) {
+        SCOPED_TRACE(text);
+        tree->set_input_value(area, text, 0);
+        tree->layout_if_needed();
+        const kuv::Rect frame = *tree->frame(area);
+        graphene_rect_t drawn, after;
+        ASSERT_TRUE(run_until([&] {
+            return gtk_widget_compute_bounds(widget_of(note), host, &after) && after.origin.y == tree->frame(note)->y &&
+                   gtk_widget_compute_bounds(widget_of(area), host, &drawn);
+        })) << "GTK did not place the widgets where the layout put them";
+        EXPECT_EQ(drawn.size.height, frame.height) << "drawn at the height it was laid out at";
+        EXPECT_LE(drawn.origin.y + drawn.size.height, after.origin.y) << "the label below is not drawn over it";
+        EXPECT_GE(frame.height, previous) << "more lines take no less room";
+        previous = frame.height;
+    }
+    EXPECT_GT(previous, 6 * 12.0) << "six lines show whole";
 }
 
 } // namespace

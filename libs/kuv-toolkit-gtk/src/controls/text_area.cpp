@@ -31,7 +31,8 @@ constexpr double line_height_padding = 8;
 constexpr const char text_area_css[] =
     ".kuv-text-area { border: 1px solid @borders; border-radius: 6px; background-color: @view_bg_color; }"
     ".kuv-text-area textview, .kuv-text-area textview > text { background-color: transparent; }"
-    ".kuv-text-area:focus-within { outline: 2px solid alpha(@accent_color, 0.5); outline-offset: -2px; }";
+    ".kuv-text-area:focus-within { outline: 2px solid alpha(@accent_color, 0.5); outline-offset: -2px; }"
+    ".kuv-text-area scrollbar slider { min-height: 8px; }";
 
 void frame_text_area(GtkWidget* area) {
     thread_local bool installed = false;
@@ -93,6 +94,21 @@ double measure_line_height(GtkWidget* view) {
     pango_layout_get_pixel_size(layout, &width, &height);
     g_object_unref(layout);
     return height;
+}
+
+// The text's height at a width, from its lines as Pango wraps them: the
+// view's own measure counts only the lines it has checked, which it does
+// after it has been drawn.
+double text_height(const TextAreaRecord& record, double width) {
+    const std::string text = text_buffer_text(record.buffer);
+    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(record.view), text.c_str());
+    const double inner = std::max(1.0, width - 2 * text_margin_horizontal);
+    pango_layout_set_width(layout, static_cast<int>(inner * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    int unused = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &unused, &height);
+    g_object_unref(layout);
+    return height + line_height_padding;
 }
 
 void submit_on_enter(GtkWidget* view, std::uint64_t node_key) {
@@ -236,15 +252,16 @@ std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal) {
         width = natural;
     }
     width = std::max(width, least_area_width);
-    int natural_height = 0;
-    gtk_widget_measure(view, GTK_ORIENTATION_VERTICAL, static_cast<int>(width), nullptr, &natural_height, nullptr,
-                       nullptr);
     const double low = record->min_lines * record->line_height + line_height_padding;
     const double high = record->max_lines == 0 ? std::numeric_limits<double>::infinity()
                                                : record->max_lines * record->line_height + line_height_padding;
     // Crossed bounds (a maximum below the minimum) keep the minimum.
-    const double height = std::max(low, std::min(static_cast<double>(natural_height), high));
-    return Size{width, height};
+    const double height = std::max(low, std::min(text_height(*record, width), high));
+    // GTK never draws the frame below its own least height; a shorter
+    // layout would put the next control over it.
+    int least = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, static_cast<int>(width), &least, nullptr, nullptr, nullptr);
+    return Size{width, std::max(height, static_cast<double>(least))};
 }
 
 } // namespace kuv::gtk
