@@ -151,5 +151,33 @@ TEST_F(ServersWindowTest, InTheWindowTheConnectedServerIsListedAndTheAddressAndU
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "");
 }
 
+// A narrow window: the status line says what went wrong in full, on as
+// many lines as it needs, never cut short.
+TEST_F(ServersWindowTest, InANarrowWindowTheStatusLineShowsItsWholeText) {
+    constexpr int narrow = 400;
+    open_window(narrow, 700, [&] { return window_content(*scene); });
+    if (HasFatalFailure()) return;
+    scene->select_destination(std::string("servers"));
+    ASSERT_TRUE(await([&] { return widget("connect") != nullptr; }));
+    type("server_url", server.base_url());
+    click(widget("connect"));
+    const std::string problem = "Enter a username and app password to connect this server.";
+    GtkWidget* status = nullptr;
+    ASSERT_TRUE(await([&] {
+        const auto found = shown([&](GtkWidget* each) {
+            return GTK_IS_LABEL(each) && problem == gtk_label_get_text(GTK_LABEL(each)) && gtk_widget_get_width(each) > 0;
+        });
+        status = found.empty() ? nullptr : found.front();
+        return status != nullptr;
+    })) << scene->sync_status.get_untracked();
+    graphene_rect_t bounds;
+    ASSERT_TRUE(await([&] {
+        return gtk_widget_compute_bounds(status, window, &bounds) &&
+               !pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(status)));
+    })) << "the problem is cut short";
+    EXPECT_LE(bounds.origin.x + bounds.size.width, narrow) << "and lies inside the window";
+    EXPECT_GT(pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(status))), 1) << "on more than one line";
+}
+
 } // namespace
 } // namespace ostrel

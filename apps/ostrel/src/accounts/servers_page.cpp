@@ -93,7 +93,7 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
         // Filling the width: a list is as wide as its rows only once it has
         // laid them out, and at no width it lays out none.
         kuv::group(std::move(rows) | kuv::fill(kuv::FillAxis::Horizontal), std::move(sync_now),
-                   kuv::label([scene] { return scene.sync_status.get(); })),
+                   kuv::label([scene] { return scene.sync_status.get(); }).wrap()),
         message_text("servers")));
 }
 
