@@ -57,5 +57,19 @@ TEST_F(EditorWindowTest, TheNotesAreaLetsTabMoveOnInsteadOfTypingATab) {
     EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(view))) << "it still takes the notes";
 }
 
+// An empty notes area looks like a place for a few lines of notes, not a
+// one-line field.
+TEST_F(EditorWindowTest, TheEmptyNotesAreaHasRoomForThreeLines) {
+    GtkWidget* notes = widget("item_body");
+    ASSERT_NE(notes, nullptr);
+    PangoLayout* layout = gtk_widget_create_pango_layout(notes, "Ag");
+    int width = 0, line = 0;
+    pango_layout_get_pixel_size(layout, &width, &line);
+    g_object_unref(layout);
+    ASSERT_GT(line, 0);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_height(notes) >= 3 * line; }))
+        << gtk_widget_get_height(notes) << " px for lines of " << line << " px";
+}
+
 } // namespace
 } // namespace ostrel

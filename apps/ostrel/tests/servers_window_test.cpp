@@ -74,8 +74,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            g_main_context_iteration(nullptr, FALSE);
-            kuv::drain_effects();
+            turn();
         }
         return true;
     }

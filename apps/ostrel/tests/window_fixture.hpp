@@ -58,12 +58,19 @@ protected:
         if (window) gtk_window_destroy(GTK_WINDOW(window));
     }
 
+    // One turn of the program's loop: events, effects, and the layout the
+    // program runs after each turn.
+    static void turn() {
+        g_main_context_iteration(nullptr, FALSE);
+        kuv::drain_effects();
+        kuv::tree::layout_if_needed();
+    }
+
     static bool run_until(const std::function<bool()>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            g_main_context_iteration(nullptr, FALSE);
-            kuv::drain_effects();
+            turn();
         }
         return true;
     }

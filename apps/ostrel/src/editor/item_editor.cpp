@@ -42,7 +42,7 @@ kuv::AnyPieceBox text_section(const Scene& scene, const std::string& item_id, bo
                      .focus_on_mount(take_title_focus(scene, item_id));
     return kuv::erase(kuv::section(
         kuv::group(kuv::labeled(message("title"), std::move(title) | kuv::id("item_title")),
-                   kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint"))
+                   kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint")).lines(3, 0)
                        | kuv::accessibility_label(message("body")) | kuv::id("item_body"),
                    editor::alternate_versions_section(scene, item_id, field::title),
                    editor::alternate_versions_section(scene, item_id, field::body)),
