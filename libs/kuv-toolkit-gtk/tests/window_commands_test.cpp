@@ -5,8 +5,12 @@
 #include "app_fixture.hpp"
 #include "controls/controls.hpp"
 #include "lib/window_commands.hpp"
+#include "menu_test_support.hpp"
 
+#include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/window/edit_commands.hpp>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@ namespace {
 
 using kuv::gtk::testing::AppTest;
 using kuv::gtk::testing::run_until;
+
+constexpr const char* plants = "Water the plants";
 
 class WindowCommands : public AppTest {
 protected:
@@ -74,6 +80,56 @@ TEST_F(WindowCommands, AFocusedFieldTakesBackItsTypingFirstThenTheApplicationsUn
     gtk_widget_grab_focus(button);
     kuv::perform_history_command(1);
     EXPECT_EQ(reached, (std::vector<std::uint8_t>{0, 1}));
+}
+
+// Chosen from the menu bar with the pointer, a command reaches the field
+// the menu was opened from, and the field has the keyboard back after it.
+TEST_F(WindowCommands, ACommandChosenFromTheMenuBarReachesTheFieldTheMenuWasOpenedFrom) {
+    window = gtk_application_window_new(application);
+    auto select_all = kuv::gtk::GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("select-everything", nullptr));
+    kuv::gtk::connect<void(GSimpleAction*, GVariant*)>(select_all.get(), "activate",
+                                                       [](GSimpleAction*, GVariant*) { kuv::perform_edit_command(3); });
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(select_all.get()));
+    auto edit = kuv::gtk::GObjectPtr<GMenu>::adopt(g_menu_new());
+    g_menu_append(edit.get(), "Select All", "win.select-everything");
+    auto bar = kuv::gtk::GObjectPtr<GMenu>::adopt(g_menu_new());
+    g_menu_append_submenu(bar.get(), "Edit", G_MENU_MODEL(edit.get()));
+    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(bar.get()));
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    entry = gtk_entry_new();
+    gtk_box_append(GTK_BOX(column), menu_bar);
+    gtk_box_append(GTK_BOX(column), entry);
+    gtk_window_set_child(GTK_WINDOW(window), column);
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 120);
+    gtk_window_present(GTK_WINDOW(window));
+    GtkWidget* title = kuv::gtk::testing::find_widget(menu_bar, [](GtkWidget* w) {
+        return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Edit";
+    });
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(title) > 0 && gtk_widget_get_mapped(entry); }));
+    gtk_editable_set_text(GTK_EDITABLE(entry), plants);
+    gtk_widget_grab_focus(entry);
+    gtk_editable_select_region(GTK_EDITABLE(entry), 0, 0);
+    const kuv::gtk::testing::X11Input input;
+    input.focus(kuv::gtk::testing::surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+
+    kuv::gtk::testing::click_widget(title);
+    GtkWidget* row = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        row = kuv::gtk::testing::model_button(menu_bar, "Select All");
+        return row != nullptr && gtk_widget_get_width(row) > 0;
+    }));
+    kuv::gtk::testing::click_widget(row);
+    int start = 0, end = 0;
+    EXPECT_TRUE(run_until([&] {
+        return gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) && start == 0 &&
+               end == static_cast<int>(std::strlen(plants));
+    })) << "selected " << start << ".." << end;
+    EXPECT_TRUE(run_until([&] {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+        return focus != nullptr && gtk_widget_is_ancestor(focus, entry);
+    })) << "the field has the keyboard back";
 }
 
 } // namespace
