@@ -234,7 +234,10 @@ TEST_F(Controls, ATextAreaAsksForItsLinesAndGrowsWithoutAMaximum) {
     show();
     const auto forty_lines_shown = [&] { return measure(growing, {200.0, std::nullopt}).height > 30.0 * line; };
     EXPECT_TRUE(kuv::gtk::testing::run_until(forty_lines_shown));
-    EXPECT_EQ(measure(capped, {200.0, std::nullopt}), (kuv::Size{200, 2.0 * line + 8}));
+    GtkBorder border{};
+    gtk_style_context_get_border(gtk_widget_get_style_context(widget_of(capped)), &border);
+    EXPECT_EQ(measure(capped, {200.0, std::nullopt}), (kuv::Size{200, 2.0 * line + 8 + border.top + border.bottom}))
+        << "two lines, their margins and the frame's border";
     EXPECT_EQ(measure(three_lines, {60.0, std::nullopt}).width, 120) << "never narrower than 120";
     EXPECT_EQ(kuv::gtk::measure_text_area(widget_of(node("kuv.label", 0)), {}), std::nullopt);
 }

@@ -109,6 +109,13 @@ TEST_F(NativeLayout, ATextAreaIsLaidOutAtTheHeightItIsDrawn) {
         EXPECT_EQ(drawn.size.height, frame.height) << "drawn at the height it was laid out at";
         EXPECT_LE(drawn.origin.y + drawn.size.height, after.origin.y) << "the label below is not drawn over it";
         EXPECT_GE(frame.height, previous) << "more lines take no less room";
+        GtkAdjustment* lines = gtk_scrolled_window_get_vadjustment(
+            GTK_SCROLLED_WINDOW(gtk_overlay_get_child(GTK_OVERLAY(widget_of(area)))));
+        EXPECT_TRUE(run_until([&] {
+            return gtk_adjustment_get_upper(lines) > 0 &&
+                   gtk_adjustment_get_upper(lines) <= gtk_adjustment_get_page_size(lines) + 0.5;
+        })) << "every line shows without scrolling: " << gtk_adjustment_get_upper(lines) << " in "
+            << gtk_adjustment_get_page_size(lines);
         previous = frame.height;
     }
     EXPECT_GT(previous, 6 * 12.0) << "six lines show whole";

@@ -96,19 +96,39 @@ double measure_line_height(GtkWidget* view) {
     return height;
 }
 
-// The text's height at a width, from its lines as Pango wraps them: the
-// view's own measure counts only the lines it has checked, which it does
-// after it has been drawn.
+// The text's height at a width, paragraph by paragraph as the view lays it
+// out, each wrapped and rounded to whole pixels: the view's own measure
+// counts only the lines it has checked, which it does after it was drawn.
 double text_height(const TextAreaRecord& record, double width) {
     const std::string text = text_buffer_text(record.buffer);
-    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(record.view), text.c_str());
+    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(record.view), nullptr);
     const double inner = std::max(1.0, width - 2 * text_margin_horizontal);
     pango_layout_set_width(layout, static_cast<int>(inner * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    int unused = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &unused, &height);
+    double height = line_height_padding;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        const std::string_view paragraph =
+            std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        pango_layout_set_text(layout, paragraph.data(), static_cast<int>(paragraph.size()));
+        int unused = 0, lines = 0;
+        pango_layout_get_pixel_size(layout, &unused, &lines);
+        height += lines;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
     g_object_unref(layout);
-    return height + line_height_padding;
+    return height;
+}
+
+// The border and padding the frame's style puts above and below the text.
+double frame_height(GtkWidget* area) {
+    GtkStyleContext* style = gtk_widget_get_style_context(area);
+    GtkBorder border{}, padding{};
+    gtk_style_context_get_border(style, &border);
+    gtk_style_context_get_padding(style, &padding);
+    return border.top + border.bottom + padding.top + padding.bottom;
 }
 
 void submit_on_enter(GtkWidget* view, std::uint64_t node_key) {
@@ -255,8 +275,9 @@ std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal) {
     const double low = record->min_lines * record->line_height + line_height_padding;
     const double high = record->max_lines == 0 ? std::numeric_limits<double>::infinity()
                                                : record->max_lines * record->line_height + line_height_padding;
-    // Crossed bounds (a maximum below the minimum) keep the minimum.
-    const double height = std::max(low, std::min(text_height(*record, width), high));
+    // Crossed bounds (a maximum below the minimum) keep the minimum; the
+    // frame's border comes on top, or the last line would be cut.
+    const double height = std::max(low, std::min(text_height(*record, width), high)) + frame_height(widget);
     // GTK never draws the frame below its own least height; a shorter
     // layout would put the next control over it.
     int least = 0;
