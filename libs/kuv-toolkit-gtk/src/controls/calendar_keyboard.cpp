@@ -21,8 +21,6 @@ struct GridCell {
     int column = 0;
 };
 
-bool is_day_cell(GtkWidget* widget) { return GTK_IS_LABEL(widget) && gtk_widget_has_css_class(widget, "day-number"); }
-
 GridCell cell_of(GtkWidget* day) {
     GridCell cell;
     gtk_grid_query_child(GTK_GRID(gtk_widget_get_parent(day)), day, &cell.column, &cell.row, nullptr, nullptr);
@@ -89,6 +87,8 @@ void move_keyboard_to_selected_day(GtkCalendar* calendar) {
 }
 
 } // namespace
+
+bool is_day_cell(GtkWidget* widget) { return GTK_IS_LABEL(widget) && gtk_widget_has_css_class(widget, "day-number"); }
 
 void start_keyboard_on_selected_day(GtkCalendar* calendar) {
     GtkEventController* focus = gtk_event_controller_focus_new();

@@ -10,4 +10,7 @@ namespace kuv::gtk {
 // popover opened), its keyboard cell moves to the selected day.
 void start_keyboard_on_selected_day(GtkCalendar* calendar);
 
+// A label of the calendar's grid that shows a day.
+bool is_day_cell(GtkWidget* widget);
+
 } // namespace kuv::gtk

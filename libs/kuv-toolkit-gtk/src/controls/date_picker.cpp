@@ -52,6 +52,20 @@ std::string format_date_value(const CalendarDate& date) {
                                      localization::locale_signal().get_untracked());
 }
 
+// A day chosen with the pointer ends the choice, as in a date chooser a
+// person knows; the arrow keys only move the day, so the popover stays for
+// them. This gesture is added after the calendar's own, so the day is
+// already selected when it closes the popover.
+void close_on_day_clicked(GtkCalendar* calendar, GtkMenuButton* button) {
+    GtkGesture* click = gtk_gesture_click_new();
+    connect<void(GtkGestureClick*, int, double, double)>(
+        click, "pressed", [calendar, button](GtkGestureClick*, int, double x, double y) {
+            GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(calendar), x, y, GTK_PICK_DEFAULT);
+            if (picked && is_day_cell(picked)) gtk_menu_button_popdown(button);
+        });
+    gtk_widget_add_controller(GTK_WIDGET(calendar), GTK_EVENT_CONTROLLER(click));
+}
+
 void select_date(GtkCalendar* calendar, const UpdateFlag& updating, const CalendarDate& date) {
     GDateTime* midnight = local_midnight(date);
     if (!midnight) return;
@@ -80,6 +94,7 @@ GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key)
         GtkWidget* popover = gtk_popover_new();
         gtk_popover_set_child(GTK_POPOVER(popover), calendar);
         gtk_menu_button_set_popover(record.button, popover);
+        close_on_day_clicked(GTK_CALENDAR(calendar), record.button);
         connect<void(GtkCalendar*)>(calendar, "day-selected", [button = record.button](GtkCalendar* changed) {
             if (const auto date = calendar_date(changed))
                 gtk_menu_button_set_label(button, format_date_value(*date).c_str());
