@@ -280,9 +280,14 @@ std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState
     return rows;
 }
 
+// The keyboard lands on the selected row where GTK shows one; else GTK
+// hands it to the row that had it last.
 bool focus_list(GtkWidget* outer) {
     const auto state = list_state_for(outer);
     if (!state) return false;
+    const guint selected = state->selection ? gtk_single_selection_get_selected(state->selection) : GTK_INVALID_LIST_POSITION;
+    for (const auto& [cell, position] : bound_in_order(*state))
+        if (position == selected && gtk_widget_grab_focus(gtk_widget_get_parent(cell))) return true;
     gtk_widget_grab_focus(GTK_WIDGET(state->list_view));
     return true;
 }
@@ -339,7 +344,10 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     if (props.selectable) {
         GtkSingleSelection* single = gtk_single_selection_new(model);
         gtk_single_selection_set_autoselect(single, FALSE);
-        gtk_single_selection_set_can_unselect(single, TRUE);
+        // The user chooses a row and cannot take the choice off it (space
+        // or Control with a click on the selected row): the program holds
+        // the selection, and only it clears it.
+        gtk_single_selection_set_can_unselect(single, FALSE);
         connect<void(GObject*, GParamSpec*)>(single, "notify::selected",
                                              [weak](GObject*, GParamSpec*) { on_selected(weak); });
         state->selection = single;

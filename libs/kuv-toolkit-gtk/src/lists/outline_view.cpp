@@ -363,6 +363,22 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
 
 bool is_outline_view(GtkWidget* outer) { return outer && outline_registry().contains(outer); }
 
+bool focus_outline(GtkWidget* outer) {
+    const auto state = outline_state_for(outer);
+    if (!state) return false;
+    GtkWidget* view = GTK_WIDGET(state->list_view);
+    const auto selected = state->selected.empty() ? std::nullopt : std::optional(state->selected.front());
+    for (GtkWidget* item = gtk_widget_get_first_child(view); item && selected; item = gtk_widget_get_next_sibling(item)) {
+        GtkWidget* expander = gtk_widget_get_first_child(item);
+        GtkTreeListRow* row = expander && GTK_IS_TREE_EXPANDER(expander)
+                                  ? gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(expander))
+                                  : nullptr;
+        if (row && key_of(row) == selected && gtk_widget_grab_focus(item)) return true;
+    }
+    gtk_widget_grab_focus(view);
+    return true;
+}
+
 void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config) {
     const auto state = outline_state_for(outer);
     if (!state) return;
