@@ -118,8 +118,8 @@ public:
     TreeOnTrial& operator=(const TreeOnTrial&) = delete;
 
     template <class Piece>
-    NodeId mount(Piece piece) {
-        return kuv::with_owner(owner, [&] { return kuv::mount_piece(std::move(piece), root); });
+    NodeId mount(Piece piece, std::optional<NodeId> parent = std::nullopt) {
+        return kuv::with_owner(owner, [&] { return kuv::mount_piece(std::move(piece), parent.value_or(root)); });
     }
     std::optional<kuv::NativeReadout> readout(NodeId node) {
         return kuv::with_tree([&](kuv::Tree& tree) -> std::optional<kuv::NativeReadout> {
@@ -326,6 +326,20 @@ public:
         return {proposal.width.value_or(0), proposal.height.value_or(0)};
     }
     void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+};
+
+// Places its one child at the size it holds, as a parent laying out a
+// resizable canvas would.
+class SizedChild final : public kuv::LayoutDelegate {
+public:
+    explicit SizedChild(std::shared_ptr<kuv::Size> size) : m_size(std::move(size)) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return *m_size; }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect) const override {
+        if (!children.empty()) subviews.place(children.front(), {0, 0, m_size->width, m_size->height});
+    }
+
+private:
+    std::shared_ptr<kuv::Size> m_size;
 };
 
 // A split of two panes made with `props` over the window's whole content,
@@ -620,7 +634,8 @@ struct TaskList {
     std::shared_ptr<std::vector<std::string>> activated;
 };
 
-TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<std::string> selected = std::nullopt) {
+TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<std::string> selected = std::nullopt,
+                   std::optional<NodeId> parent = std::nullopt) {
     auto shown = create_signal(trial.owner, std::move(items));
     auto chosen = create_signal(trial.owner, std::move(selected));
     auto activated = std::make_shared<std::vector<std::string>>();
@@ -638,7 +653,8 @@ TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<st
                                                                                                   [](const Task& task) { return task.key; }),
                                                                  task_row)
                                         .selection_binding(std::move(binding))
-                                        .on_activate([activated](std::string key) { activated->push_back(std::move(key)); }));
+                                        .on_activate([activated](std::string key) { activated->push_back(std::move(key)); }),
+                                    parent);
     rows_built(trial, node);
     return {node, shown, chosen, activated};
 }
@@ -736,10 +752,33 @@ void toggle_outline_row(TreeOnTrial& trial, NodeId outline, const std::string& k
     rows_built(trial, outline, before);
 }
 
+// A list of groceries laid out over the window, as a window's content
+// lays out its list: each of its rows in sight. On GTK, once the list
+// widget took its place.
+TaskList placed_list(TreeOnTrial& trial) {
+    auto size = std::make_shared<kuv::Size>(kuv::Size{400, 300});
+    const NodeId place = kuv::with_tree([&](kuv::Tree& tree) {
+        return add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Without, {}, std::make_shared<SizedChild>(size));
+    });
+    const TaskList list = task_list(trial, groceries(), std::nullopt, place);
+    GtkWidget* widget = kuv::with_tree([&](kuv::Tree& tree) {
+        tree.mark_needs_layout(place);
+        tree.layout_if_needed();
+        const auto view = tree.native_view(list.node);
+        return view && trial.on_gtk() ? static_cast<GtkWidget*>(view->get()) : nullptr;
+    });
+    if (widget) {
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_height(widget) == 300; }))
+            << "the list was never given its place";
+        EXPECT_TRUE(kuv::gtk::testing::run_to_next_frame(widget));
+    }
+    return list;
+}
+
 // The cell of a list's row at a position, as each tree keeps it; the
 // list is then changed by `change`, if given.
 NodeId row_cell(TreeOnTrial& trial, std::uint64_t position, const std::function<void(kuv::Tree&, NodeId)>& change = {}) {
-    const TaskList list = task_list(trial, groceries());
+    const TaskList list = placed_list(trial);
     return kuv::with_tree([&](kuv::Tree& tree) {
         if (change) change(tree, list.node);
         if (auto* native = dynamic_cast<kuv::gtk::NativeTree*>(&tree)) {
@@ -1580,7 +1619,7 @@ const std::vector<MatrixCase>& matrix() {
          {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
         // A list row's cell: shown and usable as its list is.
         {"kuv.list_cell", Step::Props, "a row's cell is shown in its list",
-         [](TreeOnTrial& trial) { return row_cell(trial, 1); }, {}},
+         [](TreeOnTrial& trial) { return row_cell(trial, 2); }, {}},
         {"kuv.list_cell", Step::Update, "the cells of a hidden list are not shown",
          [](TreeOnTrial& trial) {
              return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_visible(list, false); });
@@ -1588,7 +1627,7 @@ const std::vector<MatrixCase>& matrix() {
          {.visible = false}},
         {"kuv.list_cell", Step::Update, "the cells of a disabled list cannot be used",
          [](TreeOnTrial& trial) {
-             return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_enabled(list, false); });
+             return row_cell(trial, 2, [](kuv::Tree& tree, NodeId list) { tree.set_enabled(list, false); });
          },
          {.enabled = false}},
         // Keys in lists and outlines, as the list view binds them; the
@@ -1787,20 +1826,6 @@ TEST_F(InputReadout, EachNodeIsShownOrHiddenAlikeOnBothTrees) {
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }
 }
-
-// Places its one child at the size it holds, as a parent laying out a
-// resizable canvas would.
-class SizedChild final : public kuv::LayoutDelegate {
-public:
-    explicit SizedChild(std::shared_ptr<kuv::Size> size) : m_size(std::move(size)) {}
-    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return *m_size; }
-    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect) const override {
-        if (!children.empty()) subviews.place(children.front(), {0, 0, m_size->width, m_size->height});
-    }
-
-private:
-    std::shared_ptr<kuv::Size> m_size;
-};
 
 // The sizes a canvas drew for, in order; none before its first layout.
 std::vector<std::optional<kuv::Size>> drawn_sizes(TreeKind kind) {
