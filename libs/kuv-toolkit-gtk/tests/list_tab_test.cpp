@@ -68,13 +68,12 @@ protected:
         ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
         input.press_keys(keys);
     }
-    // Presses the keys and waits until the keyboard is at the place.
+    // Presses the keys and waits until the keyboard is at the place: GTK
+    // may pass it on to another row after the key's own step.
     void expect_after(const std::vector<std::string>& keys, const std::string& place) {
         SCOPED_TRACE(keys.back() + " to " + place);
-        const std::string from = focus_place();
         press(keys);
-        EXPECT_TRUE(run_until([&] { return focus_place() != from || from == place; }) && focus_place() == place)
-            << "the keyboard is at " << focus_place();
+        EXPECT_TRUE(run_until([&] { return focus_place() == place; })) << "the keyboard is at " << focus_place();
     }
 
     GtkWidget* before = nullptr;
@@ -98,6 +97,28 @@ TEST_F(ListTab, TabPassesOverTheRowsButtonsAndTheArrowsMoveBetweenRows) {
     // The keyboard comes back to the row it left.
     expect_after({"Tab"}, "row 2");
     expect_after({"Tab"}, "After");
+}
+
+TEST_F(ListTab, TabIntoTheListLandsOnItsSelectedRow) {
+    KeyedList source(4);
+    kuv::ListProps props;
+    props.selectable = true;
+    const NodeId list = show_list(source, props, rows_with_buttons(source));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+    kuv::tree::list_select_row(list, 2);
+
+    expect_after({"Tab"}, "row 2");
+    expect_after({"Down"}, "row 3");
+    EXPECT_EQ(lists::list_snapshot(outer)->selected, 3u) << "Down went on from the selected row";
+    // The program selects another row while the keyboard is elsewhere.
+    expect_after({"Tab"}, "After");
+    kuv::tree::list_select_row(list, 1);
+    expect_after({"Shift_L", "Tab"}, "row 1");
+    expect_after({"Shift_L", "Tab"}, "Before");
+    // Without a selected row, the keyboard comes back to the row it left.
+    kuv::tree::list_select_row(list, std::nullopt);
+    expect_after({"Tab"}, "row 1");
 }
 
 } // namespace

@@ -370,7 +370,10 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
         ensure_separator_css();
         gtk_widget_add_css_class(view, "kuv-separators");
     }
-    connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) { follow_paints(weak, realized); });
+    connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) {
+        follow_paints(weak, realized);
+        land_on_selected_row(realized);
+    });
     connect<void(GtkWidget*)>(view, "unrealize", [weak](GtkWidget*) { stop_following_paints(weak); });
 
     GtkWidget* scrolled = gtk_scrolled_window_new();
