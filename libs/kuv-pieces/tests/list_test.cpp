@@ -428,11 +428,14 @@ TEST_F(ListTest, ABoundSelectionFollowsTheHostAndTheUser) {
     drain();
     EXPECT_THAT(sim(list).selected, ElementsAre(2u));
 
-    // A cleared selection reaches the host without a key.
+    // A cleared selection reaches the host without a key; the native list,
+    // which shows none, shows again the row the binding still holds.
+    sim(list).selected.clear();
     HeadlessTree::inject(list, ev::Selected{-1});
     drain();
     EXPECT_EQ(changes, 2);
     EXPECT_THAT(chosen_keys, ElementsAre("a"));
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
 }
 
 enum class Actor { User, Script };

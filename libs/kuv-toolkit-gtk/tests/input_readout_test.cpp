@@ -870,6 +870,29 @@ NodeId list_after_keys(TreeOnTrial& trial, std::optional<std::string> selected, 
     return list.node;
 }
 
+// A list of groceries whose host holds the selected key and hears each
+// change of the selection, none among them, as the planner's item list
+// does; after the keys, the host must hold `then`.
+NodeId hosted_list_after_keys(TreeOnTrial& trial, std::string selected, const std::vector<std::string_view>& keys,
+                              const std::optional<std::string>& then) {
+    auto chosen = create_signal(trial.owner, std::optional(std::move(selected)));
+    const NodeId node = trial.mount(
+        kuv::List<Task, std::string>(kuv::ListSource<Task, std::string>([] { return groceries(); }, [](const Task& task) { return task.key; }),
+                                     task_row)
+            .selection([chosen] {
+                const std::vector<Task> tasks = groceries();
+                const auto found = std::ranges::find(tasks, chosen.get(), [](const Task& task) { return std::optional(task.key); });
+                return found == tasks.end() ? std::vector<std::size_t>{} : std::vector{static_cast<std::size_t>(found - tasks.begin())};
+            })
+            .on_select_many([chosen](std::vector<std::string> keys) {
+                chosen.set(keys.empty() ? std::nullopt : std::optional(std::move(keys.front())));
+            }));
+    rows_built(trial, node);
+    press_keys(trial, node, keys);
+    if (chosen.get_untracked() != then) ADD_FAILURE() << "the host holds " << chosen.get_untracked().value_or("none");
+    return node;
+}
+
 // The projects outline, the rows of `expanded` open and `selected` chosen,
 // after the keys; its host must keep `then` selected and `open` expanded.
 NodeId outline_after_keys(TreeOnTrial& trial, std::set<std::string> expanded, std::optional<std::string> selected,
@@ -1656,6 +1679,12 @@ const std::vector<MatrixCase>& matrix() {
          groceries_shown(1)},
         {"kuv.list", Step::Input, "space on the selected row keeps it selected",
          [](TreeOnTrial& trial) { return list_after_keys(trial, "bread", {"space"}, "bread"); },
+         groceries_shown(1)},
+        {"kuv.list", Step::Input, "space on the selected row lets a host that hears it clear the selection",
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, "bread", {"space"}, std::nullopt); },
+         groceries_shown(std::nullopt)},
+        {"kuv.list", Step::Input, "the keyboard lands on the host's selected row and Up selects the one above",
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, "eggs", {"Up"}, "bread"); },
          groceries_shown(1)},
         {"kuv.list", Step::Input, "Enter activates the row with the keyboard",
          [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Down", "Enter"}, "bread", {"bread"}); },

@@ -114,21 +114,16 @@ TEST_F(NativeList, SelectionGoesBothWaysWithoutEchoes) {
     gtk_selection_model_select_item(selection, 3, TRUE);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], kuv::Event(kuv::ev::Selected{3}));
-    // The user cannot take the choice off the row (the program holds it);
-    // the program can.
-    EXPECT_FALSE(gtk_selection_model_unselect_item(selection, 3));
-    EXPECT_TRUE(gtk_selection_model_is_selected(selection, 3));
-    EXPECT_EQ(seen.size(), 1u);
-    kuv::tree::list_select_row(list, std::nullopt);
-    EXPECT_FALSE(gtk_selection_model_is_selected(selection, 3));
-    EXPECT_EQ(seen.size(), 1u);
+    gtk_selection_model_unselect_item(selection, 3);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], kuv::Event(kuv::ev::Selected{-1}));
 
     // A splice above the selected row carries the selection along.
     kuv::tree::list_select_row(list, 10);
     source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.insert(keys.begin(), source.new_key()); });
     settle(source);
     EXPECT_TRUE(gtk_selection_model_is_selected(selection, 11));
-    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(NativeList, RowSeparatorsShowOnlyWhenTurnedOn) {

@@ -48,6 +48,9 @@ void on_bound_selection(const std::shared_ptr<ListPieceState>& state, const Valu
     const auto& binding = *state->parts.selection_binding;
     state->pending_selection = row ? binding.select_row(*row) : std::nullopt;
     binding.changed();
+    // The user took the selection off its row (space, or Control with a
+    // click): the list shows again what the binding holds after hearing it.
+    if (!row) apply_bound_selection(state);
 }
 
 void on_swipe(const std::shared_ptr<ListPieceState>& state, const ev::SwipeAction& swipe) {

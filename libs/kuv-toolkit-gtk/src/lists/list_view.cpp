@@ -344,10 +344,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     if (props.selectable) {
         GtkSingleSelection* single = gtk_single_selection_new(model);
         gtk_single_selection_set_autoselect(single, FALSE);
-        // The user chooses a row and cannot take the choice off it (space
-        // or Control with a click on the selected row): the program holds
-        // the selection, and only it clears it.
-        gtk_single_selection_set_can_unselect(single, FALSE);
+        gtk_single_selection_set_can_unselect(single, TRUE);
         connect<void(GObject*, GParamSpec*)>(single, "notify::selected",
                                              [weak](GObject*, GParamSpec*) { on_selected(weak); });
         state->selection = single;

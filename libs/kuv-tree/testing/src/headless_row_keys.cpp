@@ -1,10 +1,10 @@
 // The keys a list or outline takes while it has the keyboard, as GTK's list
 // view and its rows bind them: the arrows, Home and End move the keyboard
 // from row to row and select the row they reach (with Control they only
-// move it); space selects the keyboard's row, and in an outline takes the
-// selection off it when it has it; Enter activates it. In an outline, plus
-// and asterisk (or Shift with Right) open the row, minus and slash (or
-// Shift with Left) close it; Right and Left alone do nothing.
+// move it); space selects the keyboard's row, or takes the selection off it
+// when it has it; Enter activates it. In an outline, plus and asterisk (or
+// Shift with Right) open the row, minus and slash (or Shift with Left)
+// close it; Right and Left alone do nothing.
 #include <kuv/core/event.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
@@ -88,10 +88,15 @@ void HeadlessTree::press_list_key(NodeId list, ListSim& sim, const KeyEvent& pre
         inject(list, ev::RowActivated{sim.keyboard_row});
         return;
     }
-    const bool selects = key == RowKey::Select || (moves(key) && selects_on_move(press));
-    // The native selection reports only a change.
-    const bool changed = sim.selected.empty() || sim.selected.front() != sim.keyboard_row;
-    if (selectable && selects && changed) select_list_row_by_user(list, sim.keyboard_row);
+    if (!selectable) return;
+    const bool on_selected = !sim.selected.empty() && sim.selected.front() == sim.keyboard_row;
+    if (key == RowKey::Select && on_selected) {
+        sim.selected.clear();
+        inject(list, ev::Selected{-1});
+    } else if ((key == RowKey::Select || (moves(key) && selects_on_move(press))) && !on_selected) {
+        // The native selection reports only a change.
+        select_list_row_by_user(list, sim.keyboard_row);
+    }
 }
 
 void HeadlessTree::press_outline_key(NodeId outline, OutlineSim& sim, const KeyEvent& press) {
