@@ -870,23 +870,30 @@ NodeId list_after_keys(TreeOnTrial& trial, std::optional<std::string> selected, 
     return list.node;
 }
 
-// A list of groceries whose host holds the selected key and hears each
-// change of the selection, none among them, as the planner's item list
-// does; after the keys, the host must hold `then`.
-NodeId hosted_list_after_keys(TreeOnTrial& trial, std::string selected, const std::vector<std::string_view>& keys,
-                              const std::optional<std::string>& then) {
+// What the host of a list hears of its selection: each change, none among
+// them (as the planner's item list), or only the rows chosen.
+enum class Hears : std::uint8_t { EveryChange, RowsOnly };
+
+// A list of groceries whose host holds the selected key and hears its
+// changes as `hears` says; after the keys, the host must hold `then`.
+NodeId hosted_list_after_keys(TreeOnTrial& trial, Hears hears, std::string selected,
+                              const std::vector<std::string_view>& keys, const std::optional<std::string>& then) {
     auto chosen = create_signal(trial.owner, std::optional(std::move(selected)));
-    const NodeId node = trial.mount(
-        kuv::List<Task, std::string>(kuv::ListSource<Task, std::string>([] { return groceries(); }, [](const Task& task) { return task.key; }),
-                                     task_row)
-            .selection([chosen] {
-                const std::vector<Task> tasks = groceries();
-                const auto found = std::ranges::find(tasks, chosen.get(), [](const Task& task) { return std::optional(task.key); });
-                return found == tasks.end() ? std::vector<std::size_t>{} : std::vector{static_cast<std::size_t>(found - tasks.begin())};
-            })
-            .on_select_many([chosen](std::vector<std::string> keys) {
-                chosen.set(keys.empty() ? std::nullopt : std::optional(std::move(keys.front())));
-            }));
+    auto list = kuv::List<Task, std::string>(
+                    kuv::ListSource<Task, std::string>([] { return groceries(); }, [](const Task& task) { return task.key; }), task_row)
+                    .selection([chosen] {
+                        const std::vector<Task> tasks = groceries();
+                        const auto found =
+                            std::ranges::find(tasks, chosen.get(), [](const Task& task) { return std::optional(task.key); });
+                        if (found == tasks.end()) return std::vector<std::size_t>{};
+                        return std::vector{static_cast<std::size_t>(found - tasks.begin())};
+                    });
+    const NodeId node =
+        hears == Hears::EveryChange
+            ? trial.mount(std::move(list).on_select_many([chosen](std::vector<std::string> keys) {
+                  chosen.set(keys.empty() ? std::nullopt : std::optional(std::move(keys.front())));
+              }))
+            : trial.mount(std::move(list).on_select([chosen](std::string key) { chosen.set(std::move(key)); }));
     rows_built(trial, node);
     press_keys(trial, node, keys);
     if (chosen.get_untracked() != then) ADD_FAILURE() << "the host holds " << chosen.get_untracked().value_or("none");
@@ -1681,10 +1688,13 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) { return list_after_keys(trial, "bread", {"space"}, "bread"); },
          groceries_shown(1)},
         {"kuv.list", Step::Input, "space on the selected row lets a host that hears it clear the selection",
-         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, "bread", {"space"}, std::nullopt); },
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::EveryChange, "bread", {"space"}, std::nullopt); },
          groceries_shown(std::nullopt)},
+        {"kuv.list", Step::Input, "space on the selected row leaves it selected for a host that hears only rows",
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::RowsOnly, "bread", {"space"}, "bread"); },
+         groceries_shown(1)},
         {"kuv.list", Step::Input, "the keyboard lands on the host's selected row and Up selects the one above",
-         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, "eggs", {"Up"}, "bread"); },
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::EveryChange, "eggs", {"Up"}, "bread"); },
          groceries_shown(1)},
         {"kuv.list", Step::Input, "Enter activates the row with the keyboard",
          [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Down", "Enter"}, "bread", {"bread"}); },

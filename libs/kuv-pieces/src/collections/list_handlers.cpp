@@ -32,7 +32,14 @@ void on_selection(const std::shared_ptr<ListPieceState>& state, const Value& eve
     } else if (const auto* single = event.get<ev::Selected>()) {
         const auto row = selected_row(*state, single->index);
         if (parts.on_select && row) parts.on_select(*row);
-        if (parts.on_select_many) parts.on_select_many(row ? std::vector<std::size_t>{*row} : std::vector<std::size_t>{});
+        if (parts.on_select_many) {
+            parts.on_select_many(row ? std::vector<std::size_t>{*row} : std::vector<std::size_t>{});
+        } else if (!row && parts.selection) {
+            // The host hears no unselect and keeps its rows: the native
+            // list, which shows none now, is given them again.
+            state->pushed_selection.reset();
+            push_host_selection(state);
+        }
     }
 }
 
