@@ -1,7 +1,7 @@
 // A list is one stop of the tab chain, driven by real keys: Tab and
 // Shift+Tab pass over its rows' buttons to the controls around it, and the
 // arrow keys move between its rows.
-#include "native_list_fixture.hpp"
+#include "native_outline_fixture.hpp"
 
 #include <string>
 
@@ -11,15 +11,16 @@ namespace {
 
 using kuv::NodeId;
 using kuv::gtk::testing::KeyedList;
-using kuv::gtk::testing::NativeListTest;
+using kuv::gtk::testing::NativeOutline;
 using kuv::gtk::testing::run_until;
 namespace lists = kuv::gtk::lists;
 
-class ListTab : public NativeListTest {
+// Lists and outlines alike.
+class ListTab : public NativeOutline {
 protected:
     // The list between a button above and one below it.
     void SetUp() override {
-        NativeListTest::SetUp();
+        NativeOutline::SetUp();
         if (HasFatalFailure()) return;
         before = gtk_button_new_with_label("Before");
         after = gtk_button_new_with_label("After");
@@ -54,10 +55,17 @@ protected:
         if (focused == nullptr) return "nothing";
         if (focused == before) return "Before";
         if (focused == after) return "After";
-        const auto shown = lists::list_snapshot(outer);
-        for (const lists::ShownRow& row : shown->bound) {
-            GtkWidget* item = gtk_widget_get_parent(row.cell);
-            if (focused == item || gtk_widget_is_ancestor(focused, item)) return "row " + std::to_string(row.position);
+        if (const auto shown = lists::list_snapshot(outer)) {
+            for (const lists::ShownRow& row : shown->bound) {
+                GtkWidget* item = gtk_widget_get_parent(row.cell);
+                if (focused == item || gtk_widget_is_ancestor(focused, item)) return "row " + std::to_string(row.position);
+            }
+        }
+        // An outline's row by its id: the keyboard on its item or its expander.
+        GtkWidget* view = GTK_WIDGET(lists::outline_list_view(outer));
+        for (const auto& [id, cell] : lists::outline_bound_cells(outer)) {
+            if (focused != view && gtk_widget_is_ancestor(cell, focused) && gtk_widget_is_ancestor(focused, view))
+                return "row " + std::to_string(id);
         }
         return G_OBJECT_TYPE_NAME(focused);
     }
@@ -119,6 +127,18 @@ TEST_F(ListTab, TabIntoTheListLandsOnItsSelectedRow) {
     // Without a selected row, the keyboard comes back to the row it left.
     kuv::tree::list_select_row(list, std::nullopt);
     expect_after({"Tab"}, "row 1");
+}
+
+TEST_F(ListTab, TabIntoAnOutlineLandsOnItsSelectedRow) {
+    const NodeId outline = show_outline();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+    kuv::tree::outline_select_row(outline, 3);
+    ASSERT_TRUE(run_until([&] { return lists::outline_selection(outer) == std::vector<kuv::RowId>{3}; }));
+
+    expect_after({"Tab"}, "row 3");
+    expect_after({"Down"}, "row 4");
+    EXPECT_EQ(lists::outline_selection(outer), std::vector<kuv::RowId>{4}) << "Down went on from the selected row";
 }
 
 } // namespace

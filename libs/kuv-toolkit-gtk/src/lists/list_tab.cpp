@@ -1,6 +1,7 @@
 #include "list_tab.hpp"
 
 #include "list_view.hpp"
+#include "outline_view.hpp"
 
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
@@ -31,14 +32,14 @@ void move_focus_past(GtkWidget* view, GtkDirectionType direction) {
     if (!moved && focused != nullptr) gtk_widget_grab_focus(focused);
 }
 
-// The outer widget of the list that holds `widget`, if any.
-GtkWidget* list_around(GtkWidget* widget) {
+// The outer widget of the list or outline that holds `widget`, if any.
+GtkWidget* rows_around(GtkWidget* widget) {
     for (GtkWidget* at = widget; at != nullptr; at = gtk_widget_get_parent(at))
-        if (is_list_view(at)) return at;
+        if (is_list_view(at) || is_outline_view(at)) return at;
     return nullptr;
 }
 
-GtkWidget* list_with_focus(GtkWidget* window) { return list_around(gtk_root_get_focus(GTK_ROOT(window))); }
+GtkWidget* rows_with_focus(GtkWidget* window) { return rows_around(gtk_root_get_focus(GTK_ROOT(window))); }
 
 constexpr const char* tab_watch_key = "kuv-tab-into-lists";
 
@@ -56,11 +57,11 @@ void land_on_selected_row(GtkWidget* view) {
         [](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state) -> gboolean {
             if (!tab_direction(key, state)) return FALSE;
             GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
-            after_this_event([window = WeakRef<GtkWidget>(window), before = WeakRef<GtkWidget>(list_with_focus(window))] {
+            after_this_event([window = WeakRef<GtkWidget>(window), before = WeakRef<GtkWidget>(rows_with_focus(window))] {
                 const auto alive = window.get();
-                GtkWidget* entered = alive ? list_with_focus(alive.get()) : nullptr;
+                GtkWidget* entered = alive ? rows_with_focus(alive.get()) : nullptr;
                 const auto left = before.get();
-                if (entered != nullptr && entered != left.get()) focus_list(entered);
+                if (entered != nullptr && entered != left.get() && !focus_list(entered)) focus_outline(entered);
             });
             return FALSE;
         });

@@ -11,9 +11,10 @@ namespace kuv::gtk::lists {
 
 void leave_on_tab(GtkWidget* view);
 
-// Watches Tab in the window of a realized list view: the keyboard that Tab
-// brings into a list from outside it moves on to the list's selected row,
-// where GTK would leave it on the row that had it last. Once per window.
+// Watches Tab in the window of a realized list or outline view: the
+// keyboard that Tab brings into a list or outline from outside it moves on
+// to its selected row, where GTK would leave it on the row that had it
+// last. Once per window.
 void land_on_selected_row(GtkWidget* view);
 
 } // namespace kuv::gtk::lists

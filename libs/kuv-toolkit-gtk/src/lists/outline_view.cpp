@@ -3,6 +3,7 @@
 #include "outline_view.hpp"
 
 #include "cell_handle.hpp"
+#include "list_tab.hpp"
 
 #include "../menus/menus_private.hpp"
 #include "../input/event_modifiers.hpp"
@@ -353,6 +354,7 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
     });
     state->list_view = GTK_LIST_VIEW(view);
     add_row_menu_gestures(view, weak);
+    connect<void(GtkWidget*)>(view, "realize", [](GtkWidget* realized) { land_on_selected_row(realized); });
     GtkWidget* scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_widget_set_vexpand(scrolled, TRUE);
