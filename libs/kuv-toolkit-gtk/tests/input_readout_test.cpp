@@ -831,12 +831,16 @@ Press pressed(std::string_view name) {
     return found->second;
 }
 
-// The program gives the keyboard to a list or outline, then the user
-// presses the keys in turn: on GTK through the X server, as the list
-// view's own bindings take them.
+// The program gives the keyboard to a list or outline.
+void give_keyboard(NodeId node) {
+    kuv::with_tree([&](kuv::Tree& tree) { tree.set_focused(node, true); });
+}
+
+// The user presses the keys in turn in the list or outline that has the
+// keyboard: on GTK through the X server, as the list view's own bindings
+// take them.
 void press_keys(TreeOnTrial& trial, NodeId node, const std::vector<std::string_view>& names) {
     GtkWidget* widget = kuv::with_tree([&](kuv::Tree& tree) {
-        tree.set_focused(node, true);
         const auto view = tree.native_view(node);
         return view && trial.on_gtk() ? static_cast<GtkWidget*>(view->get()) : nullptr;
     });
@@ -864,6 +868,7 @@ void press_keys(TreeOnTrial& trial, NodeId node, const std::vector<std::string_v
 NodeId list_after_keys(TreeOnTrial& trial, std::optional<std::string> selected, const std::vector<std::string_view>& keys,
                        const std::optional<std::string>& then, const std::vector<std::string>& activated = {}) {
     const TaskList list = task_list(trial, groceries(), std::move(selected));
+    give_keyboard(list.node);
     press_keys(trial, list.node, keys);
     if (list.selected.get_untracked() != then) ADD_FAILURE() << "the binding holds " << list.selected.get_untracked().value_or("none");
     if (*list.activated != activated) ADD_FAILURE() << "other rows were activated";
@@ -895,6 +900,7 @@ NodeId hosted_list_after_keys(TreeOnTrial& trial, Hears hears, std::string selec
               }))
             : trial.mount(std::move(list).on_select([chosen](std::string key) { chosen.set(std::move(key)); }));
     rows_built(trial, node);
+    give_keyboard(node);
     press_keys(trial, node, keys);
     if (chosen.get_untracked() != then) ADD_FAILURE() << "the host holds " << chosen.get_untracked().value_or("none");
     return node;
@@ -906,6 +912,7 @@ NodeId outline_after_keys(TreeOnTrial& trial, std::set<std::string> expanded, st
                           const std::vector<std::string_view>& keys, const std::optional<std::string>& then,
                           const std::set<std::string>& open) {
     const TaskOutline outline = task_outline(trial, std::move(expanded), std::move(selected));
+    give_keyboard(outline.node);
     press_keys(trial, outline.node, keys);
     if (outline.selected.get_untracked() != then)
         ADD_FAILURE() << "the host holds " << outline.selected.get_untracked().value_or("none") << " selected";
@@ -1696,6 +1703,17 @@ const std::vector<MatrixCase>& matrix() {
         {"kuv.list", Step::Input, "the keyboard lands on the host's selected row and Up selects the one above",
          [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::EveryChange, "eggs", {"Up"}, "bread"); },
          groceries_shown(1)},
+        {"kuv.list", Step::Input, "the keyboard stays on its row when a row is inserted above it",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "bread");
+             give_keyboard(list.node);
+             change_rows(trial, list.node, list.items,
+                         std::vector<Task>{{"tea", "Tea"}, {"milk", "Milk"}, {"bread", "Bread"}, {"eggs", "Eggs"}});
+             press_keys(trial, list.node, {"Down"});
+             if (list.selected.get_untracked() != "eggs") ADD_FAILURE() << "Down did not go on from Bread";
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{4, 3}, .rows = rows_titled({"Tea", "Milk", "Bread", "Eggs"})}},
         {"kuv.list", Step::Input, "Enter activates the row with the keyboard",
          [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Down", "Enter"}, "bread", {"bread"}); },
          groceries_shown(1)},
