@@ -1714,6 +1714,16 @@ const std::vector<MatrixCase>& matrix() {
              return list.node;
          },
          {.choice = kuv::ShownChoice{4, 3}, .rows = rows_titled({"Tea", "Milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Input, "Down in a list without a selection selects nothing",
+         [](TreeOnTrial& trial) {
+             const NodeId node = trial.mount(kuv::List<Task, std::string>(
+                 kuv::ListSource<Task, std::string>([] { return groceries(); }, [](const Task& task) { return task.key; }), task_row));
+             rows_built(trial, node);
+             give_keyboard(node);
+             press_keys(trial, node, {"Down", "space"});
+             return node;
+         },
+         groceries_shown(std::nullopt)},
         {"kuv.list", Step::Input, "Enter activates the row with the keyboard",
          [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Down", "Enter"}, "bread", {"bread"}); },
          groceries_shown(1)},
