@@ -371,6 +371,24 @@ TEST_F(ListTest, TheHostSelectionIsPushedOnlyWhenItChanges) {
     EXPECT_THAT(sim(list).selected, ElementsAre(0u, 1u));
 }
 
+// The user takes the selection off its row in the native list (space on
+// it): a host that hears every change may clear it; one that hears only
+// rows chosen keeps its row, which the list shows again.
+TEST_F(ListTest, AnUnselectedRowIsShownAgainWhenTheHostKeepsIt) {
+    items.set(items_of({"a", "b", "c"}));
+    auto chosen = create_signal(owner, std::vector<std::size_t>{2});
+    std::vector<std::string> heard;
+    const NodeId list = mount(make_list()
+                                  .selection([chosen] { return chosen.get(); })
+                                  .on_select([&](std::string key) { heard.push_back(std::move(key)); }));
+    drain();
+    sim(list).selected.clear();
+    HeadlessTree::inject(list, ev::Selected{-1});
+    drain();
+    EXPECT_THAT(heard, IsEmpty());
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
+}
+
 // The native selection moves with its row when a row is inserted above it;
 // a host that now selects the new row at the old position must be heard.
 TEST_F(ListTest, TheHostSelectionAtAnOldPositionAfterRowsMovedIsPushedAgain) {
@@ -428,11 +446,14 @@ TEST_F(ListTest, ABoundSelectionFollowsTheHostAndTheUser) {
     drain();
     EXPECT_THAT(sim(list).selected, ElementsAre(2u));
 
-    // A cleared selection reaches the host without a key.
+    // A cleared selection reaches the host without a key; the native list,
+    // which shows none, shows again the row the binding still holds.
+    sim(list).selected.clear();
     HeadlessTree::inject(list, ev::Selected{-1});
     drain();
     EXPECT_EQ(changes, 2);
     EXPECT_THAT(chosen_keys, ElementsAre("a"));
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
 }
 
 enum class Actor { User, Script };

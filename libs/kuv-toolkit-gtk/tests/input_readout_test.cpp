@@ -33,6 +33,7 @@
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/pieces/tree_piece.hpp>
 #include <kuv/spec/cover_props.hpp>
+#include <kuv/spec/key.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -52,11 +53,17 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Last: Xlib's macros clash with names of the framework's headers.
+#include "x11_clicks.hpp"
 
 namespace {
 
@@ -111,8 +118,8 @@ public:
     TreeOnTrial& operator=(const TreeOnTrial&) = delete;
 
     template <class Piece>
-    NodeId mount(Piece piece) {
-        return kuv::with_owner(owner, [&] { return kuv::mount_piece(std::move(piece), root); });
+    NodeId mount(Piece piece, std::optional<NodeId> parent = std::nullopt) {
+        return kuv::with_owner(owner, [&] { return kuv::mount_piece(std::move(piece), parent.value_or(root)); });
     }
     std::optional<kuv::NativeReadout> readout(NodeId node) {
         return kuv::with_tree([&](kuv::Tree& tree) -> std::optional<kuv::NativeReadout> {
@@ -319,6 +326,20 @@ public:
         return {proposal.width.value_or(0), proposal.height.value_or(0)};
     }
     void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+};
+
+// Places its one child at the size it holds, as a parent laying out a
+// resizable canvas would.
+class SizedChild final : public kuv::LayoutDelegate {
+public:
+    explicit SizedChild(std::shared_ptr<kuv::Size> size) : m_size(std::move(size)) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return *m_size; }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect) const override {
+        if (!children.empty()) subviews.place(children.front(), {0, 0, m_size->width, m_size->height});
+    }
+
+private:
+    std::shared_ptr<kuv::Size> m_size;
 };
 
 // A split of two panes made with `props` over the window's whole content,
@@ -604,16 +625,20 @@ void rows_built(TreeOnTrial& trial, NodeId node, decltype(built_rows(trial, node
     EXPECT_TRUE(built) << "the rows were never all built";
 }
 
-// A list of the tasks in `items`, the row of the key in `selected` chosen.
+// A list of the tasks in `items`, the row of the key in `selected` chosen;
+// the keys of the rows the user activates, in order.
 struct TaskList {
     NodeId node;
     kuv::Signal<std::vector<Task>> items;
     kuv::Signal<std::optional<std::string>> selected;
+    std::shared_ptr<std::vector<std::string>> activated;
 };
 
-TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<std::string> selected = std::nullopt) {
+TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<std::string> selected = std::nullopt,
+                   std::optional<NodeId> parent = std::nullopt) {
     auto shown = create_signal(trial.owner, std::move(items));
     auto chosen = create_signal(trial.owner, std::move(selected));
+    auto activated = std::make_shared<std::vector<std::string>>();
     kuv::SelectionBinding<std::string> binding{
         [chosen]() -> std::optional<std::uint64_t> {
             const auto key = chosen.get();
@@ -627,9 +652,11 @@ TaskList task_list(TreeOnTrial& trial, std::vector<Task> items, std::optional<st
     const NodeId node = trial.mount(kuv::List<Task, std::string>(kuv::ListSource<Task, std::string>([shown] { return shown.get(); },
                                                                                                   [](const Task& task) { return task.key; }),
                                                                  task_row)
-                                        .selection_binding(std::move(binding)));
+                                        .selection_binding(std::move(binding))
+                                        .on_activate([activated](std::string key) { activated->push_back(std::move(key)); }),
+                                    parent);
     rows_built(trial, node);
-    return {node, shown, chosen};
+    return {node, shown, chosen, activated};
 }
 
 // Changes what a list or outline shows, then waits for its rows.
@@ -725,10 +752,33 @@ void toggle_outline_row(TreeOnTrial& trial, NodeId outline, const std::string& k
     rows_built(trial, outline, before);
 }
 
+// A list of groceries laid out over the window, as a window's content
+// lays out its list: each of its rows in sight. On GTK, once the list
+// widget took its place.
+TaskList placed_list(TreeOnTrial& trial) {
+    auto size = std::make_shared<kuv::Size>(kuv::Size{400, 300});
+    const NodeId place = kuv::with_tree([&](kuv::Tree& tree) {
+        return add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Without, {}, std::make_shared<SizedChild>(size));
+    });
+    const TaskList list = task_list(trial, groceries(), std::nullopt, place);
+    GtkWidget* widget = kuv::with_tree([&](kuv::Tree& tree) {
+        tree.mark_needs_layout(place);
+        tree.layout_if_needed();
+        const auto view = tree.native_view(list.node);
+        return view && trial.on_gtk() ? static_cast<GtkWidget*>(view->get()) : nullptr;
+    });
+    if (widget) {
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_height(widget) == 300; }))
+            << "the list was never given its place";
+        EXPECT_TRUE(kuv::gtk::testing::run_to_next_frame(widget));
+    }
+    return list;
+}
+
 // The cell of a list's row at a position, as each tree keeps it; the
 // list is then changed by `change`, if given.
 NodeId row_cell(TreeOnTrial& trial, std::uint64_t position, const std::function<void(kuv::Tree&, NodeId)>& change = {}) {
-    const TaskList list = task_list(trial, groceries());
+    const TaskList list = placed_list(trial);
     return kuv::with_tree([&](kuv::Tree& tree) {
         if (change) change(tree, list.node);
         if (auto* native = dynamic_cast<kuv::gtk::NativeTree*>(&tree)) {
@@ -739,6 +789,149 @@ NodeId row_cell(TreeOnTrial& trial, std::uint64_t position, const std::function<
         const auto* sim = headless.list_sim(list.node);
         return sim->cells.at(sim->config.entry_key(position)).node;
     });
+}
+
+// A key as the user presses it: the keys held down on the X keyboard,
+// modifiers first, and the key event the headless tree takes for it.
+struct Press {
+    std::vector<std::string> keysyms;
+    kuv::KeyEvent event;
+};
+
+Press pressed(std::string_view name) {
+    using Kind = kuv::Key::Kind;
+    const auto named = [](std::vector<std::string> keysyms, Kind kind, std::uint8_t modifiers = 0) {
+        return Press{std::move(keysyms), kuv::KeyEvent{std::nullopt, kuv::Key::named(kind), kuv::KeyEvent::pressed, modifiers}};
+    };
+    const auto typed = [](std::vector<std::string> keysyms, char32_t character, std::uint8_t modifiers = 0) {
+        return Press{std::move(keysyms), kuv::KeyEvent{std::nullopt, kuv::Key::character(character), kuv::KeyEvent::pressed, modifiers}};
+    };
+    constexpr std::uint8_t shift = kuv::KeyEvent::shift;
+    constexpr std::uint8_t control = kuv::KeyEvent::control | kuv::KeyEvent::primary;
+    static const std::map<std::string_view, Press> keys{
+        {"Up", named({"Up"}, Kind::ArrowUp)},
+        {"Down", named({"Down"}, Kind::ArrowDown)},
+        {"Control+Down", named({"Control_L", "Down"}, Kind::ArrowDown, control)},
+        {"Home", named({"Home"}, Kind::Home)},
+        {"End", named({"End"}, Kind::End)},
+        {"Enter", named({"Return"}, Kind::Enter)},
+        {"Right", named({"Right"}, Kind::ArrowRight)},
+        {"Left", named({"Left"}, Kind::ArrowLeft)},
+        {"Shift+Right", named({"Shift_L", "Right"}, Kind::ArrowRight, shift)},
+        {"Shift+Left", named({"Shift_L", "Left"}, Kind::ArrowLeft, shift)},
+        {"space", typed({"space"}, U' ')},
+        // Shifted on the keyboards a test display has.
+        {"plus", typed({"Shift_L", "plus"}, U'+', shift)},
+        {"asterisk", typed({"Shift_L", "asterisk"}, U'*', shift)},
+        {"minus", typed({"minus"}, U'-')},
+        {"slash", typed({"slash"}, U'/')},
+    };
+    const auto found = keys.find(name);
+    if (found == keys.end()) throw std::invalid_argument("no such key in the matrix: " + std::string(name));
+    return found->second;
+}
+
+// The program gives the keyboard to a list or outline.
+void give_keyboard(NodeId node) {
+    kuv::with_tree([&](kuv::Tree& tree) { tree.set_focused(node, true); });
+}
+
+// The user presses the keys in turn in the list or outline that has the
+// keyboard: on GTK through the X server, as the list view's own bindings
+// take them.
+void press_keys(TreeOnTrial& trial, NodeId node, const std::vector<std::string_view>& names) {
+    GtkWidget* widget = kuv::with_tree([&](kuv::Tree& tree) {
+        const auto view = tree.native_view(node);
+        return view && trial.on_gtk() ? static_cast<GtkWidget*>(view->get()) : nullptr;
+    });
+    if (trial.on_gtk()) {
+        ASSERT_NE(widget, nullptr);
+        GtkWidget* window = gtk_widget_get_ancestor(widget, GTK_TYPE_WINDOW);
+        const kuv::gtk::testing::X11Input input;
+        input.focus(kuv::gtk::testing::surface_point(window).window);
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; }));
+        for (const std::string_view name : names) {
+            input.press_keys(pressed(name).keysyms);
+            EXPECT_TRUE(kuv::gtk::testing::take_input(window));
+        }
+    } else {
+        auto* headless = kuv::with_tree([](kuv::Tree& tree) { return dynamic_cast<kuv::testing::HeadlessTree*>(&tree); });
+        for (const std::string_view name : names) headless->press_row_key(node, pressed(name).event);
+    }
+    kuv::flush_events();
+    kuv::drain_effects();
+    rows_built(trial, node);
+}
+
+// A list of groceries, the row of `selected` chosen, after the keys; the
+// binding must hold `then` and the rows activated must be `activated`.
+NodeId list_after_keys(TreeOnTrial& trial, std::optional<std::string> selected, const std::vector<std::string_view>& keys,
+                       const std::optional<std::string>& then, const std::vector<std::string>& activated = {}) {
+    const TaskList list = task_list(trial, groceries(), std::move(selected));
+    give_keyboard(list.node);
+    press_keys(trial, list.node, keys);
+    if (list.selected.get_untracked() != then) ADD_FAILURE() << "the binding holds " << list.selected.get_untracked().value_or("none");
+    if (*list.activated != activated) ADD_FAILURE() << "other rows were activated";
+    return list.node;
+}
+
+// What the host of a list hears of its selection: each change, none among
+// them (as the planner's item list), or only the rows chosen.
+enum class Hears : std::uint8_t { EveryChange, RowsOnly };
+
+// A list of groceries whose host holds the selected key and hears its
+// changes as `hears` says; after the keys, the host must hold `then`.
+NodeId hosted_list_after_keys(TreeOnTrial& trial, Hears hears, std::string selected,
+                              const std::vector<std::string_view>& keys, const std::optional<std::string>& then) {
+    auto chosen = create_signal(trial.owner, std::optional(std::move(selected)));
+    auto list = kuv::List<Task, std::string>(
+                    kuv::ListSource<Task, std::string>([] { return groceries(); }, [](const Task& task) { return task.key; }), task_row)
+                    .selection([chosen] {
+                        const std::vector<Task> tasks = groceries();
+                        const auto found =
+                            std::ranges::find(tasks, chosen.get(), [](const Task& task) { return std::optional(task.key); });
+                        if (found == tasks.end()) return std::vector<std::size_t>{};
+                        return std::vector{static_cast<std::size_t>(found - tasks.begin())};
+                    });
+    const NodeId node =
+        hears == Hears::EveryChange
+            ? trial.mount(std::move(list).on_select_many([chosen](std::vector<std::string> keys) {
+                  chosen.set(keys.empty() ? std::nullopt : std::optional(std::move(keys.front())));
+              }))
+            : trial.mount(std::move(list).on_select([chosen](std::string key) { chosen.set(std::move(key)); }));
+    rows_built(trial, node);
+    give_keyboard(node);
+    press_keys(trial, node, keys);
+    if (chosen.get_untracked() != then) ADD_FAILURE() << "the host holds " << chosen.get_untracked().value_or("none");
+    return node;
+}
+
+// The projects outline, the rows of `expanded` open and `selected` chosen,
+// after the keys; its host must keep `then` selected and `open` expanded.
+NodeId outline_after_keys(TreeOnTrial& trial, std::set<std::string> expanded, std::optional<std::string> selected,
+                          const std::vector<std::string_view>& keys, const std::optional<std::string>& then,
+                          const std::set<std::string>& open) {
+    const TaskOutline outline = task_outline(trial, std::move(expanded), std::move(selected));
+    give_keyboard(outline.node);
+    press_keys(trial, outline.node, keys);
+    if (outline.selected.get_untracked() != then)
+        ADD_FAILURE() << "the host holds " << outline.selected.get_untracked().value_or("none") << " selected";
+    if (outline.expanded.get_untracked() != open) ADD_FAILURE() << "the host keeps other rows open";
+    return outline.node;
+}
+
+// What the groceries list shows with the row at `selected` chosen.
+Shown groceries_shown(std::optional<std::uint64_t> selected) {
+    return {.choice = kuv::ShownChoice{3, selected}, .rows = rows_titled({"Milk", "Bread", "Eggs"})};
+}
+
+// What the projects outline shows, its Work row open or closed, with the
+// row at `selected` chosen.
+enum class Work : std::uint8_t { Open, Closed };
+
+Shown projects_shown(Work work, std::optional<std::uint64_t> selected) {
+    if (work == Work::Closed) return {.choice = kuv::ShownChoice{2, selected}, .rows = rows_titled({"Inbox", "Work"})};
+    return {.choice = kuv::ShownChoice{4, selected}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")};
 }
 
 const std::vector<MatrixCase>& matrix() {
@@ -1463,7 +1656,7 @@ const std::vector<MatrixCase>& matrix() {
          {.choice = kuv::ShownChoice{2, std::nullopt}, .rows = rows_titled({"Inbox", "Work"})}},
         // A list row's cell: shown and usable as its list is.
         {"kuv.list_cell", Step::Props, "a row's cell is shown in its list",
-         [](TreeOnTrial& trial) { return row_cell(trial, 1); }, {}},
+         [](TreeOnTrial& trial) { return row_cell(trial, 2); }, {}},
         {"kuv.list_cell", Step::Update, "the cells of a hidden list are not shown",
          [](TreeOnTrial& trial) {
              return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_visible(list, false); });
@@ -1471,9 +1664,105 @@ const std::vector<MatrixCase>& matrix() {
          {.visible = false}},
         {"kuv.list_cell", Step::Update, "the cells of a disabled list cannot be used",
          [](TreeOnTrial& trial) {
-             return row_cell(trial, 1, [](kuv::Tree& tree, NodeId list) { tree.set_enabled(list, false); });
+             return row_cell(trial, 2, [](kuv::Tree& tree, NodeId list) { tree.set_enabled(list, false); });
          },
          {.enabled = false}},
+        // Keys in lists and outlines, as the list view binds them; the
+        // program gives the list the keyboard, which lands on its selected
+        // row.
+        {"kuv.list", Step::Input, "the keyboard lands on the selected row and Down selects the next",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "bread", {"Down"}, "eggs"); },
+         groceries_shown(2)},
+        {"kuv.list", Step::Input, "Up selects the row above",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "eggs", {"Up"}, "bread"); },
+         groceries_shown(1)},
+        {"kuv.list", Step::Input, "Down on the last row stays there",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "eggs", {"Down"}, "eggs"); },
+         groceries_shown(2)},
+        {"kuv.list", Step::Input, "End selects the last row",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"End"}, "eggs"); },
+         groceries_shown(2)},
+        {"kuv.list", Step::Input, "Home selects the first row",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "eggs", {"Home"}, "milk"); },
+         groceries_shown(0)},
+        {"kuv.list", Step::Input, "Control with Down moves only the keyboard",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Control+Down"}, "milk"); },
+         groceries_shown(0)},
+        {"kuv.list", Step::Input, "space selects the row the keyboard moved to",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Control+Down", "space"}, "bread"); },
+         groceries_shown(1)},
+        {"kuv.list", Step::Input, "space on the selected row keeps it selected",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "bread", {"space"}, "bread"); },
+         groceries_shown(1)},
+        {"kuv.list", Step::Input, "space on the selected row lets a host that hears it clear the selection",
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::EveryChange, "bread", {"space"}, std::nullopt); },
+         groceries_shown(std::nullopt)},
+        {"kuv.list", Step::Input, "space on the selected row leaves it selected for a host that hears only rows",
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::RowsOnly, "bread", {"space"}, "bread"); },
+         groceries_shown(1)},
+        {"kuv.list", Step::Input, "the keyboard lands on the host's selected row and Up selects the one above",
+         [](TreeOnTrial& trial) { return hosted_list_after_keys(trial, Hears::EveryChange, "eggs", {"Up"}, "bread"); },
+         groceries_shown(1)},
+        {"kuv.list", Step::Input, "the keyboard stays on its row when a row is inserted above it",
+         [](TreeOnTrial& trial) {
+             const TaskList list = task_list(trial, groceries(), "bread");
+             give_keyboard(list.node);
+             change_rows(trial, list.node, list.items,
+                         std::vector<Task>{{"tea", "Tea"}, {"milk", "Milk"}, {"bread", "Bread"}, {"eggs", "Eggs"}});
+             press_keys(trial, list.node, {"Down"});
+             if (list.selected.get_untracked() != "eggs") ADD_FAILURE() << "Down did not go on from Bread";
+             return list.node;
+         },
+         {.choice = kuv::ShownChoice{4, 3}, .rows = rows_titled({"Tea", "Milk", "Bread", "Eggs"})}},
+        {"kuv.list", Step::Input, "Down in a list without a selection selects nothing",
+         [](TreeOnTrial& trial) {
+             const NodeId node = trial.mount(kuv::List<Task, std::string>(
+                 kuv::ListSource<Task, std::string>([] { return groceries(); }, [](const Task& task) { return task.key; }), task_row));
+             rows_built(trial, node);
+             give_keyboard(node);
+             press_keys(trial, node, {"Down", "space"});
+             return node;
+         },
+         groceries_shown(std::nullopt)},
+        {"kuv.list", Step::Input, "Enter activates the row with the keyboard",
+         [](TreeOnTrial& trial) { return list_after_keys(trial, "milk", {"Down", "Enter"}, "bread", {"bread"}); },
+         groceries_shown(1)},
+        {"kuv.tree", Step::Input, "the keyboard lands on the selected row and Down selects the next",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "report", {"Down"}, "slides", {"work"}); },
+         projects_shown(Work::Open, 3)},
+        {"kuv.tree", Step::Input, "Down moves into an open row's children",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "work", {"Down"}, "report", {"work"}); },
+         projects_shown(Work::Open, 2)},
+        {"kuv.tree", Step::Input, "End selects the last row shown and Up the one above",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "inbox", {"End", "Up"}, "report", {"work"}); },
+         projects_shown(Work::Open, 2)},
+        {"kuv.tree", Step::Input, "plus opens the row with the keyboard",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {}, "work", {"plus"}, "work", {"work"}); },
+         projects_shown(Work::Open, 1)},
+        {"kuv.tree", Step::Input, "asterisk opens the row with the keyboard",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {}, "work", {"asterisk"}, "work", {"work"}); },
+         projects_shown(Work::Open, 1)},
+        {"kuv.tree", Step::Input, "Shift with Right opens the row with the keyboard",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {}, "work", {"Shift+Right"}, "work", {"work"}); },
+         projects_shown(Work::Open, 1)},
+        {"kuv.tree", Step::Input, "minus closes the row with the keyboard",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "work", {"minus"}, "work", {}); },
+         projects_shown(Work::Closed, 1)},
+        {"kuv.tree", Step::Input, "slash closes the row with the keyboard",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "work", {"slash"}, "work", {}); },
+         projects_shown(Work::Closed, 1)},
+        {"kuv.tree", Step::Input, "Shift with Left closes the row with the keyboard",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "work", {"Shift+Left"}, "work", {}); },
+         projects_shown(Work::Closed, 1)},
+        {"kuv.tree", Step::Input, "Right and Left alone leave the row as it is",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {"work"}, "work", {"Left", "Right", "Left"}, "work", {"work"}); },
+         projects_shown(Work::Open, 1)},
+        {"kuv.tree", Step::Input, "plus on a row without children opens nothing",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {}, "inbox", {"plus"}, "inbox", {}); },
+         projects_shown(Work::Closed, 0)},
+        {"kuv.tree", Step::Input, "space takes the selection off the selected row",
+         [](TreeOnTrial& trial) { return outline_after_keys(trial, {}, "work", {"space"}, std::nullopt, {}); },
+         projects_shown(Work::Closed, std::nullopt)},
         // An inspector: whether it shows its inspector pane.
         {"kuv.inspector", Step::Props, "an open inspector shows its pane",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt); }, {.checked = true}},
@@ -1604,20 +1893,6 @@ TEST_F(InputReadout, EachNodeIsShownOrHiddenAlikeOnBothTrees) {
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }
 }
-
-// Places its one child at the size it holds, as a parent laying out a
-// resizable canvas would.
-class SizedChild final : public kuv::LayoutDelegate {
-public:
-    explicit SizedChild(std::shared_ptr<kuv::Size> size) : m_size(std::move(size)) {}
-    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return *m_size; }
-    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect) const override {
-        if (!children.empty()) subviews.place(children.front(), {0, 0, m_size->width, m_size->height});
-    }
-
-private:
-    std::shared_ptr<kuv::Size> m_size;
-};
 
 // The sizes a canvas drew for, in order; none before its first layout.
 std::vector<std::optional<kuv::Size>> drawn_sizes(TreeKind kind) {
@@ -1801,3 +2076,4 @@ TEST_F(InputReadout, ASidebarMenuShowsItsOpenStateAndAsksToOpenAlikeOnBothTrees)
 }
 
 } // namespace
+

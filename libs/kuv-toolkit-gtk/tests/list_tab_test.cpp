@@ -1,7 +1,7 @@
 // A list is one stop of the tab chain, driven by real keys: Tab and
 // Shift+Tab pass over its rows' buttons to the controls around it, and the
 // arrow keys move between its rows.
-#include "native_list_fixture.hpp"
+#include "native_outline_fixture.hpp"
 
 #include <string>
 
@@ -11,15 +11,16 @@ namespace {
 
 using kuv::NodeId;
 using kuv::gtk::testing::KeyedList;
-using kuv::gtk::testing::NativeListTest;
+using kuv::gtk::testing::NativeOutline;
 using kuv::gtk::testing::run_until;
 namespace lists = kuv::gtk::lists;
 
-class ListTab : public NativeListTest {
+// Lists and outlines alike.
+class ListTab : public NativeOutline {
 protected:
     // The list between a button above and one below it.
     void SetUp() override {
-        NativeListTest::SetUp();
+        NativeOutline::SetUp();
         if (HasFatalFailure()) return;
         before = gtk_button_new_with_label("Before");
         after = gtk_button_new_with_label("After");
@@ -54,10 +55,17 @@ protected:
         if (focused == nullptr) return "nothing";
         if (focused == before) return "Before";
         if (focused == after) return "After";
-        const auto shown = lists::list_snapshot(outer);
-        for (const lists::ShownRow& row : shown->bound) {
-            GtkWidget* item = gtk_widget_get_parent(row.cell);
-            if (focused == item || gtk_widget_is_ancestor(focused, item)) return "row " + std::to_string(row.position);
+        if (const auto shown = lists::list_snapshot(outer)) {
+            for (const lists::ShownRow& row : shown->bound) {
+                GtkWidget* item = gtk_widget_get_parent(row.cell);
+                if (focused == item || gtk_widget_is_ancestor(focused, item)) return "row " + std::to_string(row.position);
+            }
+        }
+        // An outline's row by its id: the keyboard on its item or its expander.
+        GtkWidget* view = GTK_WIDGET(lists::outline_list_view(outer));
+        for (const auto& [id, cell] : lists::outline_bound_cells(outer)) {
+            if (focused != view && gtk_widget_is_ancestor(cell, focused) && gtk_widget_is_ancestor(focused, view))
+                return "row " + std::to_string(id);
         }
         return G_OBJECT_TYPE_NAME(focused);
     }
@@ -68,13 +76,12 @@ protected:
         ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
         input.press_keys(keys);
     }
-    // Presses the keys and waits until the keyboard is at the place.
+    // Presses the keys and waits until the keyboard is at the place: GTK
+    // may pass it on to another row after the key's own step.
     void expect_after(const std::vector<std::string>& keys, const std::string& place) {
         SCOPED_TRACE(keys.back() + " to " + place);
-        const std::string from = focus_place();
         press(keys);
-        EXPECT_TRUE(run_until([&] { return focus_place() != from || from == place; }) && focus_place() == place)
-            << "the keyboard is at " << focus_place();
+        EXPECT_TRUE(run_until([&] { return focus_place() == place; })) << "the keyboard is at " << focus_place();
     }
 
     GtkWidget* before = nullptr;
@@ -98,6 +105,40 @@ TEST_F(ListTab, TabPassesOverTheRowsButtonsAndTheArrowsMoveBetweenRows) {
     // The keyboard comes back to the row it left.
     expect_after({"Tab"}, "row 2");
     expect_after({"Tab"}, "After");
+}
+
+TEST_F(ListTab, TabIntoTheListLandsOnItsSelectedRow) {
+    KeyedList source(4);
+    kuv::ListProps props;
+    props.selectable = true;
+    const NodeId list = show_list(source, props, rows_with_buttons(source));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+    kuv::tree::list_select_row(list, 2);
+
+    expect_after({"Tab"}, "row 2");
+    expect_after({"Down"}, "row 3");
+    EXPECT_EQ(lists::list_snapshot(outer)->selected, 3u) << "Down went on from the selected row";
+    // The program selects another row while the keyboard is elsewhere.
+    expect_after({"Tab"}, "After");
+    kuv::tree::list_select_row(list, 1);
+    expect_after({"Shift_L", "Tab"}, "row 1");
+    expect_after({"Shift_L", "Tab"}, "Before");
+    // Without a selected row, the keyboard comes back to the row it left.
+    kuv::tree::list_select_row(list, std::nullopt);
+    expect_after({"Tab"}, "row 1");
+}
+
+TEST_F(ListTab, TabIntoAnOutlineLandsOnItsSelectedRow) {
+    const NodeId outline = show_outline();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+    kuv::tree::outline_select_row(outline, 3);
+    ASSERT_TRUE(run_until([&] { return lists::outline_selection(outer) == std::vector<kuv::RowId>{3}; }));
+
+    expect_after({"Tab"}, "row 3");
+    expect_after({"Down"}, "row 4");
+    EXPECT_EQ(lists::outline_selection(outer), std::vector<kuv::RowId>{4}) << "Down went on from the selected row";
 }
 
 } // namespace

@@ -28,21 +28,6 @@ bool pinned_to_end(const ListPieceState& state) {
     return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.parts.stick_to_end);
 }
 
-// Positions alone do not name a selection: a row inserted above the selected
-// one moves the native list's selection with that row while the host still
-// answers the same position. So the host's last positions are sent again
-// whenever the rows change, and the job compares the rows they hold once the
-// drain has applied the new rows.
-void push_host_selection(const std::shared_ptr<ListPieceState>& state) {
-    post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
-        PushedSelection now{list->host_selection, {}};
-        for (const std::uint64_t position : now.positions) now.ids.push_back(list->rows->id_at(position));
-        if (list->pushed_selection == now) return;
-        list->pushed_selection = std::move(now);
-        tree::list_update_prop(list->node, list->host_selection);
-    });
-}
-
 // The rows are new; `applied` is what a local move or delete left, if any.
 void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot rows,
                  std::optional<std::vector<std::uint64_t>> applied) {
@@ -133,6 +118,21 @@ void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) 
 }
 
 } // namespace
+
+// Positions alone do not name a selection: a row inserted above the selected
+// one moves the native list's selection with that row while the host still
+// answers the same position. So the host's last positions are sent again
+// whenever the rows change, and the job compares the rows they hold once the
+// drain has applied the new rows.
+void push_host_selection(const std::shared_ptr<ListPieceState>& state) {
+    post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
+        PushedSelection now{list->host_selection, {}};
+        for (const std::uint64_t position : now.positions) now.ids.push_back(list->rows->id_at(position));
+        if (list->pushed_selection == now) return;
+        list->pushed_selection = std::move(now);
+        tree::list_update_prop(list->node, list->host_selection);
+    });
+}
 
 void create_list_effects(const std::shared_ptr<ListPieceState>& state) {
     const ListParts& parts = state->parts;

@@ -32,7 +32,14 @@ void on_selection(const std::shared_ptr<ListPieceState>& state, const Value& eve
     } else if (const auto* single = event.get<ev::Selected>()) {
         const auto row = selected_row(*state, single->index);
         if (parts.on_select && row) parts.on_select(*row);
-        if (parts.on_select_many) parts.on_select_many(row ? std::vector<std::size_t>{*row} : std::vector<std::size_t>{});
+        if (parts.on_select_many) {
+            parts.on_select_many(row ? std::vector<std::size_t>{*row} : std::vector<std::size_t>{});
+        } else if (!row && parts.selection) {
+            // The host hears no unselect and keeps its rows: the native
+            // list, which shows none now, is given them again.
+            state->pushed_selection.reset();
+            push_host_selection(state);
+        }
     }
 }
 
@@ -48,6 +55,9 @@ void on_bound_selection(const std::shared_ptr<ListPieceState>& state, const Valu
     const auto& binding = *state->parts.selection_binding;
     state->pending_selection = row ? binding.select_row(*row) : std::nullopt;
     binding.changed();
+    // The user took the selection off its row (space, or Control with a
+    // click): the list shows again what the binding holds after hearing it.
+    if (!row) apply_bound_selection(state);
 }
 
 void on_swipe(const std::shared_ptr<ListPieceState>& state, const ev::SwipeAction& swipe) {

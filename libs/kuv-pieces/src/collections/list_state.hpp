@@ -63,6 +63,9 @@ void post_list_job(const std::shared_ptr<ListPieceState>& state, ListJob job);
 
 // Pushes the selection binding's current row to the native list (a job).
 void apply_bound_selection(const std::shared_ptr<ListPieceState>& state);
+// Pushes the host's selected rows to the native list (a job), unless they
+// were pushed already.
+void push_host_selection(const std::shared_ptr<ListPieceState>& state);
 
 void scroll_list_to_end(ListPieceState& state, bool animated);
 

@@ -46,6 +46,8 @@ guint timeout_add_once(std::uint32_t delay_ms, OnceFn<void()> callback) {
                               &drop_pending);
 }
 
+guint after_this_event(OnceFn<void()> callback) { return add_idle(G_PRIORITY_HIGH, std::move(callback)); }
+
 guint defer_idle(OnceFn<void()> callback) {
     GMainContext* context = g_main_context_default();
     if (!g_main_context_acquire(context))

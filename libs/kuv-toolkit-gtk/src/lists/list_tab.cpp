@@ -1,5 +1,10 @@
 #include "list_tab.hpp"
 
+#include "list_view.hpp"
+#include "outline_view.hpp"
+
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <optional>
@@ -27,7 +32,41 @@ void move_focus_past(GtkWidget* view, GtkDirectionType direction) {
     if (!moved && focused != nullptr) gtk_widget_grab_focus(focused);
 }
 
+// The outer widget of the list or outline that holds `widget`, if any.
+GtkWidget* rows_around(GtkWidget* widget) {
+    for (GtkWidget* at = widget; at != nullptr; at = gtk_widget_get_parent(at))
+        if (is_list_view(at) || is_outline_view(at)) return at;
+    return nullptr;
+}
+
+GtkWidget* rows_with_focus(GtkWidget* window) { return rows_around(gtk_root_get_focus(GTK_ROOT(window))); }
+
+constexpr const char* tab_watch_key = "kuv-tab-into-lists";
+
 } // namespace
+
+void land_on_selected_row(GtkWidget* view) {
+    GtkRoot* root = gtk_widget_get_root(view);
+    if (root == nullptr || g_object_get_data(G_OBJECT(root), tab_watch_key) != nullptr) return;
+    g_object_set_data(G_OBJECT(root), tab_watch_key, GINT_TO_POINTER(1));
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    // The window's own walk moves the keyboard; it is followed, not replaced.
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE,
+        [](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state) -> gboolean {
+            if (!tab_direction(key, state)) return FALSE;
+            GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            after_this_event([window = WeakRef<GtkWidget>(window), before = WeakRef<GtkWidget>(rows_with_focus(window))] {
+                const auto alive = window.get();
+                GtkWidget* entered = alive ? rows_with_focus(alive.get()) : nullptr;
+                const auto left = before.get();
+                if (entered != nullptr && entered != left.get() && !focus_list(entered)) focus_outline(entered);
+            });
+            return FALSE;
+        });
+    gtk_widget_add_controller(GTK_WIDGET(root), keys);
+}
 
 void leave_on_tab(GtkWidget* view) {
     GtkEventController* keys = gtk_event_controller_key_new();

@@ -280,9 +280,14 @@ std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState
     return rows;
 }
 
+// The keyboard lands on the selected row where GTK shows one; else GTK
+// hands it to the row that had it last.
 bool focus_list(GtkWidget* outer) {
     const auto state = list_state_for(outer);
     if (!state) return false;
+    const guint selected = state->selection ? gtk_single_selection_get_selected(state->selection) : GTK_INVALID_LIST_POSITION;
+    for (const auto& [cell, position] : bound_in_order(*state))
+        if (position == selected && gtk_widget_grab_focus(gtk_widget_get_parent(cell))) return true;
     gtk_widget_grab_focus(GTK_WIDGET(state->list_view));
     return true;
 }
@@ -362,7 +367,10 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
         ensure_separator_css();
         gtk_widget_add_css_class(view, "kuv-separators");
     }
-    connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) { follow_paints(weak, realized); });
+    connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) {
+        follow_paints(weak, realized);
+        land_on_selected_row(realized);
+    });
     connect<void(GtkWidget*)>(view, "unrealize", [weak](GtkWidget*) { stop_following_paints(weak); });
 
     GtkWidget* scrolled = gtk_scrolled_window_new();

@@ -26,9 +26,10 @@ namespace kuv::gtk::lists {
 GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key);
 bool is_list_view(GtkWidget* outer);
 
-// Gives the keyboard to the list view, which hands it to the row that had
-// it last, so the arrow keys move through the rows rather than scroll the
-// window around them. False when the widget is no list.
+// Gives the keyboard to the list view, on its selected row, or without one
+// on the row that had it last, so the arrow keys move through the rows
+// rather than scroll the window around them. False when the widget is no
+// list.
 bool focus_list(GtkWidget* outer);
 
 // Installs the configuration and queues a reload that fills the model.

@@ -3,6 +3,7 @@
 #include "outline_view.hpp"
 
 #include "cell_handle.hpp"
+#include "list_tab.hpp"
 
 #include "../menus/menus_private.hpp"
 #include "../input/event_modifiers.hpp"
@@ -353,6 +354,7 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
     });
     state->list_view = GTK_LIST_VIEW(view);
     add_row_menu_gestures(view, weak);
+    connect<void(GtkWidget*)>(view, "realize", [](GtkWidget* realized) { land_on_selected_row(realized); });
     GtkWidget* scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_widget_set_vexpand(scrolled, TRUE);
@@ -362,6 +364,22 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
 }
 
 bool is_outline_view(GtkWidget* outer) { return outer && outline_registry().contains(outer); }
+
+bool focus_outline(GtkWidget* outer) {
+    const auto state = outline_state_for(outer);
+    if (!state) return false;
+    GtkWidget* view = GTK_WIDGET(state->list_view);
+    const auto selected = state->selected.empty() ? std::nullopt : std::optional(state->selected.front());
+    for (GtkWidget* item = gtk_widget_get_first_child(view); item && selected; item = gtk_widget_get_next_sibling(item)) {
+        GtkWidget* expander = gtk_widget_get_first_child(item);
+        GtkTreeListRow* row = expander && GTK_IS_TREE_EXPANDER(expander)
+                                  ? gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(expander))
+                                  : nullptr;
+        if (row && key_of(row) == selected && gtk_widget_grab_focus(item)) return true;
+    }
+    gtk_widget_grab_focus(view);
+    return true;
+}
 
 void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config) {
     const auto state = outline_state_for(outer);

@@ -22,6 +22,10 @@ namespace kuv::gtk::lists {
 // configuration builds for it.
 GtkWidget* new_outline_view(std::uint64_t node_key);
 bool is_outline_view(GtkWidget* outer);
+// Gives the keyboard to the outline's view, on the first selected row
+// where GTK shows it, as focus_list does for a list. False when the widget
+// is no outline.
+bool focus_outline(GtkWidget* outer);
 
 // Installs the configuration and builds the model from it.
 void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config);

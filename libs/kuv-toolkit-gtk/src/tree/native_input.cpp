@@ -7,6 +7,7 @@
 #include "input/kept_keyboard.hpp"
 #include "input/pointer_targets.hpp"
 #include "lists/list_view.hpp"
+#include "lists/outline_view.hpp"
 #include "theme/focus_ring.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -21,7 +22,7 @@ void NativeTree::set_focused(NodeId node_id, bool focused) {
     if (!host) return;
     GtkWidget* widget = live(*host)->widget.get();
     if (focused) {
-        if (!lists::focus_list(widget)) gtk_widget_grab_focus(widget);
+        if (!lists::focus_list(widget) && !lists::focus_outline(widget)) gtk_widget_grab_focus(widget);
         return;
     }
     // The focus may sit inside the widget (an entry's text): it leaves for the window itself.

@@ -13,6 +13,7 @@ void HeadlessTree::set_focused(NodeId node_id, bool focused) {
     // As a toolkit does, the change comes back as focus events from the
     // nodes that report focus, the loss before the gain.
     const std::optional<NodeId> holder = focused_node();
+    if (focused) keyboard_to_selected_row(node_id);
     if (focused && holder != node_id) {
         if (holder) post_event(*holder, ev::FocusChanged{false});
         if (reports_focus(found->kind)) post_event(node_id, ev::FocusChanged{true});

@@ -263,6 +263,11 @@ void HeadlessTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
     for (const Splice& splice : splices) {
         apply_splice(sim->shown, splice, ~std::uint64_t{0});
         shift_selection(sim->selected, splice);
+        // The keyboard moves with its row as the selection does; a removed
+        // row leaves it where it stood.
+        std::vector<std::uint64_t> keyboard{sim->keyboard_row};
+        shift_selection(keyboard, splice);
+        if (!keyboard.empty()) sim->keyboard_row = keyboard.front();
     }
     if (sim->rows) sim->rows->set_dirty();
     sim->splices.push_back(std::move(splices));

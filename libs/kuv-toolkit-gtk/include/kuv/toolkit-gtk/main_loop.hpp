@@ -28,6 +28,10 @@ guint timeout_add_once(std::uint32_t delay_ms, OnceFn<void()> callback);
 // able to own the default main context (kuv::Panic otherwise).
 guint defer_idle(OnceFn<void()> callback);
 
+// Runs once GTK is done with the input event it is handling, before the
+// next event and before the next redraw (GLib's high priority).
+guint after_this_event(OnceFn<void()> callback);
+
 // A wait for one frame of a widget.
 class NextFrame final {
 public:

@@ -19,6 +19,7 @@
 #include <kuv/list/native_outline.hpp>
 #include <kuv/menu/status_item.hpp>
 #include <kuv/spec/input_props.hpp>
+#include <kuv/spec/key.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/tree.hpp>
@@ -166,6 +167,9 @@ public:
         std::vector<std::uint64_t> selected;
         std::vector<std::uint64_t> revealed;
         std::vector<ScrollEdge> edges;
+        // The display position of the row with the keyboard; the first
+        // row before the list ever had it.
+        std::uint64_t keyboard_row = 0;
     };
     struct OutlineSim {
         std::shared_ptr<OutlineDriver> driver;
@@ -182,6 +186,8 @@ public:
         // was asked to select and reveal.
         std::vector<std::pair<RowId, bool>> expansions;
         std::vector<RowId> revealed;
+        // The row with the keyboard; none while the outline itself has it.
+        std::optional<RowId> keyboard_row;
     };
     ListSim* list_sim(NodeId list);
     // What a native list does after a change: lets go of the cells of rows
@@ -217,6 +223,9 @@ public:
     void select_list_row_by_user(NodeId list, std::uint64_t position);
     void select_outline_row_by_user(NodeId outline, RowId row);
     void expand_outline_row_by_user(NodeId outline, RowId row, bool expanded);
+    // The user presses a key in a list or outline that has the keyboard,
+    // as its native widget binds the key (headless_row_keys.cpp).
+    void press_row_key(NodeId node, const KeyEvent& press);
 
     // Nodes and structure (headless_nodes.cpp)
     NodeId create_node(std::string_view kind, const AnyValue& props, std::shared_ptr<LayoutDelegate> delegate,
@@ -419,6 +428,11 @@ private:
     // A list's or outline's rows and selection, as its widget shows them.
     void read_rows(NodeId node, NativeReadout& readout);
     std::string cell_texts(NodeId cell);
+    // A list or outline given the keyboard puts it on its selected row
+    // (headless_row_keys.cpp).
+    void keyboard_to_selected_row(NodeId node);
+    void press_list_key(NodeId list, ListSim& sim, const KeyEvent& press);
+    void press_outline_key(NodeId outline, OutlineSim& sim, const KeyEvent& press);
 
     // A value set on the control by the framework, as the renderer sets it.
     static void show_input_value(Node& node, double value);
