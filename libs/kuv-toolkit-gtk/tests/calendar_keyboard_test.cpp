@@ -1,6 +1,7 @@
 // The date picker's calendar takes the keyboard on its selected day, driven
 // by real keys: opened from its button, after the user moved the keyboard
-// elsewhere, and in a calendar shown inline.
+// elsewhere, and in a calendar shown inline. A day clicked in the popover
+// ends the choice; the month arrows do not.
 #include "controls_fixture.hpp"
 
 #include <kuv/spec/date_picker_props.hpp>
@@ -33,6 +34,20 @@ protected:
                 return gtk_label_get_text(GTK_LABEL(label));
         }
         return "none";
+    }
+    static GtkWidget* day_cell(GtkCalendar* calendar, const std::string& day) {
+        return kuv::gtk::testing::find_widget(GTK_WIDGET(calendar), [&](GtkWidget* widget) {
+            return GTK_IS_LABEL(widget) && gtk_widget_has_css_class(widget, "day-number") &&
+                   !gtk_widget_has_css_class(widget, "other-month") && gtk_label_get_text(GTK_LABEL(widget)) == day;
+        });
+    }
+    static std::string shown_date(GtkCalendar* calendar) {
+        GDateTime* shown = gtk_calendar_get_date(calendar);
+        gchar* text = g_date_time_format(shown, "%F");
+        std::string date = text;
+        g_free(text);
+        g_date_time_unref(shown);
+        return date;
     }
     // Keys reach the window once the X server gives it the focus.
     void press(GtkWidget* any, const std::string& key) {
@@ -82,6 +97,39 @@ TEST_F(CalendarKeyboard, TheKeyboardStartsOnTheSelectedDayAndTheArrowsMoveFromIt
         EXPECT_EQ(keyboard_day(calendar), "13");
         if (GTK_IS_MENU_BUTTON(picker)) gtk_menu_button_popdown(GTK_MENU_BUTTON(picker));
     }
+}
+
+TEST_F(CalendarKeyboard, ADayClickedInThePopoverClosesItAndTheMonthArrowsKeepItOpen) {
+    kuv::gtk::testing::EventRecorder recorder;
+    const kuv::NodeId node_id =
+        node("kuv.piece.datepicker", kuv::DatePickerProps{std::nullopt, std::nullopt, *kuv::CalendarDate::make(2024, 3, 13),
+                                                          kuv::DatePickerStyle::Button});
+    GtkWidget* picker = widget_of(node_id);
+    GtkCalendar* calendar = calendar_of(picker);
+    GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(picker)));
+    show();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(picker); }));
+
+    gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(calendar)); }));
+    GtkWidget* arrow = kuv::gtk::testing::find_widget(GTK_WIDGET(calendar),
+                                                      [](GtkWidget* widget) { return GTK_IS_BUTTON(widget); });
+    ASSERT_NE(arrow, nullptr);
+    kuv::gtk::testing::click_widget(arrow);
+    ASSERT_TRUE(run_until([&] { return shown_date(calendar) != "2024-03-13"; })) << "the arrow was not taken";
+    EXPECT_TRUE(gtk_widget_get_visible(popover));
+
+    gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
+    GtkWidget* day = day_cell(calendar, "19");
+    ASSERT_NE(day, nullptr);
+    recorder.events.clear();
+    kuv::gtk::testing::click_widget(day);
+    ASSERT_TRUE(run_until([&] { return !gtk_widget_get_visible(popover); }));
+    ASSERT_EQ(recorder.events.size(), 1u);
+    const auto* chosen = std::get_if<kuv::ev::Custom>(&recorder.events.front().second);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->name, "datepicker:value");
+    EXPECT_TRUE(chosen->text.ends_with("-19")) << chosen->text;
 }
 
 } // namespace
