@@ -10,6 +10,7 @@
 #include "../src/nav/covers.hpp"
 #include "../src/shell/uri_launcher.hpp"
 
+#include <kuv/ambient/ambient.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/piece.hpp>
@@ -45,6 +46,7 @@
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
+#include <kuv/window/windows.hpp>
 
 #include <adwaita.h>
 
@@ -739,6 +741,66 @@ NodeId row_cell(TreeOnTrial& trial, std::uint64_t position, const std::function<
         const auto* sim = headless.list_sim(list.node);
         return sim->cells.at(sim->config.entry_key(position)).node;
     });
+}
+
+// The window's content is 400 by 300 points on both trees: on GTK once
+// its window is that big.
+void size_window(TreeOnTrial& trial) {
+    if (!trial.on_gtk()) return;
+    GtkWidget* host = kuv::with_tree([&](kuv::Tree& tree) { return static_cast<GtkWidget*>(tree.native_view(trial.root)->get()); });
+    gtk_window_set_default_size(GTK_WINDOW(gtk_widget_get_root(host)), 400, 300);
+    const bool sized = kuv::gtk::testing::run_until(
+        [&] { return gtk_widget_get_width(host) == 400 && gtk_widget_get_height(host) == 300; });
+    if (!sized) ADD_FAILURE() << "the window never became 400 by 300";
+}
+
+// The cover's content comes to be laid out over the whole window.
+void expect_content_over_window(NodeId cover) {
+    const auto content = kuv::tree::first_child(cover);
+    if (!content) {
+        ADD_FAILURE() << "the cover holds nothing";
+        return;
+    }
+    const bool over = kuv::gtk::testing::run_until([&] {
+        kuv::flush_events();
+        kuv::drain_effects();
+        return kuv::with_tree([&](kuv::Tree& tree) { return tree.frame(*content); }) == kuv::Rect{0, 0, 400, 300};
+    });
+    if (!over) ADD_FAILURE() << "the cover's content was not laid out over the window";
+}
+
+// The cover piece mounted after the window's content.
+NodeId cover_after_content(TreeOnTrial& trial) {
+    size_window(trial);
+    trial.mount(kuv::label("Inbox"));
+    const NodeId cover = piece_cover(trial, "details").node;
+    expect_content_over_window(cover);
+    return cover;
+}
+
+// A window opened where the tree opens none: a cover after the window's
+// content, holding a page that fills what it is given; asked to be a
+// sheet when the window is wide.
+NodeId window_opened_as_cover(TreeOnTrial& trial, bool sheet) {
+    size_window(trial);
+    kuv::with_tree([&](kuv::Tree& tree) {
+        add_node(trial, tree, trial.root, "kuv.label");
+        if (auto* headless = dynamic_cast<kuv::testing::HeadlessTree*>(&tree))
+            headless->record().window_outcome = kuv::WindowOutcome::Unsupported;
+    });
+    if (sheet) kuv::ambient::update_size_class(trial.root, {kuv::WidthClass::Expanded, kuv::HeightClass::Medium});
+    kuv::AppConfig attached;
+    attached.attached = 1;
+    const NodeId cover = kuv::with_owner(trial.owner, [&] {
+        return kuv::windows::open_window(attached, [&trial](NodeId parent) {
+            kuv::with_tree([&](kuv::Tree& tree) {
+                add_node(trial, tree, parent, "kuv.container", kuv::NativeView::Own, {}, std::make_shared<FillsItsPlace>());
+            });
+        });
+    });
+    kuv::on_cleanup(trial.owner, [cover] { kuv::windows::close(cover); });
+    expect_content_over_window(cover);
+    return cover;
 }
 
 const std::vector<MatrixCase>& matrix() {
@@ -1483,6 +1545,14 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) { return inspector_part(trial, false, std::nullopt, true); }, {.checked = true}},
         {"kuv.inspector", Step::Update, "an inspector closed shows none",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt, false); }, {.checked = false}},
+        // Covers after the window's content lay what they hold over the
+        // whole window; a sheet, which neither tree has, too.
+        {"kuv.cover", Step::Update, "a cover piece after the window's content lays its content over the window",
+         [](TreeOnTrial& trial) { return cover_after_content(trial); }, {}},
+        {"kuv.cover", Step::Update, "a window opened as a cover lays its content over the window",
+         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, false); }, {}},
+        {"kuv.cover", Step::Update, "a window's cover asked to be a sheet lies over the whole window",
+         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, true); }, {}},
     };
     return cases;
 }

@@ -159,6 +159,18 @@ void show_cover_update(HeadlessTree::Node& cover, const CoverUpdate& update) {
                update);
 }
 
+// How an update that shows a cover has it lie over the window; none for
+// one that does not show it.
+std::optional<CoverForm> shown_cover_form(const HeadlessTree::Node& cover, const BuiltinUpdate& update) {
+    const auto* props = cover.props.get<CoverProps>();
+    const CoverProps asked = props ? *props : CoverProps{};
+    if (const auto* presentation = std::get_if<CoverPresentation>(&update))
+        return presentation->shown ? std::optional(shown_form(asked, presentation->fallback)) : std::nullopt;
+    const auto* change = std::get_if<CoverUpdate>(&update);
+    if (change && std::holds_alternative<cover_update::Show>(*change)) return shown_form(asked, false);
+    return std::nullopt;
+}
+
 // GTK ends a cover's dismissal with each hide.
 bool hides_cover(const BuiltinUpdate& update) {
     if (const auto* presentation = std::get_if<CoverPresentation>(&update)) return !presentation->shown;
@@ -269,12 +281,22 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
         show_builtin_update(*shown, *update);
         const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
         if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
+        if (const auto form = shown->kind == "kuv.cover" ? shown_cover_form(*shown, *update) : std::nullopt)
+            report_cover_size(node_id, *form);
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
     } else if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && shown->kind == "kuv.nav_menu") {
         // The menu shows itself open or closed once it is told either.
         if (shown->control) shown->control->checked = toggled->on;
     }
+}
+
+// As GTK tells a cover it shows: the window's width and the height of the
+// band the cover lies over.
+void HeadlessTree::report_cover_size(NodeId cover, CoverForm form) {
+    const Node* window = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
+    if (!window || !window->frame) return;
+    post_event(cover, ev::Resized{window->frame->width, cover_band(form, window->frame->height).height});
 }
 
 void HeadlessTree::drag_split_divider(NodeId split, double fraction) {

@@ -18,6 +18,7 @@
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
 #include <kuv/menu/status_item.hpp>
+#include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/input_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/node_slots.hpp>
@@ -407,6 +408,7 @@ private:
     Node* shown_by(NodeId node);
     static void show_props(Node& node);
     void show_update(NodeId node, const AnyValue& modifier);
+    void report_cover_size(NodeId cover, CoverForm form);
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
     bool in_hidden_inspector(NodeId node_id, const Node& node);
