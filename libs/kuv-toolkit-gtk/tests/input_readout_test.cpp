@@ -20,6 +20,7 @@
 #include <kuv/image/readout.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
+#include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/group.hpp>
@@ -33,6 +34,7 @@
 #include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/pieces/tree_piece.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
@@ -147,6 +149,7 @@ struct Shown {
     bool secure = false;
     std::optional<bool> visible = true;
     std::optional<std::vector<kuv::ShownListRow>> rows{};
+    std::optional<kuv::ShownSurface> surface{};
     // A split's divider stands at a whole pixel: its share is as near as
     // that allows.
     friend bool operator==(const Shown& left, const Shown& right) {
@@ -155,7 +158,7 @@ struct Shown {
         };
         return left.checked == right.checked && near(left.number, right.number) && left.text == right.text &&
                left.choice == right.choice && left.enabled == right.enabled && left.secure == right.secure &&
-               left.visible == right.visible && left.rows == right.rows;
+               left.visible == right.visible && left.rows == right.rows && left.surface == right.surface;
     }
 };
 
@@ -168,14 +171,17 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown) {
     else out << "-";
     out << ", enabled " << shown.enabled << ", secure " << shown.secure << ", visible "
         << (shown.visible ? (*shown.visible ? "yes" : "no") : "-") << ", rows";
-    if (!shown.rows) return out << " -}";
-    for (const kuv::ShownListRow& row : *shown.rows) out << " [" << row.text << (row.expanded ? " open" : "") << "]";
-    return out << "}";
+    if (!shown.rows) out << " -";
+    else
+        for (const kuv::ShownListRow& row : *shown.rows) out << " [" << row.text << (row.expanded ? " open" : "") << "]";
+    out << ", surface ";
+    if (!shown.surface) return out << "-}";
+    return out << (*shown.surface == kuv::ShownSurface::Card ? "card" : "window") << "}";
 }
 
 Shown shown_by(const kuv::NativeReadout& readout) {
     return {readout.checked, readout.number, readout.text, readout.choice, readout.enabled, readout.secure,
-            readout.visible, readout.rows};
+            readout.visible, readout.rows, readout.surface};
 }
 
 // What the user does to a widget: on GTK through the widget, as GTK's own
@@ -230,6 +236,7 @@ struct MatrixCase {
 };
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr auto window_style = kuv::ShownSurface::WindowBackground;
 
 using kuv::Binding;
 using kuv::create_signal;
@@ -803,6 +810,23 @@ NodeId window_opened_as_cover(TreeOnTrial& trial, bool sheet) {
     return cover;
 }
 
+// A container holding a label, made with `first`, then told `then` if given.
+NodeId styled_container(TreeOnTrial& trial, kuv::ContainerProps first,
+                        std::optional<kuv::ContainerProps> then = std::nullopt) {
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId box = add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Own,
+                                    kuv::AnyValue::make<kuv::ContainerProps>(first));
+        add_node(trial, tree, box, "kuv.label");
+        if (then) tree.apply_modifier(box, kuv::AnyValue::make<kuv::ContainerProps>(*then), kuv::Relayout::No);
+        return box;
+    });
+}
+
+kuv::ContainerProps card_style() { return {.corner_radius = 10, .surface = 0, .clip = true}; }
+kuv::ContainerProps filled_style() {
+    return {.corner_radius = 6, .fill = kuv::Color::literal(kuv::Rgba{0.2, 0.4, 0.8, 1})};
+}
+
 const std::vector<MatrixCase>& matrix() {
     static const std::vector<MatrixCase> cases{
         // Labels and buttons: their text.
@@ -1309,19 +1333,21 @@ const std::vector<MatrixCase>& matrix() {
         {"kuv.inspector_pane", Step::Update, "an inspector closed hides its pane",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, kuv::PaneSide::Second, false); },
          {.visible = false}},
-        // A window's cover: shown only while presented.
+        // A window's cover: shown only while presented, as opaque as the
+        // window from its first showing on.
         {"kuv.cover", Step::Props, "a cover not presented yet is not shown",
          [](TreeOnTrial& trial) { return window_cover(trial, {}); }, {.visible = false}},
         {"kuv.cover", Step::Update, "a presented cover is shown",
-         [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {}},
+         [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {.surface = window_style}},
         {"kuv.cover", Step::Update, "a dismissed cover is not shown",
-         [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); }, {.visible = false}},
+         [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); },
+         {.visible = false, .surface = window_style}},
         // The cover piece: over the window while a key is presented,
         // dismissed by the program, by Escape or by its own button.
         {"kuv.cover", Step::Props, "a cover piece with nothing presented is not shown",
          [](TreeOnTrial& trial) { return piece_cover(trial, std::nullopt).node; }, {.visible = false}},
         {"kuv.cover", Step::Props, "a cover piece presented at mount is shown",
-         [](TreeOnTrial& trial) { return piece_cover(trial, "details").node; }, {}},
+         [](TreeOnTrial& trial) { return piece_cover(trial, "details").node; }, {.surface = window_style}},
         {"kuv.cover", Step::Update, "a cover piece whose key is cleared is hidden and its content goes",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1329,7 +1355,7 @@ const std::vector<MatrixCase>& matrix() {
              expect_dismissed_once(cover);
              return cover.node;
          },
-         {.visible = false}},
+         {.visible = false, .surface = window_style}},
         {"kuv.cover", Step::Update, "a cover piece under the input shield takes no input",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1338,7 +1364,7 @@ const std::vector<MatrixCase>& matrix() {
              kuv::drain_effects();
              return cover.node;
          },
-         {.enabled = false}},
+         {.enabled = false, .surface = window_style}},
         {"kuv.cover", Step::Input, "Escape dismisses a cover piece once",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1354,7 +1380,7 @@ const std::vector<MatrixCase>& matrix() {
              expect_dismissed_once(cover);
              return cover.node;
          },
-         {.visible = false}},
+         {.visible = false, .surface = window_style}},
         {"kuv.cover", Step::Input, "the button in a cover piece's content dismisses it",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1364,7 +1390,7 @@ const std::vector<MatrixCase>& matrix() {
              expect_dismissed_once(cover);
              return cover.node;
          },
-         {.visible = false}},
+         {.visible = false, .surface = window_style}},
         // Standard list rows: their texts and check mark.
         {"kuv.list_item", Step::Props, "a list row shows its title, subtitle, value and check mark",
          [](TreeOnTrial& trial) {
@@ -1548,11 +1574,23 @@ const std::vector<MatrixCase>& matrix() {
         // Covers after the window's content lay what they hold over the
         // whole window; a sheet, which neither tree has, too.
         {"kuv.cover", Step::Update, "a cover piece after the window's content lays its content over the window",
-         [](TreeOnTrial& trial) { return cover_after_content(trial); }, {}},
+         [](TreeOnTrial& trial) { return cover_after_content(trial); }, {.surface = window_style}},
         {"kuv.cover", Step::Update, "a window opened as a cover lays its content over the window",
-         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, false); }, {}},
+         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, false); }, {.surface = window_style}},
         {"kuv.cover", Step::Update, "a window's cover asked to be a sheet lies over the whole window",
-         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, true); }, {}},
+         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, true); }, {.surface = window_style}},
+        // Containers: a card in the platform's card style, any other one
+        // drawn from its own style fields.
+        {"kuv.container", Step::Props, "a card is drawn in the platform's card style",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::card(kuv::group(kuv::label("Milk")))); },
+         {.surface = kuv::ShownSurface::Card}},
+        {"kuv.container", Step::Props, "a filled container is drawn from its own style",
+         [](TreeOnTrial& trial) { return styled_container(trial, filled_style()); }, {}},
+        {"kuv.container", Step::Update, "a container told the card style takes it",
+         [](TreeOnTrial& trial) { return styled_container(trial, filled_style(), card_style()); },
+         {.surface = kuv::ShownSurface::Card}},
+        {"kuv.container", Step::Update, "a card told a style of its own is no longer a card",
+         [](TreeOnTrial& trial) { return styled_container(trial, card_style(), filled_style()); }, {}},
     };
     return cases;
 }

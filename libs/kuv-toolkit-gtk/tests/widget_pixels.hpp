@@ -14,11 +14,12 @@
 namespace kuv::gtk::testing {
 
 // Red, green and blue at (x, y) of the widget as drawn after the next
-// frame; -1 each when it cannot be drawn or the point lies outside it.
+// frame, over the window's background; -1 each when it cannot be drawn or
+// the point lies outside it.
 inline std::array<int, 3> drawn_colour(GtkWidget* widget, int x, int y) {
     gtk_widget_queue_draw(widget);
     if (!run_to_next_frame(widget)) return {-1, -1, -1};
-    const auto png = draw::capture_png(widget, std::nullopt);
+    const auto png = draw::capture_png(widget, 1.0);
     if (!png) return {-1, -1, -1};
     GBytes* bytes = g_bytes_new(png->data(), png->size());
     GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);

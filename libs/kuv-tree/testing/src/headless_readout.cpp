@@ -6,13 +6,14 @@
 // whether the control is enabled, whether a field hides its text, the
 // share of a split's first pane, a navigation stack's pages, whether a
 // navigation menu shows itself open, whether an inspector shows its pane,
-// a list's or outline's rows and selection, and whether a cover is shown
-// over the window.
+// a list's or outline's rows and selection, whether a cover is shown over
+// the window, and the platform style a container or cover is drawn in.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
@@ -95,6 +96,15 @@ void show_list_item(HeadlessTree::Node& node, const ListItemProps& item) {
     node.control = ShownControl{.titled = true, .checked = item.checked};
 }
 
+// The platform style GTK draws a container's named surface in: a card, or
+// the window's background; none for one drawn from its style fields.
+std::optional<ShownSurface> named_surface(const ContainerProps& style) {
+    constexpr std::uint8_t card = 0, window_background = 1;
+    if (style.surface == card) return ShownSurface::Card;
+    if (style.surface == window_background) return ShownSurface::WindowBackground;
+    return std::nullopt;
+}
+
 } // namespace
 
 HeadlessTree::Node* HeadlessTree::shown_by(NodeId node_id) {
@@ -127,6 +137,8 @@ void HeadlessTree::show_props(Node& node) {
         show_selected(choice, picker->selected);
         keep_choice_in(choice, is_drop_down(node.props));
         node.control = ShownControl{.choice = choice, .enabled = picker->enabled};
+    } else if (const auto* style = node.props.get<ContainerProps>(); style && node.kind == "kuv.container") {
+        node.surface = named_surface(*style);
     } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
         // A window's cover is over the window only while it is presented.
         node.visible = false;
@@ -145,12 +157,18 @@ void HeadlessTree::show_props(Node& node) {
 
 namespace {
 
+// A cover shown without a backdrop of its own is as opaque as the window.
+void show_cover(HeadlessTree::Node& cover, const std::optional<Color>& backdrop) {
+    cover.visible = true;
+    cover.surface = backdrop ? std::nullopt : std::optional(ShownSurface::WindowBackground);
+}
+
 // The cover piece's node: shown over the window until hidden; under the
 // input shield its content takes no input.
 void show_cover_update(HeadlessTree::Node& cover, const CoverUpdate& update) {
     std::visit(Overloaded{
                    [&](const cover_update::Show& show) {
-                       cover.visible = true;
+                       show_cover(cover, show.backdrop);
                        cover.sensitive = !show.shield;
                    },
                    [&](const cover_update::Shield& shield) { cover.sensitive = !shield.on; },
@@ -239,7 +257,9 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const DestructiveStyle&) {},
             [](const ImageUpdate&) {},
             [](const Fill&) {},
-            [](const ContainerProps&) {},
+            [&](const ContainerProps& style) {
+                if (shown.kind == "kuv.container") shown.surface = named_surface(style);
+            },
             [](const ScrollValueUpdate&) {},
             [&](const NavCommand& command) {
                 if (shown.stack) shown.stack->show(command);
@@ -263,7 +283,9 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
                 if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
             },
             [&](const CoverPresentation& presentation) {
-                if (shown.kind == "kuv.cover") shown.visible = presentation.shown;
+                if (shown.kind != "kuv.cover") return;
+                if (presentation.shown) show_cover(shown, std::nullopt);
+                else shown.visible = false;
             },
             [&](const CoverUpdate& cover) {
                 if (shown.kind == "kuv.cover") show_cover_update(shown, cover);
@@ -442,6 +464,7 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
         readout.choice = ShownChoice{pages, pages ? std::optional<std::uint64_t>(pages - 1) : std::nullopt};
     }
     if (found->kind == "kuv.inspector") readout.checked = !found->inspector_hidden;
+    readout.surface = found->surface;
     read_rows(node_id, readout);
     return AnyValue::make<NativeReadout>(std::move(readout));
 }

@@ -78,6 +78,8 @@ public:
         bool sensitive = true;
         bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
         bool inspector_hidden = false;  // an inspector's, while it hides its inspector pane
+        // The platform style a container's or cover's surface is drawn in.
+        std::optional<ShownSurface> surface;
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
