@@ -822,7 +822,7 @@ NodeId styled_container(TreeOnTrial& trial, kuv::ContainerProps first,
     });
 }
 
-kuv::ContainerProps card_style() { return {.corner_radius = 10, .surface = 0, .clip = true}; }
+kuv::ContainerProps card_style() { return {.corner_radius = 10, .surface = kuv::surface_kind::card, .clip = true}; }
 kuv::ContainerProps filled_style() {
     return {.corner_radius = 6, .fill = kuv::Color::literal(kuv::Rgba{0.2, 0.4, 0.8, 1})};
 }

@@ -172,8 +172,8 @@ TEST_F(SurfaceWidgets, ACardIsTheThemesCardInLightAndDark) {
         kuv::gtk::theme::apply_surface_css(surface, props);
         return surface;
     };
-    GtkWidget* card = surface_at(10, kuv::gtk::theme::card_surface);
-    GtkWidget* plain = surface_at(110, 255);
+    GtkWidget* card = surface_at(10, kuv::surface_kind::card);
+    GtkWidget* plain = surface_at(110, kuv::surface_kind::unnamed);
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(card) == 80; }));
     EXPECT_EQ(kuv::gtk::theme::surface_rule(card), "") << "the card's own fields are drawn";

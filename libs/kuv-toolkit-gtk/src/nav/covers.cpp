@@ -72,7 +72,7 @@ bool is_shown(GtkWidget* cover) {
 void show_backdrop(GtkWidget* cover, const std::optional<Color>& backdrop) {
     ContainerProps look;
     if (backdrop) look.fill = *backdrop;
-    else look.surface = theme::window_surface;
+    else look.surface = surface_kind::window_background;
     theme::apply_surface_css(cover, look);
 }
 

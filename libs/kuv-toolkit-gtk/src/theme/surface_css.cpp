@@ -111,7 +111,7 @@ std::string class_name(GtkWidget* widget) {
 
 // A card is drawn by the theme's card style alone.
 void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
-    entry.rule = entry.style.surface == card_surface
+    entry.rule = entry.style.surface == surface_kind::card
                      ? std::string()
                      : css_background(entry.style, border_as_shadow, entry.width, entry.height);
     const std::string css = fmt::format(".{} {{ {} }}", class_name(widget), entry.rule);
@@ -125,8 +125,8 @@ void set_css_class(GtkWidget* widget, const char* css_class, bool on) {
 
 // The named surfaces in the theme's own classes, beneath the widget's rule.
 void show_named_surface(GtkWidget* widget, std::uint8_t surface) {
-    set_css_class(widget, "card", surface == card_surface);
-    set_css_class(widget, "background", surface == window_surface);
+    set_css_class(widget, "card", surface == surface_kind::card);
+    set_css_class(widget, "background", surface == surface_kind::window_background);
 }
 
 } // namespace

@@ -16,12 +16,10 @@
 
 namespace kuv::gtk::theme {
 
-// The named surfaces of `ContainerProps::surface`, drawn in the theme's
-// own styles: a card as libadwaita draws one (its background, rounded
-// corners and shade, and nothing of the other style fields), and the
-// window's background (a cover's, and the card a sheet is shown in).
-inline constexpr std::uint8_t card_surface = 0;
-inline constexpr std::uint8_t window_surface = 1;
+// The named surfaces are drawn in the theme's own styles: a card as
+// libadwaita draws one (its background, rounded corners and shade, and
+// nothing of the other style fields), and the window's background (a
+// cover's, and the card a sheet is shown in).
 
 // A palette role without its own alpha as the theme's expression, anything
 // else as "rgba(r,g,b,a)" resolved against the current palette.

@@ -99,9 +99,8 @@ void show_list_item(HeadlessTree::Node& node, const ListItemProps& item) {
 // The platform style GTK draws a container's named surface in: a card, or
 // the window's background; none for one drawn from its style fields.
 std::optional<ShownSurface> named_surface(const ContainerProps& style) {
-    constexpr std::uint8_t card = 0, window_background = 1;
-    if (style.surface == card) return ShownSurface::Card;
-    if (style.surface == window_background) return ShownSurface::WindowBackground;
+    if (style.surface == surface_kind::card) return ShownSurface::Card;
+    if (style.surface == surface_kind::window_background) return ShownSurface::WindowBackground;
     return std::nullopt;
 }
 
