@@ -57,11 +57,28 @@ protected:
         for (const auto& [value, button] : rows()) out.push_back(value);
         return out;
     }
+    // The cards the node lies in, counted up to the window.
+    std::size_t cards_around(kuv::NodeId node) const {
+        std::size_t cards = 0;
+        for (auto at = headless->node(node)->parent; at; at = headless->node(*at)->parent)
+            if (headless->node(*at)->surface == kuv::ShownSurface::Card) ++cards;
+        return cards;
+    }
     void keep(std::size_t row) {
         HeadlessTree::inject(rows().at(row).second, kuv::ev::Clicked{});
         kuv::drain_effects();
     }
 };
+
+// Offered inside the item's card, not in a card of their own within it.
+TEST_F(AlternateVersionsTest, VersionsStandInTheItemsCardNotInACardOfTheirOwn) {
+    merge_edits("title", {{actor_b, "Plan the holiday"}, {actor_c, "Book the trip"}});
+    ASSERT_FALSE(rows().empty());
+    for (const auto& [value, button] : rows()) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(cards_around(button), 1u);
+    }
+}
 
 TEST_F(AlternateVersionsTest, OnlyDifferentConcurrentValuesAreOffered) {
     EXPECT_THAT(values(), IsEmpty()) << "one tip";

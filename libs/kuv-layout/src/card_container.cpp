@@ -28,7 +28,7 @@ NodeId mount_container(AnyPieceBox content, bool large, NodeId parent) {
                             std::make_shared<FillingLayout>(), filling(), kuv::MeasureBoundary::Passes);
     ContainerProps card;
     card.corner_radius = 12.0;
-    card.surface = 1;
+    card.surface = surface_kind::window_background;
     card.clip = true;
     const NodeId card_node = create_child_with_state(outer, container_kind, AnyValue::make<ContainerProps>(card),
                                                      std::make_shared<FillingLayout>(), filling(), kuv::MeasureBoundary::Stops);

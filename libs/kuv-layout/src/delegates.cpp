@@ -23,6 +23,16 @@ void PassThroughDelegate::place(Subview& subviews, Children children, Rect bound
     subviews.place(children.front(), {0, 0, size.width, size.height});
 }
 
+Size WindowRootDelegate::measure(Subview& subviews, Children children, Proposal proposal) const {
+    return first_child_measure(subviews, children, proposal);
+}
+
+void WindowRootDelegate::place(Subview& subviews, Children children, Rect bounds) const {
+    PassThroughDelegate().place(subviews, children, bounds);
+    if (children.empty()) return;
+    for (const NodeId over : children.subspan(1)) subviews.place(over, {});
+}
+
 Size CentredDelegate::measure(Subview& subviews, Children children, Proposal proposal) const {
     return first_child_measure(subviews, children, proposal);
 }

@@ -205,6 +205,18 @@ TEST(StateFreeDelegates, FirstChildLayouts) {
     EXPECT_EQ(DecorationDelegate().baseline(subviews, children, 100, 100), 7.0);
 }
 
+// The window's content as a pass-through places it; a cover after it is
+// placed too, with no size, so that it lays out what it holds.
+TEST(StateFreeDelegates, AWindowRootPlacesItsContentAndEveryCoverAfterIt) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({30, 80}), subviews.add({500, 500}), subviews.add({20, 20})};
+    EXPECT_EQ(WindowRootDelegate().measure(subviews, children, {100, 100}), (Size{30, 80}));
+    WindowRootDelegate().place(subviews, children, {0, 0, 100, 100});
+    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 30, 80}));
+    EXPECT_EQ(subviews.placed.at(children[1]), Rect{});
+    EXPECT_EQ(subviews.placed.at(children[2]), Rect{});
+}
+
 TEST(StateFreeDelegates, IntrinsicMeasuresTheNodeAndPlacesNothing) {
     FakeSubview subviews;
     subviews.intrinsic = {12, 34};

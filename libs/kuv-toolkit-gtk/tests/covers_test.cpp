@@ -4,17 +4,21 @@
 #include "app_fixture.hpp"
 #include "controls_fixture.hpp"
 #include "nav_fixture.hpp"
+#include "widget_pixels.hpp"
 
 #include "../src/nav/covers.hpp"
 #include "../src/shell/main_window.hpp"
 
+#include <kuv/ambient/ambient.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/cover.hpp>
+#include <kuv/pieces/decoration.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/window/windows.hpp>
 
@@ -47,8 +51,9 @@ protected:
         covers.push_back(cover);
         return cover;
     }
-    void present(NodeId cover, bool shown) {
-        tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{shown, false}), kuv::Relayout::No);
+    void present(NodeId cover, bool shown, bool fallback = false) {
+        tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{shown, fallback}),
+                             kuv::Relayout::No);
     }
     // Whether the cover comes to lie at y with the height, across the root.
     bool lies_at(NodeId cover, double y, double height) {
@@ -86,6 +91,21 @@ TEST_F(CoverTest, CoversLieOverTheViewportOrItsLowerHalf) {
     EXPECT_TRUE(lies_at(full, 0, 500));
     EXPECT_TRUE(lies_at(sheet, 250, 250));
     EXPECT_EQ(last_size(full), (ev::Resized{801, 500}));
+}
+
+// GTK has no cover sheets: a sheet shown with the fallback mark lies over
+// the whole window, also when the window's size changes, and shown again
+// without the mark it is the sheet it asked to be.
+TEST_F(CoverTest, ASheetShownWithTheFallbackMarkLiesOverTheWholeWindow) {
+    const NodeId sheet = add_cover(true);
+    present(sheet, true, true);
+    EXPECT_TRUE(lies_at(sheet, 0, 601));
+    EXPECT_EQ(last_size(sheet), (ev::Resized{801, 601}));
+    nav::place_covers(801, 500);
+    EXPECT_TRUE(lies_at(sheet, 0, 500));
+    present(sheet, false);
+    present(sheet, true);
+    EXPECT_TRUE(lies_at(sheet, 300, 301));
 }
 
 TEST_F(CoverTest, EscapeAsksOnlyADismissableTopCoverToGoBack) {
@@ -310,6 +330,61 @@ TEST_F(CoverPiece, TheKeyboardStaysInTheCoverAndReturnsWhereItWas) {
     drain_effects();
     EXPECT_TRUE(gtk_widget_get_can_focus(field));
     EXPECT_TRUE(focus_in(field)) << "the focus did not go back to the field";
+}
+
+// The page a cover holds in the tests below: red over all it is given.
+AnyPieceBox red_page() {
+    return erase(label("Details") | fill(FillAxis::Both) | background(Fill{Color::literal(Rgba{1, 0, 0, 1})}));
+}
+
+// A cover that comes after the window's content, the cover piece mounted
+// beside it or a window opened as a cover where GTK opens no window, lays
+// what it holds over the whole window; a window's cover asked to be a
+// sheet, which GTK has not, too. GTK gives the content the window's size
+// and draws it there.
+TEST_F(CoverPiece, ACoverAfterTheWindowsContentLaysItsContentOverTheWholeWindow) {
+    struct Case {
+        const char* name;
+        std::function<NodeId()> open;
+        bool window = true;
+    };
+    const auto window_cover = [this](bool sheet) {
+        if (sheet) ambient::update_size_class(root, {WidthClass::Expanded, HeightClass::Medium});
+        AppConfig attached;
+        attached.attached = 1;
+        return with_owner(owner, [&] {
+            return windows::open_window(attached, [](NodeId parent) { std::move(*red_page()).mount(parent); });
+        });
+    };
+    const std::vector<Case> cases{
+        {"the cover piece",
+         [this] {
+             auto presented = create_signal(owner, std::optional<std::string>("details"));
+             return mount(cover(presented, [](const std::string&) { return red_page(); }));
+         },
+         false},
+        {"a window's cover", [&] { return window_cover(false); }},
+        {"a window's cover asked to be a sheet", [&] { return window_cover(true); }},
+    };
+    mount(label("Inbox"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeId cover_node = c.open();
+        drain_effects();
+        ASSERT_EQ(tree->node_kind(cover_node), "kuv.cover");
+        const auto content = tree::first_child(cover_node);
+        ASSERT_TRUE(content.has_value());
+        GtkWidget* page = widget_of(*content);
+        EXPECT_TRUE(run_until([&] {
+            flush_events();
+            return tree->frame(*content) == Rect{0, 0, 600, 400} && gtk_widget_get_width(page) == 600 &&
+                   gtk_widget_get_height(page) == 400;
+        })) << "the content was not laid out over the window";
+        EXPECT_EQ(drawn_colour(host, 300, 200), (std::array<int, 3>{255, 0, 0}));
+        EXPECT_EQ(drawn_colour(host, 590, 390), (std::array<int, 3>{255, 0, 0})) << "a corner is not covered";
+        if (c.window) windows::close(cover_node);
+        else tree::destroy_subtree(cover_node);
+    }
 }
 
 } // namespace

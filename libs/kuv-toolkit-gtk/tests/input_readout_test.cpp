@@ -10,6 +10,7 @@
 #include "../src/nav/covers.hpp"
 #include "../src/shell/uri_launcher.hpp"
 
+#include <kuv/ambient/ambient.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/piece.hpp>
@@ -19,6 +20,7 @@
 #include <kuv/image/readout.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
+#include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/group.hpp>
@@ -32,6 +34,7 @@
 #include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/pieces/tree_piece.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/key.hpp>
 #include <kuv/spec/list_props.hpp>
@@ -46,6 +49,7 @@
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
+#include <kuv/window/windows.hpp>
 
 #include <adwaita.h>
 
@@ -152,6 +156,7 @@ struct Shown {
     bool secure = false;
     std::optional<bool> visible = true;
     std::optional<std::vector<kuv::ShownListRow>> rows{};
+    std::optional<kuv::ShownSurface> surface{};
     // A split's divider stands at a whole pixel: its share is as near as
     // that allows.
     friend bool operator==(const Shown& left, const Shown& right) {
@@ -160,7 +165,7 @@ struct Shown {
         };
         return left.checked == right.checked && near(left.number, right.number) && left.text == right.text &&
                left.choice == right.choice && left.enabled == right.enabled && left.secure == right.secure &&
-               left.visible == right.visible && left.rows == right.rows;
+               left.visible == right.visible && left.rows == right.rows && left.surface == right.surface;
     }
 };
 
@@ -173,14 +178,17 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown) {
     else out << "-";
     out << ", enabled " << shown.enabled << ", secure " << shown.secure << ", visible "
         << (shown.visible ? (*shown.visible ? "yes" : "no") : "-") << ", rows";
-    if (!shown.rows) return out << " -}";
-    for (const kuv::ShownListRow& row : *shown.rows) out << " [" << row.text << (row.expanded ? " open" : "") << "]";
-    return out << "}";
+    if (!shown.rows) out << " -";
+    else
+        for (const kuv::ShownListRow& row : *shown.rows) out << " [" << row.text << (row.expanded ? " open" : "") << "]";
+    out << ", surface ";
+    if (!shown.surface) return out << "-}";
+    return out << (*shown.surface == kuv::ShownSurface::Card ? "card" : "window") << "}";
 }
 
 Shown shown_by(const kuv::NativeReadout& readout) {
     return {readout.checked, readout.number, readout.text, readout.choice, readout.enabled, readout.secure,
-            readout.visible, readout.rows};
+            readout.visible, readout.rows, readout.surface};
 }
 
 // What the user does to a widget: on GTK through the widget, as GTK's own
@@ -235,6 +243,7 @@ struct MatrixCase {
 };
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr auto window_style = kuv::ShownSurface::WindowBackground;
 
 using kuv::Binding;
 using kuv::create_signal;
@@ -934,6 +943,83 @@ Shown projects_shown(Work work, std::optional<std::uint64_t> selected) {
     return {.choice = kuv::ShownChoice{4, selected}, .rows = rows_titled({"Inbox", "Work", "Report", "Slides"}, "Work")};
 }
 
+// The window's content is 400 by 300 points on both trees: on GTK once
+// its window is that big.
+void size_window(TreeOnTrial& trial) {
+    if (!trial.on_gtk()) return;
+    GtkWidget* host = kuv::with_tree([&](kuv::Tree& tree) { return static_cast<GtkWidget*>(tree.native_view(trial.root)->get()); });
+    gtk_window_set_default_size(GTK_WINDOW(gtk_widget_get_root(host)), 400, 300);
+    const bool sized = kuv::gtk::testing::run_until(
+        [&] { return gtk_widget_get_width(host) == 400 && gtk_widget_get_height(host) == 300; });
+    if (!sized) ADD_FAILURE() << "the window never became 400 by 300";
+}
+
+// The cover's content comes to be laid out over the whole window.
+void expect_content_over_window(NodeId cover) {
+    const auto content = kuv::tree::first_child(cover);
+    if (!content) {
+        ADD_FAILURE() << "the cover holds nothing";
+        return;
+    }
+    const bool over = kuv::gtk::testing::run_until([&] {
+        kuv::flush_events();
+        kuv::drain_effects();
+        return kuv::with_tree([&](kuv::Tree& tree) { return tree.frame(*content); }) == kuv::Rect{0, 0, 400, 300};
+    });
+    if (!over) ADD_FAILURE() << "the cover's content was not laid out over the window";
+}
+
+// The cover piece mounted after the window's content.
+NodeId cover_after_content(TreeOnTrial& trial) {
+    size_window(trial);
+    trial.mount(kuv::label("Inbox"));
+    const NodeId cover = piece_cover(trial, "details").node;
+    expect_content_over_window(cover);
+    return cover;
+}
+
+// A window opened where the tree opens none: a cover after the window's
+// content, holding a page that fills what it is given; asked to be a
+// sheet when the window is wide.
+NodeId window_opened_as_cover(TreeOnTrial& trial, bool sheet) {
+    size_window(trial);
+    kuv::with_tree([&](kuv::Tree& tree) {
+        add_node(trial, tree, trial.root, "kuv.label");
+        if (auto* headless = dynamic_cast<kuv::testing::HeadlessTree*>(&tree))
+            headless->record().window_outcome = kuv::WindowOutcome::Unsupported;
+    });
+    if (sheet) kuv::ambient::update_size_class(trial.root, {kuv::WidthClass::Expanded, kuv::HeightClass::Medium});
+    kuv::AppConfig attached;
+    attached.attached = 1;
+    const NodeId cover = kuv::with_owner(trial.owner, [&] {
+        return kuv::windows::open_window(attached, [&trial](NodeId parent) {
+            kuv::with_tree([&](kuv::Tree& tree) {
+                add_node(trial, tree, parent, "kuv.container", kuv::NativeView::Own, {}, std::make_shared<FillsItsPlace>());
+            });
+        });
+    });
+    kuv::on_cleanup(trial.owner, [cover] { kuv::windows::close(cover); });
+    expect_content_over_window(cover);
+    return cover;
+}
+
+// A container holding a label, made with `first`, then told `then` if given.
+NodeId styled_container(TreeOnTrial& trial, kuv::ContainerProps first,
+                        std::optional<kuv::ContainerProps> then = std::nullopt) {
+    return kuv::with_tree([&](kuv::Tree& tree) {
+        const NodeId box = add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Own,
+                                    kuv::AnyValue::make<kuv::ContainerProps>(first));
+        add_node(trial, tree, box, "kuv.label");
+        if (then) tree.apply_modifier(box, kuv::AnyValue::make<kuv::ContainerProps>(*then), kuv::Relayout::No);
+        return box;
+    });
+}
+
+kuv::ContainerProps card_style() { return {.corner_radius = 10, .surface = kuv::surface_kind::card, .clip = true}; }
+kuv::ContainerProps filled_style() {
+    return {.corner_radius = 6, .fill = kuv::Color::literal(kuv::Rgba{0.2, 0.4, 0.8, 1})};
+}
+
 const std::vector<MatrixCase>& matrix() {
     static const std::vector<MatrixCase> cases{
         // Labels and buttons: their text.
@@ -1440,19 +1526,21 @@ const std::vector<MatrixCase>& matrix() {
         {"kuv.inspector_pane", Step::Update, "an inspector closed hides its pane",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, kuv::PaneSide::Second, false); },
          {.visible = false}},
-        // A window's cover: shown only while presented.
+        // A window's cover: shown only while presented, as opaque as the
+        // window from its first showing on.
         {"kuv.cover", Step::Props, "a cover not presented yet is not shown",
          [](TreeOnTrial& trial) { return window_cover(trial, {}); }, {.visible = false}},
         {"kuv.cover", Step::Update, "a presented cover is shown",
-         [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {}},
+         [](TreeOnTrial& trial) { return window_cover(trial, {true}); }, {.surface = window_style}},
         {"kuv.cover", Step::Update, "a dismissed cover is not shown",
-         [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); }, {.visible = false}},
+         [](TreeOnTrial& trial) { return window_cover(trial, {true, false}); },
+         {.visible = false, .surface = window_style}},
         // The cover piece: over the window while a key is presented,
         // dismissed by the program, by Escape or by its own button.
         {"kuv.cover", Step::Props, "a cover piece with nothing presented is not shown",
          [](TreeOnTrial& trial) { return piece_cover(trial, std::nullopt).node; }, {.visible = false}},
         {"kuv.cover", Step::Props, "a cover piece presented at mount is shown",
-         [](TreeOnTrial& trial) { return piece_cover(trial, "details").node; }, {}},
+         [](TreeOnTrial& trial) { return piece_cover(trial, "details").node; }, {.surface = window_style}},
         {"kuv.cover", Step::Update, "a cover piece whose key is cleared is hidden and its content goes",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1460,7 +1548,7 @@ const std::vector<MatrixCase>& matrix() {
              expect_dismissed_once(cover);
              return cover.node;
          },
-         {.visible = false}},
+         {.visible = false, .surface = window_style}},
         {"kuv.cover", Step::Update, "a cover piece under the input shield takes no input",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1469,7 +1557,7 @@ const std::vector<MatrixCase>& matrix() {
              kuv::drain_effects();
              return cover.node;
          },
-         {.enabled = false}},
+         {.enabled = false, .surface = window_style}},
         {"kuv.cover", Step::Input, "Escape dismisses a cover piece once",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1485,7 +1573,7 @@ const std::vector<MatrixCase>& matrix() {
              expect_dismissed_once(cover);
              return cover.node;
          },
-         {.visible = false}},
+         {.visible = false, .surface = window_style}},
         {"kuv.cover", Step::Input, "the button in a cover piece's content dismisses it",
          [](TreeOnTrial& trial) {
              const PieceCover cover = piece_cover(trial, "details");
@@ -1495,7 +1583,7 @@ const std::vector<MatrixCase>& matrix() {
              expect_dismissed_once(cover);
              return cover.node;
          },
-         {.visible = false}},
+         {.visible = false, .surface = window_style}},
         // Standard list rows: their texts and check mark.
         {"kuv.list_item", Step::Props, "a list row shows its title, subtitle, value and check mark",
          [](TreeOnTrial& trial) {
@@ -1772,6 +1860,26 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) { return inspector_part(trial, false, std::nullopt, true); }, {.checked = true}},
         {"kuv.inspector", Step::Update, "an inspector closed shows none",
          [](TreeOnTrial& trial) { return inspector_part(trial, true, std::nullopt, false); }, {.checked = false}},
+        // Covers after the window's content lay what they hold over the
+        // whole window; a sheet, which neither tree has, too.
+        {"kuv.cover", Step::Update, "a cover piece after the window's content lays its content over the window",
+         [](TreeOnTrial& trial) { return cover_after_content(trial); }, {.surface = window_style}},
+        {"kuv.cover", Step::Update, "a window opened as a cover lays its content over the window",
+         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, false); }, {.surface = window_style}},
+        {"kuv.cover", Step::Update, "a window's cover asked to be a sheet lies over the whole window",
+         [](TreeOnTrial& trial) { return window_opened_as_cover(trial, true); }, {.surface = window_style}},
+        // Containers: a card in the platform's card style, any other one
+        // drawn from its own style fields.
+        {"kuv.container", Step::Props, "a card is drawn in the platform's card style",
+         [](TreeOnTrial& trial) { return trial.mount(kuv::card(kuv::group(kuv::label("Milk")))); },
+         {.surface = kuv::ShownSurface::Card}},
+        {"kuv.container", Step::Props, "a filled container is drawn from its own style",
+         [](TreeOnTrial& trial) { return styled_container(trial, filled_style()); }, {}},
+        {"kuv.container", Step::Update, "a container told the card style takes it",
+         [](TreeOnTrial& trial) { return styled_container(trial, filled_style(), card_style()); },
+         {.surface = kuv::ShownSurface::Card}},
+        {"kuv.container", Step::Update, "a card told a style of its own is no longer a card",
+         [](TreeOnTrial& trial) { return styled_container(trial, card_style(), filled_style()); }, {}},
     };
     return cases;
 }

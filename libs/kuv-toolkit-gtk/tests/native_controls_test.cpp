@@ -216,6 +216,24 @@ TEST_F(Controls, ANonSelectableAreaRefusesSelectingCopyingAndItsMenuUntilTurnedB
     g_object_unref(extra);
 }
 
+// The layout gives a text area the height GTK draws it at, so what stands
+// below it (a card's edge, the next section) is not drawn over.
+TEST_F(Controls, ATextAreaIsLaidOutAsTallAsGtkDrawsIt) {
+    const NodeId area = node("kuv.text_area", area_props({.placeholder = "Write a note..."}));
+    show();
+    GtkWidget* widget = widget_of(area);
+    tree->mark_needs_layout(root);
+    tree->layout_if_needed();
+    const auto frame = tree->frame(area);
+    ASSERT_TRUE(frame.has_value());
+    // Its box, the border included.
+    graphene_rect_t drawn;
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+        return gtk_widget_get_height(widget) > 0 && gtk_widget_compute_bounds(widget, host, &drawn);
+    }));
+    EXPECT_EQ(drawn.size.height, frame->height);
+}
+
 TEST_F(Controls, ATextAreaAsksForItsLinesAndGrowsWithoutAMaximum) {
     const NodeId three_lines = node("kuv.text_area", area_props({.min_lines = 3}));
     const NodeId capped = node("kuv.text_area", area_props({.text = std::string(40, '\n'), .max_lines = 2}));
@@ -234,10 +252,14 @@ TEST_F(Controls, ATextAreaAsksForItsLinesAndGrowsWithoutAMaximum) {
     show();
     const auto forty_lines_shown = [&] { return measure(growing, {200.0, std::nullopt}).height > 30.0 * line; };
     EXPECT_TRUE(kuv::gtk::testing::run_until(forty_lines_shown));
+    // Two lines, their margins and the frame's border, or the least height
+    // GTK gives the area where that is more.
     GtkBorder border{};
     gtk_style_context_get_border(gtk_widget_get_style_context(widget_of(capped)), &border);
-    EXPECT_EQ(measure(capped, {200.0, std::nullopt}), (kuv::Size{200, 2.0 * line + 8 + border.top + border.bottom}))
-        << "two lines, their margins and the frame's border";
+    int least = 0;
+    gtk_widget_measure(widget_of(capped), GTK_ORIENTATION_VERTICAL, 200, &least, nullptr, nullptr, nullptr);
+    EXPECT_EQ(measure(capped, {200.0, std::nullopt}),
+              (kuv::Size{200, std::max(2.0 * line + 8 + border.top + border.bottom, double(least))}));
     EXPECT_EQ(measure(three_lines, {60.0, std::nullopt}).width, 120) << "never narrower than 120";
     EXPECT_EQ(kuv::gtk::measure_text_area(widget_of(node("kuv.label", 0)), {}), std::nullopt);
 }

@@ -3,6 +3,10 @@
 // against the headless tree given the same frames.
 #include "app_fixture.hpp"
 #include "native_tree_fixture.hpp"
+#include "widget_pixels.hpp"
+
+#include "scroll/scroll_view.hpp"
+#include "theme/appearance.hpp"
 
 #include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/pieces/scroll.hpp>
@@ -10,6 +14,7 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <adwaita.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@ using kuv::ScrollOffset;
 using kuv::ScrollTarget;
 using kuv::RevealElement;
 using kuv::ev::Point;
+using kuv::gtk::testing::GtkTest;
 using kuv::gtk::testing::ViewportDelegate;
 
 constexpr double content_height = 800;
@@ -126,6 +132,32 @@ struct HeadlessScroll {
     }
     Point shown() const { return tree.node(scroll)->scroll_origin; }
 };
+
+// A scroll view draws no background of its own, so the page it scrolls
+// stands on the window's, as a page of cards does, while the viewports of
+// the theme's own views keep theirs.
+TEST_F(GtkTest, AScrollViewShowsTheWindowsBackgroundThrough) {
+    kuv::gtk::theme::watch_appearance([](const std::string&) { return std::optional<std::string>(); });
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_LIGHT);
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    GtkWidget* scroll = kuv::gtk::build_scroll(kuv::AnyValue{}, kuv::no_target);
+    GtkWidget* view = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(view), gtk_viewport_new(nullptr, nullptr));
+    for (const auto& [widget, x] : {std::pair{scroll, 0}, std::pair{view, 100}}) {
+        gtk_widget_set_size_request(widget, 100, 100);
+        gtk_fixed_put(GTK_FIXED(fixed), widget, x, 0);
+    }
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(scroll) == 100; }));
+    const auto in_scroll = kuv::gtk::testing::drawn_colour(fixed, 50, 50);
+    const auto in_view = kuv::gtk::testing::drawn_colour(fixed, 150, 50);
+    EXPECT_LT(in_scroll[0], in_view[0]) << "the scroll view is as light as a view";
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_DEFAULT);
+    gtk_window_destroy(GTK_WINDOW(window));
+}
 
 TEST_F(ScrollViews, EachTargetLeavesTheViewWhereTheHeadlessTreeSaysAndNowhereElse) {
     const Built built = build();

@@ -3,9 +3,11 @@
 #include "draw/widget_capture.hpp"
 #include "native_tree_fixture.hpp"
 #include "theme/surface_css.hpp"
+#include "widget_pixels.hpp"
 
 #include <adwaita.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,55 @@ TEST_F(SurfaceWidgets, ThemeColoursFollowTheDarkStyleWithoutNewRules) {
     EXPECT_LT(light[0], 100);
     EXPECT_GT(dark[0], 200);
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_DEFAULT);
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+// A card is the theme's card, in light and dark: its background, rounded
+// corners and shade, whatever fill its props carry; the same props on a
+// surface of no name draw their own fill.
+TEST_F(SurfaceWidgets, ACardIsTheThemesCardInLightAndDark) {
+    AdwStyleManager* style = adw_style_manager_get_default();
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 200, 120);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    const auto surface_at = [&](int x, std::uint8_t kind) {
+        GtkWidget* surface = gtk_fixed_new();
+        gtk_widget_set_size_request(surface, 80, 80);
+        gtk_fixed_put(GTK_FIXED(fixed), surface, x, 20);
+        ContainerProps props = filled(solid_red);
+        props.corner_radius = 10;
+        props.clip = true;
+        props.surface = kind;
+        kuv::gtk::theme::apply_surface_css(surface, props);
+        return surface;
+    };
+    GtkWidget* card = surface_at(10, kuv::surface_kind::card);
+    GtkWidget* plain = surface_at(110, kuv::surface_kind::unnamed);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(card) == 80; }));
+    EXPECT_EQ(kuv::gtk::theme::surface_rule(card), "") << "the card's own fields are drawn";
+    EXPECT_EQ(kuv::gtk::theme::shown_surface(card), kuv::ShownSurface::Card);
+    EXPECT_EQ(kuv::gtk::theme::shown_surface(plain), std::nullopt);
+
+    const std::array<int, 3> red{255, 0, 0};
+    for (const AdwColorScheme scheme : {ADW_COLOR_SCHEME_FORCE_LIGHT, ADW_COLOR_SCHEME_FORCE_DARK}) {
+        SCOPED_TRACE(scheme == ADW_COLOR_SCHEME_FORCE_LIGHT ? "light" : "dark");
+        adw_style_manager_set_color_scheme(style, scheme);
+        const auto window_colour = kuv::gtk::testing::drawn_colour(fixed, 5, 5);
+        const auto centre = kuv::gtk::testing::drawn_colour(fixed, 50, 60);
+        EXPECT_EQ(kuv::gtk::testing::drawn_colour(fixed, 150, 60), red);
+        EXPECT_NE(centre, red);
+        EXPECT_GT(centre[0], window_colour[0]) << "the card stands out lighter than the window";
+        EXPECT_LT(kuv::gtk::testing::drawn_colour(fixed, 10, 20)[0], centre[0]) << "the corner is not rounded";
+        EXPECT_LT(kuv::gtk::testing::drawn_colour(fixed, 50, 101)[0], window_colour[0]) << "no shade below the card";
+    }
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_DEFAULT);
+
+    // Told a style of its own, it is a card no more.
+    kuv::gtk::theme::apply_surface_css(card, filled(solid_red));
+    EXPECT_FALSE(gtk_widget_has_css_class(card, "card"));
+    EXPECT_EQ(kuv::gtk::testing::drawn_colour(fixed, 50, 60), red);
     gtk_window_destroy(GTK_WINDOW(window));
 }
 

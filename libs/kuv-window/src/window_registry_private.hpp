@@ -29,6 +29,8 @@ struct DeferredWindow {
 struct CoverWindow {
     NodeId cover;
     std::shared_ptr<bool> dismissed;
+    // Shown with the fallback mark: reopened, it keeps the form it had.
+    bool fallback = false;
 };
 using WindowKind = std::variant<NativeWindow, DeferredWindow, CoverWindow>;
 

@@ -7,6 +7,7 @@
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/frame/frame.hpp>
+#include <kuv/layout/layout.hpp>
 #include <kuv/menu/toolbar.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/window/status.hpp>
@@ -78,11 +79,13 @@ NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, Con
         props.sheet_requested = size_class && size_class->width != WidthClass::Compact;
         fallback = props.sheet_requested && tree::capability(Cap::CoverSheet) == SupportLevel::Unsupported;
     }
-    const auto cover = tree::create_node("kuv.cover", AnyValue::make<CoverProps>(props));
+    // Its content is laid out as a window's is.
+    const auto cover = tree::create_node_with_state("kuv.cover", AnyValue::make<CoverProps>(props),
+                                                    std::make_shared<WindowRootDelegate>());
     tree::append_child(main, cover);
     tree::register_window(cover);
     auto dismissed = std::make_shared<bool>(false);
-    detail::register_window(cover, std::move(id), attached, owner, CoverWindow{cover, dismissed});
+    detail::register_window(cover, std::move(id), attached, owner, CoverWindow{cover, dismissed, fallback});
     attach_cover_handler(cover, dismissed);
     build_content(cover, owner, std::move(content));
     tree::apply_modifier_and_relayout_subtree(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, fallback}));
@@ -155,13 +158,13 @@ void present(NodeId window) {
 }
 
 void reopen_cover(NodeId window) {
-    std::shared_ptr<bool> dismissed;
+    std::optional<CoverWindow> found;
     detail::with_record(window, [&](detail::WindowRecord& record) {
-        if (const auto* cover = std::get_if<CoverWindow>(&record.kind)) dismissed = cover->dismissed;
+        if (const auto* cover = std::get_if<CoverWindow>(&record.kind)) found = *cover;
     });
-    if (!dismissed || !*dismissed) return;
-    *dismissed = false;
-    show_cover(window, {true, false});
+    if (!found || !*found->dismissed) return;
+    *found->dismissed = false;
+    show_cover(window, {true, found->fallback});
 }
 
 void dismiss(NodeId window) {

@@ -259,7 +259,7 @@ TEST(Windows, ACoverStandsInWhenTheToolkitCannotOpenWindows) {
     });
 }
 
-TEST(Windows, ACoverIsShownMarkedForLayoutWithTheFallbackWhereSheetsAreMissing) {
+TEST(Windows, ACoverIsShownAndReopenedMarkedForLayoutWithTheFallbackWhereSheetsAreMissing) {
     struct Case {
         const char* name;
         WidthClass width;
@@ -285,6 +285,15 @@ TEST(Windows, ACoverIsShownMarkedForLayoutWithTheFallbackWhereSheetsAreMissing) 
             ASSERT_NE(applied, operations.rend());
             ASSERT_NE(applied, operations.rbegin());
             EXPECT_EQ(*std::prev(applied), "mark_needs_layout");  // the cover's own size is measured again
+
+            // Reopened after a dismissal, it is shown as it was first shown.
+            core.record->cover_dismissal = kuv::testing::CoverDismissal::Held;
+            windows::dismiss(cover);
+            EXPECT_EQ(windows::open_window(window_config("kuv.preferences", 1), [](NodeId) {}), cover);
+            const auto& [reopened, shown_again] = core.record->modifiers.back();
+            EXPECT_EQ(reopened, cover);
+            ASSERT_TRUE(shown_again.get<CoverPresentation>());
+            EXPECT_EQ(*shown_again.get<CoverPresentation>(), (CoverPresentation{true, c.fallback}));
         });
     }
 }

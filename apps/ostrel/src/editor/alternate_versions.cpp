@@ -3,11 +3,11 @@
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/pieces/button.hpp>
-#include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/for_each.hpp>
 #include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -28,7 +28,9 @@ kuv::AnyPieceBox alternate_versions(const FieldBinding& field) {
         [field](kuv::RowHandle<std::string> row) {
             return use_version_button(field, kuv::untracked([&] { return row.key(); }));
         });
-    return kuv::erase(kuv::section(kuv::group(std::move(rows)), message("alternate_versions")));
+    // It stands inside the item's card: a titled group, not a card of its own.
+    return kuv::erase(kuv::column(
+        kuv::group(kuv::label(message("alternate_versions")).dim() | kuv::accessibility_heading(), std::move(rows)), 4));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ Label section_text(Text text) { return label(std::move(text)).font(TextFont::nam
 NodeId CardSettings::mount(NodeId parent) && {
     ContainerProps props;
     props.corner_radius = card_corner_radius;
-    props.surface = 0;
+    props.surface = surface_kind::card;
     props.clip = true;
     LayoutTraits traits;
     traits.fill_width = true;

@@ -175,6 +175,19 @@ void guard_selection(GtkWidget* view, GtkTextBuffer* buffer, const std::shared_p
     gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(secondary));
 }
 
+// GTK never gives the area less than its scrolled window's least height
+// (room for a scroll bar), so the layout gives it no less either; the size
+// the last layout asked for is left out of the answer.
+double least_height(GtkWidget* area, double width) {
+    int requested_width = -1, requested_height = -1;
+    gtk_widget_get_size_request(area, &requested_width, &requested_height);
+    gtk_widget_set_size_request(area, -1, -1);
+    int least = 0;
+    gtk_widget_measure(area, GTK_ORIENTATION_VERTICAL, static_cast<int>(width), &least, nullptr, nullptr, nullptr);
+    gtk_widget_set_size_request(area, requested_width, requested_height);
+    return least;
+}
+
 } // namespace
 
 GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
@@ -278,11 +291,7 @@ std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal) {
     // Crossed bounds (a maximum below the minimum) keep the minimum; the
     // frame's border comes on top, or the last line would be cut.
     const double height = std::max(low, std::min(text_height(*record, width), high)) + frame_height(widget);
-    // GTK never draws the frame below its own least height; a shorter
-    // layout would put the next control over it.
-    int least = 0;
-    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, static_cast<int>(width), &least, nullptr, nullptr, nullptr);
-    return Size{width, std::max(height, static_cast<double>(least))};
+    return Size{width, std::max(height, least_height(widget, width))};
 }
 
 } // namespace kuv::gtk

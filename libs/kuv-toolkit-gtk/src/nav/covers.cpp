@@ -14,7 +14,6 @@
 #include <kuv/spec/cover_props.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace kuv::gtk::nav {
@@ -22,8 +21,9 @@ namespace {
 
 struct CoverRecord {
     std::uint64_t node_key = 0;
-    bool half = false;
-    bool dismissable = false;
+    CoverProps props;
+    // How it lies over the window since it was last shown.
+    CoverForm form = CoverForm::Whole;
 };
 
 struct ShownCover {
@@ -40,19 +40,12 @@ struct CoverState {
 
 CoverState& cover_state() { return detail::per_thread<CoverState>(); }
 
-// Where a cover goes in a viewport of the height: (y, height).
-std::pair<double, double> vertical_place(bool half, double height) {
-    if (!half) return {0, height};
-    const double lower = std::round(height * 0.5);
-    return {height - lower, lower};
-}
-
-void place_cover(GtkWidget* cover, std::uint64_t node_key, bool half, double width, double height) {
-    const auto [y, covered] = vertical_place(half, height);
+void place_cover(GtkWidget* cover, std::uint64_t node_key, CoverForm form, double width, double height) {
+    const CoverBand band = cover_band(form, height);
     if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
-        gtk_fixed_move(GTK_FIXED(parent), cover, 0, y);
-    gtk_widget_set_size_request(cover, detail::clamp_to_int(width), detail::clamp_to_int(covered));
-    deliver_event(node_key, ev::Resized{width, covered});
+        gtk_fixed_move(GTK_FIXED(parent), cover, 0, band.y);
+    gtk_widget_set_size_request(cover, detail::clamp_to_int(width), detail::clamp_to_int(band.height));
+    deliver_event(node_key, ev::Resized{width, band.height});
 }
 
 // The cover leaves the list. Its reference goes after the list is
@@ -79,7 +72,7 @@ bool is_shown(GtkWidget* cover) {
 void show_backdrop(GtkWidget* cover, const std::optional<Color>& backdrop) {
     ContainerProps look;
     if (backdrop) look.fill = *backdrop;
-    else look.surface = theme::window_surface;
+    else look.surface = surface_kind::window_background;
     theme::apply_surface_css(cover, look);
 }
 
@@ -102,7 +95,7 @@ void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
     std::vector<ShownCover> again = unlist(cover);
     HeldFocus focus = again.empty() ? take_focus(cover) : std::move(again.front().focus);
     cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key, std::move(focus)});
-    place_cover(cover, record.node_key, record.half, width, height);
+    place_cover(cover, record.node_key, record.form, width, height);
 }
 
 // Covers end their dismissal at once: the node hears of it with each hide.
@@ -135,15 +128,18 @@ GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key) {
     gtk_widget_add_css_class(cover, "kuv-cover");
     const auto* given = props.get<CoverProps>();
     const CoverProps chosen = given ? *given : CoverProps{};
-    cover_state().covers.insert(cover, {node_key, chosen.sheet_requested, chosen.dismissable});
+    cover_state().covers.insert(cover, {node_key, chosen});
     return cover;
 }
 
 bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update) {
     const auto* presentation = update.get<CoverPresentation>();
     const auto* change = update.get<CoverUpdate>();
-    const CoverRecord* found = presentation || change ? cover_state().covers.find(cover) : nullptr;
+    CoverRecord* found = presentation || change ? cover_state().covers.find(cover) : nullptr;
     if (found == nullptr) return false;
+    // The fallback mark says the sheet asked for is one GTK does not have.
+    const bool shows = presentation ? presentation->shown : std::holds_alternative<cover_update::Show>(*change);
+    if (shows) found->form = shown_form(found->props, presentation != nullptr && presentation->fallback);
     const CoverRecord record = *found;
     if (change) present(cover, record, root, *change);
     else if (presentation->shown) present(cover, record, root, cover_update::Show{});
@@ -156,7 +152,7 @@ bool dismiss_top_cover() {
     if (shown.empty()) return false;
     const ShownCover& top = shown.back();
     const CoverRecord* record = cover_state().covers.find(top.cover.get());
-    if (record == nullptr || !record->dismissable) return false;
+    if (record == nullptr || !record->props.dismissable) return false;
     deliver_event(top.node_key, ev::DismissRequested{ev::DismissReason::BackRequest});
     return true;
 }
@@ -167,7 +163,7 @@ void place_covers(double width, double height) {
     for (const ShownCover& shown : cover_state().shown) listed.emplace_back(GObjectPtr<GtkWidget>::share(shown.cover.get()), shown.node_key);
     for (const auto& [cover, node_key] : listed) {
         const CoverRecord* record = cover_state().covers.find(cover.get());
-        place_cover(cover.get(), node_key, record != nullptr && record->half, width, height);
+        place_cover(cover.get(), node_key, record != nullptr ? record->form : CoverForm::Whole, width, height);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "scroll_glide.hpp"
 
 #include "../lib/pixel_sizes.hpp"
+#include "../theme/display_css.hpp"
 
 #include <kuv/spec/scroll_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -15,6 +16,14 @@ namespace kuv::gtk {
 namespace {
 
 constexpr const char* content_key = "kuv-scroll-content";
+// A scroll view shows what lies behind it, as a page of cards stands on
+// the window's background; viewports elsewhere keep the view's.
+constexpr const char* scroll_css = "scrolledwindow.kuv-scroll, scrolledwindow.kuv-scroll > viewport { background: none; }";
+
+void ensure_scroll_css() {
+    thread_local bool installed = false;
+    detail::add_display_css_once(installed, scroll_css);
+}
 
 // Hidden indicators: still scrollable by wheel, touch and keys, without bars.
 GtkPolicyType moving_policy(const ScrollProps& props) {
@@ -55,6 +64,7 @@ GtkWidget* build_scroll(const AnyValue& any_props, std::uint64_t node_key) {
     auto* scrolled = GTK_SCROLLED_WINDOW(scroll);
     if (props.axis == ScrollAxis::Horizontal) gtk_scrolled_window_set_policy(scrolled, moving_policy(props), GTK_POLICY_NEVER);
     else gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, moving_policy(props));
+    ensure_scroll_css();
     gtk_widget_add_css_class(scroll, "kuv-scroll");
     GtkWidget* content = gtk_fixed_new();
     gtk_scrolled_window_set_child(scrolled, content);

@@ -109,16 +109,24 @@ std::string class_name(GtkWidget* widget) {
     return fmt::format("kuv-surface-{}", reinterpret_cast<std::uintptr_t>(widget));
 }
 
+// A card is drawn by the theme's card style alone.
 void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
-    entry.rule = css_background(entry.style, border_as_shadow, entry.width, entry.height);
+    entry.rule = entry.style.surface == surface_kind::card
+                     ? std::string()
+                     : css_background(entry.style, border_as_shadow, entry.width, entry.height);
     const std::string css = fmt::format(".{} {{ {} }}", class_name(widget), entry.rule);
     gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
 }
 
-// The window's surface in the theme's own background, beneath the widget's rule.
+void set_css_class(GtkWidget* widget, const char* css_class, bool on) {
+    if (on) gtk_widget_add_css_class(widget, css_class);
+    else gtk_widget_remove_css_class(widget, css_class);
+}
+
+// The named surfaces in the theme's own classes, beneath the widget's rule.
 void show_named_surface(GtkWidget* widget, std::uint8_t surface) {
-    if (surface == window_surface) gtk_widget_add_css_class(widget, "background");
-    else gtk_widget_remove_css_class(widget, "background");
+    set_css_class(widget, "card", surface == surface_kind::card);
+    set_css_class(widget, "background", surface == surface_kind::window_background);
 }
 
 } // namespace
@@ -214,6 +222,12 @@ std::optional<Rgba> surface_fill_colour(GtkWidget* widget) {
     const auto* colour = std::get_if<Color>(&entry->style.fill);
     if (!colour) return std::nullopt;
     return colour->resolve();
+}
+
+std::optional<ShownSurface> shown_surface(GtkWidget* widget) {
+    if (gtk_widget_has_css_class(widget, "card")) return ShownSurface::Card;
+    if (gtk_widget_has_css_class(widget, "background")) return ShownSurface::WindowBackground;
+    return std::nullopt;
 }
 
 std::optional<std::string> surface_rule(GtkWidget* widget) {

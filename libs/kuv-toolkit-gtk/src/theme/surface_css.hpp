@@ -5,6 +5,7 @@
 // without regenerating anything.
 #pragma once
 
+#include <kuv/image/readout.hpp>
 #include <kuv/spec/container_props.hpp>
 
 #include <gtk/gtk.h>
@@ -15,9 +16,10 @@
 
 namespace kuv::gtk::theme {
 
-// The named surface of `ContainerProps::surface` drawn in the theme's own
-// background: a cover's, and the card a sheet is shown in.
-inline constexpr std::uint8_t window_surface = 1;
+// The named surfaces are drawn in the theme's own styles: a card as
+// libadwaita draws one (its background, rounded corners and shade, and
+// nothing of the other style fields), and the window's background (a
+// cover's, and the card a sheet is shown in).
 
 // A palette role without its own alpha as the theme's expression, anything
 // else as "rgba(r,g,b,a)" resolved against the current palette.
@@ -44,6 +46,9 @@ void refresh_surfaces();
 // The solid colour the widget's decoration fills it with, resolved against
 // the current palette; none without a decoration or for a gradient.
 std::optional<Rgba> surface_fill_colour(GtkWidget* widget);
+
+// The named style the widget's surface is drawn in, as its style classes say.
+std::optional<ShownSurface> shown_surface(GtkWidget* widget);
 
 // The widget's current rule text, or none without a decoration.
 std::optional<std::string> surface_rule(GtkWidget* widget);

@@ -147,6 +147,9 @@ Size NativeTree::measure_node(NodeId id, Proposal proposal) {
 void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     Node* found = live(id);
     if (!found) return;
+    // A window's cover, which the window's root holds, keeps the size the
+    // window was told.
+    if (m_nodes.is_window(id) && found->frame) frame = *found->frame;
     const Rect placed{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
     const bool resized_canvas = found->widget && PieceKind::from_kind(found->kind) == PieceKind::canvas &&
                                 size_changed(found->frame, placed);

@@ -118,6 +118,7 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));
     const bool mapped = gtk_widget_get_mapped(widget);
     readout.visible = mapped && gtk_widget_is_drawable(widget);
+    readout.surface = theme::shown_surface(widget);
     // Frames are compared with the tree's, which start at the window's content.
     const Node* top = node;
     while (top->parent && live(*top->parent)) top = live(*top->parent);

@@ -121,7 +121,7 @@ void NativeTree::detach(NodeId node_id) {
 bool NativeTree::contains(NodeId node_id) { return m_nodes.contains(node_id); }
 
 NodeId NativeTree::mount_root(GtkWidget* host, double width, double height) {
-    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, kuv::NativeView::Without,
+    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<WindowRootDelegate>(), {}, kuv::NativeView::Without,
                                     kuv::MeasureBoundary::Stops, root_owner());
     give_widget(root, *live(root), host);
     add_window(root, width, height);

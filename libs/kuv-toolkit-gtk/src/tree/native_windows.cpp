@@ -57,7 +57,7 @@ NodeId NativeTree::main_window() {
 WindowPresentation NativeTree::present_window(const AppConfig& description, std::uint8_t presentation) {
     const auto application = detail::toolkit_state().application.get();
     if (!application || !GTK_IS_APPLICATION(application.get())) return {WindowOutcome::Unsupported, NodeId{}};
-    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, kuv::NativeView::Without,
+    const NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<WindowRootDelegate>(), {}, kuv::NativeView::Without,
                                     kuv::MeasureBoundary::Stops, root_owner());
     GtkApplication* gtk_application = GTK_APPLICATION(application.get());
     const BuiltWindow built = presentation == kPreferencesDialogWindow

@@ -54,6 +54,9 @@ Size HeadlessTree::measure_node(NodeId id, Proposal proposal) {
 void HeadlessTree::place_node(NodeId id, Rect frame) {
     Node* found = live(id);
     if (!found) return;
+    // A window's cover, which the window's root holds, keeps the size the
+    // window was told.
+    if (m_nodes.is_window(id) && found->frame) frame = *found->frame;
     const bool resized_canvas =
         found->native && PieceKind::from_kind(found->kind) == PieceKind::canvas && size_changed(found->frame, frame);
     found->frame = frame;

@@ -6,13 +6,14 @@
 // whether the control is enabled, whether a field hides its text, the
 // share of a split's first pane, a navigation stack's pages, whether a
 // navigation menu shows itself open, whether an inspector shows its pane,
-// a list's or outline's rows and selection, and whether a cover is shown
-// over the window.
+// a list's or outline's rows and selection, whether a cover is shown over
+// the window, and the platform style a container or cover is drawn in.
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/spec/builtin_update.hpp>
+#include <kuv/spec/container_props.hpp>
 #include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/list_props.hpp>
 #include <kuv/spec/navigation_props.hpp>
@@ -95,6 +96,14 @@ void show_list_item(HeadlessTree::Node& node, const ListItemProps& item) {
     node.control = ShownControl{.titled = true, .checked = item.checked};
 }
 
+// The platform style GTK draws a container's named surface in: a card, or
+// the window's background; none for one drawn from its style fields.
+std::optional<ShownSurface> named_surface(const ContainerProps& style) {
+    if (style.surface == surface_kind::card) return ShownSurface::Card;
+    if (style.surface == surface_kind::window_background) return ShownSurface::WindowBackground;
+    return std::nullopt;
+}
+
 } // namespace
 
 HeadlessTree::Node* HeadlessTree::shown_by(NodeId node_id) {
@@ -127,6 +136,8 @@ void HeadlessTree::show_props(Node& node) {
         show_selected(choice, picker->selected);
         keep_choice_in(choice, is_drop_down(node.props));
         node.control = ShownControl{.choice = choice, .enabled = picker->enabled};
+    } else if (const auto* style = node.props.get<ContainerProps>(); style && node.kind == "kuv.container") {
+        node.surface = named_surface(*style);
     } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
         // A window's cover is over the window only while it is presented.
         node.visible = false;
@@ -145,18 +156,36 @@ void HeadlessTree::show_props(Node& node) {
 
 namespace {
 
+// A cover shown without a backdrop of its own is as opaque as the window.
+void show_cover(HeadlessTree::Node& cover, const std::optional<Color>& backdrop) {
+    cover.visible = true;
+    cover.surface = backdrop ? std::nullopt : std::optional(ShownSurface::WindowBackground);
+}
+
 // The cover piece's node: shown over the window until hidden; under the
 // input shield its content takes no input.
 void show_cover_update(HeadlessTree::Node& cover, const CoverUpdate& update) {
     std::visit(Overloaded{
                    [&](const cover_update::Show& show) {
-                       cover.visible = true;
+                       show_cover(cover, show.backdrop);
                        cover.sensitive = !show.shield;
                    },
                    [&](const cover_update::Shield& shield) { cover.sensitive = !shield.on; },
                    [&](const cover_update::Hide&) { cover.visible = false; },
                },
                update);
+}
+
+// How an update that shows a cover has it lie over the window; none for
+// one that does not show it.
+std::optional<CoverForm> shown_cover_form(const HeadlessTree::Node& cover, const BuiltinUpdate& update) {
+    const auto* props = cover.props.get<CoverProps>();
+    const CoverProps asked = props ? *props : CoverProps{};
+    if (const auto* presentation = std::get_if<CoverPresentation>(&update))
+        return presentation->shown ? std::optional(shown_form(asked, presentation->fallback)) : std::nullopt;
+    const auto* change = std::get_if<CoverUpdate>(&update);
+    if (change && std::holds_alternative<cover_update::Show>(*change)) return shown_form(asked, false);
+    return std::nullopt;
 }
 
 // GTK ends a cover's dismissal with each hide.
@@ -227,7 +256,9 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const DestructiveStyle&) {},
             [](const ImageUpdate&) {},
             [](const Fill&) {},
-            [](const ContainerProps&) {},
+            [&](const ContainerProps& style) {
+                if (shown.kind == "kuv.container") shown.surface = named_surface(style);
+            },
             [](const ScrollValueUpdate&) {},
             [&](const NavCommand& command) {
                 if (shown.stack) shown.stack->show(command);
@@ -251,7 +282,9 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
                 if (shown.kind == "kuv.inspector") shown.inspector_hidden = !std::get<inspector_update::Shown>(inspector).shown;
             },
             [&](const CoverPresentation& presentation) {
-                if (shown.kind == "kuv.cover") shown.visible = presentation.shown;
+                if (shown.kind != "kuv.cover") return;
+                if (presentation.shown) show_cover(shown, std::nullopt);
+                else shown.visible = false;
             },
             [&](const CoverUpdate& cover) {
                 if (shown.kind == "kuv.cover") show_cover_update(shown, cover);
@@ -269,12 +302,22 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
         show_builtin_update(*shown, *update);
         const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
         if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
+        if (const auto form = shown->kind == "kuv.cover" ? shown_cover_form(*shown, *update) : std::nullopt)
+            report_cover_size(node_id, *form);
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
         show_list_item(*shown, *item);
     } else if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && shown->kind == "kuv.nav_menu") {
         // The menu shows itself open or closed once it is told either.
         if (shown->control) shown->control->checked = toggled->on;
     }
+}
+
+// As GTK tells a cover it shows: the window's width and the height of the
+// band the cover lies over.
+void HeadlessTree::report_cover_size(NodeId cover, CoverForm form) {
+    const Node* window = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
+    if (!window || !window->frame) return;
+    post_event(cover, ev::Resized{window->frame->width, cover_band(form, window->frame->height).height});
 }
 
 void HeadlessTree::drag_split_divider(NodeId split, double fraction) {
@@ -420,6 +463,7 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
         readout.choice = ShownChoice{pages, pages ? std::optional<std::uint64_t>(pages - 1) : std::nullopt};
     }
     if (found->kind == "kuv.inspector") readout.checked = !found->inspector_hidden;
+    readout.surface = found->surface;
     read_rows(node_id, readout);
     return AnyValue::make<NativeReadout>(std::move(readout));
 }

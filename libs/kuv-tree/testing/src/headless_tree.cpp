@@ -35,7 +35,7 @@ void HeadlessTree::attach(NodeId parent, NodeId child, std::size_t index) {
 }
 
 NodeId HeadlessTree::add_root_window(double width, double height) {
-    NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<PassThroughDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
+    NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<WindowRootDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                               current_owner());
     add_window(root, width, height);
     set_frame(root, {0, 0, width, height});

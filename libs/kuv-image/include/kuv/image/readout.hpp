@@ -69,6 +69,9 @@ struct ShownListRow {
 };
 
 // What a node's widget shows; each part absent when the widget has none.
+// The platform style a surface is drawn in.
+enum class ShownSurface : std::uint8_t { Card, WindowBackground };
+
 struct NativeReadout {
     // A slider's value or a progress bar's fraction.
     std::optional<double> number;
@@ -95,6 +98,8 @@ struct NativeReadout {
     bool secure = false;
     // Shown: mapped and drawable.
     std::optional<bool> visible;
+    // A container or cover drawn in the platform's card or window style.
+    std::optional<ShownSurface> surface;
     NativeAccessibility accessibility;
 };
 

@@ -15,9 +15,19 @@
 
 namespace kuv {
 
-// Reactive and keyed regions, spacers, pages, roots and windows: the first
-// child at its measured size.
+// Reactive and keyed regions, spacers and pages: the first child at its
+// measured size.
 class PassThroughDelegate final : public LayoutDelegate {
+public:
+    Size measure(Subview& subviews, Children children, Proposal proposal) const override;
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+};
+
+// A window's root, and a window's cover: the content, its first child, as
+// the pass-through places it. What comes after it lies over the window (a
+// cover): it is placed with no size at the origin, so that its own layout
+// runs and places what it holds over the size it was told.
+class WindowRootDelegate final : public LayoutDelegate {
 public:
     Size measure(Subview& subviews, Children children, Proposal proposal) const override;
     void place(Subview& subviews, Children children, Rect bounds) const override;

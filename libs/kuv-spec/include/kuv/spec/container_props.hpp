@@ -29,14 +29,20 @@ struct Shadow {
 inline constexpr std::uint8_t corner_top_left = 1, corner_top_right = 2, corner_bottom_right = 4,
                               corner_bottom_left = 8, all_corners = 15;
 
+// The named surfaces of `ContainerProps::surface`: the platform's card
+// style, its window background, or none (the style fields are drawn).
+namespace surface_kind {
+inline constexpr std::uint8_t card = 0, window_background = 1, unnamed = 255;
+} // namespace surface_kind
+
 struct ContainerProps {
     std::optional<Border> border;
     std::optional<Shadow> shadow;
     double corner_radius = 0;
     Fill fill;
     std::uint8_t corners = all_corners;
-    // 0 the platform's card style, 1 the window background, 255 the fields above.
-    std::uint8_t surface = 255;
+    // A named surface, or none: the fields above.
+    std::uint8_t surface = surface_kind::unnamed;
     bool clip = false;
     friend bool operator==(const ContainerProps&, const ContainerProps&) = default;
 };

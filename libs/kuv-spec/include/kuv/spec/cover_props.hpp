@@ -10,6 +10,7 @@
 
 #include <kuv/spec/color.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -28,6 +29,20 @@ struct CoverPresentation {
     bool fallback = false;
     friend bool operator==(const CoverPresentation&, const CoverPresentation&) = default;
 };
+
+// How a shown cover lies over its window: over the whole of it, or, as a
+// sheet, over its lower half. A sheet shown with the fallback mark (the
+// toolkit has none) lies over the whole window as any other cover does.
+enum class CoverForm : std::uint8_t { Whole, LowerHalf };
+CoverForm shown_form(const CoverProps& props, bool fallback);
+
+// The band of a window of the height that a cover of the form lies over.
+struct CoverBand {
+    double y = 0;
+    double height = 0;
+    friend bool operator==(const CoverBand&, const CoverBand&) = default;
+};
+CoverBand cover_band(CoverForm form, double window_height);
 
 struct CoverSize {
     double width = 0;

@@ -18,6 +18,7 @@
 #include <kuv/list/native_list.hpp>
 #include <kuv/list/native_outline.hpp>
 #include <kuv/menu/status_item.hpp>
+#include <kuv/spec/cover_props.hpp>
 #include <kuv/spec/input_props.hpp>
 #include <kuv/spec/key.hpp>
 #include <kuv/spec/navigation_props.hpp>
@@ -78,6 +79,8 @@ public:
         bool sensitive = true;
         bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
         bool inspector_hidden = false;  // an inspector's, while it hides its inspector pane
+        // The platform style a container's or cover's surface is drawn in.
+        std::optional<ShownSurface> surface;
         // Created fixed in size: measures below it never reach its ancestors.
         bool layout_boundary = false;
         Size natural;  // what `Subview::intrinsic_size` answers for the node
@@ -416,6 +419,7 @@ private:
     Node* shown_by(NodeId node);
     static void show_props(Node& node);
     void show_update(NodeId node, const AnyValue& modifier);
+    void report_cover_size(NodeId cover, CoverForm form);
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
     bool in_hidden_inspector(NodeId node_id, const Node& node);
