@@ -1,9 +1,10 @@
 // A map kept as sorted entries in one run: what a document's fields and
 // registers hold, without a tree node per entry. With OneEntry::InPlace a
-// map of one entry (nearly every register) keeps it in place, at the cost of
-// its room in every map; otherwise, and for more entries, they live in one
-// vector. It offers the part of std::map the model uses, with lookups by any
-// type the key compares with (a std::string_view for a std::string key).
+// map of one entry (nearly every register) keeps it in place, and more live
+// in a vector behind one pointer, so the map takes little more than its one
+// entry; otherwise the entries live in a vector. It offers the part of
+// std::map the model uses, with lookups by any type the key compares with
+// (a std::string_view for a std::string key).
 //
 //   FlatMap<std::string, int> counts{{"a", 1}};
 //   counts["b"] = 2;                  // inserted in key order
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -44,14 +46,15 @@ public:
     [[nodiscard]] const_iterator begin() const { return const_cast<FlatMap*>(this)->first(); }
     [[nodiscard]] const_iterator end() const { return begin() + size(); }
     [[nodiscard]] std::size_t size() const {
-        if (const auto* many = std::get_if<Many>(&m_entries)) return many->size();
-        return in_place && m_entries.index() == 1 ? 1 : 0;
+        if (const Many* many = const_cast<FlatMap*>(this)->many_entries()) return many->size();
+        if constexpr (in_place) return m_entries.index() == 1 ? 1 : 0;
+        return 0;
     }
     [[nodiscard]] bool empty() const { return size() == 0; }
-    void clear() { m_entries = std::monostate(); }
+    void clear() { m_entries = Entries(); }
     // Gives back the room kept for more entries, as a map read whole needs none.
     void shrink_to_fit() {
-        auto* many = std::get_if<Many>(&m_entries);
+        Many* many = many_entries();
         if (!many) return;
         if (many->empty()) return clear();
         if (!in_place || many->size() > 1) return many->shrink_to_fit();
@@ -124,7 +127,7 @@ public:
 
     iterator erase(const_iterator at) {
         const auto position = at - begin();
-        if (auto* many = std::get_if<Many>(&m_entries)) return many->data() + (many->erase(many->begin() + position) - many->begin());
+        if (Many* many = many_entries()) return many->data() + (many->erase(many->begin() + position) - many->begin());
         clear();
         return end();
     }
@@ -142,13 +145,36 @@ public:
 private:
     static constexpr bool in_place = one_entry == OneEntry::InPlace;
     using Many = std::vector<value_type>;
-    // No entry, the one entry in place (when kept so), or any number in a vector.
-    using Entries = std::conditional_t<in_place, std::variant<std::monostate, value_type, Many>,
-                                       std::variant<std::monostate, Many>>;
+
+    // A vector behind one pointer, copied with its entries.
+    struct ManyBox {
+        std::unique_ptr<Many> held = std::make_unique<Many>();
+        ManyBox() = default;
+        ManyBox(const ManyBox& other) : held(std::make_unique<Many>(*other.held)) {}
+        ManyBox(ManyBox&&) noexcept = default;
+        ManyBox& operator=(const ManyBox& other) {
+            if (this != &other) *held = *other.held;
+            return *this;
+        }
+        ManyBox& operator=(ManyBox&&) noexcept = default;
+        ~ManyBox() = default;
+    };
+    // No entry, the one entry in place, or any number behind a pointer (when
+    // one entry is kept in place); otherwise any number in a vector.
+    using Entries = std::conditional_t<in_place, std::variant<std::monostate, value_type, ManyBox>, Many>;
     Entries m_entries;
 
+    Many* many_entries() {
+        if constexpr (in_place) {
+            auto* box = std::get_if<ManyBox>(&m_entries);
+            return box ? box->held.get() : nullptr;
+        } else {
+            return &m_entries;
+        }
+    }
+
     value_type* first() {
-        if (auto* many = std::get_if<Many>(&m_entries)) return many->data();
+        if (Many* many = many_entries()) return many->data();
         if constexpr (in_place) return std::get_if<value_type>(&m_entries);
         return nullptr;
     }
@@ -159,15 +185,13 @@ private:
             if (std::holds_alternative<std::monostate>(m_entries))
                 return &m_entries.template emplace<value_type>(std::move(entry));
             if (auto* one = std::get_if<value_type>(&m_entries)) {
-                Many many;
-                many.reserve(2);
-                many.push_back(std::move(*one));
-                m_entries = std::move(many);
+                ManyBox box;
+                box.held->reserve(2);
+                box.held->push_back(std::move(*one));
+                m_entries = std::move(box);
             }
-        } else if (std::holds_alternative<std::monostate>(m_entries)) {
-            m_entries = Many();
         }
-        Many& many = std::get<Many>(m_entries);
+        Many& many = *many_entries();
         return &*many.insert(many.begin() + position, std::move(entry));
     }
 };
