@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -63,6 +64,65 @@ TEST(CompactText, OrdersByBytesAsTheTextsDo) {
             EXPECT_EQ(CompactText(left) <=> CompactText(right), left <=> right);
             EXPECT_EQ(CompactText(left) == right, left == right);
         }
+    }
+}
+
+using Tips = FlatMap<Actor, CompactText, OneEntry::InPlace>;
+
+// The forms a map that keeps one entry in place passes through.
+std::vector<std::pair<std::string, Tips>> tip_maps() {
+    Tips emptied{{actor_a, "a"}, {actor_b, "b"}};
+    emptied.erase(actor_a);
+    emptied.erase(actor_b);
+    Tips one_of_many{{actor_a, "a"}, {actor_b, std::string(40, 'b')}};
+    one_of_many.erase(actor_a);
+    return {{"none", Tips()},
+            {"one", Tips{{actor_a, std::string(20, 'a')}}},
+            {"two", Tips{{actor_b, "b"}, {actor_a, "a"}}},
+            {"three", Tips{{actor_c, ""}, {actor_a, "a"}, {actor_b, std::string(30, 'b')}}},
+            {"many emptied", std::move(emptied)},
+            {"one left of many", std::move(one_of_many)}};
+}
+
+std::vector<std::pair<std::string, std::string>> entries_of(const Tips& tips) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [actor, value] : tips) entries.emplace_back(actor.text(), std::string(value));
+    return entries;
+}
+
+TEST(OneEntryInPlace, EveryFormCopiesMovesAssignsAndShrinks) {
+    for (const auto& [name, tips] : tip_maps()) {
+        SCOPED_TRACE(name);
+        const auto entries = entries_of(tips);
+        EXPECT_EQ(tips.size(), entries.size());
+        EXPECT_TRUE(std::ranges::is_sorted(entries));
+
+        Tips copy = tips;
+        EXPECT_EQ(entries_of(copy), entries);
+        copy[actor_c] = "written to the copy";
+        EXPECT_EQ(entries_of(tips), entries);
+
+        Tips moved = std::move(copy);
+        EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(moved.at(actor_c), "written to the copy");
+
+        for (const auto& [other_name, other] : tip_maps()) {
+            SCOPED_TRACE("assigned over " + other_name);
+            Tips target = other;
+            target = tips;
+            EXPECT_EQ(entries_of(target), entries);
+            Tips moved_over = other;
+            moved_over = Tips(tips);
+            EXPECT_EQ(entries_of(moved_over), entries);
+        }
+
+        Tips shrunk = tips;
+        shrunk.shrink_to_fit();
+        EXPECT_EQ(entries_of(shrunk), entries);
+        shrunk.clear();
+        EXPECT_TRUE(shrunk.empty());
+        shrunk.emplace(actor_b, "again");
+        EXPECT_EQ(entries_of(shrunk), (std::vector<std::pair<std::string, std::string>>{{actor_b, "again"}}));
     }
 }
 

@@ -25,6 +25,11 @@ public:
     HeldText(const std::string& text) : HeldText(std::string_view(text)) {} // NOLINT(google-explicit-constructor)
     HeldText(const char* text) : HeldText(std::string_view(text)) {}        // NOLINT(google-explicit-constructor)
 
+    // No text at all: what a map that keeps one entry in place marks its
+    // other forms with. Only is_none() may be asked of it.
+    [[nodiscard]] static HeldText none() { return HeldText(nullptr); }
+    [[nodiscard]] bool is_none() const { return m_text == nullptr; }
+
     [[nodiscard]] const std::string& text() const { return *m_text; }
     operator std::string_view() const { return *m_text; } // NOLINT(google-explicit-constructor)
     [[nodiscard]] std::size_t size() const { return m_text->size(); }
@@ -48,6 +53,8 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const HeldText& held) { return out << held.text(); }
 
 private:
+    explicit HeldText(std::nullptr_t) : m_text(nullptr) {}
+
     const std::string* m_text;
 };
 
