@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,16 +23,18 @@ namespace {
 
 using namespace fixtures;
 
-TEST(CompactText, HoldsTextsOnEitherSideOfTheInPlaceLimit) {
-    for (const std::size_t size : {0U, 1U, 10U, 15U, 16U, 17U, 4096U}) {
+// Sizes on either side of the text type's in-place limit.
+template <class Text>
+void expect_holds_texts(std::initializer_list<std::size_t> sizes) {
+    for (const std::size_t size : sizes) {
         SCOPED_TRACE(size);
         const std::string text(size, 'x');
-        CompactText held(text);
+        Text held(text);
         EXPECT_EQ(held.view(), text);
         EXPECT_EQ(held.size(), size);
         EXPECT_EQ(held.empty(), size == 0);
 
-        CompactText copy = held;
+        Text copy = held;
         EXPECT_EQ(copy, held);
         // Growing or shrinking the copy across the limit leaves the original.
         copy = text + "y";
@@ -40,7 +43,7 @@ TEST(CompactText, HoldsTextsOnEitherSideOfTheInPlaceLimit) {
         EXPECT_EQ(copy.view(), text.substr(0, size / 2));
         EXPECT_EQ(held.view(), text);
 
-        CompactText moved = std::move(copy);
+        Text moved = std::move(copy);
         EXPECT_EQ(moved.view(), text.substr(0, size / 2));
         // A moved-from text is empty and can be written again.
         EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move)
@@ -50,10 +53,23 @@ TEST(CompactText, HoldsTextsOnEitherSideOfTheInPlaceLimit) {
         // A text assigned a part of itself keeps that part.
         held.assign(held.view().substr(1 < size ? 1 : 0));
         EXPECT_EQ(held.view(), text.substr(1 < size ? 1 : 0));
-        const CompactText& same = held;
+        const Text& same = held;
         held = same;
         EXPECT_EQ(held.view(), text.substr(1 < size ? 1 : 0));
     }
+}
+
+TEST(CompactText, HoldsTextsOnEitherSideOfTheInPlaceLimit) {
+    expect_holds_texts<CompactText>({0U, 1U, 10U, 15U, 16U, 17U, 4096U});
+}
+
+TEST(DocumentId, HoldsAnIdInPlaceAndAnyOtherTextToo) {
+    expect_holds_texts<DocumentId>({0U, 32U, 39U, 40U, 100U});
+    // A held document's id lies inside it, so a key that views it lives as long as the document.
+    const Document doc = titled(DocumentKind::Task, "t");
+    const std::string_view id = doc.id;
+    EXPECT_GE(id.data(), reinterpret_cast<const char*>(&doc));
+    EXPECT_LT(id.data(), reinterpret_cast<const char*>(&doc + 1));
 }
 
 TEST(CompactText, OrdersByBytesAsTheTextsDo) {

@@ -1,6 +1,9 @@
-// A field value in 16 bytes: a text of up to 15 bytes (a flag, a date, a
-// colour) in place, a longer one in a heap block of exactly its size. Half
-// the room of a std::string, which every register's tip would otherwise take.
+// A text in little room: a short one in place, a longer one in a heap block
+// of exactly its size. CompactText, a field value, takes 16 bytes and keeps
+// up to 15 (a flag, a date, a colour) in place, half the room of a
+// std::string, which every register's tip would otherwise take.
+// DocumentId takes 40 and keeps the 32 characters of an id in place, which
+// a std::string would put in a block of its own.
 //
 //   CompactText value("2026-03-01");   // in place
 //   std::string_view text = value;     // compares and orders by bytes
@@ -21,37 +24,40 @@
 
 namespace ostrel {
 
-class CompactText {
+// `in_place_bytes` + 1 is a multiple of 8, so the text has no padding, and
+// at least 12, the room of a heap block's address and size.
+template <std::size_t in_place_bytes>
+class BasicCompactText {
 public:
-    CompactText() { set_in_place_size(0); }
+    BasicCompactText() { set_in_place_size(0); }
     // Deliberately implicit: a value is written and compared as a text.
-    CompactText(std::string_view text) { take(text); }                           // NOLINT(google-explicit-constructor)
-    CompactText(const std::string& text) : CompactText(std::string_view(text)) {} // NOLINT(google-explicit-constructor)
-    CompactText(const char* text) : CompactText(std::string_view(text)) {}        // NOLINT(google-explicit-constructor)
-    CompactText(const CompactText& other) : CompactText(other.view()) {}
-    CompactText(CompactText&& other) noexcept {
+    BasicCompactText(std::string_view text) { take(text); }                           // NOLINT(google-explicit-constructor)
+    BasicCompactText(const std::string& text) : BasicCompactText(std::string_view(text)) {} // NOLINT(google-explicit-constructor)
+    BasicCompactText(const char* text) : BasicCompactText(std::string_view(text)) {}        // NOLINT(google-explicit-constructor)
+    BasicCompactText(const BasicCompactText& other) : BasicCompactText(other.view()) {}
+    BasicCompactText(BasicCompactText&& other) noexcept {
         std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
         other.set_in_place_size(0);
     }
-    CompactText& operator=(const CompactText& other) {
+    BasicCompactText& operator=(const BasicCompactText& other) {
         if (this != &other) assign(other.view());
         return *this;
     }
-    CompactText& operator=(CompactText&& other) noexcept {
+    BasicCompactText& operator=(BasicCompactText&& other) noexcept {
         if (this == &other) return *this;
         release();
         std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
         other.set_in_place_size(0);
         return *this;
     }
-    CompactText& operator=(std::string_view text) { return assign(text); }
-    CompactText& operator=(const std::string& text) { return assign(text); }
-    CompactText& operator=(const char* text) { return assign(text); }
-    ~CompactText() { release(); }
+    BasicCompactText& operator=(std::string_view text) { return assign(text); }
+    BasicCompactText& operator=(const std::string& text) { return assign(text); }
+    BasicCompactText& operator=(const char* text) { return assign(text); }
+    ~BasicCompactText() { release(); }
 
-    CompactText& assign(std::string_view text) {
+    BasicCompactText& assign(std::string_view text) {
         // The text may lie inside this one's block: it is copied before the block goes.
-        CompactText copy(text);
+        BasicCompactText copy(text);
         *this = std::move(copy);
         return *this;
     }
@@ -61,32 +67,36 @@ public:
         return {heap_data(), heap_size()};
     }
     operator std::string_view() const { return view(); } // NOLINT(google-explicit-constructor)
+    // Implicit too: a document's id was a std::string, and readers still take one.
+    operator std::string() const { return std::string(view()); } // NOLINT(google-explicit-constructor)
     [[nodiscard]] std::size_t size() const { return view().size(); }
     [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] const char* data() const { return view().data(); }
 
-    friend bool operator==(const CompactText& a, const CompactText& b) { return a.view() == b.view(); }
-    friend std::strong_ordering operator<=>(const CompactText& a, const CompactText& b) { return a.view() <=> b.view(); }
-    friend bool operator==(const CompactText& a, std::string_view b) { return a.view() == b; }
-    friend std::strong_ordering operator<=>(const CompactText& a, std::string_view b) { return a.view() <=> b; }
+    friend bool operator==(const BasicCompactText& a, const BasicCompactText& b) { return a.view() == b.view(); }
+    friend std::strong_ordering operator<=>(const BasicCompactText& a, const BasicCompactText& b) { return a.view() <=> b.view(); }
+    friend bool operator==(const BasicCompactText& a, std::string_view b) { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const BasicCompactText& a, std::string_view b) { return a.view() <=> b; }
     // Without these a std::string or a literal would convert either way.
-    friend bool operator==(const CompactText& a, const std::string& b) { return a.view() == b; }
-    friend std::strong_ordering operator<=>(const CompactText& a, const std::string& b) {
+    friend bool operator==(const BasicCompactText& a, const std::string& b) { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const BasicCompactText& a, const std::string& b) {
         return a.view() <=> std::string_view(b);
     }
-    friend bool operator==(const CompactText& a, const char* b) { return a.view() == b; }
-    friend std::strong_ordering operator<=>(const CompactText& a, const char* b) {
+    friend bool operator==(const BasicCompactText& a, const char* b) { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const BasicCompactText& a, const char* b) {
         return a.view() <=> std::string_view(b);
     }
-    friend std::ostream& operator<<(std::ostream& out, const CompactText& text) { return out << text.view(); }
+    friend std::ostream& operator<<(std::ostream& out, const BasicCompactText& text) { return out << text.view(); }
 
 private:
     // The last byte tells the two forms apart: the size of a text in place
-    // (0 to 15), or `on_heap`, with the block's address in the first eight
+    // (0 to in_place_bytes), or `on_heap`, with the block's address in the first eight
     // bytes and its size in the next four.
-    static constexpr std::size_t tag_at = 15;
+    static_assert((in_place_bytes + 1) % 8 == 0 && in_place_bytes + 1 >= sizeof(char*) + sizeof(std::uint32_t));
+    static constexpr std::size_t tag_at = in_place_bytes;
     static constexpr char on_heap = 0x7f;
     static constexpr std::size_t in_place_capacity = tag_at;
-    alignas(char*) char m_bytes[16];
+    alignas(char*) char m_bytes[in_place_bytes + 1];
 
     [[nodiscard]] bool in_place() const { return m_bytes[tag_at] != on_heap; }
     void set_in_place_size(std::size_t size) { m_bytes[tag_at] = static_cast<char>(size); }
@@ -122,6 +132,9 @@ private:
     }
 };
 
+using CompactText = BasicCompactText<15>;
+using DocumentId = BasicCompactText<39>;
 static_assert(sizeof(CompactText) == 16);
+static_assert(sizeof(DocumentId) == 40);
 
 } // namespace ostrel

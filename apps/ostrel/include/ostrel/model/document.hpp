@@ -94,7 +94,8 @@ class SharedDocuments;
 
 struct Document {
     std::uint8_t version = 1;
-    std::string id;
+    // Held in place, so a view of a shared document's id lives as long as it.
+    DocumentId id;
     DocumentKind kind = DocumentKind::Task;
     // Ordered by byte comparison of the names, as every walk over them is.
     FlatMap<FieldName, Register> fields;
