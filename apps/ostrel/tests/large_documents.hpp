@@ -37,7 +37,7 @@ inline Document note_of_text_size(std::size_t text_bytes, const std::string& id 
     std::size_t missing = text_bytes - note.to_json().value_or("").size();
     for (auto& [_, value] : note.fields["body"].tips) {
         const std::size_t grow = std::min(missing, longest_body - value.size());
-        value.append(grow, 'x');
+        value = std::string(value).append(grow, 'x');
         missing -= grow;
     }
     return note;

@@ -19,7 +19,7 @@ namespace ostrel {
 
 // Failure messages show documents by their JSON form.
 inline void PrintTo(const Document& document, std::ostream* out) {
-    *out << document.to_json().value_or("<broken document " + document.id + ">");
+    *out << document.to_json().value_or("<broken document " + std::string(document.id) + ">");
 }
 
 } // namespace ostrel

@@ -24,7 +24,7 @@ using Fields = std::map<std::string, std::string>;
 // Every field of the document with its winning value.
 Fields fields_of(const Document& document) {
     Fields fields;
-    for (const auto& [name, _] : document.fields) fields[name] = document.get(name);
+    for (const auto& [name, _] : document.fields) fields[name.text()] = document.get(name);
     return fields;
 }
 

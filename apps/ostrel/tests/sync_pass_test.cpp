@@ -83,7 +83,8 @@ TEST_F(SyncPassTest, FreshServerReceivesEveryDocumentWithoutReadsTheListingAnswe
         EXPECT_EQ(remote.requests("PROPFIND"), Requests{"PROPFIND ostrel-v1/"}) << "new shards are not listed";
         for (const auto* document : {&a, &b, &c}) {
             SCOPED_TRACE(document->id);
-            const auto file = "ostrel-v1/" + document->id.substr(0, 1) + "/" + document->id + ".json";
+            const std::string id = document->id;
+            const auto file = "ostrel-v1/" + id.substr(0, 1) + "/" + id + ".json";
             EXPECT_EQ(remote.requests("GET " + file).size(), answers_tag ? 0u : 1u) << "at most the read-back";
             EXPECT_EQ(remote.requests("PUT " + file), Requests{"PUT " + file + " If-None-Match *"});
             EXPECT_EQ(remote_copy(document->id), *document);
@@ -129,7 +130,7 @@ TEST_F(SyncPassTest, WeakTagOnTheReadBackLeavesThatDocumentForTheNextPass) {
     remote.log.clear();
     EXPECT_EQ(pass(), std::nullopt);
     EXPECT_TRUE(remote.requests("PUT").empty()) << "the server's copy already equals the local one";
-    EXPECT_EQ(remote.requests("GET"), Requests{"GET ostrel-v1/a/" + first.id + ".json"});
+    EXPECT_EQ(remote.requests("GET"), Requests{"GET ostrel-v1/a/" + std::string(first.id) + ".json"});
     EXPECT_EQ(receipts().size(), 3u);
 }
 

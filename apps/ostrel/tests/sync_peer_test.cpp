@@ -186,7 +186,7 @@ TEST_P(SyncPeer, HostileListingIsReportedAndTheNextPassCompletes) {
     ASSERT_EQ(pass(a), std::nullopt);
     a.edit(kept.id, "body", "edited before the bad listing");
     // Another client left a member whose name no planner file has, and whose href is unsafe.
-    const auto shard = server.collection_folder() / remote_collection / kept.id.substr(0, 1);
+    const auto shard = server.collection_folder() / remote_collection / std::string(kept.id).substr(0, 1);
     const auto hostile = shard / "a\\b.json";
     std::ofstream(hostile) << "{}";
 
@@ -239,8 +239,8 @@ TEST(SyncPeerApacheTimeTags, DocumentsTaggedWeaklyAfterTheirWriteWaitAndTheRestS
     const auto first = pass(planner, *remote);
     EXPECT_EQ(first, SyncProblem::Pending);
     for (const auto& document : created) {
-        std::ifstream file(server.collection_folder() / remote_collection / document.id.substr(0, 1) /
-                           (document.id + ".json"));
+        const std::string id = document.id;
+        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
         EXPECT_TRUE(file.good()) << document.id << ": every document is written in the first pass";
     }
 

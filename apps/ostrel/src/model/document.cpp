@@ -32,7 +32,7 @@ Register::pick_tip(std::string_view field_name) const {
     const bool prefer_one = one_wins(field_name);
     // Compared key by key: a "1" where one wins, then the actor's counter (an
     // actor missing from seen below any counter), then the actor id.
-    auto rank = [&](const Actor& actor, const std::string& value) {
+    auto rank = [&](const Actor& actor, const CompactText& value) {
         auto counter = seen.find(actor);
         const bool known = counter != seen.end();
         return std::tuple(prefer_one && value == "1", known, known ? counter->second : 0, std::string_view(actor));
@@ -73,14 +73,14 @@ DocumentResult Document::set(std::string_view actor, std::string_view field_name
 
     // Entries and texts that already exist are reused: an edit of a field this
     // device wrote last allocates nothing for the field.
-    Register& reg = existing != fields.end() ? existing->second : fields[std::string(field_name)];
+    Register& reg = existing != fields.end() ? existing->second : fields[field_name];
     if (auto counter = reg.seen.find(actor); counter != reg.seen.end()) counter->second = highest + 1;
     else reg.seen.emplace(actor, highest + 1);
     if (reg.tips.size() == 1 && reg.tips.begin()->first == actor) {
         reg.tips.begin()->second.assign(value);
     } else {
         reg.tips.clear();
-        reg.tips.emplace(actor, std::string(value));
+        reg.tips.emplace(actor, value);
     }
     return {};
 }
@@ -89,7 +89,7 @@ std::vector<std::string> Document::versions(std::string_view field_name) const {
     std::vector<std::string> values;
     auto field = fields.find(field_name);
     if (field == fields.end()) return values;
-    for (const auto& [_, value] : field->second.tips) values.push_back(value);
+    for (const auto& [_, value] : field->second.tips) values.emplace_back(value.view());
     std::ranges::sort(values);
     values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;

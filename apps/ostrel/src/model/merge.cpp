@@ -12,7 +12,7 @@ enum class TipFate { Keep, Drop, Inconsistent };
 // the other copy has seen a later write of that actor on this field, or has
 // seen exactly this write and replaced it since. Equal counters with another
 // value mean the two copies disagree about one write.
-TipFate judge_tip(const Register& own, const Register& other, const Actor& actor, const std::string& value) {
+TipFate judge_tip(const Register& own, const Register& other, const Actor& actor, std::string_view value) {
     auto own_seen = own.seen.find(actor);
     if (own_seen == own.seen.end()) return TipFate::Inconsistent;
     auto other_seen = other.seen.find(actor);

@@ -126,8 +126,8 @@ std::vector<std::string> Document::tags() const {
     std::vector<std::string> names;
     // The tag fields sit together in the name order.
     for (auto field = fields.lower_bound(field::tag_prefix);
-         field != fields.end() && field->first.starts_with(field::tag_prefix); ++field) {
-        if (is_set(*this, field->first)) names.push_back(field->first.substr(field::tag_prefix.size()));
+         field != fields.end() && field->first.text().starts_with(field::tag_prefix); ++field) {
+        if (is_set(*this, field->first)) names.push_back(field->first.text().substr(field::tag_prefix.size()));
     }
     return names;
 }

@@ -10,6 +10,11 @@
 
 namespace ostrel::detail {
 
+ListedTags::ListedTags(std::vector<std::string> names) {
+    names.shrink_to_fit();
+    m_names = std::make_unique<const std::vector<std::string>>(std::move(names));
+}
+
 ListedRef Listing::entry_of(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
@@ -17,11 +22,10 @@ ListedRef Listing::entry_of(DocumentRef shared) {
     const std::string_view shown_title = title(document);
     const std::string folded_title = fold_text(shown_title);
     const std::string folded_body = fold_text(body(document));
-    made->folded.reserve(folded_title.size() + folded_body.size());
-    made->folded.append(folded_title).append(folded_body);
+    made->folded = folded_title + folded_body;
     made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
     made->blank_title = kuv::utf8::trim(shown_title).empty();
-    made->tags = document.tags();
+    if (auto tags = document.tags(); !tags.empty()) made->tags = ListedTags(std::move(tags));
     made->due = due(document);
     made->trashed = is_trashed(document);
     made->starred = is_starred(document);

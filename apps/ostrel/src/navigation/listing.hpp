@@ -8,6 +8,7 @@
 // walk over every document.
 #pragma once
 
+#include <ostrel/model/compact_text.hpp>
 #include <ostrel/scene/scene.hpp>
 
 #include <cstddef>
@@ -20,23 +21,39 @@
 
 namespace ostrel::detail {
 
+// The names of the tags an item carries, behind one pointer, as most items
+// carry none. Walked as a range of texts.
+class ListedTags {
+public:
+    ListedTags() = default;
+    explicit ListedTags(std::vector<std::string> names);
+
+    [[nodiscard]] const std::string* begin() const { return m_names ? m_names->data() : nullptr; }
+    [[nodiscard]] const std::string* end() const { return m_names ? m_names->data() + m_names->size() : nullptr; }
+    [[nodiscard]] bool empty() const { return begin() == end(); }
+
+private:
+    std::unique_ptr<const std::vector<std::string>> m_names;
+};
+
 // Views (`due`) point into the document, which the entry holds. The folded
-// title and notes share one text: one allocation per entry, not two.
+// title and notes share one text: one allocation per entry, not two. The
+// members are ordered so the entry has no padding: there is one per item.
 struct ListedDocument {
     DocumentRef document;
     // The title then the notes, case-folded as the search needle is.
-    std::string folded;
-    std::uint32_t folded_title_size = 0;
+    CompactText folded;
     // Tag names, stored lower case already.
-    std::vector<std::string> tags;
+    ListedTags tags;
     std::string_view due;
+    std::uint32_t folded_title_size = 0;
     // A blank title shows (and sorts as) the kind's placeholder instead.
     bool blank_title = false;
     bool trashed = false;
     bool starred = false;
 
-    [[nodiscard]] std::string_view folded_title() const { return std::string_view(folded).substr(0, folded_title_size); }
-    [[nodiscard]] std::string_view folded_body() const { return std::string_view(folded).substr(folded_title_size); }
+    [[nodiscard]] std::string_view folded_title() const { return folded.view().substr(0, folded_title_size); }
+    [[nodiscard]] std::string_view folded_body() const { return folded.view().substr(folded_title_size); }
 };
 
 using ListedRef = std::shared_ptr<const ListedDocument>;

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <ostrel/model/actor.hpp>
+#include <ostrel/model/compact_text.hpp>
 #include <ostrel/model/flat_map.hpp>
+#include <ostrel/model/held_text.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,10 +39,11 @@ std::optional<DocumentKind> kind_from_name(std::string_view name);
 // The value of one field: the highest write counter of every device that
 // wrote it, and its concurrent values keyed by the device that wrote them.
 // Kept compact, as nearly every field has one device and a short value:
-// its one entry in place, sorted vectors past one, each actor's text held once.
+// its one entry in place, sorted vectors past one, each actor's text held
+// once, a short value in place and a long one in a block of its size.
 struct Register {
     FlatMap<Actor, std::uint64_t, OneEntry::InPlace> seen;
-    FlatMap<Actor, std::string, OneEntry::InPlace> tips;
+    FlatMap<Actor, CompactText, OneEntry::InPlace> tips;
 
     // The winning tip's (actor, value); none for a register without tips.
     // The field name matters only for "done" and "trash", where a concurrent
@@ -79,6 +82,9 @@ struct FieldEdit {
     std::string value;
 };
 
+// A field's name, held once per process however many documents carry it.
+using FieldName = HeldText;
+
 struct Document;
 
 // A document shared read-only: never changed once shared (a new version of
@@ -88,10 +94,11 @@ class SharedDocuments;
 
 struct Document {
     std::uint8_t version = 1;
-    std::string id;
+    // Held in place, so a view of a shared document's id lives as long as it.
+    DocumentId id;
     DocumentKind kind = DocumentKind::Task;
     // Ordered by byte comparison of the names, as every walk over them is.
-    FlatMap<std::string, Register> fields;
+    FlatMap<FieldName, Register> fields;
 
     // The field's winning value; the empty text when absent.
     [[nodiscard]] std::string get(std::string_view field_name) const;

@@ -1,9 +1,11 @@
 // A map kept as sorted entries in one run: what a document's fields and
 // registers hold, without a tree node per entry. With OneEntry::InPlace a
-// map of one entry (nearly every register) keeps it in place, at the cost of
-// its room in every map; otherwise, and for more entries, they live in one
-// vector. It offers the part of std::map the model uses, with lookups by any
-// type the key compares with (a std::string_view for a std::string key).
+// map of one entry (nearly every register) keeps it in place, and more live
+// in a vector behind one pointer, so the map takes the room of its one entry
+// (its key type needs a none() that no entry holds); otherwise the entries
+// live in a vector. It offers the part of
+// std::map the model uses, with lookups by any type the key compares with
+// (a std::string_view for a std::string key).
 //
 //   FlatMap<std::string, int> counts{{"a", 1}};
 //   counts["b"] = 2;                  // inserted in key order
@@ -16,16 +18,105 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace ostrel {
 
 enum class OneEntry : std::uint8_t { InVector, InPlace };
+
+// The entries of a map that keeps one in place: none, the one entry, or
+// many in a vector behind a pointer, all in the room of one entry. The key
+// tells the forms apart: an entry's key is never `Key::none()`, and the
+// other form starts with a key that is. Both forms start with a key, so it
+// may be read whichever form is held.
+template <class Key, class Value>
+class OneOrMany {
+public:
+    using value_type = std::pair<Key, Value>;
+    using Many = std::vector<value_type>;
+
+    OneOrMany() { new (&m_slot.other) Other(); }
+    OneOrMany(const OneOrMany& from) : OneOrMany() {
+        if (const value_type* one = from.one()) set_one(*one);
+        else if (const Many* many = from.many()) set_many(*many);
+    }
+    OneOrMany(OneOrMany&& from) noexcept : OneOrMany() { take(from); }
+    OneOrMany& operator=(const OneOrMany& from) {
+        if (this != &from) {
+            OneOrMany copy(from);
+            clear();
+            take(copy);
+        }
+        return *this;
+    }
+    OneOrMany& operator=(OneOrMany&& from) noexcept {
+        if (this != &from) {
+            clear();
+            take(from);
+        }
+        return *this;
+    }
+    ~OneOrMany() { clear(); }
+
+    [[nodiscard]] value_type* one() { return holds_one() ? &m_slot.one : nullptr; }
+    [[nodiscard]] const value_type* one() const { return holds_one() ? &m_slot.one : nullptr; }
+    [[nodiscard]] Many* many() { return holds_one() ? nullptr : m_slot.other.many; }
+    [[nodiscard]] const Many* many() const { return holds_one() ? nullptr : m_slot.other.many; }
+
+    void clear() noexcept {
+        if (holds_one()) {
+            m_slot.one.~value_type();
+            new (&m_slot.other) Other();
+        } else {
+            delete std::exchange(m_slot.other.many, nullptr);
+        }
+    }
+    value_type& set_one(value_type entry) {
+        clear();
+        m_slot.other.~Other();
+        new (&m_slot.one) value_type(std::move(entry));
+        return m_slot.one;
+    }
+    Many& set_many(Many entries) {
+        auto made = std::make_unique<Many>(std::move(entries));
+        clear();
+        m_slot.other.many = made.release();
+        return *m_slot.other.many;
+    }
+
+private:
+    struct Other {
+        Key none = Key::none();
+        Many* many = nullptr;
+    };
+    union Slot {
+        Slot() {}  // NOLINT(modernize-use-equals-default): the owner makes a member
+        ~Slot() {} // NOLINT(modernize-use-equals-default): the owner ends the member
+        value_type one;
+        Other other;
+    };
+    static_assert(std::is_standard_layout_v<value_type> && std::is_standard_layout_v<Other>,
+                  "the key is read through either form");
+    Slot m_slot;
+
+    [[nodiscard]] bool holds_one() const { return !m_slot.other.none.is_none(); }
+
+    // Takes what `from` holds, leaving it empty; this one is empty.
+    void take(OneOrMany& from) noexcept {
+        if (value_type* one = from.one()) {
+            set_one(std::move(*one));
+            from.clear();
+        } else {
+            m_slot.other.many = std::exchange(from.m_slot.other.many, nullptr);
+        }
+    }
+};
 
 template <class Key, class Value, OneEntry one_entry = OneEntry::InVector>
 class FlatMap {
@@ -44,21 +135,22 @@ public:
     [[nodiscard]] const_iterator begin() const { return const_cast<FlatMap*>(this)->first(); }
     [[nodiscard]] const_iterator end() const { return begin() + size(); }
     [[nodiscard]] std::size_t size() const {
-        if (const auto* many = std::get_if<Many>(&m_entries)) return many->size();
-        return in_place && m_entries.index() == 1 ? 1 : 0;
+        if (const Many* many = const_cast<FlatMap*>(this)->many_entries()) return many->size();
+        if constexpr (in_place) return m_entries.one() ? 1 : 0;
+        return 0;
     }
     [[nodiscard]] bool empty() const { return size() == 0; }
-    void clear() { m_entries = std::monostate(); }
+    void clear() {
+        if constexpr (in_place) m_entries.clear();
+        else m_entries = Many();
+    }
     // Gives back the room kept for more entries, as a map read whole needs none.
     void shrink_to_fit() {
-        auto* many = std::get_if<Many>(&m_entries);
+        Many* many = many_entries();
         if (!many) return;
         if (many->empty()) return clear();
         if (!in_place || many->size() > 1) return many->shrink_to_fit();
-        if constexpr (in_place) {
-            value_type one = std::move(many->front());
-            m_entries.template emplace<value_type>(std::move(one));
-        }
+        if constexpr (in_place) m_entries.set_one(std::move(many->front()));
     }
 
     template <class Probe>
@@ -124,7 +216,7 @@ public:
 
     iterator erase(const_iterator at) {
         const auto position = at - begin();
-        if (auto* many = std::get_if<Many>(&m_entries)) return many->data() + (many->erase(many->begin() + position) - many->begin());
+        if (Many* many = many_entries()) return many->data() + (many->erase(many->begin() + position) - many->begin());
         clear();
         return end();
     }
@@ -142,32 +234,31 @@ public:
 private:
     static constexpr bool in_place = one_entry == OneEntry::InPlace;
     using Many = std::vector<value_type>;
-    // No entry, the one entry in place (when kept so), or any number in a vector.
-    using Entries = std::conditional_t<in_place, std::variant<std::monostate, value_type, Many>,
-                                       std::variant<std::monostate, Many>>;
-    Entries m_entries;
+    std::conditional_t<in_place, OneOrMany<Key, Value>, Many> m_entries;
+
+    Many* many_entries() {
+        if constexpr (in_place) return m_entries.many();
+        else return &m_entries;
+    }
 
     value_type* first() {
-        if (auto* many = std::get_if<Many>(&m_entries)) return many->data();
-        if constexpr (in_place) return std::get_if<value_type>(&m_entries);
+        if (Many* many = many_entries()) return many->data();
+        if constexpr (in_place) return m_entries.one();
         return nullptr;
     }
 
     iterator insert_at(const_iterator at, value_type entry) {
         const auto position = at - begin();
         if constexpr (in_place) {
-            if (std::holds_alternative<std::monostate>(m_entries))
-                return &m_entries.template emplace<value_type>(std::move(entry));
-            if (auto* one = std::get_if<value_type>(&m_entries)) {
+            if (!m_entries.one() && !m_entries.many()) return &m_entries.set_one(std::move(entry));
+            if (value_type* one = m_entries.one()) {
                 Many many;
                 many.reserve(2);
                 many.push_back(std::move(*one));
-                m_entries = std::move(many);
+                m_entries.set_many(std::move(many));
             }
-        } else if (std::holds_alternative<std::monostate>(m_entries)) {
-            m_entries = Many();
         }
-        Many& many = std::get<Many>(m_entries);
+        Many& many = *many_entries();
         return &*many.insert(many.begin() + position, std::move(entry));
     }
 };
