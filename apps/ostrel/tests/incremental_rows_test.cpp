@@ -300,7 +300,9 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
         // Rows once handed out never change, and the same rows are the same value.
         const ItemRows now = handed();
         ASSERT_EQ(*last.rows, last.held) << "step " << step << ": " << what;
-        if (*now == last.held) ASSERT_EQ(now, last.rows) << "step " << step << ": " << what;
+        if (*now == last.held) {
+            ASSERT_EQ(now, last.rows) << "step " << step << ": " << what;
+        }
         last = {now, *now};
         const Expected expected = derive_from_scratch(*scene);
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
