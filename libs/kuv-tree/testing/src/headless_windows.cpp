@@ -42,9 +42,17 @@ void HeadlessTree::close_window(NodeId node_id) {
     if (!m_nodes.is_window(node_id)) m_nodes.release(node_id);
 }
 
+// As the desktop tree notes it: a new size is laid out again.
+void HeadlessTree::take_window_size(NodeId node_id, double width, double height) {
+    const Node* found = live(node_id);
+    if (!found || found->frame == Rect{0, 0, width, height}) return;
+    set_frame(node_id, {0, 0, width, height});
+    m_layout_dirty = true;
+}
+
 void HeadlessTree::note_window_size(NodeId node_id, double width, double height) {
     note("note_window_size");
-    set_frame(node_id, {0, 0, width, height});
+    take_window_size(node_id, width, height);
 }
 
 Size HeadlessTree::window_content(Size outer, std::optional<Size> minimum) const {
@@ -76,7 +84,7 @@ void HeadlessTree::report_content_size(NodeId window, Size content) {
 
 void HeadlessTree::resize_window(NodeId node_id, double width, double height) {
     note("resize_window");
-    set_frame(node_id, {0, 0, width, height});
+    take_window_size(node_id, width, height);
 }
 
 void HeadlessTree::set_window_state(NodeId node_id, WindowStateRequest request) {

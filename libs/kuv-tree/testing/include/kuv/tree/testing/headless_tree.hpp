@@ -434,6 +434,7 @@ private:
     static void fold_split(Node& host, double width);
     bool in_folded_pane(const Node& node);
     void picked_in_pane(NodeId node);
+    void take_window_size(NodeId window, double width, double height);
     void report_content_size(NodeId window, Size content);
     // The content size of a window of that outer size and least content size.
     Size window_content(Size outer, std::optional<Size> minimum) const;
