@@ -52,9 +52,18 @@ bool shown(std::string_view element_id) {
 
 Columns columns() { return {shown("nav_menu"), shown("item_list"), shown("details_title")}; }
 
+// The item list's width as the layout placed it; none before.
+std::optional<double> list_width() {
+    const auto node = kuv::tree::find_by_element_id("item_list");
+    const auto frame = node ? kuv::with_tree([&](kuv::Tree& tree) { return tree.frame(*node); }) : std::nullopt;
+    return frame ? std::optional(frame->width) : std::nullopt;
+}
+
 struct ColumnAnswers {
     Columns first_frame{};
+    std::optional<double> narrow_list;
     Columns widened{};
+    std::optional<double> wide_list;
 };
 
 class NarrowWindow : public fixtures::WindowTest {
@@ -112,10 +121,19 @@ private:
         EXPECT_TRUE(run_until([&] { return first_frame.has_value(); })) << "the window was never painted";
         g_signal_handler_disconnect(clock, painted);
         answers.first_frame = first_frame.value_or(Columns{});
+        // The list is laid out once its column told its size, after the frame.
+        const auto laid_out = [](std::optional<double> before) {
+            const auto width = list_width();
+            GtkWidget* list = widget("item_list");
+            return width && width != before && list && gtk_widget_get_width(list) == static_cast<int>(*width);
+        };
+        EXPECT_TRUE(run_until([&] { return laid_out(std::nullopt); }));
+        answers.narrow_list = list_width();
 
         widen(root);
-        EXPECT_TRUE(run_until([] { return columns() == all_columns; }));
+        EXPECT_TRUE(run_until([&] { return columns() == all_columns && laid_out(answers.narrow_list); }));
         answers.widened = columns();
+        answers.wide_list = list_width();
         gtk_window_destroy(GTK_WINDOW(window));
         return answers;
     }
@@ -131,8 +149,10 @@ private:
         kuv::install_tree(std::move(headless));
         mount(content, root);
         answers.first_frame = columns();
+        answers.narrow_list = list_width();
         widen(root);
         answers.widened = columns();
+        answers.wide_list = list_width();
         return answers;
     }
 };
@@ -146,6 +166,9 @@ TEST_F(NarrowWindow, ShowsTheListAloneFromItsFirstFrameAndEveryColumnOnceWideOnB
     const ColumnAnswers headless = planner_columns(TreeKind::Headless);
     EXPECT_EQ(headless.first_frame, gtk.first_frame) << "headless against GTK";
     EXPECT_EQ(headless.widened, gtk.widened) << "headless against GTK";
+    // The list column has the window's width alone, then its own beside the others.
+    EXPECT_EQ(headless.narrow_list, gtk.narrow_list) << "headless against GTK";
+    EXPECT_EQ(headless.wide_list, gtk.wide_list) << "headless against GTK";
 }
 
 } // namespace

@@ -60,6 +60,7 @@ void HeadlessTree::place_node(NodeId id, Rect frame) {
     // A split host folds in the layout that gives it its width, so no
     // frame shows the columns of the old fold.
     fold_split(*found, frame.width);
+    size_split_pages(*found);
     if (found->delegate) {
         const auto delegate = found->delegate;
         const std::vector<NodeId> children = found->children;

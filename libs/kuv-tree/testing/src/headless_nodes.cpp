@@ -184,6 +184,7 @@ bool HeadlessTree::toggle_sidebar(NodeId node_id) {
     Node* found = live(node_id);
     if (!found || !found->split) return false;
     toggle_split_sidebar(*found->split);
+    size_split_pages(*found);
     return true;
 }
 

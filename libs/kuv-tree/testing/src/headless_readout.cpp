@@ -272,7 +272,10 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     if (const auto update = builtin_update(modifier)) {
         show_builtin_update(*shown, *update);
         // A column shown or hidden changes what the host needs, so it folds again at its width.
-        if (shown->split && shown->frame) fold_split(*shown, shown->frame->width);
+        if (shown->split && shown->frame) {
+            fold_split(*shown, shown->frame->width);
+            size_split_pages(*shown);
+        }
         const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
         if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
     } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {

@@ -432,6 +432,7 @@ private:
     // A split host's columns (headless_split_nav.cpp): the fold at a width,
     // a page in a column the host does not show, a pick inside a column.
     static void fold_split(Node& host, double width);
+    void size_split_pages(const Node& host);
     bool in_folded_pane(const Node& node);
     void picked_in_pane(NodeId node);
     void take_window_size(NodeId window, double width, double height);
