@@ -57,10 +57,13 @@ public:
     void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
 };
 
-// Sidebar, content column and detail, each a label on a page of its column.
+// Sidebar, content column and detail, each a label on a page of its
+// column, with the width each page last heard its column has.
 struct SplitHost {
     NodeId host;
     std::array<NodeId, 3> labels;
+    std::shared_ptr<std::array<std::optional<double>, 3>> column_widths =
+        std::make_shared<std::array<std::optional<double>, 3>>();
 };
 
 // A tree installed as the framework's, with a main window to stand beside
@@ -194,7 +197,13 @@ SplitHost split_host(NodeId root) {
             kuv::NavPageProps page;
             page.pane = pane;
             const NodeId holder = add(made.host, "kuv.nav_page", kuv::AnyValue::make<kuv::NavPageProps>(page), nullptr);
-            made.labels[static_cast<std::size_t>(pane)] = add(holder, "kuv.label", {}, nullptr);
+            const auto column = static_cast<std::size_t>(pane);
+            made.labels[column] = add(holder, "kuv.label", {}, nullptr);
+            tree.set_event_handler(holder, std::make_shared<const kuv::EventHandler>(
+                                               [widths = made.column_widths, column](const kuv::Event& event) {
+                                                   if (const auto* resized = event.get<kuv::ev::Resized>())
+                                                       (*widths)[column] = resized->width;
+                                               }));
         }
         tree.mark_needs_layout(root);
         tree.layout_if_needed();
@@ -207,8 +216,9 @@ SplitHost split_host(NodeId root) {
 struct WidthStep {
     kuv::Size outer;
     SizeClass size_class;
-    // Sidebar, content column, detail.
+    // Sidebar, content column, detail: shown, and the width each was last told.
     std::array<bool, 3> columns;
+    std::array<std::optional<double>, 3> column_widths;
 };
 
 // What a tree answered after one step.
@@ -216,6 +226,7 @@ struct WidthAnswer {
     std::optional<SizeClass> size_class;
     std::optional<kuv::Size> content;
     std::array<bool, 3> columns{};
+    std::array<std::optional<double>, 3> column_widths{};
     friend bool operator==(const WidthAnswer&, const WidthAnswer&) = default;
 };
 
@@ -223,7 +234,9 @@ std::ostream& operator<<(std::ostream& out, const WidthAnswer& answer) {
     out << "{class " << answer.size_class << ", content ";
     if (answer.content) out << answer.content->width << " x " << answer.content->height;
     else out << "-";
-    return out << ", columns " << answer.columns[0] << answer.columns[1] << answer.columns[2] << "}";
+    out << ", columns " << answer.columns[0] << answer.columns[1] << answer.columns[2] << ", widths";
+    for (const auto& width : answer.column_widths) out << " " << (width ? std::to_string(*width) : "-");
+    return out << "}";
 }
 
 struct WidthAnswers {
@@ -240,15 +253,17 @@ WidthAnswers live_through(TreeKind kind, GtkApplication* application, const std:
         const WidthStep& step = steps[at];
         if (at > 0) trial.resize(window, step.outer);
         const auto answer = [&] {
-            WidthAnswer read{kuv::ambient::size_class_untracked(window), trial.content_size(window), {}};
+            WidthAnswer read{kuv::ambient::size_class_untracked(window), trial.content_size(window), {},
+                             *host.column_widths};
             for (std::size_t column = 0; column < 3; ++column) read.columns[column] = trial.shown(host.labels[column]);
             return read;
         };
-        // GTK takes the new size on a later frame; the headless tree at once.
+        // GTK takes the new size on a later frame, and tells a column its
+        // width after that; the headless tree at once.
         kuv::gtk::testing::run_until([&] {
             const WidthAnswer read = answer();
             return read.size_class == step.size_class && read.columns == step.columns && read.content &&
-                   read.content->width == step.outer.width - 10;
+                   read.content->width == step.outer.width - 10 && read.column_widths == step.column_widths;
         });
         answers.steps.push_back(answer());
     }
@@ -265,13 +280,16 @@ TEST_F(WindowWidths, AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBot
     constexpr std::array<bool, 3> column_alone{false, true, false};
     constexpr std::array<bool, 3> all_columns{true, true, true};
     constexpr std::array<bool, 3> without_sidebar{false, true, true};
-    // The content is the window less its frame and header bar: 10 narrower, 57 lower.
+    // The content is the window less its frame and header bar: 10 narrower,
+    // 57 lower. A column's width takes a divider from its neighbour's; a hidden column
+    // keeps the width it was last told.
+    const std::optional<double> none;
     const std::vector<WidthStep> steps{
-        {{500, 600}, {WidthClass::Compact, HeightClass::Medium}, column_alone},
-        {{1250, 1000}, {WidthClass::Large, HeightClass::Expanded}, all_columns},
-        {{860, 700}, {WidthClass::Expanded, HeightClass::Medium}, all_columns},
-        {{585, 600}, {WidthClass::Compact, HeightClass::Medium}, without_sidebar},
-        {{450, 500}, {WidthClass::Compact, HeightClass::Compact}, column_alone},
+        {{500, 600}, {WidthClass::Compact, HeightClass::Medium}, column_alone, {none, 490, none}},
+        {{1250, 1000}, {WidthClass::Large, HeightClass::Expanded}, all_columns, {240, 370, 1240 - 241 - 371}},
+        {{860, 700}, {WidthClass::Expanded, HeightClass::Medium}, all_columns, {240, 370, 850 - 241 - 371}},
+        {{585, 600}, {WidthClass::Compact, HeightClass::Medium}, without_sidebar, {240, 370, 575 - 371}},
+        {{450, 500}, {WidthClass::Compact, HeightClass::Compact}, column_alone, {240, 440, 575 - 371}},
     };
     const WidthAnswers gtk = live_through(TreeKind::Gtk, application, steps);
     const WidthAnswers headless = live_through(TreeKind::Headless, application, steps);
@@ -281,6 +299,7 @@ TEST_F(WindowWidths, AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBot
         SCOPED_TRACE(::testing::Message() << "window " << steps[at].outer.width << " x " << steps[at].outer.height);
         EXPECT_EQ(gtk.steps[at].size_class, steps[at].size_class) << "GTK";
         EXPECT_EQ(gtk.steps[at].columns, steps[at].columns) << "GTK";
+        EXPECT_EQ(gtk.steps[at].column_widths, steps[at].column_widths) << "GTK";
         EXPECT_EQ(headless.steps[at], gtk.steps[at]) << "headless against GTK";
     }
     // The content is built before the window has a size, then hears each
