@@ -28,10 +28,12 @@ WindowPresentation HeadlessTree::present_window(const AppConfig& description, st
 
 bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
 
-void HeadlessTree::add_window(NodeId node_id, double, double) {
+void HeadlessTree::add_window(NodeId node_id, double width, double height) {
     note("add_window");
     m_nodes.add_window(node_id);
     m_layout_dirty = true;
+    // As on the desktop: a window registered before its size is known keeps the size it has.
+    if (width > 0 && height > 0) take_window_size(node_id, width, height);
 }
 
 void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); m_nodes.remove_window(node_id); }
