@@ -62,6 +62,7 @@ public:
 struct SplitHost {
     NodeId host;
     std::array<NodeId, 3> labels;
+    NodeId detail_button;  // beside the detail's label, to take the keyboard
     std::shared_ptr<std::array<std::optional<double>, 3>> column_widths =
         std::make_shared<std::array<std::optional<double>, 3>>();
 };
@@ -199,6 +200,7 @@ SplitHost split_host(NodeId root) {
             const NodeId holder = add(made.host, "kuv.nav_page", kuv::AnyValue::make<kuv::NavPageProps>(page), nullptr);
             const auto column = static_cast<std::size_t>(pane);
             made.labels[column] = add(holder, "kuv.label", {}, nullptr);
+            if (pane == kuv::NavPane::Detail) made.detail_button = add(holder, "kuv.button", {}, nullptr);
             tree.set_event_handler(holder, std::make_shared<const kuv::EventHandler>(
                                                [widths = made.column_widths, column](const kuv::Event& event) {
                                                    if (const auto* resized = event.get<kuv::ev::Resized>())
@@ -211,9 +213,12 @@ SplitHost split_host(NodeId root) {
     });
 }
 
-// One step of a window's life: its outer size, then what the program reads
-// and what the host shows once the window has it.
+// One step of a window's life: its outer size, or the keyboard sent into
+// the detail, then what the program reads and what the host shows.
+enum class StepKind { Resize, FocusDetail };
+
 struct WidthStep {
+    StepKind kind;
     kuv::Size outer;
     SizeClass size_class;
     // Sidebar, content column, detail: shown, and the width each was last told.
@@ -251,7 +256,12 @@ WidthAnswers live_through(TreeKind kind, GtkApplication* application, const std:
     WidthAnswers answers;
     for (std::size_t at = 0; at < steps.size(); ++at) {
         const WidthStep& step = steps[at];
-        if (at > 0) trial.resize(window, step.outer);
+        if (step.kind == StepKind::FocusDetail) {
+            kuv::with_tree([&](kuv::Tree& tree) { tree.set_focused(host.detail_button, true); });
+            kuv::flush_events();
+        } else if (at > 0) {
+            trial.resize(window, step.outer);
+        }
         const auto answer = [&] {
             WidthAnswer read{kuv::ambient::size_class_untracked(window), trial.content_size(window), {},
                              *host.column_widths};
@@ -274,22 +284,27 @@ WidthAnswers live_through(TreeKind kind, GtkApplication* application, const std:
 class WindowWidths : public kuv::gtk::testing::AppTest {};
 
 // Opened narrow, widened, narrowed a little, past the fold of the sidebar,
-// then past the fold of the content column. The screen is wider and higher
+// then past the fold of the content column; then the keyboard goes to the
+// detail. The screen is wider and higher
 // than every step, so GTK gives each size as it is asked.
 TEST_F(WindowWidths, AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBothTrees) {
     constexpr std::array<bool, 3> column_alone{false, true, false};
     constexpr std::array<bool, 3> all_columns{true, true, true};
     constexpr std::array<bool, 3> without_sidebar{false, true, true};
+    constexpr std::array<bool, 3> detail_alone{false, false, true};
+    using enum StepKind;
     // The content is the window less its frame and header bar: 10 narrower,
-    // 57 lower. A column's width takes a divider from its neighbour's; a hidden column
-    // keeps the width it was last told.
+    // 57 lower. A column's width takes a divider from its neighbour's; a
+    // hidden column keeps the width it was last told. The keyboard sent into
+    // the detail shown nowhere brings it to the front.
     const std::optional<double> none;
     const std::vector<WidthStep> steps{
-        {{500, 600}, {WidthClass::Compact, HeightClass::Medium}, column_alone, {none, 490, none}},
-        {{1250, 1000}, {WidthClass::Large, HeightClass::Expanded}, all_columns, {240, 370, 1240 - 241 - 371}},
-        {{860, 700}, {WidthClass::Expanded, HeightClass::Medium}, all_columns, {240, 370, 850 - 241 - 371}},
-        {{585, 600}, {WidthClass::Compact, HeightClass::Medium}, without_sidebar, {240, 370, 575 - 371}},
-        {{450, 500}, {WidthClass::Compact, HeightClass::Compact}, column_alone, {240, 440, 575 - 371}},
+        {Resize, {500, 600}, {WidthClass::Compact, HeightClass::Medium}, column_alone, {none, 490, none}},
+        {Resize, {1250, 1000}, {WidthClass::Large, HeightClass::Expanded}, all_columns, {240, 370, 1240 - 241 - 371}},
+        {Resize, {860, 700}, {WidthClass::Expanded, HeightClass::Medium}, all_columns, {240, 370, 850 - 241 - 371}},
+        {Resize, {585, 600}, {WidthClass::Compact, HeightClass::Medium}, without_sidebar, {240, 370, 575 - 371}},
+        {Resize, {450, 500}, {WidthClass::Compact, HeightClass::Compact}, column_alone, {240, 440, 575 - 371}},
+        {FocusDetail, {450, 500}, {WidthClass::Compact, HeightClass::Compact}, detail_alone, {240, 440, 440}},
     };
     const WidthAnswers gtk = live_through(TreeKind::Gtk, application, steps);
     const WidthAnswers headless = live_through(TreeKind::Headless, application, steps);
@@ -306,6 +321,7 @@ TEST_F(WindowWidths, AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBot
     // new class once.
     const std::vector<std::optional<SizeClass>> heard{std::nullopt,        steps[0].size_class, steps[1].size_class,
                                                      steps[2].size_class, steps[3].size_class, steps[4].size_class};
+    // The last step keeps the size: no class is heard again.
     EXPECT_EQ(gtk.seen, heard) << "GTK";
     EXPECT_EQ(headless.seen, gtk.seen) << "headless against GTK";
 }

@@ -74,20 +74,35 @@ bool HeadlessTree::in_folded_pane(const Node& node) {
     return host && host->split && !pane_shown(visible_panes(*host->split), pane_of(node));
 }
 
+// The split host and the column the node stands in, if any.
+std::optional<std::pair<HeadlessTree::Node*, NavPane>> HeadlessTree::split_column_of(NodeId node_id) {
+    for (Node* at = live(node_id); at && at->parent; at = live(*at->parent)) {
+        Node* host = live(*at->parent);
+        if (at->kind == "kuv.nav_page" && host && host->split) return std::pair(host, pane_of(*at));
+    }
+    return std::nullopt;
+}
+
 // As the host hears a row picked inside one of its columns: the sidebar
 // shown alone leads on to the content column, the content column to the
 // detail.
 void HeadlessTree::picked_in_pane(NodeId node_id) {
-    for (Node* at = live(node_id); at && at->parent; at = live(*at->parent)) {
-        Node* host = live(*at->parent);
-        if (at->kind != "kuv.nav_page" || !host || !host->split) continue;
-        SplitView& view = *host->split;
-        const NavPane pane = pane_of(*at);
-        if (pane == NavPane::Content) view.front = NavPane::Detail;
-        else if (pane == NavPane::Sidebar && view.front == NavPane::Sidebar) view.front = NavPane::Content;
-        size_split_pages(*host);
-        return;
-    }
+    const auto column = split_column_of(node_id);
+    if (!column) return;
+    const auto [host, pane] = *column;
+    SplitView& view = *host->split;
+    if (pane == NavPane::Content) view.front = NavPane::Detail;
+    else if (pane == NavPane::Sidebar && view.front == NavPane::Sidebar) view.front = NavPane::Content;
+    size_split_pages(*host);
+}
+
+// As the host hears the keyboard go into its detail: a detail shown
+// nowhere comes to the front.
+void HeadlessTree::focused_in_pane(NodeId node_id) {
+    const auto column = split_column_of(node_id);
+    if (!column || column->second != NavPane::Detail) return;
+    column->first->split->front = NavPane::Detail;
+    size_split_pages(*column->first);
 }
 
 } // namespace kuv::testing

@@ -430,11 +430,14 @@ private:
     void show_entry_options(NodeId node, const AnyValue& entry_options);
     bool in_hidden_inspector(NodeId node_id, const Node& node);
     // A split host's columns (headless_split_nav.cpp): the fold at a width,
-    // a page in a column the host does not show, a pick inside a column.
+    // a page in a column the host does not show, a pick inside a column,
+    // the keyboard sent into the detail.
     static void fold_split(Node& host, double width);
     void size_split_pages(const Node& host);
     bool in_folded_pane(const Node& node);
+    std::optional<std::pair<Node*, NavPane>> split_column_of(NodeId node);
     void picked_in_pane(NodeId node);
+    void focused_in_pane(NodeId node);
     void take_window_size(NodeId window, double width, double height);
     void report_content_size(NodeId window, Size content);
     // The content size of a window of that outer size and least content size.
