@@ -121,7 +121,7 @@ TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsTheSidebarAndKeepsItsTitle) 
         const auto shown = [&] {
             return with_tree([&](Tree& tree) {
                 const auto* node = static_cast<HeadlessTree&>(tree).node(nav);
-                return std::pair(node->visible, !node->sidebar_hidden);
+                return std::pair(node->visible, !node->split->sidebar_hidden);
             });
         };
         const std::uint64_t toggle = published("kuv::sidebar_toggle")->action;

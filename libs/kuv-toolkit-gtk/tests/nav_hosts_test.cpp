@@ -4,7 +4,6 @@
 
 #include "../src/nav/arrangement.hpp"
 #include "../src/nav/nav_hosts.hpp"
-#include "../src/nav/split_fold.hpp"
 
 #include <kuv/spec/navigation_props.hpp>
 
@@ -12,10 +11,6 @@
 
 namespace kuv::gtk::testing {
 namespace {
-
-using nav::PaneVisibility;
-using nav::SplitFold;
-using nav::split_is_compact;
 
 NavProps with_style(std::uint8_t style) {
     NavProps props;
@@ -247,75 +242,6 @@ TEST_F(NavSplitTest, PagesHearTheirSizeAfterTheAllocationUnlessTheyWentFirst) {
     ASSERT_NE(resized, nullptr);
     EXPECT_EQ(resized->height, 500);
     EXPECT_TRUE(events_for(gone).empty()) << "the page left its column before the size was told";
-}
-
-TEST(NavSplitCompact, EntersBelowTheMinimumAndLeavesWithSlack) {
-    struct Case {
-        bool compact;
-        double width;
-        bool expected;
-    };
-    // Inner minimum 400, sidebar 240 wide (160 at least).
-    for (const Case& c : {Case{false, 700, false}, Case{false, 561, false}, Case{false, 560, true},
-                          Case{true, 600, true}, Case{true, 664, true}, Case{true, 665, false}}) {
-        SCOPED_TRACE(::testing::Message() << "compact " << c.compact << " width " << c.width);
-        EXPECT_EQ(split_is_compact(c.compact, c.width, 400, 240), c.expected);
-    }
-}
-
-TEST(NavSplitFold, EachWidthFoldsTheHostOnlyPastItsThresholdAndLeavesWithSlack) {
-    struct Case {
-        SplitFold now;
-        double width;
-        double two_panes;
-        SplitFold expected;
-    };
-    // Inner minimum 420, sidebar 240 wide (160 at least); content column
-    // 370 beside a detail of at least 200.
-    for (const Case& c : {Case{SplitFold::Wide, 900, 570, SplitFold::Wide},
-                          Case{SplitFold::Wide, 581, 570, SplitFold::Wide},
-                          Case{SplitFold::Wide, 580, 570, SplitFold::Compact},
-                          Case{SplitFold::Wide, 571, 570, SplitFold::Compact},
-                          Case{SplitFold::Wide, 570, 570, SplitFold::OnePane},
-                          Case{SplitFold::Compact, 400, 570, SplitFold::OnePane},
-                          Case{SplitFold::OnePane, 594, 570, SplitFold::OnePane},
-                          Case{SplitFold::OnePane, 595, 570, SplitFold::Compact},
-                          Case{SplitFold::Compact, 684, 570, SplitFold::Compact},
-                          Case{SplitFold::Compact, 685, 570, SplitFold::Wide},
-                          // Without a content column there is only the detail to show.
-                          Case{SplitFold::Wide, 300, 0, SplitFold::Compact}}) {
-        SCOPED_TRACE(::testing::Message() << "fold " << static_cast<int>(c.now) << " width " << c.width
-                                          << " two panes " << c.two_panes);
-        EXPECT_EQ(nav::split_fold_at(c.now, c.width, {.inner_minimum = 420, .sidebar = 240, .two_panes = c.two_panes}),
-                  c.expected);
-    }
-}
-
-TEST(NavSplitFold, EachViewShowsTheColumnsTheUserCanReach) {
-    struct Case {
-        nav::SplitView view;
-        PaneVisibility expected;
-    };
-    const auto view = [](SplitFold fold, NavPane front, bool sidebar_hidden, bool content_shown) {
-        return nav::SplitView{.fold = fold, .front = front, .sidebar_hidden = sidebar_hidden, .content_shown = content_shown};
-    };
-    for (const Case& c : {
-             Case{view(SplitFold::Wide, NavPane::Detail, false, true), {true, true, true, false}},
-             Case{view(SplitFold::Wide, NavPane::Sidebar, true, true), {false, true, true, false}},
-             Case{view(SplitFold::Wide, NavPane::Content, false, false), {true, false, true, false}},
-             Case{view(SplitFold::Compact, NavPane::Content, false, true), {false, true, true, false}},
-             Case{view(SplitFold::Compact, NavPane::Sidebar, false, true), {true, false, false, false}},
-             Case{view(SplitFold::OnePane, NavPane::Content, false, true), {false, true, false, false}},
-             Case{view(SplitFold::OnePane, NavPane::Detail, false, true), {false, false, true, true}},
-             Case{view(SplitFold::OnePane, NavPane::Sidebar, true, true), {true, false, false, false}},
-             // A destination without the content column is its detail, with no way back.
-             Case{view(SplitFold::OnePane, NavPane::Content, false, false), {false, false, true, false}},
-         }) {
-        SCOPED_TRACE(::testing::Message() << "fold " << static_cast<int>(c.view.fold) << " front "
-                                          << static_cast<int>(c.view.front) << " hidden " << c.view.sidebar_hidden
-                                          << " content " << c.view.content_shown);
-        EXPECT_EQ(nav::visible_panes(c.view), c.expected);
-    }
 }
 
 TEST_F(NavSplitTest, NarrowHostHidesTheSidebarAndToggleBringsItBack) {

@@ -262,17 +262,17 @@ TEST(Windows, ACoverStandsInWhenTheToolkitCannotOpenWindows) {
 TEST(Windows, ACoverIsShownAndReopenedMarkedForLayoutWithTheFallbackWhereSheetsAreMissing) {
     struct Case {
         const char* name;
-        WidthClass width;
+        double window_width;  // the main window's, as the user left it
         SupportLevel sheets;
         bool fallback;
     };
-    for (const Case& c : {Case{"wide, no sheets", WidthClass::Expanded, SupportLevel::Unsupported, true},
-                          Case{"wide, sheets", WidthClass::Expanded, SupportLevel::Native, false},
-                          Case{"compact asks for no sheet", WidthClass::Compact, SupportLevel::Unsupported, false}}) {
+    for (const Case& c : {Case{"wide, no sheets", 900, SupportLevel::Unsupported, true},
+                          Case{"wide, sheets", 900, SupportLevel::Native, false},
+                          Case{"compact asks for no sheet", 500, SupportLevel::Unsupported, false}}) {
         SCOPED_TRACE(c.name);
         with_fresh_core([&](FreshCore& core) {
             windows::register_main_window(core.window, create_owner());
-            ambient::update_size_class(core.window, {c.width, HeightClass::Medium});
+            core.tree->resize_window_by_user(core.window, {c.window_width, 700});
             core.record->window_outcome = WindowOutcome::Unsupported;
             core.record->capabilities[static_cast<std::size_t>(Cap::CoverSheet)] = c.sheets;
             const auto cover = windows::open_window(window_config("kuv.preferences", 1), [](NodeId) {});

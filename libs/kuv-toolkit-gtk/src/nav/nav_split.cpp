@@ -6,7 +6,6 @@
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
 #include "row_picks.hpp"
-#include "split_fold.hpp"
 
 #include "../lib/pixel_sizes.hpp"
 
@@ -14,6 +13,7 @@
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
+#include <kuv/tree/split_fold.hpp>
 
 #include <algorithm>
 #include <array>
@@ -22,9 +22,8 @@
 namespace kuv::gtk::nav {
 namespace {
 
-constexpr int initial_sidebar_width = 240;
+constexpr int initial_sidebar_width = static_cast<int>(split_initial_sidebar_width);
 constexpr int widest_sidebar = 400;
-constexpr int content_column_limit = 220;
 constexpr int detail_position_without_column = 300;
 constexpr int narrowest_inner_limit = 560;
 
@@ -72,9 +71,7 @@ GtkWidget* new_back_bar(GtkWidget** button) {
 class SplitNavigation final : public Arrangement, public std::enable_shared_from_this<SplitNavigation> {
 public:
     explicit SplitNavigation(const NavProps& props)
-        : m_content_width(props.list_column_width
-                              ? std::min(detail::clamp_to_int(*props.list_column_width), content_column_limit)
-                              : content_column_limit),
+        : m_content_width(detail::clamp_to_int(split_content_minimum(props))),
           m_inner_position(props.list_column_width ? detail::clamp_to_int(*props.list_column_width)
                                                    : detail_position_without_column),
           m_two_panes(props.list_column_width ? m_inner_position + detail_minimum_width : 0) {
@@ -139,11 +136,7 @@ public:
     }
 
     bool toggle_sidebar() override {
-        if (m_view.fold == SplitFold::Wide) {
-            m_view.sidebar_hidden = !m_view.sidebar_hidden;
-        } else {
-            m_view.front = m_view.front == NavPane::Sidebar ? NavPane::Content : NavPane::Sidebar;
-        }
+        toggle_split_sidebar(m_view);
         show_panes();
         return true;
     }

@@ -17,6 +17,7 @@ void HeadlessTree::set_focused(NodeId node_id, bool focused) {
     if (focused && holder != node_id) {
         if (holder) post_event(*holder, ev::FocusChanged{false});
         if (reports_focus(found->kind)) post_event(node_id, ev::FocusChanged{true});
+        focused_in_pane(node_id);
     } else if (!focused && holder == node_id) {
         post_event(node_id, ev::FocusChanged{false});
     }

@@ -60,6 +60,10 @@ void HeadlessTree::place_node(NodeId id, Rect frame) {
     const bool resized_canvas =
         found->native && PieceKind::from_kind(found->kind) == PieceKind::canvas && size_changed(found->frame, frame);
     found->frame = frame;
+    // A split host folds in the layout that gives it its width, so no
+    // frame shows the columns of the old fold.
+    fold_split(*found, frame.width);
+    size_split_pages(*found);
     if (found->delegate) {
         const auto delegate = found->delegate;
         const std::vector<NodeId> children = found->children;
@@ -92,6 +96,13 @@ void HeadlessTree::layout_if_needed() {
     if (!std::exchange(m_layout_dirty, false)) return;
     for (NodeId window : std::vector<NodeId>(m_nodes.windows())) {
         if (const Node* root = live(window); root && root->frame) place_node(window, *root->frame);
+    }
+    // A window tells its size once it is first laid out, after what was
+    // built in it before.
+    for (NodeId window : std::vector<NodeId>(m_nodes.windows())) {
+        Node* root = live(window);
+        if (!root || !root->frame || !std::exchange(root->size_unreported, false)) continue;
+        post_event(window, ev::ContentResized{root->frame->width, root->frame->height});
     }
 }
 

@@ -320,6 +320,7 @@ void HeadlessTree::select_list_row_by_user(NodeId list, std::uint64_t position) 
     ListSim* sim = list_sim(list);
     if (!sim || position >= sim->shown.size()) return;
     sim->selected = {position};
+    picked_in_pane(list);
     inject(list, ev::Selected{static_cast<std::int64_t>(position)});
 }
 

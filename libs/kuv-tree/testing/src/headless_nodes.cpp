@@ -182,9 +182,9 @@ void HeadlessTree::watch_edge_overshoot(NodeId, NodeId) { note("watch_edge_overs
 bool HeadlessTree::toggle_sidebar(NodeId node_id) {
     note("toggle_sidebar");
     Node* found = live(node_id);
-    const auto* nav = found && found->kind == "kuv.nav" ? found->props.get<NavProps>() : nullptr;
-    if (!nav || nav->tabs || nav->style != NavStyle::split) return false;
-    found->sidebar_hidden = !found->sidebar_hidden;
+    if (!found || !found->split) return false;
+    toggle_split_sidebar(*found->split);
+    size_split_pages(*found);
     return true;
 }
 

@@ -147,6 +147,8 @@ void HeadlessTree::show_props(Node& node) {
         node.inspector_hidden = !inspector->shown;
     } else if (const auto* nav = node.props.get<NavProps>(); nav && node.kind == "kuv.nav" && nav->style == NavStyle::stack) {
         node.stack = StackPages{};
+    } else if (nav && node.kind == "kuv.nav" && nav->style == NavStyle::split && !nav->tabs) {
+        node.split = SplitView{.content_shown = nav->list_column_width && nav->list_column_shown};
     } else if (const auto* menu = node.props.get<NavMenuProps>(); menu && node.kind == "kuv.nav_menu") {
         node.control = ShownControl{.choice = menu_rows(menu->items.size(), menu->selected)};
     } else if (const auto* item = node.props.get<ListItemProps>(); item && node.kind == "kuv.list_item") {
@@ -262,6 +264,8 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [](const ScrollValueUpdate&) {},
             [&](const NavCommand& command) {
                 if (shown.stack) shown.stack->show(command);
+                const auto* column = std::get_if<nav_command::ShowContentList>(&command);
+                if (shown.split && column) shown.split->content_shown = column->shown;
             },
             [&](const NavMenuUpdate& menu) {
                 if (ShownControl* control = control_of("kuv.nav_menu")) show_menu_update(*control->choice, menu);
@@ -300,6 +304,11 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     if (!shown) return;
     if (const auto update = builtin_update(modifier)) {
         show_builtin_update(*shown, *update);
+        // A column shown or hidden changes what the host needs, so it folds again at its width.
+        if (shown->split && shown->frame) {
+            fold_split(*shown, shown->frame->width);
+            size_split_pages(*shown);
+        }
         const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
         if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
         if (const auto form = shown->kind == "kuv.cover" ? shown_cover_form(*shown, *update) : std::nullopt)
@@ -379,7 +388,8 @@ bool HeadlessTree::shown_in_window(NodeId node_id) {
     std::optional<NodeId> at = node_id;
     NodeId top = node_id;
     for (const Node* found = live(node_id); found; found = at ? live(*at) : nullptr) {
-        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found) || below_top_of_stack(*at, *found))
+        if ((found->native && !found->visible) || in_hidden_inspector(*at, *found) || below_top_of_stack(*at, *found) ||
+            in_folded_pane(*found))
             return false;
         top = *at;
         at = holder_of(*at, *found);

@@ -38,7 +38,7 @@ NodeId HeadlessTree::add_root_window(double width, double height) {
     NodeId root = create_node("kuv.container", AnyValue{}, std::make_shared<WindowRootDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                               current_owner());
     add_window(root, width, height);
-    set_frame(root, {0, 0, width, height});
+    live(root)->size_unreported = true;
     // A headless window is on screen from the start.
     shown_windows::report(root, shown_windows::Shown::Shown);
     return root;

@@ -14,20 +14,26 @@ NodeId HeadlessTree::main_window() {
     return m_nodes.windows().front();
 }
 
+// The window has the description's size, its title bar and frame included,
+// as GTK gives it; its content never less than its minimum.
 WindowPresentation HeadlessTree::present_window(const AppConfig& description, std::uint8_t) {
     note("present_window");
     if (m_record->window_outcome == WindowOutcome::Unsupported) return {WindowOutcome::Unsupported, NodeId{}};
-    const NodeId root = add_root_window();
+    const Size content = window_content(description.default_size, description.min_size);
+    const NodeId root = add_root_window(content.width, content.height);
+    live(root)->window_minimum = description.min_size;
     if (description.start_hidden) shown_windows::report(root, shown_windows::Shown::Hidden);
     return {m_record->window_outcome, root};
 }
 
 bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note("set_native_view"); return false; }
 
-void HeadlessTree::add_window(NodeId node_id, double, double) {
+void HeadlessTree::add_window(NodeId node_id, double width, double height) {
     note("add_window");
     m_nodes.add_window(node_id);
     m_layout_dirty = true;
+    // As on the desktop: a window registered before its size is known keeps the size it has.
+    if (width > 0 && height > 0) take_window_size(node_id, width, height);
 }
 
 void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); m_nodes.remove_window(node_id); }
@@ -38,25 +44,63 @@ void HeadlessTree::close_window(NodeId node_id) {
     if (!m_nodes.is_window(node_id)) m_nodes.release(node_id);
 }
 
+// As the desktop tree notes it: a new size is laid out again.
+void HeadlessTree::take_window_size(NodeId node_id, double width, double height) {
+    const Node* found = live(node_id);
+    if (!found || found->frame == Rect{0, 0, width, height}) return;
+    set_frame(node_id, {0, 0, width, height});
+    m_layout_dirty = true;
+}
+
 void HeadlessTree::note_window_size(NodeId node_id, double width, double height) {
     note("note_window_size");
-    set_frame(node_id, {0, 0, width, height});
+    take_window_size(node_id, width, height);
+}
+
+Size HeadlessTree::window_content(Size outer, std::optional<Size> minimum) const {
+    const double frame = 2 * m_record->window_frame;
+    Size content{std::max(outer.width - frame, 0.0), std::max(outer.height - frame - m_record->title_bar_height, 0.0)};
+    if (minimum) {
+        content.width = std::max(content.width, minimum->width);
+        content.height = std::max(content.height, minimum->height);
+    }
+    return content;
+}
+
+void HeadlessTree::resize_window_by_user(NodeId window, Size outer) {
+    Node* found = live(window);
+    if (!found || !m_nodes.is_window(window)) return;
+    report_content_size(window, window_content(outer, found->window_minimum));
+}
+
+// The content takes the size and the window tells it: a size told before
+// the first layout is the one that layout would have told.
+void HeadlessTree::report_content_size(NodeId window, Size content) {
+    Node* found = live(window);
+    if (!found) return;
+    found->frame = Rect{0, 0, content.width, content.height};
+    found->size_unreported = false;
+    m_layout_dirty = true;
+    post_event(window, ev::ContentResized{content.width, content.height});
 }
 
 void HeadlessTree::resize_window(NodeId node_id, double width, double height) {
     note("resize_window");
-    set_frame(node_id, {0, 0, width, height});
+    take_window_size(node_id, width, height);
 }
 
 void HeadlessTree::set_window_state(NodeId node_id, WindowStateRequest request) {
     note("set_window_state");
     // The window takes the size, as a toolkit's does, and says so.
     if (const auto* size = std::get_if<WindowSizeRequest>(&request); size && live(node_id))
-        post_event(node_id, ev::ContentResized{size->width, size->height});
+        report_content_size(node_id, Size{size->width, size->height});
     // As a toolkit's window is shown or hidden, and says so.
     if (const auto* flag = std::get_if<WindowFlagRequest>(&request);
         flag && flag->flag == WindowFlag::Visible && m_nodes.is_window(node_id))
         shown_windows::report(node_id, flag->on ? shown_windows::Shown::Shown : shown_windows::Shown::Hidden);
+    // The window keeps its new least size, as its toolkit's does.
+    if (const auto* minimum = std::get_if<WindowMinimumSizeRequest>(&request); minimum && m_nodes.is_window(node_id))
+        live(node_id)->window_minimum = Size{minimum->width.value_or(0), minimum->height.value_or(0)};
     m_record->window_states.emplace_back(node_id, request);
 }
 

@@ -23,6 +23,7 @@
 #include <kuv/spec/key.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/tree/node_slots.hpp>
+#include <kuv/tree/split_fold.hpp>
 #include <kuv/tree/tree.hpp>
 
 #include <array>
@@ -77,7 +78,13 @@ public:
         bool visible = true;  // its widget's own flag, as `set_visible` sets it
         // Its widget's sensitivity where it shows no control (a control keeps its own).
         bool sensitive = true;
-        bool sidebar_hidden = false;  // a split navigation host's, by `toggle_sidebar`
+        // A split navigation host's columns: how it folds at its width, the
+        // column the user went to, the sidebar the toggle hid.
+        std::optional<SplitView> split;
+        // A window's: the least content size it takes, and whether it has
+        // yet to tell its size, as a toolkit's window does at its first frame.
+        std::optional<Size> window_minimum;
+        bool size_unreported = false;
         bool inspector_hidden = false;  // an inspector's, while it hides its inspector pane
         // The platform style a container's or cover's surface is drawn in.
         std::optional<ShownSurface> surface;
@@ -116,6 +123,11 @@ public:
         bool system_reduce_motion = false;
         double text_scale = 1.0;
         ColorScheme color_scheme = ColorScheme::FollowSystem;
+        // What a window's title bar takes from its height, as libadwaita's
+        // header bar takes it, and the frame drawn around its content on
+        // every side, as GTK draws it where the display has no compositor.
+        double title_bar_height = 47;
+        double window_frame = 5;
         // How `present_window` answers, and the window-state requests it got.
         WindowOutcome window_outcome = WindowOutcome::Created;
         std::vector<std::pair<NodeId, WindowStateRequest>> window_states;
@@ -207,8 +219,13 @@ public:
     void set_natural_size(NodeId id, Size size);
     void set_natural_baseline(NodeId id, double baseline);
     const Node* node(NodeId id) const;
-    // Creates a window root ("kuv.container") and lists it as a window.
+    // Creates a window root ("kuv.container") with content of that size and
+    // lists it as a window; it tells its size at its first layout.
     NodeId add_root_window(double width = 800, double height = 600);
+    // The user (or the window manager) gives a window a new outer size: the
+    // content takes what the title bar leaves, never less than the window's
+    // minimum, and the window tells its new content size, as GTK's does.
+    void resize_window_by_user(NodeId window, Size outer);
     void set_frame(NodeId id, Rect frame);
 
     // Delivers an event through the framework's event sink, as the toolkit does.
@@ -223,6 +240,8 @@ public:
     // The user selects a list's row at a position, or an outline's row, or
     // opens or closes an outline's row: the widget shows it at once and
     // reports it, as the native list does.
+    // A row picked in a split host's content column brings its detail to
+    // the front, as it does on GTK.
     void select_list_row_by_user(NodeId list, std::uint64_t position);
     void select_outline_row_by_user(NodeId outline, RowId row);
     void expand_outline_row_by_user(NodeId outline, RowId row, bool expanded);
@@ -423,6 +442,19 @@ private:
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
     bool in_hidden_inspector(NodeId node_id, const Node& node);
+    // A split host's columns (headless_split_nav.cpp): the fold at a width,
+    // a page in a column the host does not show, a pick inside a column,
+    // the keyboard sent into the detail.
+    static void fold_split(Node& host, double width);
+    void size_split_pages(const Node& host);
+    bool in_folded_pane(const Node& node);
+    std::optional<std::pair<Node*, NavPane>> split_column_of(NodeId node);
+    void picked_in_pane(NodeId node);
+    void focused_in_pane(NodeId node);
+    void take_window_size(NodeId window, double width, double height);
+    void report_content_size(NodeId window, Size content);
+    // The content size of a window of that outer size and least content size.
+    Size window_content(Size outer, std::optional<Size> minimum) const;
     bool below_top_of_stack(NodeId node_id, const Node& node);
     void push_stack_page(NodeId parent, NodeId child);
     void leave_stack(NodeId node);

@@ -1,17 +1,30 @@
-#include "split_fold.hpp"
+#include <kuv/tree/split_fold.hpp>
 
-#include "nav_hosts.hpp"
+#include <algorithm>
 
-namespace kuv::gtk::nav {
+namespace kuv {
 namespace {
 
 constexpr double leave_fold_slack = 25;
 
 } // namespace
 
+double split_content_minimum(const NavProps& props) {
+    return props.list_column_width ? std::min(*props.list_column_width, split_content_column_limit)
+                                   : split_content_column_limit;
+}
+
+SplitWidths least_split_widths(const NavProps& props, bool content_shown) {
+    SplitWidths widths;
+    widths.inner_minimum = split_detail_minimum_width;
+    if (content_shown) widths.inner_minimum += split_content_minimum(props) + split_divider_width;
+    if (props.list_column_width) widths.two_panes = *props.list_column_width + split_detail_minimum_width;
+    return widths;
+}
+
 bool split_is_compact(bool compact, double width, double inner_minimum, double sidebar_width) {
     if (compact) return width < inner_minimum + sidebar_width + leave_fold_slack;
-    return width < inner_minimum + sidebar_minimum_width + 1;
+    return width < inner_minimum + split_sidebar_minimum_width + 1;
 }
 
 SplitFold split_fold_at(SplitFold now, double width, const SplitWidths& widths) {
@@ -33,4 +46,18 @@ PaneVisibility visible_panes(const SplitView& view) {
     return {.detail = true, .back = view.content_shown};
 }
 
-} // namespace kuv::gtk::nav
+bool pane_shown(const PaneVisibility& shown, NavPane pane) {
+    switch (pane) {
+    case NavPane::Sidebar: return shown.sidebar;
+    case NavPane::Content: return shown.content;
+    case NavPane::Detail: return shown.detail;
+    }
+    return false;
+}
+
+void toggle_split_sidebar(SplitView& view) {
+    if (view.fold == SplitFold::Wide) view.sidebar_hidden = !view.sidebar_hidden;
+    else view.front = view.front == NavPane::Sidebar ? NavPane::Content : NavPane::Sidebar;
+}
+
+} // namespace kuv
