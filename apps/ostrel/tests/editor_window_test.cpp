@@ -46,6 +46,47 @@ TEST_F(EditorWindowTest, TypingSwitchingAndTrashingOnTheNativeWidgetsReachTheSto
     EXPECT_FALSE(kuv::tree::find_by_element_id("item_title")) << "the editor closed";
 }
 
+// Switching between items of different states shows each one's values in
+// the same native widgets at once, read back from the widgets: no switch
+// keeps the state of the item shown before.
+TEST_F(EditorWindowTest, SwitchingItemsShowsEachOnesValuesInTheSameWidgets) {
+    const std::string starred =
+        create_in("inbox", DocumentKind::Task, "Starred and done", {{"star", "1"}, {"done", "1"}});
+    const std::string note = create_in("notes", DocumentKind::Note, "A starred note", {{"star", "1"}});
+    GtkWidget* const title = widget("item_title");
+    GtkWidget* const star = widget("item_star");
+    ASSERT_TRUE(title && GTK_IS_EDITABLE(title));
+    ASSERT_TRUE(star && GTK_IS_SWITCH(star));
+    struct Shown {
+        std::string id;
+        std::string title;
+        bool star;
+        std::optional<bool> done;  // none: a note, which has no such switch
+    };
+    const std::vector<Shown> visits = {
+        {starred, "Starred and done", true, true}, {task, "Water the plants", false, false},
+        {note, "A starred note", true, std::nullopt}, {starred, "Starred and done", true, true},
+        {task, "Water the plants", false, false},
+    };
+    for (const Shown& visit : visits) {
+        SCOPED_TRACE(visit.title);
+        scene->selection.set(visit.id);
+        kuv::drain_effects();
+        EXPECT_EQ(widget("item_title"), title) << "the same entry";
+        EXPECT_EQ(widget("item_star"), star) << "the same switch";
+        EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), visit.title.c_str());
+        EXPECT_EQ(gtk_switch_get_active(GTK_SWITCH(star)) != FALSE, visit.star);
+        GtkWidget* done = widget("item_done");
+        ASSERT_EQ(done != nullptr, visit.done.has_value());
+        if (done) EXPECT_EQ(gtk_switch_get_active(GTK_SWITCH(done)) != FALSE, *visit.done);
+    }
+    EXPECT_TRUE(stored_is("star", "")) << "showing other items wrote nothing into this one";
+    EXPECT_TRUE(stored_is("title", "Water the plants"));
+
+    gtk_switch_set_active(GTK_SWITCH(star), TRUE);
+    EXPECT_TRUE(run_until([&] { return stored_is("star", "1"); })) << "the switch now writes the item it shows";
+}
+
 // Tabbing through the form passes the notes area without writing into it.
 TEST_F(EditorWindowTest, TheNotesAreaLetsTabMoveOnInsteadOfTypingATab) {
     GtkWidget* notes = widget("item_body");
