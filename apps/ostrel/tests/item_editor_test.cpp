@@ -153,16 +153,16 @@ TEST_F(ItemEditorTest, TheEditorIsBuiltInTheUpdateThatSelectsAnItem) {
     EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames";
 }
 
-// Choosing another item keeps the editor's controls and shows that item in
-// them: each control shows the new item's value, whatever the old one held,
-// and writes go to the new item.
+// Choosing another item keeps the editor's controls (the text fields aside,
+// whose typing history is the item's) and shows that item in them: each
+// control shows the new item's value, whatever the old one held, and writes
+// go to the new item.
 TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
     const std::string starred =
         create_in("inbox", DocumentKind::Task, "Starred and done", {{"star", "1"}, {"done", "1"}, {"body", "Old notes"}});
     const std::string plain = create_in("inbox", DocumentKind::Task, "Plain", {{"due", "2025-04-01"}});
     const std::string note = create_in("notes", DocumentKind::Note, "A note", {{"star", "1"}});
     open(starred);
-    const kuv::NodeId title = control("item_title");
     const kuv::NodeId star = control("item_star");
     struct Shown {
         std::string id;
@@ -180,7 +180,6 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
     for (const Shown& visit : visits) {
         SCOPED_TRACE(visit.title);
         open(visit.id);
-        EXPECT_EQ(control("item_title"), title) << "the same field";
         EXPECT_EQ(control("item_star"), star) << "the same switch";
         EXPECT_EQ(field_text("item_title"), visit.title);
         EXPECT_EQ(toggle_on("item_star"), visit.star);

@@ -12,6 +12,7 @@
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/labeled.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/scroll.hpp>
@@ -19,6 +20,8 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
+
+#include <functional>
 
 namespace ostrel {
 
@@ -40,14 +43,27 @@ bool selected_is_task(const Scene& scene) {
     });
 }
 
+// Built anew for each item, unlike the other controls: a focused text
+// field's Ctrl+Z goes to the widget's own typing history first, and that
+// history belongs to one item.
+kuv::AnyPieceBox for_each_item(const Scene& scene, std::function<kuv::AnyPieceBox(const std::string& item_id)> build) {
+    const auto selection = scene.selection;
+    return kuv::erase(kuv::keyed_region<std::string>([selection] { return selection.get(); }, std::move(build)));
+}
+
 kuv::AnyPieceBox text_section(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
     kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
+    auto title = for_each_item(scene, [scene](const std::string& item_id) {
+        return kuv::erase(kuv::TextField(FieldBinding(scene, item_id, field::title).text())
+                          | kuv::accessibility_label(message("title")) | kuv::id("item_title"));
+    });
+    auto body = for_each_item(scene, [scene](const std::string& item_id) {
+        return kuv::erase(kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint"))
+                          | kuv::accessibility_label(message("body")) | kuv::id("item_body"));
+    });
     return kuv::erase(kuv::section(
-        kuv::group(kuv::labeled(message("title"),
-                                kuv::TextField(FieldBinding(scene, item, field::title).text()) | kuv::id("item_title")),
-                   kuv::TextArea(FieldBinding(scene, item, field::body).text()).placeholder(message("body_hint"))
-                       | kuv::accessibility_label(message("body")) | kuv::id("item_body"),
+        kuv::group(kuv::labeled(message("title"), std::move(title)), std::move(body),
                    editor::alternate_versions_section(scene, item, field::title),
                    editor::alternate_versions_section(scene, item, field::body)),
         std::move(heading)));
