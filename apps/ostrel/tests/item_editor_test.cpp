@@ -198,6 +198,26 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
     EXPECT_EQ(stored(plain, "title"), "Plain");
 }
 
+// Another item shows from its top, as the first one did, and not from where
+// the one before was scrolled to.
+TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItFromItsTop) {
+    // It scrolls on the main loop's next turn, once the other item is laid out.
+    const InstalledFrames installed;
+    const std::string other = create_in("inbox", DocumentKind::Task, "Other");
+    open(task);
+    const auto scrolls = nodes_where([](const HeadlessTree::Node& n) { return n.kind == "kuv.scroll"; });
+    ASSERT_EQ(scrolls.size(), 1U);
+    const kuv::NodeId editor = scrolls.front();
+    kuv::tree::set_viewport_size(400, 200);
+    kuv::tree::layout_if_needed();
+    ASSERT_TRUE(kuv::tree::scroll_to(editor, kuv::ScrollTarget{kuv::ScrollOffset{0, 120}}, kuv::ScrollMotion::Instant));
+    ASSERT_GT(headless->node(editor)->scroll_origin.y, 0) << "scrolled down";
+
+    open(other);
+    kuv::testing::run_pending_jobs();
+    EXPECT_EQ(headless->node(editor)->scroll_origin.y, 0);
+}
+
 // What was typed into a section's entry for one item is not offered to the
 // next; the steps and tags shown are the new item's.
 TEST_F(ItemEditorTest, ChoosingAnotherItemEmptiesTheEntriesAndShowsItsStepsAndTags) {

@@ -38,6 +38,10 @@ struct EntryInput {
     std::function<void()> add;
 };
 
+// Runs the work (untracked) each time the item changes from one id to
+// another, not when it is first read.
+void on_item_change(const ItemRef& item, std::function<void()> work);
+
 // The text of an entry input, emptied when another item opens: what was
 // typed for one item is not added to the next.
 kuv::Signal<std::string> entry_text(const ItemRef& item);

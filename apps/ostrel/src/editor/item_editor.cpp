@@ -140,12 +140,21 @@ void give_new_items_the_keyboard(const Scene& scene) {
     });
 }
 
+// Another item shows from its top, as the first one did.
+void scroll_to_top_for_each_item(const Scene& scene, kuv::NodeId scroll) {
+    editor::on_item_change(ItemRef::selected(scene), [scroll] {
+        editor::after_layout(
+            [scroll] { kuv::tree::scroll_to(scroll, kuv::ScrollTarget{kuv::ScrollEdge::Top}, kuv::ScrollMotion::Instant); });
+    });
+}
+
 struct ItemEditorProps {
     Scene scene;
 
     kuv::NodeId mount(kuv::NodeId parent) && {
         const kuv::NodeId editor = std::move(*editor_content(scene)).mount(parent);
         give_new_items_the_keyboard(scene);
+        scroll_to_top_for_each_item(scene, editor);
         return editor;
     }
 };

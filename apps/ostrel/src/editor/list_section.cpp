@@ -8,14 +8,10 @@
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/modifiers.hpp>
 
-#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
-#include <kuv/reactive/tracking.hpp>
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <utility>
 
 namespace ostrel::editor {
 
@@ -37,10 +33,7 @@ std::function<void()> add_keeping_field_in_sight(std::function<void()> add, std:
 
 kuv::Signal<std::string> entry_text(const ItemRef& item) {
     const auto text = kuv::create_signal(kuv::current_owner(), std::string());
-    kuv::create_effect([item, text, shown = std::optional<std::string>()]() mutable {
-        const std::string now = item.get();
-        if (std::exchange(shown, now).value_or(now) != now) kuv::untracked([&] { text.set(std::string()); });
-    });
+    on_item_change(item, [text] { text.set(std::string()); });
     return text;
 }
 
