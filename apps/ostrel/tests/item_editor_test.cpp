@@ -72,6 +72,16 @@ protected:
         return changed;
     }
 
+    // What a date picker shows: the last date sent to it, else its date at mount.
+    std::string shown_date(std::string_view element_id) const {
+        const kuv::NodeId node = control(element_id);
+        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
+            if (entry->first != node) continue;
+            if (const auto* date = entry->second.get<kuv::CalendarDate>()) return date->to_string();
+        }
+        return props<kuv::DatePickerProps>(element_id).value.to_string();
+    }
+
     // The buttons whose title begins with `prefix`, as their titles, in tree order.
     std::vector<std::string> button_titles(std::string_view prefix) const {
         std::vector<std::string> titles;
@@ -158,8 +168,8 @@ TEST_F(ItemEditorTest, TheEditorIsBuiltInTheUpdateThatSelectsAnItem) {
 // control shows the new item's value, whatever the old one held, and writes
 // go to the new item.
 TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
-    const std::string starred =
-        create_in("inbox", DocumentKind::Task, "Starred and done", {{"star", "1"}, {"done", "1"}, {"body", "Old notes"}});
+    const std::string starred = create_in("inbox", DocumentKind::Task, "Starred and done",
+                                          {{"star", "1"}, {"done", "1"}, {"due", "2025-05-02"}});
     const std::string plain = create_in("inbox", DocumentKind::Task, "Plain", {{"due", "2025-04-01"}});
     const std::string note = create_in("notes", DocumentKind::Note, "A note", {{"star", "1"}});
     open(starred);
@@ -169,13 +179,15 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
         std::string title;
         bool star;
         std::optional<bool> done;  // none: no switch, a note
-        bool due;
+        std::string due;  // empty: no date picker
         std::string heading;
     };
     const std::vector<Shown> visits = {
-        {plain, "Plain", false, false, true, "Task"},     {starred, "Starred and done", true, true, false, "Task"},
-        {note, "A note", true, std::nullopt, false, "Note"}, {plain, "Plain", false, false, true, "Task"},
-        {task, "Buy milk", false, false, false, "Task"},
+        {plain, "Plain", false, false, "2025-04-01", "Task"},
+        {starred, "Starred and done", true, true, "2025-05-02", "Task"},
+        {note, "A note", true, std::nullopt, "", "Note"},
+        {plain, "Plain", false, false, "2025-04-01", "Task"},
+        {task, "Buy milk", false, false, "", "Task"},
     };
     for (const Shown& visit : visits) {
         SCOPED_TRACE(visit.title);
@@ -185,7 +197,8 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
         EXPECT_EQ(toggle_on("item_star"), visit.star);
         EXPECT_EQ(find("item_done").has_value(), visit.done.has_value());
         if (visit.done) EXPECT_EQ(toggle_on("item_done"), *visit.done);
-        EXPECT_EQ(find("item_due").has_value(), visit.due);
+        ASSERT_EQ(find("item_due").has_value(), !visit.due.empty());
+        if (!visit.due.empty()) EXPECT_EQ(shown_date("item_due"), visit.due);
         EXPECT_TRUE(shows_label(visit.heading));
         EXPECT_EQ(details_title(*scene).get(), visit.title);
     }
