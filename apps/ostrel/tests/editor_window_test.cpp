@@ -79,6 +79,13 @@ TEST_F(EditorWindowTest, SwitchingItemsShowsEachOnesValuesInTheSameWidgets) {
         ASSERT_EQ(done != nullptr, visit.done.has_value());
         if (done) EXPECT_EQ(gtk_switch_get_active(GTK_SWITCH(done)) != FALSE, *visit.done);
     }
+    GtkWidget* title = widget("item_title");
+    ASSERT_TRUE(title);
+    // Laid out as the program does after each turn of its loop.
+    EXPECT_TRUE(run_until([&] {
+        kuv::tree::layout_if_needed();
+        return gtk_widget_get_width(title) > gtk_widget_get_width(window) / 2;
+    })) << "the title field keeps the row's width";
     EXPECT_TRUE(stored_is("star", "")) << "showing other items wrote nothing into this one";
     EXPECT_TRUE(stored_is("title", "Water the plants"));
 

@@ -54,16 +54,18 @@ kuv::AnyPieceBox for_each_item(const Scene& scene, std::function<kuv::AnyPieceBo
 kuv::AnyPieceBox text_section(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
     kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
+    // The whole row, so the field keeps the width the row gives it.
     auto title = for_each_item(scene, [scene](const std::string& item_id) {
-        return kuv::erase(kuv::TextField(FieldBinding(scene, item_id, field::title).text())
-                          | kuv::accessibility_label(message("title")) | kuv::id("item_title"));
+        return kuv::erase(kuv::labeled(message("title"),
+                                       kuv::TextField(FieldBinding(scene, item_id, field::title).text())
+                                           | kuv::id("item_title")));
     });
     auto body = for_each_item(scene, [scene](const std::string& item_id) {
         return kuv::erase(kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint"))
                           | kuv::accessibility_label(message("body")) | kuv::id("item_body"));
     });
     return kuv::erase(kuv::section(
-        kuv::group(kuv::labeled(message("title"), std::move(title)), std::move(body),
+        kuv::group(std::move(title), std::move(body),
                    editor::alternate_versions_section(scene, item, field::title),
                    editor::alternate_versions_section(scene, item, field::body)),
         std::move(heading)));
