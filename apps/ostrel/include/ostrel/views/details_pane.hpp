@@ -4,7 +4,8 @@
 // follows `documents`, so edits arriving by sync show at once. It is built
 // in the update that selects an item where nothing was selected, and from
 // then on follows the selection: choosing another item changes what its
-// controls show, not the controls.
+// controls show, not the controls (the title and notes fields aside, as a
+// text field's own typing history belongs to one item).
 //
 //   std::move(*ostrel::details_column(scene)).mount(parent);  // title and pane
 #pragma once
