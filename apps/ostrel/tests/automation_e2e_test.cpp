@@ -193,7 +193,9 @@ TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
     expect_capture_field_shown();
     step({{"op", "menu"}, {"item", "New task"}, {"path", {"File"}}});
     step({{"op", "wait_for"}, {"id", "item_title"}});
-    EXPECT_EQ(mounted_rows(), 1u);
+    // The editor comes in the update that selects the new task; the list
+    // mounts its row when it lays out.
+    EXPECT_EQ(await_rows_listed(), 1u);
     step({{"op", "sample_pixel"}, {"id", "item_list"}, {"x", 0.5}, {"y", 0.9}, {"color", "#ffffff"}, {"tolerance", 4}});
     step({{"op", "toolbar"}, {"item", "kuv::sidebar_toggle"}});
     step({{"op", "wait_idle"}});

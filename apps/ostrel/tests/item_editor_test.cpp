@@ -50,11 +50,13 @@ protected:
         mount_pane();
     }
 
+    // What each label shows: the last text sent to it, else its text at mount.
     std::vector<std::string> label_texts() const {
         std::vector<std::string> texts;
         const auto is_label = [](const HeadlessTree::Node& n) { return n.props.get<kuv::LabelProps>() != nullptr; };
         for (const kuv::NodeId id : nodes_where(is_label)) {
-            texts.push_back(headless->node(id)->props.get<kuv::LabelProps>()->text);
+            const auto sent = last_sent<kuv::LabelUpdate, kuv::label_update::Text>(id);
+            texts.push_back(sent ? sent->text : headless->node(id)->props.get<kuv::LabelProps>()->text);
         }
         return texts;
     }
@@ -68,6 +70,16 @@ protected:
         const bool changed = scene->changed.get_untracked();
         scene->changed.set(false);
         return changed;
+    }
+
+    // What a date picker shows: the last date sent to it, else its date at mount.
+    std::string shown_date(std::string_view element_id) const {
+        const kuv::NodeId node = control(element_id);
+        for (auto entry = record->modifiers.rbegin(); entry != record->modifiers.rend(); ++entry) {
+            if (entry->first != node) continue;
+            if (const auto* date = entry->second.get<kuv::CalendarDate>()) return date->to_string();
+        }
+        return props<kuv::DatePickerProps>(element_id).value.to_string();
     }
 
     // The buttons whose title begins with `prefix`, as their titles, in tree order.
@@ -127,57 +139,155 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
     EXPECT_FALSE(find("item_title"));
 }
 
-// With frames to wait for, the frame that shows a selection made where the
-// placeholder stood comes first and the editor is built once it is painted,
-// to show in the next; a switch to another item or closing shows at once.
-// The end state is the one without frames.
-TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodIsBuiltAfterTheSelectionsFrame) {
+// The editor is built in the update that selects an item, frames or not, so
+// it shows in the same frame as the selection (a capture's new row, or the
+// highlight of a chosen row); nothing waits for a frame.
+TEST_F(ItemEditorTest, TheEditorIsBuiltInTheUpdateThatSelectsAnItem) {
     const InstalledFrames installed;
     const auto& frames = installed.frames;
 
     open(task);
-    EXPECT_TRUE(shows_label("Select a task or note")) << "the selection's own frame keeps the placeholder";
-    EXPECT_FALSE(find("item_title"));
-    ASSERT_EQ(frames->pending(), 1U);
-    frames->fire_latest(1.0);
-    EXPECT_FALSE(find("item_title")) << "not built while that frame is being drawn";
-    kuv::testing::run_pending_jobs();
     EXPECT_FALSE(shows_label("Select a task or note"));
     ASSERT_TRUE(find("item_title"));
-    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Buy milk");
-    EXPECT_TRUE(find("item_done"));
-    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames once the editor is open";
-
-    const std::string note = create_in("notes", DocumentKind::Note, "Plan the trip");
-    open(note);
-    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Plan the trip") << "another item shows at once";
-    EXPECT_FALSE(find("item_done"));
+    EXPECT_EQ(field_text("item_title"), "Buy milk");
 
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
-    EXPECT_TRUE(shows_label("Select a task or note")) << "closing shows at once";
-    EXPECT_FALSE(find("item_title"));
-
-    // A capture's editor follows its row the same way.
-    scene->create_item(DocumentKind::Task, "Call the garage");
-    kuv::drain_effects();
-    EXPECT_FALSE(find("item_title"));
-    ASSERT_EQ(frames->pending(), 1U);
-    frames->fire_latest(2.0);
-    kuv::testing::run_pending_jobs();
-    ASSERT_TRUE(find("item_title"));
-    EXPECT_EQ(props<kuv::TextFieldProps>("item_title").text, "Call the garage");
-
-    // A selection dropped before its editor's frame opens nothing.
-    scene->selection.set(std::optional<std::string>());
-    kuv::drain_effects();
-    open(task);
-    scene->selection.set(std::optional<std::string>());
-    kuv::drain_effects();
-    frames->fire_latest(3.0);
-    kuv::testing::run_pending_jobs();
     EXPECT_TRUE(shows_label("Select a task or note"));
     EXPECT_FALSE(find("item_title"));
+
+    scene->create_item(DocumentKind::Task, "Call the garage");
+    kuv::drain_effects();
+    ASSERT_TRUE(find("item_title")) << "a capture's editor comes with its row";
+    EXPECT_EQ(field_text("item_title"), "Call the garage");
+    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames";
+}
+
+// Choosing another item keeps the editor's controls (the text fields aside,
+// whose typing history is the item's) and shows that item in them: each
+// control shows the new item's value, whatever the old one held, and writes
+// go to the new item.
+TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
+    const std::string starred = create_in("inbox", DocumentKind::Task, "Starred and done",
+                                          {{"star", "1"}, {"done", "1"}, {"due", "2025-05-02"}});
+    const std::string plain = create_in("inbox", DocumentKind::Task, "Plain", {{"due", "2025-04-01"}});
+    const std::string note = create_in("notes", DocumentKind::Note, "A note", {{"star", "1"}});
+    open(starred);
+    const kuv::NodeId star = control("item_star");
+    struct Shown {
+        std::string id;
+        std::string title;
+        bool star;
+        std::optional<bool> done;  // none: no switch, a note
+        std::string due;  // empty: no date picker
+        std::string heading;
+    };
+    const std::vector<Shown> visits = {
+        {plain, "Plain", false, false, "2025-04-01", "Task"},
+        {starred, "Starred and done", true, true, "2025-05-02", "Task"},
+        {note, "A note", true, std::nullopt, "", "Note"},
+        {plain, "Plain", false, false, "2025-04-01", "Task"},
+        {task, "Buy milk", false, false, "", "Task"},
+    };
+    for (const Shown& visit : visits) {
+        SCOPED_TRACE(visit.title);
+        open(visit.id);
+        EXPECT_EQ(control("item_star"), star) << "the same switch";
+        EXPECT_EQ(field_text("item_title"), visit.title);
+        EXPECT_EQ(toggle_on("item_star"), visit.star);
+        EXPECT_EQ(find("item_done").has_value(), visit.done.has_value());
+        if (visit.done) EXPECT_EQ(toggle_on("item_done"), *visit.done);
+        ASSERT_EQ(find("item_due").has_value(), !visit.due.empty());
+        if (!visit.due.empty()) EXPECT_EQ(shown_date("item_due"), visit.due);
+        EXPECT_TRUE(shows_label(visit.heading));
+        EXPECT_EQ(details_title(*scene).get(), visit.title);
+    }
+
+    send("item_star", kuv::ev::SwitchChanged{true});
+    send("item_title", kuv::ev::TextChanged{"Buy oat milk"});
+    EXPECT_EQ(stored(task, "star"), "1");
+    EXPECT_EQ(stored(task, "title"), "Buy oat milk");
+    EXPECT_EQ(stored(plain, "star"), "") << "the item shown before is left alone";
+    EXPECT_EQ(stored(plain, "title"), "Plain");
+}
+
+// Another item shows from its top, as the first one did, and not from where
+// the one before was scrolled to.
+TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItFromItsTop) {
+    // It scrolls on the main loop's next turn, once the other item is laid out.
+    const InstalledFrames installed;
+    const std::string other = create_in("inbox", DocumentKind::Task, "Other");
+    open(task);
+    const auto scrolls = nodes_where([](const HeadlessTree::Node& n) { return n.kind == "kuv.scroll"; });
+    ASSERT_EQ(scrolls.size(), 1U);
+    const kuv::NodeId editor = scrolls.front();
+    kuv::tree::set_viewport_size(400, 200);
+    kuv::tree::layout_if_needed();
+    ASSERT_TRUE(kuv::tree::scroll_to(editor, kuv::ScrollTarget{kuv::ScrollOffset{0, 120}}, kuv::ScrollMotion::Instant));
+    ASSERT_GT(headless->node(editor)->scroll_origin.y, 0) << "scrolled down";
+
+    open(other);
+    kuv::testing::run_pending_jobs();
+    EXPECT_EQ(headless->node(editor)->scroll_origin.y, 0);
+}
+
+// What was typed into a section's entry for one item is not offered to the
+// next; the steps and tags shown are the new item's.
+TEST_F(ItemEditorTest, ChoosingAnotherItemEmptiesTheEntriesAndShowsItsStepsAndTags) {
+    const std::string other = create_in("inbox", DocumentKind::Task, "Other", {{"tag:home", "1"}});
+    open(task);
+    send("step_input", kuv::ev::TextChanged{"Half a step"});
+    send("tag_input", kuv::ev::TextChanged{"half"});
+    send("step_input", kuv::ev::TextChanged{"First step"});
+    send("step_input", kuv::ev::Submitted{});
+    ASSERT_THAT(step_titles(), ElementsAre("First step"));
+    take_sent_texts("tag_input");
+
+    open(other);
+    EXPECT_THAT(step_titles(), IsEmpty());
+    EXPECT_THAT(button_titles("Remove #"), ElementsAre(remove_tag_title("home")));
+    EXPECT_THAT(take_sent_texts("tag_input"), ElementsAre("")) << "the tag typed for the other item is gone";
+    send("add_tag", kuv::ev::Clicked{});
+    EXPECT_EQ(stored(other, "tag:half"), "") << "nothing typed is left to add";
+
+    open(task);
+    EXPECT_THAT(step_titles(), ElementsAre("First step"));
+    EXPECT_THAT(button_titles("Remove #"), IsEmpty());
+}
+
+// The editor of an item that New task or New note made takes the keyboard
+// to its title once, also when it follows another item's editor; choosing
+// an item does not move the keyboard.
+TEST_F(ItemEditorTest, ANewItemsEditorTakesTheKeyboardOnce) {
+    // The keyboard moves on the main loop's next turn, once the field is in
+    // its window.
+    const InstalledFrames installed;
+    const auto focus_moves = [&] {
+        kuv::testing::run_pending_jobs();
+        const auto moves = std::count(record->operations.begin(), record->operations.end(), "set_focused");
+        record->operations.clear();
+        return moves;
+    };
+    open(task);
+    EXPECT_EQ(focus_moves(), 0) << "a chosen item leaves the keyboard where it was";
+
+    scene->create_untitled(DocumentKind::Note);
+    kuv::drain_effects();
+    EXPECT_EQ(focus_moves(), 1);
+    EXPECT_EQ(kuv::focused_node(), control("item_title")) << "the new note's title has the keyboard";
+    EXPECT_EQ(scene->title_focus.get_untracked(), std::nullopt) << "the request is taken";
+
+    const std::string note = *scene->selection.get_untracked();
+    open(task);
+    open(note);
+    EXPECT_EQ(focus_moves(), 0) << "once";
+
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    scene->create_untitled(DocumentKind::Task);
+    kuv::drain_effects();
+    EXPECT_EQ(focus_moves(), 1);
+    EXPECT_EQ(kuv::focused_node(), control("item_title")) << "an editor opened for a new task takes it too";
 }
 
 TEST_F(ItemEditorTest, AnIdThatNoDocumentHasShowsAnEmptyNoteEditor) {

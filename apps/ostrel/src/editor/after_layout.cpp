@@ -1,6 +1,6 @@
 // Work for the main loop's next turn, once this turn has laid the tree out
 // (and painted, when posted from a frame's tick): the keyboard moved to a
-// node, a node scrolled into view, an editor built after its row showed.
+// node, a node scrolled into view.
 // Without a main loop (the headless tree) there is no later turn, and the
 // work runs at once.
 #include "editor_parts.hpp"

@@ -35,8 +35,8 @@ kuv::AnyPieceBox alternate_versions(const FieldBinding& field) {
 
 } // namespace
 
-kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const std::string& item_id, std::string_view field_name) {
-    const FieldBinding field(scene, item_id, field_name);
+kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const ItemRef& item, std::string_view field_name) {
+    const FieldBinding field(scene, item, field_name);
     return kuv::erase(
         kuv::dynamic([field] { return field.versions().size() > 1; }, [field] { return alternate_versions(field); }));
 }

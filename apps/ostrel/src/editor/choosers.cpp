@@ -32,7 +32,7 @@ std::vector<std::pair<std::string, std::string>> parents_of_kind(const SharedDoc
 
 } // namespace
 
-kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, ParentKind kind) {
+kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKind kind) {
     const bool groups = kind == ParentKind::Group;
     auto options = [scene, groups] {
         Options options{{std::string(), editor::message(groups ? "no_group" : "inbox")}};
@@ -42,16 +42,16 @@ kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, P
     };
     return kuv::erase(kuv::labeled(editor::message(groups ? "group" : "list"),
                                    kuv::picker<std::string>(std::move(options),
-                                                            FieldBinding(scene, item_id, field::parent).text())
+                                                            FieldBinding(scene, item, field::parent).text())
                                        | kuv::id("parent_picker")));
 }
 
-kuv::AnyPieceBox color_chooser(const Scene& scene, const std::string& item_id) {
+kuv::AnyPieceBox color_chooser(const Scene& scene, const ItemRef& item) {
     Options options;
     for (const char* color : {"iris", "mint", "rose", "amber", "blue", "slate"}) {
         options.push_back({color, editor::message(color)});
     }
-    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item_id, field::color).text());
+    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item, field::color).text());
     return kuv::erase(kuv::labeled(editor::message("color"), std::move(picker) | kuv::id("item_color")));
 }
 

@@ -8,7 +8,6 @@
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
-#include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/spacing.hpp>
@@ -19,35 +18,14 @@ namespace ostrel {
 
 namespace {
 
-using editor::OpenedItem;
-
-kuv::AnyPieceBox pane_content(const Scene& scene, const OpenedItem& opened) {
-    return kuv::erase(
-        kuv::column(kuv::group(kuv::dynamic([opened] { return !opened.get().has_value(); },
-                                            [] { return details_placeholder(); }),
-                               kuv::keyed_region<std::string>(
-                                   [opened] { return opened.get(); },
-                                   [scene](const std::string& id) { return item_editor(scene, id); })))
-        | kuv::fill(kuv::FillAxis::Both));
-}
-
-// The pane is a piece of its own, so the item it opens can wait for frames
-// of the pane's node.
-struct DetailsPaneProps {
-    Scene scene;
-
-    kuv::NodeId mount(kuv::NodeId parent) && {
-        const OpenedItem opened(scene.selection.get_untracked());
-        const kuv::NodeId pane = std::move(*pane_content(scene, opened)).mount(parent);
-        editor::follow_selection(scene, opened, pane);
-        return pane;
-    }
-};
-
 } // namespace
 
 kuv::AnyPieceBox details_pane(const Scene& scene) {
-    return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene}));
+    const auto selection = scene.selection;
+    return kuv::erase(kuv::column(kuv::group(kuv::dynamic([selection] { return selection.get().has_value(); },
+                                                           [scene] { return item_editor(scene); },
+                                                           [] { return details_placeholder(); })))
+                      | kuv::fill(kuv::FillAxis::Both));
 }
 
 kuv::AnyPieceBox details_column(const Scene& scene) {

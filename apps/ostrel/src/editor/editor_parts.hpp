@@ -1,7 +1,9 @@
-// The parts the item editor stacks, each over the scene and the edited id.
+// The parts the item editor stacks, each over the scene and the edited
+// item, which is the selected one: the parts follow the selection.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
+#include <ostrel/views/field_binding.hpp>
 
 #include <kuv/core/piece.hpp>
 #include <kuv/localization-ui/localized_text.hpp>
@@ -14,11 +16,6 @@
 
 namespace ostrel::editor {
 
-// The item whose editor the details pane shows, and the step that keeps it
-// following the selection (see opened_item.cpp); `pane` is the pane's node.
-using OpenedItem = kuv::Signal<std::optional<std::string>>;
-void follow_selection(const Scene& scene, const OpenedItem& opened, kuv::NodeId pane);
-
 inline kuv::Text message(std::string key) {
     return kuv::localized(kuv::localization::LocalizedText(std::move(key)));
 }
@@ -28,7 +25,7 @@ void after_layout(std::function<void()> work);
 
 // Offered for "title" and "body": shown while the field holds more than one
 // distinct value, each with a button that keeps it.
-kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const std::string& item_id, std::string_view field_name);
+kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const ItemRef& item, std::string_view field_name);
 
 // The field under a section's list where a new entry is typed: Enter in it
 // and the button beside it run the same action. The button's message key is
@@ -41,10 +38,18 @@ struct EntryInput {
     std::function<void()> add;
 };
 
+// Runs the work (untracked) each time the item changes from one id to
+// another, not when it is first read.
+void on_item_change(const ItemRef& item, std::function<void()> work);
+
+// The text of an entry input, emptied when another item opens: what was
+// typed for one item is not added to the next.
+kuv::Signal<std::string> entry_text(const ItemRef& item);
+
 // A section headed by `title_key`: the rows, then the entry input.
 kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox rows, EntryInput input);
 
-kuv::AnyPieceBox steps_section(const Scene& scene, const std::string& item_id);
-kuv::AnyPieceBox tags_section(const Scene& scene, const std::string& item_id);
+kuv::AnyPieceBox steps_section(const Scene& scene, const ItemRef& item);
+kuv::AnyPieceBox tags_section(const Scene& scene, const ItemRef& item);
 
 } // namespace ostrel::editor

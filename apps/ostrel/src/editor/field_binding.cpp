@@ -15,12 +15,22 @@ kuv::CalendarDate date_or_epoch(std::string_view value) {
 
 } // namespace
 
-FieldBinding::FieldBinding(Scene scene, std::string item_id, std::string_view field_name)
-    : m_scene(std::move(scene)), m_item_id(std::move(item_id)), m_field_name(field_name) {}
+std::string ItemRef::get() const {
+    if (const auto* id = std::get_if<std::string>(&m_source)) return *id;
+    return std::get<kuv::Signal<std::optional<std::string>>>(m_source).get().value_or(std::string());
+}
+
+std::string ItemRef::get_untracked() const {
+    return kuv::untracked([&] { return get(); });
+}
+
+FieldBinding::FieldBinding(Scene scene, ItemRef item, std::string_view field_name)
+    : m_scene(std::move(scene)), m_item(std::move(item)), m_field_name(field_name) {}
 
 std::string FieldBinding::read() const {
+    const std::string item_id = m_item.get();
     return m_scene.documents.with([&](const SharedDocuments& documents) {
-        const auto found = documents.find(m_item_id);
+        const auto found = documents.find(item_id);
         return found == documents.end() ? std::string() : found->second->get(m_field_name);
     });
 }
@@ -30,14 +40,15 @@ std::string FieldBinding::read_untracked() const {
 }
 
 std::vector<std::string> FieldBinding::versions() const {
+    const std::string item_id = m_item.get();
     return m_scene.documents.with([&](const SharedDocuments& documents) {
-        const auto found = documents.find(m_item_id);
+        const auto found = documents.find(item_id);
         return found == documents.end() ? std::vector<std::string>() : found->second->versions(m_field_name);
     });
 }
 
 void FieldBinding::write(std::string_view value) const {
-    m_scene.edit_field(m_item_id, m_field_name, value);
+    m_scene.edit_field(m_item.get_untracked(), m_field_name, value);
 }
 
 kuv::Binding<std::string> FieldBinding::text() const {

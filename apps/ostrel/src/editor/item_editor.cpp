@@ -12,12 +12,16 @@
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/labeled.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/scroll.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
+
+#include <functional>
 
 namespace ostrel {
 
@@ -25,28 +29,46 @@ namespace {
 
 using editor::message;
 
-bool in_trash(const Scene& scene, const std::string& item_id) {
-    return FieldBinding(scene, item_id, field::trash).read() == "1";
+bool in_trash(const Scene& scene) {
+    return FieldBinding(scene, ItemRef::selected(scene), field::trash).read() == "1";
 }
 
-// The editor of the item that New task or New note just made takes the
-// request, so the keyboard goes to its title once, and no other editor's.
-kuv::FocusOnMount take_title_focus(const Scene& scene, const std::string& item_id) {
-    if (scene.title_focus.get_untracked() != item_id) return kuv::FocusOnMount::No;
-    scene.title_focus.set(std::nullopt);
-    return kuv::FocusOnMount::Yes;
+// Whether the selected item is a task (tracked); a note, or an id that no
+// document has, is not.
+bool selected_is_task(const Scene& scene) {
+    const std::string item_id = ItemRef::selected(scene).get();
+    return scene.documents.with([&](const SharedDocuments& documents) {
+        const auto found = documents.find(item_id);
+        return found != documents.end() && found->second->kind == DocumentKind::Task;
+    });
 }
 
-kuv::AnyPieceBox text_section(const Scene& scene, const std::string& item_id, bool is_task) {
-    auto title = kuv::TextField(FieldBinding(scene, item_id, field::title).text())
-                     .focus_on_mount(take_title_focus(scene, item_id));
+// Built anew for each item, unlike the other controls: a focused text
+// field's Ctrl+Z goes to the widget's own typing history first, and that
+// history belongs to one item.
+kuv::AnyPieceBox for_each_item(const Scene& scene, std::function<kuv::AnyPieceBox(const std::string& item_id)> build) {
+    const auto selection = scene.selection;
+    return kuv::erase(kuv::keyed_region<std::string>([selection] { return selection.get(); }, std::move(build)));
+}
+
+kuv::AnyPieceBox text_section(const Scene& scene) {
+    const ItemRef item = ItemRef::selected(scene);
+    kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
+    // The whole row, so the field keeps the width the row gives it.
+    auto title = for_each_item(scene, [scene](const std::string& item_id) {
+        return kuv::erase(kuv::labeled(message("title"),
+                                       kuv::TextField(FieldBinding(scene, item_id, field::title).text())
+                                           | kuv::id("item_title")));
+    });
+    auto body = for_each_item(scene, [scene](const std::string& item_id) {
+        return kuv::erase(kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint")).lines(3, 0)
+                          | kuv::accessibility_label(message("body")) | kuv::id("item_body"));
+    });
     return kuv::erase(kuv::section(
-        kuv::group(kuv::labeled(message("title"), std::move(title) | kuv::id("item_title")),
-                   kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint")).lines(3, 0)
-                       | kuv::accessibility_label(message("body")) | kuv::id("item_body"),
-                   editor::alternate_versions_section(scene, item_id, field::title),
-                   editor::alternate_versions_section(scene, item_id, field::body)),
-        message(is_task ? "task" : "note")));
+        kuv::group(std::move(title), std::move(body),
+                   editor::alternate_versions_section(scene, item, field::title),
+                   editor::alternate_versions_section(scene, item, field::body)),
+        std::move(heading)));
 }
 
 // A switch beside its title; the title is also its accessible name.
@@ -54,19 +76,23 @@ kuv::AnyPieceBox labeled_toggle(const char* title_key, kuv::Binding<bool> bindin
     return kuv::erase(kuv::labeled(message(title_key), kuv::toggle(std::move(binding)) | kuv::id(element_id)));
 }
 
-kuv::AnyPieceBox details_section(const Scene& scene, const std::string& item_id, bool is_task) {
-    const FieldBinding due(scene, item_id, field::due);
+kuv::AnyPieceBox details_section(const Scene& scene) {
+    const ItemRef item = ItemRef::selected(scene);
+    const FieldBinding due(scene, item, field::due);
     kuv::PieceGroup rows;
-    if (is_task) rows.push_back(labeled_toggle("done", FieldBinding(scene, item_id, field::done).flag(), "item_done"));
-    rows.push_back(labeled_toggle("star", FieldBinding(scene, item_id, field::star).flag(), "item_star"));
-    rows.push_back(labeled_toggle("my_day", FieldBinding(scene, item_id, field::day).date_toggle(DateToggle::MatchToday),
+    // Only a task can be completed.
+    rows.push_back(kuv::erase(kuv::dynamic([scene] { return selected_is_task(scene); }, [scene, item] {
+        return labeled_toggle("done", FieldBinding(scene, item, field::done).flag(), "item_done");
+    })));
+    rows.push_back(labeled_toggle("star", FieldBinding(scene, item, field::star).flag(), "item_star"));
+    rows.push_back(labeled_toggle("my_day", FieldBinding(scene, item, field::day).date_toggle(DateToggle::MatchToday),
                                   "item_today"));
     rows.push_back(labeled_toggle("schedule", due.date_toggle(DateToggle::NonEmpty), "schedule"));
     rows.push_back(kuv::erase(kuv::dynamic([due] { return !due.read().empty(); }, [due] {
         return kuv::erase(kuv::labeled(message("due"), kuv::date_picker(due.date()) | kuv::id("item_due")));
     })));
-    rows.push_back(parent_picker(scene, item_id, ParentKind::List));
-    rows.push_back(color_chooser(scene, item_id));
+    rows.push_back(parent_picker(scene, item, ParentKind::List));
+    rows.push_back(color_chooser(scene, item));
     return kuv::erase(kuv::section(std::move(rows), message("details")));
 }
 
@@ -80,35 +106,65 @@ void return_keyboard_to_list() {
 }
 
 // Trashing or restoring closes the editor once the write succeeded.
-kuv::AnyPieceBox trash_button(const Scene& scene, const std::string& item_id) {
-    auto toggle_trash = [scene, item_id] {
-        const bool trashed = kuv::untracked([&] { return in_trash(scene, item_id); });
-        scene.edit_field(item_id, field::trash, trashed ? "0" : "1");
+kuv::AnyPieceBox trash_button(const Scene& scene) {
+    auto toggle_trash = [scene] {
+        const FieldBinding trash(scene, ItemRef::selected(scene), field::trash);
+        trash.write(trash.read_untracked() == "1" ? "0" : "1");
         if (!scene.error.get_untracked().empty()) return;
         scene.selection.set(std::nullopt);
         return_keyboard_to_list();
     };
-    return kuv::erase(
-        kuv::button([scene, item_id] { return message(in_trash(scene, item_id) ? "restore" : "move_trash").get(); },
-                    std::move(toggle_trash))
-        | kuv::id("item_trash"));
+    return kuv::erase(kuv::button([scene] { return message(in_trash(scene) ? "restore" : "move_trash").get(); },
+                                  std::move(toggle_trash))
+                      | kuv::id("item_trash"));
 }
+
+kuv::AnyPieceBox editor_content(const Scene& scene) {
+    const ItemRef item = ItemRef::selected(scene);
+    return kuv::erase(kuv::scroll(kuv::erase(
+        kuv::column(kuv::group(text_section(scene), details_section(scene), editor::steps_section(scene, item),
+                               editor::tags_section(scene, item), trash_button(scene)),
+                    12)
+        | kuv::padding(kuv::SpacingStep::S2))));
+}
+
+// The item that New task or New note just made takes the request, so the
+// keyboard goes to its title once, and no other item's. After layout, as
+// the field of a new editor is in its window only then.
+void give_new_items_the_keyboard(const Scene& scene) {
+    kuv::create_effect([scene] {
+        const std::optional<std::string> selected = scene.selection.get();
+        if (!selected || scene.title_focus.get() != selected) return;
+        kuv::untracked([&] { scene.title_focus.set(std::nullopt); });
+        editor::after_layout([] {
+            if (const auto title = kuv::tree::find_by_element_id("item_title")) kuv::tree::set_focused(*title);
+        });
+    });
+}
+
+// Another item shows from its top, as the first one did.
+void scroll_to_top_for_each_item(const Scene& scene, kuv::NodeId scroll) {
+    editor::on_item_change(ItemRef::selected(scene), [scroll] {
+        editor::after_layout(
+            [scroll] { kuv::tree::scroll_to(scroll, kuv::ScrollTarget{kuv::ScrollEdge::Top}, kuv::ScrollMotion::Instant); });
+    });
+}
+
+struct ItemEditorProps {
+    Scene scene;
+
+    kuv::NodeId mount(kuv::NodeId parent) && {
+        const kuv::NodeId editor = std::move(*editor_content(scene)).mount(parent);
+        give_new_items_the_keyboard(scene);
+        scroll_to_top_for_each_item(scene, editor);
+        return editor;
+    }
+};
 
 } // namespace
 
-kuv::AnyPieceBox item_editor(const Scene& scene, const std::string& item_id) {
-    // A document's kind never changes, and the editor is rebuilt for every
-    // selected id, so the kind is read once.
-    const bool is_task = scene.documents.with_untracked([&](const SharedDocuments& documents) {
-        const auto found = documents.find(item_id);
-        return found != documents.end() && found->second->kind == DocumentKind::Task;
-    });
-    return kuv::erase(kuv::scroll(kuv::erase(
-        kuv::column(kuv::group(text_section(scene, item_id, is_task), details_section(scene, item_id, is_task),
-                               editor::steps_section(scene, item_id), editor::tags_section(scene, item_id),
-                               trash_button(scene, item_id)),
-                    12)
-        | kuv::padding(kuv::SpacingStep::S2))));
+kuv::AnyPieceBox item_editor(const Scene& scene) {
+    return kuv::erase(kuv::Piece<ItemEditorProps>(ItemEditorProps{scene}));
 }
 
 } // namespace ostrel

@@ -8,6 +8,8 @@
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/modifiers.hpp>
 
+#include <kuv/reactive/owner.hpp>
+
 #include <functional>
 #include <string>
 
@@ -28,6 +30,12 @@ std::function<void()> add_keeping_field_in_sight(std::function<void()> add, std:
 }
 
 } // namespace
+
+kuv::Signal<std::string> entry_text(const ItemRef& item) {
+    const auto text = kuv::create_signal(kuv::current_owner(), std::string());
+    on_item_change(item, [text] { text.set(std::string()); });
+    return text;
+}
 
 kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox rows, EntryInput input) {
     const auto add_entry = add_keeping_field_in_sight(input.add, input.element_id);

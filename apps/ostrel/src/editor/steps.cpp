@@ -11,7 +11,6 @@
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/modifiers.hpp>
-#include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -43,16 +42,16 @@ kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
 
 } // namespace
 
-kuv::AnyPieceBox steps_section(const Scene& scene, const std::string& item_id) {
-    const auto input = kuv::create_signal(kuv::current_owner(), std::string());
-    auto add_step = [scene, item_id, input] {
+kuv::AnyPieceBox steps_section(const Scene& scene, const ItemRef& item) {
+    const auto input = entry_text(item);
+    auto add_step = [scene, item, input] {
         const std::string typed = input.get_untracked();
         const std::string_view title = kuv::utf8::trim(typed);
         if (title.empty()) return;
-        if (scene.create(DocumentKind::Step, title, item_id)) input.set(std::string());
+        if (scene.create(DocumentKind::Step, title, item.get_untracked())) input.set(std::string());
     };
     auto steps = kuv::for_each<Document>(
-        [scene, item_id] { return steps_of(scene, item_id); }, [](const Document& step) { return step.id; },
+        [scene, item] { return steps_of(scene, item.get()); }, [](const Document& step) { return step.id; },
         [scene](kuv::RowHandle<Document> row) { return step_row(scene, kuv::untracked([&] { return row.key(); })); });
     return list_section("steps", kuv::erase(std::move(steps)),
                         {input, "step_hint", "step_input", "add_step", std::move(add_step)});

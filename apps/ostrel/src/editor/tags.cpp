@@ -5,7 +5,6 @@
 
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/for_each.hpp>
-#include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -20,27 +19,27 @@ std::vector<std::string> tags_of(const Scene& scene, const std::string& item_id)
     });
 }
 
-kuv::AnyPieceBox tag_button(const Scene& scene, const std::string& item_id, const std::string& tag) {
-    const FieldBinding field(scene, item_id, tag_field(tag));
+kuv::AnyPieceBox tag_button(const Scene& scene, const ItemRef& item, const std::string& tag) {
+    const FieldBinding field(scene, item, tag_field(tag));
     return kuv::erase(kuv::button(kuv::localized(kuv::localization::LocalizedText("remove_tag").arg("tag", tag)),
                                   [field] { field.write("0"); }));
 }
 
 } // namespace
 
-kuv::AnyPieceBox tags_section(const Scene& scene, const std::string& item_id) {
-    const auto input = kuv::create_signal(kuv::current_owner(), std::string());
+kuv::AnyPieceBox tags_section(const Scene& scene, const ItemRef& item) {
+    const auto input = entry_text(item);
     // The input stays when the store refused the tag, so it can be corrected.
-    auto add_tag = [scene, item_id, input] {
+    auto add_tag = [scene, item, input] {
         const std::string tag = normalize_tag(input.get_untracked());
         if (tag.empty()) return;
-        scene.edit_field(item_id, tag_field(tag), "1");
+        FieldBinding(scene, item, tag_field(tag)).write("1");
         if (scene.error.get_untracked().empty()) input.set(std::string());
     };
     auto tags = kuv::for_each<std::string>(
-        [scene, item_id] { return tags_of(scene, item_id); }, [](const std::string& tag) { return tag; },
-        [scene, item_id](kuv::RowHandle<std::string> row) {
-            return tag_button(scene, item_id, kuv::untracked([&] { return row.key(); }));
+        [scene, item] { return tags_of(scene, item.get()); }, [](const std::string& tag) { return tag; },
+        [scene, item](kuv::RowHandle<std::string> row) {
+            return tag_button(scene, item, kuv::untracked([&] { return row.key(); }));
         });
     return list_section("tags", kuv::erase(std::move(tags)),
                         {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag)});

@@ -2,12 +2,16 @@
 // editor of the selected item. The editor has no save step: each control
 // writes its field through the scene as soon as the user changes it, and
 // follows `documents`, so edits arriving by sync show at once. It is built
-// anew for every newly selected id and never for a change of the document.
+// in the update that selects an item where nothing was selected, and from
+// then on follows the selection: choosing another item changes what its
+// controls show, not the controls (the title and notes fields aside, as a
+// text field's own typing history belongs to one item).
 //
 //   std::move(*ostrel::details_column(scene)).mount(parent);  // title and pane
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
+#include <ostrel/views/field_binding.hpp>
 
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/text.hpp>
@@ -23,7 +27,8 @@ namespace ostrel {
 // The selected document's display title, else the localised "details".
 [[nodiscard]] kuv::Text details_title(const Scene& scene);
 [[nodiscard]] kuv::AnyPieceBox details_placeholder();
-[[nodiscard]] kuv::AnyPieceBox item_editor(const Scene& scene, const std::string& item_id);
+// The editor of whichever item is selected.
+[[nodiscard]] kuv::AnyPieceBox item_editor(const Scene& scene);
 
 // The kind of document a parent picker offers: lists for tasks and notes,
 // groups for lists.
@@ -32,8 +37,8 @@ enum class ParentKind : std::uint8_t { List, Group };
 // The choice of a document's "parent": the empty value first ("inbox" or
 // "no_group"), then the live documents of that kind by display title, ties
 // by id.
-[[nodiscard]] kuv::AnyPieceBox parent_picker(const Scene& scene, const std::string& item_id, ParentKind kind);
+[[nodiscard]] kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKind kind);
 // The choice of a document's "color" among the six item colours.
-[[nodiscard]] kuv::AnyPieceBox color_chooser(const Scene& scene, const std::string& item_id);
+[[nodiscard]] kuv::AnyPieceBox color_chooser(const Scene& scene, const ItemRef& item);
 
 } // namespace ostrel

@@ -3,9 +3,12 @@
 // edits from anywhere, sync included); a missing document or field reads as
 // the empty text. Writes go straight to `Scene::edit_field`: the binding
 // never trims or validates, the store does, and the scene shows a refusal.
+// The document is a fixed id, or the selected item: then the control
+// follows the selection, so one editor serves every item it opens.
 //
 //   FieldBinding star(scene, id, "star");
 //   mount_piece(kuv::toggle(star.flag()), row);
+//   FieldBinding title(scene, ItemRef::selected(scene), "title");
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -14,8 +17,10 @@
 #include <kuv/spec/calendar.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace ostrel {
@@ -24,11 +29,28 @@ namespace ostrel {
 // while it holds any text (a due date).
 enum class DateToggle : std::uint8_t { MatchToday, NonEmpty };
 
+// The document a binding edits: a fixed id (a plain id converts to one), or
+// whichever item is selected, read tracked; none selected reads as the empty id.
+class ItemRef {
+public:
+    ItemRef(std::string id) : m_source(std::move(id)) {}  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] static ItemRef selected(const Scene& scene) { return ItemRef(scene.selection); }
+
+    [[nodiscard]] std::string get() const;
+    [[nodiscard]] std::string get_untracked() const;
+
+private:
+    explicit ItemRef(kuv::Signal<std::optional<std::string>> selection) : m_source(std::move(selection)) {}
+
+    std::variant<std::string, kuv::Signal<std::optional<std::string>>> m_source;
+};
+
 class FieldBinding {
 public:
-    FieldBinding(Scene scene, std::string item_id, std::string_view field_name);
+    FieldBinding(Scene scene, ItemRef item, std::string_view field_name);
 
-    [[nodiscard]] const std::string& item_id() const { return m_item_id; }
+    // The document's id now (tracked).
+    [[nodiscard]] std::string item_id() const { return m_item.get(); }
     [[nodiscard]] const std::string& field_name() const { return m_field_name; }
 
     // The field's winning value (tracked).
@@ -53,7 +75,7 @@ private:
     [[nodiscard]] bool date_toggle_on(DateToggle mode) const;
 
     Scene m_scene;
-    std::string m_item_id;
+    ItemRef m_item;
     std::string m_field_name;
 };
 
