@@ -22,6 +22,8 @@ ListedRef Listing::entry_of(DocumentRef shared) {
     made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
     made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->tags = document.tags();
+    made->bytes.add(made->folded);
+    for (const std::string& tag : made->tags) made->bytes.add(tag);
     made->due = due(document);
     made->trashed = is_trashed(document);
     made->starred = is_starred(document);

@@ -8,6 +8,8 @@
 // walk over every document.
 #pragma once
 
+#include "navigation/byte_set.hpp"
+
 #include <ostrel/scene/scene.hpp>
 
 #include <cstddef>
@@ -29,6 +31,8 @@ struct ListedDocument {
     std::uint32_t folded_title_size = 0;
     // Tag names, stored lower case already.
     std::vector<std::string> tags;
+    // The bytes of the folded texts and the tag names, for the search.
+    ByteSet bytes;
     std::string_view due;
     // A blank title shows (and sorts as) the kind's placeholder instead.
     bool blank_title = false;

@@ -129,7 +129,8 @@ std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* 
 
 // Splices in row positions as a native list applies them: moved past the
 // entries before the first row; none when the list reloads instead (it has
-// sections or an empty view, whose entries the splices do not describe).
+// sections, or its empty view comes or goes, entries the splices do not
+// describe). The driver already counts the rows after the splices.
 std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices);
 
 } // namespace kuv
