@@ -318,7 +318,8 @@ TEST_F(SharedRowsListTest, LiveRowAndHeaderCellsShowTheirRowsAfterRandomEdits) {
 
 // A source that tells its own splices: random range splices, some taking
 // an item out and putting it back retitled, here or elsewhere, some emptying
-// the list under its empty view; now and then the host cannot tell.
+// the list under its empty view, a few replacing every row by more than a
+// list splices; now and then the host cannot tell.
 class SplicedSource {
 public:
     explicit SplicedSource(Signal<std::vector<ItemRef>> refs) : m_refs(refs) {}
@@ -332,6 +333,11 @@ public:
             splices.push_back({0, rows.size(), 0});
             rows.clear();
         }
+        if (pick(19) == 0) {
+            splices.push_back({0, rows.size(), max_splices});
+            rows.clear();
+            for (std::size_t count = max_splices; count-- > 0;) rows.push_back(fresh_item());
+        }
         if (!rows.empty() && pick(2) == 0) move_one(rows, splices);
         for (std::size_t count = 1 + pick(1); count-- > 0;) splice_some(rows, splices);
         const bool told = pick(3) != 0;
@@ -339,6 +345,13 @@ public:
         m_earlier = m_refs.get_untracked();
         m_refs.set(std::move(rows));
         return told;
+    }
+
+    // Whether the last change moved more rows than a list splices.
+    bool was_long() const {
+        std::size_t moved = 0;
+        for (const RowSplice& splice : m_told.value_or(std::vector<RowSplice>{})) moved += splice.removed + splice.added;
+        return moved > max_splices;
     }
 
     std::optional<std::vector<RowSplice>> splices_since(const std::vector<ItemRef>& earlier) const {
@@ -367,14 +380,16 @@ private:
         std::vector<ItemRef> added;
         // Taken out and put back retitled at its place: the same row.
         if (splice.removed > 0 && pick(1) == 0) added.push_back(retitled(*first));
-        for (std::size_t count = pick(2); count-- > 0;) {
-            const std::string id = "n" + std::to_string(m_next++);
-            added.push_back(std::make_shared<const Item>(Item{id, "title " + id}));
-        }
+        for (std::size_t count = pick(2); count-- > 0;) added.push_back(fresh_item());
         const auto kept = rows.erase(first, first + static_cast<std::ptrdiff_t>(splice.removed));
         rows.insert(kept, added.begin(), added.end());
         splice.added = added.size();
         splices.push_back(splice);
+    }
+
+    ItemRef fresh_item() {
+        const std::string id = "n" + std::to_string(m_next++);
+        return std::make_shared<const Item>(Item{id, "title " + id});
     }
 
     Signal<std::vector<ItemRef>> m_refs;
@@ -407,14 +422,15 @@ TEST_F(SharedRowsListTest, ASourceThatTellsItsSplicesIsShownRowForRowWithoutBein
         const std::size_t after = refs.get_untracked().size();
         headless->record().operations.clear();
         drain();
-        // The empty view coming or going is the one reload a told change makes.
-        if (told && (before == 0) != (after == 0)) ++reloads;
+        // The empty view coming or going, and a change of more rows than a
+        // list splices, are the reloads a told change makes.
+        if (told && ((before == 0) != (after == 0) || source.was_long())) ++reloads;
         if (told) {
             ++told_rounds;
             ASSERT_EQ(sim(list).reloads, reloads);
         }
         reloads = sim(list).reloads;
-        if (told && before > 0 && after > 0) {
+        if (told && before > 0 && after > 0 && !source.was_long()) {
             ASSERT_EQ(std::ranges::count(headless->record().operations, "list_apply_rows"),
                       std::ranges::count(headless->record().operations, "list_apply_row_changes"))
                 << "every splice sent is the one the source told";

@@ -4,7 +4,6 @@
 #include "scene/scene_private.hpp"
 
 #include <kuv/base/utf8.hpp>
-#include <kuv/list/row_diff.hpp>
 
 #include <algorithm>
 #include <array>
@@ -173,7 +172,7 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
            mentions(query.needle, m_query->needle);
 }
 
-std::optional<std::vector<kuv::RowSplice>> VisibleRows::keep_mentioning(std::string_view needle_text) {
+std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle_text) {
     const Needle needle(needle_text);
     const auto dropped = [&](const ListedRef& row) { return !mentions_needle(*row, needle); };
     const auto first_dropped = std::ranges::find_if(m_rows, dropped);
@@ -196,7 +195,6 @@ std::optional<std::vector<kuv::RowSplice>> VisibleRows::keep_mentioning(std::str
     }
     m_rows.resize(kept);
     m_shown = std::move(shown);
-    if (splices.size() > kuv::max_splices) return std::nullopt;
     return splices;
 }
 

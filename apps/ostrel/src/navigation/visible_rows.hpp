@@ -63,9 +63,8 @@ public:
 private:
     // Whether the last rows, filtered by the new needle, are the answer.
     [[nodiscard]] bool narrows_last(const RowQuery& query) const;
-    // These three answer the splices they made; keeping the mentioning rows
-    // answers none when they are more than a list takes as splices.
-    std::optional<std::vector<kuv::RowSplice>> keep_mentioning(std::string_view needle);
+    // These three answer the splices they made.
+    std::vector<kuv::RowSplice> keep_mentioning(std::string_view needle);
     // Takes the changed document's old version out and puts its new one, when
     // it belongs, where the order wants it.
     std::vector<kuv::RowSplice> apply_change(const ListingChange& change, const RowQuery& query,

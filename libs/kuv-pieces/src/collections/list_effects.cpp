@@ -23,10 +23,15 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
     return rows.changed ? ChangedRows::only(*rows.changed) : ChangedRows::every();
 }
 
-// The change the source told goes on as it is; without one, or with
-// sections, whose headers it does not describe, the rows are compared.
+// The change the source told goes on as it is, and one it told too long
+// reloads; without one, or with sections, whose headers it does not
+// describe, the rows are compared.
 RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
     const ListRowsSnapshot& rows = list.baseline;
+    if (rows.reload && !list.sectioned()) {
+        tree::list_reload(list.node);
+        return {RowUpdate::Reloaded, 0};
+    }
     if (rows.splices && !list.sectioned()) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
     return list_apply_rows(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
 }

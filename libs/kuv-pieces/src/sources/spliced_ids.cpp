@@ -24,6 +24,15 @@ bool fits(const SplicedIds& spliced, const RowSplice& splice) {
 
 } // namespace
 
+bool longer_than_reload(std::span<const RowSplice> splices) {
+    std::size_t entries = 0;
+    for (const RowSplice& splice : splices) {
+        entries += splice.removed + splice.added;
+        if (entries > max_splices) return true;
+    }
+    return false;
+}
+
 std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RowSplice> splices,
                                      std::size_t new_count) {
     SplicedIds spliced{std::move(ids), {}, {}, {}};

@@ -76,6 +76,7 @@ public:
         if (!shared) shared = std::make_shared<const std::vector<T>>();
         m_splices.reset();
         m_changed.reset();
+        m_reload_told = false;
         if (auto spliced = told_splices(*shared)) return take_spliced(std::move(shared), std::move(*spliced));
         const std::vector<T>& fresh = *shared;
         std::vector<std::uint64_t> ids(fresh.size());
@@ -107,6 +108,8 @@ public:
 
     // The last refresh's change in row positions, when the source told it.
     const std::optional<std::vector<Splice>>& splices() const { return m_splices; }
+    // Whether the source told a change of more rows than a reload costs.
+    bool reload_told() const { return m_reload_told; }
 
     // A copy of the ids of the last refresh (or local edit).
     std::vector<std::uint64_t> ids() { return *m_ids.borrow(); }
@@ -187,6 +190,8 @@ private:
         if (earlier.get() == &fresh) return std::nullopt;
         const auto splices = untracked([&] { return (*m_told)(*earlier); });
         if (!splices) return std::nullopt;
+        m_reload_told = detail::longer_than_reload(*splices);
+        if (m_reload_told) return std::nullopt;
         return detail::splice_ids(*m_ids.borrow(), *splices, fresh.size());
     }
 
@@ -223,6 +228,7 @@ private:
     BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
     std::optional<std::vector<std::uint64_t>> m_changed;
     std::optional<std::vector<Splice>> m_splices;
+    bool m_reload_told = false;
 };
 
 } // namespace kuv

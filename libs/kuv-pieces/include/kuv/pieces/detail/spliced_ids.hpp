@@ -26,6 +26,9 @@ struct SplicedIds {
     std::vector<Splice> entries;
 };
 
+// Whether the splices change more rows than a reload costs.
+bool longer_than_reload(std::span<const RowSplice> splices);
+
 // None when a splice does not fit the rows it meets, the rows end with
 // another count than `new_count`, or the change is longer than a reload.
 std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RowSplice> splices,
