@@ -26,9 +26,11 @@ struct Needle {
     bool by_bytes = false;
 };
 
-bool mentions_needle(const detail::ListedDocument& listed, const Needle& needle) {
+// Whether an entry whose texts hold these bytes mentions the needle; its
+// texts are read only when the bytes cannot tell.
+bool mentions_needle(const detail::ByteSet& bytes, const detail::ListedDocument& listed, const Needle& needle) {
     if (needle.text.empty()) return true;
-    if (!listed.bytes.holds_all(needle.bytes)) return false;
+    if (!bytes.holds_all(needle.bytes)) return false;
     if (needle.by_bytes) return true;
     return mentions(listed.folded_title(), needle.text) || mentions(listed.folded_body(), needle.text) ||
            std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle.text); });
@@ -89,7 +91,8 @@ void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
 
 bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const Needle& needle,
              const SharedDocuments& documents) {
-    return in_destination(*listed.document, query.destination, documents, query.today) && mentions_needle(listed, needle);
+    return in_destination(*listed.document, query.destination, documents, query.today) &&
+           mentions_needle(listed.bytes, listed, needle);
 }
 
 // Adds one inserted row to the splices, joining the last run when it ends there.
@@ -174,17 +177,20 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
 
 std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle_text) {
     const Needle needle(needle_text);
-    const auto dropped = [&](const ListedRef& row) { return !mentions_needle(*row, needle); };
-    const auto first_dropped = std::ranges::find_if(m_rows, dropped);
-    if (first_dropped == m_rows.end()) return std::vector<kuv::RowSplice>{};
-    const auto all_kept_before = first_dropped - m_rows.begin();
+    // The byte sets lie side by side: a letter typed reads no entry it drops.
+    const auto dropped = [&](std::size_t row) { return !mentions_needle(m_bytes[row], *m_rows[row], needle); };
+    std::size_t all_kept_before = 0;
+    while (all_kept_before < m_rows.size() && !dropped(all_kept_before)) ++all_kept_before;
+    if (all_kept_before == m_rows.size()) return {};
     // New rows, holding only the kept documents: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>(m_shown->begin(), m_shown->begin() + all_kept_before);
+    auto shown = std::make_shared<std::vector<DocumentRef>>(
+        m_shown->begin(), m_shown->begin() + static_cast<std::ptrdiff_t>(all_kept_before));
     // Each run of dropped rows is one splice, at its place among the kept ones.
-    std::vector<kuv::RowSplice> splices{{static_cast<std::size_t>(all_kept_before), 1, 0}};
-    auto kept = static_cast<std::size_t>(all_kept_before);
+    std::vector<kuv::RowSplice> splices{{all_kept_before, 1, 0}};
+    std::size_t kept = all_kept_before;
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
-        if (!dropped(m_rows[row])) {
+        if (!dropped(row)) {
+            m_bytes[kept] = m_bytes[row];
             m_rows[kept++] = std::move(m_rows[row]);
             shown->push_back((*m_shown)[row]);
         } else if (splices.back().position == kept) {
@@ -194,6 +200,7 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
         }
     }
     m_rows.resize(kept);
+    m_bytes.resize(kept);
     m_shown = std::move(shown);
     return splices;
 }
@@ -213,11 +220,13 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
         const auto row = dropped - m_shown->begin();
         shown->erase(shown->begin() + row);
         m_rows.erase(m_rows.begin() + row);
+        m_bytes.erase(m_bytes.begin() + row);
         splices.push_back({static_cast<std::size_t>(row), 1, 0});
     }
     if (belongs) {
         const std::size_t row = place_of(m_rows, *change.after, query.mode);
         m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after);
+        m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(row), change.after->bytes);
         shown->insert(shown->begin() + static_cast<std::ptrdiff_t>(row), change.after->document);
         splices.push_back({row, 0, 1});
     }
@@ -234,9 +243,13 @@ std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& 
 
 void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
     m_rows = std::move(rows);
+    m_bytes.clear();
     std::vector<DocumentRef> shown;
     shown.reserve(m_rows.size());
-    for (const ListedRef& row : m_rows) shown.push_back(row->document);
+    for (const ListedRef& row : m_rows) {
+        shown.push_back(row->document);
+        m_bytes.push_back(row->bytes);
+    }
     // The same rows stay the same value, so nothing that reads them runs again.
     if (shown != *m_shown) m_shown = std::make_shared<std::vector<DocumentRef>>(std::move(shown));
 }

@@ -79,6 +79,8 @@ private:
     std::optional<RowQuery> m_query;
     std::uint64_t m_version = 0;
     std::vector<ListedRef> m_rows;
+    // The search bytes of `m_rows`, in step with them.
+    std::vector<ByteSet> m_bytes;
     // The documents of `m_rows`, in step with them: what a derivation answers.
     ItemRows m_shown = std::make_shared<const std::vector<DocumentRef>>();
     // The last derivation's splices, from the rows it replaced.
