@@ -77,6 +77,8 @@ struct SectionRange {
     friend bool operator==(const SectionRange&, const SectionRange&) = default;
 };
 
+// A list with sections keeps an index of its display, rebuilt when its rows
+// change; one without answers from its row count, with no index to rebuild.
 class ListRows final {
 public:
     // Creates an index (dirty) and registers it under the node in the list
