@@ -284,6 +284,24 @@ struct HandedRows {
     std::vector<DocumentRef> held;
 };
 
+// The rows before, changed by the splices the scene told.
+std::vector<DocumentRef> spliced(std::vector<DocumentRef> rows, const std::vector<kuv::RowSplice>& splices,
+                                 const std::vector<DocumentRef>& now) {
+    for (const kuv::RowSplice& splice : splices) {
+        if (splice.position > rows.size() || splice.removed > rows.size() - splice.position ||
+            splice.position + splice.added > now.size())
+            return {};
+        const auto at = rows.begin() + static_cast<std::ptrdiff_t>(splice.position);
+        const auto kept = rows.erase(at, at + static_cast<std::ptrdiff_t>(splice.removed));
+        // The added rows are read from the new rows, where the later splices leave them.
+        rows.insert(kept, splice.added, DocumentRef());
+    }
+    if (rows.size() != now.size()) return {};
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (!rows[row]) rows[row] = now[row];
+    return rows;
+}
+
 TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEveryStep) {
     // Followed as the item list and the sidebar follow them.
     auto shown = std::make_shared<Expected>();
@@ -293,6 +311,7 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
     Driver driver(*scene, GetParam());
     const auto handed = [&] { return kuv::untracked([&] { return scene->visible.get(); }); };
     HandedRows last{handed(), *handed()};
+    std::size_t told = 0;
     for (std::size_t step = 0; step < steps; ++step) {
         const std::string what = driver.step();
         kuv::drain_effects();
@@ -303,6 +322,11 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
         if (*now == last.held) {
             ASSERT_EQ(now, last.rows) << "step " << step << ": " << what;
         }
+        // Splices told for this step turn the rows before into these.
+        if (const auto splices = scene->visible_splices_since(*last.rows); splices && now != last.rows) {
+            ++told;
+            ASSERT_EQ(spliced(last.held, *splices, *now), *now) << "step " << step << ": " << what;
+        }
         last = {now, *now};
         const Expected expected = derive_from_scratch(*scene);
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
@@ -311,6 +335,8 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
         ASSERT_EQ(shown->containers, expected.containers) << "step " << step << ": " << what;
         ASSERT_EQ(shown->steps, expected.steps) << "step " << step << ": " << what;
     }
+    // Captures, edits and narrowing letters are told as splices.
+    EXPECT_GT(told, steps / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalRowsTest, ::testing::Values(1U, 7U, 2025U, 90210U));

@@ -47,6 +47,17 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
     return result;
 }
 
+RowUpdateResult list_apply_row_splices(NodeId list, std::vector<Splice> splices, ChangedRows changed) {
+    if (!tree::list_driver(list)) return {};
+    RowUpdateResult result;
+    if (!splices.empty()) {
+        result = {RowUpdate::Spliced, splices.size()};
+        tree::list_apply_row_changes(list, std::move(splices));
+    }
+    rebind_visible_cells(list, changed);
+    return result;
+}
+
 namespace {
 
 // The value each live cell's identity should show now: the row index of a
@@ -123,14 +134,17 @@ private:
 void rebind_visible_cells(NodeId list, ChangedRows changed) {
     const auto driver = tree::list_driver(list);
     if (!driver) return;
-    const auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
+    const StaleCells stale(changed);
+    auto live = with_tree([&](ListTree& tree) { return tree.list_live_cells(list); });
+    // Only stale cells are looked for: a live cell whose row went would
+    // otherwise walk every row.
+    std::erase_if(live, [&](const BoundCell& cell) { return !stale.stale(cell); });
     if (live.empty()) return;
     const LiveValues values = current_values(list, *driver, live);
-    const StaleCells stale(changed);
     std::vector<std::uint64_t> measured;
     for (const BoundCell& cell : live) {
         const auto value = values.value_of(cell.identity);
-        if (!value || !stale.stale(cell)) continue;
+        if (!value) continue;
         if ((cell.kind == CellKind::Row || cell.kind == CellKind::SectionHeader) && cell.rebind) (*cell.rebind)(*value);
         measured.push_back(cell.identity);
     }

@@ -1,5 +1,6 @@
 #include "display_walk.hpp"
 #include "list_state.hpp"
+#include "plain_display.hpp"
 
 #include <kuv/list/list_rows.hpp>
 
@@ -61,7 +62,18 @@ std::shared_ptr<ListRows> ListRows::attach(NodeId list, std::shared_ptr<ListDriv
     return rows;
 }
 
+namespace {
+
+// A list without sections keeps no index: its positions follow from its row count.
+std::optional<detail::PlainDisplay> plain_display(const ListDriver& driver) {
+    if (driver.sections) return std::nullopt;
+    return detail::PlainDisplay(driver.row_count(), DecorationFlags::of(driver));
+}
+
+} // namespace
+
 void ListRows::refresh() {
+    if (!m_driver->sections) return;
     const std::uint64_t count = m_driver->row_count();
     if (!m_dirty && count == m_row_positions.borrow()->size()) return;
     SectionOf section_of;
@@ -74,6 +86,7 @@ void ListRows::refresh() {
 }
 
 std::optional<std::uint64_t> ListRows::display_position(std::uint64_t row) {
+    if (const auto plain = plain_display(*m_driver)) return plain->display_position(row);
     refresh();
     auto positions = m_row_positions.borrow();
     if (row >= positions->size()) return std::nullopt;
@@ -81,6 +94,7 @@ std::optional<std::uint64_t> ListRows::display_position(std::uint64_t row) {
 }
 
 std::optional<std::uint64_t> ListRows::decoration_position(DecorationKind kind) {
+    if (const auto plain = plain_display(*m_driver)) return plain->decoration_position(kind);
     refresh();
     auto entries = m_entries.borrow();
     for (std::size_t i = 0; i < entries->size(); ++i) {
@@ -91,6 +105,7 @@ std::optional<std::uint64_t> ListRows::decoration_position(DecorationKind kind) 
 }
 
 std::optional<std::uint64_t> ListRows::header_identity(std::uint64_t position) {
+    if (!m_driver->sections) return std::nullopt;
     refresh();
     auto headers = m_headers.borrow();
     auto after = std::ranges::upper_bound(*headers, position, {}, &HeaderMark::position);
@@ -101,6 +116,7 @@ std::optional<std::uint64_t> ListRows::header_identity(std::uint64_t position) {
 }
 
 std::optional<std::uint64_t> ListRows::header_above(std::uint64_t position) {
+    if (!m_driver->sections) return std::nullopt;
     refresh();
     {
         auto entries = m_entries.borrow();
@@ -113,11 +129,13 @@ std::optional<std::uint64_t> ListRows::header_above(std::uint64_t position) {
 }
 
 std::uint64_t ListRows::len() {
+    if (const auto plain = plain_display(*m_driver)) return plain->len();
     refresh();
     return m_entries.borrow()->size();
 }
 
 DisplayEntry ListRows::entry_at(std::uint64_t position) {
+    if (const auto plain = plain_display(*m_driver)) return plain->entry_at(position);
     refresh();
     auto entries = m_entries.borrow();
     if (position >= entries->size()) return {};
@@ -125,6 +143,7 @@ DisplayEntry ListRows::entry_at(std::uint64_t position) {
 }
 
 std::uint64_t ListRows::rows_start() {
+    if (const auto plain = plain_display(*m_driver)) return plain->rows_start();
     refresh();
     if (auto first = m_row_positions.borrow(); !first->empty()) return first->front();
     auto entries = m_entries.borrow();
@@ -139,6 +158,7 @@ std::uint64_t ListRows::rows_start() {
 }
 
 std::optional<SectionRange> ListRows::section_range(std::uint64_t position) {
+    if (const auto plain = plain_display(*m_driver)) return plain->section_range(position);
     const DisplayEntry entry = entry_at(position);
     if (entry.kind != EntryKind::Row) return std::nullopt;
     auto positions = m_row_positions.borrow();
@@ -154,6 +174,7 @@ std::optional<SectionRange> ListRows::section_range(std::uint64_t position) {
 }
 
 std::uint64_t ListRows::rows_before(std::uint64_t position) {
+    if (const auto plain = plain_display(*m_driver)) return plain->rows_before(position);
     refresh();
     auto positions = m_row_positions.borrow();
     return static_cast<std::uint64_t>(std::ranges::lower_bound(*positions, position) - positions->begin());

@@ -15,6 +15,10 @@ void list_apply_rows(NodeId list, std::vector<Splice> splices) {
     with_tree([&](ListTree& tree) { tree.list_apply_rows(list, std::move(splices)); });
 }
 
+void list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
+    with_tree([&](ListTree& tree) { tree.list_apply_row_changes(list, std::move(splices)); });
+}
+
 void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
     with_tree([&](ListTree& tree) { tree.list_update_prop(list, std::move(rows)); });
 }

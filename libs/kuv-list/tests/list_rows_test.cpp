@@ -122,6 +122,50 @@ TEST_F(ListRowsTest, RowsStartWithoutRows) {
     EXPECT_EQ(ListRows::attach(root, driver)->rows_start(), 1u) << "the number of entries";
 }
 
+// A list without sections answers from its row count; every answer is the
+// one its built display gives, for each set of decorations and a few counts.
+TEST_F(ListRowsTest, AnUnsectionedListAnswersAsItsBuiltDisplayDoes) {
+    constexpr DecorationKind kinds[] = {DecorationKind::LeadingSpacer, DecorationKind::Header, DecorationKind::Empty,
+                                        DecorationKind::Footer, DecorationKind::TrailingSpacer};
+    for (unsigned mask = 0; mask < 32; ++mask) {
+        auto driver = data.driver(false);
+        const auto cell = [](NodeId) { return CellContent{}; };
+        driver->leading_spacer.length = mask & 1 ? 8 : 0;
+        if (mask & 2) driver->header_builder = cell;
+        if (mask & 4) driver->empty_builder = cell;
+        if (mask & 8) driver->footer_builder = cell;
+        driver->trailing_spacer.length = mask & 16 ? 8 : 0;
+        for (std::uint64_t count = 0; count < 4; ++count) {
+            SCOPED_TRACE("decorations " + std::to_string(mask) + ", rows " + std::to_string(count));
+            data.keys.assign(count, 5);
+            const Display built = build_display(count, {}, DecorationFlags::of(*driver));
+            const auto rows = ListRows::attach(root, driver);
+            ASSERT_EQ(rows->len(), built.entries.size());
+            for (std::uint64_t position = 0; position <= built.entries.size(); ++position) {
+                const DisplayEntry expected = position < built.entries.size() ? built.entries[position] : DisplayEntry{};
+                EXPECT_EQ(rows->entry_at(position), expected);
+                const auto before = std::ranges::count_if(built.row_positions, [&](std::uint64_t at) { return at < position; });
+                EXPECT_EQ(rows->rows_before(position), static_cast<std::uint64_t>(before));
+                const std::optional<SectionRange> range =
+                    expected.kind == Row ? std::optional(SectionRange{built.row_positions.front(), built.row_positions.back(),
+                                                                      position - expected.value})
+                                         : std::nullopt;
+                EXPECT_EQ(rows->section_range(position), range);
+                EXPECT_EQ(rows->header_above(position), std::nullopt);
+            }
+            for (std::uint64_t row = 0; row <= count; ++row)
+                EXPECT_EQ(rows->display_position(row),
+                          row < count ? std::optional(built.row_positions[row]) : std::nullopt);
+            for (const DecorationKind kind : kinds) {
+                const auto found = std::ranges::find(built.entries, decoration(kind));
+                EXPECT_EQ(rows->decoration_position(kind),
+                          found == built.entries.end() ? std::nullopt
+                                                       : std::optional<std::uint64_t>(found - built.entries.begin()));
+            }
+        }
+    }
+}
+
 TEST_F(ListRowsTest, SectionChangesWaitForDirtyButCountChangesDoNot) {
     data.keys = {1, 2};
     data.sections = {7, 7};

@@ -316,6 +316,137 @@ TEST_F(SharedRowsListTest, LiveRowAndHeaderCellsShowTheirRowsAfterRandomEdits) {
     }
 }
 
+// A source that tells its own splices: random range splices, some taking
+// an item out and putting it back retitled, here or elsewhere, some emptying
+// the list under its empty view, a few replacing every row by more than a
+// list splices; now and then the host cannot tell.
+class SplicedSource {
+public:
+    explicit SplicedSource(Signal<std::vector<ItemRef>> refs) : m_refs(refs) {}
+
+    // Answers whether the host tells this change.
+    bool change(std::mt19937& random) {
+        m_random = &random;
+        std::vector<ItemRef> rows = m_refs.get_untracked();
+        std::vector<RowSplice> splices;
+        if (pick(9) == 0) {
+            splices.push_back({0, rows.size(), 0});
+            rows.clear();
+        }
+        if (pick(19) == 0) {
+            splices.push_back({0, rows.size(), max_splices});
+            rows.clear();
+            for (std::size_t count = max_splices; count-- > 0;) rows.push_back(fresh_item());
+        }
+        if (!rows.empty() && pick(2) == 0) move_one(rows, splices);
+        for (std::size_t count = 1 + pick(1); count-- > 0;) splice_some(rows, splices);
+        const bool told = pick(3) != 0;
+        m_told = told ? std::optional(std::move(splices)) : std::nullopt;
+        m_earlier = m_refs.get_untracked();
+        m_refs.set(std::move(rows));
+        return told;
+    }
+
+    // Whether the last change moved more rows than a list splices.
+    bool was_long() const {
+        std::size_t moved = 0;
+        for (const RowSplice& splice : m_told.value_or(std::vector<RowSplice>{})) moved += splice.removed + splice.added;
+        return moved > max_splices;
+    }
+
+    std::optional<std::vector<RowSplice>> splices_since(const std::vector<ItemRef>& earlier) const {
+        if (!m_told || earlier != m_earlier) return std::nullopt;
+        return m_told;
+    }
+
+private:
+    std::size_t pick(std::size_t most) { return std::uniform_int_distribution<std::size_t>(0, most)(*m_random); }
+    static ItemRef retitled(const ItemRef& item) { return std::make_shared<const Item>(Item{item->id, item->title + "'"}); }
+
+    void move_one(std::vector<ItemRef>& rows, std::vector<RowSplice>& splices) {
+        const std::size_t from = pick(rows.size() - 1);
+        const ItemRef moved = retitled(rows[from]);
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from));
+        const std::size_t to = pick(rows.size());
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(to), moved);
+        splices.push_back({from, 1, 0});
+        splices.push_back({to, 0, 1});
+    }
+
+    void splice_some(std::vector<ItemRef>& rows, std::vector<RowSplice>& splices) {
+        RowSplice splice{pick(rows.size()), 0, 0};
+        splice.removed = pick(std::min<std::size_t>(3, rows.size() - splice.position));
+        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(splice.position);
+        std::vector<ItemRef> added;
+        // Taken out and put back retitled at its place: the same row.
+        if (splice.removed > 0 && pick(1) == 0) added.push_back(retitled(*first));
+        for (std::size_t count = pick(2); count-- > 0;) added.push_back(fresh_item());
+        const auto kept = rows.erase(first, first + static_cast<std::ptrdiff_t>(splice.removed));
+        rows.insert(kept, added.begin(), added.end());
+        splice.added = added.size();
+        splices.push_back(splice);
+    }
+
+    ItemRef fresh_item() {
+        const std::string id = "n" + std::to_string(m_next++);
+        return std::make_shared<const Item>(Item{id, "title " + id});
+    }
+
+    Signal<std::vector<ItemRef>> m_refs;
+    std::mt19937* m_random = nullptr;
+    std::vector<ItemRef> m_earlier;
+    std::optional<std::vector<RowSplice>> m_told;
+    int m_next = 0;
+};
+
+TEST_F(SharedRowsListTest, ASourceThatTellsItsSplicesIsShownRowForRowWithoutBeingCompared) {
+    SplicedSource source(refs);
+    refs.set(numbered(12));
+    const NodeId list = mount_shared(
+        SharedList(ListSource<ItemRef, std::string>([refs = refs] { return refs.get(); },
+                                                    [](const ItemRef& item) { return item->id; })
+                       .spliced([&source](const std::vector<ItemRef>& earlier) { return source.splices_since(earlier); }),
+                   [](RowSignals<ItemRef, std::string> row) {
+                       return erase(label(project(row.item, [](const ItemRef& item) { return item->title; })));
+                   })
+            .empty([] { return erase(label("nothing")); }),
+        owner);
+    drain();
+    show_all(list);
+    std::mt19937 random(20261215);
+    std::size_t reloads = sim(list).reloads, told_rounds = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::size_t before = refs.get_untracked().size();
+        const bool told = source.change(random);
+        const std::size_t after = refs.get_untracked().size();
+        headless->record().operations.clear();
+        drain();
+        // The empty view coming or going, and a change of more rows than a
+        // list splices, are the reloads a told change makes.
+        if (told && ((before == 0) != (after == 0) || source.was_long())) ++reloads;
+        if (told) {
+            ++told_rounds;
+            ASSERT_EQ(sim(list).reloads, reloads);
+        }
+        reloads = sim(list).reloads;
+        if (told && before > 0 && after > 0 && !source.was_long()) {
+            ASSERT_EQ(std::ranges::count(headless->record().operations, "list_apply_rows"),
+                      std::ranges::count(headless->record().operations, "list_apply_row_changes"))
+                << "every splice sent is the one the source told";
+        }
+        if (after > 0) {
+            std::vector<std::uint64_t> ids;
+            for (const ItemRef& item : refs.get_untracked()) ids.push_back(row_id(item->id));
+            ASSERT_EQ(native_ids(list), ids);
+        }
+        ASSERT_THAT(stale_cells(list), IsEmpty());
+        show_all(list);
+        drain();
+    }
+    EXPECT_GT(told_rounds, 150u);
+}
+
 TEST_F(ListTest, ASectionedListShowsItsHeadersAndRowsAfterEveryDrain) {
     // Items fall into three sections by the number in their id.
     auto section_of_item = [](const Item& item) { return std::stoull(item.id.substr(1)) % 3; };
@@ -362,10 +493,10 @@ TEST_F(ListTest, TheHostSelectionIsPushedOnlyWhenItChanges) {
     const NodeId list = mount(make_list().selection([chosen] { return chosen.get(); }));
     drain();
     EXPECT_THAT(sim(list).selected, ElementsAre(2u));
-    const auto pushes = std::count(record->operations.begin(), record->operations.end(), "list_update_prop");
+    const auto pushes = std::count(headless->record().operations.begin(), headless->record().operations.end(), "list_update_prop");
     chosen.set({2});
     drain();
-    EXPECT_EQ(std::count(record->operations.begin(), record->operations.end(), "list_update_prop"), pushes);
+    EXPECT_EQ(std::count(headless->record().operations.begin(), headless->record().operations.end(), "list_update_prop"), pushes);
     chosen.set({0, 1});
     drain();
     EXPECT_THAT(sim(list).selected, ElementsAre(0u, 1u));

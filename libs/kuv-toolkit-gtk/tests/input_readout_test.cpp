@@ -2183,5 +2183,93 @@ TEST_F(InputReadout, ASidebarMenuShowsItsOpenStateAndAsksToOpenAlikeOnBothTrees)
     EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
 }
 
+// One `items-changed` signal of a list view's model.
+struct ModelChange {
+    guint position = 0;
+    guint removed = 0;
+    guint added = 0;
+    friend bool operator==(const ModelChange&, const ModelChange&) = default;
+};
+
+void note_model_change(GListModel*, guint position, guint removed, guint added, gpointer changes) {
+    static_cast<std::vector<ModelChange>*>(changes)->push_back({position, removed, added});
+}
+
+bool same_tasks(const std::vector<Task>& a, const std::vector<Task>& b) {
+    return std::ranges::equal(a, b, [](const Task& x, const Task& y) { return x.key == y.key && x.title == y.title; });
+}
+
+// A change of a list's tasks, with the splices its host tells for it.
+struct ToldChange {
+    const char* what;
+    std::vector<Task> after;
+    std::vector<kuv::RowSplice> splices;
+    std::vector<ModelChange> model_changes;  // on GTK
+};
+
+// Few enough that the list shows them all, so every row has its content.
+std::vector<Task> four_tasks() { return {{"a", "Milk"}, {"b", "Bread"}, {"c", "Eggs"}, {"d", "Tea"}}; }
+
+std::vector<ToldChange> told_changes() {
+    return {
+        {"a row inserted", {{"a", "Milk"}, {"b", "Bread"}, {"n", "Butter"}, {"c", "Eggs"}, {"d", "Tea"}}, {{2, 0, 1}}, {{2, 0, 1}}},
+        {"a row taken out", {{"a", "Milk"}, {"b", "Bread"}, {"d", "Tea"}}, {{2, 1, 0}}, {{2, 1, 0}}},
+        {"a row moved down", {{"b", "Bread"}, {"c", "Eggs"}, {"a", "Milk"}, {"d", "Tea"}}, {{0, 1, 0}, {2, 0, 1}}, {{0, 1, 0}, {2, 0, 1}}},
+        {"a row retitled where it is", {{"a", "Milk"}, {"b", "Rye bread"}, {"c", "Eggs"}, {"d", "Tea"}}, {{1, 1, 1}}, {}},
+    };
+}
+
+std::vector<std::string> titles_of(const std::vector<Task>& tasks) {
+    std::vector<std::string> titles;
+    for (const Task& task : tasks) titles.push_back(task.title);
+    return titles;
+}
+
+// The splices a host tells reach the GTK list model as they are, one small
+// `items-changed` per inserted or removed row, and no signal for a row that
+// stays; the rows read back are the host's on both trees.
+TEST_F(InputReadout, AListWhoseSourceTellsItsSplicesChangesItsModelByThemAloneOnBothTrees) {
+    for (const ToldChange& change : told_changes()) {
+        SCOPED_TRACE(change.what);
+        std::vector<std::vector<kuv::ShownListRow>> answers;
+        for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+            SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+            std::vector<ModelChange> model_changes;
+            TreeOnTrial trial(kind);
+            auto tasks = create_signal(trial.owner, four_tasks());
+            auto told = std::make_shared<ToldChange>(change);
+            const NodeId node = trial.mount(kuv::List<Task, std::string>(
+                kuv::ListSource<Task, std::string>([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; })
+                    // From the rows before the change to the rows after it, and only then.
+                    .spliced([tasks, told](const std::vector<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+                        if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), told->after))
+                            return std::nullopt;
+                        return told->splices;
+                    }),
+                task_row));
+            rows_built(trial, node);
+            ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+            gulong handler = 0;
+            GListModel* model = nullptr;
+            if (trial.on_gtk()) {
+                const auto view = kuv::tree::native_view(node);
+                ASSERT_TRUE(view.has_value());
+                model = G_LIST_MODEL(gtk_list_view_get_model(kuv::gtk::lists::list_view_of(static_cast<GtkWidget*>(view->get()))));
+                handler = g_signal_connect(model, "items-changed", G_CALLBACK(note_model_change), &model_changes);
+            }
+            change_rows(trial, node, tasks, change.after);
+            if (model) {
+                g_signal_handler_disconnect(model, handler);
+                EXPECT_EQ(model_changes, change.model_changes);
+            }
+            const auto built = built_rows(trial, node);
+            ASSERT_TRUE(built.has_value());
+            answers.push_back(built->second);
+            EXPECT_EQ(answers.back(), rows_titled(titles_of(change.after)));
+        }
+        EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+    }
+}
+
 } // namespace
 

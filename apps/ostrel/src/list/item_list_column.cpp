@@ -104,8 +104,12 @@ kuv::AnyPieceBox item_rows(const Scene& scene) {
     using Rows = kuv::List<DocumentRef, std::string>;
     return kuv::erase(
         // The rows are handed over shared: a change of one row copies no other.
+        // and each step of the rows reaches the list as the splices it made.
         Rows(kuv::ListSource<DocumentRef, std::string>([scene] { return scene.visible.get(); },
-                                                       [](const DocumentRef& document) { return document->id; }),
+                                                       [](const DocumentRef& document) { return document->id; })
+                 .spliced([scene](const std::vector<DocumentRef>& earlier) {
+                     return scene.visible_splices_since(earlier);
+                 }),
              [scene](list::RowItem row) { return list::item_row(scene, std::move(row)); })
             .selection([scene] { return selected_rows(scene); })
             // A row the user unselects leaves no item selected.

@@ -26,6 +26,8 @@ ListedRef Listing::entry_of(DocumentRef shared) {
     made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
     made->blank_title = kuv::utf8::trim(shown_title).empty();
     if (auto tags = document.tags(); !tags.empty()) made->tags = ListedTags(std::move(tags));
+    made->bytes.add(made->folded.view());
+    for (const std::string& tag : made->tags) made->bytes.add(tag);
     made->due = due(document);
     made->trashed = is_trashed(document);
     made->starred = is_starred(document);

@@ -8,6 +8,8 @@
 // walk over every document.
 #pragma once
 
+#include "navigation/byte_set.hpp"
+
 #include <ostrel/model/compact_text.hpp>
 #include <ostrel/scene/scene.hpp>
 
@@ -45,6 +47,8 @@ struct ListedDocument {
     CompactText folded;
     // Tag names, stored lower case already.
     ListedTags tags;
+    // The bytes of the folded texts and the tag names, for the search.
+    ByteSet bytes;
     std::string_view due;
     std::uint32_t folded_title_size = 0;
     // A blank title shows (and sorts as) the kind's placeholder instead.

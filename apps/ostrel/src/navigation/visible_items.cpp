@@ -18,10 +18,22 @@ namespace {
 
 bool mentions(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
-bool mentions_needle(const detail::ListedDocument& listed, std::string_view needle) {
-    if (needle.empty()) return true;
-    return mentions(listed.folded_title(), needle) || mentions(listed.folded_body(), needle) ||
-           std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle); });
+// The folded search text with its bytes, worked out once per derivation.
+struct Needle {
+    explicit Needle(std::string_view folded) : text(folded), bytes(folded), by_bytes(detail::ByteSet::decides(folded)) {}
+    std::string_view text;
+    detail::ByteSet bytes;
+    bool by_bytes = false;
+};
+
+// Whether an entry whose texts hold these bytes mentions the needle; its
+// texts are read only when the bytes cannot tell.
+bool mentions_needle(const detail::ByteSet& bytes, const detail::ListedDocument& listed, const Needle& needle) {
+    if (needle.text.empty()) return true;
+    if (!bytes.holds_all(needle.bytes)) return false;
+    if (needle.by_bytes) return true;
+    return mentions(listed.folded_title(), needle.text) || mentions(listed.folded_body(), needle.text) ||
+           std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle.text); });
 }
 
 // Compared member by member; the first difference decides. Members a mode
@@ -77,9 +89,18 @@ void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
     rows = std::move(sorted);
 }
 
-bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const SharedDocuments& documents) {
+bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query, const Needle& needle,
+             const SharedDocuments& documents) {
     return in_destination(*listed.document, query.destination, documents, query.today) &&
-           mentions_needle(listed, query.needle);
+           mentions_needle(listed.bytes, listed, needle);
+}
+
+// Adds one inserted row to the splices, joining the last run when it ends there.
+void note_inserted(std::vector<kuv::RowSplice>& splices, std::size_t position) {
+    if (!splices.empty() && splices.back().removed == 0 && splices.back().position + splices.back().added == position)
+        ++splices.back().added;
+    else
+        splices.push_back({position, 0, 1});
 }
 
 // Where the row belongs among rows already in order.
@@ -97,14 +118,16 @@ std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::L
 // place is searched for past the last one's, and the rows between are moved
 // over in runs. Few are added to many rows, so only the keys the searches
 // look at are worked out.
-// None when no added one belongs.
+// None when no added one belongs. The insertions are noted in `splices`.
 std::optional<std::vector<detail::ListedRef>> merge_added(const std::vector<detail::ListedRef>& rows,
                                                           const std::vector<detail::ListedRef>& added,
                                                           const detail::RowQuery& query,
-                                                          const SharedDocuments& documents) {
+                                                          const SharedDocuments& documents,
+                                                          std::vector<kuv::RowSplice>& splices) {
+    const Needle needle(query.needle);
     std::vector<detail::ListedRef> matching;
     for (const detail::ListedRef& listed : added) {
-        if (matches(*listed, query, documents)) matching.push_back(listed);
+        if (matches(*listed, query, needle, documents)) matching.push_back(listed);
     }
     if (matching.empty()) return std::nullopt;
     sort_rows(matching, query.mode);
@@ -116,6 +139,7 @@ std::optional<std::vector<detail::ListedRef>> merge_added(const std::vector<deta
     for (detail::ListedRef& joining : matching) {
         const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
         std::copy(next, place, std::back_inserter(merged));
+        note_inserted(splices, merged.size());
         merged.push_back(std::move(joining));
         next = place;
     }
@@ -125,9 +149,10 @@ std::optional<std::vector<detail::ListedRef>> merge_added(const std::vector<deta
 
 std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
                                             const SharedDocuments& documents) {
+    const Needle needle(query.needle);
     std::vector<detail::ListedRef> kept;
     for (const auto& [id, listed] : listing.entries()) {
-        if (matches(*listed, query, documents)) kept.push_back(listed);
+        if (matches(*listed, query, needle, documents)) kept.push_back(listed);
     }
     sort_rows(kept, query.mode);
     return kept;
@@ -150,53 +175,81 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
            mentions(query.needle, m_query->needle);
 }
 
-void VisibleRows::keep_mentioning(std::string_view needle) {
-    const auto dropped = [&](const ListedRef& row) { return !mentions_needle(*row, needle); };
-    const auto first_dropped = std::ranges::find_if(m_rows, dropped);
-    if (first_dropped == m_rows.end()) return;
-    const auto all_kept_before = first_dropped - m_rows.begin();
+std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle_text) {
+    const Needle needle(needle_text);
+    // The byte sets lie side by side: a letter typed reads no entry it drops.
+    const auto dropped = [&](std::size_t row) { return !mentions_needle(m_bytes[row], *m_rows[row], needle); };
+    std::size_t all_kept_before = 0;
+    while (all_kept_before < m_rows.size() && !dropped(all_kept_before)) ++all_kept_before;
+    if (all_kept_before == m_rows.size()) return {};
     // New rows, holding only the kept documents: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>(m_shown->begin(), m_shown->begin() + all_kept_before);
-    auto kept = static_cast<std::size_t>(all_kept_before);
+    auto shown = std::make_shared<std::vector<DocumentRef>>(
+        m_shown->begin(), m_shown->begin() + static_cast<std::ptrdiff_t>(all_kept_before));
+    // Each run of dropped rows is one splice, at its place among the kept ones.
+    std::vector<kuv::RowSplice> splices{{all_kept_before, 1, 0}};
+    std::size_t kept = all_kept_before;
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
-        if (dropped(m_rows[row])) continue;
-        m_rows[kept++] = std::move(m_rows[row]);
-        shown->push_back((*m_shown)[row]);
+        if (!dropped(row)) {
+            m_bytes[kept] = m_bytes[row];
+            m_rows[kept++] = std::move(m_rows[row]);
+            shown->push_back((*m_shown)[row]);
+        } else if (splices.back().position == kept) {
+            ++splices.back().removed;
+        } else {
+            splices.push_back({kept, 1, 0});
+        }
     }
     m_rows.resize(kept);
+    m_bytes.resize(kept);
     m_shown = std::move(shown);
+    return splices;
 }
 
-void VisibleRows::apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents) {
+std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& change, const RowQuery& query,
+                                                      const SharedDocuments& documents) {
     // The shown document is the listed one's: its address alone finds the row.
     const auto dropped = change.before ? std::ranges::find(*m_shown, change.before->document) : m_shown->end();
-    const bool belongs = matches(*change.after, query, documents);
-    if (dropped == m_shown->end() && !belongs) return;
+    const bool belongs = matches(*change.after, query, Needle(query.needle), documents);
+    if (dropped == m_shown->end() && !belongs) return {};
     // New rows: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>(*m_shown);
+    auto shown = std::make_shared<std::vector<DocumentRef>>();
+    shown->reserve(m_shown->size() + 1);
+    shown->assign(m_shown->begin(), m_shown->end());
+    std::vector<kuv::RowSplice> splices;
     if (dropped != m_shown->end()) {
         const auto row = dropped - m_shown->begin();
         shown->erase(shown->begin() + row);
         m_rows.erase(m_rows.begin() + row);
+        m_bytes.erase(m_bytes.begin() + row);
+        splices.push_back({static_cast<std::size_t>(row), 1, 0});
     }
     if (belongs) {
-        const auto row = static_cast<std::ptrdiff_t>(place_of(m_rows, *change.after, query.mode));
-        m_rows.insert(m_rows.begin() + row, change.after);
-        shown->insert(shown->begin() + row, change.after->document);
+        const std::size_t row = place_of(m_rows, *change.after, query.mode);
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after);
+        m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(row), change.after->bytes);
+        shown->insert(shown->begin() + static_cast<std::ptrdiff_t>(row), change.after->document);
+        splices.push_back({row, 0, 1});
     }
     m_shown = std::move(shown);
+    return splices;
 }
 
-void VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
-                           const SharedDocuments& documents) {
-    if (auto merged = merge_added(m_rows, added, query, documents)) replace_rows(std::move(*merged));
+std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
+                                                  const SharedDocuments& documents) {
+    std::vector<kuv::RowSplice> splices;
+    if (auto merged = merge_added(m_rows, added, query, documents, splices)) replace_rows(std::move(*merged));
+    return splices;
 }
 
 void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
     m_rows = std::move(rows);
+    m_bytes.clear();
     std::vector<DocumentRef> shown;
     shown.reserve(m_rows.size());
-    for (const ListedRef& row : m_rows) shown.push_back(row->document);
+    for (const ListedRef& row : m_rows) {
+        shown.push_back(row->document);
+        m_bytes.push_back(row->bytes);
+    }
     // The same rows stay the same value, so nothing that reads them runs again.
     if (shown != *m_shown) m_shown = std::make_shared<std::vector<DocumentRef>>(std::move(shown));
 }
@@ -210,22 +263,34 @@ ItemRows VisibleRows::derive() {
     };
     // The documents are read for the parents an item's place depends on; the
     // listing holds the same versions.
+    const ItemRows before = m_shown;
+    std::optional<std::vector<kuv::RowSplice>> splices;
     m_inputs.documents.with([&](const SharedDocuments& documents) {
-        if (narrows_last(query)) keep_mentioning(query.needle);
+        if (narrows_last(query)) splices = keep_mentioning(query.needle);
         else if (m_query == query && m_listing->only_item_changed_since(m_version))
-            apply_change(m_listing->last_change(), query, documents);
+            splices = apply_change(m_listing->last_change(), query, documents);
         else if (m_query == query && m_listing->only_items_added_since(m_version))
-            add_rows(m_listing->last_change().added, query, documents);
+            splices = add_rows(m_listing->last_change().added, query, documents);
         else replace_rows(all_matching(*m_listing, query, documents));
     });
     m_query = std::move(query);
     m_version = m_listing->version();
+    if (m_shown != before) m_step = splices ? std::optional(Step{before, std::move(*splices)}) : std::nullopt;
     return m_shown;
+}
+
+std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const std::vector<DocumentRef>& earlier) const {
+    if (!m_step || m_step->from.lock().get() != &earlier) return std::nullopt;
+    return m_step->splices;
 }
 
 } // namespace detail
 
 std::vector<DocumentRef> Scene::visible_items() const { return *visible.get(); }
+
+std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const std::vector<DocumentRef>& earlier) const {
+    return m_rows->splices_since(earlier);
+}
 
 std::vector<std::string> Scene::tag_names() const {
     // The listing counts the tags in step with the documents read here.

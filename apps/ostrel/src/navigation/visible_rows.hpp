@@ -7,7 +7,8 @@
 // remembers its last result: a search text that extends the last one
 // narrows the last rows (already in order) instead of walking and sorting
 // every document again, and a change of one document moves, adds or drops
-// its one row. The rows it answers are shared, never changed once answered:
+// its one row. Each such step is kept as the splices from the rows before
+// it, so the list that shows them does work in proportion to the change. The rows it answers are shared, never changed once answered:
 // a change makes new ones, and a derivation that changes nothing answers the
 // same ones, so what reads them does not run again.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include <ostrel/navigation/destination.hpp>
 
+#include <kuv/pieces/row_splice.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <cstdint>
@@ -53,15 +55,23 @@ public:
     // Every read tracked, in this order: destination, search, today, sort, documents.
     [[nodiscard]] ItemRows derive();
 
+    // The splices from `earlier` to the rows last answered, when `earlier`
+    // is what the derivation before that answered and the last one made
+    // its rows step by step; none otherwise.
+    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> splices_since(const std::vector<DocumentRef>& earlier) const;
+
 private:
     // Whether the last rows, filtered by the new needle, are the answer.
     [[nodiscard]] bool narrows_last(const RowQuery& query) const;
-    void keep_mentioning(std::string_view needle);
+    // These three answer the splices they made.
+    std::vector<kuv::RowSplice> keep_mentioning(std::string_view needle);
     // Takes the changed document's old version out and puts its new one, when
     // it belongs, where the order wants it.
-    void apply_change(const ListingChange& change, const RowQuery& query, const SharedDocuments& documents);
+    std::vector<kuv::RowSplice> apply_change(const ListingChange& change, const RowQuery& query,
+                                             const SharedDocuments& documents);
     // Documents added together join the rows where the order wants them.
-    void add_rows(const std::vector<ListedRef>& added, const RowQuery& query, const SharedDocuments& documents);
+    std::vector<kuv::RowSplice> add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
+                                         const SharedDocuments& documents);
     void replace_rows(std::vector<ListedRef> rows);
 
     RowInputs m_inputs;
@@ -69,8 +79,16 @@ private:
     std::optional<RowQuery> m_query;
     std::uint64_t m_version = 0;
     std::vector<ListedRef> m_rows;
+    // The search bytes of `m_rows`, in step with them.
+    std::vector<ByteSet> m_bytes;
     // The documents of `m_rows`, in step with them: what a derivation answers.
     ItemRows m_shown = std::make_shared<const std::vector<DocumentRef>>();
+    // The last derivation's splices, from the rows it replaced.
+    struct Step {
+        std::weak_ptr<const std::vector<DocumentRef>> from;
+        std::vector<kuv::RowSplice> splices;
+    };
+    std::optional<Step> m_step;
 };
 
 } // namespace ostrel::detail

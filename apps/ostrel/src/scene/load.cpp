@@ -25,14 +25,17 @@ Scene::Scene(Loaded loaded)
       changed(kuv::create_signal(owner, false)),
       sync_status(kuv::create_signal(owner, std::string())),
       sort(kuv::create_signal(owner, SortMode::Focus)),
-      visible([rows = std::make_shared<detail::VisibleRows>(
-                   detail::RowInputs{destination, search, today, sort, documents}, loaded.listing)] {
-          return rows->derive();
-      }),
+      // The rows the memo derives with are kept for the scene, which asks them for their splices.
+      visible([&] {
+          loaded.rows = std::make_shared<detail::VisibleRows>(
+              detail::RowInputs{destination, search, today, sort, documents}, loaded.listing);
+          return [rows = loaded.rows] { return rows->derive(); };
+      }()),
       smart_list_counts([counts = std::make_shared<detail::SmartListCounts>(documents, today, loaded.listing)] {
           return counts->derive();
       }),
       m_listing(std::move(loaded.listing)),
+      m_rows(std::move(loaded.rows)),
       m_history(std::make_shared<EditHistory>()) {}
 
 PersistResult<Scene> Scene::load(Store store) { return load(std::move(store), system_day_clock()); }
@@ -72,6 +75,7 @@ PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock, D
         .unreadable = std::move(stored.unreadable),
         .loading = loading == DocumentLoading::InParts,
         .listing = listing,
+        .rows = nullptr,
         .servers = std::move(*servers),
         .today = clock->today(),
     });

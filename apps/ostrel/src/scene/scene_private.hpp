@@ -14,6 +14,8 @@ struct Scene::Loaded {
     std::vector<std::string> unreadable;
     bool loading = false;
     std::shared_ptr<detail::Listing> listing;
+    // Made with the scene's signals, as the scene is built.
+    std::shared_ptr<detail::VisibleRows> rows;
     std::vector<ServerEntry> servers;
     std::string today;
 };

@@ -23,6 +23,19 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
     return rows.changed ? ChangedRows::only(*rows.changed) : ChangedRows::every();
 }
 
+// The change the source told goes on as it is, and one it told too long
+// reloads; without one, or with sections, whose headers it does not
+// describe, the rows are compared.
+RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
+    const ListRowsSnapshot& rows = list.baseline;
+    if (rows.reload && !list.sectioned()) {
+        tree::list_reload(list.node);
+        return {RowUpdate::Reloaded, 0};
+    }
+    if (rows.splices && !list.sectioned()) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
+    return list_apply_rows(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
+}
+
 bool pinned_to_end(const ListPieceState& state) {
     if (!state.parts.stick_to_end) return false;
     return state.auto_scrolling || !state.distance_to_end || !(*state.distance_to_end > *state.parts.stick_to_end);
@@ -37,8 +50,7 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
     ListRowsSnapshot old = std::exchange(list.baseline, std::move(rows));
     if (old.ids.size() != list.baseline.ids.size()) list.end_armed = true;
     if (!applied) {
-        const RowUpdateResult result =
-            list_apply_rows(list.node, row_set(list, old), row_set(list, list.baseline), changed_rows(list.baseline));
+        const RowUpdateResult result = update_native_rows(list, old);
         if (pinned_to_end(list)) {
             list.auto_scrolling = true;
             scroll_list_to_end(list, result.code != RowUpdate::Nothing);

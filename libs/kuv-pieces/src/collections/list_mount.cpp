@@ -31,7 +31,8 @@ ListProps list_props(const ListParts& parts) {
 } // namespace
 
 ListRowsSnapshot refresh_rows(ListPieceState& state) {
-    ListRowsSnapshot rows{state.rows->refresh_keys(), {}, state.rows->changed_ids()};
+    ListRowsSnapshot rows{state.rows->refresh_keys(), {}, state.rows->changed_ids(), state.rows->splices(),
+                          state.rows->reload_told()};
     if (state.sectioned()) {
         rows.sections.reserve(rows.ids.size());
         for (std::size_t row = 0; row < rows.ids.size(); ++row) rows.sections.push_back(state.parts.section_of(row));

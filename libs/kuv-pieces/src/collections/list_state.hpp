@@ -19,6 +19,10 @@ struct ListRowsSnapshot {
     std::vector<std::uint64_t> sections;  // empty without sections
     // The ids whose item this read replaced; none: every row.
     std::optional<std::vector<std::uint64_t>> changed;
+    // The change from the rows read before, in row positions, when the source told it.
+    std::optional<std::vector<Splice>> splices;
+    // The source told a change too long to splice.
+    bool reload = false;
 };
 
 // What the host's selection positions last sent to the native list held.

@@ -34,6 +34,7 @@
 #include <ostrel/store/store.hpp>
 
 #include <kuv/base/secret.hpp>
+#include <kuv/pieces/row_splice.hpp>
 #include <kuv/reactive/memo.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -58,6 +59,7 @@ using ItemRows = std::shared_ptr<const std::vector<DocumentRef>>;
 
 namespace detail {
 class Listing;
+class VisibleRows;
 } // namespace detail
 
 // When a scene reads its stored documents. Whole: all of them before `load`
@@ -165,6 +167,12 @@ public:
     // destination, search, date, sort and documents.
     [[nodiscard]] std::vector<DocumentRef> visible_items() const;
 
+    // The splices (kuv/pieces/row_splice.hpp) that turn `earlier`, rows
+    // `visible` answered, into the rows it answers now, when it made these
+    // from those step by step; none when it cannot tell. Reads nothing tracked.
+    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>>
+    visible_splices_since(const std::vector<DocumentRef>& earlier) const;
+
     // The names of the tags set on documents outside the trash, in byte
     // order; a tracked read of the documents.
     [[nodiscard]] std::vector<std::string> tag_names() const;
@@ -182,6 +190,7 @@ private:
 
     // The held documents with what the rows are searched and sorted by.
     std::shared_ptr<detail::Listing> m_listing;
+    std::shared_ptr<const detail::VisibleRows> m_rows;
     std::shared_ptr<EditHistory> m_history;
 };
 

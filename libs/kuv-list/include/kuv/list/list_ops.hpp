@@ -56,6 +56,13 @@ private:
 RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows,
                                 ChangedRows changed = ChangedRows::every());
 
+// Sends the tree the change its rows' source told, as splices in row
+// positions; the tree reloads where they do not describe its display. No
+// row is compared, so the work follows the change. Live cells of changed
+// rows are pointed at their entries again.
+RowUpdateResult list_apply_row_splices(NodeId list, std::vector<Splice> splices,
+                                       ChangedRows changed = ChangedRows::every());
+
 // Points the live cells of changed rows at the entries that now carry their
 // identities and measures them again; cells whose identity is gone are left
 // alone.

@@ -77,6 +77,8 @@ struct SectionRange {
     friend bool operator==(const SectionRange&, const SectionRange&) = default;
 };
 
+// A list with sections keeps an index of its display, rebuilt when its rows
+// change; one without answers from its row count, with no index to rebuild.
 class ListRows final {
 public:
     // Creates an index (dirty) and registers it under the node in the list
@@ -129,7 +131,8 @@ std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* 
 
 // Splices in row positions as a native list applies them: moved past the
 // entries before the first row; none when the list reloads instead (it has
-// sections or an empty view, whose entries the splices do not describe).
+// sections, or its empty view comes or goes, entries the splices do not
+// describe). The driver already counts the rows after the splices.
 std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices);
 
 } // namespace kuv

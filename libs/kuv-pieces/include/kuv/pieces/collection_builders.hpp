@@ -93,8 +93,16 @@ struct ListSource {
     ListSource(std::function<SharedItems<T>()> items, std::function<K(const T&)> key_of)
         : source(share<SharedItems<T>()>(std::move(items))), key(share<K(const T&)>(std::move(key_of))) {}
 
+    // How the items changed since an earlier answer, when the host knows
+    // (see RowSource): asked untracked, right after each read of the items.
+    ListSource spliced(typename RowSource<T, K>::SplicesFn told) && {
+        splices = std::make_shared<const typename RowSource<T, K>::SplicesFn>(std::move(told));
+        return std::move(*this);
+    }
+
     Shared<SharedItems<T>()> source;
     Shared<K(const T&)> key;
+    std::shared_ptr<const typename RowSource<T, K>::SplicesFn> splices;
 };
 
 // The items of a Tree, an item's key text and its parent's key text.

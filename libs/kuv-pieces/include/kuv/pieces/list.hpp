@@ -75,6 +75,8 @@ public:
 
     std::vector<std::uint64_t> refresh_keys() override { return m_rows->refresh_keys(); }
     std::optional<std::vector<std::uint64_t>> changed_ids() override { return m_rows->changed_ids(); }
+    std::optional<std::vector<Splice>> splices() override { return m_rows->splices(); }
+    bool reload_told() override { return m_rows->reload_told(); }
     std::size_t len() override { return m_rows->len(); }
     std::vector<std::uint64_t> ids() override { return m_rows->ids(); }
     std::optional<std::uint64_t> id_at(std::size_t row) override { return m_rows->id_at(row); }
@@ -116,7 +118,7 @@ struct ListSettings {
         // A moved-from value keeps an engaged optional with empty holders.
         auto taken = std::exchange(source, std::nullopt);
         if (!taken || !taken->source) throw Panic("List built once");
-        auto rows = std::make_shared<RowSource<T, K>>(taken->source, taken->key);
+        auto rows = std::make_shared<RowSource<T, K>>(taken->source, taken->key, taken->splices);
         auto key_of = [rows](std::size_t row) { return rows->key_at(row); };
         if (on_select)
             parts.on_select = [key_of, call = on_select](std::size_t row) {

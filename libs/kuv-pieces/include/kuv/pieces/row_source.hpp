@@ -6,6 +6,12 @@
 // that are shared handles to constant values are keyed once per handle: a
 // handle the last refresh had keeps its id.
 //
+// A host that knows how its items changed may also answer the splices
+// from an earlier answer to the current one (kuv/pieces/row_splice.hpp; an
+// item replaced in place is removed and added):
+// a refresh then keys only the added items and keeps those splices for the
+// List, which hands them on instead of comparing every row.
+//
 // A refresh calls the host before it touches the stored lists, and no
 // operation holds a list while it calls out, so the callbacks may read the
 // source again. Row content is built from a pair of signals per row (the
@@ -19,8 +25,10 @@
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/pieces/detail/carried_ids.hpp>
+#include <kuv/pieces/detail/spliced_ids.hpp>
 #include <kuv/pieces/row_id.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/reactive/tracking.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -47,9 +55,13 @@ class RowSource final {
 public:
     using SourceFn = std::function<SharedItems<T>()>;
     using KeyFn = std::function<K(const T&)>;
+    // The splices from `earlier`, items the source answered before, to the
+    // items it answers now; none when it cannot tell.
+    using SplicesFn = std::function<std::optional<std::vector<RowSplice>>(const std::vector<T>& earlier)>;
 
-    RowSource(std::shared_ptr<const SourceFn> source, std::shared_ptr<const KeyFn> key)
-        : m_source(std::move(source)), m_key(std::move(key)) {}
+    RowSource(std::shared_ptr<const SourceFn> source, std::shared_ptr<const KeyFn> key,
+              std::shared_ptr<const SplicesFn> splices = nullptr)
+        : m_source(std::move(source)), m_key(std::move(key)), m_told(std::move(splices)) {}
     RowSource(SourceFn source, KeyFn key)
         : RowSource(std::make_shared<const SourceFn>(std::move(source)), std::make_shared<const KeyFn>(std::move(key))) {}
     RowSource(std::function<std::vector<T>()> source, KeyFn key)
@@ -62,6 +74,10 @@ public:
     std::vector<std::uint64_t> refresh_keys() {
         SharedItems<T> shared = (*m_source)();
         if (!shared) shared = std::make_shared<const std::vector<T>>();
+        m_splices.reset();
+        m_changed.reset();
+        m_reload_told = false;
+        if (auto spliced = told_splices(*shared)) return take_spliced(std::move(shared), std::move(*spliced));
         const std::vector<T>& fresh = *shared;
         std::vector<std::uint64_t> ids(fresh.size());
         if constexpr (detail::carries_ids<T>) {
@@ -89,6 +105,11 @@ public:
     // when items are plain values, which the source cannot tell apart cheaply,
     // so every row counts as changed.
     const std::optional<std::vector<std::uint64_t>>& changed_ids() const { return m_changed; }
+
+    // The last refresh's change in row positions, when the source told it.
+    const std::optional<std::vector<Splice>>& splices() const { return m_splices; }
+    // Whether the source told a change of more rows than a reload costs.
+    bool reload_told() const { return m_reload_told; }
 
     // A copy of the ids of the last refresh (or local edit).
     std::vector<std::uint64_t> ids() { return *m_ids.borrow(); }
@@ -160,6 +181,35 @@ public:
     }
 
 private:
+    // The stored ids carried through the splices the source tells from the
+    // items of the last refresh; none when it tells none or they do not fit.
+    // The lists are let go before the host is asked.
+    std::optional<detail::SplicedIds> told_splices(const std::vector<T>& fresh) {
+        if (!m_told) return std::nullopt;
+        const SharedItems<T> earlier = *m_items.borrow();
+        if (earlier.get() == &fresh) return std::nullopt;
+        const auto splices = untracked([&] { return (*m_told)(*earlier); });
+        if (!splices) return std::nullopt;
+        m_reload_told = detail::longer_than_reload(*splices);
+        if (m_reload_told) return std::nullopt;
+        return detail::splice_ids(*m_ids.borrow(), *splices, fresh.size());
+    }
+
+    std::vector<std::uint64_t> take_spliced(SharedItems<T> shared, detail::SplicedIds spliced) {
+        std::vector<std::uint64_t> changed;
+        for (const std::size_t position : spliced.added) {
+            spliced.ids[position] = row_id((*m_key)((*shared)[position]));
+            changed.push_back(spliced.ids[position]);
+        }
+        detail::pair_moved_entry(spliced);
+        // Plain values may change in place unseen: every row counts as changed.
+        if constexpr (detail::carries_ids<T>) m_changed = std::move(changed);
+        m_splices = std::move(spliced.entries);
+        *m_items.borrow() = std::move(shared);
+        *m_ids.borrow() = spliced.ids;
+        return std::move(spliced.ids);
+    }
+
     // Takes the ids of handles the last refresh had; answers the positions
     // still to key. The lists are let go before the caller keys them, as the
     // key function may read this source.
@@ -172,10 +222,13 @@ private:
 
     std::shared_ptr<const SourceFn> m_source;
     std::shared_ptr<const KeyFn> m_key;
+    std::shared_ptr<const SplicesFn> m_told;
     // Shared with the host, so never changed in place: a local edit edits a copy.
     BorrowCell<SharedItems<T>> m_items{std::make_shared<const std::vector<T>>(), "kuv: row source items already in use"};
     BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
     std::optional<std::vector<std::uint64_t>> m_changed;
+    std::optional<std::vector<Splice>> m_splices;
+    bool m_reload_told = false;
 };
 
 } // namespace kuv
