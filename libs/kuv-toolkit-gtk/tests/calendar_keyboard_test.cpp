@@ -115,6 +115,7 @@ TEST_F(CalendarKeyboard, ADayClickedInThePopoverClosesItAndTheMonthArrowsKeepItO
     GtkWidget* arrow = kuv::gtk::testing::find_widget(GTK_WIDGET(calendar),
                                                       [](GtkWidget* widget) { return GTK_IS_BUTTON(widget); });
     ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(arrow) > 0 && gtk_widget_get_mapped(arrow); }));
     kuv::gtk::testing::click_widget(arrow);
     ASSERT_TRUE(run_until([&] { return shown_date(calendar) != "2024-03-13"; })) << "the arrow was not taken";
     EXPECT_TRUE(gtk_widget_get_visible(popover));
@@ -122,14 +123,14 @@ TEST_F(CalendarKeyboard, ADayClickedInThePopoverClosesItAndTheMonthArrowsKeepItO
     gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
     GtkWidget* day = day_cell(calendar, "19");
     ASSERT_NE(day, nullptr);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(day) > 0 && gtk_widget_get_mapped(day); }));
     recorder.events.clear();
     kuv::gtk::testing::click_widget(day);
     ASSERT_TRUE(run_until([&] { return !gtk_widget_get_visible(popover); }));
-    ASSERT_EQ(recorder.events.size(), 1u);
-    const auto* chosen = std::get_if<kuv::ev::Custom>(&recorder.events.front().second);
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->name, "datepicker:value");
-    EXPECT_TRUE(chosen->text.ends_with("-19")) << chosen->text;
+    const std::string chosen = shown_date(calendar);
+    EXPECT_TRUE(chosen.ends_with("-19")) << chosen;
+    EXPECT_EQ(recorder.events, (std::vector<std::pair<std::uint64_t, kuv::Event>>{
+                                   {node_id.packed(), kuv::ev::Custom{"datepicker:value", chosen, 0}}}));
 }
 
 } // namespace

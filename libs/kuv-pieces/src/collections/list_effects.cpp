@@ -24,15 +24,17 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
 }
 
 // The change the source told goes on as it is, and one it told too long
-// reloads; without one, or with sections, whose headers it does not
-// describe, the rows are compared.
+// reloads; without one, with sections, whose headers it does not describe,
+// or when the list empties or fills, which the empty view's coming or going
+// is part of, the rows are compared.
 RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
     const ListRowsSnapshot& rows = list.baseline;
-    if (rows.reload && !list.sectioned()) {
+    const bool told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
+    if (rows.reload && told) {
         tree::list_reload(list.node);
         return {RowUpdate::Reloaded, 0};
     }
-    if (rows.splices && !list.sectioned()) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
+    if (rows.splices && told) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
     return list_apply_rows(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
 }
 

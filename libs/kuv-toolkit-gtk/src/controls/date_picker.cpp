@@ -13,6 +13,8 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
+#include <memory>
+
 
 namespace kuv::gtk {
 namespace {
@@ -54,16 +56,26 @@ std::string format_date_value(const CalendarDate& date) {
 
 // A day chosen with the pointer ends the choice, as in a date chooser a
 // person knows; the arrow keys only move the day, so the popover stays for
-// them. This gesture is added after the calendar's own, so the day is
-// already selected when it closes the popover.
+// them. The calendar takes the day after this gesture has seen the press, so
+// a press on a new day waits for the calendar's news of it.
 void close_on_day_clicked(GtkCalendar* calendar, GtkMenuButton* button) {
+    auto day_pressed = std::make_shared<bool>(false);
     GtkGesture* click = gtk_gesture_click_new();
     connect<void(GtkGestureClick*, int, double, double)>(
-        click, "pressed", [calendar, button](GtkGestureClick*, int, double x, double y) {
+        click, "pressed", [calendar, button, day_pressed](GtkGestureClick*, int, double x, double y) {
             GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(calendar), x, y, GTK_PICK_DEFAULT);
-            if (picked && is_day_cell(picked)) gtk_menu_button_popdown(button);
+            *day_pressed = picked && is_day_cell(picked);
+            const bool already_chosen = *day_pressed && (gtk_widget_get_state_flags(picked) & GTK_STATE_FLAG_SELECTED);
+            if (already_chosen) gtk_menu_button_popdown(button);
         });
     gtk_widget_add_controller(GTK_WIDGET(calendar), GTK_EVENT_CONTROLLER(click));
+    connect<void(GtkCalendar*)>(calendar, "day-selected", [button, day_pressed](GtkCalendar*) {
+        if (!*day_pressed) return;
+        *day_pressed = false;
+        gtk_menu_button_popdown(button);
+    });
+    connect<void(GtkWidget*)>(GTK_WIDGET(gtk_menu_button_get_popover(button)), "show",
+                              [day_pressed](GtkWidget*) { *day_pressed = false; });
 }
 
 void select_date(GtkCalendar* calendar, const UpdateFlag& updating, const CalendarDate& date) {
@@ -94,11 +106,11 @@ GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key)
         GtkWidget* popover = gtk_popover_new();
         gtk_popover_set_child(GTK_POPOVER(popover), calendar);
         gtk_menu_button_set_popover(record.button, popover);
-        close_on_day_clicked(GTK_CALENDAR(calendar), record.button);
         connect<void(GtkCalendar*)>(calendar, "day-selected", [button = record.button](GtkCalendar* changed) {
             if (const auto date = calendar_date(changed))
                 gtk_menu_button_set_label(button, format_date_value(*date).c_str());
         });
+        close_on_day_clicked(GTK_CALENDAR(calendar), record.button);
     }
     date_pickers().insert(widget, std::move(record));
     return widget;
