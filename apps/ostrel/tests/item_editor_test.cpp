@@ -36,8 +36,16 @@ struct InstalledFrames {
         kuv::frame::install_scheduler(frames);
     }
     ~InstalledFrames() { kuv::frame::install_scheduler(nullptr); }
+    // The frame waited for is painted and the main loop turns once.
+    void paint() {
+        if (frames->pending() > 0) frames->fire_latest(++m_time);
+        kuv::testing::run_pending_jobs();
+    }
     InstalledFrames(const InstalledFrames&) = delete;
     InstalledFrames& operator=(const InstalledFrames&) = delete;
+
+private:
+    double m_time = 0;
 };
 
 class ItemEditorTest : public EditorTest {
@@ -139,28 +147,57 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
     EXPECT_FALSE(find("item_title"));
 }
 
-// The editor is built in the update that selects an item, frames or not, so
-// it shows in the same frame as the selection (a capture's new row, or the
-// highlight of a chosen row); nothing waits for a frame.
-TEST_F(ItemEditorTest, TheEditorIsBuiltInTheUpdateThatSelectsAnItem) {
-    const InstalledFrames installed;
+// With frames to wait for, the frame that shows a selection made where the
+// placeholder stood comes first and the editor is built once it is painted,
+// to show in the next; a switch to another item or closing shows at once.
+// The end state is the one without frames.
+TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodIsBuiltAfterTheSelectionsFrame) {
+    InstalledFrames installed;
     const auto& frames = installed.frames;
 
     open(task);
+    EXPECT_TRUE(shows_label("Select a task or note")) << "the selection's own frame keeps the placeholder";
+    EXPECT_FALSE(find("item_title"));
+    ASSERT_EQ(frames->pending(), 1U);
+    frames->fire_latest(1.0);
+    EXPECT_FALSE(find("item_title")) << "not built while that frame is being drawn";
+    kuv::testing::run_pending_jobs();
     EXPECT_FALSE(shows_label("Select a task or note"));
     ASSERT_TRUE(find("item_title"));
     EXPECT_EQ(field_text("item_title"), "Buy milk");
+    EXPECT_TRUE(find("item_done"));
+    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames once the editor is open";
+
+    const std::string note = create_in("notes", DocumentKind::Note, "Plan the trip");
+    open(note);
+    EXPECT_EQ(field_text("item_title"), "Plan the trip") << "another item shows at once";
+    EXPECT_FALSE(find("item_done"));
 
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
-    EXPECT_TRUE(shows_label("Select a task or note"));
+    EXPECT_TRUE(shows_label("Select a task or note")) << "closing shows at once";
     EXPECT_FALSE(find("item_title"));
 
+    // A capture's editor follows its row the same way.
     scene->create_item(DocumentKind::Task, "Call the garage");
     kuv::drain_effects();
-    ASSERT_TRUE(find("item_title")) << "a capture's editor comes with its row";
+    EXPECT_FALSE(find("item_title"));
+    ASSERT_EQ(frames->pending(), 1U);
+    frames->fire_latest(2.0);
+    kuv::testing::run_pending_jobs();
+    ASSERT_TRUE(find("item_title"));
     EXPECT_EQ(field_text("item_title"), "Call the garage");
-    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames";
+
+    // A selection dropped before its editor's frame opens nothing.
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    open(task);
+    scene->selection.set(std::optional<std::string>());
+    kuv::drain_effects();
+    frames->fire_latest(3.0);
+    kuv::testing::run_pending_jobs();
+    EXPECT_TRUE(shows_label("Select a task or note"));
+    EXPECT_FALSE(find("item_title"));
 }
 
 // Choosing another item keeps the editor's controls (the text fields aside,
@@ -215,9 +252,10 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
 // the one before was scrolled to.
 TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItFromItsTop) {
     // It scrolls on the main loop's next turn, once the other item is laid out.
-    const InstalledFrames installed;
+    InstalledFrames installed;
     const std::string other = create_in("inbox", DocumentKind::Task, "Other");
     open(task);
+    installed.paint();
     const auto scrolls = nodes_where([](const HeadlessTree::Node& n) { return n.kind == "kuv.scroll"; });
     ASSERT_EQ(scrolls.size(), 1U);
     const kuv::NodeId editor = scrolls.front();
@@ -261,9 +299,10 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemEmptiesTheEntriesAndShowsItsStepsAndTa
 TEST_F(ItemEditorTest, ANewItemsEditorTakesTheKeyboardOnce) {
     // The keyboard moves on the main loop's next turn, once the field is in
     // its window.
-    const InstalledFrames installed;
+    InstalledFrames installed;
     const auto focus_moves = [&] {
-        kuv::testing::run_pending_jobs();
+        installed.paint();
+        installed.paint();
         const auto moves = std::count(record->operations.begin(), record->operations.end(), "set_focused");
         record->operations.clear();
         return moves;

@@ -18,14 +18,32 @@ namespace ostrel {
 
 namespace {
 
-} // namespace
+using editor::OpenedItem;
 
-kuv::AnyPieceBox details_pane(const Scene& scene) {
-    const auto selection = scene.selection;
-    return kuv::erase(kuv::column(kuv::group(kuv::dynamic([selection] { return selection.get().has_value(); },
+kuv::AnyPieceBox pane_content(const Scene& scene, const OpenedItem& opened) {
+    return kuv::erase(kuv::column(kuv::group(kuv::dynamic([opened] { return opened.get().has_value(); },
                                                            [scene] { return item_editor(scene); },
                                                            [] { return details_placeholder(); })))
                       | kuv::fill(kuv::FillAxis::Both));
+}
+
+// The pane is a piece of its own, so the editor it opens can wait for frames
+// of the pane's node.
+struct DetailsPaneProps {
+    Scene scene;
+
+    kuv::NodeId mount(kuv::NodeId parent) && {
+        const OpenedItem opened(scene.selection.get_untracked());
+        const kuv::NodeId pane = std::move(*pane_content(scene, opened)).mount(parent);
+        editor::follow_selection(scene, opened, pane);
+        return pane;
+    }
+};
+
+} // namespace
+
+kuv::AnyPieceBox details_pane(const Scene& scene) {
+    return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene}));
 }
 
 kuv::AnyPieceBox details_column(const Scene& scene) {
