@@ -29,12 +29,12 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
 // is part of, the rows are compared.
 RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
     const ListRowsSnapshot& rows = list.baseline;
-    const bool told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
-    if (rows.reload && told) {
+    const bool as_told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
+    if (rows.reload && as_told) {
         tree::list_reload(list.node);
         return {RowUpdate::Reloaded, 0};
     }
-    if (rows.splices && told) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
+    if (rows.splices && as_told) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
     return list_apply_rows(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
 }
 
