@@ -26,17 +26,8 @@ constexpr double least_area_width = 120;
 constexpr double fallback_area_height = 44;
 constexpr double line_height_padding = 8;
 
-// The look of the theme's own fields, in its colours for light and dark: a
-// rounded border on the view's background, the ring in the accent colour.
-constexpr const char text_area_css[] =
-    ".kuv-text-area { border: 1px solid @borders; border-radius: 6px; background-color: @view_bg_color; }"
-    ".kuv-text-area textview, .kuv-text-area textview > text { background-color: transparent; }"
-    ".kuv-text-area:focus-within { outline: 2px solid alpha(@accent_color, 0.5); outline-offset: -2px; }"
-    ".kuv-text-area scrollbar slider { min-height: 8px; }";
-
 void frame_text_area(GtkWidget* area) {
-    thread_local bool installed = false;
-    detail::add_display_css_once(installed, text_area_css);
+    detail::install_display_css();
     gtk_widget_add_css_class(area, "kuv-text-area");
     // The view's square corners stay inside the rounded border.
     gtk_widget_set_overflow(area, GTK_OVERFLOW_HIDDEN);

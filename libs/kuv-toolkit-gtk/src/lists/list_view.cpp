@@ -22,27 +22,12 @@
 namespace kuv::gtk::lists {
 namespace {
 
-constexpr const char* list_css = "listview.kuv-list > row { padding-top: 0; padding-bottom: 0; }"
-                                 ".kuv-list-pinned { background-color: @view_bg_color; "
-                                 "box-shadow: 0 1px alpha(currentColor, 0.12); }";
-constexpr const char* separator_css =
-    "listview.kuv-separators > row.activatable { border-bottom: 1px solid alpha(currentColor, 0.18); }";
 constexpr double automatic_row_estimate = 44;
 
 // Entries go when the outer widget is finalised.
 WidgetStore<std::shared_ptr<ListState>>& list_registry() {
     thread_local WidgetStore<std::shared_ptr<ListState>> lists;
     return lists;
-}
-
-void ensure_list_css() {
-    thread_local bool installed = false;
-    detail::add_display_css_once(installed, list_css);
-}
-
-void ensure_separator_css() {
-    thread_local bool installed = false;
-    detail::add_display_css_once(installed, separator_css);
 }
 
 // Headers and decorations are shown, never picked.
@@ -356,7 +341,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     if (props.reorderable) add_row_drop_target(weak, view);
     state->list_view = GTK_LIST_VIEW(view);
     leave_on_tab(view);
-    ensure_list_css();
+    detail::install_display_css();
     gtk_widget_add_css_class(view, "kuv-list");
     gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);
     connect<void(GtkListView*, guint)>(view, "activate", [node_key](GtkListView* activated, guint position) {
@@ -364,7 +349,6 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
         deliver_event(node_key, ev::RowActivated{position});
     });
     if (props.shows_separators()) {
-        ensure_separator_css();
         gtk_widget_add_css_class(view, "kuv-separators");
     }
     connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) {

@@ -16,15 +16,6 @@ namespace kuv::gtk {
 namespace {
 
 constexpr const char* content_key = "kuv-scroll-content";
-// A scroll view shows what lies behind it, as a page of cards stands on
-// the window's background; viewports elsewhere keep the view's.
-constexpr const char* scroll_css = "scrolledwindow.kuv-scroll, scrolledwindow.kuv-scroll > viewport { background: none; }";
-
-void ensure_scroll_css() {
-    thread_local bool installed = false;
-    detail::add_display_css_once(installed, scroll_css);
-}
-
 // Hidden indicators: still scrollable by wheel, touch and keys, without bars.
 GtkPolicyType moving_policy(const ScrollProps& props) {
     return props.indicators_hidden ? GTK_POLICY_EXTERNAL : GTK_POLICY_AUTOMATIC;
@@ -64,7 +55,7 @@ GtkWidget* build_scroll(const AnyValue& any_props, std::uint64_t node_key) {
     auto* scrolled = GTK_SCROLLED_WINDOW(scroll);
     if (props.axis == ScrollAxis::Horizontal) gtk_scrolled_window_set_policy(scrolled, moving_policy(props), GTK_POLICY_NEVER);
     else gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, moving_policy(props));
-    ensure_scroll_css();
+    detail::install_display_css();
     gtk_widget_add_css_class(scroll, "kuv-scroll");
     GtkWidget* content = gtk_fixed_new();
     gtk_scrolled_window_set_child(scrolled, content);

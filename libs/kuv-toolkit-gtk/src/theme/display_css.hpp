@@ -1,10 +1,14 @@
-// Style rules the library adds for the default display, once per thread.
+// The style rules the library adds for the default display: the keyboard
+// ring of focusable widgets, the frame of text areas, the backgrounds of
+// scroll views and the rows of lists.
 #pragma once
 
 namespace kuv::gtk::detail {
 
-// Adds the rules at the application's priority, once: `installed` is set
-// when they were added; without a display a later call tries again.
-void add_display_css_once(bool& installed, const char* css);
+// Adds every rule at once, the first time a widget needs one, once per
+// thread; without a display a later call tries again. A provider added to
+// the display later would restyle every widget of every window, as opening
+// the first text area long after start-up did.
+void install_display_css();
 
 } // namespace kuv::gtk::detail

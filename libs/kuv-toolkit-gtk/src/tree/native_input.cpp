@@ -8,7 +8,7 @@
 #include "input/pointer_targets.hpp"
 #include "lists/list_view.hpp"
 #include "lists/outline_view.hpp"
-#include "theme/focus_ring.hpp"
+#include "theme/display_css.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -41,7 +41,7 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
         if (focusable) make_targetable(widget);
         if (focusable && !GTK_IS_DRAWING_AREA(widget)) attach_text_input(widget, host->packed());
         if (focusable) {
-            detail::install_focus_ring_css();
+            detail::install_display_css();
             gtk_widget_add_css_class(widget, "kuv-focusable");
         } else gtk_widget_remove_css_class(widget, "kuv-focusable");
     }
