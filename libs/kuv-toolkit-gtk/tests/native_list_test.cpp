@@ -296,7 +296,7 @@ public:
 };
 
 // Before the first paint no row is known to be visible: content is built
-// for the rows the tallest page could show (no taller than the screen), and
+// for the rows the tallest page could show (no taller than a screen), and
 // every row that first frame shows has its content.
 TEST_F(NativeList, TheFirstPaintBuildsOnlyTheRowsThatCanShowAndShowsThemBuilt) {
     KeyedList source(many_rows);
@@ -348,11 +348,15 @@ TEST_F(NativeList, TheFirstPaintBuildsOnlyTheRowsThatCanShowAndShowsThemBuilt) {
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(run_until([&] { return first.has_value(); }));
 
-    GdkRectangle screen{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor_at_surface(gtk_widget_get_display(window),
-                                                                gtk_native_get_surface(GTK_NATIVE(window))),
-                             &screen);
-    const double tallest = std::max<double>(screen.height, gtk_widget_get_height(window));
+    double tallest = gtk_widget_get_height(window);
+    GListModel* monitors = gdk_display_get_monitors(gtk_widget_get_display(window));
+    for (guint n = 0; n < g_list_model_get_n_items(monitors); ++n) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, n));
+        GdkRectangle screen{};
+        gdk_monitor_get_geometry(monitor, &screen);
+        g_object_unref(monitor);
+        tallest = std::max<double>(tallest, screen.height);
+    }
     EXPECT_GE(first->shown, 3u) << "a window of 480 points shows rows of 120";
     EXPECT_LE(first->built, static_cast<std::size_t>(tallest / TallRow::height) + 2) << "a screen of rows at most";
     EXPECT_TRUE(first->shown_not_built.empty()) << "the first frame shows a row without its content";

@@ -222,16 +222,20 @@ void show_content(GtkWidget* cell, bool shown) {
 constexpr std::uint64_t first_paint_rows = 32;
 
 // The most of the list one page can show before it was painted: the taller
-// of its window and the screen it is on (a page laid out before the window
-// took its final size may be shorter); none before it has a window.
+// of its window and the tallest screen (a page laid out before the window
+// took its final size may be shorter); none before it has a window. Each
+// screen's size is known without asking the display server.
 std::optional<double> tallest_page(const ListState& state) {
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(state.list_view));
     GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
     if (!surface) return std::nullopt;
     double tallest = gdk_surface_get_height(surface);
-    if (GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface)) {
+    GListModel* monitors = gdk_display_get_monitors(gdk_surface_get_display(surface));
+    for (guint n = 0; n < g_list_model_get_n_items(monitors); ++n) {
+        const GObjectPtr<GdkMonitor> monitor =
+            GObjectPtr<GdkMonitor>::adopt(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, n)));
         GdkRectangle screen{};
-        gdk_monitor_get_geometry(monitor, &screen);
+        gdk_monitor_get_geometry(monitor.get(), &screen);
         tallest = std::max(tallest, static_cast<double>(screen.height));
     }
     return tallest > 0 ? std::optional(tallest) : std::nullopt;
