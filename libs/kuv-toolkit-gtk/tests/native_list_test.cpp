@@ -325,8 +325,8 @@ TEST_F(NativeList, TheFirstPaintBuildsOnlyTheRowsThatCanShowAndShowsThemBuilt) {
         std::vector<std::uint64_t> shown_not_built;
     };
     std::optional<FirstPaint> first;
-    // Connected before the list is realised, so it reads the frame before
-    // the list builds the rows near the ones it saw painted.
+    // Read as the frame is painted, before the list builds the rows near
+    // the ones it saw painted.
     gtk_widget_realize(window);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
     ASSERT_NE(clock, nullptr);
@@ -343,7 +343,7 @@ TEST_F(NativeList, TheFirstPaintBuildsOnlyTheRowsThatCanShowAndShowsThemBuilt) {
         first = seen;
     };
     auto call = +[](GdkFrameClock*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); };
-    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(call), &watch);
+    const gulong handler = g_signal_connect_after(clock, "paint", G_CALLBACK(call), &watch);
     const kuv::Cleanup disconnect([&] { g_signal_handler_disconnect(clock, handler); });
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(run_until([&] { return first.has_value(); }));
