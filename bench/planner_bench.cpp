@@ -97,6 +97,8 @@ void count_above_empty(benchmark::State& state, Renderer renderer) {
     state.counters["anon_above_empty_mib"] = state.counters["anon_mib"] - empty->second.anon_mib;
 }
 
+// Goal: under cairo, 10,000 items no more than 50 ms behind the empty store
+// and 300 ms in all; 100,000 items 400 ms.
 void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
     const int item_count = static_cast<int>(state.range(0));
     kuv::bench::time_start_ups(state, seeded_home(item_count), renderer);

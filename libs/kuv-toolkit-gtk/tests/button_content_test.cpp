@@ -116,8 +116,10 @@ std::vector<std::array<int, 3>> opaque_pixels(GtkWidget* image) {
     return opaque;
 }
 
+// Each symbol is drawn once per style: the images of a list's rows share it.
 TEST_F(ButtonContentTest, SymbolImagesAreDrawnInTheAppearancesForeground) {
     AdwStyleManager* style = adw_style_manager_get_default();
+    std::vector<GdkTexture*> drawn;
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         adw_style_manager_set_color_scheme(style, dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
@@ -129,8 +131,13 @@ TEST_F(ButtonContentTest, SymbolImagesAreDrawnInTheAppearancesForeground) {
         ASSERT_FALSE(opaque.empty());
         const int expected = dark ? 255 : 26;
         for (const auto& pixel : opaque) EXPECT_EQ(pixel, (std::array<int, 3>{expected, expected, expected}));
+        GtkWidget* again = g_object_ref_sink(kuv::gtk::images::symbol_image(drawn_symbol));
+        EXPECT_EQ(gtk_image_get_paintable(GTK_IMAGE(again)), GDK_PAINTABLE(texture)) << "drawn once for the style";
+        drawn.push_back(texture);
+        g_object_unref(again);
         g_object_unref(image);
     }
+    EXPECT_NE(drawn[0], drawn[1]) << "each style has its own ink";
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_DEFAULT);
     EXPECT_EQ(kuv::gtk::images::symbol_image(Symbol::Text), nullptr);  // no drawing
 }

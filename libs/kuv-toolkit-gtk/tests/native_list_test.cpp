@@ -285,6 +285,83 @@ TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {
     check(4995);
 }
 
+// Rows of one height, taller than the estimate of a row not built.
+class TallRow final : public kuv::LayoutDelegate {
+public:
+    static constexpr double height = 120;
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), height};
+    }
+    void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+};
+
+// Before the first paint no row is known to be visible: content is built
+// for the rows the tallest page could show (no taller than a screen), and
+// every row that first frame shows has its content.
+TEST_F(NativeList, TheFirstPaintBuildsOnlyTheRowsThatCanShowAndShowsThemBuilt) {
+    KeyedList source(many_rows);
+    auto driver = source.driver();
+    driver->row_builder = [](std::uint64_t, NodeId cell) {
+        const kuv::Owner owner = kuv::create_owner();
+        kuv::with_tree([&](kuv::Tree& t) {
+            t.append_child(cell, t.create_node("kuv.container", kuv::AnyValue{}, std::make_shared<TallRow>(), {},
+                                               kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner));
+        });
+        return kuv::CellContent{owner, nullptr};
+    };
+    const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
+        const NodeId made = t.create_node("kuv.list", kuv::AnyValue{}, std::make_shared<kuv::gtk::testing::FillDelegate>(),
+                                          {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
+        t.append_child(root, made);
+        t.layout_if_needed();
+        return made;
+    });
+    kuv::tree::list_configure(list, driver);
+    outer = widget_of(list);
+
+    struct FirstPaint {
+        std::size_t built = 0;
+        std::size_t shown = 0;
+        std::vector<std::uint64_t> shown_not_built;
+    };
+    std::optional<FirstPaint> first;
+    // Read as the frame is painted, before the list builds the rows near
+    // the ones it saw painted.
+    gtk_widget_realize(window);
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_NE(clock, nullptr);
+    std::function<void()> watch = [&] {
+        if (first || snapshot().splice_pending || snapshot().bound.empty()) return;
+        const auto live = live_keys(list);
+        FirstPaint seen{.built = live.size(), .shown = 0, .shown_not_built = {}};
+        for (const auto& row : snapshot().bound) {
+            if (!row_in_view(row.position)) continue;
+            ++seen.shown;
+            const std::uint64_t key = source.keys()[row.position];
+            if (std::ranges::find(live, key) == live.end()) seen.shown_not_built.push_back(key);
+        }
+        first = seen;
+    };
+    auto call = +[](GdkFrameClock*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); };
+    const gulong handler = g_signal_connect_after(clock, "paint", G_CALLBACK(call), &watch);
+    const kuv::Cleanup disconnect([&] { g_signal_handler_disconnect(clock, handler); });
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return first.has_value(); }));
+
+    double tallest = gtk_widget_get_height(window);
+    GListModel* monitors = gdk_display_get_monitors(gtk_widget_get_display(window));
+    for (guint n = 0; n < g_list_model_get_n_items(monitors); ++n) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, n));
+        GdkRectangle screen{};
+        gdk_monitor_get_geometry(monitor, &screen);
+        g_object_unref(monitor);
+        tallest = std::max<double>(tallest, screen.height);
+    }
+    EXPECT_GE(first->shown, 3u) << "a window of 480 points shows rows of 120";
+    EXPECT_LE(first->built, static_cast<std::size_t>(tallest / TallRow::height) + 2) << "a screen of rows at most";
+    EXPECT_TRUE(first->shown_not_built.empty()) << "the first frame shows a row without its content";
+}
+
 TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
     KeyedList source(many_rows);
     auto driver = source.driver();

@@ -6,6 +6,7 @@
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/spec/symbol.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <adwaita.h>
@@ -14,6 +15,9 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kuv::gtk::images {
@@ -149,28 +153,42 @@ std::optional<std::string> themed_symbol_icon(Symbol symbol) {
     return std::nullopt;
 }
 
-GtkWidget* symbol_image(Symbol symbol) {
+namespace {
+
+// The symbol in the ink of the light or the dark style, rasterised.
+GObjectPtr<GdkTexture> draw_symbol(Symbol symbol, bool dark) {
     std::optional<std::string> document = symbol_svg(symbol);
-    if (!document) return nullptr;
-    const bool dark = adw_style_manager_get_dark(adw_style_manager_get_default());
+    if (!document) return {};
     const std::string fill = dark ? "#ffffff" : "#1a1a1a";
     if (const auto path = document->find("<path "); path != std::string::npos)
         document->insert(path + 6, fmt::format("fill=\"{}\" ", fill));
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
-    if (!loader) return nullptr;
-    gdk_pixbuf_loader_set_size(loader, symbol_raster_size, symbol_raster_size);
-    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(document->data()),
+    const auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("svg", nullptr));
+    if (!loader) return {};
+    gdk_pixbuf_loader_set_size(loader.get(), symbol_raster_size, symbol_raster_size);
+    const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(document->data()),
                                                  document->size(), nullptr) != FALSE;
-    const bool closed = gdk_pixbuf_loader_close(loader, nullptr) != FALSE;
-    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    GtkWidget* image = nullptr;
-    if (pixbuf) {
-        GdkTexture* texture = gdk_texture_new_for_pixbuf(pixbuf);
-        image = gtk_image_new_from_paintable(GDK_PAINTABLE(texture));
-        g_object_unref(texture);
-    }
-    g_object_unref(loader);
-    return image;
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr) != FALSE;
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf) return {};
+    return GObjectPtr<GdkTexture>::adopt(gdk_texture_new_for_pixbuf(pixbuf));
+}
+
+// Drawn once per symbol and style: the rows of a list show the same few
+// symbols each, and a texture is never changed once made.
+GdkTexture* symbol_texture(Symbol symbol, bool dark) {
+    thread_local std::map<std::pair<Symbol, bool>, GObjectPtr<GdkTexture>> drawn;
+    const auto key = std::pair(symbol, dark);
+    if (const auto found = drawn.find(key); found != drawn.end()) return found->second.get();
+    auto texture = draw_symbol(symbol, dark);
+    if (!texture) return nullptr;
+    return drawn.emplace(key, std::move(texture)).first->second.get();
+}
+
+} // namespace
+
+GtkWidget* symbol_image(Symbol symbol) {
+    GdkTexture* texture = symbol_texture(symbol, adw_style_manager_get_dark(adw_style_manager_get_default()));
+    return texture ? gtk_image_new_from_paintable(GDK_PAINTABLE(texture)) : nullptr;
 }
 
 void set_button_content(GtkWidget* button, const ButtonContent& content) {

@@ -201,12 +201,51 @@ void show_content(GtkWidget* cell, bool shown) {
         gtk_widget_set_child_visible(child, shown);
 }
 
-// Rows within a page of the visible ones are near; before the first paint,
-// the first rows are.
+// Before the first paint no row is known to be visible. The first rows are
+// near then, as many as fit the tallest page the list can have, and never
+// more than these.
 constexpr std::uint64_t first_paint_rows = 32;
 
+// The most of the list one page can show before it was painted: the taller
+// of its window and the tallest screen (a page laid out before the window
+// took its final size may be shorter); none before it has a window. Each
+// screen's size is known without asking the display server.
+std::optional<double> tallest_page(const ListState& state) {
+    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(state.list_view));
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+    if (!surface) return std::nullopt;
+    double tallest = gdk_surface_get_height(surface);
+    GListModel* monitors = gdk_display_get_monitors(gdk_surface_get_display(surface));
+    for (guint n = 0; n < g_list_model_get_n_items(monitors); ++n) {
+        const GObjectPtr<GdkMonitor> monitor =
+            GObjectPtr<GdkMonitor>::adopt(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, n)));
+        GdkRectangle screen{};
+        gdk_monitor_get_geometry(monitor.get(), &screen);
+        tallest = std::max(tallest, static_cast<double>(screen.height));
+    }
+    return tallest > 0 ? std::optional(tallest) : std::nullopt;
+}
+
+// How far down the bound rows above `position` reach: the height of each
+// built one, the estimate of the others.
+double bound_height_above(const ListState& state, std::uint64_t position) {
+    double above = 0;
+    for (const auto& [cell, row] : state.bound) {
+        const auto at = bound_position(row);
+        if (at && *at < position) above += row.filled && row.height > 0 ? row.height : state.row_estimate;
+    }
+    return above;
+}
+
+bool within_first_paint(const ListState& state, std::uint64_t position, std::uint64_t pages) {
+    if (position >= first_paint_rows * pages) return false;
+    const auto page = tallest_page(state);
+    return !page || bound_height_above(state, position) < *page * static_cast<double>(pages);
+}
+
+// Rows within a page of the visible ones are near.
 bool within(const ListState& state, std::uint64_t position, std::uint64_t pages) {
-    if (!state.visible) return position < first_paint_rows * pages;
+    if (!state.visible) return within_first_paint(state, position, pages);
     const auto [first, last] = *state.visible;
     const std::uint64_t margin = (last - first + 1) * pages;
     return position + margin >= first && position <= last + margin;
