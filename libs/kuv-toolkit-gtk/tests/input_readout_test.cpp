@@ -25,9 +25,11 @@
 #include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/scroll.hpp>
@@ -2271,5 +2273,123 @@ TEST_F(InputReadout, AListWhoseSourceTellsItsSplicesChangesItsModelByThemAloneOn
     }
 }
 
-} // namespace
+// Four tasks become 602: Milk stays first, retitled, Tea moves up, Bread
+// and Eggs go, and 600 new tasks come; a change of more rows than a list
+// splices, so the list reloads.
+std::vector<Task> tasks_after_reload() {
+    std::vector<Task> tasks{{"a", "Oat milk"}, {"d", "Tea"}};
+    for (int n = 0; n < 600; ++n) tasks.push_back({"n" + std::to_string(n), "New " + std::to_string(n)});
+    return tasks;
+}
 
+std::vector<kuv::RowSplice> splices_of_reload() { return {{0, 1, 1}, {1, 2, 0}, {2, 0, 600}}; }
+
+// A task's row whose label carries an element identifier that follows the
+// row's key, as the planner's rows carry theirs.
+kuv::AnyPieceBox identified_task_row(const kuv::RowSignals<Task, std::string>& row) {
+    return kuv::erase(kuv::label(kuv::project(row.item, [](const Task& task) { return task.title; })) |
+                      kuv::keyed_id("task", row.key));
+}
+
+std::vector<std::string> findable(const std::vector<std::string>& keys) {
+    std::vector<std::string> found;
+    for (const std::string& key : keys)
+        if (kuv::tree::find_by_element_id(kuv::keyed_element_id("task", key))) found.push_back(key);
+    return found;
+}
+
+// The first rows a list shows, read back; none while fewer are shown.
+std::optional<std::vector<kuv::ShownListRow>> top_rows(TreeOnTrial& trial, NodeId node, std::size_t count) {
+    const auto readout = trial.readout(node);
+    if (!readout || !readout->rows || readout->rows->size() < count) return std::nullopt;
+    return std::vector<kuv::ShownListRow>(readout->rows->begin(), readout->rows->begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// What a tree answers about a reloaded list.
+struct ReloadAnswer {
+    std::vector<std::string> gone_found_at_once;  // keys of vanished rows found right after the change
+    std::vector<std::string> found;               // of every key before and the first after, those found once shown
+    std::vector<kuv::ShownListRow> top;
+    friend bool operator==(const ReloadAnswer&, const ReloadAnswer&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReloadAnswer& answer) {
+    const auto list = [&](const char* name, const auto& values, const auto& text) {
+        out << name;
+        for (const auto& value : values) out << " [" << text(value) << "]";
+    };
+    const auto same = [](const std::string& key) { return key; };
+    list("{gone found at once", answer.gone_found_at_once, same);
+    list(", found", answer.found, same);
+    list(", top", answer.top, [](const kuv::ShownListRow& row) { return row.text; });
+    return out << "}";
+}
+
+struct ReloadCase {
+    const char* what;
+    bool told;  // the source tells its splices
+};
+
+ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
+    TreeOnTrial trial(kind);
+    auto tasks = create_signal(trial.owner, four_tasks());
+    kuv::ListSource<Task, std::string> source([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; });
+    if (c.told) {
+        source = std::move(source).spliced(
+            [tasks](const std::vector<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+                if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), tasks_after_reload()))
+                    return std::nullopt;
+                return splices_of_reload();
+            });
+    }
+    const NodeId node = trial.mount(kuv::List<Task, std::string>(std::move(source), identified_task_row));
+    rows_built(trial, node);
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+    EXPECT_EQ(findable({"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    auto* headless = kuv::with_tree([](kuv::Tree& tree) { return dynamic_cast<kuv::testing::HeadlessTree*>(&tree); });
+    const std::size_t reloads = headless ? headless->list_sim(node)->reloads : 0;
+    ReloadAnswer answer;
+    tasks.set(tasks_after_reload());
+    kuv::drain_effects();
+    if (headless) {
+        EXPECT_EQ(headless->list_sim(node)->reloads, reloads + 1) << "the change reloads the list";
+    }
+    answer.gone_found_at_once = findable({"b", "c"});
+
+    const std::vector<kuv::ShownListRow> expected = rows_titled({"Oat milk", "Tea", "New 0"});
+    if (trial.on_gtk()) {
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+            kuv::flush_events();
+            kuv::drain_effects();
+            return top_rows(trial, node, expected.size()) == expected;
+        })) << "the reloaded rows were never shown";
+    } else {
+        rows_built(trial, node);
+    }
+    answer.found = findable({"a", "b", "c", "d", "n0"});
+    answer.top = top_rows(trial, node, expected.size()).value_or(std::vector<kuv::ShownListRow>{});
+    return answer;
+}
+
+// A reload of a list's rows, for a told change of more rows than a list
+// splices or for rows compared to be too many, lets go of the rows that
+// vanished as the change reaches the tree: no control of theirs is found,
+// while the rows that stay or came are found and shown; alike on both trees.
+TEST_F(InputReadout, AReloadedListLeavesNoVanishedRowToBeFoundOnBothTrees) {
+    for (const ReloadCase& c : {ReloadCase{"a told change of more rows than a splice", true},
+                                ReloadCase{"rows compared to differ in more rows than a splice", false}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<ReloadAnswer> answers;
+        for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+            SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+            answers.push_back(reload_on(kind, c));
+            EXPECT_EQ(answers.back().gone_found_at_once, std::vector<std::string>{}) << "a vanished row is still found";
+            EXPECT_EQ(answers.back().found, (std::vector<std::string>{"a", "d", "n0"}));
+            EXPECT_EQ(answers.back().top, rows_titled({"Oat milk", "Tea", "New 0"}));
+        }
+        EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+    }
+}
+
+} // namespace
