@@ -2308,6 +2308,7 @@ std::optional<std::vector<kuv::ShownListRow>> top_rows(TreeOnTrial& trial, NodeI
 // What a tree answers about a reloaded list.
 struct ReloadAnswer {
     std::vector<std::string> gone_found_at_once;  // keys of vanished rows found right after the change
+    std::vector<std::string> gone_mounted;        // keys of vanished rows whose content is still in the tree once shown
     std::vector<std::string> found;               // of every key before and the first after, those found once shown
     std::vector<kuv::ShownListRow> top;
     friend bool operator==(const ReloadAnswer&, const ReloadAnswer&) = default;
@@ -2320,6 +2321,7 @@ std::ostream& operator<<(std::ostream& out, const ReloadAnswer& answer) {
     };
     const auto same = [](const std::string& key) { return key; };
     list("{gone found at once", answer.gone_found_at_once, same);
+    list(", gone mounted", answer.gone_mounted, same);
     list(", found", answer.found, same);
     list(", top", answer.top, [](const kuv::ShownListRow& row) { return row.text; });
     return out << "}";
@@ -2346,6 +2348,8 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     rows_built(trial, node);
     EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
     EXPECT_EQ(findable({"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c", "d"}));
+    const std::vector<std::pair<std::string, NodeId>> going{{"b", kuv::tree::find_by_element_id("task:b").value_or(NodeId{})},
+                                                            {"c", kuv::tree::find_by_element_id("task:c").value_or(NodeId{})}};
 
     auto* headless = kuv::with_tree([](kuv::Tree& tree) { return dynamic_cast<kuv::testing::HeadlessTree*>(&tree); });
     const std::size_t reloads = headless ? headless->list_sim(node)->reloads : 0;
@@ -2368,6 +2372,8 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
         rows_built(trial, node);
     }
     answer.found = findable({"a", "b", "c", "d", "n0"});
+    for (const auto& [key, content] : going)
+        if (kuv::tree::contains(content)) answer.gone_mounted.push_back(key);
     answer.top = top_rows(trial, node, expected.size()).value_or(std::vector<kuv::ShownListRow>{});
     return answer;
 }
@@ -2385,6 +2391,7 @@ TEST_F(InputReadout, AReloadedListLeavesNoVanishedRowToBeFoundOnBothTrees) {
             SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
             answers.push_back(reload_on(kind, c));
             EXPECT_EQ(answers.back().gone_found_at_once, std::vector<std::string>{}) << "a vanished row is still found";
+            EXPECT_EQ(answers.back().gone_mounted, std::vector<std::string>{}) << "a vanished row is still mounted";
             EXPECT_EQ(answers.back().found, (std::vector<std::string>{"a", "d", "n0"}));
             EXPECT_EQ(answers.back().top, rows_titled({"Oat milk", "Tea", "New 0"}));
         }
