@@ -47,6 +47,7 @@
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
@@ -2308,7 +2309,7 @@ std::optional<std::vector<kuv::ShownListRow>> top_rows(TreeOnTrial& trial, NodeI
 // What a tree answers about a reloaded list.
 struct ReloadAnswer {
     std::vector<std::string> gone_found_at_once;  // keys of vanished rows found right after the change
-    std::vector<std::string> gone_mounted;        // keys of vanished rows whose content is still in the tree once shown
+    std::vector<std::string> gone_mounted;        // keys of vanished rows whose content is in the tree after the list's idle
     std::vector<std::string> found;               // of every key before and the first after, those found once shown
     std::vector<kuv::ShownListRow> top;
     friend bool operator==(const ReloadAnswer&, const ReloadAnswer&) = default;
@@ -2368,6 +2369,11 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
             kuv::drain_effects();
             return top_rows(trial, node, expected.size()) == expected;
         })) << "the reloaded rows were never shown";
+        // The list takes the content of the rows it let go of down on idle,
+        // after the frame: a sentinel queued now runs after that.
+        auto after_idle = std::make_shared<bool>(false);
+        kuv::gtk::defer_idle([after_idle] { *after_idle = true; });
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return *after_idle; }));
     } else {
         rows_built(trial, node);
     }

@@ -46,15 +46,20 @@ std::vector<WeakRef<GtkListItem>> misplaced_items(const ListState& state) {
 }
 
 // The rows the cells showed before they were pointed elsewhere go, unless a
-// cell shows them still: no control of a row the list let go of is found,
-// as when GTK tears a row's cell down.
-void release_rows_let_go(const ListState& state, const std::vector<std::uint64_t>& earlier) {
-    const auto config = state.config;
-    if (!config || !config->release_cell) return;
-    std::unordered_set<std::uint64_t> shown;
-    for (const auto& [cell, row] : state.bound) shown.insert(row.identity);
-    for (const std::uint64_t identity : std::unordered_set<std::uint64_t>(earlier.begin(), earlier.end()))
-        if (!shown.contains(identity)) config->release_cell(identity);
+// cell shows them by then, as when GTK tears a row's cell down. Their
+// controls are out of reach already (the tree parked them with the reload),
+// so their content is taken down after the frame that shows the new rows.
+void release_rows_let_go(const std::shared_ptr<ListState>& state, std::vector<std::uint64_t> earlier) {
+    if (earlier.empty()) return;
+    defer_idle([weak = std::weak_ptr(state), earlier = std::move(earlier)] {
+        const auto alive = weak.lock();
+        const auto config = alive ? alive->config : nullptr;
+        if (!config || !config->release_cell) return;
+        std::unordered_set<std::uint64_t> shown;
+        for (const auto& [cell, row] : alive->bound) shown.insert(row.identity);
+        for (const std::uint64_t identity : std::unordered_set<std::uint64_t>(earlier.begin(), earlier.end()))
+            if (!shown.contains(identity)) config->release_cell(identity);
+    });
 }
 
 // Cells bound before the splice show what is at their position now.
@@ -71,7 +76,7 @@ void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkList
             if (const auto row = alive->bound.find(cell); row != alive->bound.end()) earlier.push_back(row->second.identity);
             bind_item(alive, bound.get(), true);
         }
-        release_rows_let_go(*alive, earlier);
+        release_rows_let_go(alive, std::move(earlier));
     });
 }
 
