@@ -2328,16 +2328,26 @@ std::ostream& operator<<(std::ostream& out, const ReloadAnswer& answer) {
     return out << "}";
 }
 
+// How a list comes to reload: by a change its source tells, or by rows
+// compared, in a plain list or in one of sections.
+enum class ReloadBy : std::uint8_t { ToldChange, ComparedRows, ComparedRowsInSections };
+
 struct ReloadCase {
     const char* what;
-    bool told;  // the source tells its splices
+    ReloadBy by;
 };
+
+// One section, under a header.
+std::vector<kuv::ShownListRow> reloaded_top(const ReloadCase& c) {
+    if (c.by == ReloadBy::ComparedRowsInSections) return rows_titled({"Tasks", "Oat milk", "Tea", "New 0"});
+    return rows_titled({"Oat milk", "Tea", "New 0"});
+}
 
 ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     TreeOnTrial trial(kind);
     auto tasks = create_signal(trial.owner, four_tasks());
     kuv::ListSource<Task, std::string> source([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; });
-    if (c.told) {
+    if (c.by == ReloadBy::ToldChange) {
         source = std::move(source).spliced(
             [tasks](const std::vector<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
                 if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), tasks_after_reload()))
@@ -2345,7 +2355,11 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
                 return splices_of_reload();
             });
     }
-    const NodeId node = trial.mount(kuv::List<Task, std::string>(std::move(source), identified_task_row));
+    kuv::List<Task, std::string> list(std::move(source), identified_task_row);
+    if (c.by == ReloadBy::ComparedRowsInSections)
+        list = std::move(list).sections([](std::size_t) { return std::uint64_t{1}; },
+                                        [](const kuv::RowSignals<Task, std::string>&) { return kuv::erase(kuv::label("Tasks")); });
+    const NodeId node = trial.mount(std::move(list));
     rows_built(trial, node);
     EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
     EXPECT_EQ(findable({"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -2362,7 +2376,7 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     }
     answer.gone_found_at_once = findable({"b", "c"});
 
-    const std::vector<kuv::ShownListRow> expected = rows_titled({"Oat milk", "Tea", "New 0"});
+    const std::vector<kuv::ShownListRow> expected = reloaded_top(c);
     if (trial.on_gtk()) {
         EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
             kuv::flush_events();
@@ -2385,12 +2399,14 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
 }
 
 // A reload of a list's rows, for a told change of more rows than a list
-// splices or for rows compared to be too many, lets go of the rows that
+// splices or for rows compared to be too many, with or without sections, lets go of the rows that
 // vanished as the change reaches the tree: no control of theirs is found,
 // while the rows that stay or came are found and shown; alike on both trees.
 TEST_F(InputReadout, AReloadedListLeavesNoVanishedRowToBeFoundOnBothTrees) {
-    for (const ReloadCase& c : {ReloadCase{"a told change of more rows than a splice", true},
-                                ReloadCase{"rows compared to differ in more rows than a splice", false}}) {
+    for (const ReloadCase& c : {ReloadCase{"a told change of more rows than a splice", ReloadBy::ToldChange},
+                                ReloadCase{"rows compared to differ in more rows than a splice", ReloadBy::ComparedRows},
+                                ReloadCase{"rows in sections compared to differ in more rows than a splice",
+                                           ReloadBy::ComparedRowsInSections}}) {
         SCOPED_TRACE(c.what);
         std::vector<ReloadAnswer> answers;
         for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
@@ -2399,7 +2415,7 @@ TEST_F(InputReadout, AReloadedListLeavesNoVanishedRowToBeFoundOnBothTrees) {
             EXPECT_EQ(answers.back().gone_found_at_once, std::vector<std::string>{}) << "a vanished row is still found";
             EXPECT_EQ(answers.back().gone_mounted, std::vector<std::string>{}) << "a vanished row is still mounted";
             EXPECT_EQ(answers.back().found, (std::vector<std::string>{"a", "d", "n0"}));
-            EXPECT_EQ(answers.back().top, rows_titled({"Oat milk", "Tea", "New 0"}));
+            EXPECT_EQ(answers.back().top, reloaded_top(c));
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }
