@@ -46,9 +46,10 @@ std::vector<WeakRef<GtkListItem>> misplaced_items(const ListState& state) {
 }
 
 // The rows the cells showed before they were pointed elsewhere go, unless a
-// cell shows them by then, as when GTK tears a row's cell down. Their
-// controls are out of reach already (the tree parked them with the reload),
-// so their content is taken down after the frame that shows the new rows.
+// cell shows them by then, as when GTK tears a row's cell down. After a
+// reload their controls are out of reach already (the tree parked them as it
+// was told), so their content is taken down after the frame that shows the
+// new rows.
 void release_rows_let_go(const std::shared_ptr<ListState>& state, std::vector<std::uint64_t> earlier) {
     if (earlier.empty()) return;
     defer_idle([weak = std::weak_ptr(state), earlier = std::move(earlier)] {
