@@ -34,10 +34,7 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
     if (!driver) return {};
     const DecorationFlags flags = DecorationFlags::of(*driver);
     auto diff = diff_rows(display_identities(old_rows, flags), display_identities(new_rows, flags));
-    if (!diff) {
-        tree::list_reload(list);
-        return {RowUpdate::Reloaded, 0};
-    }
+    if (!diff) return list_reload_rows(list, changed);
     RowUpdateResult result;
     if (!diff->empty()) {
         result = {RowUpdate::Spliced, diff->size()};
@@ -45,6 +42,12 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
     }
     rebind_visible_cells(list, changed);
     return result;
+}
+
+RowUpdateResult list_reload_rows(NodeId list, ChangedRows changed) {
+    tree::list_reload(list);
+    rebind_visible_cells(list, changed);
+    return {RowUpdate::Reloaded, 0};
 }
 
 RowUpdateResult list_apply_row_splices(NodeId list, std::vector<Splice> splices, ChangedRows changed) {

@@ -428,7 +428,9 @@ TEST_F(SharedRowsListTest, ASourceThatTellsItsSplicesIsShownRowForRowWithoutBein
         const bool spliced_as_told = told && before > 0 && after > 0;
         if (spliced_as_told && source.was_long()) ++reloads;
         if (told) ++told_rounds;
-        if (spliced_as_told) ASSERT_EQ(sim(list).reloads, reloads);
+        if (spliced_as_told) {
+            ASSERT_EQ(sim(list).reloads, reloads);
+        }
         reloads = sim(list).reloads;
         if (told && before > 0 && after > 0 && !source.was_long()) {
             ASSERT_EQ(std::ranges::count(headless->record().operations, "list_apply_rows"),

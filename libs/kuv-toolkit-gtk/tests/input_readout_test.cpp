@@ -25,9 +25,11 @@
 #include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/scroll.hpp>
@@ -45,6 +47,7 @@
 #include <kuv/reactive/runtime.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
@@ -2271,5 +2274,151 @@ TEST_F(InputReadout, AListWhoseSourceTellsItsSplicesChangesItsModelByThemAloneOn
     }
 }
 
-} // namespace
+// Four tasks become 602: Milk stays first, retitled, Tea moves up, Bread
+// and Eggs go, and 600 new tasks come; a change of more rows than a list
+// splices, so the list reloads.
+std::vector<Task> tasks_after_reload() {
+    std::vector<Task> tasks{{"a", "Oat milk"}, {"d", "Tea"}};
+    for (int n = 0; n < 600; ++n) tasks.push_back({"n" + std::to_string(n), "New " + std::to_string(n)});
+    return tasks;
+}
 
+std::vector<kuv::RowSplice> splices_of_reload() { return {{0, 1, 1}, {1, 2, 0}, {2, 0, 600}}; }
+
+// A task's row whose label carries an element identifier that follows the
+// row's key, as the planner's rows carry theirs.
+kuv::AnyPieceBox identified_task_row(const kuv::RowSignals<Task, std::string>& row) {
+    return kuv::erase(kuv::label(kuv::project(row.item, [](const Task& task) { return task.title; })) |
+                      kuv::keyed_id("task", row.key));
+}
+
+std::vector<std::string> findable(const std::vector<std::string>& keys) {
+    std::vector<std::string> found;
+    for (const std::string& key : keys)
+        if (kuv::tree::find_by_element_id(kuv::keyed_element_id("task", key))) found.push_back(key);
+    return found;
+}
+
+// The first rows a list shows, read back; none while fewer are shown.
+std::optional<std::vector<kuv::ShownListRow>> top_rows(TreeOnTrial& trial, NodeId node, std::size_t count) {
+    const auto readout = trial.readout(node);
+    if (!readout || !readout->rows || readout->rows->size() < count) return std::nullopt;
+    return std::vector<kuv::ShownListRow>(readout->rows->begin(), readout->rows->begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// What a tree answers about a reloaded list.
+struct ReloadAnswer {
+    std::vector<std::string> gone_found_at_once;  // keys of vanished rows found right after the change
+    std::vector<std::string> gone_mounted;        // keys of vanished rows whose content is in the tree after the list's idle
+    std::vector<std::string> found;               // of every key before and the first after, those found once shown
+    std::vector<kuv::ShownListRow> top;
+    friend bool operator==(const ReloadAnswer&, const ReloadAnswer&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReloadAnswer& answer) {
+    const auto list = [&](const char* name, const auto& values, const auto& text) {
+        out << name;
+        for (const auto& value : values) out << " [" << text(value) << "]";
+    };
+    const auto same = [](const std::string& key) { return key; };
+    list("{gone found at once", answer.gone_found_at_once, same);
+    list(", gone mounted", answer.gone_mounted, same);
+    list(", found", answer.found, same);
+    list(", top", answer.top, [](const kuv::ShownListRow& row) { return row.text; });
+    return out << "}";
+}
+
+// How a list comes to reload: by a change its source tells, or by rows
+// compared, in a plain list or in one of sections.
+enum class ReloadBy : std::uint8_t { ToldChange, ComparedRows, ComparedRowsInSections };
+
+struct ReloadCase {
+    const char* what;
+    ReloadBy by;
+};
+
+// One section, under a header.
+std::vector<kuv::ShownListRow> reloaded_top(const ReloadCase& c) {
+    if (c.by == ReloadBy::ComparedRowsInSections) return rows_titled({"Tasks", "Oat milk", "Tea", "New 0"});
+    return rows_titled({"Oat milk", "Tea", "New 0"});
+}
+
+ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
+    TreeOnTrial trial(kind);
+    auto tasks = create_signal(trial.owner, four_tasks());
+    kuv::ListSource<Task, std::string> source([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; });
+    if (c.by == ReloadBy::ToldChange) {
+        source = std::move(source).spliced(
+            [tasks](const std::vector<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+                if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), tasks_after_reload()))
+                    return std::nullopt;
+                return splices_of_reload();
+            });
+    }
+    kuv::List<Task, std::string> list(std::move(source), identified_task_row);
+    if (c.by == ReloadBy::ComparedRowsInSections)
+        list = std::move(list).sections([](std::size_t) { return std::uint64_t{1}; },
+                                        [](const kuv::RowSignals<Task, std::string>&) { return kuv::erase(kuv::label("Tasks")); });
+    const NodeId node = trial.mount(std::move(list));
+    rows_built(trial, node);
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+    EXPECT_EQ(findable({"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c", "d"}));
+    const std::vector<std::pair<std::string, NodeId>> going{{"b", kuv::tree::find_by_element_id("task:b").value_or(NodeId{})},
+                                                            {"c", kuv::tree::find_by_element_id("task:c").value_or(NodeId{})}};
+
+    auto* headless = kuv::with_tree([](kuv::Tree& tree) { return dynamic_cast<kuv::testing::HeadlessTree*>(&tree); });
+    const std::size_t reloads = headless ? headless->list_sim(node)->reloads : 0;
+    ReloadAnswer answer;
+    tasks.set(tasks_after_reload());
+    kuv::drain_effects();
+    if (headless) {
+        EXPECT_EQ(headless->list_sim(node)->reloads, reloads + 1) << "the change reloads the list";
+    }
+    answer.gone_found_at_once = findable({"b", "c"});
+
+    const std::vector<kuv::ShownListRow> expected = reloaded_top(c);
+    if (trial.on_gtk()) {
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+            kuv::flush_events();
+            kuv::drain_effects();
+            return top_rows(trial, node, expected.size()) == expected;
+        })) << "the reloaded rows were never shown";
+        // The list takes the content of the rows it let go of down on idle,
+        // after the frame: a sentinel queued now runs after that.
+        auto after_idle = std::make_shared<bool>(false);
+        kuv::gtk::defer_idle([after_idle] { *after_idle = true; });
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return *after_idle; }));
+    } else {
+        rows_built(trial, node);
+    }
+    answer.found = findable({"a", "b", "c", "d", "n0"});
+    for (const auto& [key, content] : going)
+        if (kuv::tree::contains(content)) answer.gone_mounted.push_back(key);
+    answer.top = top_rows(trial, node, expected.size()).value_or(std::vector<kuv::ShownListRow>{});
+    return answer;
+}
+
+// A reload of a list's rows, for a told change of more rows than a list
+// splices or for rows compared to be too many, with or without sections, lets go of the rows that
+// vanished as the change reaches the tree: no control of theirs is found,
+// while the rows that stay or came are found and shown; alike on both trees.
+TEST_F(InputReadout, AReloadedListLeavesNoVanishedRowToBeFoundOnBothTrees) {
+    for (const ReloadCase& c : {ReloadCase{"a told change of more rows than a splice", ReloadBy::ToldChange},
+                                ReloadCase{"rows compared to differ in more rows than a splice", ReloadBy::ComparedRows},
+                                ReloadCase{"rows in sections compared to differ in more rows than a splice",
+                                           ReloadBy::ComparedRowsInSections}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<ReloadAnswer> answers;
+        for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+            SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+            answers.push_back(reload_on(kind, c));
+            EXPECT_EQ(answers.back().gone_found_at_once, std::vector<std::string>{}) << "a vanished row is still found";
+            EXPECT_EQ(answers.back().gone_mounted, std::vector<std::string>{}) << "a vanished row is still mounted";
+            EXPECT_EQ(answers.back().found, (std::vector<std::string>{"a", "d", "n0"}));
+            EXPECT_EQ(answers.back().top, reloaded_top(c));
+        }
+        EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
+    }
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // A change to a few rows of a long list reaches only the cells of those rows:
 // the framework points only the cells of changed rows at their rows again,
-// and the splices leave every bound cell showing its own row.
+// and the splices, or a reload, leave every bound cell showing its own row.
 #include "native_list_fixture.hpp"
 
 #include <kuv/list/list_ops.hpp>
@@ -28,6 +28,9 @@ protected:
     std::shared_ptr<int> rebinds = std::make_shared<int>(0);
 };
 
+// How a case's change reaches the list.
+enum class Sent : std::uint8_t { AsSplices, AsReload };
+
 TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
     struct Case {
         const char* name;
@@ -35,6 +38,7 @@ TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
         std::vector<std::uint64_t> changed;  // keys whose content changed
         // None: GTK binds the cells of the rows that shifted again by itself.
         std::optional<int> rebinds;
+        Sent sent = Sent::AsSplices;
     };
     const std::vector<Case> cases{
         {"a row changed in place", [](auto&) {}, {6}, 1},
@@ -48,6 +52,15 @@ TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
          std::nullopt},
         {"a row removed", [](auto& keys) { keys.erase(keys.begin() + 4); }, {}, std::nullopt},
         {"two rows changed in place", [](auto&) {}, {3, 9}, 2},
+        {"a reload with a row changed in place", [](auto&) {}, {6}, 1, Sent::AsReload},
+        {"a reload that replaces the rows far below",
+         [](auto& keys) {
+             for (std::size_t row = 1000; row < keys.size(); ++row) keys[row] = 100000 + row;
+         },
+         {},
+         0,
+         Sent::AsReload},
+        {"a reload that takes out a shown row", [](auto& keys) { keys.erase(keys.begin() + 3); }, {}, std::nullopt, Sent::AsReload},
     };
     const NodeId list = show_list(source, {}, counting_driver());
     for (const Case& change : cases) {
@@ -56,8 +69,10 @@ TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
         *rebinds = 0;
         const std::vector<std::uint64_t> old_keys = source.keys();
         change.edit(source.unsent_keys());
-        list_apply_rows(list, RowSet{old_keys, std::nullopt}, RowSet{source.keys(), std::nullopt},
-                        ChangedRows::only(change.changed));
+        if (change.sent == Sent::AsReload) list_reload_rows(list, ChangedRows::only(change.changed));
+        else
+            list_apply_rows(list, RowSet{old_keys, std::nullopt}, RowSet{source.keys(), std::nullopt},
+                            ChangedRows::only(change.changed));
         settle(source);
         if (change.rebinds) {
             EXPECT_EQ(*rebinds, *change.rebinds);

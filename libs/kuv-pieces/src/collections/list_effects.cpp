@@ -30,10 +30,7 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
 RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
     const ListRowsSnapshot& rows = list.baseline;
     const bool as_told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
-    if (rows.reload && as_told) {
-        tree::list_reload(list.node);
-        return {RowUpdate::Reloaded, 0};
-    }
+    if (rows.reload && as_told) return list_reload_rows(list.node, changed_rows(rows));
     if (rows.splices && as_told) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
     return list_apply_rows(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
 }
@@ -59,7 +56,7 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
         }
         if (list.parts.selection_binding) apply_bound_selection(state);
     } else if (!already_applied) {
-        tree::list_reload(list.node);
+        list_reload_rows(list.node, changed_rows(list.baseline));
         if (list.parts.selection_binding) apply_bound_selection(state);
     }
     if (list.parts.selection) push_host_selection(state);

@@ -11,6 +11,9 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace kuv::gtk::lists {
 namespace {
 
@@ -21,16 +24,43 @@ std::vector<WeakRef<GtkListItem>> bound_items(const ListState& state) {
 }
 
 // The bound cells whose position now carries another row than the one they
-// were bound for: a cell GTK kept through the splices moved with its row, so
-// only cells caught between splices that met each other can be wrong.
-std::vector<WeakRef<GtkListItem>> misplaced_items(const ListState& state) {
-    std::vector<WeakRef<GtkListItem>> items;
-    if (!state.config) return items;
+// were bound for, or no row at all.
+std::vector<const BoundRow*> misplaced_rows(const ListState& state) {
+    std::vector<const BoundRow*> rows;
+    if (!state.config) return rows;
+    const std::uint64_t count = state.config->count();
     for (const auto& [cell, position] : bound_in_order(state)) {
         const BoundRow& row = state.bound.at(cell);
-        if (row.identity != state.config->entry_key(position)) items.push_back(row.item);
+        if (position >= count || row.identity != state.config->entry_key(position)) rows.push_back(&row);
     }
+    return rows;
+}
+
+// A cell GTK kept through the splices moved with its row, so only cells
+// caught between splices that met each other, or cells a reload left in
+// place, can be misplaced.
+std::vector<WeakRef<GtkListItem>> misplaced_items(const ListState& state) {
+    std::vector<WeakRef<GtkListItem>> items;
+    for (const BoundRow* row : misplaced_rows(state)) items.push_back(row->item);
     return items;
+}
+
+// The rows the cells showed before they were pointed elsewhere go, unless a
+// cell shows them by then, as when GTK tears a row's cell down. After a
+// reload their controls are out of reach already (the tree parked them as it
+// was told), so their content is taken down after the frame that shows the
+// new rows.
+void release_rows_let_go(const std::shared_ptr<ListState>& state, std::vector<std::uint64_t> earlier) {
+    if (earlier.empty()) return;
+    defer_idle([weak = std::weak_ptr(state), earlier = std::move(earlier)] {
+        const auto alive = weak.lock();
+        const auto config = alive ? alive->config : nullptr;
+        if (!config || !config->release_cell) return;
+        std::unordered_set<std::uint64_t> shown;
+        for (const auto& [cell, row] : alive->bound) shown.insert(row.identity);
+        for (const std::uint64_t identity : std::unordered_set<std::uint64_t>(earlier.begin(), earlier.end()))
+            if (!shown.contains(identity)) config->release_cell(identity);
+    });
 }
 
 // Cells bound before the splice show what is at their position now.
@@ -39,10 +69,15 @@ void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkList
         const auto alive = weak.lock();
         if (!alive) return;
         const guint count = g_list_model_get_n_items(G_LIST_MODEL(alive->model.get()));
+        std::vector<std::uint64_t> earlier;
         for (const auto& item : items) {
             const auto bound = item.get();
-            if (bound && gtk_list_item_get_position(bound.get()) < count) bind_item(alive, bound.get(), true);
+            GtkWidget* cell = bound ? gtk_list_item_get_child(bound.get()) : nullptr;
+            if (!cell || gtk_list_item_get_position(bound.get()) >= count) continue;
+            if (const auto row = alive->bound.find(cell); row != alive->bound.end()) earlier.push_back(row->second.identity);
+            bind_item(alive, bound.get(), true);
         }
+        release_rows_let_go(alive, std::move(earlier));
     });
 }
 
@@ -54,13 +89,15 @@ void select_stored(ListState& state) {
     state.stored_selection = gtk_single_selection_get_selected(state.selection);
 }
 
-void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) {
+// The cells keep their positions: only those whose row changed are bound
+// again, unless every cell lost its content.
+void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source, Reload reload) {
     KuvRowCount* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
     const auto wanted = static_cast<guint>(std::min<std::uint64_t>(source, GTK_INVALID_LIST_POSITION - 1));
     if (shown < wanted) splice_row_count(model, shown, 0, wanted - shown);
     else if (wanted < shown) splice_row_count(model, wanted, shown - wanted, 0);
-    rebind(state, bound_items(*state));
+    rebind(state, reload == Reload::EveryCell ? bound_items(*state) : misplaced_items(*state));
 }
 
 } // namespace
@@ -68,13 +105,13 @@ void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source) 
 void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
     if (!state->splice_scheduled) return;
     std::vector<Splice> deltas = std::exchange(state->pending, {});
-    const bool reload = std::exchange(state->reload_requested, false);
+    const Reload reload = std::exchange(state->reload, Reload::None);
     state->splice_scheduled = false;
     const std::uint64_t source = state->config ? state->config->count() : 0;
     KuvRowCount* model = state->model.get();
     const guint shown = g_list_model_get_n_items(G_LIST_MODEL(model));
     std::optional<std::vector<SpliceOp>> plan;
-    if (!reload) {
+    if (reload == Reload::None) {
         plan = plan_splices(deltas, shown, source);
         if (!plan)
             log::warn(detail::kToolkitLog, "list splice of {} deltas does not fit the {} rows shown (source has {}): reloading",
@@ -91,7 +128,7 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
     } else {
         GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
         const double value = gtk_adjustment_get_value(vertical);
-        reload_rows(state, source);
+        reload_rows(state, source, reload);
         gtk_adjustment_set_value(vertical, value);
         state->selection_after_splice = false;
         if (state->selection) select_stored(*state);
@@ -105,15 +142,22 @@ void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> delt
     const auto state = list_state_for(outer);
     if (!state) return;
     if (!deltas) {
-        state->reload_requested = true;
+        state->reload = std::max(state->reload, Reload::MovedCells);
         state->pending.clear();
-    } else if (!state->reload_requested) {
+    } else if (state->reload == Reload::None) {
         state->pending.insert(state->pending.end(), deltas->begin(), deltas->end());
     }
     if (std::exchange(state->splice_scheduled, true)) return;
     defer_idle([weak = std::weak_ptr(state)] {
         if (const auto alive = weak.lock()) apply_pending_deltas(alive);
     });
+}
+
+std::vector<CellKey> cells_a_reload_moves(GtkWidget* outer) {
+    std::vector<CellKey> keys;
+    if (const auto state = list_state_for(outer))
+        for (const BoundRow* row : misplaced_rows(*state)) keys.push_back(row->identity);
+    return keys;
 }
 
 } // namespace kuv::gtk::lists

@@ -32,6 +32,11 @@ struct PinnedHeader {
     double height = 0;
 };
 
+// What a queued reload points at their rows again: the cells whose position
+// now carries another row, or every cell, when a new configuration dropped
+// the content of them all.
+enum class Reload : std::uint8_t { None, MovedCells, EveryCell };
+
 struct ListState {
     std::uint64_t node_key = 0;
     GObjectPtr<KuvRowCount> model;
@@ -47,7 +52,7 @@ struct ListState {
     bool selection_after_splice = false;
 
     std::vector<Splice> pending;
-    bool reload_requested = false;
+    Reload reload = Reload::None;
     bool splice_scheduled = false;
     std::uint64_t splice_generation = 0;
     std::uint64_t painted_generation = 0;

@@ -417,6 +417,7 @@ void configure_list(GtkWidget* outer, std::shared_ptr<const NativeListConfig> co
     state->config = std::move(config);
     forget_pinned_header(*state);
     state->report_pending = true;
+    state->reload = Reload::EveryCell;
     queue_list_deltas(outer, std::nullopt);
 }
 

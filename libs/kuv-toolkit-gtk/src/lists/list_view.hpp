@@ -38,6 +38,10 @@ void configure_list(GtkWidget* outer, std::shared_ptr<const NativeListConfig> co
 // Queues row deltas in display positions, or a reload when none are given.
 void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> deltas);
 
+// The rows of the bound cells whose position the configuration now answers
+// with another row, or with none: a reload points those cells elsewhere.
+std::vector<CellKey> cells_a_reload_moves(GtkWidget* outer);
+
 // The row shown with the identity measured a new height.
 void row_height_changed(GtkWidget* outer, std::uint64_t identity, double height);
 

@@ -222,7 +222,12 @@ void NativeTree::list_reload(NodeId list) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
     if (entry->second.rows) entry->second.rows->set_dirty();
-    if (GtkWidget* widget = list_widget(list)) lists::queue_list_deltas(widget, std::nullopt);
+    if (GtkWidget* widget = list_widget(list)) {
+        // Until GTK binds them again, cells left showing another row keep
+        // their content out of reach: a row that vanished is never found.
+        for (const CellKey moved : lists::cells_a_reload_moves(widget)) list_release_cell(list, moved);
+        lists::queue_list_deltas(widget, std::nullopt);
+    }
     apply_empty_rule(list, entry->second);
 }
 

@@ -67,6 +67,16 @@ void shift_selection(std::vector<std::uint64_t>& selected, const Splice& splice)
     selected = std::move(kept);
 }
 
+// The cells whose identity the list no longer shows.
+std::vector<std::uint64_t> cells_not_shown(const HeadlessTree::ListSim& sim) {
+    std::set<std::uint64_t> shown;
+    for (std::uint64_t position = 0; position < sim.shown.size(); ++position) shown.insert(sim.config.entry_key(position));
+    std::vector<std::uint64_t> gone;
+    for (const auto& [identity, cell] : sim.cells)
+        if (!shown.contains(identity)) gone.push_back(identity);
+    return gone;
+}
+
 } // namespace
 
 HeadlessTree::ListSim* HeadlessTree::list_sim(NodeId list) {
@@ -76,13 +86,7 @@ HeadlessTree::ListSim* HeadlessTree::list_sim(NodeId list) {
 
 void HeadlessTree::show_all_rows(NodeId list) {
     ListSim& native = m_lists.at(list);
-    std::set<std::uint64_t> current;
-    for (std::uint64_t position = 0; position < native.shown.size(); ++position)
-        current.insert(native.config.entry_key(position));
-    std::vector<std::uint64_t> gone;
-    for (const auto& [identity, cell] : native.cells)
-        if (!current.contains(identity)) gone.push_back(identity);
-    for (const std::uint64_t identity : gone) native.config.release_cell(identity);
+    for (const std::uint64_t identity : cells_not_shown(native)) native.config.release_cell(identity);
     for (std::uint64_t position = 0; position < native.shown.size(); ++position)
         native.config.build_cell(position, std::make_shared<int>(0));
 }
@@ -248,6 +252,8 @@ void HeadlessTree::list_reload(NodeId list) {
     if (!sim) return;
     if (sim->rows) sim->rows->set_dirty();
     sim->shown = identities_from(*sim->driver);
+    // As the native list: the content of rows that vanished goes at once.
+    for (const std::uint64_t identity : cells_not_shown(*sim)) list_remove_cell(list, identity);
     // As the native list: without rows nothing is selected, not even the
     // empty view that stands in for them.
     if (sim->driver->row_count() == 0) sim->selected.clear();

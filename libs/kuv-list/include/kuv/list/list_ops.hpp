@@ -56,6 +56,11 @@ private:
 RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows,
                                 ChangedRows changed = ChangedRows::every());
 
+// Reloads the list's rows: the native list points the cells whose position
+// now carries another row at that row, and the live cells of changed rows are
+// pointed at their entries again.
+RowUpdateResult list_reload_rows(NodeId list, ChangedRows changed = ChangedRows::every());
+
 // Sends the tree the change its rows' source told, as splices in row
 // positions; the tree reloads where they do not describe its display. No
 // row is compared, so the work follows the change. Live cells of changed
