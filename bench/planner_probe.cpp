@@ -12,8 +12,11 @@
 // real key presses through the X server:
 //   "search"   types "z" into the window's search field;
 //   "capture"  presses Enter in the quick capture field holding a title;
-// and writes "step <ns>" from the key to the first painted frame in which the
-// item list's row count shows the result. After a capture it also writes
+// and writes "step <ns> key <monotonic ns>" from the key to the first painted
+// frame in which the item list's row count shows the result, and when the
+// key was pressed (to cut a profile to the step). With KUV_PROBE_PHASES set
+// it also writes "phase <name> <ns>" as each phase of the frame clock ends
+// after the key: where the frame's time goes. After a capture it also writes
 // "editor <ns>" from the key to the first painted frame that holds the new
 // item's editor. Then it ends at once.
 #include <kuv/core/tree_ops.hpp>
@@ -120,11 +123,17 @@ PendingStep pending;
 // The new item's editor: its title field, which no editor showed before.
 bool editor_shown() { return kuv::tree::find_by_element_id("item_title").has_value(); }
 
+void note_phase(GdkFrameClock*, gpointer name) {
+    if (std::getenv("KUV_PROBE_PHASES"))
+        answer(std::string("phase ") + static_cast<const char*>(name) + " " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
+}
+
 void report_step(GdkFrameClock*, gpointer) {
     static bool row_reported = false;
+    note_phase(nullptr, const_cast<char*>("after-paint"));
     if (!row_reported) {
         if (g_list_model_get_n_items(pending.rows) == pending.rows_before) return;
-        answer("step " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
+        answer("step " + std::to_string(monotonic_ns() - pending.key_ns) + " key " + std::to_string(pending.key_ns) + "\n");
         row_reported = true;
     }
     if (step_name() == "capture") {
@@ -160,6 +169,8 @@ gboolean run_step(gpointer) {
     keyboard.focus(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
     gtk_widget_grab_focus(field);
     pending.rows_before = g_list_model_get_n_items(pending.rows);
+    for (const char* phase : {"flush-events", "before-paint", "update", "layout", "paint"})
+        g_signal_connect(gtk_widget_get_frame_clock(window), phase, G_CALLBACK(note_phase), const_cast<char*>(phase));
     g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(report_step), nullptr);
     g_timeout_add(step_timeout_ms, give_up, nullptr);
     pending.key_ns = monotonic_ns();

@@ -127,4 +127,28 @@ TEST_F(Cell, AFrameGoesWithItsChild) {
     g_object_unref(removed);
 }
 
+// The layout places every child again on each pass, mostly where it stood:
+// GTK would lay the window out again for each of them.
+TEST_F(Cell, AFrameSetWhereTheChildStandsAsksGtkForNoNewLayout) {
+    GtkWidget* cell = kuv::gtk::cell::new_cell();
+    GtkWidget* child = empty_child(cell);
+    kuv::gtk::cell::set_child_frame(cell, child, {10, 5, 50, 20});
+    const auto counter = kuv::gtk::testing::layout_counter(cell);
+    shown(counter.box, 300, 120);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(child) == 50; }));
+    // The window's configuration from the display server comes in, and the
+    // frame of the next tick has laid out all that was asked before it.
+    ASSERT_TRUE(kuv::gtk::testing::take_display_events());
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(cell) && kuv::gtk::testing::run_to_next_frame(cell));
+    const int settled = *counter.layouts;
+
+    kuv::gtk::cell::set_child_frame(cell, child, {10, 5, 50, 20});
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(cell) && kuv::gtk::testing::run_to_next_frame(cell));
+    EXPECT_EQ(*counter.layouts, settled);
+
+    kuv::gtk::cell::set_child_frame(cell, child, {10, 5, 80, 20});
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_width(child) == 80; }));
+    EXPECT_GT(*counter.layouts, settled);
+}
+
 } // namespace

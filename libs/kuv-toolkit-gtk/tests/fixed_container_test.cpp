@@ -114,4 +114,45 @@ TEST_F(FixedContainer, AChildTurnsAboutItsAnchorOnTopOfItsPositionAndKeepsItWhen
     expect_shown(0, 0, 110, 20);
 }
 
+// The layout places every child again on each pass, mostly where it stood:
+// GTK would lay the window out again for each of them.
+TEST_F(FixedContainer, PlacingAChildWhereItStandsAsksGtkForNoNewLayout) {
+    const std::vector<std::pair<const char*, kuv::NodeTransform>> cases{
+        {"unturned", kuv::NodeTransform{}},
+        {"turned", kuv::NodeTransform{.rotation = 90}},
+    };
+    for (const auto& [name, turn] : cases) {
+        SCOPED_TRACE(name);
+        GtkWidget* container = fixed::new_fixed();
+        gtk_widget_set_size_request(container, 300, 200);
+        const auto counter = kuv::gtk::testing::layout_counter(container);
+        gtk_fixed_put(GTK_FIXED(host), counter.box, 0, 0);
+        GtkWidget* child = gtk_label_new("child");
+        gtk_fixed_put(GTK_FIXED(container), child, 0, 0);
+        show();
+        fixed::set_child_transform(container, child, turn, 100, 50);
+        fixed::fixed_move(container, child, {10, 20, 100, 50});
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(child) == 100; }));
+        // The window's configuration from the display server comes in, and
+        // the frame of the next tick has laid out all that was asked before it.
+        ASSERT_TRUE(kuv::gtk::testing::take_display_events());
+        ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(window) && kuv::gtk::testing::run_to_next_frame(window));
+        const int settled = *counter.layouts;
+
+        fixed::fixed_move(container, child, {10, 20, 100, 50});
+        ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(window) && kuv::gtk::testing::run_to_next_frame(window));
+        EXPECT_EQ(*counter.layouts, settled);
+
+        fixed::fixed_move(container, child, {30, 20, 100, 50});
+        EXPECT_TRUE(run_until([&] { return *counter.layouts > settled; }));
+        const graphene_point_t centre = GRAPHENE_POINT_INIT(50, 25);
+        graphene_point_t shown{};
+        EXPECT_TRUE(run_until([&] {
+            return gtk_widget_compute_point(child, container, &centre, &shown) && std::abs(shown.x - 80) < 0.01;
+        }));
+        EXPECT_EQ(fixed::child_transform(child).rotation, turn.rotation);
+        gtk_fixed_remove(GTK_FIXED(host), counter.box);
+    }
+}
+
 } // namespace fixed_container_test

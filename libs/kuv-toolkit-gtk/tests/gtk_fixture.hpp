@@ -131,6 +131,31 @@ inline TwoSquares two_squares(const char* left_text, const char* right_text) {
 }
 
 
+// A box around one child that counts how often GTK lays it out: a change
+// below it that asks for a new layout of the window passes through it.
+struct LayoutCounter {
+    GtkWidget* box = nullptr;
+    std::shared_ptr<int> layouts = std::make_shared<int>(0);
+};
+
+inline LayoutCounter layout_counter(GtkWidget* child) {
+    LayoutCounter counter{gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)};
+    const auto measure = [](GtkWidget* box, GtkOrientation orientation, int for_size, int* minimum, int* natural,
+                            int* minimum_baseline, int* natural_baseline) {
+        gtk_widget_measure(gtk_widget_get_first_child(box), orientation, for_size, minimum, natural, minimum_baseline,
+                           natural_baseline);
+    };
+    const auto allocate = [](GtkWidget* box, int width, int height, int baseline) {
+        ++*static_cast<std::shared_ptr<int>*>(g_object_get_data(G_OBJECT(box), "kuv-test-layouts"))->get();
+        gtk_widget_allocate(gtk_widget_get_first_child(box), width, height, baseline, nullptr);
+    };
+    gtk_widget_set_layout_manager(counter.box, gtk_custom_layout_new(nullptr, measure, allocate));
+    g_object_set_data_full(G_OBJECT(counter.box), "kuv-test-layouts", new std::shared_ptr<int>(counter.layouts),
+                           [](gpointer shared) { delete static_cast<std::shared_ptr<int>*>(shared); });
+    gtk_box_append(GTK_BOX(counter.box), child);
+    return counter;
+}
+
 // The first widget below `root` (itself included), depth first, that the
 // test accepts.
 inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& test) {

@@ -190,8 +190,14 @@ void set_allocate_hook(GtkWidget* widget, AllocateHook hook) {
 
 void set_child_frame(GtkWidget* widget, GtkWidget* child, ChildFrame frame) {
     CellData& data = data_of(GTK_WIDGET(checked(widget)));
-    const bool added = data.child_frames.borrow()->insert_or_assign(child, frame).second;
-    if (added) g_object_weak_ref(G_OBJECT(child), &forget_child, widget);
+    {
+        auto frames = data.child_frames.borrow();
+        // The layout places every child again on each pass, mostly where it
+        // stood: a resize would lay the whole window out again.
+        if (const auto found = frames->find(child); found != frames->end() && found->second == frame) return;
+        const bool added = frames->insert_or_assign(child, frame).second;
+        if (added) g_object_weak_ref(G_OBJECT(child), &forget_child, widget);
+    }
     if (!data.in_relayout) gtk_widget_queue_resize(widget);
 }
 

@@ -65,10 +65,7 @@ HitRecord* fixed_hit_record(GtkWidget* widget) {
 void fixed_move(GtkWidget* fixed, GtkWidget* child, Rect frame) {
     ChildPlacement& placement = placement_of(child);
     placement.position = GRAPHENE_POINT_INIT(static_cast<float>(frame.x), static_cast<float>(frame.y));
-    const NodeTransform transform = placement.transform;
-    gtk_fixed_move(GTK_FIXED(fixed), child, frame.x, frame.y);
-    // Moving replaces the child's whole transform.
-    if (!transform.is_identity()) set_child_transform(fixed, child, transform, frame.width, frame.height);
+    set_child_transform(fixed, child, placement.transform, frame.width, frame.height);
     // Whole points upward, as the layout measured them: a label never gets
     // less than its text needs.
     gtk_widget_set_size_request(child, detail::ceil_to_int(std::max(frame.width, 0.0)),
@@ -95,7 +92,10 @@ void set_child_transform(GtkWidget* fixed, GtkWidget* child, const NodeTransform
         transform = gsk_transform_scale(transform, static_cast<float>(t.scale_x), static_cast<float>(t.scale_y));
         transform = gsk_transform_translate(transform, &back);
     }
-    gtk_fixed_set_child_transform(GTK_FIXED(fixed), child, transform);
+    // GTK lays the container out again on every transform it is given: the
+    // layout places each child again on every pass, mostly where it stood.
+    if (!gsk_transform_equal(gtk_fixed_get_child_transform(GTK_FIXED(fixed), child), transform))
+        gtk_fixed_set_child_transform(GTK_FIXED(fixed), child, transform);
     gsk_transform_unref(transform);
 }
 
