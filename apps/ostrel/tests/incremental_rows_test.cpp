@@ -284,6 +284,8 @@ struct HandedRows {
     std::vector<DocumentRef> held;
 };
 
+std::vector<DocumentRef> as_vector(const ItemRows& rows) { return {rows.begin(), rows.end()}; }
+
 // The rows before, changed by the splices the scene told.
 std::vector<DocumentRef> spliced(std::vector<DocumentRef> rows, const std::vector<kuv::RowSplice>& splices,
                                  const std::vector<DocumentRef>& now) {
@@ -310,7 +312,7 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
     constexpr std::size_t steps = 600;
     Driver driver(*scene, GetParam());
     const auto handed = [&] { return kuv::untracked([&] { return scene->visible.get(); }); };
-    HandedRows last{handed(), *handed()};
+    HandedRows last{handed(), as_vector(handed())};
     std::size_t told = 0;
     for (std::size_t step = 0; step < steps; ++step) {
         const std::string what = driver.step();
@@ -318,16 +320,16 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
         ASSERT_EQ(scene->error.get_untracked(), "") << what;
         // Rows once handed out never change, and the same rows are the same value.
         const ItemRows now = handed();
-        ASSERT_EQ(*last.rows, last.held) << "step " << step << ": " << what;
-        if (*now == last.held) {
-            ASSERT_EQ(now, last.rows) << "step " << step << ": " << what;
+        ASSERT_EQ(as_vector(last.rows), last.held) << "step " << step << ": " << what;
+        if (as_vector(now) == last.held) {
+            ASSERT_TRUE(now.is(last.rows)) << "step " << step << ": " << what;
         }
         // Splices told for this step turn the rows before into these.
-        if (const auto splices = scene->visible_splices_since(*last.rows); splices && now != last.rows) {
+        if (const auto splices = scene->visible_splices_since(last.rows); splices && !now.is(last.rows)) {
             ++told;
-            ASSERT_EQ(spliced(last.held, *splices, *now), *now) << "step " << step << ": " << what;
+            ASSERT_EQ(spliced(last.held, *splices, as_vector(now)), as_vector(now)) << "step " << step << ": " << what;
         }
-        last = {now, *now};
+        last = {now, as_vector(now)};
         const Expected expected = derive_from_scratch(*scene);
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
         ASSERT_EQ(shown->counts, expected.counts) << "step " << step << ": " << what;

@@ -183,16 +183,18 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
     while (all_kept_before < m_rows.size() && !dropped(all_kept_before)) ++all_kept_before;
     if (all_kept_before == m_rows.size()) return {};
     // New rows, holding only the kept documents: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>(
-        m_shown->begin(), m_shown->begin() + static_cast<std::ptrdiff_t>(all_kept_before));
+    ItemRows::Builder shown;
+    auto shown_row = m_shown.begin();
+    for (std::size_t row = 0; row < all_kept_before; ++row) shown.push_back(*shown_row++);
     // Each run of dropped rows is one splice, at its place among the kept ones.
     std::vector<kuv::RowSplice> splices{{all_kept_before, 1, 0}};
     std::size_t kept = all_kept_before;
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
+        ++shown_row;
         if (!dropped(row)) {
             m_bytes[kept] = m_bytes[row];
             m_rows[kept++] = std::move(m_rows[row]);
-            shown->push_back((*m_shown)[row]);
+            shown.push_back(*shown_row);
         } else if (splices.back().position == kept) {
             ++splices.back().removed;
         } else {
@@ -201,24 +203,21 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
     }
     m_rows.resize(kept);
     m_bytes.resize(kept);
-    m_shown = std::move(shown);
+    m_shown = std::move(shown).build();
     return splices;
 }
 
 std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& change, const RowQuery& query,
                                                       const SharedDocuments& documents) {
-    // The shown document is the listed one's: its address alone finds the row.
-    const auto dropped = change.before ? std::ranges::find(*m_shown, change.before->document) : m_shown->end();
+    // The listed entry's address alone finds the row, among addresses side by side.
+    const auto dropped = change.before ? std::ranges::find(m_rows, change.before) : m_rows.end();
     const bool belongs = matches(*change.after, query, Needle(query.needle), documents);
-    if (dropped == m_shown->end() && !belongs) return {};
-    // New rows: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>();
-    shown->reserve(m_shown->size() + 1);
-    shown->assign(m_shown->begin(), m_shown->end());
+    if (dropped == m_rows.end() && !belongs) return {};
+    // New rows, sharing every chunk the change leaves alone: the answered ones stay as they were.
     std::vector<kuv::RowSplice> splices;
-    if (dropped != m_shown->end()) {
-        const auto row = dropped - m_shown->begin();
-        shown->erase(shown->begin() + row);
+    if (dropped != m_rows.end()) {
+        const auto row = dropped - m_rows.begin();
+        m_shown = m_shown.erased(static_cast<std::size_t>(row));
         m_rows.erase(m_rows.begin() + row);
         m_bytes.erase(m_bytes.begin() + row);
         splices.push_back({static_cast<std::size_t>(row), 1, 0});
@@ -227,10 +226,9 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
         const std::size_t row = place_of(m_rows, *change.after, query.mode);
         m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after);
         m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(row), change.after->bytes);
-        shown->insert(shown->begin() + static_cast<std::ptrdiff_t>(row), change.after->document);
+        m_shown = m_shown.inserted(row, change.after->document);
         splices.push_back({row, 0, 1});
     }
-    m_shown = std::move(shown);
     return splices;
 }
 
@@ -244,14 +242,13 @@ std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& 
 void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
     m_rows = std::move(rows);
     m_bytes.clear();
-    std::vector<DocumentRef> shown;
-    shown.reserve(m_rows.size());
+    ItemRows::Builder built;
     for (const ListedRef& row : m_rows) {
-        shown.push_back(row->document);
+        built.push_back(row->document);
         m_bytes.push_back(row->bytes);
     }
     // The same rows stay the same value, so nothing that reads them runs again.
-    if (shown != *m_shown) m_shown = std::make_shared<std::vector<DocumentRef>>(std::move(shown));
+    if (ItemRows shown = std::move(built).build(); shown != m_shown) m_shown = std::move(shown);
 }
 
 ItemRows VisibleRows::derive() {
@@ -275,20 +272,23 @@ ItemRows VisibleRows::derive() {
     });
     m_query = std::move(query);
     m_version = m_listing->version();
-    if (m_shown != before) m_step = splices ? std::optional(Step{before, std::move(*splices)}) : std::nullopt;
+    if (!m_shown.is(before)) m_step = splices ? std::optional(Step{before.version(), std::move(*splices)}) : std::nullopt;
     return m_shown;
 }
 
-std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const std::vector<DocumentRef>& earlier) const {
-    if (!m_step || m_step->from.lock().get() != &earlier) return std::nullopt;
+std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const ItemRows& earlier) const {
+    if (!m_step || !earlier.is_version(m_step->from)) return std::nullopt;
     return m_step->splices;
 }
 
 } // namespace detail
 
-std::vector<DocumentRef> Scene::visible_items() const { return *visible.get(); }
+std::vector<DocumentRef> Scene::visible_items() const {
+    const ItemRows rows = visible.get();
+    return {rows.begin(), rows.end()};
+}
 
-std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const std::vector<DocumentRef>& earlier) const {
+std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const ItemRows& earlier) const {
     return m_rows->splices_since(earlier);
 }
 

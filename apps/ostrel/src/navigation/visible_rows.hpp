@@ -58,7 +58,7 @@ public:
     // The splices from `earlier` to the rows last answered, when `earlier`
     // is what the derivation before that answered and the last one made
     // its rows step by step; none otherwise.
-    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> splices_since(const std::vector<DocumentRef>& earlier) const;
+    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> splices_since(const ItemRows& earlier) const;
 
 private:
     // Whether the last rows, filtered by the new needle, are the answer.
@@ -82,10 +82,10 @@ private:
     // The search bytes of `m_rows`, in step with them.
     std::vector<ByteSet> m_bytes;
     // The documents of `m_rows`, in step with them: what a derivation answers.
-    ItemRows m_shown = std::make_shared<const std::vector<DocumentRef>>();
+    ItemRows m_shown;
     // The last derivation's splices, from the rows it replaced.
     struct Step {
-        std::weak_ptr<const std::vector<DocumentRef>> from;
+        std::weak_ptr<const void> from;
         std::vector<kuv::RowSplice> splices;
     };
     std::optional<Step> m_step;
