@@ -75,17 +75,17 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
 }
 
 // Sorts the rows in place, computing each row's key once.
-void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
+void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     PlaceholderTitles placeholders;
     std::vector<RowKey> keys;
     keys.reserve(rows.size());
-    for (const detail::ListedRef& row : rows) keys.push_back(row_key(*row, mode, placeholders));
+    for (const detail::RowEntry row : rows) keys.push_back(row_key(*row, mode, placeholders));
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<detail::ListedRef> sorted;
+    std::vector<detail::RowEntry> sorted;
     sorted.reserve(rows.size());
-    for (std::size_t position : order) sorted.push_back(std::move(rows[position]));
+    for (std::size_t position : order) sorted.push_back(rows[position]);
     rows = std::move(sorted);
 }
 
@@ -104,10 +104,10 @@ void note_inserted(std::vector<kuv::RowSplice>& splices, std::size_t position) {
 }
 
 // Where the row belongs among rows already in order.
-std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::ListedDocument& row, SortMode mode) {
+std::size_t place_of(const std::vector<detail::RowEntry>& rows, const detail::ListedDocument& row, SortMode mode) {
     PlaceholderTitles placeholders;
     const RowKey key = row_key(row, mode, placeholders);
-    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& listed) {
+    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::RowEntry listed) {
         return row_key(*listed, mode, placeholders);
     });
     return static_cast<std::size_t>(place - rows.begin());
@@ -119,40 +119,39 @@ std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::L
 // over in runs. Few are added to many rows, so only the keys the searches
 // look at are worked out.
 // None when no added one belongs. The insertions are noted in `splices`.
-std::optional<std::vector<detail::ListedRef>> merge_added(const std::vector<detail::ListedRef>& rows,
-                                                          const std::vector<detail::ListedRef>& added,
-                                                          const detail::RowQuery& query,
-                                                          const SharedDocuments& documents,
-                                                          std::vector<kuv::RowSplice>& splices) {
+std::optional<std::vector<detail::RowEntry>> merge_added(const std::vector<detail::RowEntry>& rows,
+                                                         const std::vector<detail::ListedRef>& added,
+                                                         const detail::RowQuery& query, const SharedDocuments& documents,
+                                                         std::vector<kuv::RowSplice>& splices) {
     const Needle needle(query.needle);
-    std::vector<detail::ListedRef> matching;
+    std::vector<detail::RowEntry> matching;
     for (const detail::ListedRef& listed : added) {
-        if (matches(*listed, query, needle, documents)) matching.push_back(listed);
+        if (matches(*listed, query, needle, documents)) matching.push_back(listed.get());
     }
     if (matching.empty()) return std::nullopt;
     sort_rows(matching, query.mode);
     PlaceholderTitles placeholders;
-    const auto key_of = [&](const detail::ListedRef& row) { return row_key(*row, query.mode, placeholders); };
-    std::vector<detail::ListedRef> merged;
+    const auto key_of = [&](const detail::RowEntry row) { return row_key(*row, query.mode, placeholders); };
+    std::vector<detail::RowEntry> merged;
     merged.reserve(rows.size() + matching.size());
     auto next = rows.begin();
-    for (detail::ListedRef& joining : matching) {
+    for (const detail::RowEntry joining : matching) {
         const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
         std::copy(next, place, std::back_inserter(merged));
         note_inserted(splices, merged.size());
-        merged.push_back(std::move(joining));
+        merged.push_back(joining);
         next = place;
     }
     std::copy(next, rows.end(), std::back_inserter(merged));
     return merged;
 }
 
-std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
+std::vector<detail::RowEntry> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
                                             const SharedDocuments& documents) {
     const Needle needle(query.needle);
-    std::vector<detail::ListedRef> kept;
+    std::vector<detail::RowEntry> kept;
     for (const auto& [id, listed] : listing.entries()) {
-        if (matches(*listed, query, needle, documents)) kept.push_back(listed);
+        if (matches(*listed, query, needle, documents)) kept.push_back(listed.get());
     }
     sort_rows(kept, query.mode);
     return kept;
@@ -193,7 +192,7 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
         ++shown_row;
         if (!dropped(row)) {
             m_bytes[kept] = m_bytes[row];
-            m_rows[kept++] = std::move(m_rows[row]);
+            m_rows[kept++] = m_rows[row];
             shown.push_back(*shown_row);
         } else if (splices.back().position == kept) {
             ++splices.back().removed;
@@ -210,7 +209,7 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
 std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& change, const RowQuery& query,
                                                       const SharedDocuments& documents) {
     // The listed entry's address alone finds the row, among addresses side by side.
-    const auto dropped = change.before ? std::ranges::find(m_rows, change.before) : m_rows.end();
+    const auto dropped = change.before ? std::ranges::find(m_rows, change.before.get()) : m_rows.end();
     const bool belongs = matches(*change.after, query, Needle(query.needle), documents);
     if (dropped == m_rows.end() && !belongs) return {};
     // New rows, sharing every chunk the change leaves alone: the answered ones stay as they were.
@@ -224,7 +223,7 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
     }
     if (belongs) {
         const std::size_t row = place_of(m_rows, *change.after, query.mode);
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after);
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after.get());
         m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(row), change.after->bytes);
         m_shown = m_shown.inserted(row, change.after->document);
         splices.push_back({row, 0, 1});
@@ -239,11 +238,11 @@ std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& 
     return splices;
 }
 
-void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
+void VisibleRows::replace_rows(std::vector<RowEntry> rows) {
     m_rows = std::move(rows);
     m_bytes.clear();
     ItemRows::Builder built;
-    for (const ListedRef& row : m_rows) {
+    for (const RowEntry row : m_rows) {
         built.push_back(row->document);
         m_bytes.push_back(row->bytes);
     }

@@ -38,6 +38,13 @@ struct RowInputs {
     kuv::Signal<SharedDocuments> documents;
 };
 
+// A row's listing entry, held by the listing, not by the row: the rows keep
+// no count of their own. An entry is valid while the listing holds it, which
+// is at the version the rows were made at and, for the entry a change
+// replaced, while that change is the last one (it holds the entry before);
+// the rows are read only then, and derived again from the listing otherwise.
+using RowEntry = const ListedDocument*;
+
 // What one derivation of the rows was asked for.
 struct RowQuery {
     Destination destination;
@@ -72,13 +79,13 @@ private:
     // Documents added together join the rows where the order wants them.
     std::vector<kuv::RowSplice> add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                          const SharedDocuments& documents);
-    void replace_rows(std::vector<ListedRef> rows);
+    void replace_rows(std::vector<RowEntry> rows);
 
     RowInputs m_inputs;
     std::shared_ptr<const Listing> m_listing;
     std::optional<RowQuery> m_query;
     std::uint64_t m_version = 0;
-    std::vector<ListedRef> m_rows;
+    std::vector<RowEntry> m_rows;
     // The search bytes of `m_rows`, in step with them.
     std::vector<ByteSet> m_bytes;
     // The documents of `m_rows`, in step with them: what a derivation answers.
