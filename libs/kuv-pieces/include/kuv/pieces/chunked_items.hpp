@@ -52,13 +52,10 @@ public:
         using reference = const T&;
 
         const_iterator() = default;
-        reference operator*() const { return (*m_table->chunks[m_chunk])[m_offset]; }
-        pointer operator->() const { return &**this; }
+        reference operator*() const { return *m_at; }
+        pointer operator->() const { return m_at; }
         const_iterator& operator++() {
-            if (++m_offset == m_table->chunks[m_chunk]->size()) {
-                ++m_chunk;
-                m_offset = 0;
-            }
+            if (++m_at == m_chunk_end) enter(m_chunk + 1);
             return *this;
         }
         const_iterator operator++(int) {
@@ -66,16 +63,26 @@ public:
             ++*this;
             return before;
         }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.m_chunk == b.m_chunk && a.m_offset == b.m_offset;
-        }
+        // No chunk is empty, so an item's address names its place; the end has none.
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
 
     private:
         friend class ChunkedItems;
-        const_iterator(const Table* table, std::size_t chunk) : m_table(table), m_chunk(chunk) {}
+        const_iterator(const Table* table, std::size_t chunk) : m_table(table) { enter(chunk); }
+        void enter(std::size_t chunk) {
+            m_chunk = chunk;
+            if (chunk == m_table->chunks.size()) {
+                m_at = m_chunk_end = nullptr;
+                return;
+            }
+            const Chunk& items = *m_table->chunks[chunk];
+            m_at = items.data();
+            m_chunk_end = m_at + items.size();
+        }
         const Table* m_table = nullptr;
         std::size_t m_chunk = 0;
-        std::size_t m_offset = 0;
+        const T* m_at = nullptr;
+        const T* m_chunk_end = nullptr;
     };
 
     ChunkedItems() : m_table(std::make_shared<const Table>()) {}
