@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -342,6 +344,44 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalRowsTest, ::testing::Values(1U, 7U, 2025U, 90210U));
+
+class SharedRowsTest : public SceneTest {};
+
+// A capture or an edit of one row makes new rows that share every chunk of
+// rows it leaves alone (the very same handles, not copies), and the rows
+// handed out before keep what they held.
+TEST_F(SharedRowsTest, AChangeOfOneRowCopiesNoHandleOutsideItsChunk) {
+    const std::size_t count = 3 * ItemRows::chunk_size;
+    for (std::size_t item = 0; item < count; ++item) {
+        char title[32];
+        std::snprintf(title, sizeof title, "Task %04zu", item);
+        ASSERT_NE(create_in("inbox", DocumentKind::Task, title), "");
+    }
+    const auto rows = [&] { return kuv::untracked([&] { return scene->visible.get(); }); };
+    ASSERT_EQ(rows().size(), count);
+    const std::string last_id = rows()[count - 1]->id;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes{
+        {"a capture at the top", [&] { scene->create_item(DocumentKind::Task, "Aardvark"); }},
+        {"an edit of the first row", [&] { scene->edit_field(rows()[0]->id, "title", "Abacus"); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const ItemRows before = rows();
+        const std::vector<DocumentRef> held(before.begin(), before.end());
+        change.make();
+        kuv::drain_effects();
+        const ItemRows after = rows();
+        ASSERT_FALSE(after.is(before));
+        EXPECT_EQ(after[after.size() - 1]->id, last_id);
+        EXPECT_EQ(&after[after.size() - 1], &before[before.size() - 1]) << "the last chunk is shared, not copied";
+        EXPECT_NE(&after[0], &before[0]) << "the first chunk is copied";
+        EXPECT_EQ(std::vector<DocumentRef>(before.begin(), before.end()), held);
+    }
+}
 
 } // namespace
 } // namespace ostrel
