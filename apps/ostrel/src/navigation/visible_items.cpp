@@ -18,6 +18,9 @@ namespace {
 
 bool mentions(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
+// How many replaced versions the rows' hold keeps before it is made again.
+constexpr std::size_t most_changed_in_hold = 2048;
+
 // The folded search text with its bytes, worked out once per derivation.
 struct Needle {
     explicit Needle(std::string_view folded) : text(folded), bytes(folded), by_bytes(detail::ByteSet::decides(folded)) {}
@@ -210,6 +213,7 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
                                                       const SharedDocuments& documents) {
     // The listed entry's address alone finds the row, among addresses side by side.
     const auto dropped = change.before ? std::ranges::find(m_rows, change.before.get()) : m_rows.end();
+    if (change.before) ++m_changed_since_hold;
     const bool belongs = matches(*change.after, query, Needle(query.needle), documents);
     if (dropped == m_rows.end() && !belongs) return {};
     // New rows, sharing every chunk the change leaves alone: the answered ones stay as they were.
@@ -228,6 +232,9 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
         m_shown = m_shown.inserted(row, change.after->document);
         splices.push_back({row, 0, 1});
     }
+    // The same rows, held anew, so the hold does not keep replaced versions
+    // without end; rare enough that its cost spreads thin over the changes.
+    if (m_changed_since_hold > most_changed_in_hold) hold_rows();
     return splices;
 }
 
@@ -241,13 +248,20 @@ std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& 
 void VisibleRows::replace_rows(std::vector<RowEntry> rows) {
     m_rows = std::move(rows);
     m_bytes.clear();
-    ItemRows::Builder built;
-    for (const RowEntry row : m_rows) {
-        built.push_back(row->document);
-        m_bytes.push_back(row->bytes);
-    }
+    for (const RowEntry row : m_rows) m_bytes.push_back(row->bytes);
     // The same rows stay the same value, so nothing that reads them runs again.
-    if (ItemRows shown = std::move(built).build(); shown != m_shown) m_shown = std::move(shown);
+    const auto document_of = [](const RowEntry row) { return row->document.get(); };
+    if (!std::ranges::equal(m_shown, m_rows, {}, &DocumentRef::get, document_of)) hold_rows();
+}
+
+void VisibleRows::hold_rows() {
+    auto hold = std::make_shared<std::vector<DocumentRef>>();
+    hold->reserve(m_rows.size());
+    for (const RowEntry row : m_rows) hold->push_back(row->document);
+    ItemRows::Builder built;
+    for (const DocumentRef& document : *hold) built.push_back(DocumentRef(hold, document.get()));
+    m_shown = std::move(built).build();
+    m_changed_since_hold = 0;
 }
 
 ItemRows VisibleRows::derive() {

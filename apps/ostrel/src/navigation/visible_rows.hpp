@@ -80,6 +80,10 @@ private:
     std::vector<kuv::RowSplice> add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                          const SharedDocuments& documents);
     void replace_rows(std::vector<RowEntry> rows);
+    // Answers `m_rows` as new shown rows whose handles share one count: a
+    // hold of their documents, so copying or dropping rows (a letter typed,
+    // old rows let go) counts on one hot counter instead of once per document.
+    void hold_rows();
 
     RowInputs m_inputs;
     std::shared_ptr<const Listing> m_listing;
@@ -90,6 +94,9 @@ private:
     std::vector<ByteSet> m_bytes;
     // The documents of `m_rows`, in step with them: what a derivation answers.
     ItemRows m_shown;
+    // Documents changed since the rows were last held: their old versions
+    // stay in the hold while a row made from it lives.
+    std::size_t m_changed_since_hold = 0;
     // The last derivation's splices, from the rows it replaced.
     struct Step {
         std::weak_ptr<const void> from;
