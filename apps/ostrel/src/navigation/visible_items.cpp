@@ -241,14 +241,41 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
 std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                                   const SharedDocuments& documents) {
     std::vector<kuv::RowSplice> splices;
-    if (auto merged = merge_added(m_rows, added, query, documents, splices)) replace_rows(std::move(*merged));
+    auto merged = merge_added(m_rows, added, query, documents, splices);
+    if (!merged) return splices;
+    take_rows(std::move(*merged));
+    show_added(splices);
     return splices;
 }
 
-void VisibleRows::replace_rows(std::vector<RowEntry> rows) {
+void VisibleRows::show_added(const std::vector<kuv::RowSplice>& splices) {
+    // The rows there were keep their handles, so the holds they share stay
+    // as they are; the added ones are held together.
+    auto hold = std::make_shared<std::vector<DocumentRef>>();
+    for (const kuv::RowSplice& splice : splices) {
+        for (std::size_t row = splice.position; row < splice.position + splice.added; ++row)
+            hold->push_back(m_rows[row]->document);
+    }
+    ItemRows::Builder built;
+    auto kept = m_shown.begin();
+    auto joining = hold->begin();
+    auto splice = splices.begin();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (splice != splices.end() && row == splice->position + splice->added) ++splice;
+        const bool added_here = splice != splices.end() && row >= splice->position;
+        built.push_back(added_here ? DocumentRef(hold, (joining++)->get()) : *kept++);
+    }
+    m_shown = std::move(built).build();
+}
+
+void VisibleRows::take_rows(std::vector<RowEntry> rows) {
     m_rows = std::move(rows);
     m_bytes.clear();
     for (const RowEntry row : m_rows) m_bytes.push_back(row->bytes);
+}
+
+void VisibleRows::replace_rows(std::vector<RowEntry> rows) {
+    take_rows(std::move(rows));
     // The same rows stay the same value, so nothing that reads them runs again.
     const auto document_of = [](const RowEntry row) { return row->document.get(); };
     if (!std::ranges::equal(m_shown, m_rows, {}, &DocumentRef::get, document_of)) hold_rows();

@@ -80,6 +80,10 @@ private:
     std::vector<kuv::RowSplice> add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                          const SharedDocuments& documents);
     void replace_rows(std::vector<RowEntry> rows);
+    // Makes the rows these, with their search bytes.
+    void take_rows(std::vector<RowEntry> rows);
+    // The shown rows for rows just merged in at the splices.
+    void show_added(const std::vector<kuv::RowSplice>& splices);
     // Answers `m_rows` as new shown rows whose handles share one count: a
     // hold of their documents, so copying or dropping rows (a letter typed,
     // old rows let go) counts on one hot counter instead of once per document.
