@@ -5,6 +5,7 @@
 // dates and destination switches drive a scene on a real database; after
 // every step what the scene shows must equal a derivation from scratch of
 // its documents, written here from the rules alone.
+#include "navigation/visible_rows.hpp"
 #include "scene_fixture.hpp"
 
 #include <ostrel/model/fields.hpp>
@@ -381,6 +382,27 @@ TEST_F(SharedRowsTest, AChangeOfOneRowCopiesNoHandleOutsideItsChunk) {
         EXPECT_NE(&after[0], &before[0]) << "the first chunk is copied";
         EXPECT_EQ(std::vector<DocumentRef>(before.begin(), before.end()), held);
     }
+}
+
+// The rows hold the documents they were made from; the versions that edits
+// replace are let go once enough have gathered, not kept without end.
+TEST_F(SharedRowsTest, TheVersionsEditsReplaceAreLetGoAfterABoundedNumberOfEdits) {
+    const std::string edited = create_in("inbox", DocumentKind::Task, "Edited");
+    ASSERT_NE(create_in("inbox", DocumentKind::Task, "Other"), "");
+    // Followed as the item list follows them, so each edit is applied to the last rows.
+    kuv::with_owner(owner, [&] { kuv::create_effect([view = *scene] { (void)view.visible.get().size(); }); });
+    // Made from scratch, so the rows hold this version.
+    scene->search.set("e");
+    scene->search.set("");
+    kuv::drain_effects();
+    const std::weak_ptr<const Document> first = kuv::untracked([&] { return scene->documents.get().at(edited); });
+    for (std::size_t edit = 0; edit <= detail::most_changed_in_hold; ++edit) {
+        ASSERT_FALSE(first.expired()) << "still held by the rows at edit " << edit;
+        scene->edit_field(edited, "title", "Edited " + std::to_string(edit));
+        kuv::drain_effects();
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(visible_ids().size(), 2U);
 }
 
 } // namespace

@@ -18,8 +18,6 @@ namespace {
 
 bool mentions(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
-// How many replaced versions the rows' hold keeps before it is made again.
-constexpr std::size_t most_changed_in_hold = 2048;
 
 // The folded search text with its bytes, worked out once per derivation.
 struct Needle {

@@ -45,6 +45,10 @@ struct RowInputs {
 // the rows are read only then, and derived again from the listing otherwise.
 using RowEntry = const ListedDocument*;
 
+// How many documents may change under the rows' hold (which keeps their
+// old versions) before the rows are held anew.
+inline constexpr std::size_t most_changed_in_hold = 2048;
+
 // What one derivation of the rows was asked for.
 struct RowQuery {
     Destination destination;
