@@ -18,7 +18,6 @@ namespace {
 
 bool mentions(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
-
 // The folded search text with its bytes, worked out once per derivation.
 struct Needle {
     explicit Needle(std::string_view folded) : text(folded), bytes(folded), by_bytes(detail::ByteSet::decides(folded)) {}
@@ -148,7 +147,7 @@ std::optional<std::vector<detail::RowEntry>> merge_added(const std::vector<detai
 }
 
 std::vector<detail::RowEntry> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
-                                            const SharedDocuments& documents) {
+                                           const SharedDocuments& documents) {
     const Needle needle(query.needle);
     std::vector<detail::RowEntry> kept;
     for (const auto& [id, listed] : listing.entries()) {

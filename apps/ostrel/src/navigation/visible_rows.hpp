@@ -3,14 +3,15 @@
 // tag names; ordered by importance (Focus only), then by due date with dated
 // items first (not by Title), then by folded display title, then by id.
 //
-// The derivation
-// remembers its last result: a search text that extends the last one
-// narrows the last rows (already in order) instead of walking and sorting
-// every document again, and a change of one document moves, adds or drops
-// its one row. Each such step is kept as the splices from the rows before
-// it, so the list that shows them does work in proportion to the change. The rows it answers are shared, never changed once answered:
-// a change makes new ones, and a derivation that changes nothing answers the
-// same ones, so what reads them does not run again.
+// The derivation remembers its last result: a search text that extends the
+// last one narrows the last rows (already in order) instead of walking and
+// sorting every document again, and a change of one document moves, adds or
+// drops its one row. Each such step is kept as the splices from the rows
+// before it, so the list that shows them does work in proportion to the
+// change. The rows it answers are shared, never changed once answered: a
+// change makes new ones that share every chunk of rows it leaves alone, and
+// a derivation that changes nothing answers the same ones, so what reads
+// them does not run again.
 #pragma once
 
 #include "navigation/listing.hpp"
