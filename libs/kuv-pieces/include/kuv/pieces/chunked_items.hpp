@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -145,7 +146,9 @@ public:
     }
 
     // Equal items in the same order; chunks both versions share are not read.
-    friend bool operator==(const ChunkedItems& a, const ChunkedItems& b) {
+    friend bool operator==(const ChunkedItems& a, const ChunkedItems& b)
+        requires std::equality_comparable<T>
+    {
         if (a.is(b)) return true;
         if (a.size() != b.size()) return false;
         if (a.m_table->ends == b.m_table->ends) {
