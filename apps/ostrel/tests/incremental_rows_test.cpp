@@ -5,6 +5,7 @@
 // dates and destination switches drive a scene on a real database; after
 // every step what the scene shows must equal a derivation from scratch of
 // its documents, written here from the rules alone.
+#include "navigation/visible_rows.hpp"
 #include "scene_fixture.hpp"
 
 #include <ostrel/model/fields.hpp>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -284,6 +287,8 @@ struct HandedRows {
     std::vector<DocumentRef> held;
 };
 
+std::vector<DocumentRef> as_vector(const ItemRows& rows) { return {rows.begin(), rows.end()}; }
+
 // The rows before, changed by the splices the scene told.
 std::vector<DocumentRef> spliced(std::vector<DocumentRef> rows, const std::vector<kuv::RowSplice>& splices,
                                  const std::vector<DocumentRef>& now) {
@@ -310,7 +315,7 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
     constexpr std::size_t steps = 600;
     Driver driver(*scene, GetParam());
     const auto handed = [&] { return kuv::untracked([&] { return scene->visible.get(); }); };
-    HandedRows last{handed(), *handed()};
+    HandedRows last{handed(), as_vector(handed())};
     std::size_t told = 0;
     for (std::size_t step = 0; step < steps; ++step) {
         const std::string what = driver.step();
@@ -318,16 +323,16 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
         ASSERT_EQ(scene->error.get_untracked(), "") << what;
         // Rows once handed out never change, and the same rows are the same value.
         const ItemRows now = handed();
-        ASSERT_EQ(*last.rows, last.held) << "step " << step << ": " << what;
-        if (*now == last.held) {
-            ASSERT_EQ(now, last.rows) << "step " << step << ": " << what;
+        ASSERT_EQ(as_vector(last.rows), last.held) << "step " << step << ": " << what;
+        if (as_vector(now) == last.held) {
+            ASSERT_TRUE(now.is(last.rows)) << "step " << step << ": " << what;
         }
         // Splices told for this step turn the rows before into these.
-        if (const auto splices = scene->visible_splices_since(*last.rows); splices && now != last.rows) {
+        if (const auto splices = scene->visible_splices_since(last.rows); splices && !now.is(last.rows)) {
             ++told;
-            ASSERT_EQ(spliced(last.held, *splices, *now), *now) << "step " << step << ": " << what;
+            ASSERT_EQ(spliced(last.held, *splices, as_vector(now)), as_vector(now)) << "step " << step << ": " << what;
         }
-        last = {now, *now};
+        last = {now, as_vector(now)};
         const Expected expected = derive_from_scratch(*scene);
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
         ASSERT_EQ(shown->counts, expected.counts) << "step " << step << ": " << what;
@@ -340,6 +345,65 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalRowsTest, ::testing::Values(1U, 7U, 2025U, 90210U));
+
+class SharedRowsTest : public SceneTest {};
+
+// A capture or an edit of one row makes new rows that share every chunk of
+// rows it leaves alone (the very same handles, not copies), and the rows
+// handed out before keep what they held.
+TEST_F(SharedRowsTest, AChangeOfOneRowCopiesNoHandleOutsideItsChunk) {
+    const std::size_t count = 3 * ItemRows::chunk_size;
+    for (std::size_t item = 0; item < count; ++item) {
+        char title[32];
+        std::snprintf(title, sizeof title, "Task %04zu", item);
+        ASSERT_NE(create_in("inbox", DocumentKind::Task, title), "");
+    }
+    const auto rows = [&] { return kuv::untracked([&] { return scene->visible.get(); }); };
+    ASSERT_EQ(rows().size(), count);
+    const std::string last_id = rows()[count - 1]->id;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes{
+        {"a capture at the top", [&] { scene->create_item(DocumentKind::Task, "Aardvark"); }},
+        {"an edit of the first row", [&] { scene->edit_field(rows()[0]->id, "title", "Abacus"); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const ItemRows before = rows();
+        const std::vector<DocumentRef> held(before.begin(), before.end());
+        change.make();
+        kuv::drain_effects();
+        const ItemRows after = rows();
+        ASSERT_FALSE(after.is(before));
+        EXPECT_EQ(after[after.size() - 1]->id, last_id);
+        EXPECT_EQ(&after[after.size() - 1], &before[before.size() - 1]) << "the last chunk is shared, not copied";
+        EXPECT_NE(&after[0], &before[0]) << "the first chunk is copied";
+        EXPECT_EQ(std::vector<DocumentRef>(before.begin(), before.end()), held);
+    }
+}
+
+// The rows hold the documents they were made from; the versions that edits
+// replace are let go once enough have gathered, not kept without end.
+TEST_F(SharedRowsTest, TheVersionsEditsReplaceAreLetGoAfterABoundedNumberOfEdits) {
+    const std::string edited = create_in("inbox", DocumentKind::Task, "Edited");
+    ASSERT_NE(create_in("inbox", DocumentKind::Task, "Other"), "");
+    // Followed as the item list follows them, so each edit is applied to the last rows.
+    kuv::with_owner(owner, [&] { kuv::create_effect([view = *scene] { (void)view.visible.get().size(); }); });
+    // Made from scratch, so the rows hold this version.
+    scene->search.set("e");
+    scene->search.set("");
+    kuv::drain_effects();
+    const std::weak_ptr<const Document> first = kuv::untracked([&] { return scene->documents.get().at(edited); });
+    for (std::size_t edit = 0; edit <= detail::most_changed_in_hold; ++edit) {
+        ASSERT_FALSE(first.expired()) << "still held by the rows at edit " << edit;
+        scene->edit_field(edited, "title", "Edited " + std::to_string(edit));
+        kuv::drain_effects();
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(visible_ids().size(), 2U);
+}
 
 } // namespace
 } // namespace ostrel

@@ -354,8 +354,8 @@ public:
         return moved > max_splices;
     }
 
-    std::optional<std::vector<RowSplice>> splices_since(const std::vector<ItemRef>& earlier) const {
-        if (!m_told || earlier != m_earlier) return std::nullopt;
+    std::optional<std::vector<RowSplice>> splices_since(const SharedItems<ItemRef>& earlier) const {
+        if (!m_told || !std::ranges::equal(earlier, m_earlier)) return std::nullopt;
         return m_told;
     }
 
@@ -405,7 +405,7 @@ TEST_F(SharedRowsListTest, ASourceThatTellsItsSplicesIsShownRowForRowWithoutBein
     const NodeId list = mount_shared(
         SharedList(ListSource<ItemRef, std::string>([refs = refs] { return refs.get(); },
                                                     [](const ItemRef& item) { return item->id; })
-                       .spliced([&source](const std::vector<ItemRef>& earlier) { return source.splices_since(earlier); }),
+                       .spliced([&source](const SharedItems<ItemRef>& earlier) { return source.splices_since(earlier); }),
                    [](RowSignals<ItemRef, std::string> row) {
                        return erase(label(project(row.item, [](const ItemRef& item) { return item->title; })));
                    })

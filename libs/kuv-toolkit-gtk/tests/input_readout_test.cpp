@@ -2244,8 +2244,9 @@ TEST_F(InputReadout, AListWhoseSourceTellsItsSplicesChangesItsModelByThemAloneOn
             const NodeId node = trial.mount(kuv::List<Task, std::string>(
                 kuv::ListSource<Task, std::string>([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; })
                     // From the rows before the change to the rows after it, and only then.
-                    .spliced([tasks, told](const std::vector<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
-                        if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), told->after))
+                    .spliced([tasks, told](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+                        const std::vector<Task> before(earlier.begin(), earlier.end());
+                        if (!same_tasks(before, four_tasks()) || !same_tasks(tasks.get_untracked(), told->after))
                             return std::nullopt;
                         return told->splices;
                     }),

@@ -79,9 +79,12 @@ std::vector<std::size_t> selected_rows(const Scene& scene) {
     });
     if (!held) return {};
     return scene.visible.with([&](const ItemRows& rows) -> std::vector<std::size_t> {
-        const auto found = std::ranges::find(*rows, held);
-        if (found == rows->end()) return {};
-        return {static_cast<std::size_t>(found - rows->begin())};
+        std::size_t position = 0;
+        for (const DocumentRef& row : rows) {
+            if (row == held) return {position};
+            ++position;
+        }
+        return {};
     });
 }
 
@@ -89,7 +92,7 @@ std::vector<std::size_t> selected_rows(const Scene& scene) {
 std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t position) {
     const DocumentRef row = kuv::untracked([&] {
         return scene.visible.with([&](const ItemRows& rows) {
-            return position < rows->size() ? (*rows)[position] : DocumentRef();
+            return position < rows.size() ? rows[position] : DocumentRef();
         });
     });
     if (!row) return {};
@@ -107,7 +110,7 @@ kuv::AnyPieceBox item_rows(const Scene& scene) {
         // and each step of the rows reaches the list as the splices it made.
         Rows(kuv::ListSource<DocumentRef, std::string>([scene] { return scene.visible.get(); },
                                                        [](const DocumentRef& document) { return document->id; })
-                 .spliced([scene](const std::vector<DocumentRef>& earlier) {
+                 .spliced([scene](const ItemRows& earlier) {
                      return scene.visible_splices_since(earlier);
                  }),
              [scene](list::RowItem row) { return list::item_row(scene, std::move(row)); })

@@ -50,7 +50,7 @@ std::string column_title(const Scene& scene) {
 std::string item_count_badge(const Scene& scene) {
     // No count yet while the stored items are still being read.
     if (scene.loading.get()) return {};
-    return message_with("item_count", "count", static_cast<double>(scene.visible.with([](const ItemRows& rows) { return rows->size(); })));
+    return message_with("item_count", "count", static_cast<double>(scene.visible.with([](const ItemRows& rows) { return rows.size(); })));
 }
 
 std::string item_row_detail(const Document& document, std::string_view today) {

@@ -75,17 +75,17 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
 }
 
 // Sorts the rows in place, computing each row's key once.
-void sort_rows(std::vector<detail::ListedRef>& rows, SortMode mode) {
+void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     PlaceholderTitles placeholders;
     std::vector<RowKey> keys;
     keys.reserve(rows.size());
-    for (const detail::ListedRef& row : rows) keys.push_back(row_key(*row, mode, placeholders));
+    for (const detail::RowEntry row : rows) keys.push_back(row_key(*row, mode, placeholders));
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<detail::ListedRef> sorted;
+    std::vector<detail::RowEntry> sorted;
     sorted.reserve(rows.size());
-    for (std::size_t position : order) sorted.push_back(std::move(rows[position]));
+    for (std::size_t position : order) sorted.push_back(rows[position]);
     rows = std::move(sorted);
 }
 
@@ -104,10 +104,10 @@ void note_inserted(std::vector<kuv::RowSplice>& splices, std::size_t position) {
 }
 
 // Where the row belongs among rows already in order.
-std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::ListedDocument& row, SortMode mode) {
+std::size_t place_of(const std::vector<detail::RowEntry>& rows, const detail::ListedDocument& row, SortMode mode) {
     PlaceholderTitles placeholders;
     const RowKey key = row_key(row, mode, placeholders);
-    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::ListedRef& listed) {
+    const auto place = std::ranges::lower_bound(rows, key, std::ranges::less(), [&](const detail::RowEntry listed) {
         return row_key(*listed, mode, placeholders);
     });
     return static_cast<std::size_t>(place - rows.begin());
@@ -119,40 +119,39 @@ std::size_t place_of(const std::vector<detail::ListedRef>& rows, const detail::L
 // over in runs. Few are added to many rows, so only the keys the searches
 // look at are worked out.
 // None when no added one belongs. The insertions are noted in `splices`.
-std::optional<std::vector<detail::ListedRef>> merge_added(const std::vector<detail::ListedRef>& rows,
-                                                          const std::vector<detail::ListedRef>& added,
-                                                          const detail::RowQuery& query,
-                                                          const SharedDocuments& documents,
-                                                          std::vector<kuv::RowSplice>& splices) {
+std::optional<std::vector<detail::RowEntry>> merge_added(const std::vector<detail::RowEntry>& rows,
+                                                         const std::vector<detail::ListedRef>& added,
+                                                         const detail::RowQuery& query, const SharedDocuments& documents,
+                                                         std::vector<kuv::RowSplice>& splices) {
     const Needle needle(query.needle);
-    std::vector<detail::ListedRef> matching;
+    std::vector<detail::RowEntry> matching;
     for (const detail::ListedRef& listed : added) {
-        if (matches(*listed, query, needle, documents)) matching.push_back(listed);
+        if (matches(*listed, query, needle, documents)) matching.push_back(listed.get());
     }
     if (matching.empty()) return std::nullopt;
     sort_rows(matching, query.mode);
     PlaceholderTitles placeholders;
-    const auto key_of = [&](const detail::ListedRef& row) { return row_key(*row, query.mode, placeholders); };
-    std::vector<detail::ListedRef> merged;
+    const auto key_of = [&](const detail::RowEntry row) { return row_key(*row, query.mode, placeholders); };
+    std::vector<detail::RowEntry> merged;
     merged.reserve(rows.size() + matching.size());
     auto next = rows.begin();
-    for (detail::ListedRef& joining : matching) {
+    for (const detail::RowEntry joining : matching) {
         const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
         std::copy(next, place, std::back_inserter(merged));
         note_inserted(splices, merged.size());
-        merged.push_back(std::move(joining));
+        merged.push_back(joining);
         next = place;
     }
     std::copy(next, rows.end(), std::back_inserter(merged));
     return merged;
 }
 
-std::vector<detail::ListedRef> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
-                                            const SharedDocuments& documents) {
+std::vector<detail::RowEntry> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
+                                           const SharedDocuments& documents) {
     const Needle needle(query.needle);
-    std::vector<detail::ListedRef> kept;
+    std::vector<detail::RowEntry> kept;
     for (const auto& [id, listed] : listing.entries()) {
-        if (matches(*listed, query, needle, documents)) kept.push_back(listed);
+        if (matches(*listed, query, needle, documents)) kept.push_back(listed.get());
     }
     sort_rows(kept, query.mode);
     return kept;
@@ -183,16 +182,18 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
     while (all_kept_before < m_rows.size() && !dropped(all_kept_before)) ++all_kept_before;
     if (all_kept_before == m_rows.size()) return {};
     // New rows, holding only the kept documents: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>(
-        m_shown->begin(), m_shown->begin() + static_cast<std::ptrdiff_t>(all_kept_before));
+    ItemRows::Builder shown;
+    auto shown_row = m_shown.begin();
+    for (std::size_t row = 0; row < all_kept_before; ++row) shown.push_back(*shown_row++);
     // Each run of dropped rows is one splice, at its place among the kept ones.
     std::vector<kuv::RowSplice> splices{{all_kept_before, 1, 0}};
     std::size_t kept = all_kept_before;
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
+        ++shown_row;
         if (!dropped(row)) {
             m_bytes[kept] = m_bytes[row];
-            m_rows[kept++] = std::move(m_rows[row]);
-            shown->push_back((*m_shown)[row]);
+            m_rows[kept++] = m_rows[row];
+            shown.push_back(*shown_row);
         } else if (splices.back().position == kept) {
             ++splices.back().removed;
         } else {
@@ -201,57 +202,90 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
     }
     m_rows.resize(kept);
     m_bytes.resize(kept);
-    m_shown = std::move(shown);
+    m_shown = std::move(shown).build();
     return splices;
 }
 
 std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& change, const RowQuery& query,
                                                       const SharedDocuments& documents) {
-    // The shown document is the listed one's: its address alone finds the row.
-    const auto dropped = change.before ? std::ranges::find(*m_shown, change.before->document) : m_shown->end();
+    // The listed entry's address alone finds the row, among addresses side by side.
+    const auto dropped = change.before ? std::ranges::find(m_rows, change.before.get()) : m_rows.end();
+    if (change.before) ++m_changed_since_hold;
     const bool belongs = matches(*change.after, query, Needle(query.needle), documents);
-    if (dropped == m_shown->end() && !belongs) return {};
-    // New rows: the answered ones stay as they were.
-    auto shown = std::make_shared<std::vector<DocumentRef>>();
-    shown->reserve(m_shown->size() + 1);
-    shown->assign(m_shown->begin(), m_shown->end());
+    if (dropped == m_rows.end() && !belongs) return {};
+    // New rows, sharing every chunk the change leaves alone: the answered ones stay as they were.
     std::vector<kuv::RowSplice> splices;
-    if (dropped != m_shown->end()) {
-        const auto row = dropped - m_shown->begin();
-        shown->erase(shown->begin() + row);
+    if (dropped != m_rows.end()) {
+        const auto row = dropped - m_rows.begin();
+        m_shown = m_shown.erased(static_cast<std::size_t>(row));
         m_rows.erase(m_rows.begin() + row);
         m_bytes.erase(m_bytes.begin() + row);
         splices.push_back({static_cast<std::size_t>(row), 1, 0});
     }
     if (belongs) {
         const std::size_t row = place_of(m_rows, *change.after, query.mode);
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after);
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), change.after.get());
         m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(row), change.after->bytes);
-        shown->insert(shown->begin() + static_cast<std::ptrdiff_t>(row), change.after->document);
+        m_shown = m_shown.inserted(row, change.after->document);
         splices.push_back({row, 0, 1});
     }
-    m_shown = std::move(shown);
+    // The same rows, held anew, so the hold does not keep replaced versions
+    // without end; rare enough that its cost spreads thin over the changes.
+    if (m_changed_since_hold > most_changed_in_hold) hold_rows();
     return splices;
 }
 
 std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                                   const SharedDocuments& documents) {
     std::vector<kuv::RowSplice> splices;
-    if (auto merged = merge_added(m_rows, added, query, documents, splices)) replace_rows(std::move(*merged));
+    auto merged = merge_added(m_rows, added, query, documents, splices);
+    if (!merged) return splices;
+    take_rows(std::move(*merged));
+    show_added(splices);
     return splices;
 }
 
-void VisibleRows::replace_rows(std::vector<ListedRef> rows) {
+void VisibleRows::show_added(const std::vector<kuv::RowSplice>& splices) {
+    // The rows there were keep their handles, so the holds they share stay
+    // as they are; the added ones are held together.
+    auto hold = std::make_shared<std::vector<DocumentRef>>();
+    for (const kuv::RowSplice& splice : splices) {
+        for (std::size_t row = splice.position; row < splice.position + splice.added; ++row)
+            hold->push_back(m_rows[row]->document);
+    }
+    ItemRows::Builder built;
+    auto kept = m_shown.begin();
+    auto joining = hold->begin();
+    auto splice = splices.begin();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (splice != splices.end() && row == splice->position + splice->added) ++splice;
+        const bool added_here = splice != splices.end() && row >= splice->position;
+        built.push_back(added_here ? DocumentRef(hold, (joining++)->get()) : *kept++);
+    }
+    m_shown = std::move(built).build();
+}
+
+void VisibleRows::take_rows(std::vector<RowEntry> rows) {
     m_rows = std::move(rows);
     m_bytes.clear();
-    std::vector<DocumentRef> shown;
-    shown.reserve(m_rows.size());
-    for (const ListedRef& row : m_rows) {
-        shown.push_back(row->document);
-        m_bytes.push_back(row->bytes);
-    }
+    for (const RowEntry row : m_rows) m_bytes.push_back(row->bytes);
+}
+
+void VisibleRows::replace_rows(std::vector<RowEntry> rows) {
+    take_rows(std::move(rows));
     // The same rows stay the same value, so nothing that reads them runs again.
-    if (shown != *m_shown) m_shown = std::make_shared<std::vector<DocumentRef>>(std::move(shown));
+    const auto document_of = [](const RowEntry row) { return row->document.get(); };
+    if (!std::ranges::equal(m_shown, m_rows, {}, &DocumentRef::get, document_of)) hold_rows();
+}
+
+void VisibleRows::hold_rows() {
+    auto hold = std::make_shared<std::vector<DocumentRef>>();
+    hold->reserve(m_rows.size());
+    for (const RowEntry row : m_rows) hold->push_back(row->document);
+    ItemRows::Builder built;
+    for (const DocumentRef& document : *hold) built.push_back(DocumentRef(hold, document.get()));
+    m_shown = std::move(built).build();
+    m_changed_since_hold = 0;
 }
 
 ItemRows VisibleRows::derive() {
@@ -275,20 +309,23 @@ ItemRows VisibleRows::derive() {
     });
     m_query = std::move(query);
     m_version = m_listing->version();
-    if (m_shown != before) m_step = splices ? std::optional(Step{before, std::move(*splices)}) : std::nullopt;
+    if (!m_shown.is(before)) m_step = splices ? std::optional(Step{before.version(), std::move(*splices)}) : std::nullopt;
     return m_shown;
 }
 
-std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const std::vector<DocumentRef>& earlier) const {
-    if (!m_step || m_step->from.lock().get() != &earlier) return std::nullopt;
+std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const ItemRows& earlier) const {
+    if (!m_step || !earlier.is_version(m_step->from)) return std::nullopt;
     return m_step->splices;
 }
 
 } // namespace detail
 
-std::vector<DocumentRef> Scene::visible_items() const { return *visible.get(); }
+std::vector<DocumentRef> Scene::visible_items() const {
+    const ItemRows rows = visible.get();
+    return {rows.begin(), rows.end()};
+}
 
-std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const std::vector<DocumentRef>& earlier) const {
+std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const ItemRows& earlier) const {
     return m_rows->splices_since(earlier);
 }
 

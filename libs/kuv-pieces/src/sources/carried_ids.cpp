@@ -1,5 +1,6 @@
 #include <kuv/pieces/detail/carried_ids.hpp>
 
+#include <algorithm>
 #include <bit>
 
 namespace kuv::detail {
@@ -30,5 +31,59 @@ std::optional<std::size_t> AddressIndex::find(const void* address) const {
         if (entry.address == address) return entry.position;
     }
 }
+
+namespace {
+
+// The old position of the address: the first after `next`, else the first
+// before it; one pass over contiguous addresses.
+std::optional<std::size_t> scan_for(std::span<const void* const> old_items, std::size_t old_count, std::size_t next,
+                                    const void* address) {
+    for (std::size_t old = next; old < old_count; ++old)
+        if (old_items[old] == address) return old;
+    for (std::size_t old = 0; old < std::min(next, old_count); ++old)
+        if (old_items[old] == address) return old;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::size_t> carry_ids(std::span<const void* const> old_items, std::span<const std::uint64_t> old_ids,
+                                   std::span<const void* const> new_items, std::span<std::uint64_t> ids) {
+    constexpr std::size_t in_order_reach = 4;
+    // Past this many scans an index of every old address costs less.
+    constexpr std::size_t scan_limit = 16;
+    const std::size_t old_count = std::min(old_items.size(), old_ids.size());
+    std::vector<std::size_t> unmatched;
+    std::optional<AddressIndex> index;
+    std::size_t scans = 0;
+    std::size_t next = 0;
+    for (std::size_t position = 0; position < new_items.size(); ++position) {
+        const void* address = new_items[position];
+        std::optional<std::size_t> found;
+        for (std::size_t old = next; old < std::min(old_count, next + in_order_reach) && !found; ++old) {
+            if (old_items[old] == address) found = old;
+        }
+        if (!found && old_count > 0) {
+            if (!index && scans < scan_limit) {
+                ++scans;
+                found = scan_for(old_items, old_count, next, address);
+            } else {
+                if (!index) {
+                    index.emplace(old_count);
+                    for (std::size_t old = 0; old < old_count; ++old) index->insert(old_items[old], old);
+                }
+                found = index->find(address);
+            }
+        }
+        if (found) {
+            ids[position] = old_ids[*found];
+            next = *found + 1;
+        } else {
+            unmatched.push_back(position);
+        }
+    }
+    return unmatched;
+}
+
 
 } // namespace kuv::detail

@@ -34,6 +34,7 @@
 #include <ostrel/store/store.hpp>
 
 #include <kuv/base/secret.hpp>
+#include <kuv/pieces/chunked_items.hpp>
 #include <kuv/pieces/row_splice.hpp>
 #include <kuv/reactive/memo.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -54,8 +55,9 @@ namespace ostrel {
 enum class SortMode : std::uint8_t { Focus = 0, Title = 1, Due = 2 };
 
 // The item list's rows, shared and never changed: a change of the rows is a
-// new vector, so handing them to a reader copies no document handle.
-using ItemRows = std::shared_ptr<const std::vector<DocumentRef>>;
+// new version that shares every chunk of rows it leaves alone, so a change
+// of one row copies a few hundred handles, not one per row.
+using ItemRows = kuv::ChunkedItems<DocumentRef>;
 
 namespace detail {
 class Listing;
@@ -170,8 +172,7 @@ public:
     // The splices (kuv/pieces/row_splice.hpp) that turn `earlier`, rows
     // `visible` answered, into the rows it answers now, when it made these
     // from those step by step; none when it cannot tell. Reads nothing tracked.
-    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>>
-    visible_splices_since(const std::vector<DocumentRef>& earlier) const;
+    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> visible_splices_since(const ItemRows& earlier) const;
 
     // The names of the tags set on documents outside the trash, in byte
     // order; a tracked read of the documents.

@@ -1,8 +1,8 @@
 // The row model behind a collection piece: the host's two callbacks (the
 // items in display order, and the key of an item), the items read at the
-// last refresh and one row id per item (kuv/pieces/row_id.hpp). A host that
-// keeps its rows as a constant vector may hand that vector over shared, so a
-// refresh copies no item. Items
+// last refresh and one row id per item (kuv/pieces/row_id.hpp). A host
+// hands its items over shared (kuv/pieces/chunked_items.hpp), a constant
+// vector or chunks it changes one at a time, so a refresh copies no item. Items
 // that are shared handles to constant values are keyed once per handle: a
 // handle the last refresh had keeps its id.
 //
@@ -24,6 +24,7 @@
 #pragma once
 
 #include <kuv/base/borrow_cell.hpp>
+#include <kuv/pieces/chunked_items.hpp>
 #include <kuv/pieces/detail/carried_ids.hpp>
 #include <kuv/pieces/detail/spliced_ids.hpp>
 #include <kuv/pieces/row_id.hpp>
@@ -42,7 +43,7 @@ namespace kuv {
 
 // Items handed over without a copy.
 template <class T>
-using SharedItems = std::shared_ptr<const std::vector<T>>;
+using SharedItems = ChunkedItems<T>;
 
 template <class T, class K>
 struct RowSignals {
@@ -57,7 +58,7 @@ public:
     using KeyFn = std::function<K(const T&)>;
     // The splices from `earlier`, items the source answered before, to the
     // items it answers now; none when it cannot tell.
-    using SplicesFn = std::function<std::optional<std::vector<RowSplice>>(const std::vector<T>& earlier)>;
+    using SplicesFn = std::function<std::optional<std::vector<RowSplice>>(const SharedItems<T>& earlier)>;
 
     RowSource(std::shared_ptr<const SourceFn> source, std::shared_ptr<const KeyFn> key,
               std::shared_ptr<const SplicesFn> splices = nullptr)
@@ -73,12 +74,11 @@ public:
     // answers the caller's own copy of the new ids.
     std::vector<std::uint64_t> refresh_keys() {
         SharedItems<T> shared = (*m_source)();
-        if (!shared) shared = std::make_shared<const std::vector<T>>();
         m_splices.reset();
         m_changed.reset();
         m_reload_told = false;
-        if (auto spliced = told_splices(*shared)) return take_spliced(std::move(shared), std::move(*spliced));
-        const std::vector<T>& fresh = *shared;
+        if (auto spliced = told_splices(shared)) return take_spliced(std::move(shared), std::move(*spliced));
+        const SharedItems<T>& fresh = shared;
         std::vector<std::uint64_t> ids(fresh.size());
         if constexpr (detail::carries_ids<T>) {
             std::vector<std::uint64_t> changed;
@@ -88,8 +88,8 @@ public:
             }
             m_changed = std::move(changed);
         } else {
-            for (std::size_t position = 0; position < fresh.size(); ++position)
-                ids[position] = row_id((*m_key)(fresh[position]));
+            auto id = ids.begin();
+            for (const T& item : fresh) *id++ = row_id((*m_key)(item));
         }
         *m_items.borrow() = std::move(shared);
         {
@@ -99,7 +99,7 @@ public:
         return ids;
     }
 
-    std::size_t len() { return (*m_items.borrow())->size(); }
+    std::size_t len() { return m_items.borrow()->size(); }
 
     // The ids whose item the last refresh replaced, new rows among them; none
     // when items are plain values, which the source cannot tell apart cheaply,
@@ -121,8 +121,8 @@ public:
 
     std::optional<T> item_at(std::size_t row) {
         auto items = m_items.borrow();
-        if (row >= (*items)->size()) return std::nullopt;
-        return (**items)[row];
+        if (row >= items->size()) return std::nullopt;
+        return (*items)[row];
     }
     std::optional<K> key_at(std::size_t row) {
         auto item = item_at(row);
@@ -155,20 +155,17 @@ public:
     bool move_row(std::size_t from, std::size_t to) {
         auto items = m_items.borrow();
         auto ids = m_ids.borrow();
-        if (from >= (*items)->size() || to >= (*items)->size()) return false;
-        auto edited = std::make_shared<std::vector<T>>(**items);
-        move_entry(*edited, from, to);
-        *items = std::move(edited);
+        if (from >= items->size() || to >= items->size()) return false;
+        T moved = (*items)[from];
+        *items = items->erased(from).inserted(to, std::move(moved));
         move_entry(*ids, from, to);
         return true;
     }
     bool remove_row(std::size_t row) {
         auto items = m_items.borrow();
         auto ids = m_ids.borrow();
-        if (row >= (*items)->size()) return false;
-        auto edited = std::make_shared<std::vector<T>>(**items);
-        edited->erase(edited->begin() + static_cast<std::ptrdiff_t>(row));
-        *items = std::move(edited);
+        if (row >= items->size()) return false;
+        *items = items->erased(row);
         ids->erase(ids->begin() + static_cast<std::ptrdiff_t>(row));
         return true;
     }
@@ -184,11 +181,11 @@ private:
     // The stored ids carried through the splices the source tells from the
     // items of the last refresh; none when it tells none or they do not fit.
     // The lists are let go before the host is asked.
-    std::optional<detail::SplicedIds> told_splices(const std::vector<T>& fresh) {
+    std::optional<detail::SplicedIds> told_splices(const SharedItems<T>& fresh) {
         if (!m_told) return std::nullopt;
         const SharedItems<T> earlier = *m_items.borrow();
-        if (earlier.get() == &fresh) return std::nullopt;
-        const auto splices = untracked([&] { return (*m_told)(*earlier); });
+        if (earlier.is(fresh)) return std::nullopt;
+        const auto splices = untracked([&] { return (*m_told)(earlier); });
         if (!splices) return std::nullopt;
         m_reload_told = detail::longer_than_reload(*splices);
         if (m_reload_told) return std::nullopt;
@@ -198,7 +195,7 @@ private:
     std::vector<std::uint64_t> take_spliced(SharedItems<T> shared, detail::SplicedIds spliced) {
         std::vector<std::uint64_t> changed;
         for (const std::size_t position : spliced.added) {
-            spliced.ids[position] = row_id((*m_key)((*shared)[position]));
+            spliced.ids[position] = row_id((*m_key)(shared[position]));
             changed.push_back(spliced.ids[position]);
         }
         detail::pair_moved_entry(spliced);
@@ -213,18 +210,18 @@ private:
     // Takes the ids of handles the last refresh had; answers the positions
     // still to key. The lists are let go before the caller keys them, as the
     // key function may read this source.
-    std::vector<std::size_t> carry_ids(const std::vector<T>& fresh, std::vector<std::uint64_t>& ids) {
+    std::vector<std::size_t> carry_ids(const SharedItems<T>& fresh, std::vector<std::uint64_t>& ids) {
         auto items = m_items.borrow();
         auto old_ids = m_ids.borrow();
-        return detail::carry_ids(std::span<const T>(**items), std::span<const std::uint64_t>(*old_ids),
-                                 std::span<const T>(fresh), std::span<std::uint64_t>(ids));
+        return detail::carry_ids(detail::addresses_of(*items), std::span<const std::uint64_t>(*old_ids),
+                                 detail::addresses_of(fresh), std::span<std::uint64_t>(ids));
     }
 
     std::shared_ptr<const SourceFn> m_source;
     std::shared_ptr<const KeyFn> m_key;
     std::shared_ptr<const SplicesFn> m_told;
     // Shared with the host, so never changed in place: a local edit edits a copy.
-    BorrowCell<SharedItems<T>> m_items{std::make_shared<const std::vector<T>>(), "kuv: row source items already in use"};
+    BorrowCell<SharedItems<T>> m_items{SharedItems<T>(), "kuv: row source items already in use"};
     BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
     std::optional<std::vector<std::uint64_t>> m_changed;
     std::optional<std::vector<Splice>> m_splices;
