@@ -56,6 +56,7 @@
 
 #include <adwaita.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -63,6 +64,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -2198,7 +2200,7 @@ void note_model_change(GListModel*, guint position, guint removed, guint added, 
     static_cast<std::vector<ModelChange>*>(changes)->push_back({position, removed, added});
 }
 
-bool same_tasks(const std::vector<Task>& a, const std::vector<Task>& b) {
+bool same_tasks(const std::ranges::input_range auto& a, const std::vector<Task>& b) {
     return std::ranges::equal(a, b, [](const Task& x, const Task& y) { return x.key == y.key && x.title == y.title; });
 }
 
@@ -2245,8 +2247,7 @@ TEST_F(InputReadout, AListWhoseSourceTellsItsSplicesChangesItsModelByThemAloneOn
                 kuv::ListSource<Task, std::string>([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; })
                     // From the rows before the change to the rows after it, and only then.
                     .spliced([tasks, told](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
-                        const std::vector<Task> before(earlier.begin(), earlier.end());
-                        if (!same_tasks(before, four_tasks()) || !same_tasks(tasks.get_untracked(), told->after))
+                        if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), told->after))
                             return std::nullopt;
                         return told->splices;
                     }),
@@ -2350,7 +2351,7 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     kuv::ListSource<Task, std::string> source([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; });
     if (c.by == ReloadBy::ToldChange) {
         source = std::move(source).spliced(
-            [tasks](const std::vector<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+            [tasks](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
                 if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), tasks_after_reload()))
                     return std::nullopt;
                 return splices_of_reload();
