@@ -30,6 +30,13 @@ protected:
 
     // Mounts what `build` makes for the scene in a window of that size.
     void open_window(int width, int height, const std::function<kuv::AnyPieceBox()>& build) {
+        mount_window(width, height, build);
+        if (HasFatalFailure()) return;
+        show_window();
+    }
+
+    // The window with its content, not yet shown.
+    void mount_window(int width, int height, const std::function<kuv::AnyPieceBox()>& build) {
         ASSERT_TRUE(kuv::gtk::testing::start_toolkit()) << "no display: run under xvfb-run";
         kuv::testing::install_glib_posters();
 
@@ -47,6 +54,9 @@ protected:
         });
         kuv::with_owner(owner, [&] { std::move(*build()).mount(root); });
         kuv::drain_effects();
+    }
+
+    void show_window() {
         gtk_window_present(GTK_WINDOW(window));
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(host); }));
     }

@@ -50,6 +50,26 @@ std::vector<std::string> labels_under(GtkWidget* widget) {
     return texts;
 }
 
+// How far the middle of a widget is from the middle of the column of the
+// split it is in (far off when it is not in one).
+double offset_from_column_middle(GtkWidget* widget) {
+    GtkWidget* split = gtk_widget_get_ancestor(widget, GTK_TYPE_PANED);
+    if (split == nullptr) return 9999.0;
+    GtkWidget* column = gtk_paned_get_end_child(GTK_PANED(split));
+    graphene_point_t centre{static_cast<float>(gtk_widget_get_width(widget)) / 2, 0};
+    graphene_point_t in_column{};
+    if (!gtk_widget_compute_point(widget, column, &centre, &in_column)) return 9999.0;
+    return std::abs(in_column.x - gtk_widget_get_width(column) / 2.0);
+}
+
+// What the window showed in the first frame it painted.
+struct FirstFrame {
+    bool painted = false;
+    int list_height = 0;
+    int rows_height = 0;
+    double placeholder_offset = 9999.0;
+};
+
 class WorkspaceWindowTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -125,6 +145,43 @@ protected:
         ASSERT_TRUE(field && GTK_IS_ENTRY(field)) << element_id;
         gtk_editable_set_text(GTK_EDITABLE(field), text);
         g_signal_emit_by_name(field, "activate");
+    }
+
+    // Opens the window and reads it back as its first frame is painted: the
+    // frame clock is there once the window is realized, before anything is
+    // drawn.
+    FirstFrame open_window_reading_first_frame() {
+        FirstFrame first;
+        mount_window(1220, 800, [&] { return window_content(*scene); });
+        if (HasFatalFailure()) return first;
+        g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* realized, FirstFrame* first) {
+                                   g_signal_connect(gtk_widget_get_frame_clock(realized), "after-paint",
+                                                    G_CALLBACK(&WorkspaceWindowTest::read_first_frame), first);
+                               }),
+                               &first);
+        show_window();
+        EXPECT_TRUE(run_until([&] { return first.painted; }));
+        return first;
+    }
+
+    static void read_first_frame(GdkFrameClock* clock, FirstFrame* first) {
+        g_signal_handlers_disconnect_by_data(clock, first);
+        first->painted = true;
+        GtkWidget* list = widget("item_list");
+        if (list == nullptr) return;
+        first->list_height = gtk_widget_get_height(list);
+        if (GtkWidget* rows = widget("nav_menu")) first->rows_height = gtk_widget_get_height(rows);
+        if (GtkWidget* placeholder = label_reading(GTK_WIDGET(gtk_widget_get_root(list)), "Select a task or note"))
+            first->placeholder_offset = offset_from_column_middle(placeholder);
+    }
+
+    // The columns as they stand once laid out in a window 800 high: the
+    // sidebar's rows as tall as the window, the item list filling its column
+    // under the banner, the details' placeholder in the middle of its column.
+    void expect_laid_out(const FirstFrame& first) const {
+        EXPECT_EQ(first.rows_height, gtk_widget_get_height(host)) << "the sidebar's rows";
+        EXPECT_GT(first.list_height, 400) << "the item list";
+        EXPECT_LT(first.placeholder_offset, 2) << "the details' placeholder";
     }
 
     void choose(std::string_view title) {
@@ -351,14 +408,8 @@ TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhen
         placeholder = label_reading(window, "Select a task or note");
         return placeholder != nullptr;
     }));
-    GtkWidget* column = gtk_widget_get_ancestor(placeholder, GTK_TYPE_PANED);
-    column = gtk_paned_get_end_child(GTK_PANED(column));
-    const auto offset_from_middle = [&] {
-        graphene_point_t centre{static_cast<float>(gtk_widget_get_width(placeholder)) / 2, 0};
-        graphene_point_t in_column{};
-        if (!gtk_widget_compute_point(placeholder, column, &centre, &in_column)) return 9999.0;
-        return std::abs(in_column.x - gtk_widget_get_width(column) / 2.0);
-    };
+    GtkWidget* column = gtk_paned_get_end_child(GTK_PANED(gtk_widget_get_ancestor(placeholder, GTK_TYPE_PANED)));
+    const auto offset_from_middle = [&] { return offset_from_column_middle(placeholder); };
     EXPECT_TRUE(run_until([&] { return offset_from_middle() < 2; })) << offset_from_middle();
     const auto nav = kuv::tree::find_by_element_id("nav");
     ASSERT_TRUE(nav);
@@ -366,6 +417,19 @@ TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhen
     ASSERT_TRUE(kuv::with_tree([&](kuv::Tree& tree) { return tree.toggle_sidebar(*nav); }));
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(column) > narrow; }));
     EXPECT_TRUE(run_until([&] { return offset_from_middle() < 2; })) << offset_from_middle();
+}
+
+// The first frame a person sees is the finished window: the columns'
+// content placed at the columns' sizes, with or without items.
+TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameShowsTheColumnsLaidOut) {
+    for (int items = 0; items < 3; ++items) create_in("inbox", DocumentKind::Task, fmt::format("Task {}", items));
+    scene->destination.set("inbox");
+    expect_laid_out(open_window_reading_first_frame());
+}
+
+TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameOfAnEmptyStoreShowsTheColumnsLaidOut) {
+    scene->destination.set("inbox");
+    expect_laid_out(open_window_reading_first_frame());
 }
 
 // A list's title longer than the banner has room for beside its picture

@@ -5,6 +5,7 @@
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +129,54 @@ TEST_F(MainLoop, NextFrameFiresOnceWithTheFrameTimeUnlessCancelled) {
     EXPECT_FALSE(hidden_ran);
     EXPECT_FALSE(never.fired());
     g_object_unref(hidden);
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+// What the frame after a layout request painted.
+struct PaintedAfterRequest {
+    GtkWidget* watched = nullptr;
+    bool laid_out = false;
+    bool painted = false;
+    bool laid_out_when_painted = false;
+    int watched_width = 0;
+};
+
+void note_paint(GdkFrameClock*, PaintedAfterRequest* frame) {
+    if (std::exchange(frame->painted, true)) return;
+    frame->laid_out_when_painted = frame->laid_out;
+    frame->watched_width = gtk_widget_get_width(frame->watched);
+}
+
+TEST_F(MainLoop, LayoutWorkRunsBeforeTheFrameIsPaintedAndAtIdleWithoutAFrameClock) {
+    GtkWidget* window = gtk_window_new();
+    GtkWidget* fixed = gtk_fixed_new();
+    GtkWidget* label = gtk_label_new("placed");
+    gtk_fixed_put(GTK_FIXED(fixed), label, 0, 0);
+    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 200);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(label) && gtk_widget_get_width(label) > 0; }));
+    ASSERT_LT(gtk_widget_get_width(label), 300);
+
+    PaintedAfterRequest frame{.watched = label};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    g_signal_connect(clock, "after-paint", G_CALLBACK(&note_paint), &frame);
+    // A frame is due anyway: the work must not wait for the one after.
+    gtk_widget_queue_draw(window);
+    kuv::gtk::at_next_layout(fixed, [&] {
+        gtk_widget_set_size_request(label, 300, -1);
+        frame.laid_out = true;
+    });
+    EXPECT_TRUE(run_until([&] { return frame.painted; }));
+    g_signal_handlers_disconnect_by_data(clock, &frame);
+    EXPECT_TRUE(frame.laid_out_when_painted);
+    EXPECT_EQ(frame.watched_width, 300) << "what the work placed is allocated in the same frame";
+
+    GtkWidget* unshown = g_object_ref_sink(gtk_label_new("unshown"));
+    bool ran = false;
+    kuv::gtk::at_next_layout(unshown, [&] { ran = true; });
+    EXPECT_TRUE(run_until([&] { return ran; }));
+    g_object_unref(unshown);
     gtk_window_destroy(GTK_WINDOW(window));
 }
 

@@ -6,8 +6,11 @@
 #include "../src/nav/splits.hpp"
 
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace kuv::gtk::testing {
 namespace {
@@ -79,6 +82,49 @@ TEST_F(NavTest, SplitStartsAtItsFractionAndReportsTheUsersDrag) {
     tree->apply_modifier(split, AnyValue::make<SplitUpdate>(split_update::Fraction{0.75}), kuv::Relayout::No);
     EXPECT_EQ(gtk_paned_get_position(paned), 600);
     EXPECT_EQ(events_for(split).size(), 1u);
+}
+
+// The framework lays a pane's content out at the size the pane hears: a
+// frame painted before it heard shows the content unplaced.
+TEST_F(NavTest, SplitPanesHearTheirSizesBeforeTheFirstFrameIsPainted) {
+    const NodeId split = make("kuv.split", split_props(0.25, 80, SplitOrientation::Horizontal));
+    tree->append_child(root, split);
+    SplitPaneProps by_position;
+    by_position.side = PaneSide::ByPosition;
+    const std::array panes{make("kuv.split_pane", by_position), make("kuv.split_pane", by_position)};
+    for (const NodeId pane : panes) tree->append_child(split, pane);
+    GtkWidget* outer = widget_of(split);
+    gtk_widget_set_size_request(outer, 801, 200);
+
+    struct AtFirstPaint {
+        bool painted = false;
+        std::array<std::optional<ev::Resized>, 2> heard;
+        std::array<int, 2> widths{};
+    };
+    AtFirstPaint first;
+    const auto read_back = [&] {
+        if (std::exchange(first.painted, true)) return;
+        for (std::size_t at = 0; at < panes.size(); ++at) {
+            first.heard[at] = last_size(events_for(panes[at]));
+            first.widths[at] = gtk_widget_get_width(widget_of(panes[at]));
+        }
+    };
+    connect<void(GtkWidget*)>(
+        window, "realize",
+        [read_back](GtkWidget* realized) {
+            connect<void(GdkFrameClock*)>(gtk_widget_get_frame_clock(realized), "after-paint",
+                                          [read_back](GdkFrameClock*) { read_back(); });
+        },
+        G_CONNECT_AFTER);
+    show();
+    ASSERT_TRUE(run_until([&] { return first.painted; }));
+    for (std::size_t at = 0; at < panes.size(); ++at) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(first.heard[at]) << "the pane heard no size before the frame was painted";
+        EXPECT_GT(first.widths[at], 100);
+        EXPECT_EQ(first.heard[at]->width, first.widths[at]);
+        EXPECT_EQ(first.heard[at]->height, 200);
+    }
 }
 
 TEST_F(NavTest, SplitPanesGoToTheirSidesAndKeepTheirMinimum) {

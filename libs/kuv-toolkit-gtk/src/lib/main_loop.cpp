@@ -85,6 +85,38 @@ void drop_frame_wait(gpointer data) noexcept { delete static_cast<FrameWait*>(da
 
 } // namespace
 
+namespace {
+
+struct LayoutWait {
+    OnceFn<void()> callback;
+    gulong handler = 0;
+};
+
+void run_at_layout(GdkFrameClock* clock, gpointer data) noexcept {
+    auto* wait = static_cast<LayoutWait*>(data);
+    auto callback = std::exchange(wait->callback, OnceFn<void()>{});
+    g_signal_handler_disconnect(clock, wait->handler);
+    if (callback) process::ffi_guard([&callback] { std::move(callback)(); });
+}
+
+void drop_layout_wait(gpointer data, GClosure*) noexcept { delete static_cast<LayoutWait*>(data); }
+
+} // namespace
+
+void at_next_layout(GtkWidget* widget, OnceFn<void()> callback) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+    if (clock == nullptr) {
+        defer_idle(std::move(callback));
+        return;
+    }
+    auto* wait = new LayoutWait{std::move(callback)};
+    wait->handler = g_signal_connect_data(clock, "layout", G_CALLBACK(&run_at_layout), wait, &drop_layout_wait,
+                                          GConnectFlags{});
+    // GDK repeats the layout phase while it is asked for, so this pass comes
+    // before the paint even when GTK's own pass of this frame is under way.
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+}
+
 NextFrame on_next_frame(GtkWidget* widget, OnceFn<void(double frame_seconds)> callback) {
     NextFrame request;
     auto state = std::shared_ptr<NextFrame::State>(new NextFrame::State, [](NextFrame::State* state) {

@@ -10,6 +10,7 @@
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -55,25 +56,41 @@ GtkWidget* new_back_button() {
     return button;
 }
 
+namespace {
+
+// The size a cell was given last, and the last its node heard.
+struct ReportedSizes {
+    std::pair<int, int> given{0, 0};
+    std::pair<int, int> heard{0, 0};
+};
+
+// Widgets resized in the middle of GTK's allocation are left without one
+// and not drawn, so the node hears its size in a layout pass of its own
+// after the allocation; the frame clock runs that pass before it paints, so
+// the frame shows the content laid out at the new size. A node hears only
+// the last of the sizes given before its pass. A cell gone by then took its
+// child out: the size is nobody's any more.
+cell::AllocateHook size_reporter(GtkWidget* holder, std::uint64_t node_key) {
+    auto sizes = std::make_shared<ReportedSizes>();
+    return [holder, node_key, sizes](int width, int height) {
+        if (width <= 0 || height <= 0 || sizes->given == std::pair(width, height)) return;
+        sizes->given = {width, height};
+        at_next_layout(holder, [cell = WeakRef<GtkWidget>(holder), node_key, sizes] {
+            if (!cell.get() || sizes->heard == sizes->given) return;
+            sizes->heard = sizes->given;
+            const auto [width, height] = sizes->heard;
+            deliver_event(node_key, ev::Resized{static_cast<double>(width), static_cast<double>(height)});
+        });
+    };
+}
+
+} // namespace
+
 GtkWidget* new_reporting_cell(GtkWidget* child) {
     GtkWidget* holder = cell::new_fill_cell();
     const ArrangedChild* info = arranged_child(child);
     const std::uint64_t node_key = info ? info->node_key : 0;
-    if (node_key != 0) {
-        auto last = std::make_shared<std::pair<int, int>>(0, 0);
-        cell::set_allocate_hook(holder, [holder, node_key, last](int width, int height) {
-            if (width <= 0 || height <= 0 || *last == std::pair(width, height)) return;
-            *last = {width, height};
-            // After GTK's allocation: the node lays out its content at the
-            // new size, and widgets resized in the middle of an allocation
-            // are left without one and not drawn. A cell gone by then took
-            // its child out: the size is nobody's any more.
-            defer_idle([cell = WeakRef<GtkWidget>(holder), node_key, width, height] {
-                if (!cell.get()) return;
-                deliver_event(node_key, ev::Resized{static_cast<double>(width), static_cast<double>(height)});
-            });
-        });
-    }
+    if (node_key != 0) cell::set_allocate_hook(holder, size_reporter(holder, node_key));
     gtk_widget_set_parent(child, holder);
     return holder;
 }

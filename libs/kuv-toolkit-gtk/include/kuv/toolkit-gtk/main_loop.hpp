@@ -5,7 +5,7 @@
 // main loop at GLib's default priority (0), after pending sources of that
 // priority. `defer_idle` is for the main thread's own deferred steps: it runs
 // at the idle priority (200), after input and redraws. `on_next_frame` waits
-// for a widget's next frame. A closure whose source is removed before it ran
+// for a widget's next frame, `at_next_layout` for its next layout pass. A closure whose source is removed before it ran
 // is dropped unrun. Every closure runs under the FFI guard.
 //
 //   kuv::gtk::idle_add_once([result = std::move(result)]() mutable { show(std::move(result)); });
@@ -50,6 +50,12 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+// Runs the callback in the layout phase of the widget's frame clock, after
+// GTK's allocation and before the frame is painted: widgets the callback
+// places are allocated in the same frame. A widget without a frame clock
+// (not realized) gets it at idle, as `defer_idle` runs it.
+void at_next_layout(GtkWidget* widget, OnceFn<void()> callback);
 
 // Runs the callback with the frame clock's frame time in seconds at the
 // widget's next frame; a widget that never draws again never fires it.
