@@ -77,7 +77,9 @@ TEST_F(EditorWindowTest, SwitchingItemsShowsEachOnesValuesInTheSameWidgets) {
         EXPECT_EQ(gtk_switch_get_active(GTK_SWITCH(star)) != FALSE, visit.star);
         GtkWidget* done = widget("item_done");
         ASSERT_EQ(done != nullptr, visit.done.has_value());
-        if (done) EXPECT_EQ(gtk_switch_get_active(GTK_SWITCH(done)) != FALSE, *visit.done);
+        if (done) {
+            EXPECT_EQ(gtk_switch_get_active(GTK_SWITCH(done)) != FALSE, *visit.done);
+        }
     }
     GtkWidget* title = widget("item_title");
     ASSERT_TRUE(title);
