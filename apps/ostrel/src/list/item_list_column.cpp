@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace ostrel {
@@ -79,12 +80,9 @@ std::vector<std::size_t> selected_rows(const Scene& scene) {
     });
     if (!held) return {};
     return scene.visible.with([&](const ItemRows& rows) -> std::vector<std::size_t> {
-        std::size_t position = 0;
-        for (const DocumentRef& row : rows) {
-            if (row == held) return {position};
-            ++position;
-        }
-        return {};
+        const auto found = std::ranges::find(rows, held);
+        if (found == rows.end()) return {};
+        return {static_cast<std::size_t>(std::ranges::distance(rows.begin(), found))};
     });
 }
 

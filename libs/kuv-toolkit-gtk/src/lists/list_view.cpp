@@ -387,9 +387,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
         input::note_modifiers_of_current_event(GTK_WIDGET(activated));
         deliver_event(node_key, ev::RowActivated{position});
     });
-    if (props.shows_separators()) {
-        gtk_widget_add_css_class(view, "kuv-separators");
-    }
+    if (props.shows_separators()) gtk_widget_add_css_class(view, "kuv-separators");
     connect<void(GtkWidget*)>(view, "realize", [weak](GtkWidget* realized) {
         follow_paints(weak, realized);
         land_on_selected_row(realized);

@@ -5,8 +5,9 @@
 // main loop at GLib's default priority (0), after pending sources of that
 // priority. `defer_idle` is for the main thread's own deferred steps: it runs
 // at the idle priority (200), after input and redraws. `on_next_frame` waits
-// for a widget's next frame, `at_next_layout` for its next layout pass. A closure whose source is removed before it ran
-// is dropped unrun. Every closure runs under the FFI guard.
+// for a widget's next frame, `at_next_layout` for its next layout pass. A
+// closure whose source is removed before it ran is dropped unrun. Every
+// closure runs under the FFI guard.
 //
 //   kuv::gtk::idle_add_once([result = std::move(result)]() mutable { show(std::move(result)); });
 #pragma once
