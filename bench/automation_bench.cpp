@@ -22,7 +22,8 @@ constexpr const char* kToken = "bench-token";
 struct RunningPlanner {
     kuv::dbus::testing::TestBus bus;
     kuv::testing::TempDir home;
-    int port = kuv::testing::free_loopback_port();
+    kuv::testing::ReservedLoopbackPort reserved;
+    int port = reserved.port();
     ostrel::testing::Program program{bus, home.path(),
                                      {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
     kuv::script::testing::ScriptDriver driver{port};

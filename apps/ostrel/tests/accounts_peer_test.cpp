@@ -133,7 +133,8 @@ TEST_F(AccountsPeer, RefusedConnectionsStoreNothing) {
     const kuv::http::testing::TestAuthority unknown_authority;
     ASSERT_TRUE(unknown_authority.is_made());
     DavServer untrusted{ServerKind::Apache, {.authority = &unknown_authority, .user = testing::planner_user}};
-    const auto unreachable = fmt::format("https://127.0.0.1:{}/dav/", kuv::testing::free_loopback_port());
+    const kuv::testing::ReservedLoopbackPort nobody_listens;
+    const auto unreachable = fmt::format("https://127.0.0.1:{}/dav/", nobody_listens.port());
     struct Case {
         std::string name;
         std::string url;

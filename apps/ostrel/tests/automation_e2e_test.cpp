@@ -55,7 +55,8 @@ protected:
     kuv::dbus::testing::TestBus bus;
     kuv::testing::TempDir home;
     std::filesystem::path script = home.path() / "session.yaml";
-    int port = kuv::testing::free_loopback_port();
+    kuv::testing::ReservedLoopbackPort reserved;
+    int port = reserved.port();
     // Every run records what it does and logs it.
     Program program{bus, home.path(),
                     {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken,

@@ -24,7 +24,8 @@ class PlannerConformance : public ::testing::Test {
 protected:
     kuv::dbus::testing::TestBus bus;
     kuv::testing::TempDir home;
-    int port = kuv::testing::free_loopback_port();
+    kuv::testing::ReservedLoopbackPort reserved;
+    int port = reserved.port();
     Program program{bus, home.path(),
                     {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
     kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);

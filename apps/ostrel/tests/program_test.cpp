@@ -202,7 +202,8 @@ TEST_F(ProgramTest, TheWindowShowsAHeaderBarAboveTheContentArea) {
 }
 
 TEST_F(ProgramTest, AnAutomationDriverReachesTheRunningWindowWithItsToken) {
-    const int port = kuv::testing::free_loopback_port();
+    const kuv::testing::ReservedLoopbackPort reserved;
+    const int port = reserved.port();
     Program program(bus, {"KUVSCRIPT_PORT=" + std::to_string(port), "KUVSCRIPT_TOKEN=t0ken"});
     ASSERT_EQ(program.await_windows(display).size(), 1u);
     kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
@@ -313,7 +314,8 @@ protected:
     PlannerScreen screen;
     kuv::gtk::testing::X11Display own_display{screen.name()};
     kuv::testing::TempDir home;
-    int port = kuv::testing::free_loopback_port();
+    kuv::testing::ReservedLoopbackPort reserved;
+    int port = reserved.port();
 
     Program start(std::vector<std::string> arguments = {}) {
         return Program(bus, home.path(),

@@ -34,7 +34,8 @@ protected:
         // The posters that the other suites of this process install: the
         // first installed stays for the life of the process.
         kuv::testing::install_glib_posters();
-        port = kuv::testing::free_loopback_port();
+        static const kuv::testing::ReservedLoopbackPort reserved;
+        port = reserved.port();
         kuv::testing::ScopedEnv env{{"KUVSCRIPT_PORT", std::to_string(port)}, {"KUVSCRIPT_TOKEN", std::string(token)}};
         kuv::script::start();
     }

@@ -162,8 +162,9 @@ TEST(DavClientApacheTimeTags, ConnectionTestWaitsOutTheWeakTagJustAfterAWrite) {
 }
 
 TEST(DavClientUnreachable, ConnectionFailureIsATransportError) {
+    const kuv::testing::ReservedLoopbackPort nobody_listens;
     auto options = DavOptions::create(*parse_endpoint_with(
-        fmt::format("http://127.0.0.1:{}/dav/", kuv::testing::free_loopback_port()), LoopbackHttp::Allowed));
+        fmt::format("http://127.0.0.1:{}/dav/", nobody_listens.port()), LoopbackHttp::Allowed));
     options.policy.retry_base = std::chrono::milliseconds(10);
     auto client = DavClient::create(std::move(options));
     auto put = block_on(client.put("a", bytes("x"), Precondition::none()));

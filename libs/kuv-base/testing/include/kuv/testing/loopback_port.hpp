@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace kuv::testing {
 
@@ -31,6 +32,40 @@ inline int free_loopback_port() {
     ::close(socket);
     return port;
 }
+
+// A loopback port held back from every other process while this lives. A
+// port that was merely free a moment ago can be handed to another test's
+// program, or to any outgoing connection, before ours binds it; two programs
+// with one port let each driver reach the other's window. The socket stays
+// bound without listening: the kernel then picks the port for no other bind
+// to port 0 and no outgoing connection, while a server that binds it with
+// SO_REUSEADDR (as the automation server does) still can. Nothing listens
+// on a reserved port until such a server does, so it also serves as an
+// address where a connection is refused. Port 0 when none could be had.
+class ReservedLoopbackPort {
+public:
+    ReservedLoopbackPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        if (m_socket < 0) return;
+        const int on = 1;
+        auto address = loopback_address(0);
+        socklen_t length = sizeof address;
+        if (::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ReservedLoopbackPort() {
+        if (m_socket >= 0) ::close(m_socket);
+    }
+    ReservedLoopbackPort(const ReservedLoopbackPort&) = delete;
+    ReservedLoopbackPort& operator=(const ReservedLoopbackPort&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
 
 inline bool accepts_connections(int port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
