@@ -127,13 +127,15 @@ void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
     count_above_empty(state, renderer);
 }
 
-// Each iteration is a fresh planner; a capture adds one item per iteration.
+// Each iteration is a fresh planner, stepped once every item is shown; a
+// capture adds one item per iteration.
 // `editor` times a capture to the frame with the new item's editor instead
 // of the frame with its row.
 void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step, bool editor = false) {
-    const auto& home = seeded_home(static_cast<int>(state.range(0)));
+    const int item_count = static_cast<int>(state.range(0));
+    const auto& home = seeded_home(item_count);
     for (auto _ : state) {
-        const auto answered = kuv::bench::start_planner(home, renderer, step);
+        const auto answered = kuv::bench::start_planner(home, renderer, step, item_count);
         if (!answered || (editor && !answered->editor_seconds))
             return state.SkipWithError("the probe reported no result for the step");
         state.SetIterationTime(editor ? *answered->editor_seconds : *answered->step_seconds);

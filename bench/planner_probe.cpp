@@ -8,8 +8,10 @@
 // and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns> <anonymous KiB>", the
 // stall being the longest time between two turns of the main loop from
 // the first frame to that one: how long input could have waited.
-// With another step it lets the window settle and does one step with
-// real key presses through the X server:
+// With another step it waits for a frame with KUV_PROBE_ROWS rows when that
+// is set (so the step does not share the main loop with the loading), lets
+// the window settle and does one step with real key presses through the X
+// server:
 //   "search"   types "z" into the window's search field;
 //   "capture"  presses Enter in the quick capture field holding a title;
 // and writes "step <ns> key <monotonic ns>" from the key to the first painted
@@ -222,6 +224,15 @@ void report_loaded(GdkFrameClock*, gpointer) {
     _exit(0);
 }
 
+guint load_limit = 0;
+
+void step_once_loaded(GdkFrameClock* clock, gpointer) {
+    if (shown_rows() < loaded_rows()) return;
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(step_once_loaded), nullptr);
+    g_source_remove(load_limit);
+    g_timeout_add(settle_ms, run_step, nullptr);
+}
+
 void report_first_frame(GdkFrameClock* clock, gpointer) {
     answer("first " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
            std::to_string(anonymous_kib()) + " " + std::to_string(shown_rows()) + "\n");
@@ -233,7 +244,12 @@ void report_first_frame(GdkFrameClock* clock, gpointer) {
         g_timeout_add(step_timeout_ms, give_up, nullptr);
         return;
     }
-    g_timeout_add(settle_ms, run_step, nullptr);
+    if (std::getenv("KUV_PROBE_ROWS")) {
+        load_limit = g_timeout_add(step_timeout_ms, give_up, nullptr);
+        g_signal_connect(clock, "after-paint", G_CALLBACK(step_once_loaded), nullptr);
+    } else {
+        g_timeout_add(settle_ms, run_step, nullptr);
+    }
 }
 
 // Polled from the main loop until the first window has a frame clock.
