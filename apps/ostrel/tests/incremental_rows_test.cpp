@@ -333,6 +333,21 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
             ASSERT_EQ(spliced(last.held, *splices, as_vector(now)), as_vector(now)) << "step " << step << ": " << what;
         }
         last = {now, as_vector(now)};
+        // Each item's position is where the rows hold it, none when they do not.
+        const auto ids = kuv::untracked([&] {
+            return scene->documents.with([](const SharedDocuments& documents) {
+                std::vector<std::string> all;
+                for (const auto& [id, document] : documents) all.emplace_back(id);
+                return all;
+            });
+        });
+        for (const std::string& id : ids) {
+            const auto held = std::ranges::find(last.held, std::string_view(id), [](const DocumentRef& row) { return std::string_view(row->id); });
+            const auto expected_position =
+                held == last.held.end() ? std::nullopt : std::optional<std::size_t>(held - last.held.begin());
+            ASSERT_EQ(kuv::untracked([&] { return scene->visible_position(id); }), expected_position)
+                << "step " << step << ": " << what << ", item " << id;
+        }
         const Expected expected = derive_from_scratch(*scene);
         ASSERT_EQ(shown->rows, expected.rows) << "step " << step << ": " << what;
         ASSERT_EQ(shown->counts, expected.counts) << "step " << step << ": " << what;

@@ -69,21 +69,11 @@ kuv::AnyPieceBox sort_picker(const Scene& scene) {
 }
 
 // The selected item's position among the rows; none when it is not shown.
-// The rows hold the held versions, so the row is found by its address
-// without reading any row's id.
 std::vector<std::size_t> selected_rows(const Scene& scene) {
     const auto selected = scene.selection.get();
     if (!selected) return {};
-    const DocumentRef held = scene.documents.with([&](const SharedDocuments& documents) {
-        const auto found = documents.find(*selected);
-        return found == documents.end() ? DocumentRef() : found->second;
-    });
-    if (!held) return {};
-    return scene.visible.with([&](const ItemRows& rows) -> std::vector<std::size_t> {
-        const auto found = std::ranges::find(rows, held);
-        if (found == rows.end()) return {};
-        return {static_cast<std::size_t>(std::ranges::distance(rows.begin(), found))};
-    });
+    if (const auto position = scene.visible_position(*selected)) return {*position};
+    return {};
 }
 
 // At most one: completing or reopening an open task.

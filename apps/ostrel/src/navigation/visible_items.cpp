@@ -267,7 +267,10 @@ void VisibleRows::show_added(const std::vector<kuv::RowSplice>& splices) {
 
 void VisibleRows::take_rows(std::vector<RowEntry> rows) {
     m_rows = std::move(rows);
+    // Room for the items captured next, so the first one does not copy every row.
+    m_rows.reserve(m_rows.size() + m_rows.size() / 16 + 16);
     m_bytes.clear();
+    m_bytes.reserve(m_rows.capacity());
     for (const RowEntry row : m_rows) m_bytes.push_back(row->bytes);
 }
 
@@ -318,6 +321,19 @@ std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const Item
     return m_step->splices;
 }
 
+std::optional<std::size_t> VisibleRows::position_of(std::string_view id) const {
+    const auto found = m_listing->entries().find(id);
+    if (!m_query || found == m_listing->entries().end()) return std::nullopt;
+    const RowEntry listed = found->second.get();
+    const std::size_t place = place_of(m_rows, *listed, m_query->mode);
+    if (place < m_rows.size() && m_rows[place] == listed) return place;
+    // A blank title sorts as a placeholder that follows the language, so a
+    // row may stand where the present language would not put it.
+    const auto walked = std::ranges::find(m_rows, listed);
+    if (walked == m_rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(walked - m_rows.begin());
+}
+
 } // namespace detail
 
 std::vector<DocumentRef> Scene::visible_items() const {
@@ -327,6 +343,10 @@ std::vector<DocumentRef> Scene::visible_items() const {
 
 std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const ItemRows& earlier) const {
     return m_rows->splices_since(earlier);
+}
+
+std::optional<std::size_t> Scene::visible_position(std::string_view id) const {
+    return visible.with([&](const ItemRows&) { return m_rows->position_of(id); });
 }
 
 std::vector<std::string> Scene::tag_names() const {

@@ -72,6 +72,10 @@ public:
     // its rows step by step; none otherwise.
     [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> splices_since(const ItemRows& earlier) const;
 
+    // Where the document's current entry stands among the rows last
+    // derived; none when it is not among them.
+    [[nodiscard]] std::optional<std::size_t> position_of(std::string_view id) const;
+
 private:
     // Whether the last rows, filtered by the new needle, are the answer.
     [[nodiscard]] bool narrows_last(const RowQuery& query) const;

@@ -174,6 +174,11 @@ public:
     // from those step by step; none when it cannot tell. Reads nothing tracked.
     [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> visible_splices_since(const ItemRows& earlier) const;
 
+    // The position of the item among the rows `visible` answers, found by
+    // the rows' order rather than a walk over them; none when it is not
+    // shown. A tracked read of `visible`.
+    [[nodiscard]] std::optional<std::size_t> visible_position(std::string_view id) const;
+
     // The names of the tags set on documents outside the trash, in byte
     // order; a tracked read of the documents.
     [[nodiscard]] std::vector<std::string> tag_names() const;
