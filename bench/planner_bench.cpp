@@ -115,7 +115,7 @@ void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
     double pss_mib = 0, anon_mib = 0, stall_ms = 0;
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, "loaded", item_count);
-        if (!answered) return state.SkipWithError("the probe reported no frame with items");
+        if (!answered) kuv::bench::stop_run("the probe reported no frame with items");
         state.SetIterationTime(*answered->loaded_seconds);
         pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;
         anon_mib = static_cast<double>(answered->loaded_anonymous_kib) / 1024;
@@ -137,7 +137,7 @@ void BM_Step(benchmark::State& state, Renderer renderer, const std::string& step
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, step, item_count);
         if (!answered || (editor && !answered->editor_seconds))
-            return state.SkipWithError("the probe reported no result for the step");
+            kuv::bench::stop_run("the probe reported no result for the step");
         state.SetIterationTime(editor ? *answered->editor_seconds : *answered->step_seconds);
     }
 }

@@ -1,6 +1,7 @@
 #include "planner_launch.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <spawn.h>
 #include <string_view>
@@ -101,11 +102,16 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
     return result;
 }
 
+void stop_run(const std::string& reason) {
+    std::fprintf(stderr, "bench: %s\n", reason.c_str());
+    std::exit(1);
+}
+
 void time_start_ups(benchmark::State& state, const std::filesystem::path& data_home, Renderer renderer) {
     double pss_total = 0, anonymous_total = 0, rows = 0;
     for (auto _ : state) {
         const auto started = start_planner(data_home, renderer);
-        if (!started) return state.SkipWithError("the probe reported no frame");
+        if (!started) stop_run("the probe reported no frame");
         state.SetIterationTime(started->first_frame_seconds);
         pss_total += static_cast<double>(started->pss_kib) / 1024;
         anonymous_total += static_cast<double>(started->anonymous_kib) / 1024;

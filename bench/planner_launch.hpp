@@ -30,9 +30,15 @@ struct ProbeAnswer {
 
 // `step` is empty (start-up only), "loaded", "search" or "capture"; none when the probe
 // could not be started or reported nothing. For "loaded", `loaded_rows` is
-// the item list's rows once every item is read (0: any row).
+// the item list's rows once every item is read (0: any row); a step then
+// waits for them too.
 std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home, Renderer renderer,
                                          const std::string& step = {}, long loaded_rows = 0);
+
+// Ends the whole run with the reason on standard error. Debian's benchmark
+// library crashes as it aggregates repetitions whose first one was skipped,
+// so a start that reports nothing cannot be skipped on its own.
+[[noreturn]] void stop_run(const std::string& reason);
 
 // Times each iteration's start-up to the first frame and reports the PSS
 // then as "pss_mib" and the anonymous memory as "anon_mib".

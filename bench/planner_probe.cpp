@@ -43,7 +43,8 @@
 namespace {
 
 constexpr guint settle_ms = 2000;
-constexpr guint step_timeout_ms = 10000;
+// Software GL on a busy machine takes several seconds to show 100,000 items.
+constexpr guint step_timeout_ms = 60000;
 
 long long monotonic_ns() {
     timespec now{};
