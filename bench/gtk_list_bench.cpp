@@ -48,7 +48,7 @@ struct ListWindow {
         list = kuv::with_tree([&](kuv::Tree& t) {
             const kuv::NodeId root = tree->mount_root(host, 400, 700);
             const kuv::NodeId made = t.create_node("kuv.list", kuv::AnyValue{}, std::make_shared<FillDelegate>(), {},
-                                                   true, false, kuv::root_owner());
+                                                   kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
             t.append_child(root, made);
             t.layout_if_needed();
             return made;

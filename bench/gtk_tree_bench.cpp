@@ -106,7 +106,7 @@ void BM_TreeLabelsAndButtons(benchmark::State& state) {
     const kuv::NodeId container = kuv::with_tree([&](kuv::Tree& t) {
         const kuv::NodeId root = tree->mount_root(shown.host, 800, 600);
         const kuv::NodeId made = t.create_node("kuv.container", kuv::AnyValue{}, std::make_shared<kuv::PassThroughDelegate>(),
-                                               {}, true, false, kuv::root_owner());
+                                               {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
         t.append_child(root, made);
         return made;
     });
@@ -121,7 +121,8 @@ void BM_TreeLabelsAndButtons(benchmark::State& state) {
                 for (std::size_t i = 0; i < node_count; ++i) {
                     const bool label = i % 2 == 0;
                     const auto props = label ? label_props(title_of(i, 0)) : button_props(title_of(i, 0));
-                    nodes.push_back(t.create_node(label ? "kuv.label" : "kuv.button", props, nullptr, {}, true, false, owner));
+                    nodes.push_back(t.create_node(label ? "kuv.label" : "kuv.button", props, nullptr, {}, kuv::NativeView::Own,
+                                                  kuv::MeasureBoundary::Passes, owner));
                 }
             });
             seconds += phases.run(1, [&] {
@@ -131,10 +132,11 @@ void BM_TreeLabelsAndButtons(benchmark::State& state) {
                 for (std::size_t i = 0; i < node_count; ++i) {
                     if (i % 2 == 0)
                         t.apply_modifier(nodes[i], kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Text{title_of(i, 1)}),
-                                         false);
+                                         kuv::Relayout::No);
                     else
                         t.apply_modifier(nodes[i],
-                                         kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Title{title_of(i, 1)}), false);
+                                         kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Title{title_of(i, 1)}),
+                                         kuv::Relayout::No);
                 }
             });
         });
