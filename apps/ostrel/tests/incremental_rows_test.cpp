@@ -342,7 +342,8 @@ TEST_P(IncrementalRowsTest, RowsCountsAndTagsEqualADerivationFromScratchAfterEve
             });
         });
         for (const std::string& id : ids) {
-            const auto held = std::ranges::find(last.held, std::string_view(id), [](const DocumentRef& row) { return std::string_view(row->id); });
+            const auto held = std::ranges::find(last.held, std::string_view(id),
+                                                [](const DocumentRef& row) { return std::string_view(row->id); });
             const auto expected_position =
                 held == last.held.end() ? std::nullopt : std::optional<std::size_t>(held - last.held.begin());
             ASSERT_EQ(kuv::untracked([&] { return scene->visible_position(id); }), expected_position)

@@ -74,6 +74,10 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
     return key;
 }
 
+// The room the rows are made with: the items captured next join them
+// without copying every row to a larger buffer.
+std::size_t with_room(std::size_t rows) { return rows + rows / 16 + 16; }
+
 // Sorts the rows in place, computing each row's key once.
 void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     PlaceholderTitles placeholders;
@@ -84,7 +88,7 @@ void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<detail::RowEntry> sorted;
-    sorted.reserve(rows.size());
+    sorted.reserve(with_room(rows.size()));
     for (std::size_t position : order) sorted.push_back(rows[position]);
     rows = std::move(sorted);
 }
@@ -133,7 +137,7 @@ std::optional<std::vector<detail::RowEntry>> merge_added(const std::vector<detai
     PlaceholderTitles placeholders;
     const auto key_of = [&](const detail::RowEntry row) { return row_key(*row, query.mode, placeholders); };
     std::vector<detail::RowEntry> merged;
-    merged.reserve(rows.size() + matching.size());
+    merged.reserve(with_room(rows.size() + matching.size()));
     auto next = rows.begin();
     for (const detail::RowEntry joining : matching) {
         const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
@@ -267,8 +271,6 @@ void VisibleRows::show_added(const std::vector<kuv::RowSplice>& splices) {
 
 void VisibleRows::take_rows(std::vector<RowEntry> rows) {
     m_rows = std::move(rows);
-    // Room for the items captured next, so the first one does not copy every row.
-    m_rows.reserve(m_rows.size() + m_rows.size() / 16 + 16);
     m_bytes.clear();
     m_bytes.reserve(m_rows.capacity());
     for (const RowEntry row : m_rows) m_bytes.push_back(row->bytes);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <utility>
 
 namespace kuv::testing {
 
@@ -19,16 +18,21 @@ inline sockaddr_in loopback_address(int port) {
     return address;
 }
 
+// Binds the socket to a loopback port the kernel picks; that port, or 0.
+inline int bind_to_any_loopback_port(int socket) {
+    auto address = loopback_address(0);
+    socklen_t length = sizeof address;
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
 // A loopback port that was free a moment ago; 0 when none could be had.
 inline int free_loopback_port() {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) return 0;
-    auto address = loopback_address(0);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
+    const int port = bind_to_any_loopback_port(socket);
     ::close(socket);
     return port;
 }
@@ -45,14 +49,9 @@ inline int free_loopback_port() {
 class ReservedLoopbackPort {
 public:
     ReservedLoopbackPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        if (m_socket < 0) return;
         const int on = 1;
-        auto address = loopback_address(0);
-        socklen_t length = sizeof address;
-        if (::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
+        if (m_socket >= 0 && ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0)
+            m_port = bind_to_any_loopback_port(m_socket);
     }
     ~ReservedLoopbackPort() {
         if (m_socket >= 0) ::close(m_socket);
