@@ -82,15 +82,53 @@ TEST(DocumentSet, RefusedWritesLeaveTheDocumentUnchanged) {
     }
 }
 
-TEST(DocumentSet, HighestCounterAtTheMaximumIsRefused) {
+TEST(DocumentSet, CounterBeyondTheValidRangeIsRefused) {
     Document doc = titled(DocumentKind::Task, "a");
     doc.fields["title"].seen[actor_a] = UINT64_MAX;
+    const Document before = doc;
     EXPECT_EQ(doc.set(actor_a, "title", "b"), std::unexpected(DocumentError::CounterOutOfRange));
-    doc.fields["title"].seen[actor_a] = 9223372036854775806ULL;
-    EXPECT_TRUE(doc.set(actor_a, "title", "b"));
-    EXPECT_EQ(doc.validate(doc_id), std::unexpected(DocumentError::CounterOutOfRange))
-        << "a counter past 2^63 - 2 is accepted by set but breaks the document";
-    EXPECT_FALSE(doc.to_json().has_value());
+    EXPECT_EQ(doc, before);
+}
+
+// A copy carrying the largest counter (or one below it) must leave the field
+// writable, write after write, by the device that holds it and by another,
+// and every write must survive the merge with the copy it was made on.
+TEST(DocumentSet, CopyCarryingTheLargestCounterDoesNotFreezeTheField) {
+    struct Case {
+        std::string name;
+        std::uint64_t carried;
+        std::string writer;
+    };
+    const std::vector<Case> cases = {
+        {"largest, another device writes", max_write_counter, actor_b},
+        {"near the largest, the same device writes", max_write_counter - 3, actor_a},
+        {"one below the largest", max_write_counter - 1, actor_b},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document carried = titled(DocumentKind::Task, "carried");
+        carried.fields["title"].seen[actor_a] = c.carried;
+        ASSERT_TRUE(carried.validate(doc_id));
+        Document doc = carried;
+        for (const char* value : {"first", "second", "third"}) {
+            SCOPED_TRACE(value);
+            ASSERT_TRUE(doc.set(c.writer, "title", value));
+            EXPECT_TRUE(doc.validate(doc_id)) << "a write made a counter its own reader refuses";
+            ASSERT_TRUE(doc.to_json());
+            EXPECT_EQ(Document::from_json(doc_id, *doc.to_json()), doc);
+            EXPECT_EQ(Document::merge(carried, doc).value().get("title"), value);
+            EXPECT_EQ(Document::merge(doc, carried).value().get("title"), value);
+        }
+    }
+}
+
+TEST(DocumentSet, OwnCounterAtTheLargestIsRefused) {
+    Document doc = titled(DocumentKind::Task, "a");
+    doc.fields["title"].seen[actor_a] = max_write_counter;
+    const Document before = doc;
+    EXPECT_EQ(doc.set(actor_a, "title", "b"), std::unexpected(DocumentError::CounterOutOfRange))
+        << "no counter above the device's own remains";
+    EXPECT_EQ(doc, before);
 }
 
 TEST(FieldRules, AcceptedAndRefusedValues) {

@@ -212,5 +212,31 @@ TEST(DocumentJson, WriterRefusesBrokenDocuments) {
     EXPECT_FALSE(doc.to_json());
 }
 
+// Each refused text names a field and a device never seen before; none of
+// them may stay held. An accepted one holds its names, shared with the rest.
+TEST(DocumentJson, RefusedTextsHoldNoNames) {
+    auto text_naming = [](int n, const std::string& id, const std::string& value) {
+        const std::string actor = fmt::format("{:032x}", 0xfeed0000 + n);
+        return fmt::format(R"({{"version":1,"id":"{}","kind":"task","fields":{{"title":{},"tag:new{}":{}}}}})", id,
+                           register_json(actor, "1", R"("t")"), n, register_json(actor, "1", value));
+    };
+    const std::size_t before = held_text_count();
+    for (int n = 0; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(Document::from_json(doc_id, text_naming(n, doc_id, R"("2")"))) << "a tag is 0 or 1";
+        EXPECT_FALSE(Document::from_json(other_id, text_naming(n, doc_id, R"("1")"))) << "another id";
+        EXPECT_FALSE(Document::parse(text_naming(n, doc_id, R"("1")") + ",")) << "text after the document";
+    }
+    EXPECT_EQ(held_text_count(), before);
+
+    auto accepted = Document::from_json(doc_id, text_naming(1000, doc_id, R"("1")"));
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(held_text_count(), before + 2) << "the new device and the new tag field";
+    const HeldText tag("tag:new1000"), actor(fmt::format("{:032x}", 0xfeed0000 + 1000));
+    EXPECT_EQ(accepted->fields.find("tag:new1000")->first, tag) << "held once, shared by address";
+    EXPECT_EQ(accepted->fields.at("title").seen.begin()->first, actor);
+    EXPECT_EQ(Document::parse(text_naming(1000, doc_id, R"("1")")).value(), *accepted);
+}
+
 } // namespace
 } // namespace ostrel

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <tuple>
 
 namespace ostrel {
@@ -13,6 +12,24 @@ constexpr std::array<std::string_view, 5> kind_names = {"task", "note", "list", 
 
 // A concurrent completion or trashing wins over its undoing.
 bool one_wins(std::string_view field_name) { return field_name == "done" || field_name == "trash"; }
+
+// The counter of the device's next write of a field: one above every counter
+// the field has seen, or, where that would reach the largest valid counter,
+// one above the device's own. Only the device's own counter must grow for its
+// write to supersede its earlier one in every copy; the highest is only a
+// rank among concurrent values, so a copy carrying the largest counter (no
+// device writes 2^63 times) must not stop the field from being written.
+std::expected<std::uint64_t, DocumentError> next_counter(const Register* reg, std::string_view actor) {
+    if (!reg) return 1;
+    std::uint64_t highest = 0;
+    for (const auto& [_, counter] : reg->seen) highest = std::max(highest, counter);
+    if (highest > max_write_counter) return std::unexpected(DocumentError::CounterOutOfRange);
+    if (highest < max_write_counter - 1) return highest + 1;
+    auto own = reg->seen.find(actor);
+    const std::uint64_t own_counter = own != reg->seen.end() ? own->second : 0;
+    if (own_counter >= max_write_counter) return std::unexpected(DocumentError::CounterOutOfRange);
+    return own_counter + 1;
+}
 
 } // namespace
 
@@ -65,17 +82,14 @@ DocumentResult Document::set(std::string_view actor, std::string_view field_name
         const Register& reg = existing->second;
         if (reg.tips.size() == 1 && reg.tips.begin()->second == value) return {};
     }
-    std::uint64_t highest = 0;
-    if (existing != fields.end()) {
-        for (const auto& [_, counter] : existing->second.seen) highest = std::max(highest, counter);
-    }
-    if (highest == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(DocumentError::CounterOutOfRange);
+    auto counter = next_counter(existing != fields.end() ? &existing->second : nullptr, actor);
+    if (!counter) return std::unexpected(counter.error());
 
     // Entries and texts that already exist are reused: an edit of a field this
     // device wrote last allocates nothing for the field.
     Register& reg = existing != fields.end() ? existing->second : fields[field_name];
-    if (auto counter = reg.seen.find(actor); counter != reg.seen.end()) counter->second = highest + 1;
-    else reg.seen.emplace(actor, highest + 1);
+    if (auto own = reg.seen.find(actor); own != reg.seen.end()) own->second = *counter;
+    else reg.seen.emplace(actor, *counter);
     if (reg.tips.size() == 1 && reg.tips.begin()->first == actor) {
         reg.tips.begin()->second.assign(value);
     } else {

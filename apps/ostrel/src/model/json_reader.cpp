@@ -52,9 +52,24 @@ std::expected<Register, std::string> read_register(JsonCursor& cursor) {
     return reg;
 }
 
-} // namespace
+// The same document with every text taken from the process's held texts.
+Document held_again(const Document& read) {
+    Document held{.version = read.version, .id = read.id, .kind = read.kind, .fields = {}};
+    for (const auto& [name, reg] : read.fields) {
+        Register copy;
+        for (const auto& [actor, counter] : reg.seen) copy.seen.emplace(actor.text(), counter);
+        for (const auto& [actor, value] : reg.tips) copy.tips.emplace(actor.text(), value);
+        held.fields.emplace(name.text(), std::move(copy));
+    }
+    return held;
+}
 
-std::expected<Document, std::string> Document::parse(std::string_view text) {
+// Keeps the texts the scope held for an accepted document.
+void keep_texts(HeldTextScope& scope, Document& document) {
+    if (!scope.keep()) document = held_again(document);
+}
+
+std::expected<Document, std::string> parse_document(std::string_view text) {
     JsonCursor cursor(text);
     Document document;
     bool has_version = false, has_id = false, has_kind = false, has_fields = false;
@@ -96,10 +111,23 @@ std::expected<Document, std::string> Document::parse(std::string_view text) {
     return document;
 }
 
+} // namespace
+
+// The names and devices of a text that is refused are never held: a stream
+// of refused copies naming new ones would otherwise grow the process for good.
+std::expected<Document, std::string> Document::parse(std::string_view text) {
+    HeldTextScope scope;
+    auto document = parse_document(text);
+    if (document) keep_texts(scope, *document);
+    return document;
+}
+
 std::optional<Document> Document::from_json(std::string_view expected_id, std::string_view text) {
     if (text.size() > max_json_bytes) return std::nullopt;
-    auto document = parse(text);
+    HeldTextScope scope;
+    auto document = parse_document(text);
     if (!document || !document->validate(expected_id)) return std::nullopt;
+    keep_texts(scope, *document);
     return std::move(*document);
 }
 

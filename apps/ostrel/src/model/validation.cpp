@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t max_fields = 1024;
 constexpr std::size_t max_actors = 1024;
-constexpr std::uint64_t max_counter = 9223372036854775806ULL; // 2^63 - 2
 constexpr std::size_t max_title_bytes = 4096;
 constexpr std::size_t max_body_bytes = 262144;
 constexpr std::size_t max_tag_field_bytes = 84;
@@ -139,7 +138,7 @@ DocumentResult Document::validate(std::string_view expected_id) const {
         if (reg.seen.size() > max_actors) return std::unexpected(DocumentError::TooManyActors);
         for (const auto& [actor, counter] : reg.seen) {
             if (!is_well_formed_id(actor)) return std::unexpected(DocumentError::BadActor);
-            if (counter == 0 || counter > max_counter) return std::unexpected(DocumentError::CounterOutOfRange);
+            if (counter == 0 || counter > max_write_counter) return std::unexpected(DocumentError::CounterOutOfRange);
         }
         for (const auto& [actor, value] : reg.tips) {
             if (!reg.seen.contains(actor)) return std::unexpected(DocumentError::InconsistentField);

@@ -73,6 +73,9 @@ enum class DocumentError : std::uint8_t {
 // so no document whose text would be longer is valid, written or merged.
 inline constexpr std::size_t max_json_bytes = 2097152; // 2 MiB
 
+// The largest write counter a valid document carries (2^63 - 2).
+inline constexpr std::uint64_t max_write_counter = 9223372036854775806ULL;
+
 // Success, or why a write or a document was refused.
 using DocumentResult = std::expected<void, DocumentError>;
 
@@ -105,6 +108,11 @@ struct Document {
 
     // A local write by the device `actor` (writing the value the field already
     // holds alone changes nothing). A refused write leaves the document unchanged.
+    // The write counts one above every counter the field has seen, so it
+    // ranks above the values it replaces; near the largest counter it counts
+    // one above the device's own instead, which still supersedes the device's
+    // earlier write everywhere, so a copy carrying the largest counter does
+    // not freeze the field.
     [[nodiscard]] DocumentResult set(std::string_view actor, std::string_view field_name, std::string_view value);
 
     // Every distinct value among the field's tips, in byte order.

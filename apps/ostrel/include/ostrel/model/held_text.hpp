@@ -6,7 +6,14 @@
 //   std::string_view text = name;          // compares and orders by bytes
 //
 // Texts are kept for the life of the process, one copy each; the devices and
-// field names of the documents read here bound them.
+// field names of the documents accepted here bound them. A text first met
+// while a HeldTextScope is open on the thread is held by the scope alone
+// until the scope keeps it, so what a refused document named is released
+// with the scope:
+//
+//   HeldTextScope scope;
+//   Document read = ...;            // names held by the scope
+//   if (accepted(read)) scope.keep(); // else released when the scope ends
 #pragma once
 
 #include <compare>
@@ -57,5 +64,29 @@ private:
 
     const std::string* m_text;
 };
+
+// Holds the texts first met on this thread while it is open, and releases
+// them when it ends unless they were kept. A scope opened inside another
+// leaves its texts to the outer one. Values holding a scope's texts must end
+// before it unless it kept them.
+class HeldTextScope final {
+public:
+    HeldTextScope();
+    ~HeldTextScope();
+    HeldTextScope(const HeldTextScope&) = delete;
+    HeldTextScope& operator=(const HeldTextScope&) = delete;
+
+    // Moves the scope's texts to the process's, where they stay at the same
+    // addresses. False when another thread held one of the same texts in the
+    // meantime: values holding the scope's copy must then take their texts
+    // again, as equal held texts share one address.
+    [[nodiscard]] bool keep();
+
+private:
+    bool m_outermost;
+};
+
+// How many texts the process holds, for tests of what stays held.
+[[nodiscard]] std::size_t held_text_count();
 
 } // namespace ostrel
