@@ -10,10 +10,15 @@ using namespace fixtures;
 TEST_F(StoreTest, NewFileGetsTheTablesAndOneDeviceRow) {
     EXPECT_TRUE(is_well_formed_id(store.actor));
     EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-              (std::vector<std::vector<std::string>>{
-                  {"_kuv_schema"}, {"planner_device"}, {"planner_document"}, {"planner_receipt"}, {"planner_server"}}));
+              (std::vector<std::vector<std::string>>{{"_kuv_schema"},
+                                                     {"planner_binding"},
+                                                     {"planner_device"},
+                                                     {"planner_document"},
+                                                     {"planner_receipt"},
+                                                     {"planner_server"}}));
     EXPECT_EQ(rows("SELECT slot, actor FROM planner_device"), (std::vector<std::vector<std::string>>{{"Int(1)", store.actor}}));
-    EXPECT_TRUE(rows("SELECT * FROM _kuv_schema").empty());
+    EXPECT_EQ(rows("SELECT table_name, version FROM _kuv_schema"),
+              (std::vector<std::vector<std::string>>{{"_db", "Int(2)"}}));
 }
 
 TEST_F(StoreTest, ReopeningKeepsTheActorAndTheDocuments) {

@@ -123,6 +123,8 @@ TEST_F(WrittenDocument, ARepeatedEditReadsNothing) {
         statements->clear();
         auto edited = update_item(**driver, created->id, {{"title", title}}, observed->actor);
         ASSERT_TRUE(edited) << edited.error().to_string();
+        // The triggers that count writes for the device's claim run inside the insert.
+        std::erase_if(*statements, [](const std::string& text) { return text.starts_with("--"); });
         ASSERT_EQ(statements->size(), 4u);
         EXPECT_EQ(statements->front(), "BEGIN IMMEDIATE");
         EXPECT_TRUE(statements->at(1).starts_with("DELETE FROM planner_receipt")) << statements->at(1);

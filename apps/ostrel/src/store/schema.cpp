@@ -3,24 +3,75 @@
 #include <kuv/base/env.hpp>
 #include <kuv/persistence/options.hpp>
 
+#include <array>
+#include <span>
+
 namespace ostrel {
 
 namespace {
 
 using namespace kuv::persistence;
 
-// Idempotent: it runs at every opening. The device row is created once with
-// 16 random bytes as lower-case hex and never replaced.
-constexpr std::string_view schema_batch = R"(CREATE TABLE IF NOT EXISTS planner_document (
+// The schema's history. Version 1 holds the documents, this device's actor,
+// the receipts and the servers; version 2 adds where the database was last
+// opened, so that a copy of it takes a device identity of its own. A
+// database written before the versions were recorded holds version 1's
+// tables at version 0.
+constexpr std::string_view version_1_batch = R"(CREATE TABLE planner_document (
   id TEXT PRIMARY KEY NOT NULL, json TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS planner_device (
+CREATE TABLE planner_device (
   slot INTEGER PRIMARY KEY CHECK(slot=1), actor TEXT NOT NULL);
-INSERT OR IGNORE INTO planner_device VALUES(1,lower(hex(randomblob(16))));
-CREATE TABLE IF NOT EXISTS planner_receipt (
+INSERT INTO planner_device VALUES(1,lower(hex(randomblob(16))));
+CREATE TABLE planner_receipt (
   id TEXT NOT NULL, server TEXT NOT NULL, validator TEXT NOT NULL, PRIMARY KEY(id,server));
-CREATE TABLE IF NOT EXISTS planner_server (
+CREATE TABLE planner_server (
   url TEXT PRIMARY KEY NOT NULL, username TEXT NOT NULL);
 )";
+constexpr std::array<std::string_view, 4> version_1_tables = {"planner_document", "planner_device",
+                                                              "planner_receipt", "planner_server"};
+constexpr std::string_view version_2_batch = R"(CREATE TABLE planner_binding (
+  slot INTEGER PRIMARY KEY CHECK(slot=1), machine TEXT NOT NULL, file TEXT NOT NULL, writes INTEGER NOT NULL);
+)";
+constexpr std::array<std::string_view, 5> version_2_tables = {"planner_document", "planner_device", "planner_receipt",
+                                                              "planner_server", "planner_binding"};
+
+// How many of the tables the database holds.
+PersistResult<std::size_t> tables_present(Driver& driver, std::span<const std::string_view> names) {
+    std::size_t present = 0;
+    for (std::string_view name : names) {
+        auto found = detail::query_one_text(driver, "SELECT name FROM sqlite_master WHERE type='table' AND name=?",
+                                            {SqlValue::text(std::string(name))});
+        if (!found) return std::unexpected(found.error());
+        if (*found) ++present;
+    }
+    return present;
+}
+
+// A table that went missing is never made again empty: the documents or the
+// device's identity would be replaced without a word. The database is
+// reported, and left as it is, for the user to restore.
+PersistResult<void> require_tables(Driver& driver, std::span<const std::string_view> names) {
+    auto present = tables_present(driver, names);
+    if (!present) return std::unexpected(present.error());
+    if (*present != names.size()) return detail::store_error(StoreError::MissingTable);
+    return {};
+}
+
+std::vector<MigrationStage> planner_stages() {
+    std::vector<MigrationStage> stages;
+    stages.push_back({.from = 0, .to = 1, .migrate = [](Driver& driver) -> PersistResult<void> {
+        // A new file holds none of the tables; a database of an earlier build all of them.
+        auto present = tables_present(driver, version_1_tables);
+        if (!present) return std::unexpected(present.error());
+        if (*present == 0) return driver.execute_batch(version_1_batch);
+        return require_tables(driver, version_1_tables);
+    }});
+    stages.push_back({.from = 1, .to = 2, .migrate = [](Driver& driver) -> PersistResult<void> {
+        if (auto complete = require_tables(driver, version_1_tables); !complete) return complete;
+        return driver.execute_batch(version_2_batch);
+    }});
+    return stages;
+}
 
 } // namespace
 
@@ -44,7 +95,10 @@ PersistResult<std::optional<std::string>> query_one_text(Driver& driver, std::st
 
 PersistResult<std::string> install_schema(Driver& driver) {
     return detail::immediate_transaction<std::string>(driver, [&]() -> PersistResult<std::string> {
-        if (auto created = driver.execute_batch(schema_batch); !created) return std::unexpected(created.error());
+        if (auto complete = require_tables(driver, version_2_tables); !complete) return std::unexpected(complete.error());
+        // A lost device row only costs a new identity, which no copy shares.
+        auto created = driver.execute("INSERT OR IGNORE INTO planner_device VALUES(1,lower(hex(randomblob(16))))", {});
+        if (!created) return std::unexpected(created.error());
         auto actor = detail::query_one_text(driver, "SELECT actor FROM planner_device WHERE slot=1", {});
         if (!actor) return std::unexpected(actor.error());
         if (!*actor || !is_well_formed_id(**actor)) return detail::store_error(StoreError::Identity);
@@ -53,12 +107,15 @@ PersistResult<std::string> install_schema(Driver& driver) {
 }
 
 PersistResult<Store> open_store(ContainerOptions options) {
-    auto container = ModelContainer::open(std::move(options), {}, {});
+    const std::optional<std::filesystem::path> file = options.path;
+    auto container = ModelContainer::open(std::move(options), {}, planner_stages());
     if (!container) return std::unexpected(container.error());
     if (auto saved = (*container)->save(); !saved) return std::unexpected(saved.error());
-    auto actor = [&] {
+    auto actor = [&]() -> PersistResult<std::string> {
         auto driver = (*container)->driver();
-        return install_schema(**driver);
+        auto installed = install_schema(**driver);
+        if (!installed || !file) return installed;
+        return detail::claim_device(**driver, *file, *installed);
     }();
     if (!actor) return std::unexpected(actor.error());
     return Store{std::move(*actor), std::move(*container)};

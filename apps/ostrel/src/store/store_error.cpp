@@ -10,7 +10,7 @@ class StoreErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "planner"; }
     std::string message(int value) const override {
-        if (value < 1 || value > static_cast<int>(StoreError::TooLarge)) return "planner.unknown";
+        if (value < 1 || value > static_cast<int>(StoreError::AlreadyOpen)) return "planner.unknown";
         return std::string(store_error_name(static_cast<StoreError>(value)));
     }
 };
@@ -25,6 +25,8 @@ std::string_view store_error_name(StoreError error) {
     case StoreError::InvalidDocument: return "planner.invalid_document";
     case StoreError::Encoding: return "planner.encoding";
     case StoreError::TooLarge: return "planner.too_large";
+    case StoreError::MissingTable: return "planner.missing_table";
+    case StoreError::AlreadyOpen: return "planner.already_open";
     }
     return "planner.unknown";
 }

@@ -4,6 +4,8 @@
 #include <ostrel/store/store.hpp>
 #include <ostrel/store/store_error.hpp>
 
+#include <filesystem>
+
 namespace ostrel::detail {
 
 // A PersistenceError of kind Driver carrying the store failure as its code
@@ -13,6 +15,11 @@ std::unexpected<kuv::persistence::PersistenceError> store_error(StoreError error
 // The first cell of the last row as text; none without a row.
 PersistResult<std::optional<std::string>> query_one_text(kuv::persistence::Driver& driver, std::string_view sql,
                                                          const kuv::persistence::SqlParams& params);
+
+// The device actor to write with: `actor`, or a new one when the database
+// file was copied or restored since it was last opened here.
+PersistResult<std::string> claim_device(kuv::persistence::Driver& driver, const std::filesystem::path& database,
+                                        std::string actor);
 
 // "BEGIN IMMEDIATE", the body, then "COMMIT"; "ROLLBACK" when the body or the
 // commit fails, with the first error returned.

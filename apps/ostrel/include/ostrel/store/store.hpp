@@ -1,5 +1,6 @@
-// The planner's database: documents, this device's actor, sync receipts and
-// servers in four tables, changed only in immediate transactions.
+// The planner's database: documents, this device's actor, sync receipts,
+// servers and where the database was last opened, in five tables changed
+// only in immediate transactions.
 //
 //   auto store = open_store(kuv::persistence::in_memory_options());
 //   (void)store->container->save();
@@ -39,9 +40,16 @@ struct Store {
 
 inline constexpr std::string_view planner_file_name = "ostrel-v1.sqlite";
 
-// Creates the planner's tables when missing and returns the device actor.
+// Checks that the planner's tables are all there (MissingTable otherwise) and
+// returns the device actor.
 PersistResult<std::string> install_schema(kuv::persistence::Driver& driver);
 
+// Opens the database at the planner's schema version: a new file gets the
+// tables, an older database is brought up to date, a newer one is refused
+// (kind Schema) and one missing a table is reported (MissingTable), both
+// left untouched. A database file that was copied or restored since it was
+// last opened here takes a new device actor before its first write, so two
+// copies never write under one identity (see device_claim.cpp).
 PersistResult<Store> open_store(kuv::persistence::ContainerOptions options);
 
 // The options the running application opens its store with: in memory when

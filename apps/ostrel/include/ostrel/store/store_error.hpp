@@ -20,6 +20,8 @@ enum class StoreError : std::uint8_t {
     InvalidDocument = 4, // "planner.invalid_document": a refused write, a failed merge or validation, a refused stored text
     Encoding = 5,        // "planner.encoding": a document's text is not UTF-8
     TooLarge = 6,        // "planner.too_large": an edit or merge would make a document's text too long to read back
+    MissingTable = 7,    // "planner.missing_table": a table of the planner is missing from a database that has others
+    AlreadyOpen = 8,     // "planner.already_open": another running planner has the database open
 };
 
 // The failure's stable dotted name ("planner.identity", ...).
