@@ -223,6 +223,72 @@ TEST_P(SyncPeer, NewDocumentsCostAtMostTwoRequestsAndANoChangePassOnlyTheListing
     for (const auto& request : second) EXPECT_TRUE(request.starts_with("PROPFIND ")) << request;
 }
 
+// A database file copied to a second device (or a second folder) and edited
+// on both: every edit reaches both copies, kept side by side where they
+// concur, and no pass ends in doubt.
+TEST_P(SyncPeer, CopiedDatabaseKeepsTheEditsOfBothCopies) {
+    struct Case {
+        std::string name, field;
+        std::vector<std::string> on_original, on_copy;
+    };
+    const std::vector<Case> cases = {
+        {"one edit each", "title", {"original"}, {"copy"}},
+        {"two edits against one", "body", {"original 1", "original 2"}, {"copy"}},
+        {"one edit against two", "body", {"original"}, {"copy 1", "copy 2"}},
+    };
+    std::vector<std::string> ids;
+    for (const auto& c : cases) ids.push_back(a.create(c.name).id);
+    ASSERT_EQ(pass(a), std::nullopt);
+    a.close();
+    Planner copy(a.database());
+    a.open();
+    ASSERT_NE(copy.store().actor, a.store().actor);
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const auto& value : cases[i].on_original) a.edit(ids[i], cases[i].field, value);
+        for (const auto& value : cases[i].on_copy) copy.edit(ids[i], cases[i].field, value);
+    }
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(copy), std::nullopt);
+    ASSERT_EQ(pass(a), std::nullopt);
+    const Documents on_original = a.documents(), on_copy = copy.documents();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Document& kept = on_original.at(ids[i]);
+        EXPECT_EQ(kept, on_copy.at(ids[i]));
+        EXPECT_EQ(on_server(ids[i]), kept);
+        EXPECT_EQ(kept.versions(cases[i].field),
+                  (std::vector<std::string>{cases[i].on_copy.back(), cases[i].on_original.back()}))
+            << "the last edit of each copy stands, side by side";
+    }
+}
+
+// An older copy restored over the database (in place, as cp does) and then
+// edited: the edit reaches the server and the other device beside what the
+// device wrote after the backup.
+TEST_P(SyncPeer, RestoredOlderCopyLosesNoEdit) {
+    const auto doc = a.create("Plan");
+    ASSERT_EQ(pass(a), std::nullopt);
+    a.close();
+    kuv::testing::TempDir backups;
+    const auto backup = backups.path() / "backup.sqlite";
+    std::filesystem::copy_file(a.database(), backup);
+    a.open();
+    a.edit(doc.id, "title", "after the backup");
+    ASSERT_EQ(pass(a), std::nullopt);
+    a.close();
+    std::filesystem::copy_file(backup, a.database(), std::filesystem::copy_options::overwrite_existing);
+    a.open();
+
+    a.edit(doc.id, "title", "after the restore");
+    ASSERT_EQ(pass(a), std::nullopt);
+    ASSERT_EQ(pass(b), std::nullopt);
+    const std::vector<std::string> both = {"after the backup", "after the restore"};
+    EXPECT_EQ(a.documents().at(doc.id).versions("title"), both);
+    EXPECT_EQ(b.documents().at(doc.id).versions("title"), both);
+    EXPECT_EQ(on_server(doc.id), a.documents().at(doc.id));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncPeer, ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache),
                          [](const auto& info) { return std::string(kuv::webdav::testing::server_name(info.param)); });
 

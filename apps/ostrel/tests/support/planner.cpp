@@ -14,9 +14,20 @@ T checked(kuv::persistence::PersistResult<T> result, const char* what) {
 
 } // namespace
 
-Planner::Planner() {
+Planner::Planner() { open(); }
+
+Planner::Planner(const std::filesystem::path& copied_database) {
+    std::filesystem::copy_file(copied_database, database());
+    open();
+}
+
+std::filesystem::path Planner::database() const { return m_dir.path() / planner_file_name; }
+
+void Planner::close() { m_store = Store{}; }
+
+void Planner::open() {
     kuv::persistence::ContainerOptions options;
-    options.path = m_dir.path() / planner_file_name;
+    options.path = database();
     m_store = checked(open_store(std::move(options)), "open the store");
 }
 

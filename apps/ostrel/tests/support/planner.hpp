@@ -11,6 +11,8 @@
 
 #include <kuv/testing/scoped_env.hpp>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ namespace ostrel::testing {
 class Planner {
 public:
     Planner();
+    // A planner opening a copy of the database file (closed, so it is whole).
+    explicit Planner(const std::filesystem::path& copied_database);
+
+    std::filesystem::path database() const;
+    // Closes the database, as quitting the planner does, and opens it again.
+    void close();
+    void open();
 
     Store& store() { return m_store; }
     // Collects what the passes place in the scene.
