@@ -49,6 +49,58 @@ TEST(Url, OtherSchemesAreOpaque) {
     EXPECT_FALSE(url->resolve("other").has_value());
 }
 
+TEST(Url, OpaqueUrlsReadBackFromTheirText) {
+    struct Case {
+        const char* input;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"h:\x01" "a\x7F" "\xC3\xA9", "h:%01a%7F%C3%A9"},
+        {"data:text/plain,a b?c#d", "data:text/plain,a b?c#d"},
+        {"h:", "h:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto url = Url::parse(c.input);
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(url->serialize(), c.text);
+        EXPECT_EQ(Url::parse(url->serialize()), url);
+    }
+}
+
+// A redirect's Location is cleaned as a URL typed in is: what surrounds it is
+// not part of it.
+TEST(Url, ResolvingDropsBlanksAndControlsAroundTheReference) {
+    const auto base = Url::parse("https://h/dir/file");
+    ASSERT_TRUE(base.has_value());
+    struct Case {
+        std::string_view reference;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a\x01", "https://h/dir/a"},
+        {" /a ", "https://h/a"},
+        {"\x1F//g/p\x0F", "https://g/p"},
+        {"\x02?q \n", "https://h/dir/file?q"},
+        {"h:\x01", "h:"},
+        {"https://other/x\x7F", "https://other/x%7F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.reference));
+        const auto url = base->resolve(c.reference);
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(url->serialize(), c.text);
+        EXPECT_EQ(Url::parse(url->serialize()), url);
+    }
+    // The fuzzer's finding: an opaque base, and an absolute reference ending
+    // in a control.
+    const auto opaque = Url::parse("h:");
+    ASSERT_TRUE(opaque.has_value());
+    const auto resolved = opaque->resolve("h:\x01");
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ(Url::parse(resolved->serialize()), resolved);
+}
+
 TEST(Url, ResolvesReferences) {
     auto base = Url::parse("https://h:8443/dav/dir/file?x#y");
     ASSERT_TRUE(base.has_value());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace kuv::corvane;
@@ -99,6 +101,24 @@ TEST(CorvaneCatalog, EveryLocaleDefinesTheSameSixteenMessages) {
             EXPECT_TRUE(bundle.has_message(key));
         }
     EXPECT_EQ(bundles.size(), 13u);
+}
+
+// The About section opens with the mission and the Support section closes
+// with the funding; a few lines apart, the two must not read as one sentence
+// said twice.
+TEST(CorvaneCatalog, TheSupportFooterDoesNotRepeatTheMissionsOpening) {
+    const auto bundles = kuv::localization::build_bundles(corvane_catalog().entries);
+    const auto text = [](const auto& bundle, const char* key) {
+        std::vector<std::string> errors;
+        return bundle.format_pattern(*bundle.message(key)->value, nullptr, errors);
+    };
+    for (const auto& [tag, bundle] : bundles) {
+        SCOPED_TRACE(tag);
+        const std::string mission = text(bundle, "about_mission");
+        const std::string footer = text(bundle, "support_footer");
+        const auto shared = std::mismatch(mission.begin(), mission.end(), footer.begin(), footer.end()).first - mission.begin();
+        EXPECT_LT(shared, 4) << mission << " / " << footer;
+    }
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ std::vector<std::string> load_lines() {
     const auto path = file_path();
     if (!path) return lines;
     const auto text = read_all(*path);
-    if (!text || !utf8::is_valid(*text)) return lines;
+    // Text is checked line by line, so one damaged line leaves the others
+    // readable and is itself kept by the next save.
+    if (!text) return lines;
     std::string_view rest = *text;
     while (!rest.empty()) {
         const auto feed = rest.find('\n');
@@ -108,6 +110,7 @@ std::vector<std::string> load_lines() {
 }
 
 std::optional<std::pair<std::string, RememberedFrame>> parse_line(std::string_view line) {
+    if (!utf8::is_valid(line)) return std::nullopt;
     const auto fields = split_tabs(line);
     if (fields.size() < 6) return std::nullopt;
     std::array<double, 4> numbers{};

@@ -114,10 +114,24 @@ TEST_F(WindowFrames, AKeyThatCannotBeOneFieldIsNotSaved) {
     }
 }
 
-TEST_F(WindowFrames, AFileThatIsNotTextReadsAsEmpty) {
-    write("k\t0\t0\t1\t1\t0\n\xff\n");
-    EXPECT_TRUE(load_lines().empty());
-    EXPECT_EQ(restore("k"), std::nullopt);
+// One byte that is not UTF-8 damages its own line only: the other windows'
+// sizes still restore, and the next save keeps every line it does not replace.
+TEST_F(WindowFrames, ALineThatIsNotTextIsSkippedOnRestoreAndKeptOnSave) {
+    const std::string before = "k\t0\t0\t1\t1\t0\n"
+                               "\xff\n"
+                               "bad\t0\t0\t2\xC3\t2\t0\n"
+                               "\xC3\x28\t0\t0\t5\t5\t0\n"
+                               "other\t0\t0\t3\t3\t1\n";
+    write(before);
+    EXPECT_EQ(load_lines().size(), 5u);
+    EXPECT_EQ(restore("k"), (RememberedFrame{1, 1, false}));
+    EXPECT_EQ(restore("other"), (RememberedFrame{3, 3, true}));
+    EXPECT_EQ(restore("bad"), std::nullopt);
+    EXPECT_EQ(restore("\xC3\x28"), std::nullopt);
+    save("main", {640, 480, false});
+    EXPECT_EQ(contents(), before + "main\t0\t0\t640\t480\t0\n");
+    save("k", {7, 7, false});
+    EXPECT_EQ(contents(), before.substr(before.find('\xff')) + "main\t0\t0\t640\t480\t0\nk\t0\t0\t7\t7\t0\n");
 }
 
 TEST_F(WindowFrames, AnUnwritableFileIsReportedAtDebugLevel) {

@@ -12,6 +12,7 @@ bool in_set(unsigned char byte, PercentSet set) {
     case PercentSet::Path: return one_of(" \"#<>?`{}");
     case PercentSet::Userinfo: return one_of(" \"#<>?`{}/:;=@[\\]^|");
     case PercentSet::Segment: return one_of(" \"#%/<>?\\^`{}");
+    case PercentSet::Opaque: return false;
     }
     return true;
 }

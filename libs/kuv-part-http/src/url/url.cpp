@@ -28,7 +28,12 @@ std::string encoded(std::string_view text, PercentSet set) {
     return out;
 }
 
-std::string without_tabs_and_line_breaks(std::string_view text) {
+// What the parser reads of a URL or a reference: blanks and controls around
+// it dropped, tabs and line breaks inside it removed.
+std::string cleaned(std::string_view text) {
+    auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && is_c0_or_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_c0_or_space(text.back())) text.remove_suffix(1);
     std::string cleaned;
     std::ranges::copy_if(text, std::back_inserter(cleaned), [](char c) { return c != '\t' && c != '\n' && c != '\r'; });
     return cleaned;
@@ -164,7 +169,7 @@ std::optional<Url> parse_absolute(std::string_view input) {
     auto rest = input.substr(*scheme_end + 1);
     if (!is_special(url.scheme)) {
         url.opaque = true;
-        url.path = std::string(rest);
+        url.path = encoded(rest, PercentSet::Opaque);
         return url;
     }
     // Exactly two slashes before the host: "https:/host" and "https:///host"
@@ -175,15 +180,10 @@ std::optional<Url> parse_absolute(std::string_view input) {
 
 }  // namespace
 
-std::optional<Url> Url::parse(std::string_view text) {
-    auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!text.empty() && is_c0_or_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_c0_or_space(text.back())) text.remove_suffix(1);
-    return parse_absolute(without_tabs_and_line_breaks(text));
-}
+std::optional<Url> Url::parse(std::string_view text) { return parse_absolute(cleaned(text)); }
 
 std::optional<Url> Url::resolve(std::string_view reference) const {
-    const std::string input = without_tabs_and_line_breaks(reference);
+    const std::string input = cleaned(reference);
     std::string_view rest = input;
     if (scheme_length(rest)) return parse_absolute(rest);
     if (opaque) return std::nullopt;

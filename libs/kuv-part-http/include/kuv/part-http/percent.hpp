@@ -8,7 +8,8 @@ namespace kuv::http {
 
 // `Segment` is the set for one path segment written on its own: it also
 // escapes "%", "/", "\" and "^", so the text reads back as exactly one segment.
-enum class PercentSet { Path, Query, Fragment, Userinfo, Segment };
+// `Opaque` is the path of an opaque URL: only controls and bytes above "~".
+enum class PercentSet { Path, Query, Fragment, Userinfo, Segment, Opaque };
 
 // Appends `text` with the bytes of `set` written as "%XX" (upper-case hex).
 void percent_encode(std::string& out, std::string_view text, PercentSet set);

@@ -10,8 +10,8 @@
 //   member->serialize();  // "https://example.org/dav/a%20b.json"
 //
 // Other schemes parse into an opaque URL: no host, everything after the
-// scheme's ":" in `path`, no reference resolves against it and its origin is
-// "null".
+// scheme's ":" in `path` (controls and bytes above "~" percent-encoded), no
+// relative reference resolves against it and its origin is "null".
 //
 // One URL type serves the HTTP client and the WebDAV layer, so cookie rules,
 // request preparation, redirects and endpoint checks all read the same parts.
@@ -44,8 +44,9 @@ struct Url {
     static std::optional<Url> parse(std::string_view text);
 
     // A reference (absolute, network-path, absolute-path, relative path,
-    // query or fragment only) taken against this URL; none when it does not
-    // parse or this URL is opaque.
+    // query or fragment only) taken against this URL, cleaned as `parse`
+    // cleans its text; none when it does not parse, or when it is relative
+    // and this URL is opaque.
     std::optional<Url> resolve(std::string_view reference) const;
 
     std::string serialize() const;

@@ -35,12 +35,13 @@ void save(std::string_view key, const RememberedFrame& frame);
 // The first line that parses and carries the key, byte for byte.
 std::optional<RememberedFrame> restore(std::string_view key);
 
-// The file's lines (a carriage return before a line feed dropped); empty
-// without a configuration directory or a readable UTF-8 file.
+// The file's lines (a carriage return before a line feed dropped), whatever
+// bytes they hold; empty without a configuration directory or a readable file.
 std::vector<std::string> load_lines();
 
-// The key and frame of one line. A width or height that is not a finite
-// number above zero does not parse, so no window of an invalid size is made.
+// The key and frame of one line. A line that is not UTF-8 does not parse, nor
+// does a width or height that is not a finite number above zero, so no window
+// of an invalid size is made.
 std::optional<std::pair<std::string, RememberedFrame>> parse_line(std::string_view line);
 
 // A number in the file's notation: plain decimal, the fewest digits that
