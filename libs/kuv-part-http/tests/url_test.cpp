@@ -86,7 +86,7 @@ TEST(Url, ResolvingDropsBlanksAndControlsAroundTheReference) {
         {"https://other/x\x7F", "https://other/x%7F"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.reference));
+        SCOPED_TRACE(::testing::PrintToString(c.reference));
         const auto url = base->resolve(c.reference);
         ASSERT_TRUE(url.has_value());
         EXPECT_EQ(url->serialize(), c.text);
