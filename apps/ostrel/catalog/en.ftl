@@ -112,6 +112,7 @@ checking = Checking server permissions…
 syncing = Syncing…
 synced = Up to date
 sync_now = Sync now
+no_servers = No server is connected. Your planner is kept on this device only.
 server_problem = { $server } — { $reason }
 sync_invalid = A document could not be verified. Your local copy is safe.
 sync_access = The server refused access. Check the username, app password, and collection permissions.
