@@ -5,6 +5,7 @@
 #include <ostrel/views/item_list.hpp>
 #include <ostrel/views/workspace.hpp>
 
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/nav/nav.hpp>
 
 #include <fmt/format.h>
@@ -430,6 +431,25 @@ TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameShowsTheColumnsLaidOut) {
 TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameOfAnEmptyStoreShowsTheColumnsLaidOut) {
     scene->destination.set("inbox");
     expect_laid_out(open_window_reading_first_frame());
+}
+
+// The pages shown in place of the item list filter nothing: the window
+// offers its search field only beside the items.
+TEST_F(WorkspaceWindowTest, TheSearchFieldIsOfferedWithTheItemsAndNotOnThePages) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
+    const auto offers_search = [] {
+        return std::ranges::count(kuv::toolbar::published_items(), std::string("kuv::search"), &kuv::ToolbarItemSpec::id) == 1;
+    };
+    EXPECT_TRUE(run_until(offers_search)) << "beside the inbox's items";
+    for (const char* page : {"Manage lists and groups", "Sync servers"}) {
+        SCOPED_TRACE(page);
+        choose(page);
+        EXPECT_TRUE(run_until([&] { return count_of("Sort by") == 0 && !offers_search(); }));
+    }
+    choose("All open items");
+    EXPECT_TRUE(run_until(offers_search)) << "back with the items";
 }
 
 // A list's title longer than the banner has room for beside its picture
