@@ -10,6 +10,7 @@
 #include "../shell/shown_watch.hpp"
 #include "../shell/uri_launcher.hpp"
 #include "../theme/animations.hpp"
+#include "../theme/appearance.hpp"
 #include "../tray/launcher_badge.hpp"
 #include "../tray/status_items.hpp"
 
@@ -245,7 +246,7 @@ bool NativeTree::system_reduce_motion() { return theme::system_reduce_motion(); 
 void NativeTree::set_color_scheme(ColorScheme scheme) {
     const AdwColorScheme native = scheme == ColorScheme::Light  ? ADW_COLOR_SCHEME_FORCE_LIGHT
                                   : scheme == ColorScheme::Dark ? ADW_COLOR_SCHEME_FORCE_DARK
-                                                                : ADW_COLOR_SCHEME_DEFAULT;
+                                                                : theme::desktop_color_scheme();
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(), native);
 }
 
