@@ -87,6 +87,7 @@ unreadable_items =
         [one] One stored item couldn’t be read. It is kept unchanged in the planner database.
        *[other] { $count } stored items couldn’t be read. They are kept unchanged in the planner database.
     }
+preferences_not_saved = Couldn’t save your settings. Your choices apply until the planner closes.
 
 ## Sort order
 sort = Sort by

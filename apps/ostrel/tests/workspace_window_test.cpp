@@ -6,10 +6,13 @@
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/nav/nav.hpp>
+#include <kuv/testing/file_bytes.hpp>
+#include <kuv/testing/scoped_env.hpp>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,6 +248,45 @@ TEST_F(WorkspaceWindowTest, StoredItemsThatCannotBeReadAreCountedUnderTheNavigat
     scene->edit_field(corrupt, "title", "Mended");
     EXPECT_TRUE(run_until([&] { return count_of(edit_failed_text) == 1; })) << "the error line shows beside the notice";
     EXPECT_EQ(count_of(notice), 1);
+}
+
+// A preference that cannot be saved (the preferences folder is a file) is
+// told under the navigation; the choice holds for the session, and the notice
+// goes once a later choice is saved.
+TEST_F(WorkspaceWindowTest, APreferenceThatCannotBeSavedIsToldAndHoldsForTheSession) {
+    create_in("inbox", DocumentKind::Task, "Banana");
+    create_in("inbox", DocumentKind::Task, "Apple");
+    const auto folder_that_is_a_file = dir.path() / "config";
+    std::ofstream(folder_that_is_a_file) << "not a folder";
+    const std::string notice = "Couldn\u2019t save your settings. Your choices apply until the planner closes.";
+    const auto pick_sort = [&](guint index) {
+        GtkWidget* picker = widget("sort");
+        while (picker && !GTK_IS_DROP_DOWN(picker)) picker = gtk_widget_get_first_child(picker);
+        ASSERT_TRUE(picker) << "no sort picker";
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(picker), index);
+    };
+    const auto shown_before = [&](const std::string& first, const std::string& second) {
+        const auto texts = labels_under(window);
+        const auto at = [&](const std::string& text) { return std::ranges::find(texts, text) - texts.begin(); };
+        return at(first) < at(second) && at(second) < static_cast<long>(texts.size());
+    };
+    {
+        kuv::testing::ScopedEnv blocked{{"KUV_PREFS_DIR", (folder_that_is_a_file / "preferences").string()}};
+        keep_sort_choice(*scene);
+        open_window(1220, 800, [&] { return window_content(*scene); });
+        ASSERT_TRUE(run_until([&] { return widget("sort") && count_of("Apple") == 1; }));
+        EXPECT_EQ(count_of(notice), 0) << "nothing to tell before a choice";
+
+        pick_sort(1);
+        EXPECT_TRUE(run_until([&] { return count_of(notice) == 1; })) << testing::PrintToString(labels_under(window));
+        EXPECT_EQ(scene->sort.get_untracked(), SortMode::Title);
+        EXPECT_TRUE(run_until([&] { return shown_before("Apple", "Banana"); })) << "the list is sorted by title";
+    }
+    kuv::testing::TempDir writable;
+    kuv::testing::ScopedEnv saved{{"KUV_PREFS_DIR", writable.path().string()}, {"KUV_APP_ID", "test.planner"}};
+    pick_sort(2);
+    EXPECT_TRUE(run_until([&] { return count_of(notice) == 0; })) << "a saved choice ends the notice";
+    EXPECT_EQ(kuv::testing::file_bytes(writable.path() / "test.planner.store"), "ostrel.sort=due\n");
 }
 
 TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {
