@@ -120,6 +120,7 @@ sync_quota = The server has run out of storage.
 sync_server = The server must support WebDAV, strong ETags, and conditional writes.
 sync_credentials = Enter a username and app password to connect this server.
 sync_pending = Some documents changed on the server a moment ago. They will sync on the next pass.
+sync_certificate = The server’s certificate could not be verified, so nothing was synced. Local changes are saved. Check the server’s certificate.
 connect_certificate = The server’s certificate could not be verified, so nothing was connected. Check the address and the server’s certificate.
 connect_unreachable = The server could not be reached, so nothing was connected. Check the address and try again.
 url_hint = Enter a valid HTTPS WebDAV collection URL.

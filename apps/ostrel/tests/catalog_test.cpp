@@ -23,7 +23,7 @@ const std::vector<std::string> catalog_order = {
     "sort_title", "sort_due", "organize_intro", "list_name", "group_name", "connect_server", "server_intro",
     "server_url", "username", "password", "connect", "disconnect", "disconnected", "checking", "syncing", "synced",
     "sync_now", "server_problem", "sync_invalid", "sync_access", "sync_network", "sync_quota", "sync_server",
-    "sync_credentials", "sync_pending", "connect_certificate", "connect_unreachable", "url_hint", "credential_reason", "alternate_versions", "use_version", "menu_file",
+    "sync_credentials", "sync_pending", "sync_certificate", "connect_certificate", "connect_unreachable", "url_hint", "credential_reason", "alternate_versions", "use_version", "menu_file",
     "menu_edit", "find", "retry", "permission_biometrics", "item_count"};
 
 TEST(PlannerCatalog, OneEnglishSourceWithEveryMessageInOrder) {
