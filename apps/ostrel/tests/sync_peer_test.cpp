@@ -35,6 +35,20 @@ std::unique_ptr<kuv::sync::DavRemoteStore> connect(const DavServer& server) {
     return std::move(*remote);
 }
 
+// A store that reaches a server through a proxy, over plain loopback http.
+std::unique_ptr<kuv::sync::DavRemoteStore> through(const kuv::webdav::testing::FaultProxy& proxy) {
+    return std::make_unique<kuv::sync::DavRemoteStore>(kuv::webdav::DavClient::create(kuv::webdav::DavOptions::create(
+        *kuv::webdav::parse_endpoint_with(proxy.base_url(), kuv::webdav::LoopbackHttp::Allowed))));
+}
+
+// The server's copy of a document, read from its files.
+std::optional<Document> copy_on(const DavServer& server, const std::string& id) {
+    std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
+    if (!file) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Document::from_json(id, text);
+}
+
 std::optional<SyncProblem> pass(Planner& planner, kuv::sync::RemoteStore& remote) {
     return block_on(sync_pass(remote, planner.store(), planner.sink()).boxed());
 }
@@ -62,13 +76,7 @@ protected:
         return requests;
     }
 
-    // The server's copy of a document, read from its files.
-    std::optional<Document> on_server(const std::string& id) {
-        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
-        if (!file) return std::nullopt;
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return Document::from_json(id, text);
-    }
+    std::optional<Document> on_server(const std::string& id) { return copy_on(server, id); }
 };
 
 TEST_P(SyncPeer, TwoPlannersConvergeAndKeepEveryEdit) {
@@ -237,16 +245,11 @@ TEST(SyncPeerApacheTimeTags, AnUploadIsDoneThoughItsTagIsWeakAndAReadWaitsOutThe
     Planner planner;
     std::vector<Document> created;
     for (int n = 0; n < 21; ++n) created.push_back(planner.create("Document " + std::to_string(n)));
-    const auto on_server = [&](const std::string& id) {
-        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return Document::from_json(id, text);
-    };
 
     // Every document is written, and a weak read-back of what was just
     // written is no reason to say that anything waits.
     EXPECT_EQ(pass(planner, *remote), std::nullopt);
-    for (const auto& document : created) EXPECT_EQ(on_server(document.id), document) << document.id;
+    for (const auto& document : created) EXPECT_EQ(copy_on(server, document.id), document) << document.id;
 
     // The documents have no receipt yet: later passes read them, waiting out
     // the weak second, until each is settled with a strong tag.
@@ -266,7 +269,7 @@ TEST(SyncPeerApacheTimeTags, AnUploadIsDoneThoughItsTagIsWeakAndAReadWaitsOutThe
     // An edit uploaded: the pass ends up to date though the read-back is weak.
     planner.edit(created.front().id, "body", "edited");
     EXPECT_EQ(pass(planner, *remote), std::nullopt);
-    EXPECT_EQ(on_server(created.front().id)->get("body"), "edited");
+    EXPECT_EQ(copy_on(server, created.front().id)->get("body"), "edited");
 }
 
 // A server whose tags stay weak can never take an edit (a write is
@@ -275,20 +278,19 @@ TEST(SyncPeerApacheTimeTags, AnUploadIsDoneThoughItsTagIsWeakAndAReadWaitsOutThe
 TEST(SyncPeerWeakTags, AServerWhoseTagsStayWeakIsToldAsLackingStrongTags) {
     DavServer server{ServerKind::Lighttpd};
     kuv::webdav::testing::FaultProxy proxy(server.base_url(), {.latency = std::chrono::milliseconds(0), .weaken_tags = true});
-    kuv::sync::DavRemoteStore remote(kuv::webdav::DavClient::create(kuv::webdav::DavOptions::create(
-        *kuv::webdav::parse_endpoint_with(proxy.base_url(), kuv::webdav::LoopbackHttp::Allowed))));
+    auto remote = through(proxy);
     Planner planner;
     const auto created = planner.create("Only weakly tagged");
     ServerMemory memory;
     const auto pass_remembering = [&] {
-        return block_on(sync_pass(remote, planner.store(), planner.sink(), memory).boxed());
+        return block_on(sync_pass(*remote, planner.store(), planner.sink(), memory).boxed());
     };
     EXPECT_EQ(pass_remembering(), std::nullopt) << "the document was written";
     EXPECT_EQ(pass_remembering(), SyncProblem::Pending) << "a weak tag may be the moment after a write";
     EXPECT_EQ(pass_remembering(), SyncProblem::Server) << "weak pass after pass: no strong tags";
     EXPECT_EQ(pass_remembering(), SyncProblem::Server);
     EXPECT_EQ(planner.documents().at(created.id), created);
-    EXPECT_TRUE(planner.receipts(remote.id()).empty());
+    EXPECT_TRUE(planner.receipts(remote->id()).empty());
 }
 
 // A server that refuses for load whatever it cannot take at once, as a small
@@ -307,8 +309,7 @@ TEST(SyncPeerBusyServer, RefusalsForLoadShrinkTheWindowAndEveryDocumentArrives) 
         SCOPED_TRACE(c.name);
         DavServer server{ServerKind::Lighttpd};
         kuv::webdav::testing::FaultProxy proxy(server.base_url(), c.proxy);
-        kuv::sync::DavRemoteStore remote(kuv::webdav::DavClient::create(kuv::webdav::DavOptions::create(
-            *kuv::webdav::parse_endpoint_with(proxy.base_url(), kuv::webdav::LoopbackHttp::Allowed))));
+        auto remote = through(proxy);
         Planner planner;
         std::vector<Document> created;
         for (int n = 0; n < 100; ++n) created.push_back(planner.create("Document " + std::to_string(n)));
@@ -316,18 +317,13 @@ TEST(SyncPeerBusyServer, RefusalsForLoadShrinkTheWindowAndEveryDocumentArrives) 
         std::optional<SyncProblem> outcome = SyncProblem::Network;
         int passes = 0;
         while (outcome && passes < 3) {
-            outcome = pass(planner, remote);
+            outcome = pass(planner, *remote);
             ++passes;
         }
         EXPECT_EQ(outcome, std::nullopt) << "after " << passes << " passes";
         EXPECT_GT(proxy.refused(), 0u) << "the proxy refused nothing: the test shows nothing";
-        EXPECT_EQ(planner.receipts(remote.id()).size(), created.size());
-        for (const auto& document : created) {
-            const std::string id = document.id;
-            std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
-            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(Document::from_json(id, text), document) << id;
-        }
+        EXPECT_EQ(planner.receipts(remote->id()).size(), created.size());
+        for (const auto& document : created) EXPECT_EQ(copy_on(server, document.id), document) << document.id;
     }
 }
 
@@ -340,12 +336,8 @@ TEST(SyncPeerCarelessServer, AnEditOverwrittenDespiteItsPreconditionReturnsWithT
     DavServer server{ServerKind::Lighttpd};
     kuv::webdav::testing::FaultProxy proxy(server.base_url(),
                                            {.latency = std::chrono::milliseconds(0), .ignore_preconditions = true});
-    const auto careless = [&] {
-        return std::make_unique<kuv::sync::DavRemoteStore>(kuv::webdav::DavClient::create(kuv::webdav::DavOptions::create(
-            *kuv::webdav::parse_endpoint_with(proxy.base_url(), kuv::webdav::LoopbackHttp::Allowed))));
-    };
-    auto remote_a = careless();
-    auto remote_b = careless();
+    auto remote_a = through(proxy);
+    auto remote_b = through(proxy);
     Planner a;
     Planner b;
     const auto shared = a.create("Shared");
@@ -362,13 +354,7 @@ TEST(SyncPeerCarelessServer, AnEditOverwrittenDespiteItsPreconditionReturnsWithT
     });
     EXPECT_EQ(pass(a, hooked), std::nullopt);
     ASSERT_TRUE(raced);
-    const auto read_server = [&] {
-        const std::string id = shared.id;
-        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return Document::from_json(id, text);
-    };
-    EXPECT_EQ(read_server()->get("title"), "Shared") << "B's edit is gone from the server for now";
+    EXPECT_EQ(copy_on(server, shared.id)->get("title"), "Shared") << "B's edit is gone from the server for now";
     EXPECT_EQ(b.documents().at(shared.id).get("title"), "Renamed on B") << "but kept on B";
 
     EXPECT_EQ(pass(b, *remote_b), std::nullopt);
@@ -377,7 +363,7 @@ TEST(SyncPeerCarelessServer, AnEditOverwrittenDespiteItsPreconditionReturnsWithT
     EXPECT_EQ(merged.get("body"), "from A");
     EXPECT_EQ(merged.get("title"), "Renamed on B");
     EXPECT_EQ(b.documents().at(shared.id), merged);
-    EXPECT_EQ(read_server(), merged);
+    EXPECT_EQ(copy_on(server, shared.id), merged);
 }
 
 TEST(SyncPeerApache, UnavailableServerIsANetworkProblemUntilItIsBack) {

@@ -38,7 +38,8 @@
 // second write may land just after it.
 //
 // Several documents are in flight at once (`PassOptions::in_flight`), so a
-// slow network costs about one round trip per window of documents; their
+// slow network costs about one round trip per window of documents (the
+// WebDAV client sends fewer at once while the server refuses for load); their
 // receipts are recorded in batches, one transaction each. The pass is a
 // `Flow` polled on the caller's thread, and the driver's borrow never spans
 // an await.
