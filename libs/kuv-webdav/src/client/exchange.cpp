@@ -61,7 +61,10 @@ public:
             // Each attempt waits for room in the server's window of requests.
             m_slot = m_client->load_window->try_acquire(waker);
             if (!m_slot) return std::nullopt;
-            if (auto failure = start_attempt()) return std::unexpected(std::move(*failure));
+            if (auto failure = start_attempt()) {
+                m_slot.reset();
+                return std::unexpected(std::move(*failure));
+            }
         }
     }
 
