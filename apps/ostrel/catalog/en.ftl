@@ -87,6 +87,7 @@ unreadable_items =
         [one] One stored item couldn’t be read. It is kept unchanged in the planner database.
        *[other] { $count } stored items couldn’t be read. They are kept unchanged in the planner database.
     }
+preferences_not_saved = Couldn’t save your settings. Your choices apply until the planner closes.
 
 ## Sort order
 sort = Sort by
@@ -112,6 +113,7 @@ checking = Checking server permissions…
 syncing = Syncing…
 synced = Up to date
 sync_now = Sync now
+no_servers = No server is connected. Your planner is kept on this device only.
 server_problem = { $server } — { $reason }
 sync_invalid = A document could not be verified. Your local copy is safe.
 sync_access = The server refused access. Check the username, app password, and collection permissions.
@@ -120,6 +122,7 @@ sync_quota = The server has run out of storage.
 sync_server = The server must support WebDAV, strong ETags, and conditional writes.
 sync_credentials = Enter a username and app password to connect this server.
 sync_pending = Some documents changed on the server a moment ago. They will sync on the next pass.
+sync_certificate = The server’s certificate could not be verified, so nothing was synced. Local changes are saved. Check the server’s certificate.
 connect_certificate = The server’s certificate could not be verified, so nothing was connected. Check the address and the server’s certificate.
 connect_unreachable = The server could not be reached, so nothing was connected. Check the address and try again.
 url_hint = Enter a valid HTTPS WebDAV collection URL.

@@ -30,6 +30,7 @@
 #include <kuv/testing/loopback_port.hpp>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 namespace ostrel {
@@ -471,6 +472,38 @@ TEST_F(AccountsPeer, TheServersPageConnectsListsAndDisconnectsAServer) {
         EXPECT_FALSE(contains(url));
         EXPECT_TRUE(contains("Disconnected. Your planner is still on this device."));
         EXPECT_FALSE(look_up(url, "planner").has_value()) << "the keychain forgets the password";
+    });
+}
+
+// A connected server whose certificate is no longer trusted (replaced, or
+// the authority gone): the later sync names the certificate on the page,
+// since waiting for the server to come back would mend nothing.
+TEST_F(AccountsPeer, ACertificateProblemInALaterSyncIsToldOnTheServersPage) {
+    const kuv::http::testing::TestAuthority unknown_authority;
+    ASSERT_TRUE(unknown_authority.is_made());
+    DavServer untrusted{ServerKind::Apache, {.authority = &unknown_authority, .user = testing::planner_user}};
+    scenario([&] {
+        Planner planner;
+        const auto kept = planner.create("Kept on this device");
+        const auto url = untrusted.base_url();
+        ASSERT_TRUE(set_server(**planner.store().container->driver(), url, std::string("planner")));
+        auto scene = scene_of(planner);
+        scene.credentials.update(
+            [&](Credentials& credentials) { credentials.insert_or_assign(ServerEntry{url, "planner"}, planner_password()); });
+        ServersPage page(scene);
+
+        start_sync(scene);
+        ASSERT_TRUE(settle(scene));
+        const auto told = "\u2068" + url +
+                          "\u2069 — \u2068The server’s certificate could not be verified, so nothing was synced. Local "
+                          "changes are saved. Check the server’s certificate.\u2069";
+        EXPECT_EQ(status(scene), told);
+        page.show_rows();
+        const auto labels = page.labels();
+        EXPECT_NE(std::find(labels.begin(), labels.end(), told), labels.end())
+            << "shown in the status line: " << fmt::format("{}", fmt::join(labels, " | "));
+        EXPECT_EQ(planner.documents().at(kept.id), kept);
+        EXPECT_TRUE(planner.receipts(url).empty());
     });
 }
 

@@ -19,11 +19,11 @@ const std::vector<std::string> catalog_order = {
     "my_day", "schedule", "due", "due_on", "overdue", "list", "group", "no_group", "color", "iris", "mint", "rose",
     "amber", "blue", "slate", "move_trash", "restore", "add_tag", "tag_hint", "remove_tag", "steps", "add_step",
     "step_hint", "remove_step", "edit_failed", "storage_failed", "browser_storage_unavailable", "edit_too_large",
-    "unreadable_items", "sort", "sort_focus",
+    "unreadable_items", "preferences_not_saved", "sort", "sort_focus",
     "sort_title", "sort_due", "organize_intro", "list_name", "group_name", "connect_server", "server_intro",
     "server_url", "username", "password", "connect", "disconnect", "disconnected", "checking", "syncing", "synced",
-    "sync_now", "server_problem", "sync_invalid", "sync_access", "sync_network", "sync_quota", "sync_server",
-    "sync_credentials", "sync_pending", "connect_certificate", "connect_unreachable", "url_hint", "credential_reason", "alternate_versions", "use_version", "menu_file",
+    "sync_now", "no_servers", "server_problem", "sync_invalid", "sync_access", "sync_network", "sync_quota", "sync_server",
+    "sync_credentials", "sync_pending", "sync_certificate", "connect_certificate", "connect_unreachable", "url_hint", "credential_reason", "alternate_versions", "use_version", "menu_file",
     "menu_edit", "find", "retry", "permission_biometrics", "item_count"};
 
 TEST(PlannerCatalog, OneEnglishSourceWithEveryMessageInOrder) {

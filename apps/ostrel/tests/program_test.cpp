@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -481,6 +482,56 @@ TEST_F(PlannerProgramTest, TheListColumnGetsItsWidthBackWhenTheWindowWidens) {
     EXPECT_EQ(widened["ok"], true) << widened;
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
+}
+
+// The window reopens at the size it had when the user closed it: the size is
+// kept in the frames file of the configuration folder.
+TEST_F(PlannerProgramTest, TheWindowReopensAtTheSizeItWasClosedAt) {
+    {
+        Program program = start();
+        kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+        const auto window = await_planner(program, driver);
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->width, 1220);
+        // The navigation spans the window but for its margins, so it narrows
+        // by as much as the window once the program has taken the new size.
+        const auto nav_width_is = [&](int width) {
+            return driver.ask({{"op", "assert_frame"}, {"id", "nav"}, {"width", width}, {"tolerance", 1}}, kToken);
+        };
+        const Json probe = driver.ask({{"op", "assert_frame"}, {"id", "nav"}, {"width", -1}, {"timeout_secs", 1}}, kToken);
+        const std::string findings = probe.value("error", std::string());
+        double wide = 0;
+        ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv width "), "Kuv width %lf", &wide), 1) << findings;
+        own_display.resize(window->id, 900, 640);
+        const Json resized = nav_width_is(static_cast<int>(wide) - 320);
+        ASSERT_EQ(resized["ok"], true) << "the program took the new size: " << resized;
+        own_display.request_close(window->id);
+        EXPECT_EQ(program.finish().first, 0);
+    }
+    const auto frames = home.path() / "config" / "dev.tamberly.kuv.app" / "kuv-windows.txt";
+    // One line: the content's size (the window less its header bar, menu bar
+    // and frame), not maximised.
+    const std::string remembered = kuv::testing::file_bytes(frames);
+    EXPECT_TRUE(remembered.starts_with("main\t0\t0\t") && remembered.ends_with("\t0\n") &&
+                std::ranges::count(remembered, '\n') == 1)
+        << remembered;
+
+    Program again = start();
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    auto window = await_planner(again, driver);
+    ASSERT_TRUE(window);
+    // The frame drawn around the content is added once the window is shown.
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+         std::pair{window->width, window->height} != std::pair{900, 640} && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+        const auto windows = again.await_windows(own_display);
+        ASSERT_EQ(windows.size(), 1u);
+        window = windows[0];
+    }
+    EXPECT_EQ(window->width, 900);
+    EXPECT_EQ(window->height, 640);
+    again.quit(bus);
+    EXPECT_EQ(again.finish().first, 0);
 }
 
 // A window too narrow for the list and the details side by side shows one

@@ -85,6 +85,8 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     if (HasFatalFailure()) return;
     const std::string url = server.base_url();
     EXPECT_TRUE(disconnect_buttons().empty());
+    const std::string none_connected = "No server is connected. Your planner is kept on this device only.";
+    EXPECT_TRUE(run_until([&] { return shows_label(none_connected); })) << "an empty list says so";
 
     type("server_url", url);
     type("server_user", "planner");
@@ -95,6 +97,7 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     ASSERT_TRUE(await([&] { return shows_label("Up to date"); })) << scene->sync_status.get_untracked();
     ASSERT_TRUE(await([&] { return shows_label(url) && disconnect_buttons().size() == 1; }));
     EXPECT_TRUE(shows_label("planner"));
+    EXPECT_FALSE(shows_label(none_connected));
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_url"))), url.c_str()) << "the address stays";
 
     click(disconnect_buttons().front());
@@ -102,6 +105,7 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     EXPECT_TRUE(await([&] { return shows_label("Disconnected. Your planner is still on this device."); }));
     EXPECT_FALSE(shows_label(url));
     EXPECT_TRUE(scene->servers.get_untracked().empty());
+    EXPECT_TRUE(shows_label(none_connected));
 }
 
 // Connect is turned off while it checks the server; a person who pressed it

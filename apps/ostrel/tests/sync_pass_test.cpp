@@ -114,13 +114,15 @@ TEST_F(SyncPassTest, DocumentListedAbsentButCreatedMeanwhileIsReadAndMerged) {
     EXPECT_EQ(receipts().size(), 1u);
 }
 
-TEST_F(SyncPassTest, WeakTagOnTheReadBackLeavesThatDocumentForTheNextPass) {
+// The write was taken under its precondition: the edit has arrived, and only
+// its receipt waits for a strong tag.
+TEST_F(SyncPassTest, WeakTagOnTheReadBackLeavesOnlyThatReceiptForTheNextPass) {
     const auto first = put_local(id_in('a', '1'), "first");
     const auto second = put_local(id_in('a', '2'), "second");
     const auto third = put_local(id_in('b'), "third");
     remote.weak_reads = 1; // the first read-back, of the first document
 
-    EXPECT_EQ(pass(), SyncProblem::Pending);
+    EXPECT_EQ(pass(), std::nullopt) << "nothing waits: every edit is on the server";
     EXPECT_EQ(remote_copy(first.id), first) << "written, only not yet confirmed";
     EXPECT_EQ(remote_copy(second.id), second);
     EXPECT_EQ(remote_copy(third.id), third);
@@ -358,6 +360,7 @@ TEST_F(SyncPassTest, EachErrorClassEndsThePassWithItsProblem) {
         {SyncErrorClass::TooLarge, SyncProblem::Server},     {SyncErrorClass::Invalid, SyncProblem::Invalid},
         {SyncErrorClass::NotCollection, SyncProblem::Server}, {SyncErrorClass::NotFound, SyncProblem::Server},
         {SyncErrorClass::ProtocolFault, SyncProblem::Server}, {SyncErrorClass::LocalFault, SyncProblem::Server},
+        {SyncErrorClass::Untrusted, SyncProblem::Certificate},
     };
     for (const auto& [error_class, problem] : cases) {
         SCOPED_TRACE(kuv::sync::sync_error_class_name(error_class));

@@ -9,6 +9,7 @@
 
 #include <kuv/async/thread_parker.hpp>
 #include <kuv/sync-webdav/dav_remote_store.hpp>
+#include <kuv/webdav/testing/fault_proxy.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,20 @@ std::unique_ptr<kuv::sync::DavRemoteStore> connect(const DavServer& server) {
                                                 kuv::Secret::from_text(testing::planner_user.password));
     if (!remote) throw std::runtime_error("no remote store for " + server.base_url());
     return std::move(*remote);
+}
+
+// A store that reaches a server through a proxy, over plain loopback http.
+std::unique_ptr<kuv::sync::DavRemoteStore> through(const kuv::webdav::testing::FaultProxy& proxy) {
+    return std::make_unique<kuv::sync::DavRemoteStore>(kuv::webdav::DavClient::create(kuv::webdav::DavOptions::create(
+        *kuv::webdav::parse_endpoint_with(proxy.base_url(), kuv::webdav::LoopbackHttp::Allowed))));
+}
+
+// The server's copy of a document, read from its files.
+std::optional<Document> copy_on(const DavServer& server, const std::string& id) {
+    std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
+    if (!file) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Document::from_json(id, text);
 }
 
 std::optional<SyncProblem> pass(Planner& planner, kuv::sync::RemoteStore& remote) {
@@ -61,13 +76,7 @@ protected:
         return requests;
     }
 
-    // The server's copy of a document, read from its files.
-    std::optional<Document> on_server(const std::string& id) {
-        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
-        if (!file) return std::nullopt;
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return Document::from_json(id, text);
-    }
+    std::optional<Document> on_server(const std::string& id) { return copy_on(server, id); }
 };
 
 TEST_P(SyncPeer, TwoPlannersConvergeAndKeepEveryEdit) {
@@ -292,7 +301,9 @@ TEST_P(SyncPeer, RestoredOlderCopyLosesNoEdit) {
 INSTANTIATE_TEST_SUITE_P(Servers, SyncPeer, ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache),
                          [](const auto& info) { return std::string(kuv::webdav::testing::server_name(info.param)); });
 
-TEST(SyncPeerApacheTimeTags, DocumentsTaggedWeaklyAfterTheirWriteWaitAndTheRestSettle) {
+// Apache's time tags are weak within a second of a change: its own answers
+// to a write carry no tag, and the read-back lands in that second.
+TEST(SyncPeerApacheTimeTags, AnUploadIsDoneThoughItsTagIsWeakAndAReadWaitsOutTheWeakSecond) {
     auto options = testing::tls_server();
     options.apache_tags = kuv::webdav::testing::ApacheTags::MTimeSize;
     DavServer server{ServerKind::Apache, options};
@@ -301,27 +312,124 @@ TEST(SyncPeerApacheTimeTags, DocumentsTaggedWeaklyAfterTheirWriteWaitAndTheRestS
     std::vector<Document> created;
     for (int n = 0; n < 21; ++n) created.push_back(planner.create("Document " + std::to_string(n)));
 
-    // Apache answers its writes without a tag and tags each file weakly for a second after it.
-    const auto first = pass(planner, *remote);
-    EXPECT_EQ(first, SyncProblem::Pending);
-    for (const auto& document : created) {
-        const std::string id = document.id;
-        std::ifstream file(server.collection_folder() / remote_collection / id.substr(0, 1) / (id + ".json"));
-        EXPECT_TRUE(file.good()) << document.id << ": every document is written in the first pass";
-    }
+    // Every document is written, and a weak read-back of what was just
+    // written is no reason to say that anything waits.
+    EXPECT_EQ(pass(planner, *remote), std::nullopt);
+    for (const auto& document : created) EXPECT_EQ(copy_on(server, document.id), document) << document.id;
 
-    // Once the files are a second old their tags are strong, and one more pass settles every document.
-    std::optional<SyncProblem> later = first;
+    // The documents have no receipt yet: later passes read them, waiting out
+    // the weak second, until each is settled with a strong tag.
+    std::optional<SyncProblem> later;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int passes = 1;
-    while (later && std::chrono::steady_clock::now() < deadline) {
+    do {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         later = pass(planner, *remote);
         ++passes;
-    }
+    } while ((later || planner.receipts(remote->id()).size() < created.size()) &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(later, std::nullopt);
     EXPECT_LE(passes, 12) << "the weak second outlasted, not one document per pass";
     EXPECT_EQ(planner.receipts(remote->id()).size(), created.size());
+
+    // An edit uploaded: the pass ends up to date though the read-back is weak.
+    planner.edit(created.front().id, "body", "edited");
+    EXPECT_EQ(pass(planner, *remote), std::nullopt);
+    EXPECT_EQ(copy_on(server, created.front().id)->get("body"), "edited");
+}
+
+// A server whose tags stay weak can never take an edit (a write is
+// conditioned on a strong tag): after a few passes it is told as lacking
+// strong tags, as the connection test would have told it.
+TEST(SyncPeerWeakTags, AServerWhoseTagsStayWeakIsToldAsLackingStrongTags) {
+    DavServer server{ServerKind::Lighttpd};
+    kuv::webdav::testing::FaultProxy proxy(server.base_url(), {.latency = std::chrono::milliseconds(0), .weaken_tags = true});
+    auto remote = through(proxy);
+    Planner planner;
+    const auto created = planner.create("Only weakly tagged");
+    ServerMemory memory;
+    const auto pass_remembering = [&] {
+        return block_on(sync_pass(*remote, planner.store(), planner.sink(), memory).boxed());
+    };
+    EXPECT_EQ(pass_remembering(), std::nullopt) << "the document was written";
+    EXPECT_EQ(pass_remembering(), SyncProblem::Pending) << "a weak tag may be the moment after a write";
+    EXPECT_EQ(pass_remembering(), SyncProblem::Server) << "weak pass after pass: no strong tags";
+    EXPECT_EQ(pass_remembering(), SyncProblem::Server);
+    EXPECT_EQ(planner.documents().at(created.id), created);
+    EXPECT_TRUE(planner.receipts(remote->id()).empty());
+}
+
+// A server that refuses for load whatever it cannot take at once, as a small
+// hosted one does: every request is retried, the window of requests shrinks
+// to what the server takes, and everything arrives within a few passes.
+TEST(SyncPeerBusyServer, RefusalsForLoadShrinkTheWindowAndEveryDocumentArrives) {
+    struct Case {
+        const char* name;
+        kuv::webdav::testing::FaultProxyOptions proxy;
+    };
+    const std::vector<Case> cases = {
+        {"503", {.max_concurrent = 2, .refusal_status = 503}},
+        {"429 with Retry-After", {.max_concurrent = 2, .refusal_status = 429, .retry_after_seconds = 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DavServer server{ServerKind::Lighttpd};
+        kuv::webdav::testing::FaultProxy proxy(server.base_url(), c.proxy);
+        auto remote = through(proxy);
+        Planner planner;
+        std::vector<Document> created;
+        for (int n = 0; n < 100; ++n) created.push_back(planner.create("Document " + std::to_string(n)));
+
+        std::optional<SyncProblem> outcome = SyncProblem::Network;
+        int passes = 0;
+        while (outcome && passes < 3) {
+            outcome = pass(planner, *remote);
+            ++passes;
+        }
+        EXPECT_EQ(outcome, std::nullopt) << "after " << passes << " passes";
+        EXPECT_GT(proxy.refused(), 0u) << "the proxy refused nothing: the test shows nothing";
+        EXPECT_EQ(planner.receipts(remote->id()).size(), created.size());
+        for (const auto& document : created) EXPECT_EQ(copy_on(server, document.id), document) << document.id;
+    }
+}
+
+// A server that ignores If-Match (refused when connected, used anyway): a
+// write racing another replaces it, and both passes end up to date. The
+// overwritten device's receipt names the tag of its own write, which the
+// server no longer shows, so its next pass reads, merges and writes its edit
+// again: nothing is lost beyond one pass.
+TEST(SyncPeerCarelessServer, AnEditOverwrittenDespiteItsPreconditionReturnsWithTheNextPass) {
+    DavServer server{ServerKind::Lighttpd};
+    kuv::webdav::testing::FaultProxy proxy(server.base_url(),
+                                           {.latency = std::chrono::milliseconds(0), .ignore_preconditions = true});
+    auto remote_a = through(proxy);
+    auto remote_b = through(proxy);
+    Planner a;
+    Planner b;
+    const auto shared = a.create("Shared");
+    ASSERT_EQ(pass(a, *remote_a), std::nullopt);
+    ASSERT_EQ(pass(b, *remote_b), std::nullopt);
+    a.edit(shared.id, "body", "from A");
+    b.edit(shared.id, "title", "Renamed on B");
+
+    // B's whole pass runs between A's read and A's write, whose If-Match the server ignores.
+    bool raced = false;
+    HookedStore hooked(*remote_a, [&](const StoreCall& call) {
+        if (call.op != "write" || std::exchange(raced, true)) return;
+        EXPECT_EQ(pass(b, *remote_b), std::nullopt);
+    });
+    EXPECT_EQ(pass(a, hooked), std::nullopt);
+    ASSERT_TRUE(raced);
+    EXPECT_EQ(copy_on(server, shared.id)->get("title"), "Shared") << "B's edit is gone from the server for now";
+    EXPECT_EQ(b.documents().at(shared.id).get("title"), "Renamed on B") << "but kept on B";
+
+    EXPECT_EQ(pass(b, *remote_b), std::nullopt);
+    EXPECT_EQ(pass(a, *remote_a), std::nullopt);
+    const auto merged = a.documents().at(shared.id);
+    EXPECT_EQ(merged.get("body"), "from A");
+    EXPECT_EQ(merged.get("title"), "Renamed on B");
+    EXPECT_EQ(b.documents().at(shared.id), merged);
+    EXPECT_EQ(copy_on(server, shared.id), merged);
 }
 
 TEST(SyncPeerApache, UnavailableServerIsANetworkProblemUntilItIsBack) {

@@ -28,6 +28,8 @@ TEST(SyncTexts, EveryProblemHasItsEnglishMessage) {
             {SyncProblem::Credentials, "Enter a username and app password to connect this server."},
             {SyncProblem::Pending,
              "Some documents changed on the server a moment ago. They will sync on the next pass."},
+            {SyncProblem::Certificate, "The server’s certificate could not be verified, so nothing was synced. "
+                                       "Local changes are saved. Check the server’s certificate."},
         };
         for (const auto& [problem, text] : cases) {
             SCOPED_TRACE(kuv::sync::sync_problem_message_key(problem));

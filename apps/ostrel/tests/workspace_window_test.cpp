@@ -5,11 +5,15 @@
 #include <ostrel/views/item_list.hpp>
 #include <ostrel/views/workspace.hpp>
 
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/nav/nav.hpp>
+#include <kuv/testing/file_bytes.hpp>
+#include <kuv/testing/scoped_env.hpp>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -247,6 +251,45 @@ TEST_F(WorkspaceWindowTest, StoredItemsThatCannotBeReadAreCountedUnderTheNavigat
     EXPECT_EQ(count_of(notice), 1);
 }
 
+// A preference that cannot be saved (the preferences folder is a file) is
+// told under the navigation; the choice holds for the session, and the notice
+// goes once a later choice is saved.
+TEST_F(WorkspaceWindowTest, APreferenceThatCannotBeSavedIsToldAndHoldsForTheSession) {
+    create_in("inbox", DocumentKind::Task, "Banana");
+    create_in("inbox", DocumentKind::Task, "Apple");
+    const auto folder_that_is_a_file = dir.path() / "config";
+    std::ofstream(folder_that_is_a_file) << "not a folder";
+    const std::string notice = "Couldn\u2019t save your settings. Your choices apply until the planner closes.";
+    const auto pick_sort = [&](guint index) {
+        GtkWidget* picker = widget("sort");
+        while (picker && !GTK_IS_DROP_DOWN(picker)) picker = gtk_widget_get_first_child(picker);
+        ASSERT_TRUE(picker) << "no sort picker";
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(picker), index);
+    };
+    const auto shown_before = [&](const std::string& first, const std::string& second) {
+        const auto texts = labels_under(window);
+        const auto at = [&](const std::string& text) { return std::ranges::find(texts, text) - texts.begin(); };
+        return at(first) < at(second) && at(second) < static_cast<long>(texts.size());
+    };
+    {
+        kuv::testing::ScopedEnv blocked{{"KUV_PREFS_DIR", (folder_that_is_a_file / "preferences").string()}};
+        keep_sort_choice(*scene);
+        open_window(1220, 800, [&] { return window_content(*scene); });
+        ASSERT_TRUE(run_until([&] { return widget("sort") && count_of("Apple") == 1; }));
+        EXPECT_EQ(count_of(notice), 0) << "nothing to tell before a choice";
+
+        pick_sort(1);
+        EXPECT_TRUE(run_until([&] { return count_of(notice) == 1; })) << testing::PrintToString(labels_under(window));
+        EXPECT_EQ(scene->sort.get_untracked(), SortMode::Title);
+        EXPECT_TRUE(run_until([&] { return shown_before("Apple", "Banana"); })) << "the list is sorted by title";
+    }
+    kuv::testing::TempDir writable;
+    kuv::testing::ScopedEnv saved{{"KUV_PREFS_DIR", writable.path().string()}, {"KUV_APP_ID", "test.planner"}};
+    pick_sort(2);
+    EXPECT_TRUE(run_until([&] { return count_of(notice) == 0; })) << "a saved choice ends the notice";
+    EXPECT_EQ(kuv::testing::file_bytes(writable.path() / "test.planner.store"), "ostrel.sort=due\n");
+}
+
 TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {
     scene->destination.set("inbox");
     open_window(1220, 800, [&] { return window_content(*scene); });
@@ -430,6 +473,25 @@ TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameShowsTheColumnsLaidOut) {
 TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameOfAnEmptyStoreShowsTheColumnsLaidOut) {
     scene->destination.set("inbox");
     expect_laid_out(open_window_reading_first_frame());
+}
+
+// The pages shown in place of the item list filter nothing: the window
+// offers its search field only beside the items.
+TEST_F(WorkspaceWindowTest, TheSearchFieldIsOfferedWithTheItemsAndNotOnThePages) {
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
+    const auto offers_search = [] {
+        return std::ranges::count(kuv::toolbar::published_items(), std::string("kuv::search"), &kuv::ToolbarItemSpec::id) == 1;
+    };
+    EXPECT_TRUE(run_until(offers_search)) << "beside the inbox's items";
+    for (const char* page : {"Manage lists and groups", "Sync servers"}) {
+        SCOPED_TRACE(page);
+        choose(page);
+        EXPECT_TRUE(run_until([&] { return count_of("Sort by") == 0 && !offers_search(); }));
+    }
+    choose("All open items");
+    EXPECT_TRUE(run_until(offers_search)) << "back with the items";
 }
 
 // A list's title longer than the banner has room for beside its picture

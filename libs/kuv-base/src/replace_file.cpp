@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
@@ -50,11 +51,30 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view content)
     return {};
 }
 
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+
 // "<name>.<process>.<random>.tmp" beside the file.
 fs::path temporary_beside(const fs::path& path) {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    return path.parent_path() /
-           fmt::format("{}.{}.{:016x}.tmp", path.filename().string(), ::getpid(), std::uint64_t{generator()});
+    return path.parent_path() / fmt::format("{}.{}.{:0{}x}{}", path.filename().string(), ::getpid(),
+                                            std::uint64_t{generator()}, kRandomDigits, kTemporarySuffix);
+}
+
+// Whether `candidate` is a name `temporary_beside` gives for the file `name`.
+bool is_temporary_name_of(std::string_view name, std::string_view candidate) {
+    auto all_of = [](std::string_view text, auto is_digit) { return !text.empty() && std::ranges::all_of(text, is_digit); };
+    if (!candidate.starts_with(name) || !candidate.ends_with(kTemporarySuffix)) return false;
+    candidate.remove_prefix(name.size());
+    candidate.remove_suffix(kTemporarySuffix.size());
+    if (!candidate.starts_with('.')) return false;
+    candidate.remove_prefix(1);
+    const auto dot = candidate.find('.');
+    if (dot == std::string_view::npos) return false;
+    const auto process = candidate.substr(0, dot);
+    const auto random = candidate.substr(dot + 1);
+    return all_of(process, [](char c) { return c >= '0' && c <= '9'; }) && random.size() == kRandomDigits &&
+           all_of(random, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A new temporary file; another name is tried when one is taken.
@@ -94,6 +114,21 @@ std::expected<void, std::error_code> replace_file(const fs::path& path, std::str
     }
     sync_folder(path.parent_path());
     return {};
+}
+
+std::size_t remove_leftover_temporaries(const fs::path& path) {
+    const auto name = path.filename().string();
+    std::error_code error;
+    fs::directory_iterator entries(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error);
+    if (error) return 0;
+    std::size_t removed = 0;
+    for (const auto& entry : entries) {
+        if (!is_temporary_name_of(name, entry.path().filename().string())) continue;
+        // Only what a writer made: a regular file, never a link or a folder.
+        if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+        if (fs::remove(entry.path(), error)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace kuv

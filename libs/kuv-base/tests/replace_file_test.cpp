@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,4 +91,46 @@ TEST(ReplaceFile, NeverWritesThroughAPlantedLink) {
     EXPECT_EQ(kuv::testing::file_bytes(path), "new");
 }
 
+// A writer killed before its rename leaves its temporary file; only files
+// of exactly that pattern, beside that file, are removed afterwards.
+TEST(ReplaceFile, TheTemporaryFileOfAKilledWriterIsRemovedAndNothingElse) {
+    kuv::testing::TempDir dir;
+    const auto path = dir.path() / "state";
+    ASSERT_TRUE(kuv::replace_file(path, "kept"));
+    // The writer is killed inside its write: past this size the kernel sends
+    // SIGXFSZ, whose default action ends the process.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        (void)kuv::replace_file(path, std::string(8192, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const auto leftovers = folder_entries(dir.path());
+    ASSERT_EQ(leftovers.size(), 2u) << "the file and the killed writer's temporary file";
+
+    const std::vector<fs::path> others = {"state.bak", "state.12.0123456789abcdef.tmp.keep",
+                                          "state.12.0123456789ABCDEF.tmp", "state.x1.0123456789abcdef.tmp",
+                                          "state.12.0123456789abcde.tmp", "state..0123456789abcdef.tmp",
+                                          "other.12.0123456789abcdef.tmp", "statex12.0123456789abcdef.tmp"};
+    for (const auto& name : others) std::ofstream(dir.path() / name) << "not ours";
+    fs::create_directory(dir.path() / "state.13.0123456789abcdef.tmp");
+    fs::create_symlink(dir.path() / "state.bak", dir.path() / "state.14.0123456789abcdef.tmp");
+    std::ofstream(dir.path() / "state.99.00000000000000ff.tmp") << "stray";
+
+    EXPECT_EQ(kuv::remove_leftover_temporaries(path), 2u);
+    auto expected = others;
+    expected.insert(expected.end(), {"state", "state.13.0123456789abcdef.tmp", "state.14.0123456789abcdef.tmp"});
+    auto remaining = folder_entries(dir.path());
+    std::ranges::sort(expected);
+    std::ranges::sort(remaining);
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(kuv::testing::file_bytes(path), "kept");
+}
+
 }  // namespace
+

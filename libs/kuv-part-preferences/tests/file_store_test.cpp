@@ -5,8 +5,11 @@
 #include <kuv/testing/file_bytes.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
@@ -56,6 +59,32 @@ std::optional<bool> as_unprivileged_user(const fs::path& folder, Body body) {
         return std::nullopt;
     }
     return WEXITSTATUS(status) == 0;
+}
+
+// Runs `body` in a child process that may write files of at most `bytes`
+// bytes, as on a disk that is full past that size; its answer, or the signal
+// that ended it as a negative number.
+template <class Body>
+int with_room_for(rlim_t bytes, bool killed_when_full, Body body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1000;
+    if (child == 0) {
+        const rlimit limit{bytes, bytes};
+        // Ignored, SIGXFSZ leaves the write failing as it fails on a full disk.
+        if (!killed_when_full) ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1000;
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+std::vector<std::string> folder_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
 }
 
 class FileStoreTest : public ::testing::Test {
@@ -224,6 +253,38 @@ TEST_F(FileStoreTest, TwoProcessesChangingTheFileAtOnceKeepEveryPair) {
     EXPECT_EQ(FileStore::get("child" + std::to_string(rounds - 1)), std::to_string(rounds - 1));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
         << "no temporary file is left beside the store";
+}
+
+// A save that finds no room fails and leaves the file as it was, with no
+// temporary file beside it.
+TEST_F(FileStoreTest, ASaveWithoutRoomFailsAndKeepsTheOldFile) {
+    ASSERT_TRUE(FileStore::set("k", "v"));
+    EXPECT_EQ(with_room_for(64, false, [] { return FileStore::set("k", std::string(4096, 'w')); }), 1)
+        << "the save is refused";
+    EXPECT_EQ(read_bytes(store_file()), "k=v\n");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"test.app.store"});
+}
+
+// A writer killed inside its save leaves its temporary file; the next
+// process to use the preferences removes it, and only what matches the
+// temporary files' own pattern beside the preferences file.
+TEST_F(FileStoreTest, TemporaryFilesOfAKilledSaveAreRemovedAtTheNextStart) {
+    // Written by hand: this process has not used the preferences yet, as a
+    // program that starts has not.
+    write_bytes(store_file(), "k=v\n");
+    ASSERT_EQ(with_room_for(64, true, [] { return FileStore::set("k", std::string(4096, 'w')); }), -SIGXFSZ);
+    ASSERT_EQ(folder_names(dir.path()).size(), 2u) << "the killed save's temporary file";
+    const std::vector<std::string> others = {"test.app.store.bak", "other.store.12.0123456789abcdef.tmp",
+                                             "test.app.store.12.0123456789abcdef.tmp.keep", "notes.txt"};
+    for (const auto& name : others) write_bytes(dir.path() / name, "not ours");
+    write_bytes(dir.path() / "test.app.store.7.00000000000000ff.tmp", "k=old\n");
+
+    EXPECT_EQ(FileStore::get("k"), "v");
+    auto expected = others;
+    expected.emplace_back("test.app.store");
+    std::ranges::sort(expected);
+    EXPECT_EQ(folder_names(dir.path()), expected);
+    EXPECT_EQ(read_bytes(store_file()), "k=v\n");
 }
 
 } // namespace

@@ -31,9 +31,12 @@ SyncErrorClass class_of(const webdav::DavError& error) {
     case 6: return is_out_of_space(error.get_if<kind::LocalIo>()->error) ? SyncErrorClass::OutOfSpace
                                                                          : SyncErrorClass::LocalFault;
     case 7: return SyncErrorClass::Unavailable;  // Deferred
-    case 8:
-        return error.get_if<kind::Transport>()->source.is<http::error::BodyTooLarge>() ? SyncErrorClass::TooLarge
-                                                                                       : SyncErrorClass::Unavailable;
+    case 8: {
+        const auto& source = error.get_if<kind::Transport>()->source;
+        if (source.is<http::error::BodyTooLarge>()) return SyncErrorClass::TooLarge;
+        if (source.is<http::error::Tls>()) return SyncErrorClass::Untrusted;
+        return SyncErrorClass::Unavailable;
+    }
     case 9: return class_of_status(error.get_if<kind::Status>()->status);
     default: return SyncErrorClass::ProtocolFault;  // Xml, Redirect, Partial, Protocol
     }

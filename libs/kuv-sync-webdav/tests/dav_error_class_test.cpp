@@ -32,6 +32,7 @@ TEST(DavErrorClass, EveryKindHasItsClass) {
         {dav_error::Deferred{NetworkState::Offline}, SyncErrorClass::Unavailable},
         {dav_error::Transport{http::error::Timeout{}, DavOutcome::NotSent}, SyncErrorClass::Unavailable},
         {dav_error::Transport{http::error::BodyTooLarge{5}, DavOutcome::NotSent}, SyncErrorClass::TooLarge},
+        {dav_error::Transport{http::error::Tls{"certificate"}, DavOutcome::NotSent}, SyncErrorClass::Untrusted},
         {status(401), SyncErrorClass::Unauthorized},
         {status(403), SyncErrorClass::Forbidden},
         {status(404), SyncErrorClass::NotFound},

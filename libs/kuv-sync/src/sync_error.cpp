@@ -5,9 +5,9 @@
 namespace kuv::sync {
 
 std::string_view sync_error_class_name(SyncErrorClass error_class) noexcept {
-    static constexpr std::array<std::string_view, 11> names = {
-        "Unauthorized", "Forbidden", "OutOfSpace", "Unavailable",   "TooLarge",  "Invalid",
-        "NotCollection", "NotFound", "ProtocolFault", "LocalFault", "Unsettled"};
+    static constexpr std::array<std::string_view, 12> names = {
+        "Unauthorized", "Forbidden", "OutOfSpace", "Unavailable", "TooLarge",  "Invalid",
+        "NotCollection", "NotFound", "ProtocolFault", "LocalFault", "Unsettled", "Untrusted"};
     return names.at(static_cast<std::size_t>(error_class));
 }
 

@@ -253,6 +253,17 @@ TEST_F(TreeWindow, ASizeRequestSizesTheContentBelowTheHeaderBar) {
     }
 }
 
+// What stands around the content besides the header bar (here the frame GTK
+// draws around a window) is added once the window is shown, so the content
+// gets exactly the size asked for and a size read from it comes back alike.
+TEST_F(TreeWindow, AShownWindowGivesItsContentExactlyTheSizeAskedFor) {
+    tree.set_window_state(root, kuv::WindowSizeRequest{500, 300});
+    gtk_window_present(window);
+    GtkWidget* content = static_cast<GtkWidget*>(tree.native_view(root)->get());
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_width(content) == 500 && gtk_widget_get_height(content) == 300; }))
+        << gtk_widget_get_width(content) << " by " << gtk_widget_get_height(content);
+}
+
 TEST_F(TreeWindow, OptionsSetAfterTheWindowWasMadeReachIt) {
     tree.set_window_state(root, kuv::WindowMinimumSizeRequest{400, 300});
     int width = 0, height = 0;

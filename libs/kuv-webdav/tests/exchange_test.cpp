@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace kuv::webdav {
 namespace {
@@ -41,25 +43,36 @@ protected:
     std::optional<DavClient> client;
 };
 
-TEST_F(ExchangeTest, TransientStatusesAreRetriedOnlyForRetriedKinds) {
-    auto got = block_on(client->get("a"));
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().status(), 503);
-    EXPECT_EQ(requests, 3);
-
-    requests = 0;
-    auto put = block_on(client->put("a", {1}, Precondition::none()));
-    ASSERT_FALSE(put);
-    EXPECT_EQ(put.error().status(), 503);
-    EXPECT_EQ(requests, 1);
-
-    requests = 0;
-    answer = reply(501);
-    EXPECT_EQ(block_on(client->get("a")).error().status(), 501);
-    EXPECT_EQ(requests, 1);
+// Refusals for load are retried for every method, since nothing was applied;
+// other transient failures only for the kinds that may be repeated.
+TEST_F(ExchangeTest, TransientStatusesAreRetriedForRetriedKindsAndRefusalsForLoadForEvery) {
+    struct Case {
+        const char* name;
+        std::uint16_t status;
+        std::function<DavResult<DavResponse>(DavClient&)> send;
+        int attempts;
+    };
+    const auto get = [](DavClient& c) { return block_on(c.get("a")); };
+    const auto put = [](DavClient& c) { return block_on(c.put("a", {1}, Precondition::if_absent())); };
+    const auto mkcol = [](DavClient& c) { return block_on(c.mkcol("a/")); };
+    const std::vector<Case> cases = {
+        {"GET 500", 500, get, 3},   {"GET 501", 501, get, 1},     {"PUT 500", 500, put, 1},
+        {"GET 503", 503, get, 6},   {"PUT 503", 503, put, 6},     {"PUT 429", 429, put, 6},
+        {"MKCOL 503", 503, mkcol, 6}, {"MKCOL 429", 429, mkcol, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests = 0;
+        answer = reply(c.status);
+        auto sent = c.send(*client);
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error().status(), c.status);
+        EXPECT_EQ(requests, c.attempts);
+    }
 }
 
 TEST_F(ExchangeTest, RetriesWaitTheirBackoffOnTheClock) {
+    answer = reply(500);
     auto options = DavOptions::create(*parse_endpoint("https://dav.example.org/me/"));
     options.registry = registry;
     options.policy.retry_base = std::chrono::milliseconds(100);

@@ -13,20 +13,15 @@ namespace {
 
 using kuv::sync::SyncProblem;
 
-bool is_certificate_failure(const kuv::webdav::DavError& error) {
-    const auto* transport = error.get_if<kuv::webdav::dav_error::Transport>();
-    return transport != nullptr && transport->source.is<kuv::http::error::Tls>();
-}
-
 // Why the connection test failed, as the status line says it. Nothing was
 // stored, so nothing will retry and no text says so; a certificate the client
 // does not trust is named, since no retry or other password mends it.
 std::string connection_failure_text(const kuv::webdav::DavError& error) {
     const auto status = error.status();
     if (status == 401 || status == 403) return sync_problem_key(SyncProblem::Access);
-    if (is_certificate_failure(error)) return kuv::localization::localize("connect_certificate");
-    if (kuv::sync::dav_error_class(error).class_ == kuv::sync::SyncErrorClass::Unavailable)
-        return kuv::localization::localize("connect_unreachable");
+    const auto error_class = kuv::sync::dav_error_class(error).class_;
+    if (error_class == kuv::sync::SyncErrorClass::Untrusted) return kuv::localization::localize("connect_certificate");
+    if (error_class == kuv::sync::SyncErrorClass::Unavailable) return kuv::localization::localize("connect_unreachable");
     return sync_problem_key(SyncProblem::Server);
 }
 
@@ -77,6 +72,8 @@ std::optional<SyncProblem> connect(const Scene& scene, const std::string& url, c
         forget_server(credentials, url);
         credentials.insert_or_assign(ServerEntry{url, username}, password);
     });
+    // The connection test has just seen strong tags.
+    scene.server_memories.update([&](ServerMemories& memories) { memories.erase(url); });
     auto servers = load_servers(*store->container);
     if (!servers) return SyncProblem::Storage;
     scene.servers.set(std::move(*servers));
@@ -132,6 +129,7 @@ void remove_server(const Scene& scene, const std::string& url, const std::string
     scene.servers.set(std::move(*removed));
     delete_keychain_entry(url, username);
     scene.credentials.update([&](Credentials& credentials) { forget_server(credentials, url); });
+    scene.server_memories.update([&](ServerMemories& memories) { memories.erase(url); });
     scene.sync_status.set(kuv::localization::localize("disconnected"));
 }
 

@@ -85,7 +85,11 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
     using Rows = kuv::List<ServerEntry, std::string>;
     auto rows = Rows(kuv::ListSource<ServerEntry, std::string>([scene] { return scene.servers.get(); },
                                                                [](const ServerEntry& entry) { return entry.first; }),
-                     [scene](kuv::RowSignals<ServerEntry, std::string> row) { return server_row(scene, std::move(row)); });
+                     [scene](kuv::RowSignals<ServerEntry, std::string> row) { return server_row(scene, std::move(row)); })
+                    .empty([] {
+                        return kuv::erase(kuv::label(message_text("no_servers")).wrap().dim() | kuv::padding(12.0)
+                                          | kuv::fill(kuv::FillAxis::Horizontal));
+                    });
     auto sync_now = kuv::button(message_text("sync_now"), [scene] { start_sync(scene); },
                                 [scene] { return !scene.syncing.get() && !scene.servers.get().empty(); })
                     | kuv::id("sync_now");

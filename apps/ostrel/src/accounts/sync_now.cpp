@@ -80,14 +80,16 @@ kuv::async::Flow<void> sync_now(Scene scene) {
     }
 
     // A second sweep carries what a later server brought in to the earlier ones.
+    ServerMemories memories = scene.server_memories.get_untracked();
     const int sweeps = stores.size() >= 2 ? 2 : 1;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         for (auto& server : stores) {
-            auto problem = co_await sync_pass(*server.remote, store, put_document);
+            auto problem = co_await sync_pass(*server.remote, store, put_document, memories[server.url]);
             if (!detail::scene_alive(scene)) co_return;
             if (problem) last_problem = detail::ServerProblem{server.url, *problem};
         }
     }
+    scene.server_memories.set(std::move(memories));
 
     scene.sync_status.set(last_problem
                               ? server_problem_text(sync_problem_key(last_problem->problem), last_problem->url).resolve()

@@ -14,6 +14,8 @@ kuv::AppConfig app_config() {
     config.listing_id = "org.corvane.app.ostrel";
     config.default_size = {1220, 800};
     config.min_size = kuv::Size{320, 400};
+    // The window reopens at the size it was closed at.
+    config.frame_key = "main";
     config.root_view = [] {
         install_settings();
         return root_view();

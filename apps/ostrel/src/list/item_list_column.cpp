@@ -123,6 +123,14 @@ std::vector<kuv::ToolbarItem> creation_items(const Scene& scene) {
     return items;
 }
 
+// The column outlives the pages shown in its place; there the field would
+// take text that filters nothing, so it is shown with the items alone.
+kuv::PageSearch item_search(const Scene& scene) {
+    kuv::PageSearch search(kuv::Binding<std::string>::of(scene.search), message_text("search"));
+    search.visible = [scene] { return Destination::of(scene.destination.get()).shows_items(); };
+    return search;
+}
+
 } // namespace
 
 kuv::AnyPieceBox item_list_column(const Scene& scene) {
@@ -137,7 +145,7 @@ kuv::AnyPieceBox item_list_column(const Scene& scene) {
                | kuv::padding(16.0);
     return kuv::erase(kuv::column(kuv::group(std::move(top), item_rows(scene)), 0.0, kuv::CrossAlignment::Centre)
                       | kuv::fill(kuv::FillAxis::Both)
-                      | kuv::searchable(kuv::PageSearch(kuv::Binding<std::string>::of(scene.search), message_text("search")))
+                      | kuv::searchable(item_search(scene))
                       | kuv::with_toolbar(creation_items(scene)));
 }
 

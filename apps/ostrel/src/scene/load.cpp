@@ -22,6 +22,7 @@ Scene::Scene(Loaded loaded)
       servers(kuv::create_signal(owner, std::move(loaded.servers))),
       syncing(kuv::create_signal(owner, false)),
       credentials(kuv::create_signal(owner, Credentials())),
+      server_memories(kuv::create_signal(owner, ServerMemories())),
       changed(kuv::create_signal(owner, false)),
       sync_status(kuv::create_signal(owner, std::string())),
       sort(kuv::create_signal(owner, SortMode::Focus)),

@@ -116,7 +116,7 @@ namespace {
 
 // One copy's merge and receipt inside a transaction the caller holds.
 PersistResult<Document> merge_with_receipt(Driver& driver, const Document& server_copy, std::string_view server,
-                                           std::string_view validator) {
+                                           std::optional<std::string_view> validator) {
     auto loaded = load_document(driver, server_copy.id);
     if (!loaded) return std::unexpected(loaded.error());
     Document local;
@@ -131,9 +131,9 @@ PersistResult<Document> merge_with_receipt(Driver& driver, const Document& serve
         }
         local = std::move(*merged);
     }
-    if (local == server_copy) {
+    if (local == server_copy && validator) {
         auto recorded = run(driver, "INSERT OR REPLACE INTO planner_receipt VALUES(?,?,?)",
-                            sql_params(text(local.id), text(server), text(validator)));
+                            sql_params(text(local.id), text(server), text(*validator)));
         if (!recorded) return std::unexpected(recorded.error());
     }
     return local;

@@ -18,11 +18,13 @@ using WriteStored = kuv::sync::write_outcome::Stored;
 // outlasted this many times before the pass gives up for now.
 constexpr int max_attempts = 8;
 
-RemoteResult<RemoteFile> unusable() { return std::unexpected(SyncError::of_class(SyncErrorClass::Invalid)); }
+RemoteResult<SettledFile> unusable() { return std::unexpected(SyncError::of_class(SyncErrorClass::Invalid)); }
+
+SettledFile settled(RemoteFile file) { return {std::move(file.body), std::move(file.etag)}; }
 
 } // namespace
 
-kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore& remote, std::vector<std::string> path,
+kuv::async::Flow<RemoteResult<SettledFile>> sync_document(kuv::sync::RemoteStore& remote, std::vector<std::string> path,
                                                          std::string id, std::optional<Document> local,
                                                          ListedAs listed) {
     const std::string name = document_file_name(id);
@@ -55,7 +57,7 @@ kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore&
         auto encoded = local->to_json();
         if (!encoded) co_return unusable();
         const Bytes body(encoded->begin(), encoded->end());
-        if (copy && copy->body == body) co_return std::move(*copy);
+        if (copy && copy->body == body) co_return settled(std::move(*copy));
 
         std::optional<std::string_view> expected_etag;
         if (copy) expected_etag = copy->etag;
@@ -64,13 +66,16 @@ kuv::async::Flow<RemoteResult<RemoteFile>> sync_document(kuv::sync::RemoteStore&
         if (written) {
             // A strong tag in the answer belongs to the body exactly as sent.
             auto& stored = std::get<WriteStored>(*written);
-            if (stored.etag) co_return RemoteFile{body, std::move(*stored.etag)};
+            if (stored.etag) co_return SettledFile{body, std::move(*stored.etag)};
         }
         // A write whose answer was lost may still have landed: the read-back decides.
         auto again = co_await remote.read(path, name);
-        if (again && *again && (*again)->body == body) co_return std::move(**again);
+        if (again && *again && (*again)->body == body) co_return settled(std::move(**again));
+        const bool weak = !again && again.error().class_ == SyncErrorClass::Unsettled;
+        // Taken under its precondition, the body stays the server's until a
+        // writer conditions on a strong tag of it, which nobody has yet.
+        if (written && weak) co_return SettledFile{body, std::nullopt};
         if (!written) co_return std::unexpected(std::move(written.error()));
-        if (!again && again.error().class_ == SyncErrorClass::Unsettled) co_return std::unexpected(std::move(again.error()));
     }
     co_return std::unexpected(SyncError::of_class(SyncErrorClass::Unavailable));
 }

@@ -56,12 +56,16 @@ struct DueDocument {
     ListedAs listed;
 };
 
+// The entity tags a document's answers carried.
+enum class Tags : std::uint8_t { Unseen, Weak, Strong };
+
 // What became of one due document.
 struct DocumentOutcome {
     enum class Kind : std::uint8_t { Settled, Refused, Later, Failed };
     Kind kind;
     std::optional<SettledCopy> settled = std::nullopt;
     SyncProblem problem = SyncProblem::Server; // of `Later` and `Failed`
+    Tags tags = Tags::Unseen;
 };
 
 // A shard's listing; none for a shard made just now, which holds nothing.
@@ -155,25 +159,31 @@ kuv::async::Flow<DocumentOutcome> settle_document(kuv::sync::RemoteStore& remote
     if (!settled) {
         switch (settled.error().class_) {
         case SyncErrorClass::Invalid: co_return DocumentOutcome{Kind::Refused};
-        case SyncErrorClass::Unsettled: co_return DocumentOutcome{.kind = Kind::Later, .problem = SyncProblem::Pending};
+        case SyncErrorClass::Unsettled:
+            co_return DocumentOutcome{.kind = Kind::Later, .problem = SyncProblem::Pending, .tags = Tags::Weak};
         default: co_return failure_of(problem_of(settled.error().class_));
         }
     }
     auto parsed = Document::from_json(due.id, text_of(settled->body));
     if (!parsed) co_return failure_of(SyncProblem::Invalid);
-    co_return DocumentOutcome{.kind = Kind::Settled, .settled = SettledCopy{std::move(*parsed), std::move(settled->etag)}};
+    const auto tags = settled->etag ? Tags::Strong : Tags::Weak;
+    co_return DocumentOutcome{
+        .kind = Kind::Settled, .settled = SettledCopy{std::move(*parsed), std::move(settled->etag)}, .tags = tags};
 }
 
 // The documents of the pass in flight, and what their outcomes add up to.
 class PassReport {
 public:
-    PassReport(Store store, std::string server, DocumentSink put_document, std::size_t batch)
-        : m_store(std::move(store)), m_server(std::move(server)), m_put(std::move(put_document)), m_batch(batch) {}
+    PassReport(Store store, std::string server, DocumentSink put_document, std::size_t batch, ServerMemory& memory)
+        : m_store(std::move(store)), m_server(std::move(server)), m_put(std::move(put_document)), m_batch(batch),
+          m_memory(memory) {}
 
     bool failed() const { return m_failure.has_value(); }
 
     void take(DocumentOutcome outcome) {
         using Kind = DocumentOutcome::Kind;
+        m_weak_seen = m_weak_seen || outcome.tags == Tags::Weak;
+        m_strong_seen = m_strong_seen || outcome.tags == Tags::Strong;
         switch (outcome.kind) {
         case Kind::Settled:
             m_settled.push_back(std::move(*outcome.settled));
@@ -190,8 +200,11 @@ public:
     // Records what is settled, then names the one problem of the pass.
     std::optional<SyncProblem> finish() {
         record();
+        if (m_strong_seen) m_memory.weak_tag_passes = 0;
+        else if (m_weak_seen) ++m_memory.weak_tag_passes;
         if (m_failure) return m_failure;
         if (m_invalid) return SyncProblem::Invalid;
+        if (m_memory.weak_tag_passes >= weak_passes_tolerated) return SyncProblem::Server;
         return m_later;
     }
 
@@ -216,8 +229,11 @@ private:
     std::size_t m_batch;
     std::vector<SettledCopy> m_settled;
     std::optional<SyncProblem> m_failure;
+    ServerMemory& m_memory;
     std::optional<SyncProblem> m_later;
     bool m_invalid = false;
+    bool m_weak_seen = false;
+    bool m_strong_seen = false;
 };
 
 } // namespace pass_detail
@@ -226,12 +242,20 @@ SyncProblem problem_of(SyncErrorClass error_class) {
     static constexpr std::array<SyncProblem, 6> problems = {SyncProblem::Access, SyncProblem::Access,
                                                             SyncProblem::Quota,  SyncProblem::Network,
                                                             SyncProblem::Server, SyncProblem::Invalid};
+    if (error_class == SyncErrorClass::Untrusted) return SyncProblem::Certificate;
     const auto index = static_cast<std::size_t>(error_class);
     return index < problems.size() ? problems[index] : SyncProblem::Server;
 }
 
 kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& remote, Store store,
                                                        DocumentSink put_document, PassOptions options) {
+    ServerMemory forgotten;
+    co_return co_await sync_pass(remote, std::move(store), std::move(put_document), forgotten, options);
+}
+
+kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& remote, Store store,
+                                                       DocumentSink put_document, ServerMemory& memory,
+                                                       PassOptions options) {
     using namespace pass_detail;
     auto listed = co_await list_root(remote);
     if (!listed) co_return problem_of(listed.error().class_);
@@ -255,7 +279,7 @@ kuv::async::Flow<std::optional<SyncProblem>> sync_pass(kuv::sync::RemoteStore& r
     bool invalid = false;
     for (const auto& [shard, local_ids] : shards) add_due(listings->at(shard), local_ids, *validators, due, invalid);
 
-    PassReport report(store, server, std::move(put_document), options.receipt_batch);
+    PassReport report(store, server, std::move(put_document), options.receipt_batch, memory);
     if (invalid) report.take({DocumentOutcome::Kind::Refused});
     kuv::async::InFlight<DocumentOutcome> settling(options.in_flight);
     for (auto next = due.begin();;) {

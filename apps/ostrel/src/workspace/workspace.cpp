@@ -7,6 +7,7 @@
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/localization-ui/localized_text.hpp>
+#include <kuv/part-preferences/typed.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/group.hpp>
@@ -38,6 +39,13 @@ std::string unreadable_notice(const Scene& scene) {
     return kuv::localization::LocalizedText("unreadable_items").arg("count", static_cast<double>(count)).resolve();
 }
 
+// Present while a preference could not be written: the choice holds for
+// this session only, and the user should know before the next start.
+std::string preferences_notice() {
+    if (kuv::preferences::refused_writes().get().empty()) return {};
+    return kuv::localization::LocalizedText("preferences_not_saved").resolve();
+}
+
 } // namespace
 
 kuv::AnyPieceBox window_content(const Scene& scene) {
@@ -45,7 +53,8 @@ kuv::AnyPieceBox window_content(const Scene& scene) {
     // The error line shows while the last edit failed; the next successful one removes it.
     return kuv::erase(kuv::column(kuv::group(kuv::erase(std::move(navigation)),
                                              banner_line([scene] { return scene.error.get(); }),
-                                             banner_line([scene] { return unreadable_notice(scene); })),
+                                             banner_line([scene] { return unreadable_notice(scene); }),
+                                             banner_line(preferences_notice)),
                                   0.0)
                       | kuv::fill(kuv::FillAxis::Both));
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -69,12 +70,31 @@ public:
     explicit FolderLock(const std::filesystem::path& folder)
         : m_folder(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (m_folder.get() < 0) return;
-        while (::flock(m_folder.get(), LOCK_EX) != 0 && errno == EINTR) {}
+        while (::flock(m_folder.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) return;
+        }
+        m_held = true;
     }
+    [[nodiscard]] bool held() const { return m_held; }
 
 private:
     FileDescriptor m_folder;  // closing it releases the lock
+    bool m_held = false;
 };
+
+// Once per file and process, the first time it is used: the temporary files
+// of writers killed before their rename. Every writer holds the folder lock
+// from its read to its rename, so under that lock none of them is in use.
+// Call with the process-wide lock held.
+void remove_leftovers_once(const std::filesystem::path& path) {
+    static std::set<std::filesystem::path> tidied;
+    if (!tidied.insert(path).second) return;
+    FolderLock folder_lock(path.parent_path());
+    if (!folder_lock.held()) return;
+    if (const auto removed = remove_leftover_temporaries(path); removed > 0)
+        kuv::log::info(log_target, "kuv-part-preferences: removed {} temporary file(s) left beside {} by an interrupted save",
+                       removed, path.string());
+}
 
 // Reads the pairs, lets `change` alter them (false: nothing to write) and
 // writes them back, under the process-wide lock and the folder lock.
@@ -83,6 +103,7 @@ bool change_file(Change change) {
     std::lock_guard guard(store_lock());
     auto path = preferences_path();
     if (!path) return false;
+    remove_leftovers_once(*path);
     const auto folder = path->parent_path();
     if (!folder.empty()) (void)create_private_dirs(folder);
     FolderLock folder_lock(folder);
@@ -142,6 +163,7 @@ bool FileStore::save(const PreferenceMap& pairs) {
 
 std::optional<std::string> FileStore::get(std::string_view key) {
     std::lock_guard guard(store_lock());
+    if (const auto path = preferences_path()) remove_leftovers_once(*path);
     auto pairs = load();
     if (!pairs) return std::nullopt;
     auto found = pairs->find(key);

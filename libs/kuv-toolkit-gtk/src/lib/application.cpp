@@ -125,6 +125,7 @@ std::string application_id(const env::Reader& env) {
 void run_application(AppConfig config, MountCallback mount) {
     register_application_fonts();
     leave_gl_unloaded_for_cairo();
+    theme::adopt_theme_variant();
     const std::string id = application_id();
     auto application = GObjectPtr<AdwApplication>::adopt(adw_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
     GtkApplication* gtk_application = GTK_APPLICATION(application.get());

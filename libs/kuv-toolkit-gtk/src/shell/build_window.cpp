@@ -96,10 +96,12 @@ bool install_window_content(GtkWindow* window, GtkWidget* content_column, GtkWid
 }
 
 // The framework hears the content's size whenever it changes.
-void report_content_size(GtkWidget* content_cell, std::uint64_t node_key) {
+void report_content_size(GtkWindow* window, GtkWidget* content_cell, std::uint64_t node_key) {
     auto last = std::make_shared<std::pair<int, int>>(0, 0);
-    cell::set_allocate_hook(content_cell, [last, node_key](int width, int height) {
-        if (width <= 0 || height <= 0 || *last == std::pair{width, height}) return;
+    cell::set_allocate_hook(content_cell, [last, node_key, weak = WeakRef<GtkWindow>(window)](int width, int height) {
+        if (width <= 0 || height <= 0) return;
+        if (const auto alive = weak.get()) detail::content_allocated(alive.get(), width, height);
+        if (*last == std::pair{width, height}) return;
         *last = {width, height};
         deliver_event(node_key, ev::ContentResized{static_cast<double>(width), static_cast<double>(height)});
         // Covers lie over the main window's content only; they are moved
@@ -152,7 +154,7 @@ BuiltWindow build_window(GtkApplication* application, const AppConfig& config,
     gtk_box_append(GTK_BOX(column), toasts);
     install_window_content(window, column, header_bar, config);
 
-    report_content_size(content, key);
+    report_content_size(window, content, key);
     register_window(window, key);
     watch_window_state(window);
     return {window, root, header_bar};

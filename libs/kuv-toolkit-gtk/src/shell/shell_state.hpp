@@ -25,6 +25,13 @@ struct WindowShell {
     WeakRef<GtkWidget> top_bars;
     bool minimizable = true;
     bool maximizable = true;
+    // A content size asked for, with the window size set for it, until the
+    // content's next allocation shows what else stands around it.
+    struct ContentRequest {
+        int content_width, content_height;
+        int window_width, window_height;
+    };
+    std::optional<ContentRequest> content_request;
 };
 
 struct RegisteredWindow {
@@ -43,5 +50,15 @@ ShellState& shell_state();
 
 void add_window_shell(std::shared_ptr<WindowShell> shell);
 std::shared_ptr<WindowShell> window_shell_for(GtkWindow* window);
+
+// Sizes the window for content of that size: the header bar is added at
+// once; what else stands around the content (a menu bar, the borders of
+// client-side decorations) is added when the content's next allocation
+// shows it (`content_allocated`), so a size read from the content comes back
+// as the same size.
+void request_content_size(GtkWindow* window, double width, double height);
+// Each allocation of the window's content: corrects the window's size once
+// after `request_content_size`.
+void content_allocated(GtkWindow* window, int width, int height);
 
 } // namespace kuv::gtk::detail

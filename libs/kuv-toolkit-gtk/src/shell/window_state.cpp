@@ -11,6 +11,7 @@
 #include <kuv/toolkit-gtk/title_bar.hpp>
 
 #include <array>
+#include <utility>
 #include <dlfcn.h>
 
 namespace kuv::gtk {
@@ -140,6 +141,35 @@ void apply_window_option(GtkWindow* window, const WindowOption& option) {
                },
                option);
 }
+
+namespace detail {
+
+void request_content_size(GtkWindow* window, double width, double height) {
+    const auto [window_width, window_height] = window_size(window, width, height);
+    gtk_window_set_default_size(window, window_width, window_height);
+    const int content_width = clamp_to_int(width), content_height = clamp_to_int(height);
+    // A size no content can have is left as GTK clamps it.
+    if (content_width <= 0 || content_height <= 0) return;
+    if (const auto shell = window_shell_for(window))
+        shell->content_request = WindowShell::ContentRequest{content_width, content_height, window_width, window_height};
+}
+
+void content_allocated(GtkWindow* window, int width, int height) {
+    const auto shell = window_shell_for(window);
+    if (!shell || !shell->content_request) return;
+    const auto request = *std::exchange(shell->content_request, std::nullopt);
+    if (gtk_window_is_maximized(window) || gtk_window_is_fullscreen(window)) return;
+    const int extra_width = request.content_width - width;
+    const int extra_height = request.content_height - height;
+    if (extra_width == 0 && extra_height == 0) return;
+    // GTK is allocating now: the window is resized after it.
+    defer_idle([weak = WeakRef<GtkWindow>(window), request, extra_width, extra_height] {
+        if (const auto alive = weak.get())
+            gtk_window_set_default_size(alive.get(), request.window_width + extra_width, request.window_height + extra_height);
+    });
+}
+
+} // namespace detail
 
 bool display_supports_alpha() {
     GdkDisplay* display = gdk_display_get_default();

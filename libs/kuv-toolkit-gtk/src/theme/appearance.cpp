@@ -28,6 +28,9 @@ AppearanceWatch& appearance_watch() {
     return watch;
 }
 
+// Read by the main thread only, after start-up set it.
+bool desktop_prefers_dark = false;
+
 
 // Properties newer than the platform's libadwaita are watched only where
 // the running one has them.
@@ -50,6 +53,17 @@ void install_viewport_rule() {
 
 } // namespace
 
+void adopt_theme_variant(const env::Reader& env) {
+    const auto theme = env("GTK_THEME");
+    if (theme != "Adwaita" && theme != "Adwaita:dark") return;
+    desktop_prefers_dark = theme == "Adwaita:dark";
+    g_unsetenv("GTK_THEME");
+}
+
+AdwColorScheme desktop_color_scheme() {
+    return desktop_prefers_dark ? ADW_COLOR_SCHEME_PREFER_DARK : ADW_COLOR_SCHEME_DEFAULT;
+}
+
 void watch_appearance(const env::Reader& env) {
     auto& watch = appearance_watch();
     if (std::exchange(watch.watching, true)) return;
@@ -64,6 +78,8 @@ void watch_appearance(const env::Reader& env) {
             adw_style_manager_set_color_scheme(ADW_STYLE_MANAGER(style), ADW_COLOR_SCHEME_FORCE_LIGHT);
         else if (*forced == "dark")
             adw_style_manager_set_color_scheme(ADW_STYLE_MANAGER(style), ADW_COLOR_SCHEME_FORCE_DARK);
+    } else {
+        adw_style_manager_set_color_scheme(ADW_STYLE_MANAGER(style), desktop_color_scheme());
     }
     install_viewport_rule();
     // GTK takes its default direction from its own translations; the

@@ -6,11 +6,22 @@
 
 #include <kuv/base/env.hpp>
 
+#include <adwaita.h>
+
 namespace kuv::gtk::theme {
+
+// Before GTK starts. A GTK_THEME of "Adwaita" or "Adwaita:dark" makes GTK
+// load its own Adwaita sheet under libadwaita's: libadwaita goes on
+// reporting the light style over a dark window, and the program's choice of
+// style changes nothing. The variable is dropped, leaving the style to
+// libadwaita, and its variant is kept as what the desktop prefers.
+void adopt_theme_variant(const env::Reader& env = env::process_reader());
+// The scheme that following the desktop stands for.
+AdwColorScheme desktop_color_scheme();
 
 // Once per thread at application start-up: animations are taken over for
 // scripted runs and reduced motion, KUV_THEME "light" or "dark" forces that
-// style, the viewport rule is installed, the notifications are connected and
+// style (else the desktop's adopted variant is followed), the viewport rule is installed, the notifications are connected and
 // the default text direction is the program locale's.
 void watch_appearance(const env::Reader& env = env::process_reader());
 

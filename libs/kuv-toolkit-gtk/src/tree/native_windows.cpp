@@ -7,9 +7,11 @@
 #include "../shell/presented_dialogs.hpp"
 #include "../shell/role_colors.hpp"
 #include "../shell/secondary_windows.hpp"
+#include "../shell/shell_state.hpp"
 #include "../shell/shown_watch.hpp"
 #include "../shell/uri_launcher.hpp"
 #include "../theme/animations.hpp"
+#include "../theme/appearance.hpp"
 #include "../tray/launcher_badge.hpp"
 #include "../tray/status_items.hpp"
 
@@ -136,9 +138,9 @@ void NativeTree::set_window_state(NodeId node_id, WindowStateRequest request) {
     std::visit(Overloaded{
                    // The two enumerations share their codes.
                    [&](WindowMode mode) { request_window_state(window, static_cast<WindowState>(mode)); },
-                   // Sizes are the content's: the window option adds the header bar.
+                   // Sizes are the content's.
                    [&](const WindowSizeRequest& size) {
-                       apply_window_option(window, window_option::DefaultSize{std::round(size.width), std::round(size.height)});
+                       detail::request_content_size(window, std::round(size.width), std::round(size.height));
                    },
                    [&](const WindowMinimumSizeRequest& size) {
                        apply_window_option(window, window_option::MinimumSize{size.width, size.height});
@@ -245,7 +247,7 @@ bool NativeTree::system_reduce_motion() { return theme::system_reduce_motion(); 
 void NativeTree::set_color_scheme(ColorScheme scheme) {
     const AdwColorScheme native = scheme == ColorScheme::Light  ? ADW_COLOR_SCHEME_FORCE_LIGHT
                                   : scheme == ColorScheme::Dark ? ADW_COLOR_SCHEME_FORCE_DARK
-                                                                : ADW_COLOR_SCHEME_DEFAULT;
+                                                                : theme::desktop_color_scheme();
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(), native);
 }
 

@@ -73,6 +73,7 @@ DavClient DavClient::create(DavOptions options) {
     state->http = std::move(http);
     state->clock = std::move(options.clock);
     state->limits = options.limits;
+    state->load_window = async::LoadWindow::create(state->policy.max_in_flight);
     return DavClient(std::move(state));
 }
 

@@ -1,6 +1,7 @@
 // What the handles of one `DavClient` share.
 #pragma once
 
+#include <kuv/async/load_window.hpp>
 #include <kuv/webdav/dav_client.hpp>
 
 #include <atomic>
@@ -18,6 +19,8 @@ struct DavClient::State {
     mutable std::mutex network_mutex;
     NetworkState network_state = NetworkState::Available;
     mutable std::atomic<std::uint64_t> sequence{0};
+    // Shared by every request of the client, so all of them back off together.
+    std::shared_ptr<async::LoadWindow> load_window;
 
     static std::expected<void, DavError> check(const State& state) {
         std::lock_guard lock(state.network_mutex);

@@ -30,6 +30,10 @@ bool is_retryable(std::uint16_t status) {
     }
 }
 
+// The server is refusing for load: the request was not applied, and fewer
+// requests at once will get through.
+bool is_load_refusal(std::uint16_t status) { return status == 429 || status == 503; }
+
 nanoseconds saturating_sum(nanoseconds a, nanoseconds b) {
     return a > nanoseconds::max() - b ? nanoseconds::max() : a + b;
 }
@@ -39,8 +43,7 @@ using AttemptOutcome = http::FetchResult;
 class Exchange final : public async::Pollable<DavResult<DavResponse>> {
 public:
     Exchange(std::shared_ptr<const DavClient::State> client, DavRequest request)
-        : m_client(std::move(client)), m_request(std::move(request)), m_start(m_client->clock->now()),
-          m_sequence(m_client->sequence.fetch_add(1)) {}
+        : m_client(std::move(client)), m_request(std::move(request)), m_sequence(m_client->sequence.fetch_add(1)) {}
 
     std::optional<DavResult<DavResponse>> poll(const async::Waker& waker) override {
         for (;;) {
@@ -55,15 +58,25 @@ public:
                 if (auto result = settle(std::move(*outcome))) return result;
                 continue;
             }
-            if (auto failure = start_attempt()) return std::unexpected(std::move(*failure));
+            // Each attempt waits for room in the server's window of requests.
+            m_slot = m_client->load_window->try_acquire(waker);
+            if (!m_slot) return std::nullopt;
+            if (auto failure = start_attempt()) {
+                m_slot.reset();
+                return std::unexpected(std::move(*failure));
+            }
         }
     }
 
 private:
-    nanoseconds elapsed() const { return std::max(m_client->clock->now() - m_start, nanoseconds::zero()); }
+    // Since the first attempt left: a wait for room in the window is not the server's time.
+    nanoseconds elapsed() const {
+        return m_start ? std::max(m_client->clock->now() - *m_start, nanoseconds::zero()) : nanoseconds::zero();
+    }
 
     std::optional<DavError> start_attempt() {
         if (auto network = DavClient::State::check(*m_client); !network) return network.error();
+        if (!m_start) m_start = m_client->clock->now();
         if (m_attempt < 255) ++m_attempt;
         const auto& policy = m_client->policy;
         auto remaining = std::max(policy.total_deadline - elapsed(), nanoseconds::zero());
@@ -81,15 +94,21 @@ private:
 
     // The exchange's result, or none when a retry wait has started.
     std::optional<DavResult<DavResponse>> settle(AttemptOutcome outcome) {
+        const bool load = outcome && is_load_refusal(outcome->status());
+        if (auto slot = std::exchange(m_slot, std::nullopt); slot && outcome) {
+            if (load) std::move(*slot).refused();
+            else std::move(*slot).answered();
+        }
         bool retryable = outcome ? is_retryable(outcome->status()) : is_retryable(outcome.error());
-        if (retryable && m_request.retry) {
+        if (load || (retryable && m_request.retry)) {
             std::optional<nanoseconds> retry_after;
             if (outcome) {
                 auto header = outcome->header("retry-after");
                 retry_after = parse_retry_after(header ? std::optional<std::string_view>(*header) : std::nullopt,
                                                 std::chrono::system_clock::now());
             }
-            auto delay = retry_delay(m_client->policy, m_attempt, retry_after, m_sequence);
+            auto delay = retry_delay(m_client->policy, m_attempt, retry_after, m_sequence,
+                                     load ? RetryCause::Load : RetryCause::Transient);
             if (delay && saturating_sum(elapsed(), *delay) < m_client->policy.total_deadline) {
                 wait(*delay);
                 return std::nullopt;
@@ -104,8 +123,9 @@ private:
 
     std::shared_ptr<const DavClient::State> m_client;
     DavRequest m_request;
-    nanoseconds m_start;
+    std::optional<nanoseconds> m_start;
     std::uint64_t m_sequence;
+    std::optional<async::LoadWindow::Slot> m_slot;
     std::uint8_t m_attempt = 0;
     std::shared_ptr<ClockWait> m_timer;
     std::optional<http::Fetch> m_fetch;

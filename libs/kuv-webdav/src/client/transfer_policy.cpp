@@ -1,5 +1,6 @@
 #include <kuv/webdav/transfer_policy.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,8 +39,11 @@ TransferPolicy TransferPolicy::with_defaults() {
 }
 
 std::optional<nanoseconds> retry_delay(const TransferPolicy& policy, std::uint8_t attempt,
-                                       std::optional<nanoseconds> retry_after, std::uint64_t sequence) {
-    std::uint8_t max_attempts = policy.max_attempts == 0 ? 1 : policy.max_attempts;
+                                       std::optional<nanoseconds> retry_after, std::uint64_t sequence,
+                                       RetryCause cause) {
+    std::uint8_t max_attempts = cause == RetryCause::Load ? std::max(policy.max_attempts, policy.max_load_attempts)
+                                                          : policy.max_attempts;
+    max_attempts = std::max<std::uint8_t>(max_attempts, 1);
     if (attempt >= max_attempts) return std::nullopt;
     nanoseconds exponential = saturating_shift(policy.retry_base, std::min<unsigned>(attempt, 16));
     nanoseconds capped = std::min(exponential, policy.retry_cap);

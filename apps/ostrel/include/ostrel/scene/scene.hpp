@@ -32,6 +32,7 @@
 #include <ostrel/scene/day_clock.hpp>
 #include <ostrel/scene/edit_history.hpp>
 #include <ostrel/store/store.hpp>
+#include <ostrel/sync/server_memory.hpp>
 
 #include <kuv/base/secret.hpp>
 #include <kuv/pieces/chunked_items.hpp>
@@ -119,6 +120,8 @@ public:
     kuv::Signal<std::vector<ServerEntry>> servers;
     kuv::Signal<bool> syncing;
     kuv::Signal<Credentials> credentials;
+    // What the sync passes learnt of each server, for the passes after them.
+    kuv::Signal<ServerMemories> server_memories;
     // A local edit succeeded since the last sync pass started.
     kuv::Signal<bool> changed;
     kuv::Signal<std::string> sync_status;

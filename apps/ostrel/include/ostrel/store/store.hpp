@@ -74,10 +74,11 @@ inline bool is_document_refusal(const kuv::persistence::PersistenceError& error)
     return error.code == StoreError::InvalidDocument || error.code == StoreError::TooLarge;
 }
 
-// A server's copy with the tag it carries there.
+// A server's copy with the tag it carries there; none while the server tags
+// it only weakly, so it is merged but no receipt names it.
 struct SettledCopy {
     Document server_copy;
-    std::string validator;
+    std::optional<std::string> validator;
 };
 // The same for many copies in one transaction (one commit to disk): each
 // copy's result in order, where a copy the store refuses (unreadable here or

@@ -20,11 +20,26 @@
 // then reports `Invalid`. A document the server tags only weakly (as some
 // servers do for a moment after a write), or that another writer keeps
 // changing, waits for the next pass while the pass goes on; the pass then
-// reports `Pending` or `Network`. Any other failure ends the pass once the
-// documents in flight have finished.
+// reports `Pending` or `Network`. An edit the server took under its
+// precondition has arrived even when the read-back is tagged only weakly:
+// it is merged here without a receipt and waits for nothing, and the next
+// pass reads it once more for its tag. A server that shows weak tags and no
+// strong one pass after pass (`weak_passes_tolerated`) never takes an edit,
+// since a write needs a strong tag to be conditioned on; it is reported as
+// the server it is (`Server`), as the connection test would. Any other
+// failure ends the pass once the documents in flight have finished.
+//
+// A write answered with a strong tag is not read back: that tag names the
+// body exactly as sent, and becomes the receipt. A server that ignores the
+// preconditions (refused when connected) can then let a second writer
+// replace the body within the pass; the first writer's receipt no longer
+// matches the tag its next listing shows, so that pass reads, merges and
+// writes its edits again. A read-back would not close that gap either: the
+// second write may land just after it.
 //
 // Several documents are in flight at once (`PassOptions::in_flight`), so a
-// slow network costs about one round trip per window of documents; their
+// slow network costs about one round trip per window of documents (the
+// WebDAV client sends fewer at once while the server refuses for load); their
 // receipts are recorded in batches, one transaction each. The pass is a
 // `Flow` polled on the caller's thread, and the driver's borrow never spans
 // an await.
@@ -32,6 +47,7 @@
 
 #include <ostrel/model/document.hpp>
 #include <ostrel/store/store.hpp>
+#include <ostrel/sync/server_memory.hpp>
 
 #include <kuv/async/flow.hpp>
 #include <kuv/sync/remote_store.hpp>
@@ -63,10 +79,22 @@ struct PassOptions {
 // Whether the shard's listing showed the document's file.
 enum class ListedAs : std::uint8_t { Absent, Present };
 
+// The server's copy a document settled on, with its strong tag; none when the
+// server took this very body but tags it only weakly yet.
+struct SettledFile {
+    kuv::sync::Bytes body;
+    std::optional<std::string> etag;
+};
+
 // Completes with nothing when every due document was settled, else with
 // the one problem to show for this server. The remote store is borrowed
 // until the pass completes or is dropped; receipts and local saves made
 // before an early end stay.
+// `memory` is borrowed until the pass completes; without it the pass
+// remembers nothing of earlier ones.
+kuv::async::Flow<std::optional<kuv::sync::SyncProblem>> sync_pass(kuv::sync::RemoteStore& remote, Store store,
+                                                                  DocumentSink put_document, ServerMemory& memory,
+                                                                  PassOptions options = {});
 kuv::async::Flow<std::optional<kuv::sync::SyncProblem>> sync_pass(kuv::sync::RemoteStore& remote, Store store,
                                                                   DocumentSink put_document, PassOptions options = {});
 
@@ -74,11 +102,12 @@ kuv::async::Flow<std::optional<kuv::sync::SyncProblem>> sync_pass(kuv::sync::Rem
 // writes the merge back while the server's copy is unchanged, until the
 // server holds the merged text (at most 8 attempts). A document the listing
 // showed absent is created without a read; a write answered with a strong
-// tag needs no read-back. Completes with the server's settled copy; `Invalid`
-// when a copy cannot be used or the document exists on neither side,
-// `Unsettled` when the server tags it only weakly, `Unavailable` when the
-// attempts are spent.
-kuv::async::Flow<kuv::sync::RemoteResult<kuv::sync::RemoteFile>>
+// tag needs no read-back. Completes with the server's settled copy (without
+// a tag when the server took the write but tags it only weakly yet);
+// `Invalid` when a copy cannot be used or the document exists on neither
+// side, `Unsettled` when the server tags its copy only weakly before any
+// write, `Unavailable` when the attempts are spent.
+kuv::async::Flow<kuv::sync::RemoteResult<SettledFile>>
 sync_document(kuv::sync::RemoteStore& remote, std::vector<std::string> path, std::string id,
               std::optional<Document> local, ListedAs listed = ListedAs::Present);
 

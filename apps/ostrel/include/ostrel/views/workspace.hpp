@@ -4,7 +4,8 @@
 //   config.root_view = [] { return ostrel::root_view(); };
 //
 // The workspace is the planner's navigation (rows, item list and details)
-// with the error banner of the last failed edit below it.
+// with its notices below it: the last failed edit, stored items that could
+// not be read, and preferences that could not be saved.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -18,7 +19,7 @@
 namespace ostrel {
 
 // The navigation of the scene (rows, item list and details) above the
-// error banner, which is present while the last edit failed.
+// notices, each present while what it tells of lasts.
 [[nodiscard]] kuv::AnyPieceBox window_content(const Scene& scene);
 
 // Opens the store and builds the workspace; on failure the storage error

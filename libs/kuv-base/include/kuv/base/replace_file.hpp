@@ -12,6 +12,7 @@
 // removed and the old file is untouched. The folder must exist.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string_view>
@@ -20,5 +21,12 @@
 namespace kuv {
 
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view content);
+
+// Removes the temporary files `replace_file` left beside `path` when its
+// process was killed before the rename (regular files of exactly its naming
+// pattern; nothing else in the folder is touched) and answers how many went.
+// Call it only while no writer of the file can be at work, under a lock the
+// writers also take, or a live writer loses its temporary file.
+std::size_t remove_leftover_temporaries(const std::filesystem::path& path);
 
 }  // namespace kuv

@@ -17,8 +17,9 @@
 // a directory created 0700. A save replaces the file through `replace_file`: a
 // temporary file of its own name beside it, so writers in two processes never
 // share one and each installs what it wrote; a planted link cannot redirect
-// it, and a crash leaves the old file or the new one. An unreadable file is
-// named in a warning.
+// it, and a crash leaves the old file or the new one. The temporary files a
+// killed writer left are removed the first time a process uses the file. An
+// unreadable file is named in a warning.
 #pragma once
 
 #include <filesystem>

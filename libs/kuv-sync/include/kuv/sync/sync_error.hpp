@@ -26,6 +26,7 @@ enum class SyncErrorClass : std::uint8_t {
     ProtocolFault = 8,  // an answer that does not fit the protocol
     LocalFault = 9,     // any other local I/O failure
     Unsettled = 10,     // a file the server tags only weakly, as some do for a moment after a write
+    Untrusted = 11,     // the server's certificate or TLS handshake could not be trusted
 };
 
 std::string_view sync_error_class_name(SyncErrorClass error_class) noexcept;

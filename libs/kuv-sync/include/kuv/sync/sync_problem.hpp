@@ -18,9 +18,12 @@ enum class SyncProblem : std::uint8_t {
     // Nothing failed, but some documents changed on the server a moment ago
     // and wait for the next pass.
     Pending = 7,
+    // The server's certificate could not be verified: no retry mends that,
+    // so it is not told as an unavailable server.
+    Certificate = 8,
 };
 
-// "storage_failed", "sync_invalid", ... ("sync_credentials", "sync_pending").
+// "storage_failed", "sync_invalid", ... ("sync_credentials", "sync_pending", "sync_certificate").
 std::string_view sync_problem_message_key(SyncProblem problem) noexcept;
 
 }  // namespace kuv::sync

@@ -1,7 +1,10 @@
 // The WebDAV client of one server: every request goes out with the server's
 // headers, credentials, limits and network allowances through one exchange
 // that bounds bodies and time and retries transient failures of GET and
-// PROPFIND with jittered backoff. Clones share one client.
+// PROPFIND with jittered backoff. A refusal for load (429, 503) is retried
+// for every method, since nothing was applied, and shrinks the client's
+// window of requests out at once until the server answers again. Clones
+// share one client, and so one window.
 //
 //   auto client = DavClient::create(std::move(options));
 //   auto op = client.propfind("ostrel-v1/", true);
@@ -37,6 +40,7 @@ struct DavRequest {
     std::string path;
     http::Bytes body;
     http::Headers headers;
+    // Transient failures are retried; refusals for load are retried either way.
     bool retry = false;
     // In place of `body`: a local file read as the body is sent, and a hook told of the bytes sent.
     std::optional<std::filesystem::path> file_body = std::nullopt;
