@@ -54,6 +54,24 @@ TEST_F(Appearance, ABurstOfChangesRestylesOnce) {
     EXPECT_EQ(theme::theme_refreshes_run(), before + 1);
 }
 
+// A desktop that asks for Adwaita's dark variant through GTK_THEME gets the
+// dark style while the program follows the desktop, and the light one when
+// the program chooses it: libadwaita alone draws, and knows which it draws.
+TEST_F(Appearance, TheDarkVariantOfGtkThemeIsFollowedAsTheDesktopsPreference) {
+    const kuv::testing::ScopedEnv theme{{"GTK_THEME", std::string("Adwaita:dark")}};
+    theme::adopt_theme_variant();
+    const kuv::Cleanup light_again = [] { theme::adopt_theme_variant(environment({{"GTK_THEME", "Adwaita"}})); };
+    EXPECT_EQ(g_getenv("GTK_THEME"), nullptr) << "GTK does not load its own sheet under libadwaita's";
+    kuv::gtk::NativeTree tree;
+    AdwStyleManager* style = adw_style_manager_get_default();
+    for (const auto& [scheme, dark] : {std::pair(kuv::ColorScheme::FollowSystem, true), std::pair(kuv::ColorScheme::Light, false),
+                                       std::pair(kuv::ColorScheme::Dark, true), std::pair(kuv::ColorScheme::FollowSystem, true)}) {
+        SCOPED_TRACE(static_cast<int>(scheme));
+        tree.set_color_scheme(scheme);
+        EXPECT_EQ(adw_style_manager_get_dark(style) != FALSE, dark);
+    }
+}
+
 // Whether the icon-only button's symbol is drawn in white.
 bool drawn_white(GtkWidget* button) {
     GtkWidget* image = gtk_button_get_child(GTK_BUTTON(button));
