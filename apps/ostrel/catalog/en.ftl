@@ -82,6 +82,9 @@ edit_failed = Couldn’t save this edit. Check its length and the storage availa
 storage_failed = Couldn’t open or update the planner database.
 browser_storage_unavailable = This device’s storage isn’t available, so your planner can’t be saved.
 edit_too_large = Couldn’t save this edit: the item would be too large to read back. Shorten its notes, or keep one of its versions.
+undo_changed_since = Nothing was undone: that change was replaced since, by an edit from another device.
+redo_changed_since = Nothing was redone: that value was replaced since, by an edit from another device.
+title_too_long = A title holds at most { $limit } bytes of text (fewer characters where letters take several bytes, as accented and non-Latin ones do), so the rest wasn’t added.
 unreadable_items =
     { $count ->
         [one] One stored item couldn’t be read. It is kept unchanged in the planner database.

@@ -24,23 +24,8 @@ protected:
         open(task);
     }
 
-    // Each device edits its own copy of the held document; the copies are
-    // merged and stored the way a sync pass does it.
     void merge_edits(const std::string& field, const std::vector<std::pair<std::string, std::string>>& edits) {
-        const Document base = held(task);
-        Document merged = base;
-        for (const auto& [actor, value] : edits) {
-            Document copy = base;
-            ASSERT_TRUE(copy.set(actor, field, value));
-            auto next = Document::merge(merged, copy);
-            ASSERT_TRUE(next);
-            merged = std::move(*next);
-        }
-        with_driver([&](kuv::persistence::Driver& driver) {
-            auto saved = save_document(driver, merged);
-            EXPECT_TRUE(saved) << saved.error().to_string();
-        });
-        scene->put_document(merged);
+        merge_from_devices(task, field, edits);
         kuv::drain_effects();
     }
 

@@ -19,6 +19,7 @@ const std::vector<std::string> catalog_order = {
     "my_day", "schedule", "due", "due_on", "overdue", "list", "group", "no_group", "color", "iris", "mint", "rose",
     "amber", "blue", "slate", "move_trash", "restore", "add_tag", "tag_hint", "remove_tag", "steps", "add_step",
     "step_hint", "remove_step", "edit_failed", "storage_failed", "browser_storage_unavailable", "edit_too_large",
+    "undo_changed_since", "redo_changed_since", "title_too_long",
     "unreadable_items", "preferences_not_saved", "sort", "sort_focus",
     "sort_title", "sort_due", "organize_intro", "list_name", "group_name", "connect_server", "server_intro",
     "server_url", "username", "password", "connect", "disconnect", "disconnected", "checking", "syncing", "synced",

@@ -99,6 +99,27 @@ TEST_F(DestinationsTest, SearchFindsTitlesNotesAndTagsWithinTheDestination) {
     }
 }
 
+// Canonically equivalent texts match: "é" typed as one character finds it
+// stored as "e" and a combining accent, in titles and notes, and the other
+// way round. Accents still count: "cafe" does not find "café".
+TEST_F(DestinationsTest, SearchMatchesCanonicallyEquivalentText) {
+    const std::string decomposed = create_in("inbox", DocumentKind::Task, "Café au lait");
+    const std::string composed = create_in("inbox", DocumentKind::Note, "Menu", {{"body", "CRÈME BRÛLÉE"}});
+    const std::string plain = create_in("inbox", DocumentKind::Task, "Cafe visit");
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"café", {decomposed}},
+        {" CAFÉ ", {decomposed}},
+        {"Café", {decomposed}},
+        {"crème brûlée", {composed}},
+        {"cafe", {plain}},
+    };
+    for (const auto& [search, found] : cases) {
+        SCOPED_TRACE("\"" + search + "\"");
+        EXPECT_THAT(rows_of("all", search), UnorderedElementsAreArray(found));
+    }
+}
+
 TEST_F(DestinationsTest, TypingLetterByLetterAgreesWithASearchFromScratch) {
     const std::string milk = create_in("inbox", DocumentKind::Task, "Buy milk");
     const std::string mild = create_in("inbox", DocumentKind::Note, "Mild salsa");

@@ -18,7 +18,7 @@ struct Writes {
     std::vector<std::string> seen;
     bool fails = false;
     EditHistory::Write write() {
-        return [this](const EditStep& step, std::string_view value) {
+        return [this](const EditStep& step, std::string_view, std::string_view value) {
             if (fails) return false;
             seen.push_back(step.id + "." + step.field_name + "=" + std::string(value));
             return true;
@@ -55,6 +55,9 @@ TEST(EditHistory, TypingIntoOneFieldIsOneStepAndEveryOtherEditIsItsOwn) {
         {"typing between other edits",
          {{"a", "title", "", "A"}, {"a", "trash", "", "1"}, {"a", "title", "A", "AB"}},
          {"a.title=A", "a.trash=", "a.title="}},
+        {"typing on after a value came by sync",
+         {{"a", "title", "", "A"}, {"a", "title", "Sync", "SyncB"}},
+         {"a.title=Sync", "a.title="}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +106,21 @@ TEST(EditHistory, OnlyTheLatestStepsAreKept) {
     EXPECT_EQ(writes.seen.back(), "a.due=1");
 }
 
+// Undo hands the write the value the step left, redo the value it began
+// from: a write goes ahead only where the field still holds that value.
+TEST(EditHistory, AReplayNamesTheValueTheFieldMustStillHold) {
+    EditHistory history;
+    history.record({"a", "title", "Tea", "Milk"});
+    std::vector<std::string> left;
+    const EditHistory::Write note = [&](const EditStep&, std::string_view held, std::string_view) {
+        left.emplace_back(held);
+        return true;
+    };
+    ASSERT_TRUE(history.replay(HistoryDirection::Undo, note));
+    ASSERT_TRUE(history.replay(HistoryDirection::Redo, note));
+    EXPECT_EQ(left, (std::vector<std::string>{"Milk", "Tea"}));
+}
+
 using fixtures::SceneTest;
 
 TEST_F(SceneTest, UndoAndRedoOfItemEditsAreSavedAsEdits) {
@@ -142,6 +160,73 @@ TEST_F(SceneTest, UndoAndRedoOfItemEditsAreSavedAsEdits) {
     scene->edit_field(id, "star", "1");
     EXPECT_FALSE(scene->replay(HistoryDirection::Redo)) << "a new edit keeps what was undone";
     EXPECT_TRUE(scene->error.get_untracked().empty());
+}
+
+
+inline const std::string undo_changed_text =
+    "Nothing was undone: that change was replaced since, by an edit from another device.";
+inline const std::string redo_changed_text =
+    "Nothing was redone: that value was replaced since, by an edit from another device.";
+
+// A value that came by sync after the user's edit is never written over:
+// undo and redo leave that field alone, say so, and go on with the steps
+// behind.
+TEST_F(SceneTest, UndoAndRedoLeaveAFieldThatSyncChangedSinceAndSaySo) {
+    const std::string id = create_in("inbox", DocumentKind::Task, "Draft");
+    scene->edit_field(id, "star", "1");
+    scene->edit_field(id, "title", "Draft 2");
+    merge_from_devices(id, "title", {{actor_b, "From the phone"}});
+
+    ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+    EXPECT_EQ(stored_documents().at(id).get("title"), "From the phone");
+    EXPECT_EQ(scene->error.get_untracked(), undo_changed_text);
+    ASSERT_TRUE(scene->replay(HistoryDirection::Undo)) << "the step behind is undone";
+    EXPECT_EQ(stored_documents().at(id).get("star"), "0");
+    EXPECT_TRUE(scene->error.get_untracked().empty()) << "a later success clears the message";
+
+    // Redo meets a value that came after the undo.
+    merge_from_devices(id, "star", {{actor_b, "1"}});
+    ASSERT_TRUE(scene->replay(HistoryDirection::Redo));
+    EXPECT_EQ(held(id).get("star"), "1");
+    EXPECT_EQ(scene->error.get_untracked(), redo_changed_text);
+    EXPECT_FALSE(scene->replay(HistoryDirection::Redo));
+    EXPECT_EQ(stored_documents().at(id), held(id));
+}
+
+// Typing goes on after a value came by sync: undo takes back only what was
+// typed since, and never the value that came in between.
+TEST_F(SceneTest, TypingAfterASyncedTitleIsUndoneBackToThatTitle) {
+    const std::string id = create_in("inbox", DocumentKind::Task, "Tea");
+    scene->edit_field(id, "title", "Tea and");
+    merge_from_devices(id, "title", {{actor_b, "Coffee"}});
+    scene->edit_field(id, "title", "Coffee and");
+    scene->edit_field(id, "title", "Coffee and milk");
+
+    ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+    EXPECT_EQ(held(id).get("title"), "Coffee");
+    ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+    EXPECT_EQ(held(id).get("title"), "Coffee") << "the typing before the synced title is not written over it";
+    EXPECT_EQ(scene->error.get_untracked(), undo_changed_text);
+}
+
+// A field that holds the step's value beside another device's (a conflict
+// that sync brought) is not written over either: both values stay.
+TEST_F(SceneTest, UndoLeavesAConflictThatSyncBroughtForTheUserToResolve) {
+    const std::string id = create_in("inbox", DocumentKind::Task, "Tea");
+    scene->edit_field(id, "body", "Green");
+    const Document mine = held(id);
+    Document theirs = mine;
+    ASSERT_TRUE(theirs.set(actor_b, "body", "Black"));
+    scene->edit_field(id, "body", "Green, hot");
+    const auto merged = Document::merge(held(id), theirs);
+    ASSERT_TRUE(merged);
+    with_driver([&](kuv::persistence::Driver& driver) { ASSERT_TRUE(save_document(driver, *merged)); });
+    scene->put_document(*merged);
+    ASSERT_EQ(held(id).versions("body"), (std::vector<std::string>{"Black", "Green, hot"}));
+
+    ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+    EXPECT_EQ(stored_documents().at(id).versions("body"), (std::vector<std::string>{"Black", "Green, hot"}));
+    EXPECT_EQ(scene->error.get_untracked(), undo_changed_text);
 }
 
 } // namespace

@@ -25,6 +25,25 @@ protected:
         const auto found = documents.find(task);
         return found != documents.end() && found->second.get(field) == value;
     }
+
+    // The text widget an entry edits through.
+    static GtkWidget* text_of(GtkWidget* entry) {
+        GtkWidget* text = gtk_widget_get_first_child(entry);
+        while (text && !GTK_IS_TEXT(text)) text = gtk_widget_get_next_sibling(text);
+        return text;
+    }
+
+    // Undo or redo as the Edit menu's command runs it: the focused field
+    // takes it when it changes its own text, else the scene's history.
+    void history_command(HistoryDirection direction) {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        const std::string before = focused && GTK_IS_EDITABLE(focused) ? gtk_editable_get_text(GTK_EDITABLE(focused)) : "";
+        if (focused) gtk_widget_activate_action(focused, direction == HistoryDirection::Undo ? "text.undo" : "text.redo", nullptr);
+        kuv::drain_effects();
+        const bool took = focused && GTK_IS_EDITABLE(focused) && before != gtk_editable_get_text(GTK_EDITABLE(focused));
+        if (!took) (void)scene->replay(direction);
+        kuv::drain_effects();
+    }
 };
 
 TEST_F(EditorWindowTest, TypingSwitchingAndTrashingOnTheNativeWidgetsReachTheStore) {
@@ -95,9 +114,9 @@ TEST_F(EditorWindowTest, SwitchingItemsShowsEachOnesValuesInTheSameWidgets) {
     EXPECT_TRUE(run_until([&] { return stored_is("star", "1"); })) << "the switch now writes the item it shows";
 }
 
-// A focused field's Ctrl+Z goes to the widget's own typing first: what was
-// typed for one item is never undone into another, even one whose title
-// reads the same.
+// The title field's own Undo takes back nothing: what was typed for one
+// item is never undone into another, even one whose title reads the same
+// (the scene's history holds the typing, with the item it belongs to).
 TEST_F(EditorWindowTest, TypingInOneItemsTitleIsNotUndoneInTheNextOnes) {
     const std::string twin = create_in("inbox", DocumentKind::Task, "Water the plants now");
     GtkWidget* title = widget("item_title");
@@ -110,14 +129,126 @@ TEST_F(EditorWindowTest, TypingInOneItemsTitleIsNotUndoneInTheNextOnes) {
     kuv::drain_effects();
     title = widget("item_title");
     ASSERT_TRUE(title);
-    GtkWidget* text = gtk_widget_get_first_child(title);
-    while (text && !GTK_IS_TEXT(text)) text = gtk_widget_get_next_sibling(text);
+    GtkWidget* text = text_of(title);
     ASSERT_NE(text, nullptr) << "an entry edits through its text child";
     gtk_widget_activate_action(text, "text.undo", nullptr);
     kuv::drain_effects();
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "Water the plants now");
     const Documents documents = stored_documents();
     EXPECT_EQ(documents.at(twin).get("title"), "Water the plants now");
+}
+
+// The colour drop-down shows each item's own colour, Iris for an item
+// without one, and a choice of what it shows is written.
+TEST_F(EditorWindowTest, TheColourDropDownShowsIrisForAnItemWithoutColour) {
+    const std::string rosy = create_in("inbox", DocumentKind::Task, "Rosy", {{"color", "rose"}});
+    scene->selection.set(rosy);
+    kuv::drain_effects();
+    GtkWidget* chooser = widget("item_color");
+    ASSERT_TRUE(chooser && GTK_IS_DROP_DOWN(chooser));
+    EXPECT_TRUE(run_until([&] { return gtk_drop_down_get_selected(GTK_DROP_DOWN(chooser)) == 2; })) << "Rose";
+
+    scene->selection.set(task);
+    kuv::drain_effects();
+    EXPECT_TRUE(run_until([&] { return gtk_drop_down_get_selected(GTK_DROP_DOWN(chooser)) == 0; }))
+        << "Iris, not the Rose of the item before: " << gtk_drop_down_get_selected(GTK_DROP_DOWN(chooser));
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(chooser), 2);
+    EXPECT_TRUE(run_until([&] { return stored_is("color", "rose"); }));
+}
+
+// Typing and item edits mixed: undo takes them back latest first and redo
+// puts them back in the order they were made, each shown in the widgets:
+// the title field keeps no typing history beside the scene's.
+TEST_F(EditorWindowTest, RedoIsTheMirrorOfUndoWhenTypingAndItemEditsAreMixed) {
+    GtkWidget* title = widget("item_title");
+    GtkWidget* star = widget("item_star");
+    ASSERT_TRUE(title && star);
+    gtk_widget_grab_focus(title);
+    int end = static_cast<int>(std::string("Water the plants").size());
+    gtk_editable_insert_text(GTK_EDITABLE(title), " now", -1, &end);
+    gtk_switch_set_active(GTK_SWITCH(star), TRUE);
+    ASSERT_TRUE(run_until([&] { return stored_is("star", "1"); }));
+    gtk_widget_grab_focus(title);
+    gtk_editable_insert_text(GTK_EDITABLE(title), " please", -1, &end);
+    ASSERT_TRUE(run_until([&] { return stored_is("title", "Water the plants now please"); }));
+
+    struct Shown {
+        const char* title;
+        bool star;
+    };
+    const auto shows = [&](const Shown& state) {
+        return run_until([&] {
+            return stored_is("title", state.title) && stored_is("star", state.star ? "1" : "0") &&
+                   std::string(gtk_editable_get_text(GTK_EDITABLE(title))) == state.title &&
+                   (gtk_switch_get_active(GTK_SWITCH(star)) != FALSE) == state.star;
+        });
+    };
+    const std::vector<Shown> undone = {
+        {"Water the plants now", true}, {"Water the plants now", false}, {"Water the plants", false}};
+    for (const Shown& state : undone) {
+        SCOPED_TRACE(std::string("undo to ") + state.title);
+        gtk_widget_grab_focus(title);
+        history_command(HistoryDirection::Undo);
+        EXPECT_TRUE(shows(state));
+    }
+    const std::vector<Shown> redone = {
+        {"Water the plants now", false}, {"Water the plants now", true}, {"Water the plants now please", true}};
+    for (const Shown& state : redone) {
+        SCOPED_TRACE(std::string("redo to ") + state.title);
+        gtk_widget_grab_focus(title);
+        history_command(HistoryDirection::Redo);
+        EXPECT_TRUE(shows(state));
+    }
+}
+
+// A paste into the title takes its first line without control characters:
+// the field shows what is stored.
+TEST_F(EditorWindowTest, APasteIntoTheTitleTakesItsFirstLineWithoutControlCharacters) {
+    GtkWidget* title = widget("item_title");
+    ASSERT_TRUE(title);
+    gtk_widget_grab_focus(title);
+    // As a paste inserts it at the cursor.
+    int end = static_cast<int>(std::string("Water the plants").size());
+    gtk_editable_insert_text(GTK_EDITABLE(title), " and\tthe\x07 ferns\nsecond line\n", -1, &end);
+    EXPECT_TRUE(run_until([&] { return stored_is("title", "Water the plants andthe ferns"); }));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "Water the plants andthe ferns");
+}
+
+// Past the title's limit nothing more goes in: the field shows what is
+// stored, a note names the limit, and a change that fits clears it.
+TEST_F(EditorWindowTest, TheTitleRefusesTextPastItsLimitAndSaysTheLimit) {
+    const std::string near_full(4090, 'x');
+    scene->edit_field(task, "title", near_full);
+    GtkWidget* title = widget("item_title");
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(run_until([&] { return gtk_editable_get_text(GTK_EDITABLE(title)) == near_full; }));
+    EXPECT_EQ(widget("title_limit"), nullptr);
+
+    gtk_widget_grab_focus(title);
+    int end = static_cast<int>(near_full.size());
+    gtk_editable_insert_text(GTK_EDITABLE(title), "0123456789", -1, &end);
+    const std::string full = near_full + "012345";
+    EXPECT_TRUE(run_until([&] { return gtk_editable_get_text(GTK_EDITABLE(title)) == full; }));
+    EXPECT_TRUE(stored_is("title", full));
+    EXPECT_TRUE(scene->error.get_untracked().empty()) << scene->error.get_untracked();
+    GtkWidget* note = widget("title_limit");
+    ASSERT_TRUE(note && GTK_IS_LABEL(note));
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(note); }));
+    EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(note))).find("4,096"), std::string::npos)
+        << gtk_label_get_text(GTK_LABEL(note));
+
+    gtk_editable_delete_text(GTK_EDITABLE(title), 0, 1);
+    EXPECT_TRUE(run_until([&] { return stored_is("title", full.substr(1)); }));
+    EXPECT_TRUE(run_until([&] { return widget("title_limit") == nullptr; })) << "a change that fits clears the note";
+
+    const std::string other = create_in("inbox", DocumentKind::Task, "Other");
+    scene->selection.set(other);
+    kuv::drain_effects();
+    scene->selection.set(task);
+    kuv::drain_effects();
+    title = widget("item_title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(title)), full.substr(1)) << "what was shown is what was kept";
 }
 
 // Tabbing through the form passes the notes area without writing into it.

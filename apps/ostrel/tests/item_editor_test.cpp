@@ -492,6 +492,25 @@ TEST_F(ItemEditorTest, TheColourChooserOffersTheSixColoursWithIrisForNone) {
     EXPECT_EQ(held(task).fields.count("color"), 0U) << "showing a colour does not write one";
 }
 
+// Going from a coloured item to one with no colour shows Iris, as the
+// views draw it, not the colour of the item before; choosing that colour
+// then writes it.
+TEST_F(ItemEditorTest, AnItemWithoutColourShowsIrisAfterAColouredOne) {
+    const std::string rosy = create_in("inbox", DocumentKind::Task, "Rosy", {{"color", "rose"}});
+    open(rosy);
+    const kuv::NodeId chooser = control("item_color");
+    const auto shown = [&] {
+        const auto sent = last_sent<kuv::PickerUpdate, kuv::picker_update::Select>(chooser);
+        return sent ? sent->index : props<kuv::PickerProps>("item_color").selected;
+    };
+    EXPECT_EQ(shown(), 2U) << "Rose";
+    open(task);
+    EXPECT_EQ(shown(), 0U) << "Iris";
+    send("item_color", kuv::ev::Selected{2});
+    EXPECT_EQ(stored(task, "color"), "rose");
+    EXPECT_EQ(shown(), 2U);
+}
+
 TEST_F(ItemEditorTest, TagsAreAddedNormalisedListedInByteOrderAndRemoved) {
     open(task);
     send("tag_input", kuv::ev::TextChanged{"  #Home "});

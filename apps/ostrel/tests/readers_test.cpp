@@ -1,5 +1,7 @@
 #include "test_ids.hpp"
 
+#include <ostrel/model/title_text.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -119,6 +121,35 @@ TEST(CompareSteps, NumericThenById) {
     EXPECT_TRUE(compare_steps(huge, nine)) << "too large counts as 0";
     EXPECT_TRUE(compare_steps(signed_nine, nine)) << "+9 reads as 9, then by id";
     EXPECT_FALSE(compare_steps(nine, nine));
+}
+
+
+// What a title field takes of a change: the part put in, as one line
+// without control characters, and no more of it than fits the limit.
+TEST(TitleInput, TheChangeIsTakenAsOneLineWithinTheLimit) {
+    const std::string full(max_title_bytes - 2, 'x');
+    struct Case {
+        const char* name;
+        std::string shown, changed, taken;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"a typed letter", "Milk", "Milks", "Milks", false},
+        {"a paste of lines in the middle", "Buy  now", "Buy milk\nand eggs now", "Buy milk now", false},
+        {"control characters", "", "a\tb\x07" "c\x1b[0m", "abc[0m", false},
+        {"a deletion", "Buy milk", "Buy", "Buy", false},
+        {"a paste that passes the limit", full, full + "abcd", full + "ab", true},
+        {"a letter of two bytes where one byte is left", full + "a", full + "a\u00E9", full + "a", true},
+        {"a letter typed at the limit", full + "ab", "c" + full + "ab", full + "ab", true},
+        {"the same letter typed again", "aa", "aaa", "aaa", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TakenTitle taken = take_title_input(c.shown, c.changed);
+        EXPECT_EQ(taken.text, c.taken);
+        EXPECT_EQ(taken.cut, c.cut);
+        EXPECT_LE(taken.text.size(), std::max(max_title_bytes, c.shown.size()));
+    }
 }
 
 } // namespace

@@ -82,6 +82,27 @@ protected:
         return *id;
     }
 
+    // Each device edits its own copy of the held document; the copies are
+    // merged and stored the way a sync pass does it, and the scene is given
+    // the result.
+    void merge_from_devices(const std::string& id, const std::string& field,
+                            const std::vector<std::pair<std::string, std::string>>& edits) {
+        const Document base = held(id);
+        Document merged = base;
+        for (const auto& [actor, value] : edits) {
+            Document copy = base;
+            ASSERT_TRUE(copy.set(actor, field, value));
+            auto next = Document::merge(merged, copy);
+            ASSERT_TRUE(next);
+            merged = std::move(*next);
+        }
+        with_driver([&](kuv::persistence::Driver& driver) {
+            auto saved = save_document(driver, merged);
+            EXPECT_TRUE(saved) << saved.error().to_string();
+        });
+        scene->put_document(merged);
+    }
+
     Document held(const std::string& id) const {
         return scene->documents.with_untracked([&](const SharedDocuments& documents) { return *documents.at(id); });
     }

@@ -180,6 +180,34 @@ TEST_F(SceneTest, EditFieldStoresTheFieldAndReplacesTheHeldCopy) {
     EXPECT_EQ(*rows, 2);
 }
 
+// A title is stored as one line without control characters, however it
+// came: pasted into the editor, captured, or made for a step.
+TEST_F(SceneTest, TitlesAreStoredAsOneLineWithoutControlCharacters) {
+    const std::string id = create_in("inbox", DocumentKind::Task, "Draft");
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"lines", "Buy milk\n- 2 litres\n- oat", "Buy milk"},
+        {"a carriage return", "Call Ann\r\nabout Friday", "Call Ann"},
+        {"a line separator", "One\u2028Two", "One"},
+        {"tab, bell, escape and delete", "a\tb\x07" "c\x1b[31md\x7f\u0085", "abc[31md"},
+        {"nothing else changes", "  Caf\u00E9 \u2068\u05D0\u2069  ", "  Caf\u00E9 \u2068\u05D0\u2069  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->edit_field(id, "title", c.typed);
+        EXPECT_EQ(stored_documents().at(id).get("title"), c.stored);
+        const auto created = scene->create(DocumentKind::Step, c.typed, id);
+        ASSERT_TRUE(created);
+        EXPECT_EQ(stored_documents().at(*created).get("title"), c.stored);
+    }
+    scene->edit_field(id, "body", "Line one\nLine\ttwo");
+    EXPECT_EQ(held(id).get("body"), "Line one\nLine\ttwo") << "the notes keep their lines";
+}
+
 TEST_F(SceneTest, PutDocumentNotifiesOnlyWhenTheDocumentDiffers) {
     const std::string id = create_in("inbox", DocumentKind::Task, "Same");
     const auto runs = count_runs([view = *scene] { (void)view.documents.get(); });

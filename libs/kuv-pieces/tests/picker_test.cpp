@@ -73,7 +73,8 @@ TEST_F(PickerTest, AChoiceWritesTheOptionValueAndOutOfRangeIndicesAreIgnored) {
         << "the drop-down shows the chosen label: its size may change";
 }
 
-TEST_F(PickerTest, ProgramChangesSelectMatchingOptionsOnly) {
+// A value no option holds shows the first option, never the one shown before.
+TEST_F(PickerTest, ProgramChangesSelectTheMatchingOptionOrElseTheFirst) {
     mount(picker<std::string>(options_of({"a", "b", "c"}), binding(), PickerStyle::Segmented));
     chosen.set("a");
     drain_effects();
@@ -84,6 +85,7 @@ TEST_F(PickerTest, ProgramChangesSelectMatchingOptionsOnly) {
     chosen.set("a");
     drain_effects();
     EXPECT_THAT(take_sent<PickerUpdate>(*record), ElementsAre(Sent<PickerUpdate>{picker_update::Select{0}, false},
+                                                        Sent<PickerUpdate>{picker_update::Select{0}, false},
                                                         Sent<PickerUpdate>{picker_update::Select{0}, false}));
 }
 
@@ -143,7 +145,8 @@ TEST_F(PickerTest, LateOptionsRespectTheEnabledFlag) {
                               [allowed] { return allowed.get(); }));
     values.set({"a"});
     drain_effects();
-    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Options{labels_of({"a"})}}));
+    EXPECT_THAT(updates(), ElementsAre(PickerUpdate{picker_update::Options{labels_of({"a"})}},
+                                       PickerUpdate{picker_update::Select{0}}));
 
     allowed.set(true);
     drain_effects();

@@ -2,6 +2,8 @@
 // item, which is the selected one: the parts follow the selection.
 #pragma once
 
+#include "views/after_layout.hpp"
+
 #include <ostrel/scene/scene.hpp>
 #include <ostrel/views/field_binding.hpp>
 
@@ -24,9 +26,6 @@ void follow_selection(const Scene& scene, const OpenedItem& opened, kuv::NodeId 
 inline kuv::Text message(std::string key) {
     return kuv::localized(kuv::localization::LocalizedText(std::move(key)));
 }
-
-// Runs the work once the tree is laid out after this turn (see after_layout.cpp).
-void after_layout(std::function<void()> work);
 
 // Offered for "title" and "body": shown while the field holds more than one
 // distinct value, each with a button that keeps it.

@@ -1,6 +1,7 @@
 #include "editor_parts.hpp"
 
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/title_text.hpp>
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/field_binding.hpp>
 
@@ -12,6 +13,7 @@
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/label.hpp>
 #include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/labeled.hpp>
 #include <kuv/pieces/modifiers.hpp>
@@ -43,12 +45,36 @@ bool selected_is_task(const Scene& scene) {
     });
 }
 
-// Built anew for each item, unlike the other controls: a focused text
-// field's Ctrl+Z goes to the widget's own typing history first, and that
-// history belongs to one item.
+// Built anew for each item, unlike the other controls: what a field keeps
+// beside its text (the title's note on its limit) belongs to one item. The
+// fields keep no typing history: the scene's edit history holds their
+// typing as steps among the item's other edits, so undo and redo go back
+// and forth through one list.
 kuv::AnyPieceBox for_each_item(const Scene& scene, std::function<kuv::AnyPieceBox(const std::string& item_id)> build) {
     const auto selection = scene.selection;
     return kuv::erase(kuv::keyed_region<std::string>([selection] { return selection.get(); }, std::move(build)));
+}
+
+// The title takes one line, and nothing past the limit: what would pass it
+// is refused as it is typed or pasted, with a note that names the limit,
+// until a change fits again.
+kuv::AnyPieceBox title_field(const Scene& scene, const std::string& item_id) {
+    const auto cut = kuv::create_signal(kuv::current_owner(), false);
+    auto field = kuv::TextField(FieldBinding(scene, item_id, field::title).text())
+                     .typing_undo(kuv::TypingUndo::Application)
+                     .input_rule([cut](std::string_view shown, std::string_view changed) {
+                         TakenTitle taken = take_title_input(shown, changed);
+                         cut.set(taken.cut);
+                         return std::move(taken.text);
+                     })
+                 | kuv::id("item_title");
+    auto note = kuv::dynamic([cut] { return cut.get(); }, [] {
+        return kuv::erase(kuv::label(kuv::localized(kuv::localization::LocalizedText("title_too_long")
+                                                        .arg("limit", max_title_bytes)))
+                              .dim()
+                          | kuv::id("title_limit"));
+    });
+    return kuv::erase(kuv::column(kuv::group(kuv::labeled(message("title"), std::move(field)), std::move(note)), 4));
 }
 
 kuv::AnyPieceBox text_section(const Scene& scene) {
@@ -56,12 +82,13 @@ kuv::AnyPieceBox text_section(const Scene& scene) {
     kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
     // The whole row, so the field keeps the width the row gives it.
     auto title = for_each_item(scene, [scene](const std::string& item_id) {
-        return kuv::erase(kuv::labeled(message("title"),
-                                       kuv::TextField(FieldBinding(scene, item_id, field::title).text())
-                                           | kuv::id("item_title")));
+        return title_field(scene, item_id);
     });
     auto body = for_each_item(scene, [scene](const std::string& item_id) {
-        return kuv::erase(kuv::TextArea(FieldBinding(scene, item_id, field::body).text()).placeholder(message("body_hint")).lines(3, 0)
+        return kuv::erase(kuv::TextArea(FieldBinding(scene, item_id, field::body).text())
+                              .placeholder(message("body_hint"))
+                              .lines(3, 0)
+                              .typing_undo(kuv::TypingUndo::Application)
                           | kuv::accessibility_label(message("body")) | kuv::id("item_body"));
     });
     return kuv::erase(kuv::section(
@@ -96,15 +123,6 @@ kuv::AnyPieceBox details_section(const Scene& scene) {
     return kuv::erase(kuv::section(std::move(rows), message("details")));
 }
 
-// The button that had the keyboard goes with the editor, so the keyboard
-// goes back to the item list, where the arrow keys choose the next item.
-// After layout, so the list has let go of the row that left it first.
-void return_keyboard_to_list() {
-    editor::after_layout([] {
-        if (const auto list = kuv::tree::find_by_element_id("item_list")) kuv::tree::set_focused(*list);
-    });
-}
-
 // Trashing or restoring closes the editor once the write succeeded.
 kuv::AnyPieceBox trash_button(const Scene& scene) {
     auto toggle_trash = [scene] {
@@ -136,7 +154,7 @@ void give_new_items_the_keyboard(const Scene& scene) {
         const std::optional<std::string> selected = scene.selection.get();
         if (!selected || scene.title_focus.get() != selected) return;
         kuv::untracked([&] { scene.title_focus.set(std::nullopt); });
-        editor::after_layout([] {
+        after_layout([] {
             if (const auto title = kuv::tree::find_by_element_id("item_title")) kuv::tree::set_focused(*title);
         });
     });
@@ -145,7 +163,7 @@ void give_new_items_the_keyboard(const Scene& scene) {
 // Another item shows from its top, as the first one did.
 void scroll_to_top_for_each_item(const Scene& scene, kuv::NodeId scroll) {
     editor::on_item_change(ItemRef::selected(scene), [scroll] {
-        editor::after_layout(
+        after_layout(
             [scroll] { kuv::tree::scroll_to(scroll, kuv::ScrollTarget{kuv::ScrollEdge::Top}, kuv::ScrollMotion::Instant); });
     });
 }

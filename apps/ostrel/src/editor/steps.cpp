@@ -33,7 +33,9 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
     const FieldBinding trash(scene, step_id, field::trash);
     auto done = kuv::toggle(FieldBinding(scene, step_id, field::done).flag()) | kuv::accessibility_label(message("done"));
-    auto title = kuv::TextField(FieldBinding(scene, step_id, field::title).text()) | kuv::fill(kuv::FillAxis::Horizontal);
+    // Its typing is a step of the scene's edit history, as the item's title is.
+    auto title = kuv::TextField(FieldBinding(scene, step_id, field::title).text()).typing_undo(kuv::TypingUndo::Application)
+                 | kuv::fill(kuv::FillAxis::Horizontal);
     // A removed step stays in the store, trashed, and leaves the list.
     auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
                       .icon(kuv::ButtonIcon{kuv::Symbol::Remove});

@@ -2,6 +2,7 @@
 // detail line, importance star and colour dot. Every text and condition
 // reads the row's document signal, so the row follows edits of its item.
 #include "list/list_pieces.hpp"
+#include "views/after_layout.hpp"
 
 #include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
@@ -63,7 +64,11 @@ std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene)
     const bool trashed = is_trashed(document);
     items.push_back(kuv::PieceMenuItem::command(
         kuv::localization::localize(trashed ? "restore" : "move_trash"),
-        [scene, id = document.id, trashed] { scene.edit_field(id, field::trash, trashed ? "0" : "1"); }));
+        [scene, id = document.id, trashed] {
+            scene.edit_field(id, field::trash, trashed ? "0" : "1");
+            // The row leaves the list, with the keyboard it had.
+            return_keyboard_to_list();
+        }));
     return items;
 }
 

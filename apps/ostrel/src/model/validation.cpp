@@ -1,6 +1,7 @@
 #include <ostrel/model/document.hpp>
 
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/title_text.hpp>
 #include "model/json_size.hpp"
 
 #include <kuv/base/utf8.hpp>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::size_t max_fields = 1024;
 constexpr std::size_t max_actors = 1024;
-constexpr std::size_t max_title_bytes = 4096;
 constexpr std::size_t max_body_bytes = 262144;
 constexpr std::size_t max_tag_field_bytes = 84;
 constexpr std::array<std::string_view, 6> colors = {"iris", "mint", "rose", "blue", "amber", "slate"};
@@ -62,8 +62,7 @@ bool has_control_character(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();) {
         auto decoded = kuv::utf8::decode(text, offset);
         if (!decoded) return true;
-        const char32_t cp = decoded->code_point;
-        if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) return true;
+        if (is_control_character(decoded->code_point)) return true;
         offset += decoded->length;
     }
     return false;

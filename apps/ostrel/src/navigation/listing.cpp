@@ -5,7 +5,11 @@
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace ostrel::detail {
@@ -40,9 +44,25 @@ bool is_list(const ListedRef& listed) { return listed && listed->document->kind 
 
 } // namespace
 
+namespace {
+
+// The text in NFC; as it is when ICU cannot tell (it stays searchable as typed).
+std::string composed(std::string text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const icu::StringPiece piece(text.data(), static_cast<std::int32_t>(text.size()));
+    if (U_FAILURE(status) || nfc->isNormalizedUTF8(piece, status) || U_FAILURE(status)) return text;
+    std::string normal;
+    icu::StringByteSink<std::string> sink(&normal);
+    nfc->normalizeUTF8(0, piece, sink, nullptr, status);
+    return U_SUCCESS(status) ? normal : text;
+}
+
+} // namespace
+
 std::string fold_text(std::string_view text) {
     const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return kuv::persistence::fold_case(text);
+    if (!ascii) return composed(kuv::persistence::fold_case(text));
     std::string folded(text);
     for (char& c : folded) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

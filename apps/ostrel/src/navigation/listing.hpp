@@ -62,7 +62,9 @@ struct ListedDocument {
 
 using ListedRef = std::shared_ptr<const ListedDocument>;
 
-// The text case-folded as kuv::persistence::fold_case folds it, without the
+// The text case-folded as kuv::persistence::fold_case folds it, then in
+// Unicode's composed normal form (NFC), so canonically equivalent texts
+// ("é" as one character or as "e" and an accent) fold alike; without the
 // round through ICU for plain ASCII (which only A to Z change).
 [[nodiscard]] std::string fold_text(std::string_view text);
 

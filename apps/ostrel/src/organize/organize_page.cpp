@@ -49,7 +49,8 @@ kuv::AnyPieceBox organize_row(const kuv::RowHandle<organize::SectionRow>& row, c
                               const SectionTexts& texts) {
     const std::string id = kuv::untracked([&] { return row.get().id; });
     kuv::PieceGroup parts;
-    parts.push_back(kuv::erase(kuv::TextField(FieldBinding(scene, id, "title").text())
+    // Its typing is a step of the scene's edit history, as an item's title is.
+    parts.push_back(kuv::erase(kuv::TextField(FieldBinding(scene, id, "title").text()).typing_undo(kuv::TypingUndo::Application)
                                | kuv::accessibility_label(message_text(texts.name))
                                | kuv::fill(kuv::FillAxis::Horizontal)));
     parts.push_back(color_chooser(scene, id));

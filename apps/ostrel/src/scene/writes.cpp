@@ -5,6 +5,7 @@
 #include "scene/scene_private.hpp"
 
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/title_text.hpp>
 #include <ostrel/navigation/destination.hpp>
 
 #include <kuv/localization/lookup.hpp>
@@ -99,21 +100,45 @@ std::optional<std::string> restoring_held_value(const Scene& scene, std::string_
 } // namespace
 
 void Scene::edit_field(std::string_view id, std::string_view field_name, std::string_view value) const {
+    // Pasted line breaks and control characters never reach a stored title.
+    std::string written = field_name == field::title ? scene_title(value) : std::string(value);
     // An edit that could not be written back is no step.
     auto before = restoring_held_value(*this, id, field_name);
-    if (!write_field(*this, id, field_name, value) || !before) return;
-    m_history->record({std::string(id), std::string(field_name), std::move(*before), std::string(value)});
+    if (!write_field(*this, id, field_name, written) || !before) return;
+    m_history->record({std::string(id), std::string(field_name), std::move(*before), std::move(written)});
 }
 
+namespace {
+
+// Whether the held item's field reads as `value` and holds nothing else: no
+// other device's value came by sync since.
+bool holds_only(const Scene& scene, std::string_view id, std::string_view field_name, std::string_view value) {
+    return scene.documents.with_untracked([&](const SharedDocuments& documents) {
+        auto found = documents.find(id);
+        if (found == documents.end()) return true;  // the write says the item is gone
+        const Document& document = *found->second;
+        const auto versions = document.versions(field_name);
+        return restoring_value(document, field_name) == value && versions.size() <= 1;
+    });
+}
+
+} // namespace
+
 bool Scene::replay(HistoryDirection direction) const {
-    return m_history->replay(direction, [this](const EditStep& step, std::string_view value) {
+    return m_history->replay(direction, [this, direction](const EditStep& step, std::string_view left,
+                                                          std::string_view value) {
+        if (!holds_only(*this, step.id, step.field_name, left)) {
+            const char* message = direction == HistoryDirection::Undo ? "undo_changed_since" : "redo_changed_since";
+            error.set(kuv::untracked([message] { return kuv::localization::localize(message); }));
+            return false;
+        }
         return write_field(*this, step.id, step.field_name, value);
     });
 }
 
 std::optional<std::string> Scene::create(DocumentKind kind, std::string_view title, std::string_view parent) const {
     const Destination place = Destination::of(destination.get_untracked());
-    std::vector<FieldEdit> edits{{std::string(field::title), std::string(title)}};
+    std::vector<FieldEdit> edits{{std::string(field::title), scene_title(title)}};
     if (kind == DocumentKind::Step) edits.push_back({std::string(field::created), std::to_string(kuv::unix_now_millis())});
     if (!parent.empty()) edits.push_back({std::string(field::parent), std::string(parent)});
     if (kind == DocumentKind::Task || kind == DocumentKind::Note) {

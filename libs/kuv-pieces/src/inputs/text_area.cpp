@@ -54,6 +54,7 @@ NodeId TextAreaSettings::mount(NodeId parent) && {
     props.min_lines = min_lines;
     props.max_lines = text_area_max_lines(min_lines, max_lines);
     props.has_submit = on_submit != nullptr;
+    props.undo = typing_undo;
     const NodeId node = create_child(parent, "kuv.text_area", AnyValue::make<TextAreaProps>(props));
 
     follow_flag(node, editable, [](bool on) { return TextAreaUpdate{text_area_update::Editable{on}}; });

@@ -24,6 +24,8 @@ struct FieldCells {
     std::optional<std::string> echo;
     std::optional<std::string> pending;
     std::string last_sent;
+    // What the entry shows: its last change taken, or the text sent to it.
+    std::string shown;
 
     static std::optional<std::string> take(std::optional<std::string>& cell) { return std::exchange(cell, std::nullopt); }
     static void wipe(std::optional<std::string>& text) {
@@ -34,6 +36,7 @@ struct FieldCells {
         wipe(echo);
         wipe(pending);
         wipe_string(last_sent);
+        wipe_string(shown);
     }
 };
 
@@ -59,14 +62,20 @@ bool truncate_chars(std::string& text, std::uint32_t count) {
 struct TraitSources {
     std::optional<std::uint32_t> max_length;
     ContentKind content_kind;
+    TypingUndo undo;
     Flag secure;
     Flag read_only;
 
     TextInputTraits untracked_value() const {
-        return {max_length, secure.get_untracked(), read_only.get_untracked(), false, content_kind};
+        return {max_length, secure.get_untracked(), read_only.get_untracked(), false, content_kind, undo};
     }
-    TextInputTraits tracked_value() const { return {max_length, secure.get(), read_only.get(), false, content_kind}; }
+    TextInputTraits tracked_value() const { return {max_length, secure.get(), read_only.get(), false, content_kind, undo}; }
 };
+
+void replace_shown(FieldCells& cells, const std::string& text) {
+    wipe_string(cells.shown);
+    cells.shown = text;
+}
 
 void commit_pending(FieldCells& cells, const Binding<std::string>& value) {
     auto pending = FieldCells::take(cells.pending);
@@ -88,6 +97,7 @@ void create_value_effect(NodeId node, Binding<std::string> value, std::shared_pt
                 const bool echo = echoed == text;
                 FieldCells::wipe(echoed);
                 if (!echo) FieldCells::wipe(cells->pending);
+                if (!echo) replace_shown(*cells, text);
                 send_field(node, text_field_update::Contents{text, echo});
             });
             wipe_string(cells->last_sent);
@@ -98,10 +108,13 @@ void create_value_effect(NodeId node, Binding<std::string> value, std::shared_pt
 
 void attach_field_handler(NodeId node, const TextFieldSettings& field, std::shared_ptr<FieldCells> cells) {
     attach_node_handler(node, [node, cells, value = field.value, max_length = field.max_length,
-                               on_submit = field.on_submit](const Event& event) {
+                               on_submit = field.on_submit, input_rule = field.input_rule](const Event& event) {
         if (const auto* changed = event.get<ev::TextChanged>()) {
-            std::string text = changed->text;
-            if (max_length && truncate_chars(text, *max_length)) send_field(node, text_field_update::Contents{text, false});
+            std::string text = input_rule ? (*input_rule)(cells->shown, changed->text) : changed->text;
+            const bool refused = text != changed->text;
+            if ((max_length && truncate_chars(text, *max_length)) || refused)
+                send_field(node, text_field_update::Contents{text, false});
+            replace_shown(*cells, text);
             FieldCells::wipe(cells->echo);
             FieldCells::wipe(cells->pending);
             cells->echo = text;
@@ -143,6 +156,7 @@ void focus_after_mount(NodeId node) {
 NodeId TextFieldSettings::mount(NodeId parent) && {
     auto cells = std::make_shared<FieldCells>();
     cells->last_sent = value.read_untracked();
+    cells->shown = cells->last_sent;
     const std::string placeholder_text = placeholder ? placeholder->get_untracked() : std::string();
     LayoutTraits layout;
     layout.fill_width = true;
@@ -155,7 +169,7 @@ NodeId TextFieldSettings::mount(NodeId parent) && {
         property_effect<bool>([flag = enabled] { return flag.get(); }, std::nullopt,
                               [node](const bool& on) { send_field(node, text_field_update::Enabled{on}); });
     }
-    const TraitSources trait_sources{max_length, content_kind, secure, read_only};
+    const TraitSources trait_sources{max_length, content_kind, typing_undo, secure, read_only};
     const TextInputTraits traits = trait_sources.untracked_value();
     if (traits.any_set()) tree::set_secure(node, AnyValue::make<TextInputTraits>(traits));
     if (secure.is_reactive() || read_only.is_reactive()) {

@@ -197,6 +197,7 @@ GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
     gtk_text_view_set_left_margin(text_view, text_margin_horizontal);
     gtk_text_view_set_right_margin(text_view, text_margin_horizontal);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(text_view);
+    gtk_text_buffer_set_enable_undo(buffer, props->undo == TypingUndo::Field);
     if (!props->text.empty()) gtk_text_buffer_set_text(buffer, props->text.c_str(), -1);
     const double line_height = measure_line_height(view);
     if (props->has_submit) submit_on_enter(view, node_key);

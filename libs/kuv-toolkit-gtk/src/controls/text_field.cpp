@@ -87,6 +87,7 @@ bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
     GtkEntry* entry = GTK_ENTRY(widget);
     gtk_entry_set_visibility(entry, !traits.secure);
     gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
+    gtk_editable_set_enable_undo(GTK_EDITABLE(widget), traits.undo == TypingUndo::Field);
     // No limit is GTK's 0; a limit of 0 is the piece's to keep, by emptying the text.
     gtk_entry_set_max_length(entry, static_cast<int>(std::min(traits.max_length.value_or(0), longest_entry_limit)));
     const InputKind kind = input_kind(traits);

@@ -3,10 +3,14 @@
 // notes, a flag, a due date, the trash, completion. Typing into one text
 // field is one step until another edit comes between. The scene records the
 // steps and writes undo and redo through the store like any edit, so they
-// are saved and synced; changes that arrive by sync are no steps.
+// are saved and synced; changes that arrive by sync are no steps. It is the
+// only history of the item's fields: the editor's text fields keep none of
+// their own, so undo and redo go back and forth through one list of steps.
+// A step is written back only over the value it left: a value that came by
+// sync meanwhile is never overwritten.
 //
 //   history.record({"a1", "star", "", "1"});
-//   history.replay(HistoryDirection::Undo, write);   // writes "" to a1's star
+//   history.replay(HistoryDirection::Undo, write);   // writes "" where a1's star is still "1"
 #pragma once
 
 #include <cstddef>
@@ -37,11 +41,13 @@ public:
     // edit that changes nothing is no step.
     void record(EditStep step);
 
-    // Writes the value the next step goes back (or forward) to; the step
+    // Writes the value the next step goes back (or forward) to, where the
+    // field still holds `left`, the value the step left it with; the step
     // moves to the other side when `write` succeeded, and is dropped when it
-    // failed (its item gone, or the value refused), so it never blocks the
-    // steps behind it. Answers whether there was a step to write.
-    using Write = std::function<bool(const EditStep& step, std::string_view value)>;
+    // did not (the field changed since, its item gone, the value refused),
+    // so it never blocks the steps behind it. Answers whether there was a
+    // step to write.
+    using Write = std::function<bool(const EditStep& step, std::string_view left, std::string_view value)>;
     bool replay(HistoryDirection direction, const Write& write);
 
     [[nodiscard]] bool can(HistoryDirection direction) const;

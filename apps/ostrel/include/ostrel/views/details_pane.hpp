@@ -4,8 +4,10 @@
 // follows `documents`, so edits arriving by sync show at once. It is built
 // in the update that selects an item where nothing was selected, and from
 // then on follows the selection: choosing another item changes what its
-// controls show, not the controls (the title and notes fields aside, as a
-// text field's own typing history belongs to one item).
+// controls show, not the controls (the title and notes fields aside, as
+// what a field keeps beside its text belongs to one item). The fields that
+// edit stored text keep no typing history of their own: Undo and Redo go
+// to the scene's edit history, one list of steps for typing and item edits.
 //
 //   std::move(*ostrel::details_column(scene)).mount(parent);  // title and pane
 #pragma once

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kuv {
@@ -28,6 +29,11 @@ struct SelectRequest {
 
 // Whether a field takes the keyboard as soon as it is shown.
 enum class FocusOnMount : std::uint8_t { No, Yes };
+
+// What a field takes of a change the user made, given the text it showed
+// before and the text the change left: the field shows and writes the
+// answer (a paste cut to one line, say), never the change as it came.
+using InputRule = std::function<std::string(std::string_view shown, std::string_view changed)>;
 
 struct TextFieldSettings {
     Binding<std::string> value;
@@ -42,6 +48,8 @@ struct TextFieldSettings {
     std::shared_ptr<const std::function<void()>> on_submit;
     std::optional<SelectRequest> select_request;
     FocusOnMount focus_on_mount = FocusOnMount::No;
+    std::shared_ptr<const InputRule> input_rule;
+    TypingUndo typing_undo = TypingUndo::Field;
 
     NodeId mount(NodeId parent) &&;
 };
@@ -62,6 +70,10 @@ public:
     }
     TextField select_on(SelectRequest request) && { return set(props.select_request, std::move(request)); }
     TextField focus_on_mount(FocusOnMount focus) && { return set(props.focus_on_mount, focus); }
+    TextField typing_undo(TypingUndo undo) && { return set(props.typing_undo, undo); }
+    TextField input_rule(InputRule rule) && {
+        return set(props.input_rule, std::make_shared<const InputRule>(std::move(rule)));
+    }
 };
 
 struct ToggleSettings {

@@ -1,7 +1,8 @@
 // The picker: one value chosen out of a list of options, shown as a
 // drop-down list, a segmented row or a group of radio buttons, bound both
-// ways. The node shows the option whose value equals the bound value; a
-// choice of the user writes that option's value to the binding. Generic over
+// ways. The node shows the option whose value equals the bound value, or the
+// first option when none does; a choice of the user writes that option's
+// value to the binding. Generic over
 // the option value (anything with equality and copy).
 //
 //   mount_piece(picker<Sort>({{Sort::Title, "Title"}, {Sort::Due, "Due date"}}, Binding<Sort>::of(sort)), row);
@@ -105,6 +106,11 @@ struct PickerState {
     std::optional<std::uint64_t> selected_seen;  // where the bound value was last found
 
     void send(PickerUpdate update) const { send_picker(node, settings.style, std::move(update)); }
+    // A value no option holds shows the first option, as at mount: never
+    // the option shown before, which a choice of it could then not write.
+    void send_selected() const {
+        if (!values.empty()) send(picker_update::Select{selected_seen.value_or(0)});
+    }
     void send_enabled(bool enabled) {
         if (enabled == enabled_sent) return;
         enabled_sent = enabled;
@@ -136,7 +142,7 @@ void follow_options(std::shared_ptr<PickerState<T>> state) {
             // Remembered for the selection effect too: else a later value at
             // the index it saw before would look unchanged to it.
             state->selected_seen = index_of(state->values, state->settings.selection.read_untracked());
-            if (state->selected_seen) state->send(picker_update::Select{*state->selected_seen});
+            state->send_selected();
             // Options that arrive after mount enable the picker; the enabled
             // flag's own effect does not see them.
             if (was_empty != state->values.empty()) {
@@ -152,7 +158,7 @@ void follow_selection(std::shared_ptr<PickerState<T>> state) {
         const auto found = index_of(state->values, state->settings.selection.read());
         if (found == state->selected_seen) return;
         state->selected_seen = found;
-        if (found) untracked([&] { state->send(picker_update::Select{*found}); });
+        untracked([&] { state->send_selected(); });
     }, 0);
 }
 
@@ -161,9 +167,9 @@ void follow_selection(std::shared_ptr<PickerState<T>> state) {
 template <class T>
 NodeId PickerSettings<T>::mount(NodeId parent) && {
     auto resolved = untracked([&] { return detail::resolve_options(options); });
-    const std::uint64_t selected = detail::index_of(resolved.values, selection.read_untracked()).value_or(0);
+    const auto selected = detail::index_of(resolved.values, selection.read_untracked());
     const bool enabled_now = enabled.get_untracked() && !resolved.labels.empty();
-    const NodeId node = detail::create_picker_node(parent, {resolved.labels, selected, enabled_now, style});
+    const NodeId node = detail::create_picker_node(parent, {resolved.labels, selected.value_or(0), enabled_now, style});
 
     // The effects and the handler own the state together.
     auto state = std::make_shared<detail::PickerState<T>>(detail::PickerState<T>{

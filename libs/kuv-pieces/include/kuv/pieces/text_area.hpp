@@ -33,6 +33,7 @@ struct TextAreaSettings {
     std::shared_ptr<const std::function<void()>> on_submit{};
     std::uint32_t min_lines = 1;
     std::uint32_t max_lines = 0;
+    TypingUndo typing_undo = TypingUndo::Field;
     NodeId mount(NodeId parent) &&;
 };
 
@@ -44,6 +45,7 @@ public:
     TextArea placeholder(Text text) && { return set(props.placeholder, std::move(text)); }
     TextArea editable(Flag on) && { return set(props.editable, std::move(on)); }
     TextArea selectable(Flag on) && { return set(props.selectable, std::move(on)); }
+    TextArea typing_undo(TypingUndo undo) && { return set(props.typing_undo, undo); }
     TextArea on_submit(std::function<void()> submit) && {
         return set(props.on_submit, std::make_shared<const std::function<void()>>(std::move(submit)));
     }

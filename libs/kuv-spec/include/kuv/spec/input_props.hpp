@@ -19,6 +19,12 @@ enum class ContentKind : std::uint8_t {
     NoChecks = 7, Password = 8, NewPassword = 9, Code = 10
 };
 
+// Whose history Undo takes typing back from: the field's own, or the
+// application's, for a field whose every change the application records
+// itself (the field keeps none, so Undo and Redo reach the application and
+// go back and forth through one history).
+enum class TypingUndo : std::uint8_t { Field = 0, Application = 1 };
+
 // The entry's input settings, sent only when one differs from its default.
 // `monospace` is not read by the GTK renderer; it only counts as a setting.
 struct TextInputTraits {
@@ -27,9 +33,11 @@ struct TextInputTraits {
     bool read_only = false;
     bool monospace = false;
     ContentKind content_kind = ContentKind::Plain;
+    TypingUndo undo = TypingUndo::Field;
 
     bool any_set() const {
-        return max_length || secure || read_only || monospace || content_kind != ContentKind::Plain;
+        return max_length || secure || read_only || monospace || content_kind != ContentKind::Plain ||
+               undo != TypingUndo::Field;
     }
     friend bool operator==(const TextInputTraits&, const TextInputTraits&) = default;
 };

@@ -2,6 +2,8 @@
 // render contract between the TextArea piece and the renderers that draw it.
 #pragma once
 
+#include <kuv/spec/input_props.hpp>
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -19,6 +21,7 @@ struct TextAreaProps {
     bool editable = true;
     bool selectable = true;
     bool has_submit = false;
+    TypingUndo undo = TypingUndo::Field;
     friend bool operator==(const TextAreaProps&, const TextAreaProps&) = default;
 };
 

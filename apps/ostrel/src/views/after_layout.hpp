@@ -1,0 +1,20 @@
+// Work for the main loop's next turn, once this turn has laid the tree out:
+// the keyboard moved to a node, a node scrolled into view.
+#pragma once
+
+#include <functional>
+
+namespace ostrel {
+
+// Runs the work once the tree is laid out after this turn; without a main
+// loop (the headless tree) there is no later turn, and it runs at once.
+void after_layout(std::function<void()> work);
+
+// Gives the keyboard to the item list after layout, where the arrow keys
+// choose the next item: for an action that takes away the control or row
+// that had it (a trashed or restored item leaving the list or the editor).
+// Else GTK hands it to the first field it finds, the editor's title, with
+// all of its text selected for the next key to replace.
+void return_keyboard_to_list();
+
+} // namespace ostrel
