@@ -125,6 +125,15 @@ TEST(AccessibilityMerge, TakesWhatTheIncomingRecordSetsAndNeverClearsFlags) {
         {"a detail without a role is ignored", changed({}, [](Accessibility& a) { a.role_detail = 4; }), stored},
         {"flags are or-ed in", changed({}, [](Accessibility& a) { a.flag = true; }),
          changed(stored, [](Accessibility& a) { a.flag = true; })},
+        {"texts lose the isolation marks a localised message puts around its placeables",
+         changed({}, [](Accessibility& a) {
+             a.label = "Remove #\u2068errands\u2069";
+             a.description = "\u20662\u2069 items, \u2067\u05e9\u05dc\u05d5\u05dd\u2069";
+         }),
+         changed(stored, [](Accessibility& a) {
+             a.label = "Remove #errands";
+             a.description = "2 items, \u05e9\u05dc\u05d5\u05dd";
+         })},
         {"selection replaces unless unset",
          changed({}, [](Accessibility& a) { a.selected = Accessibility::selected_false; }),
          changed(stored, [](Accessibility& a) { a.selected = Accessibility::selected_false; })},
@@ -135,6 +144,20 @@ TEST(AccessibilityMerge, TakesWhatTheIncomingRecordSetsAndNeverClearsFlags) {
         record.merge(c.incoming);
         EXPECT_EQ(record, c.merged);
     }
+}
+
+// Only the four isolation marks go: other characters of the same lead
+// bytes (the word joiner U+2060, the function application U+2061) and a
+// mark cut short at the end stay.
+TEST(SpokenText, DropsTheIsolationMarksAlone) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\u2068Buy milk\u2069", "Buy milk"},
+        {"a\u2066b\u2067c\u2068d\u2069e", "abcde"},
+        {"word\u2060joiner\u2061", "word\u2060joiner\u2061"},
+        {"cut \xE2\x81", "cut \xE2\x81"},
+        {"", ""},
+    };
+    for (const auto& [text, spoken] : cases) EXPECT_EQ(kuv::spoken_text(text), spoken) << text;
 }
 
 } // namespace

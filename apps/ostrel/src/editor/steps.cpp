@@ -4,6 +4,7 @@
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/base/utf8.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/for_each.hpp>
@@ -32,10 +33,15 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
 
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
     const FieldBinding trash(scene, step_id, field::trash);
-    auto done = kuv::toggle(FieldBinding(scene, step_id, field::done).flag()) | kuv::accessibility_label(message("done"));
+    const FieldBinding title_text(scene, step_id, field::title);
+    // Named after its step, as each step has a switch of its own.
+    auto done = kuv::toggle(FieldBinding(scene, step_id, field::done).flag())
+                | kuv::accessibility_label([title_text] {
+                      return kuv::localization::LocalizedText("done_named").arg("title", title_text.read()).resolve();
+                  });
     // Its typing is a step of the scene's edit history, as the item's title is.
-    auto title = kuv::TextField(FieldBinding(scene, step_id, field::title).text()).typing_undo(kuv::TypingUndo::Application)
-                 | kuv::fill(kuv::FillAxis::Horizontal);
+    auto title = kuv::TextField(title_text.text()).typing_undo(kuv::TypingUndo::Application)
+                 | kuv::accessibility_label(message("step_title")) | kuv::fill(kuv::FillAxis::Horizontal);
     // A removed step stays in the store, trashed, and leaves the list.
     auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
                       .icon(kuv::ButtonIcon{kuv::Symbol::Remove});

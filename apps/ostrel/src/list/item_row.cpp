@@ -18,6 +18,7 @@
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/menu_items.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/spec/symbol.hpp>
 
 #include <optional>
@@ -29,8 +30,25 @@ namespace {
 
 using RowDocument = kuv::Signal<DocumentRef>;
 
+// The mark's title names its item, so a screen reader's list of buttons
+// says which item each one completes.
 kuv::Text completion_title(RowDocument document) {
-    return [document] { return kuv::localization::localize(is_done(*document.get()) ? "reopen" : "done"); };
+    return [document] {
+        const Document& shown = *document.get();
+        return kuv::localization::LocalizedText(is_done(shown) ? "reopen_named" : "done_named")
+            .arg("title", display_title(shown))
+            .resolve();
+    };
+}
+
+// What a screen reader says for the row: its title, its state, then its
+// detail line.
+std::string row_name(const Document& document, const std::string& detail) {
+    std::string name = display_title(document);
+    for (const auto& [state, key] : {std::pair{is_starred(document), "row_important"}, std::pair{is_done(document), "row_completed"}})
+        if (state) name += ", " + kuv::localization::localize(key);
+    if (!detail.empty()) name += ", " + detail;
+    return name;
 }
 
 kuv::Reactive<std::optional<kuv::Color>> tinted_with_item_color(RowDocument document) {
@@ -96,7 +114,8 @@ kuv::AnyPieceBox item_row(const Scene& scene, RowItem row) {
                             std::move(star), std::move(color_dot)),
                  8.0, kuv::CrossAlignment::Centre)
         | kuv::padding(8.0)
-        | kuv::context_menu([document, scene](double, double) { return row_actions(document, scene); }));
+        | kuv::context_menu([document, scene](double, double) { return row_actions(document, scene); })
+        | kuv::accessibility_label([document, detail] { return row_name(*document.get(), detail()); }));
 }
 
 } // namespace ostrel::list

@@ -2,6 +2,7 @@
 
 #include <kuv/base/env.hpp>
 #include <kuv/localization/lookup.hpp>
+#include <kuv/toolkit-gtk/accessible_names.hpp>
 
 #include <adwaita.h>
 
@@ -91,6 +92,7 @@ GtkWindow* build_about_window(const SettingsRegistry& registry) {
         adw_about_window_set_application_icon(about, icon->c_str());
     add_links(about, record);
     add_sections(about, record);
+    kuv::gtk::name_icon_buttons_by_tooltip(GTK_WIDGET(about));
     return GTK_WINDOW(about);
 }
 

@@ -3,6 +3,7 @@
 // the renderer's flag is long cleared; so the text the renderer set is
 // remembered until the user edits again, and its late report is dropped.
 #include "controls/controls.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/control_props.hpp>
@@ -35,6 +36,7 @@ GtkWidget* create_search_field(const AnyValue& any_props, std::uint64_t node_key
     if (!props) throw Panic("kuv renderer: props are not SearchProps");
     GtkWidget* entry = new_search_entry();
     if (!props->placeholder.empty()) g_object_set(entry, "placeholder-text", props->placeholder.c_str(), nullptr);
+    name_by_placeholder(entry, props->placeholder);
     if (!props->text.empty()) gtk_editable_set_text(GTK_EDITABLE(entry), props->text.c_str());
     SearchRecord record{new_update_flag(), std::make_shared<std::optional<std::string>>()};
     connect<void(GtkEditable*)>(entry, "changed", [record](GtkEditable*) {

@@ -5,6 +5,7 @@
 // framed as a field is, and ringed while it has the keyboard.
 #include "controls/controls.hpp"
 #include "theme/display_css.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/text_area_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -234,6 +235,7 @@ GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
     TextAreaRecord record{text_view, buffer, suppress, selectable, line_height, {}, props->min_lines, props->max_lines};
     set_selectable(record, props->selectable);
     text_areas().insert(overlay, std::move(record));
+    name_by_placeholder(overlay, props->placeholder);
     return overlay;
 }
 

@@ -3,6 +3,7 @@
 // renderer sets never come back as the user's edits.
 #include "controls/controls.hpp"
 #include "input/kept_keyboard.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -30,6 +31,7 @@ void show_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::st
 
 void show_entry_placeholder(GtkWidget* entry, const std::string& text) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), text.empty() ? nullptr : text.c_str());
+    name_by_placeholder(entry, text);
 }
 
 // GTK keeps an entry's limit in 16 bits.
@@ -86,6 +88,7 @@ bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
     if (!text_fields().contains(widget)) return false;
     GtkEntry* entry = GTK_ENTRY(widget);
     gtk_entry_set_visibility(entry, !traits.secure);
+    hide_secret_text(GTK_WIDGET(entry));
     gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
     gtk_editable_set_enable_undo(GTK_EDITABLE(widget), traits.undo == TypingUndo::Field);
     // No limit is GTK's 0; a limit of 0 is the piece's to keep, by emptying the text.

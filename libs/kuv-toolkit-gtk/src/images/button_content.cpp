@@ -1,4 +1,5 @@
 #include "button_content.hpp"
+#include "../tree/accessible_name.hpp"
 #include "input/kept_keyboard.hpp"
 
 #include "../lib/tooltip.hpp"
@@ -196,21 +197,26 @@ void set_button_content(GtkWidget* button, const ButtonContent& content) {
     button_contents().insert(button, content);
     if (image) {
         gtk_image_set_pixel_size(GTK_IMAGE(image), icon_pixel_size);
+        // The button carries the name; its icon is decoration.
+        gtk_accessible_update_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
         if (content.icon_only) {
             gtk_button_set_child(GTK_BUTTON(button), image);
         } else {
             GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
             gtk_box_append(GTK_BOX(box), image);
-            gtk_box_append(GTK_BOX(box), gtk_label_new(content.text.c_str()));
+            GtkWidget* text = gtk_label_new(content.text.c_str());
+            name_shown_text(text, content.text);
+            gtk_box_append(GTK_BOX(box), text);
             gtk_button_set_child(GTK_BUTTON(button), box);
         }
         detail::show_tooltip(button, content.icon_only ? content.text.c_str() : nullptr);
     } else {
         gtk_button_set_label(GTK_BUTTON(button), content.text.c_str());
+        name_shown_text(gtk_button_get_child(GTK_BUTTON(button)), content.text);
         detail::show_tooltip(button, nullptr);
     }
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, content.text.c_str(), -1);
+    set_accessible_name(button, content.text);
 }
 
 std::optional<ButtonContent> button_content(GtkWidget* button) {

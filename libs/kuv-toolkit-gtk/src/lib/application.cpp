@@ -18,6 +18,7 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <adwaita.h>
+#include <gdk/x11/gdkx.h>
 #include <glib-unix.h>
 #include <fmt/format.h>
 
@@ -66,6 +67,21 @@ void open_files(GApplication* application, GFile** files, int count) {
     g_application_activate(application);
 }
 
+// Assistive technology names the program by GLib's program name (and
+// describes it by the application name); the window system groups its
+// windows by the class, which desktop entries are matched by. Both are set
+// before GTK reads them: the program name before the application runs, the
+// class before the first window.
+void name_program(const std::string& name) {
+    g_set_prgname(name.c_str());
+    g_set_application_name(name.c_str());
+}
+
+void set_window_class(const std::string& app_id) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_program_class(display, app_id.c_str());
+}
+
 void connect_application(GtkApplication* application, std::shared_ptr<std::optional<detail::StartData>> start) {
     connect<void(GApplication*, GFile**, int, const char*)>(
         application, "open",
@@ -83,7 +99,10 @@ void connect_application(GtkApplication* application, std::shared_ptr<std::optio
     gtk_application_set_accels_for_action(application, "app.quit", quit_accels);
     add_window_commands(application);
 
-    connect<void(GApplication*)>(application, "startup", [](GApplication*) { theme::watch_appearance(); });
+    connect<void(GApplication*)>(application, "startup", [](GApplication* started) {
+        set_window_class(g_application_get_application_id(started));
+        theme::watch_appearance();
+    });
     connect<void(GApplication*)>(application, "shutdown", [](GApplication*) {
         deliver_event(no_target, ev::Lifecycle{static_cast<std::uint8_t>(LifecyclePhase::WillTerminate)});
     });
@@ -127,6 +146,7 @@ void run_application(AppConfig config, MountCallback mount) {
     leave_gl_unloaded_for_cairo();
     theme::adopt_theme_variant();
     const std::string id = application_id();
+    name_program(config.display_name.value_or(config.title));
     auto application = GObjectPtr<AdwApplication>::adopt(adw_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
     GtkApplication* gtk_application = GTK_APPLICATION(application.get());
     detail::toolkit_state().application = WeakRef<GApplication>(G_APPLICATION(gtk_application));

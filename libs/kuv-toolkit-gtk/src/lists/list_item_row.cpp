@@ -1,4 +1,5 @@
 #include "list_item_row.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include "images/icon_cache.hpp"
 
@@ -90,7 +91,7 @@ void show_list_item(GtkWidget* row, const ListItemProps& props) {
     gtk_widget_set_visible(part(row, check_name), props.checked);
 
     const std::string label = joined_row_texts({props.title, props.subtitle, props.value});
-    gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    set_accessible_name(row, label);
     gtk_accessible_update_state(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_STATE_SELECTED, props.checked, -1);
     shown_rows().insert(row, props);
 }

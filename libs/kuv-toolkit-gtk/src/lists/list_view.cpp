@@ -5,6 +5,7 @@
 #include "list_state.hpp"
 #include "list_swipe.hpp"
 #include "list_tab.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include "../input/event_modifiers.hpp"
 #include "../theme/display_css.hpp"
@@ -261,6 +262,7 @@ void fill_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uin
     const std::uint64_t identity = row->identity;
     row->filled = true;
     config->build_cell(position, cell_handle(cell));
+    name_row_after_content(cell);
     show_content(cell, true);
     if (BoundRow* built = bound_row(*state, cell)) built->height = config->cached_cell_size(identity, 0);
     gtk_widget_queue_resize(cell);

@@ -1,4 +1,5 @@
 #include "arrangement.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include "../lib/per_thread.hpp"
 
@@ -52,7 +53,7 @@ GtkWidget* new_back_button() {
     GtkWidget* button = gtk_button_new_from_icon_name("go-previous-symbolic");
     const std::string label = localization::localize("kuv_back");
     gtk_widget_set_tooltip_text(button, label.c_str());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    set_accessible_name(button, label);
     return button;
 }
 

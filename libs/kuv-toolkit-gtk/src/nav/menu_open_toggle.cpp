@@ -1,4 +1,5 @@
 #include "menu_open_toggle.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include "arrangement.hpp"
 
@@ -30,7 +31,7 @@ MenuOpenToggle::MenuOpenToggle(std::uint64_t node_key)
     gtk_button_set_icon_name(GTK_BUTTON(m_button), "open-menu-symbolic");
     const std::string label = localization::localize("kuv_menu");
     gtk_widget_set_tooltip_text(m_button, label.c_str());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(m_button), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    set_accessible_name(m_button, label);
     gtk_widget_add_css_class(m_button, "flat");
     gtk_widget_set_halign(m_button, GTK_ALIGN_START);
     gtk_widget_set_margin_start(m_button, 4);

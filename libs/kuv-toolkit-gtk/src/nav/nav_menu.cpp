@@ -13,7 +13,9 @@
 #include "../images/icon_cache.hpp"
 #include "../lib/per_thread.hpp"
 #include "../menus/menus_private.hpp"
+#include "../tree/accessible_name.hpp"
 
+#include <kuv/spec/list_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
@@ -154,6 +156,11 @@ void make_draggable(const std::shared_ptr<NavMenu>& menu, GtkWidget* row) {
     gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(target));
 }
 
+// A row reads as its title and its badge, not as the icon beside them.
+void name_row(GtkListBoxRow* row, const NavMenuItem& item) {
+    set_accessible_name(GTK_WIDGET(row), joined_row_texts({item.title, item.badge.value_or(std::string())}));
+}
+
 void build_rows(const std::shared_ptr<NavMenu>& menu) {
     GtkListBox* list = GTK_LIST_BOX(menu->list_box);
     menu->mute.while_set([&] {
@@ -163,6 +170,7 @@ void build_rows(const std::shared_ptr<NavMenu>& menu) {
             const NavMenuItem& item = menu->items[index];
             gtk_list_box_append(list, new_row_content(item, menu->fraction_at(index)));
             GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(list, static_cast<int>(index)));
+            name_row(GTK_LIST_BOX_ROW(row), item);
             if (!item.menu.empty()) detail::set_context_menu(row, item.menu);
             if (menu->move_guard && menu->movable(index)) make_draggable(menu, row);
         }
@@ -203,6 +211,7 @@ void rebuild_row_content(NavMenu& menu, std::uint32_t index) {
     GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(menu.list_box), static_cast<int>(index));
     if (row == nullptr || index >= menu.items.size()) return;
     gtk_list_box_row_set_child(row, new_row_content(menu.items[index], menu.fraction_at(index)));
+    name_row(row, menu.items[index]);
 }
 
 // The title and badge of a box row filled for an item with the same parts:
@@ -236,6 +245,7 @@ bool update_row_in_place(NavMenu& menu, std::uint32_t index, const NavMenuItem& 
         }
     }
     detail::set_context_menu(GTK_WIDGET(row), item.menu);
+    name_row(row, item);
     return true;
 }
 

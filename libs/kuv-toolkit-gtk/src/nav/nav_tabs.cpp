@@ -2,6 +2,7 @@
 // above the bar. The framework owns the tab list: a user's close or move is
 // reported ("kuv:tab-close", "kuv:tab-move") and the tab stays until the
 // framework detaches its page.
+#include "../tree/accessible_name.hpp"
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
 
@@ -77,7 +78,7 @@ private:
     GtkWidget* new_tab_button(const std::string& label) {
         GtkWidget* button = gtk_button_new_from_icon_name("list-add-symbolic");
         gtk_widget_set_tooltip_text(button, label.c_str());
-        gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+        set_accessible_name(button, label);
         const std::uint64_t node_key = m_node_key;
         connect<void(GtkButton*)>(button, "clicked", [node_key](GtkButton*) {
             deliver_event(node_key, ev::Custom{"kuv:tab-new", "", 0});

@@ -2,6 +2,7 @@
 
 #include "../lib/per_thread.hpp"
 #include "toolbar_items.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/overloaded.hpp>
@@ -120,7 +121,9 @@ void apply_change(GtkWidget* widget, const ToolbarItemChange& change) {
                            gtk_button_set_label(GTK_BUTTON(widget), title.title.c_str());
                    },
                    [&](const toolbar_change::Placeholder& placeholder) {
-                       if (GTK_IS_SEARCH_ENTRY(widget)) g_object_set(widget, "placeholder-text", placeholder.text.c_str(), nullptr);
+                       if (!GTK_IS_SEARCH_ENTRY(widget)) return;
+                       g_object_set(widget, "placeholder-text", placeholder.text.c_str(), nullptr);
+                       name_by_placeholder(widget, placeholder.text);
                    },
                },
                change.change);

@@ -1,6 +1,7 @@
 #include "../lib/pixel_sizes.hpp"
 #include "shell_state.hpp"
 
+#include <kuv/toolkit-gtk/accessible_names.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/preferences_window.hpp>
 
@@ -26,6 +27,7 @@ BuiltWindow build_preferences_window(GtkApplication* application, const AppConfi
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), root);
     gtk_widget_set_child_visible(root, FALSE);
 
+    name_icon_buttons_by_tooltip(GTK_WIDGET(window));
     register_window(window, node_key);
     return {window, root, nullptr};
 }

@@ -1,6 +1,7 @@
 // One native widget per toolbar item kind. Items report to no node with
 // their action id; an item without one reports nothing.
 #include "toolbar_items.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include "controls/controls.hpp"
 #include "images/icon_cache.hpp"
@@ -90,6 +91,7 @@ GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::Searc
     GtkWidget* widget = new_search_entry();
     gtk_editable_set_text(GTK_EDITABLE(widget), field.text.c_str());
     if (!field.placeholder.empty()) g_object_set(widget, "placeholder-text", field.placeholder.c_str(), nullptr);
+    name_by_placeholder(widget, field.placeholder.empty() ? item.title : field.placeholder);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
     gtk_widget_set_sensitive(widget, item.enabled);
     if (item.action == 0) return widget;
@@ -138,7 +140,7 @@ GtkWidget* toolbar_label(const ToolbarItemSpec& item) {
 } // namespace
 
 void set_item_accessible_label(GtkWidget* widget, const std::string& title) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
+    set_accessible_name(widget, title);
 }
 
 GtkWidget* build_toolbar_item(const ToolbarItemSpec& item, const UpdateGuard& guard) {

@@ -3,6 +3,7 @@
 #include "label_selection.hpp"
 
 #include "../lib/pixel_sizes.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -251,6 +252,7 @@ void set_label_text(GtkWidget* label, std::string text, std::optional<std::vecto
         const bool was_markup = gtk_label_get_use_markup(GTK_LABEL(label));
         if (was_markup || copy.text != gtk_label_get_text(GTK_LABEL(label)))
             gtk_label_set_text(GTK_LABEL(label), copy.text.c_str());
+        name_shown_text(label, copy.text);
         text_attributes(GTK_LABEL(label), copy);
         return;
     }

@@ -1,5 +1,6 @@
 // Handlers, element identifiers, accessibility, the properties of a node
 // and the structural queries.
+#include "accessible_name.hpp"
 #include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
 #include "../frame/widget_animations.hpp"
@@ -38,8 +39,7 @@ constexpr std::array<const char*, 25> cursor_names{
 void show_accessibility(GtkWidget* widget, const Accessibility& record) {
     // Scripts and the inspector know a widget by its identifier.
     if (record.identifier) gtk_widget_set_name(widget, record.identifier->c_str());
-    if (record.label)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, record.label->c_str(), -1);
+    if (record.label) set_accessible_name(widget, *record.label);
     if (record.description)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                        record.description->c_str(), -1);
@@ -47,6 +47,7 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                        record.value_text->c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
+    hide_secret_text(widget);
     if (record.selected != Accessibility::selected_unset)
         gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_SELECTED,
                                     record.selected == Accessibility::selected_true, -1);

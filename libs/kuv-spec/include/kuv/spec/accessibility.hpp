@@ -9,8 +9,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kuv {
+
+// Text as assistive technology is to read it: without the bidirectional
+// isolation marks (U+2066..U+2069) that localised messages put around
+// their placeables, which a screen reader would read out or stumble on.
+std::string spoken_text(std::string_view text);
 
 struct Accessibility {
     // Roles, by code.
@@ -47,9 +53,9 @@ struct Accessibility {
 
     // Takes every text `incoming` has, its role (with the detail) unless it
     // is none or names no role, and its selection unless unset; ORs in the
-    // two flags, so a merge never clears them. A code that names no role is
-    // not passed on, as assistive technology would announce the node as
-    // something it is not.
+    // two flags, so a merge never clears them; its texts are kept as spoken
+    // text. A code that names no role is not passed on, as assistive
+    // technology would announce the node as something it is not.
     void merge(const Accessibility& incoming);
 
     friend bool operator==(const Accessibility&, const Accessibility&) = default;

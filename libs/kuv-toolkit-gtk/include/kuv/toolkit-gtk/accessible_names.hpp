@@ -1,0 +1,14 @@
+// Names for the icon buttons of windows the toolkit library builds itself
+// (libadwaita's About and preferences windows): GTK 4.8 names a button by
+// its label or its content, and an icon-only button has neither, only the
+// tooltip that says what it does.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace kuv::gtk {
+
+// Gives each button under `root` without a label its tooltip as its name.
+void name_icon_buttons_by_tooltip(GtkWidget* root);
+
+} // namespace kuv::gtk

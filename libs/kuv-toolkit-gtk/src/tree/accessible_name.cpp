@@ -1,0 +1,89 @@
+#include "accessible_name.hpp"
+
+#include <kuv/spec/accessibility.hpp>
+#include <kuv/toolkit-gtk/accessible_names.hpp>
+#include <kuv/toolkit-gtk/cell.hpp>
+
+#include <string>
+
+namespace kuv::gtk {
+namespace {
+
+// GTK 4.8 has no reader of an accessible label: the name given last is kept
+// on the widget, for the row it comes to fill.
+constexpr const char* kNameKey = "kuv-accessible-name";
+
+void label(GtkWidget* widget, const std::string& name) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+// The part of a composite control that takes focus, and so is what a
+// screen reader announces: the name given to the whole belongs on it too.
+GtkWidget* focused_part(GtkWidget* widget) {
+    if (GTK_IS_DROP_DOWN(widget)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            if (GTK_IS_TOGGLE_BUTTON(child)) return child;
+        return nullptr;
+    }
+    GtkWidget* inner = widget;
+    while (inner && !GTK_IS_TEXT_VIEW(inner)) {
+        if (GTK_IS_OVERLAY(inner)) inner = gtk_overlay_get_child(GTK_OVERLAY(inner));
+        else if (GTK_IS_SCROLLED_WINDOW(inner)) inner = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(inner));
+        else return nullptr;
+    }
+    return inner == widget ? nullptr : inner;
+}
+
+// The list row whose cell holds the widget as its content; a widget deeper
+// in the row (its mark, its buttons) names only itself.
+GtkWidget* row_around(GtkWidget* content) {
+    GtkWidget* cell = gtk_widget_get_parent(content);
+    if (!cell::is_cell(cell)) return nullptr;
+    GtkWidget* row = gtk_widget_get_parent(cell);
+    if (!row || gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(row)) != GTK_ACCESSIBLE_ROLE_LIST_ITEM) return nullptr;
+    return row;
+}
+
+} // namespace
+
+void set_accessible_name(GtkWidget* widget, std::string_view name) {
+    const std::string spoken = spoken_text(name);
+    label(widget, spoken);
+    g_object_set_data_full(G_OBJECT(widget), kNameKey, g_strdup(spoken.c_str()), g_free);
+    if (GtkWidget* part = focused_part(widget)) label(part, spoken);
+    if (GtkWidget* row = row_around(widget)) label(row, spoken);
+}
+
+void name_shown_text(GtkWidget* label, std::string_view text) {
+    const std::string spoken = spoken_text(text);
+    if (spoken.size() != text.size()) set_accessible_name(label, spoken);
+}
+
+void name_by_placeholder(GtkWidget* widget, std::string_view placeholder) {
+    if (placeholder.empty() || g_object_get_data(G_OBJECT(widget), kNameKey)) return;
+    const std::string spoken = spoken_text(placeholder);
+    label(widget, spoken);
+    if (GtkWidget* part = focused_part(widget)) label(part, spoken);
+}
+
+void hide_secret_text(GtkWidget* entry) {
+    const bool secret = GTK_IS_ENTRY(entry) && !gtk_entry_get_visibility(GTK_ENTRY(entry));
+    if (secret) gtk_accessible_update_state(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void name_row_after_content(GtkWidget* cell) {
+    for (GtkWidget* child = gtk_widget_get_first_child(cell); child; child = gtk_widget_get_next_sibling(child)) {
+        const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(child), kNameKey));
+        GtkWidget* row = name ? row_around(child) : nullptr;
+        if (row) label(row, name);
+    }
+}
+
+void name_icon_buttons_by_tooltip(GtkWidget* root) {
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        name_icon_buttons_by_tooltip(child);
+    if (!GTK_IS_BUTTON(root) || gtk_button_get_label(GTK_BUTTON(root))) return;
+    if (const char* tooltip = gtk_widget_get_tooltip_text(root)) set_accessible_name(root, tooltip);
+}
+
+} // namespace kuv::gtk

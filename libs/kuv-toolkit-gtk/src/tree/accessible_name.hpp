@@ -1,0 +1,34 @@
+// A widget's accessible name, where assistive technology looks for it: on
+// the widget, on the part of a composite control that takes focus (a
+// drop-down's button, a text area's view), and on the list row a row's
+// content fills.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string_view>
+
+namespace kuv::gtk {
+
+// Names the widget as spoken text (without isolation marks).
+void set_accessible_name(GtkWidget* widget, std::string_view name);
+
+// A label is named by its text; where the text holds isolation marks, by
+// the text without them.
+void name_shown_text(GtkWidget* label, std::string_view text);
+
+// Names the widget by its placeholder while nothing else names it: the
+// placeholder says what the field is for.
+void name_by_placeholder(GtkWidget* widget, std::string_view placeholder);
+
+// Leaves a secure entry out of the accessible tree. GTK 4.8 hands an
+// entry's text to assistive technology even when the entry shows dots (for
+// a password entry as well), and any client of the bus could read it; the
+// entry's row title still says what it is for.
+void hide_secret_text(GtkWidget* entry);
+
+// Gives the list row around the cell the name of the cell's content, once
+// the content is placed in it.
+void name_row_after_content(GtkWidget* cell);
+
+} // namespace kuv::gtk
