@@ -85,6 +85,9 @@ remove_step = Remove step
 ## Storage
 edit_failed = Couldn’t save this edit. Check its length and the storage available on this device.
 storage_failed = Couldn’t open or update the planner database.
+storage_newer = This planner database was saved by a newer version of Ostrel. It was left exactly as it is: open it with that version, or update Ostrel.
+storage_missing_table = Part of the planner database is missing, so it wasn’t opened and nothing in it was changed. Restore the database file from a backup, then choose Retry.
+storage_in_use = Ostrel is already open with this planner in another window. Close that window, then choose Retry.
 browser_storage_unavailable = This device’s storage isn’t available, so your planner can’t be saved.
 edit_too_large = Couldn’t save this edit: the item would be too large to read back. Shorten its notes, or keep one of its versions.
 undo_changed_since = Nothing was undone: that change was replaced since, by an edit from another device.

@@ -43,6 +43,7 @@ constexpr std::array declarations{
     declare("new_list"),
     declare("list_name"),
     declare("retry_storage"),
+    declare("storage_message"),
 };
 
 const kuv::ElementDeclarations::Registrar registrar{"ostrel", declarations};

@@ -8,10 +8,10 @@ namespace kuv {
 namespace {
 
 TEST(ElementIds, TheProgramsDeclarationsFoldIntoOneEntryPerName) {
-    EXPECT_EQ(element_id::declarations().size(), 92u);
+    EXPECT_EQ(element_id::declarations().size(), 93u);
     const auto& registry = element_id::registry();
     ASSERT_TRUE(registry.has_value()) << registry.error();
-    EXPECT_EQ(registry->size(), 87u);
+    EXPECT_EQ(registry->size(), 88u);
     EXPECT_TRUE(std::is_sorted(registry->begin(), registry->end(),
                                [](const auto& a, const auto& b) { return a.name < b.name; }));
     const auto search = std::find_if(registry->begin(), registry->end(), [](const auto& e) { return e.name == "kuv::search"; });

@@ -424,6 +424,37 @@ TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
     EXPECT_EQ(program.finish().first, 0);
 }
 
+// Two planners on one data folder that do not share a session bus (so the
+// second cannot hand over to the first): the second says in its window that
+// the planner is already open, writes nothing, and opens once the first quits.
+TEST_F(PlannerProgramTest, ASecondPlannerOnTheSameFolderSaysItIsAlreadyOpen) {
+    Program first = start();
+    kuv::script::testing::ScriptDriver first_driver = ostrel::testing::connect_driver(port);
+    ASSERT_TRUE(await_mounted(first_driver, "quick_capture"));
+
+    kuv::dbus::testing::TestBus other_bus;
+    kuv::testing::ReservedLoopbackPort other_reserved;
+    Program second(other_bus, home.path(),
+                   {"DISPLAY=" + screen.name(), "KUVSCRIPT_PORT=" + std::to_string(other_reserved.port()),
+                    std::string("KUVSCRIPT_TOKEN=") + kToken},
+                   {});
+    kuv::script::testing::ScriptDriver second_driver = ostrel::testing::connect_driver(other_reserved.port());
+    ASSERT_TRUE(await_mounted(second_driver, "retry_storage"));
+    EXPECT_FALSE(is_mounted(second_driver, "quick_capture"));
+    const Json said = second_driver.ask(
+        {{"op", "assert_text"}, {"id", "storage_message"}, {"key", "storage_in_use"}}, kToken);
+    EXPECT_EQ(said["ok"], true) << said.dump();
+    EXPECT_TRUE(is_mounted(first_driver, "quick_capture")) << "the first planner goes on";
+
+    first.quit(bus);
+    EXPECT_EQ(first.finish().first, 0);
+    const Json retried = second_driver.ask({{"op", "tap"}, {"id", "retry_storage"}}, kToken);
+    EXPECT_EQ(retried["ok"], true) << retried.dump();
+    EXPECT_TRUE(await_mounted(second_driver, "quick_capture"));
+    second.quit(other_bus);
+    EXPECT_EQ(second.finish().first, 0);
+}
+
 // The File menu's shortcuts reach the planner from anywhere in the window.
 TEST_F(PlannerProgramTest, PrimaryNAndPrimaryShiftNCreateAnUntitledTaskAndNote) {
     Program program = start();

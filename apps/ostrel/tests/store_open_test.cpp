@@ -87,6 +87,7 @@ TEST(PlannerStoreOptions, OtherValuesUseTheFileInThePrivateDataDirectory) {
 }
 
 TEST_F(StoreTest, OpeningWaitsForAnotherWriterAndFailsAfterTheBusyTimeout) {
+    store = Store{};
     auto holder = kuv::persistence::ModelContainer::open(file_options(file), {}, {});
     ASSERT_TRUE(holder);
     {

@@ -9,6 +9,7 @@
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/tracking.hpp>
 
 namespace ostrel::editor {

@@ -1,4 +1,5 @@
 #include "store_private.hpp"
+#include "store/database_lock.hpp"
 
 #include <kuv/base/env.hpp>
 #include <kuv/persistence/options.hpp>
@@ -108,6 +109,12 @@ PersistResult<std::string> install_schema(Driver& driver) {
 
 PersistResult<Store> open_store(ContainerOptions options) {
     const std::optional<std::filesystem::path> file = options.path;
+    std::shared_ptr<const DatabaseLock> lock;
+    if (file) {
+        auto taken = DatabaseLock::take(*file);
+        if (!taken) return std::unexpected(taken.error());
+        lock = std::move(*taken);
+    }
     auto container = ModelContainer::open(std::move(options), {}, planner_stages());
     if (!container) return std::unexpected(container.error());
     if (auto saved = (*container)->save(); !saved) return std::unexpected(saved.error());
@@ -118,7 +125,7 @@ PersistResult<Store> open_store(ContainerOptions options) {
         return detail::claim_device(**driver, *file, *installed);
     }();
     if (!actor) return std::unexpected(actor.error());
-    return Store{std::move(*actor), std::move(*container)};
+    return Store{std::move(*actor), std::move(*container), std::move(lock)};
 }
 
 PersistResult<ContainerOptions> planner_store_options() {

@@ -1,4 +1,6 @@
-// Shown in place of the workspace when the planner store cannot be opened.
+// Shown in place of the workspace when the planner store cannot be opened:
+// what went wrong, in the words the user can act on, and Retry.
+#include <ostrel/store/store_error.hpp>
 #include <ostrel/views/workspace.hpp>
 #include "views/message_text.hpp"
 
@@ -12,11 +14,19 @@ namespace ostrel {
 
 namespace {
 
+// The catalog message for why the store could not be opened.
+std::string storage_message(const kuv::persistence::PersistenceError& error) {
+    if (error.kind == kuv::persistence::PersistenceErrorKind::Schema) return "storage_newer";
+    if (error.code == StoreError::MissingTable) return "storage_missing_table";
+    if (error.code == StoreError::AlreadyOpen) return "storage_in_use";
+    return "storage_failed";
+}
+
 } // namespace
 
-kuv::AnyPieceBox storage_error_view(std::function<void()> retry) {
+kuv::AnyPieceBox storage_error_view(const kuv::persistence::PersistenceError& error, std::function<void()> retry) {
     return kuv::erase(
-        kuv::column(kuv::group(kuv::label(message_text("storage_failed")).wrap(),
+        kuv::column(kuv::group(kuv::label(message_text(storage_message(error))).wrap() | kuv::id("storage_message"),
                                kuv::button(message_text("retry"), std::move(retry)).style(kuv::ButtonAppearance::Suggested)
                                    | kuv::id("retry_storage")),
                     12.0, kuv::CrossAlignment::Leading)

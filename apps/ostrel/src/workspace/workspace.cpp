@@ -6,6 +6,7 @@
 #include <ostrel/views/sidebar.hpp>
 #include <ostrel/views/workspace.hpp>
 
+#include <kuv/base/log.hpp>
 #include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/part-preferences/typed.hpp>
 #include <kuv/pieces/container.hpp>
@@ -61,7 +62,10 @@ kuv::AnyPieceBox window_content(const Scene& scene) {
 
 kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries) {
     auto scene = open_planner_store(DocumentLoading::InParts);
-    if (!scene) return storage_error_view([retries] { retries.set(retries.get_untracked() + 1); });
+    if (!scene) {
+        kuv::log::warn("ostrel", "the planner database could not be opened: {}", scene.error().to_string());
+        return storage_error_view(scene.error(), [retries] { retries.set(retries.get_untracked() + 1); });
+    }
     keep_sort_choice(*scene);
     install_planner_menus(*scene);
     install_planner_undo(*scene);

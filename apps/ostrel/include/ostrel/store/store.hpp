@@ -33,9 +33,14 @@ namespace ostrel {
 
 using kuv::persistence::PersistResult;
 
+class DatabaseLock;
+
 struct Store {
     std::string actor; // this device's actor id
     std::shared_ptr<kuv::persistence::ModelContainer> container;
+    // Held while the store of a database file is open, so no other planner
+    // opens it meanwhile; none in memory.
+    std::shared_ptr<const DatabaseLock> lock;
 };
 
 inline constexpr std::string_view planner_file_name = "ostrel-v1.sqlite";
@@ -47,7 +52,8 @@ PersistResult<std::string> install_schema(kuv::persistence::Driver& driver);
 // Opens the database at the planner's schema version: a new file gets the
 // tables, an older database is brought up to date, a newer one is refused
 // (kind Schema) and one missing a table is reported (MissingTable), both
-// left untouched. A database file that was copied or restored since it was
+// left untouched. A database file another running planner has open is
+// refused (AlreadyOpen) before it is read. A database file that was copied or restored since it was
 // last opened here takes a new device actor before its first write, so two
 // copies never write under one identity (see device_claim.cpp).
 PersistResult<Store> open_store(kuv::persistence::ContainerOptions options);

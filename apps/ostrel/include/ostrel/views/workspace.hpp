@@ -26,11 +26,15 @@ namespace ostrel {
 // view, whose Retry adds one to `retries`.
 [[nodiscard]] kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries);
 
+// Why the store could not be opened (a newer database, a missing table,
+// another planner on the same database, or any other failure), and Retry.
+[[nodiscard]] kuv::AnyPieceBox storage_error_view(const kuv::persistence::PersistenceError& error,
+                                                  std::function<void()> retry);
+
 // The workspace, built again from scratch after every Retry.
 [[nodiscard]] kuv::AnyPieceBox root_view();
 
 // The message that the store could not be opened and the Retry button.
-[[nodiscard]] kuv::AnyPieceBox storage_error_view(std::function<void()> retry);
 
 // The File and Edit menus of the scene (New task, New note, Find), replacing
 // the menus of an earlier workspace.
