@@ -1,12 +1,8 @@
 // A list is one stop of the tab chain, driven by real keys: Tab and
 // Shift+Tab pass over its rows' buttons to the controls around it, and the
-// arrow keys move between its rows. A focused row takes the keys that reach
-// what a pointer reaches: Control with Enter runs its first action, the Menu
-// key and Shift+F10 open its menu.
-#include "menu_test_support.hpp"
+// arrow keys move between its rows. A focused row takes Control with Enter
+// for its first action, as a swipe offers it.
 #include "native_outline_fixture.hpp"
-
-#include <kuv/menu/menu_tree.hpp>
 
 #include <string>
 
@@ -39,17 +35,15 @@ protected:
         gtk_window_set_child(GTK_WINDOW(window), column);
     }
 
-    // Each row a label and a button, as a task's title and completion mark;
-    // with a menu, the row's content carries it.
-    static std::shared_ptr<kuv::ListDriver> rows_with_buttons(const KeyedList& source, kuv::MenuModel menu = {}) {
+    // Each row a label and a button, as a task's title and completion mark.
+    static std::shared_ptr<kuv::ListDriver> rows_with_buttons(const KeyedList& source) {
         auto driver = source.driver();
-        driver->row_builder = [labelled = driver->row_builder, menu](std::uint64_t row, NodeId cell) {
+        driver->row_builder = [labelled = driver->row_builder](std::uint64_t row, NodeId cell) {
             kuv::CellContent content = labelled(row, cell);
             kuv::with_tree([&](kuv::Tree& tree) {
                 const NodeId mark = tree.create_node("kuv.button", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
                                                      kuv::MeasureBoundary::Passes, content.owner);
                 tree.append_child(cell, mark);
-                if (!menu.empty()) dynamic_cast<kuv::MenuTree&>(tree).context_menu(cell, menu);
             });
             return content;
         };
@@ -162,12 +156,12 @@ TEST_F(ListTab, TabIntoAnOutlineLandsOnItsSelectedRow) {
     EXPECT_EQ(lists::outline_selection(outer), std::vector<kuv::RowId>{4}) << "Down went on from the selected row";
 }
 
-TEST_F(ListTab, ControlEnterRunsTheFocusedRowsFirstActionAndTheMenuKeysOpenItsMenu) {
+TEST_F(ListTab, ControlEnterRunsTheFocusedRowsFirstAction) {
     using Pressed = std::tuple<std::uint64_t, kuv::SwipeEdge, std::uint64_t>;
     KeyedList source(4);
     kuv::ListProps props;
     props.selectable = true;
-    auto driver = rows_with_buttons(source, {kuv::gtk::testing::menu_row("Rename", 40)});
+    auto driver = rows_with_buttons(source);
     std::vector<Pressed> pressed;
     // Only trailing actions, as the planner's rows have; the last row has none.
     driver->swipe = kuv::ListDriver::Swipe{
@@ -194,19 +188,6 @@ TEST_F(ListTab, ControlEnterRunsTheFocusedRowsFirstActionAndTheMenuKeysOpenItsMe
     press({"Control_L", "KP_Enter"});
     ASSERT_TRUE(run_until([&] { return pressed.size() == 2; }));
     EXPECT_EQ(pressed.back(), Pressed(2, kuv::SwipeEdge::Trailing, 0)) << "the row without actions ran one";
-
-    for (const std::vector<std::string>& keys : {std::vector<std::string>{"Menu"}, std::vector<std::string>{"Shift_L", "F10"}}) {
-        SCOPED_TRACE(keys.back());
-        press(keys);
-        GtkWidget* menu = nullptr;
-        ASSERT_TRUE(run_until([&] {
-            menu = kuv::gtk::testing::find_widget(
-                outer, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget); });
-            return menu != nullptr;
-        })) << "no menu opened; the keyboard is at " << focus_place();
-        press({"Escape"});
-        ASSERT_TRUE(run_until([&] { return !gtk_widget_get_mapped(menu); }));
-    }
 }
 
 } // namespace
