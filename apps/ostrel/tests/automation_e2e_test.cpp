@@ -4,6 +4,7 @@
 // the screenshots taken on the way.
 #include "support/picture_size.hpp"
 #include "support/program_process.hpp"
+#include "support/stored_documents.hpp"
 
 #include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/loopback_port.hpp>
@@ -25,30 +26,10 @@ using ostrel::testing::picture_size;
 using ostrel::testing::kStepSeconds;
 using ostrel::testing::kWaitLimit;
 using ostrel::testing::Program;
+using ostrel::testing::field_values;
+using ostrel::testing::stored_documents;
 
 constexpr const char* kToken = "e2e-token";
-
-// The documents of the planner database, one JSON text a line.
-std::string stored_documents(const std::filesystem::path& home) {
-    const auto database = home / "data" / "dev.tamberly.kuv.app" / "ostrel-v1.sqlite";
-    const auto answer = ChildProcess::run({"sqlite3", database.string(), "SELECT json FROM planner_document"},
-                                          {.env = {}, .stdin_text = std::nullopt}, kWaitLimit);
-    EXPECT_EQ(answer.status, 0) << answer.output;
-    return answer.output;
-}
-
-// The values of one field of every stored document that has it.
-std::vector<std::string> field_values(const std::string& stored, const std::string& field) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    for (std::size_t end = stored.find('\n'); end != std::string::npos; start = end + 1, end = stored.find('\n', start)) {
-        const Json document = Json::parse(stored.substr(start, end - start));
-        const Json* tips = document["fields"].contains(field) ? &document["fields"][field]["tips"] : nullptr;
-        if (tips)
-            for (const auto& [actor, value] : tips->items()) values.push_back(value.get<std::string>());
-    }
-    return values;
-}
 
 class PlannerThroughAutomation : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // The date picker's calendar takes the keyboard on its selected day, driven
 // by real keys: opened from its button, after the user moved the keyboard
-// elsewhere, and in a calendar shown inline. A day clicked in the popover
-// ends the choice; the month arrows do not.
+// elsewhere, and in a calendar shown inline. A day clicked in the popover,
+// or picked with Enter or Space, ends the choice; the month arrows do not.
 #include "controls_fixture.hpp"
 
 #include <kuv/spec/date_picker_props.hpp>
@@ -131,6 +131,41 @@ TEST_F(CalendarKeyboard, ADayClickedInThePopoverClosesItAndTheMonthArrowsKeepItO
     EXPECT_TRUE(chosen.ends_with("-19")) << chosen;
     EXPECT_EQ(recorder.events, (std::vector<std::pair<std::uint64_t, kuv::Event>>{
                                    {node_id.packed(), kuv::ev::Custom{"datepicker:value", chosen, 0}}}));
+}
+
+TEST_F(CalendarKeyboard, EnterAndSpacePickTheKeyboardsDayAndAPickInThePopoverClosesIt) {
+    struct Case {
+        const char* key;
+        kuv::DatePickerStyle style;
+    };
+    for (const Case& pick : {Case{"Return", kuv::DatePickerStyle::Button}, Case{"KP_Enter", kuv::DatePickerStyle::Button},
+                             Case{"space", kuv::DatePickerStyle::Button}, Case{"Return", kuv::DatePickerStyle::Calendar}}) {
+        SCOPED_TRACE(std::string(pick.key) + (pick.style == kuv::DatePickerStyle::Calendar ? " inline" : " in the popover"));
+        kuv::gtk::testing::EventRecorder recorder;
+        const kuv::NodeId node_id = node("kuv.piece.datepicker",
+                                         kuv::DatePickerProps{std::nullopt, std::nullopt,
+                                                              *kuv::CalendarDate::make(2024, 3, 13), pick.style});
+        GtkWidget* picker = widget_of(node_id);
+        GtkCalendar* calendar = calendar_of(picker);
+        if (window == nullptr) show();
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(picker); }));
+        if (GTK_IS_MENU_BUTTON(picker)) gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
+        else gtk_widget_grab_focus(GTK_WIDGET(calendar));
+        ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(GTK_WIDGET(calendar)); }));
+        ASSERT_TRUE(run_until([&] { return keyboard_day(calendar) == "13"; }));
+
+        press(picker, "Right");
+        ASSERT_TRUE(run_until([&] { return keyboard_day(calendar) == "14"; })) << keyboard_day(calendar);
+        recorder.events.clear();
+        press(picker, pick.key);
+        ASSERT_TRUE(run_until([&] { return shown_date(calendar) == "2024-03-14"; })) << shown_date(calendar);
+        EXPECT_EQ(recorder.events, (std::vector<std::pair<std::uint64_t, kuv::Event>>{
+                                       {node_id.packed(), kuv::ev::Custom{"datepicker:value", "2024-03-14", 0}}}));
+        if (GTK_IS_MENU_BUTTON(picker)) {
+            GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(picker)));
+            EXPECT_TRUE(run_until([&] { return !gtk_widget_get_visible(popover); })) << "the popover stayed open";
+        }
+    }
 }
 
 } // namespace

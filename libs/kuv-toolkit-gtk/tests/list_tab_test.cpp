@@ -1,6 +1,7 @@
 // A list is one stop of the tab chain, driven by real keys: Tab and
 // Shift+Tab pass over its rows' buttons to the controls around it, and the
-// arrow keys move between its rows.
+// arrow keys move between its rows. A focused row takes Control with Enter
+// for its first action, as a swipe offers it.
 #include "native_outline_fixture.hpp"
 
 #include <string>
@@ -107,6 +108,20 @@ TEST_F(ListTab, TabPassesOverTheRowsButtonsAndTheArrowsMoveBetweenRows) {
     expect_after({"Tab"}, "After");
 }
 
+TEST_F(ListTab, AListWithoutRowsIsNoStopOfTheTabChain) {
+    KeyedList source(1);
+    kuv::ListProps props;
+    props.selectable = true;
+    const NodeId list = show_list(source, props);
+    source.change(list, [](std::vector<std::uint64_t>& keys) { keys.clear(); });
+    ASSERT_TRUE(run_until([&] { return lists::list_snapshot(outer)->rows == 0; }));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+
+    expect_after({"Tab"}, "After");
+    expect_after({"Shift_L", "Tab"}, "Before");
+}
+
 TEST_F(ListTab, TabIntoTheListLandsOnItsSelectedRow) {
     KeyedList source(4);
     kuv::ListProps props;
@@ -139,6 +154,40 @@ TEST_F(ListTab, TabIntoAnOutlineLandsOnItsSelectedRow) {
     expect_after({"Tab"}, "row 3");
     expect_after({"Down"}, "row 4");
     EXPECT_EQ(lists::outline_selection(outer), std::vector<kuv::RowId>{4}) << "Down went on from the selected row";
+}
+
+TEST_F(ListTab, ControlEnterRunsTheFocusedRowsFirstAction) {
+    using Pressed = std::tuple<std::uint64_t, kuv::SwipeEdge, std::uint64_t>;
+    KeyedList source(4);
+    kuv::ListProps props;
+    props.selectable = true;
+    auto driver = rows_with_buttons(source);
+    std::vector<Pressed> pressed;
+    // Only trailing actions, as the planner's rows have; the last row has none.
+    driver->swipe = kuv::ListDriver::Swipe{
+        [](std::uint64_t row, kuv::SwipeEdge edge) {
+            if (edge == kuv::SwipeEdge::Leading || row == 3) return std::vector<kuv::SwipeAction>{};
+            return std::vector<kuv::SwipeAction>{{"done", {}}, {"later", {}}};
+        },
+        [&](std::uint64_t row, kuv::SwipeEdge edge, std::uint64_t action) { pressed.emplace_back(row, edge, action); }};
+    show_list(source, props, driver);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+    gtk_widget_grab_focus(before);
+    expect_after({"Tab"}, "row 0");
+    expect_after({"Down"}, "row 1");
+
+    press({"Control_L", "Return"});
+    ASSERT_TRUE(run_until([&] { return !pressed.empty(); })) << "no action ran";
+    EXPECT_EQ(pressed, std::vector<Pressed>{Pressed(1, kuv::SwipeEdge::Trailing, 0)});
+    EXPECT_EQ(lists::list_snapshot(outer)->selected, 1u) << "the row stays selected";
+    expect_after({"Down"}, "row 2");
+    expect_after({"Down"}, "row 3");
+    press({"Control_L", "KP_Enter"});
+    press({"Control_L", "Up"});
+    ASSERT_TRUE(run_until([&] { return focus_place() == "row 2"; }));
+    press({"Control_L", "KP_Enter"});
+    ASSERT_TRUE(run_until([&] { return pressed.size() == 2; }));
+    EXPECT_EQ(pressed.back(), Pressed(2, kuv::SwipeEdge::Trailing, 0)) << "the row without actions ran one";
 }
 
 } // namespace

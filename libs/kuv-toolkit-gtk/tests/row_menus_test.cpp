@@ -131,6 +131,35 @@ TEST_F(NavRowMenus, ALongPressAndTheMenuKeyOpenTheMenuToo) {
     }
 }
 
+TEST_F(NavRowMenus, TheRowsAreOneStopOfTheTabChainAndTheArrowsMoveBetweenThem) {
+    build({nav_item("Inbox"), nav_item("Today"), nav_item("Later")});
+    const auto selected = [&] {
+        std::vector<std::int64_t> rows;
+        for (const Event& event : events_for(menu_node))
+            if (const auto* chosen = event.get<ev::Selected>()) rows.push_back(chosen->index);
+        return rows;
+    };
+    const X11Input input;
+    input.focus(surface_point(row(0)).window);
+    gtk_widget_grab_focus(row(0));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(row(0)); }));
+    const auto before = selected();
+
+    // Nothing follows the menu in this window, so Tab takes the keyboard
+    // out of it, not to the next row, and opens nothing.
+    input.press_keys({"Tab"});
+    ASSERT_TRUE(run_until([&] {
+        GtkWidget* focus = gtk_root_get_focus(gtk_widget_get_root(row(0)));
+        return focus == nullptr || !gtk_widget_is_ancestor(focus, GTK_WIDGET(list));
+    })) << "Tab stayed among the rows";
+    EXPECT_EQ(selected(), before) << "Tab opened a row";
+
+    gtk_widget_grab_focus(row(0));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(row(0)); }));
+    input.press_keys({"Down"});
+    ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(row(1)); })) << "Down did not move to the next row";
+}
+
 TEST_F(NavRowMenus, UpdatesGiveRowsTheirNewMenus) {
     build({nav_item("Inbox", {menu_row("Rename", 40)}), nav_item("Today")});
     GtkWidget* kept_row = row(0);

@@ -6,9 +6,13 @@
 // the selected day.
 #include "calendar_keyboard.hpp"
 
+#include "../input/key_kinds.hpp"
+
 #include <kuv/toolkit-gtk/signal.hpp>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace kuv::gtk {
 namespace {
@@ -50,24 +54,32 @@ GtkWidget* day_grid(GtkCalendar* calendar) {
     return nullptr;
 }
 
-// The calendar's own key controller, the first it was given.
+// The calendar's own key controller: the one that listens in the bubble
+// phase, where GTK put it (the Enter watch below listens in the capture
+// phase, ahead of it).
 GtkEventController* calendar_keys(GtkCalendar* calendar) {
     GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(calendar));
     GtkEventController* found = nullptr;
     for (guint index = 0; found == nullptr && index < g_list_model_get_n_items(controllers); ++index) {
         auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, index));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(controller)) found = controller;
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
+            gtk_event_controller_get_propagation_phase(controller) == GTK_PHASE_BUBBLE)
+            found = controller;
         g_object_unref(controller);
     }
     g_object_unref(controllers);
     return found;
 }
 
-void press(GtkEventController* keys, guint key, int times) {
-    for (int step = 0; step < times; ++step) {
-        gboolean handled = FALSE;
+bool press(GtkEventController* keys, guint key, int times = 1) {
+    gboolean handled = FALSE;
+    for (int step = 0; step < times; ++step)
         g_signal_emit_by_name(keys, "key-pressed", key, 0U, static_cast<GdkModifierType>(0), &handled);
-    }
+    return handled != FALSE;
+}
+
+bool picks_day(guint key, GdkModifierType state) {
+    return (state & gtk_accelerator_get_default_mod_mask()) == 0 && (input::is_enter_key(key) || input::is_space_key(key));
 }
 
 void move_keyboard_to_selected_day(GtkCalendar* calendar) {
@@ -99,6 +111,24 @@ void start_keyboard_on_selected_day(GtkCalendar* calendar) {
     // A popover that opens again gives the keyboard back to the calendar
     // that kept it inside the popover: no focus enters, the calendar maps.
     connect<void(GtkWidget*)>(calendar, "map", [](GtkWidget* shown) { move_keyboard_to_selected_day(GTK_CALENDAR(shown)); });
+}
+
+void pick_day_with_enter(GtkCalendar* calendar, std::function<void()> picked) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    // Ahead of the calendar's own handler, which would take Space alone.
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    auto after_pick = std::make_shared<std::function<void()>>(std::move(picked));
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE,
+        [after_pick](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state) -> gboolean {
+            if (!picks_day(key, state)) return FALSE;
+            GtkEventController* own = calendar_keys(GTK_CALENDAR(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller))));
+            // Without a day under the keyboard nothing is picked.
+            if (own == nullptr || !press(own, GDK_KEY_space)) return FALSE;
+            if (*after_pick) (*after_pick)();
+            return TRUE;
+        });
+    gtk_widget_add_controller(GTK_WIDGET(calendar), keys);
 }
 
 } // namespace kuv::gtk

@@ -54,11 +54,11 @@ std::string format_date_value(const CalendarDate& date) {
                                      localization::locale_signal().get_untracked());
 }
 
-// A day chosen with the pointer ends the choice, as in a date chooser a
-// person knows; the arrow keys only move the day, so the popover stays for
-// them. The calendar takes the day after this gesture has seen the press, so
+// A day chosen with the pointer or picked with Enter or Space ends the
+// choice, as in a date chooser a person knows; the arrow keys only move the
+// day, so the popover stays for them. The calendar takes the day after this gesture has seen the press, so
 // a press on a new day waits for the calendar's news of it.
-void close_on_day_clicked(GtkCalendar* calendar, GtkMenuButton* button) {
+void close_on_day_chosen(GtkCalendar* calendar, GtkMenuButton* button) {
     auto day_pressed = std::make_shared<bool>(false);
     GtkGesture* click = gtk_gesture_click_new();
     connect<void(GtkGestureClick*, int, double, double)>(
@@ -69,6 +69,7 @@ void close_on_day_clicked(GtkCalendar* calendar, GtkMenuButton* button) {
             if (already_chosen) gtk_menu_button_popdown(button);
         });
     gtk_widget_add_controller(GTK_WIDGET(calendar), GTK_EVENT_CONTROLLER(click));
+    pick_day_with_enter(calendar, [button] { gtk_menu_button_popdown(button); });
     connect<void(GtkCalendar*)>(calendar, "day-selected", [button, day_pressed](GtkCalendar*) {
         if (!*day_pressed) return;
         *day_pressed = false;
@@ -99,7 +100,8 @@ GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key)
     });
     DatePickerRecord record{GTK_CALENDAR(calendar), updating, nullptr};
     GtkWidget* widget = calendar;
-    if (props->style != DatePickerStyle::Calendar) {
+    if (props->style == DatePickerStyle::Calendar) pick_day_with_enter(GTK_CALENDAR(calendar), {});
+    else {
         widget = gtk_menu_button_new();
         record.button = GTK_MENU_BUTTON(widget);
         gtk_menu_button_set_label(record.button, format_date_value(props->value).c_str());
@@ -110,7 +112,7 @@ GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key)
             if (const auto date = calendar_date(changed))
                 gtk_menu_button_set_label(button, format_date_value(*date).c_str());
         });
-        close_on_day_clicked(GTK_CALENDAR(calendar), record.button);
+        close_on_day_chosen(GTK_CALENDAR(calendar), record.button);
     }
     date_pickers().insert(widget, std::move(record));
     return widget;

@@ -42,6 +42,14 @@ GtkWidget* rows_around(GtkWidget* widget) {
 GtkWidget* rows_with_focus(GtkWidget* window) { return rows_around(gtk_root_get_focus(GTK_ROOT(window))); }
 
 constexpr const char* tab_watch_key = "kuv-tab-into-lists";
+constexpr const char* rows_scroller_key = "kuv-rows-scroller";
+
+// GTK's scrolled window takes the keyboard itself when its child takes none
+// (a list without rows); turning that off would stop the walk at it, so the
+// walk is sent on past it instead.
+bool is_rows_scroller(GtkWidget* widget) {
+    return widget != nullptr && g_object_get_data(G_OBJECT(widget), rows_scroller_key) != nullptr;
+}
 
 } // namespace
 
@@ -55,10 +63,17 @@ void land_on_selected_row(GtkWidget* view) {
     connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
         keys, "key-pressed", FALSE,
         [](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state) -> gboolean {
-            if (!tab_direction(key, state)) return FALSE;
+            const auto direction = tab_direction(key, state);
+            if (!direction) return FALSE;
             GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
-            after_this_event([window = WeakRef<GtkWidget>(window), before = WeakRef<GtkWidget>(rows_with_focus(window))] {
+            after_this_event([window = WeakRef<GtkWidget>(window), before = WeakRef<GtkWidget>(rows_with_focus(window)),
+                              direction = *direction] {
                 const auto alive = window.get();
+                GtkWidget* focused = alive ? gtk_root_get_focus(GTK_ROOT(alive.get())) : nullptr;
+                if (is_rows_scroller(focused)) {
+                    move_focus_past(focused, direction);
+                    return;
+                }
                 GtkWidget* entered = alive ? rows_with_focus(alive.get()) : nullptr;
                 const auto left = before.get();
                 if (entered != nullptr && entered != left.get() && !focus_list(entered)) focus_outline(entered);
@@ -66,6 +81,14 @@ void land_on_selected_row(GtkWidget* view) {
             return FALSE;
         });
     gtk_widget_add_controller(GTK_WIDGET(root), keys);
+}
+
+GtkWidget* new_rows_scroller(GtkWidget* rows) {
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), rows);
+    g_object_set_data(G_OBJECT(scrolled), rows_scroller_key, GINT_TO_POINTER(1));
+    return scrolled;
 }
 
 void leave_on_tab(GtkWidget* view) {

@@ -5,6 +5,7 @@
 #include "list_state.hpp"
 #include "list_swipe.hpp"
 #include "list_tab.hpp"
+#include "row_keys.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include "../input/event_modifiers.hpp"
@@ -382,6 +383,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     if (props.reorderable) add_row_drop_target(weak, view);
     state->list_view = GTK_LIST_VIEW(view);
     leave_on_tab(view);
+    add_row_keys(weak, view);
     detail::install_display_css();
     gtk_widget_add_css_class(view, "kuv-list");
     gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(view), FALSE);
@@ -396,10 +398,8 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     });
     connect<void(GtkWidget*)>(view, "unrealize", [weak](GtkWidget*) { stop_following_paints(weak); });
 
-    GtkWidget* scrolled = gtk_scrolled_window_new();
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    GtkWidget* scrolled = new_rows_scroller(view);
     gtk_widget_set_vexpand(scrolled, TRUE);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
     state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
     GtkWidget* outer = props.sectioned ? add_pinned_header(state, scrolled) : scrolled;
     // Scrolling shows other rows: they are reported after the next paint.

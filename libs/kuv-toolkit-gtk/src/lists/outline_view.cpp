@@ -355,10 +355,8 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
     state->list_view = GTK_LIST_VIEW(view);
     add_row_menu_gestures(view, weak);
     connect<void(GtkWidget*)>(view, "realize", [](GtkWidget* realized) { land_on_selected_row(realized); });
-    GtkWidget* scrolled = gtk_scrolled_window_new();
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    GtkWidget* scrolled = new_rows_scroller(view);
     gtk_widget_set_vexpand(scrolled, TRUE);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
     outline_registry().insert(scrolled, std::move(state));
     return scrolled;
 }

@@ -91,9 +91,7 @@ void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
         keys, "key-pressed", FALSE, [](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state) -> gboolean {
             if (!is_menu_key(keyval, state)) return FALSE;
-            GtkWidget* pressed = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
-            show_context_menu(pressed, gtk_widget_get_width(pressed) / 2.0, gtk_widget_get_height(pressed) / 2.0);
-            return TRUE;
+            return show_context_menu_within(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
         });
     gtk_widget_add_controller(widget, keys);
 }
@@ -122,6 +120,16 @@ void pop_up_button_menu(GtkWidget* button) {
 bool is_menu_key(guint keyval, GdkModifierType state) {
     const auto modifiers = state & gtk_accelerator_get_default_mod_mask();
     return (keyval == GDK_KEY_Menu && modifiers == 0) || (keyval == GDK_KEY_F10 && modifiers == GDK_SHIFT_MASK);
+}
+
+bool show_context_menu_within(GtkWidget* widget) {
+    if (menu_widgets().context_menus.contains(widget) && shows_in_window(widget)) {
+        show_context_menu(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
+        return true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (show_context_menu_within(child)) return true;
+    return false;
 }
 
 void set_context_menu(GtkWidget* widget, const MenuModel& entries) {

@@ -26,6 +26,11 @@ GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries);
 // The keyboard's way to a context menu: the Menu key, or Shift+F10.
 bool is_menu_key(guint keyval, GdkModifierType state);
 
+// Opens the context menu of the widget, or else of the first of its shown
+// descendants that has one, as the Menu key would there; false when none has.
+// A list row has the keyboard while the menu belongs to its content.
+bool show_context_menu_within(GtkWidget* widget);
+
 // A fixed menu shown on a secondary click, a long press or the Menu key
 // (Shift+F10) while the widget or a child has the focus; an empty model
 // removes the menu and adds no gestures.

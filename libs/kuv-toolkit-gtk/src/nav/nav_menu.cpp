@@ -4,7 +4,8 @@
 // press or the Menu key; its actions reach the handlers of their ids. A row
 // with progress shows a bar after its title; a drag takes only the rows the
 // drag flags call movable. A menu told its open state shows it on a toggle
-// above the rows.
+// above the rows. The rows are one stop of the tab chain, as a list view's
+// are: Tab leaves them, the arrow keys move between them.
 #include "nav_menu.hpp"
 
 #include "arrangement.hpp"
@@ -12,6 +13,7 @@
 
 #include "../images/icon_cache.hpp"
 #include "../lib/per_thread.hpp"
+#include "../lists/list_tab.hpp"
 #include "../menus/menus_private.hpp"
 #include "../tree/accessible_name.hpp"
 
@@ -330,6 +332,7 @@ GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
     gtk_widget_set_margin_top(menu->list_box, menu_margin);
     gtk_widget_set_margin_bottom(menu->list_box, menu_margin);
     gtk_list_box_set_selection_mode(list, GTK_SELECTION_SINGLE);
+    lists::leave_on_tab(menu->list_box);
     gtk_list_box_set_header_func(list, &update_header, new std::weak_ptr<NavMenu>(menu), &forget_header_data);
     build_rows(menu);
     std::weak_ptr<NavMenu> weak = menu;
@@ -343,9 +346,7 @@ GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
     gtk_box_append(GTK_BOX(content), menu->open_toggle->widget());
     gtk_box_append(GTK_BOX(content), menu->list_box);
 
-    GtkWidget* scrolled = gtk_scrolled_window_new();
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), content);
+    GtkWidget* scrolled = lists::new_rows_scroller(content);
     nav_menus().insert(scrolled, std::move(menu));
     return scrolled;
 }

@@ -1,5 +1,7 @@
 #include "row_picks.hpp"
 
+#include "../input/key_kinds.hpp"
+
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -24,10 +26,7 @@ bool is_row(GtkWidget* widget) {
            g_strcmp0(gtk_widget_get_css_name(widget), "row") == 0 && gtk_widget_has_css_class(widget, "activatable");
 }
 
-bool is_pick_key(guint keyval) {
-    return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter ||
-           keyval == GDK_KEY_space || keyval == GDK_KEY_KP_Space;
-}
+bool is_pick_key(guint keyval) { return input::is_enter_key(keyval) || input::is_space_key(keyval); }
 
 // The widget under a pointer event, in the pane.
 GtkWidget* picked_at(GtkWidget* pane, GdkEvent* event) {

@@ -23,6 +23,9 @@ constexpr const char display_css[] =
     // List rows: no padding of their own, a pinned row opaque, separators
     // between activatable rows when asked for.
     "listview.kuv-list > row { padding-top: 0; padding-bottom: 0; }"
+    // A list that holds the keyboard itself, having no row to give it to
+    // (an empty list shows only its message), is ringed as a row would be.
+    "listview.kuv-list:focus-visible { outline: 2px solid alpha(@accent_color, 0.5); outline-offset: -2px; }"
     ".kuv-list-pinned { background-color: @view_bg_color; box-shadow: 0 1px alpha(currentColor, 0.12); }"
     "listview.kuv-separators > row.activatable { border-bottom: 1px solid alpha(currentColor, 0.18); }";
 

@@ -1,8 +1,9 @@
 // The keys a list or outline takes while it has the keyboard, as GTK's list
 // view and its rows bind them: the arrows, Home and End move the keyboard
 // from row to row and select the row they reach (with Control they only
-// move it); space selects the keyboard's row, or takes the selection off it
-// when it has it; Enter activates it. In an outline, plus and asterisk (or
+// move it); space selects the keyboard's row (in a list it never takes the
+// selection away, in an outline it takes it off the row that has it); Enter
+// activates it. In an outline, plus and asterisk (or
 // Shift with Right) open the row, minus and slash (or Shift with Left)
 // close it; Right and Left alone do nothing.
 #include <kuv/core/event.hpp>
@@ -90,10 +91,7 @@ void HeadlessTree::press_list_key(NodeId list, ListSim& sim, const KeyEvent& pre
     }
     if (!selectable) return;
     const bool on_selected = !sim.selected.empty() && sim.selected.front() == sim.keyboard_row;
-    if (key == RowKey::Select && on_selected) {
-        sim.selected.clear();
-        inject(list, ev::Selected{-1});
-    } else if ((key == RowKey::Select || (moves(key) && selects_on_move(press))) && !on_selected) {
+    if ((key == RowKey::Select || (moves(key) && selects_on_move(press))) && !on_selected) {
         // The native selection reports only a change.
         select_list_row_by_user(list, sim.keyboard_row);
     }

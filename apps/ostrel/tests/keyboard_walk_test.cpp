@@ -1,0 +1,209 @@
+// The planner used with the keyboard alone: real key presses sent through
+// the X server to the running program, and no pointer event at all. The
+// automation port only reads what the keys did (which control holds the
+// keyboard, what the editor shows); the database shows what was kept.
+#include "support/program_process.hpp"
+#include "support/stored_documents.hpp"
+
+#include <kuv/testing/loopback_port.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kuv::script::Json;
+using ostrel::testing::field_values;
+using ostrel::testing::kStepSeconds;
+using ostrel::testing::kWaitLimit;
+using ostrel::testing::Program;
+using ostrel::testing::stored_documents;
+
+constexpr const char* kToken = "keyboard-token";
+
+// The most Tabs a walk presses to reach one control: more means the
+// control is not in the tab chain.
+constexpr int kTabLimit = 40;
+
+class KeyboardWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(driver.connected());
+        step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+        const auto windows = program.await_windows(display);
+        ASSERT_EQ(windows.size(), 1u);
+        // As a window manager gives a new window the keyboard.
+        input.focus(windows.front().id);
+        step({{"op", "wait_idle"}});
+    }
+    void TearDown() override {
+        program.quit(bus);
+        const auto [status, output] = program.finish();
+        EXPECT_EQ(status, 0) << output;
+    }
+
+    Json ask(Json step) { return driver.ask(step, kToken); }
+    Json step(Json step) {
+        const Json answer = ask(step);
+        EXPECT_EQ(answer["ok"], true) << step.dump() << " answered " << answer.dump();
+        return answer;
+    }
+
+    // The keys pressed together, then taken in by the program.
+    void press(const std::vector<std::string>& keys) {
+        input.press_keys(keys);
+        step({{"op", "wait_idle"}});
+    }
+    // Lower-case letters, digits and spaces, one key each.
+    void type(const std::string& text) {
+        for (const char letter : text) input.press_keys({letter == ' ' ? std::string("space") : std::string(1, letter)});
+        step({{"op", "wait_idle"}});
+    }
+    bool focused(const std::string& id) {
+        return ask({{"op", "assert_focused"}, {"id", id}, {"timeout_secs", 0}})["ok"] == true;
+    }
+    enum class Direction : std::uint8_t { Forward, Backward };
+    // Presses Tab (Shift+Tab backward) until the control holds the keyboard;
+    // the presses it took, or none when it never came.
+    std::optional<int> tab_to(const std::string& id, Direction direction = Direction::Forward) {
+        for (int presses = 1; presses <= kTabLimit; ++presses) {
+            press(direction == Direction::Backward ? std::vector<std::string>{"Shift_L", "Tab"} : std::vector<std::string>{"Tab"});
+            if (focused(id)) return presses;
+        }
+        return std::nullopt;
+    }
+    // Whether the program came to show this many windows.
+    bool await_windows(std::size_t count) {
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+            std::size_t own = 0;
+            for (const auto& window : display.viewable_windows()) own += window.pid == program.pid() ? 1 : 0;
+            if (own == count) return true;
+        }
+        return false;
+    }
+    // The local date a number of days from now, as the planner stores dates.
+    static std::string day_text(int days_from_today) {
+        const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days_from_today) * 24 * 60 * 60;
+        std::tm local{};
+        localtime_r(&then, &local);
+        char text[16] = {};
+        std::strftime(text, sizeof text, "%F", &local);
+        return text;
+    }
+    static std::string today() { return day_text(0); }
+    void expect_value(const std::string& id, const Json& value) {
+        step({{"op", "assert_value"}, {"id", id}, {"value", value}, {"timeout_secs", kStepSeconds}});
+    }
+    // Whether a stored field came to hold these values.
+    bool await_field(const std::string& field, std::vector<std::string> values) {
+        std::ranges::sort(values);
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+            stored = stored_documents(home.path());
+            auto found = field_values(stored, field);
+            std::ranges::sort(found);
+            if (found == values) return true;
+        }
+        return false;
+    }
+
+    kuv::dbus::testing::TestBus bus;
+    kuv::testing::TempDir home;
+    kuv::testing::ReservedLoopbackPort reserved;
+    int port = reserved.port();
+    Program program{bus, home.path(), {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    kuv::gtk::testing::X11Display display;
+    kuv::gtk::testing::X11Input input;
+    std::string stored;
+};
+
+TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
+    // From the start, forward Tab reaches the capture field.
+    ASSERT_TRUE(tab_to("quick_capture")) << "Tab never reached the capture field";
+    for (const char* title : {"call the bank", "buy milk", "pay rent"}) {
+        type(title);
+        press({"Return"});
+    }
+    ASSERT_TRUE(await_field("title", {"buy milk", "call the bank", "pay rent"})) << stored;
+
+    // The capture field, its Add button and the sort picker, then the
+    // list, where the keyboard lands on the selected row (the last
+    // capture); Up opens each row above it in turn (the rows are in title
+    // order).
+    expect_value("item_title", "pay rent");
+    for (int stop = 0; stop < 3; ++stop) press({"Tab"});
+    press({"Up"});
+    expect_value("item_title", "call the bank");
+    press({"Up"});
+    expect_value("item_title", "buy milk");
+    // Space on the open row keeps it open.
+    press({"space"});
+    expect_value("item_title", "buy milk");
+
+    // Every field of the editor, in the order Tab takes.
+    ASSERT_TRUE(tab_to("item_title"));
+    press({"Control_L", "a"});
+    type("buy oat milk");
+    press({"Tab"});
+    type("two litres");
+    press({"Tab"});  // Complete, left for the list below
+    // Importance, My Day and a due date, each switched on with Space.
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        press({"Tab"});
+        press({"space"});
+    }
+    // The due date is today; the date button is the next stop.
+    ASSERT_TRUE(await_field("due", {today()})) << stored;
+    step({{"op", "wait_for"}, {"id", "item_due"}, {"timeout_secs", kStepSeconds}});
+    press({"Tab"});
+    press({"Tab"});  // the list picker: the inbox is the only list
+    press({"Tab"});
+    press({"space"});
+    press({"Down"});
+    press({"Return"});
+    ASSERT_TRUE(tab_to("step_input")) << "the colour's popup kept the keyboard";
+    type("find the card");
+    press({"Return"});
+    ASSERT_TRUE(tab_to("tag_input"));
+    type("errands");
+    press({"Return"});
+    ASSERT_TRUE(await_field("title", {"buy oat milk", "call the bank", "pay rent", "find the card"})) << stored;
+    EXPECT_TRUE(await_field("body", {"two litres"})) << stored;
+    EXPECT_TRUE(await_field("star", {"1"})) << stored;
+    EXPECT_EQ(field_values(stored, "day").size(), 1u) << "the task was not put in My Day:\n" << stored;
+    EXPECT_EQ(field_values(stored, "color").size(), 1u) << "the colour was not chosen:\n" << stored;
+    EXPECT_EQ(field_values(stored, "tag:errands").size(), 1u) << "the tag was not added:\n" << stored;
+
+    // Back to the list the same way, and the open task completed there.
+    ASSERT_TRUE(tab_to("item_title", Direction::Backward)) << "Shift+Tab never came back to the title";
+    press({"Shift_L", "Tab"});
+    press({"Control_L", "Return"});
+    EXPECT_TRUE(await_field("done", {"1"})) << stored;
+
+    // The sidebar lies before the capture field; Down there opens My Day.
+    ASSERT_TRUE(tab_to("quick_capture", Direction::Backward));
+    press({"Shift_L", "Tab"});
+    press({"Down"});
+    step({{"op", "assert_value"}, {"id", "list_title"}, {"value", "My Day"}, {"timeout_secs", kStepSeconds}});
+
+    // Further down, All open items; a search from anywhere (Primary+F).
+    for (int row = 0; row < 3; ++row) press({"Down"});
+    step({{"op", "assert_value"}, {"id", "list_title"}, {"value", "All open items"}, {"timeout_secs", kStepSeconds}});
+    press({"Control_L", "f"});
+    type("bank");
+
+    // Preferences open with Primary+comma and close with Escape.
+    press({"Control_L", "comma"});
+    ASSERT_TRUE(await_windows(2)) << "Preferences did not open";
+    press({"Escape"});
+    ASSERT_TRUE(await_windows(1)) << "Preferences did not close";
+}
+
+} // namespace
