@@ -87,8 +87,10 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
                                                                [](const ServerEntry& entry) { return entry.first; }),
                      [scene](kuv::RowSignals<ServerEntry, std::string> row) { return server_row(scene, std::move(row)); })
                     .empty([] {
+                        // The row that stands in for servers reads as its message.
                         return kuv::erase(kuv::label(message_text("no_servers")).wrap().dim() | kuv::padding(12.0)
-                                          | kuv::fill(kuv::FillAxis::Horizontal));
+                                          | kuv::fill(kuv::FillAxis::Horizontal)
+                                          | kuv::accessibility_label(message_text("no_servers")));
                     });
     auto sync_now = kuv::button(message_text("sync_now"), [scene] { start_sync(scene); },
                                 [scene] { return !scene.syncing.get() && !scene.servers.get().empty(); })
