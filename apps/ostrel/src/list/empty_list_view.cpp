@@ -9,7 +9,6 @@
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/group.hpp>
-#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
@@ -38,9 +37,7 @@ kuv::AnyPieceBox why_empty(const Scene& scene) {
                                                         .dim());
                                             })),
                     12.0, kuv::CrossAlignment::Centre)
-        | kuv::padding(16.0) | kuv::align(kuv::Alignment::Centre) | kuv::fill(kuv::FillAxis::Both)
-        // The row that stands in for items reads as why there are none.
-        | kuv::accessibility_label([destination, search] { return empty_list_text(destination.get(), search.get()); }));
+        | kuv::padding(16.0) | kuv::align(kuv::Alignment::Centre) | kuv::fill(kuv::FillAxis::Both));
 }
 
 } // namespace
