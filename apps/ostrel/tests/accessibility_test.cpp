@@ -1,10 +1,10 @@
 // The planner as a screen reader meets it: the real program on the virtual
 // display, with an accessibility bus of its own, its accessible tree walked
 // by an AT-SPI client (support/accessible_tree.py) on each screen of the
-// main window. A
-// control without a name, a name that is only a toolkit class, a readable
-// password, a row that does not say its item or a program that does not
-// call itself Ostrel fails the test.
+// main window, in Preferences and in About. A control without a name, a
+// name that is only a toolkit class, a readable password, a row that does
+// not say its item or a program that does not call itself Ostrel fails
+// the test.
 #include "support/program_process.hpp"
 
 #include <kuv/script/testing/driver.hpp>
@@ -136,6 +136,8 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}},
         {"Manage lists and groups", Json{{"op", "navigate"}, {"route", "organize"}}, "list_name", "Ostrel", {"Errands"}},
         {"Sync servers", Json{{"op", "navigate"}, {"route", "servers"}}, "server_password", "Ostrel", {}},
+        {"Preferences", Json{{"op", "navigate"}, {"route", "settings"}}, "language_picker", "Preferences", {}},
+        {"About", Json{{"op", "navigate"}, {"route", "about"}}, "", "About", {}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);

@@ -40,6 +40,7 @@ kuv_file = ملف
 kuv_view = عرض
 kuv_help = مساعدة
 kuv_menu = القائمة
+kuv_search = بحث
 kuv_services = الخدمات
 kuv_hide = إخفاء
 kuv_hide_others = إخفاء الآخرين

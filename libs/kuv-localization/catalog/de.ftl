@@ -40,6 +40,7 @@ kuv_file = Ablage
 kuv_view = Darstellung
 kuv_help = Hilfe
 kuv_menu = Menü
+kuv_search = Suchen
 kuv_services = Dienste
 kuv_hide = Ausblenden
 kuv_hide_others = Andere ausblenden

@@ -42,6 +42,7 @@ kuv_file = File
 kuv_view = View
 kuv_help = Help
 kuv_menu = Menu
+kuv_search = Search
 kuv_services = Services
 kuv_hide = Hide
 kuv_hide_others = Hide Others

@@ -40,6 +40,7 @@ kuv_file = Archivo
 kuv_view = Ver
 kuv_help = Ayuda
 kuv_menu = Menú
+kuv_search = Buscar
 kuv_services = Servicios
 kuv_hide = Ocultar
 kuv_hide_others = Ocultar otros

@@ -40,6 +40,7 @@ kuv_file = Fichier
 kuv_view = Présentation
 kuv_help = Aide
 kuv_menu = Menu
+kuv_search = Rechercher
 kuv_services = Services
 kuv_hide = Masquer
 kuv_hide_others = Masquer les autres

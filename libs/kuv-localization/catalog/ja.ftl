@@ -40,6 +40,7 @@ kuv_file = ファイル
 kuv_view = 表示
 kuv_help = ヘルプ
 kuv_menu = メニュー
+kuv_search = 検索
 kuv_services = サービス
 kuv_hide = 隠す
 kuv_hide_others = ほかを隠す

@@ -40,6 +40,7 @@ kuv_file = 文件
 kuv_view = 显示
 kuv_help = 帮助
 kuv_menu = 菜单
+kuv_search = 搜索
 kuv_services = 服务
 kuv_hide = 隐藏
 kuv_hide_others = 隐藏其他

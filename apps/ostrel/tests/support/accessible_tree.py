@@ -176,6 +176,8 @@ def main():
             findings.append({"kind": "row without its title", "title": title, "rows": rows})
     if arguments.app_name is not None and app.name != arguments.app_name:
         findings.append({"kind": "application name", "name": app.name})
+    unnamed = sum(1 for finding in findings if finding["kind"] in ("unnamed", "named by class"))
+    print(f"{arguments.window}: {len(controls)} controls, {unnamed} unnamed", file=sys.stderr)
     print(json.dumps({"application": app.name, "window": arguments.window, "controls": controls,
                       "findings": findings}, ensure_ascii=False, indent=1))
     return 1 if findings else 0

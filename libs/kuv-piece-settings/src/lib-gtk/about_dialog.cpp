@@ -2,6 +2,7 @@
 
 #include <kuv/base/env.hpp>
 #include <kuv/localization/lookup.hpp>
+#include <kuv/spec/accessibility.hpp>
 #include <kuv/toolkit-gtk/accessible_names.hpp>
 
 #include <adwaita.h>
@@ -56,6 +57,17 @@ void add_sections(AdwAboutWindow* about, const AboutInfo& record) {
     }
 }
 
+// libadwaita shows the version as a button holding a label, with no
+// tooltip: GTK 4.8 names it by its class. The button says the version.
+void name_version_button(GtkWidget* root, const std::string& name) {
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        name_version_button(child, name);
+    const bool version_button = GTK_IS_BUTTON(root) && !gtk_button_get_label(GTK_BUTTON(root)) &&
+                                !gtk_widget_get_tooltip_text(root) && GTK_IS_LABEL(gtk_button_get_child(GTK_BUTTON(root)));
+    if (version_button)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(root), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
 // The active shown window, else the first shown one.
 GtkWindow* about_parent() {
     GtkWindow* first = nullptr;
@@ -93,6 +105,7 @@ GtkWindow* build_about_window(const SettingsRegistry& registry) {
     add_links(about, record);
     add_sections(about, record);
     kuv::gtk::name_icon_buttons_by_tooltip(GTK_WIDGET(about));
+    if (const auto version = version_line(record)) name_version_button(GTK_WIDGET(about), spoken_text(*version));
     return GTK_WINDOW(about);
 }
 

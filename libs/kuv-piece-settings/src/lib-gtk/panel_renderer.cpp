@@ -8,6 +8,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/piece-settings-gtk/slot_host.hpp>
 #include <kuv/piece-settings/slots.hpp>
+#include <kuv/toolkit-gtk/accessible_names.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/preferences_window.hpp>
@@ -111,6 +112,9 @@ void adopt_pending_slots(ShellState& state) {
         } else {
             gtk_widget_set_valign(widget.get(), GTK_ALIGN_CENTER);
             adw_action_row_add_suffix(ADW_ACTION_ROW(entry.target.get()), widget.get());
+            // A drop-down at the row's end is what the row's title names.
+            kuv::gtk::name_unnamed(widget.get(), GTK_TYPE_DROP_DOWN,
+                                   adw_preferences_row_get_title(ADW_PREFERENCES_ROW(entry.target.get())));
         }
     }
     state.pending = std::move(kept);

@@ -1,6 +1,7 @@
 #include "../lib/pixel_sizes.hpp"
 #include "shell_state.hpp"
 
+#include <kuv/localization/lookup.hpp>
 #include <kuv/toolkit-gtk/accessible_names.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/preferences_window.hpp>
@@ -28,6 +29,8 @@ BuiltWindow build_preferences_window(GtkApplication* application, const AppConfi
     gtk_widget_set_child_visible(root, FALSE);
 
     name_icon_buttons_by_tooltip(GTK_WIDGET(window));
+    // The window's own search field shows no placeholder to be named by.
+    name_unnamed(GTK_WIDGET(window), GTK_TYPE_SEARCH_ENTRY, localization::localize("kuv_search"));
     register_window(window, node_key);
     return {window, root, nullptr};
 }

@@ -86,4 +86,11 @@ void name_icon_buttons_by_tooltip(GtkWidget* root) {
     if (const char* tooltip = gtk_widget_get_tooltip_text(root)) set_accessible_name(root, tooltip);
 }
 
+void name_unnamed(GtkWidget* root, GType kind, std::string_view name) {
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        name_unnamed(child, kind, name);
+    if (G_TYPE_CHECK_INSTANCE_TYPE(root, kind) && !g_object_get_data(G_OBJECT(root), kNameKey))
+        set_accessible_name(root, name);
+}
+
 } // namespace kuv::gtk

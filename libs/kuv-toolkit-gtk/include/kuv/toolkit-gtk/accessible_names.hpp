@@ -6,9 +6,16 @@
 
 #include <gtk/gtk.h>
 
+#include <string_view>
+
 namespace kuv::gtk {
 
 // Gives each button under `root` without a label its tooltip as its name.
 void name_icon_buttons_by_tooltip(GtkWidget* root);
+
+// Names each widget of the kind under `root` (and `root` itself) that
+// nothing named yet: a control those windows build inside a row or a header
+// takes the name of what holds it.
+void name_unnamed(GtkWidget* root, GType kind, std::string_view name);
 
 } // namespace kuv::gtk
