@@ -68,6 +68,13 @@ public:
         if (gtk_widget_get_parent(row) == nullptr) gtk_fixed_put(GTK_FIXED(fixed), row, 20, 20);
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(row) && gtk_widget_get_width(row) > 0; }));
     }
+    // The row's content built anew, as a row whose item changed is.
+    void build_row_again() {
+        gtk_box_remove(GTK_BOX(row), mark);
+        mark = gtk_button_new_with_label("●");
+        gtk_widget_set_size_request(mark, 60, 60);
+        gtk_box_prepend(GTK_BOX(row), mark);
+    }
     void close_menus() {
         for (GtkWidget* child = gtk_widget_get_first_child(row); child; child = gtk_widget_get_next_sibling(child))
             if (GTK_IS_POPOVER(child)) gtk_popover_popdown(GTK_POPOVER(child));
@@ -112,6 +119,23 @@ TEST_F(ShortPresses, AClickThatTakesItsRowOutOfTheWindowOpensNoMenu) {
     outwait_a_long_press();
     EXPECT_EQ(menus_built, 0);
     EXPECT_FALSE(menu_shown());
+}
+
+// A completed task's row stays but is built again: its mark goes while the
+// click that pressed it ends.
+TEST_F(ShortPresses, AClickThatBuildsItsRowAgainOpensNoMenu) {
+    int clicks = 0;
+    g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](ShortPresses* test) { test->build_row_again(); }), this);
+    g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](int* count) { ++*count; }), &clicks);
+    click_widget(mark);
+    ASSERT_TRUE(run_until([&] { return clicks == 1; }));
+    outwait_a_long_press();
+    EXPECT_EQ(menus_built, 0);
+    EXPECT_FALSE(menu_shown());
+
+    hold_widget(row, 2 * long_press_time());
+    ASSERT_TRUE(run_until([&] { return menu_shown(); })) << "a held press on the rebuilt row opens its menu";
+    close_menus();
 }
 
 TEST_F(ShortPresses, APressHeldWhileItsRowLeavesTheWindowOpensNoMenu) {

@@ -54,6 +54,22 @@ void show_context_menu(GtkWidget* widget, double x, double y) {
     if (popover) popup_menu(popover.get(), x, y, 1, 1);
 }
 
+// A press whose release went to a widget that left the row (a mark built
+// anew by its own click) never ends for the row's gesture, whose timer then
+// runs out: only a button the pointer still holds down makes a long press.
+// A touch has no button to ask about; its end reaches the gesture.
+bool still_held(GtkGesture* gesture, GtkWidget* widget) {
+    GdkDevice* device = gtk_gesture_get_device(gesture);
+    if (!device || gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN) return true;
+    GtkNative* native = gtk_widget_get_native(widget);
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+    if (!surface) return false;
+    GdkModifierType state{};
+    gdk_surface_get_device_position(surface, device, nullptr, nullptr, &state);
+    constexpr auto buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
+    return (state & buttons) != 0;
+}
+
 // A press held still opens the menu. The press then belongs to the menu, so
 // its release activates nothing below. A widget leaving the window drops the
 // press it was holding: its release will never reach the gesture, and the
@@ -62,7 +78,7 @@ void add_long_press(GtkWidget* widget) {
     GtkGesture* long_press = gtk_gesture_long_press_new();
     connect<void(GtkGestureLongPress*, double, double)>(long_press, "pressed", [](GtkGestureLongPress* gesture, double x, double y) {
         GtkWidget* pressed = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
-        if (!pressed || !shows_in_window(pressed)) {
+        if (!pressed || !shows_in_window(pressed) || !still_held(GTK_GESTURE(gesture), pressed)) {
             gtk_event_controller_reset(GTK_EVENT_CONTROLLER(gesture));
             return;
         }
