@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,9 @@ protected:
         step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
         const auto windows = program.await_windows(display);
         ASSERT_EQ(windows.size(), 1u);
+        main_window = windows.front().id;
         // As a window manager gives a new window the keyboard.
-        input.focus(windows.front().id);
+        input.focus(main_window);
         step({{"op", "wait_idle"}});
     }
     void TearDown() override {
@@ -77,14 +79,22 @@ protected:
         }
         return std::nullopt;
     }
-    // Whether the program came to show this many windows.
-    bool await_windows(std::size_t count) {
+    // The program's windows once it shows this many, or none when it never does.
+    std::vector<kuv::gtk::testing::X11Window> await_windows(std::size_t count) {
         for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(100ms)) {
-            std::size_t own = 0;
-            for (const auto& window : display.viewable_windows()) own += window.pid == program.pid() ? 1 : 0;
-            if (own == count) return true;
+            std::vector<kuv::gtk::testing::X11Window> own;
+            for (const auto& window : display.viewable_windows())
+                if (window.pid == program.pid()) own.push_back(window);
+            if (own.size() == count) return own;
         }
+        return {};
+    }
+    // Whether the display came to show this many windows, popups included.
+    bool await_popup(std::size_t count) {
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(50ms))
+            if (display.viewable_windows().size() >= count) return true;
         return false;
     }
     // The local date a number of days from now, as the planner stores dates.
@@ -122,12 +132,10 @@ protected:
     kuv::gtk::testing::X11Display display;
     kuv::gtk::testing::X11Input input;
     std::string stored;
+    unsigned long main_window = 0;
 };
 
 TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
-    // Escape does not close Preferences in this walk on every display yet, and the
-    // waits it leaves run the test for minutes: skipped until that is mended.
-    GTEST_SKIP() << "Escape in Preferences is not yet reliable in the keyboard walk";
     // From the start, forward Tab reaches the capture field.
     ASSERT_TRUE(tab_to("quick_capture")) << "Tab never reached the capture field";
     for (const char* title : {"call the bank", "buy milk", "pay rent"}) {
@@ -162,10 +170,17 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
         press({"Tab"});
         press({"space"});
     }
-    // The due date is today; the date button is the next stop.
+    // The due date is today; the date button is the next stop. Its
+    // calendar opens with Space, Right moves to tomorrow and Enter picks it.
     ASSERT_TRUE(await_field("due", {today()})) << stored;
     step({{"op", "wait_for"}, {"id", "item_due"}, {"timeout_secs", kStepSeconds}});
     press({"Tab"});
+    const std::size_t shown_before = display.viewable_windows().size();
+    press({"space"});
+    ASSERT_TRUE(await_popup(shown_before + 1)) << "the calendar did not open";
+    press({"Right"});
+    press({"Return"});
+    ASSERT_TRUE(await_field("due", {day_text(1)})) << stored;
     press({"Tab"});  // the list picker: the inbox is the only list
     press({"Tab"});
     press({"space"});
@@ -189,6 +204,11 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     press({"Shift_L", "Tab"});
     press({"Control_L", "Return"});
     EXPECT_TRUE(await_field("done", {"1"})) << stored;
+    // The row completed is the open one, where the keyboard came back to.
+    for (std::string_view line : std::views::split(std::string_view(stored), '\n') | std::views::transform([](auto part) {
+                                     return std::string_view(part.begin(), part.end());
+                                 }))
+        if (line.find("\"done\"") != std::string_view::npos) EXPECT_NE(line.find("buy oat milk"), std::string_view::npos) << line;
 
     // The sidebar lies before the capture field; Down there opens My Day.
     ASSERT_TRUE(tab_to("quick_capture", Direction::Backward));
@@ -201,12 +221,23 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     step({{"op", "assert_value"}, {"id", "list_title"}, {"value", "All open items"}, {"timeout_secs", kStepSeconds}});
     press({"Control_L", "f"});
     type("bank");
+    // The list then holds the one match: Space on its first row opens it.
+    ASSERT_TRUE(tab_to("quick_capture"));
+    for (int stop = 0; stop < 3; ++stop) press({"Tab"});
+    press({"space"});
+    expect_value("item_title", "call the bank");
 
-    // Preferences open with Primary+comma and close with Escape.
+    // Preferences open with Primary+comma and close with Escape. With no
+    // window manager on the display, the test gives the new window the
+    // keyboard as one would.
     press({"Control_L", "comma"});
-    ASSERT_TRUE(await_windows(2)) << "Preferences did not open";
+    const auto shown = await_windows(2);
+    ASSERT_EQ(shown.size(), 2u) << "Preferences did not open";
+    for (const auto& window : shown)
+        if (window.id != main_window) input.focus(window.id);
+    step({{"op", "wait_idle"}});
     press({"Escape"});
-    ASSERT_TRUE(await_windows(1)) << "Preferences did not close";
+    ASSERT_EQ(await_windows(1).size(), 1u) << "Preferences did not close";
 }
 
 } // namespace

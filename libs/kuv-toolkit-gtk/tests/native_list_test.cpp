@@ -124,6 +124,17 @@ TEST_F(NativeList, SelectionGoesBothWaysWithoutEchoes) {
     settle(source);
     EXPECT_TRUE(gtk_selection_model_is_selected(selection, 11));
     EXPECT_EQ(seen.size(), 2u);
+
+    // A splice that moves the selected row itself (its content changed and
+    // it sorts elsewhere) keeps it selected, where the keyboard then lands.
+    source.change(list, [&](std::vector<std::uint64_t>& keys) {
+        const std::uint64_t moved = keys[11];
+        keys.erase(keys.begin() + 11);
+        keys.insert(keys.begin() + 2, moved);
+    });
+    settle(source);
+    EXPECT_TRUE(gtk_selection_model_is_selected(selection, 2));
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(NativeList, RowSeparatorsShowOnlyWhenTurnedOn) {

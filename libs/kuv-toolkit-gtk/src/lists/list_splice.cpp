@@ -89,6 +89,30 @@ void select_stored(ListState& state) {
     state.stored_selection = gtk_single_selection_get_selected(state.selection);
 }
 
+// The identity of the selected row, read from its cell before a splice
+// moves the cells.
+std::optional<std::uint64_t> selected_identity(const ListState& state) {
+    const guint selected = gtk_single_selection_get_selected(state.selection);
+    if (selected == GTK_INVALID_LIST_POSITION) return std::nullopt;
+    for (const auto& [cell, row] : state.bound)
+        if (bound_position(row) == selected) return row.identity;
+    return std::nullopt;
+}
+
+// A splice that replaces the selected row (its content changed, or it moved)
+// drops GTK's selection; the framework still has the row selected and sends
+// nothing, so the selection follows the row to its new place.
+void follow_selected_row(ListState& state, std::optional<std::uint64_t> identity) {
+    if (!identity || !state.config || gtk_single_selection_get_selected(state.selection) != GTK_INVALID_LIST_POSITION)
+        return;
+    const guint count = g_list_model_get_n_items(G_LIST_MODEL(state.model.get()));
+    for (guint position = 0; position < count; ++position) {
+        if (state.config->entry_key(position) != *identity) continue;
+        gtk_single_selection_set_selected(state.selection, position);
+        return;
+    }
+}
+
 // The cells keep their positions: only those whose row changed are bound
 // again, unless every cell lost its content.
 void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source, Reload reload) {
@@ -119,12 +143,15 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
     }
     state->selection_muted = true;
     if (plan) {
+        const auto selected_row = state->selection ? selected_identity(*state) : std::nullopt;
         for (const SpliceOp& op : *plan) splice_row_count(model, op.position, op.removed, op.added);
         if (plan->size() > 1) rebind(state, misplaced_items(*state));
-        if (state->selection && std::exchange(state->selection_after_splice, false))
+        if (state->selection && std::exchange(state->selection_after_splice, false)) {
             select_stored(*state);
-        else if (state->selection)
+        } else if (state->selection) {
+            follow_selected_row(*state, selected_row);
             state->stored_selection = gtk_single_selection_get_selected(state->selection);
+        }
     } else {
         GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
         const double value = gtk_adjustment_get_value(vertical);
