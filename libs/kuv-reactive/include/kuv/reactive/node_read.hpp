@@ -113,10 +113,8 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     ValueCell* cell = head.cell.get();
     if constexpr (Tracked) {
         ReadView& view = t_read_view;
-        // One compare serves the two most frequent reads: a source this run
-        // has recorded already, and a node no observer ever read, read
-        // outside any observer (no run is 0).
-        if (head.tracked_in_run != view.observer_run && view.observer_run != 0) {
+        // A source this run has recorded already needs nothing more.
+        if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             // The source expected next is not read in this run yet: the
             // sources it read lead the list, which holds none twice.
             if (view.expected != view.expected_end && view.expected->node == node) {
