@@ -57,6 +57,34 @@ void BM_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Read);
 
+// read1000: 1,000 reads of one signal inside one effect run, the run started
+// by one write; per read. After the first read of the run the signal is a
+// known source, which is what most reads in a view's effects are.
+constexpr int reads_per_run = 1000;
+
+void BM_Read1000InEffect(benchmark::State& state) {
+    Scope scope;
+    kuv::Signal<int> signal{0};
+    std::int64_t last_sum = -1;
+    kuv::create_effect([&] {
+        std::int64_t sum = 0;
+        for (int i = 0; i < reads_per_run; ++i) {
+            const int value = signal.get();
+            benchmark::DoNotOptimize(value);
+            sum += value;
+        }
+        last_sum = sum;
+    });
+    int value = 0;
+    for (auto _ : state) {
+        signal.set(++value);
+        kuv::drain_effects();
+    }
+    expect(state, last_sum == std::int64_t{reads_per_run} * value, "a read in the run answered another value");
+    report_per_unit(state, reads_per_run);
+}
+BENCHMARK(BM_Read1000InEffect);
+
 // write1: one write, one dependent effect re-run by the drain.
 void BM_Write1(benchmark::State& state) {
     Scope scope;

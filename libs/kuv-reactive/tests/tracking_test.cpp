@@ -55,6 +55,35 @@ TEST(Tracking, ReadsRecordOneEdgeOnlyInsideATrackingObserver) {
     });
 }
 
+// A read stamped with the current run, or a read of an earlier run's source
+// outside any run, records nothing more, in the first run and in re-runs.
+TEST(Tracking, SourcesReadAgainInTheRunOrOutsideAnyRunKeepTheirEdges) {
+    run_fresh([] {
+        Signal<int> often{0};
+        Signal<int> once{0};
+        int runs = 0;
+        Effect reader = create_effect([&] {
+            ++runs;
+            often.get();
+            often.get();
+            once.get();
+            often.with([](const int&) {});
+        });
+        Effect other = create_effect([&] { untracked([&] { often.get(); }); });
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(often.get(), round);  // outside any run, after a run stamped it
+            EXPECT_EQ(sources_of(reader.key()), (std::vector{often.key(), once.key()}));
+            EXPECT_EQ(subscribers_of(often.key()), std::vector{reader.key()});
+            EXPECT_EQ(subscribers_of(once.key()), std::vector{reader.key()});
+            EXPECT_TRUE(sources_of(other.key()).empty());
+            EXPECT_EQ(runs, round + 1);
+            often.set(round + 1);
+            drain_effects();
+        }
+    });
+}
+
 TEST(Tracking, RepeatedReadAfterANestedObserverReadItIsStillOneEdge) {
     run_fresh([] {
         Signal<int> shared{0};

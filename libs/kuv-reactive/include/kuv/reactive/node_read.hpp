@@ -113,14 +113,15 @@ TypedCell<T>* inline_cell(ReactiveKey node) {
     ValueCell* cell = head.cell.get();
     if constexpr (Tracked) {
         ReadView& view = t_read_view;
-        if (view.observer_run != 0) {
+        // A source this run has recorded already needs nothing more.
+        if (view.observer_run != 0 && head.tracked_in_run != view.observer_run) {
             // The source expected next is not read in this run yet: the
             // sources it read lead the list, which holds none twice.
             if (view.expected != view.expected_end && view.expected->node == node) {
                 head.tracked_in_run = view.observer_run;
                 ++view.expected;
                 ++*view.sources_read;
-            } else if (head.tracked_in_run != view.observer_run) {
+            } else {
                 cell = track_read(node, cell);
             }
         }
