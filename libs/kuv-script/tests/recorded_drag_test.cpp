@@ -7,6 +7,7 @@
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -89,12 +90,13 @@ protected:
         install_tree(std::move(native));
         root = with_tree([&](Tree&) { return tree->mount_root(host, 400, 120); });
         gtk::set_event_sink([](std::uint64_t key, Event event) { event_sink(NodeId::unpack(key), std::move(event)); });
-        owner = create_owner();
-        volume = create_signal(owner, 0.1);
-        with_owner(owner, [&] {
-            slider = mount_piece(kuv::slider(Binding<double>::of(volume), 0, 1), root);
-            tree::set_node_element_id(slider, "volume");
+        // A slider as wide as a settings row's.
+        const NodeId framed = with_owner(owner, [&] {
+            return mount_piece(kuv::slider(Binding<double>::of(volume), 0, 1) | kuv::frame(360, 40), root);
         });
+        slider = framed;
+        while (tree::node_kind(slider) != "kuv.slider") slider = tree::first_child(slider).value();
+        tree::set_node_element_id(slider, "volume");
         tree::relayout();
         gtk_window_present(GTK_WINDOW(window));
         scale = with_tree([&](Tree& t) { return static_cast<GtkWidget*>(t.native_view(slider)->get()); });
@@ -117,8 +119,8 @@ protected:
     GtkWidget* scale = nullptr;
     NodeId root;
     NodeId slider;
-    Owner owner;
-    Signal<double> volume;
+    Owner owner = create_owner();
+    Signal<double> volume = create_signal(owner, 0.1);
 };
 
 // The slider follows the pointer all along the drag, but the script gets one

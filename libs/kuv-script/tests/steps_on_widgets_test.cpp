@@ -250,13 +250,13 @@ void expect_on_both(std::span<const DrivenStep> steps, std::span<const Seen> exp
     }
 }
 
-Seen ok_showing_text(std::string text) { return {true, "", false, std::move(text), std::nullopt, std::nullopt}; }
-Seen ok_hiding_text() { return {true, "", false, std::nullopt, std::nullopt, std::nullopt}; }
-Seen ok_showing_on(bool on) { return {true, "", false, std::nullopt, on, std::nullopt}; }
+Seen ok_showing_text(std::string text) { return {true, "", false, std::move(text), std::nullopt, std::nullopt, std::nullopt}; }
+Seen ok_hiding_text() { return {true, "", false, std::nullopt, std::nullopt, std::nullopt, std::nullopt}; }
+Seen ok_showing_on(bool on) { return {true, "", false, std::nullopt, on, std::nullopt, std::nullopt}; }
 // The options of both pickers.
 constexpr std::array<std::string_view, 3> sort_labels{"Title", "Due date", "Created"};
 Seen ok_showing_choice(std::uint64_t chosen) {
-    return {true, "", false, std::string(sort_labels.at(chosen)), std::nullopt, ShownChoice{3, chosen}};
+    return {true, "", false, std::string(sort_labels.at(chosen)), std::nullopt, ShownChoice{3, chosen}, std::nullopt};
 }
 Seen ok_showing_number(double number) { return {true, "", false, std::nullopt, std::nullopt, std::nullopt, number}; }
 Seen failed(std::string error, bool retryable, Seen shown) {
