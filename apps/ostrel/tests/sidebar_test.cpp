@@ -113,6 +113,24 @@ TEST_F(SidebarTest, TheWindowCountsStoredItemsThatCannotBeReadUnderTheNavigation
     EXPECT_EQ(rows().front().badge, "1") << "the rest of the planner is shown";
 }
 
+// The sidebar column opens wide enough for a list's name beside its count,
+// the item list beside it at its own width.
+TEST_F(SidebarTest, TheSidebarOpensAt300BesideThe370ItemList) {
+    scene->destination.set("inbox");
+    mount();
+    std::optional<kuv::NavProps> host;
+    std::function<void(kuv::NodeId)> walk = [&](kuv::NodeId id) {
+        const kuv::testing::HeadlessTree::Node* node = headless->node(id);
+        if (!node) return;
+        if (const auto* props = node->props.get<kuv::NavProps>(); props && node->kind == "kuv.nav") host = *props;
+        for (const kuv::NodeId child : node->children) walk(child);
+    };
+    walk(root);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->sidebar_width, 300.0);
+    EXPECT_EQ(host->list_column_width, 370.0);
+}
+
 TEST_F(SidebarTest, ListsSmartListsWithCountsThenListsUnderGroupsTagsAndTools) {
     const std::string home = create_in("inbox", DocumentKind::Group, "Home");
     create_in("inbox", DocumentKind::List, "Chores", {{"parent", home}, {"color", "mint"}});

@@ -1,6 +1,7 @@
 #include <kuv/tree/testing/glib_loop.hpp>
 
 #include <kuv/nav/incoming.hpp>
+#include <kuv/nav/nav.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 #include <kuv/testing/scoped_env.hpp>
@@ -78,6 +79,34 @@ TEST(IncomingQueueing, UrlsWaitForTheMainLoopAndAreDrainedThere) {
             // The first posted drain takes every queued URL in order.
             ok = ok && kuv::testing::run_loop_until([] { return pending_link::peek() == "later"; });
             std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A URL that no handler claims reaches the running program: the link is
+// taken on a later turn of the main loop and navigated to.
+TEST(IncomingQueueing, AnUnclaimedUrlIsNavigatedToOnTheMainLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the hook is set once per process
+    EXPECT_EXIT(
+        {
+            kuv::testing::install_glib_posters();
+            std::string shown;
+            NavHost host;
+            host.navigate = [&shown](const std::string& segment) {
+                if (segment != "notes" && !segment.empty()) return false;
+                shown = segment;
+                return true;
+            };
+            host.back = [] { return false; };
+            host.current_segment = [&shown] { return shown; };
+            host.push = [](const std::string&) { return false; };
+            host.path = [&shown] { return shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{shown}; };
+            host.priority = [] { return std::uint64_t{0}; };
+            host.is_enabled = [] { return true; };
+            nav::register_host(std::move(host));
+            urls::post_url("ostrel://notes");
+            const bool navigated = kuv::testing::run_loop_until([&] { return nav::current_route() == "notes"; });
+            std::_Exit(navigated && !pending_link::peek() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -129,11 +129,12 @@ TEST_F(NavMountTest, TheListColumnIsBuiltOnceAndShowsForTheKeysItIsFor) {
                       return erase(label("the list"));
                   }, 370.0)
                       .shown_for([](const std::string& key) { return key != "c"; });
-    const NodeId nav = mount(sidebar(NavMode::Split).list_column(std::move(column)));
+    const NodeId nav = mount(sidebar(NavMode::Split).list_column(std::move(column)).sidebar_width(300));
 
     const auto* props = headless->node(nav)->props.get<NavProps>();
     EXPECT_EQ(props->list_column_width, 370.0);
     EXPECT_TRUE(props->list_column_shown);
+    EXPECT_EQ(props->sidebar_width, 300.0) << "the sidebar's width goes to the host";
     const NodeId list_page = headless->node(nav)->children.at(1);
     EXPECT_EQ(headless->node(list_page)->props.get<NavPageProps>()->pane, NavPane::Content);
     EXPECT_EQ(headless->node_text(tree::first_child(list_page).value()), "the list");

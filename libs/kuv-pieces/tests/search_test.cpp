@@ -81,7 +81,6 @@ TEST(PageSearch, TypingWritesTheBindingAndOnlyTheApplicationsTextIsSentBack) {
         ASSERT_TRUE(item);
         EXPECT_EQ(item->title, "Search");
         EXPECT_EQ(field_of(*item), (toolbar_kind::SearchField{"milk", "Search", {}}));
-        EXPECT_EQ(item->presentation, (std::array<std::uint8_t, 3>{0, 0, 6}));
         EXPECT_EQ(item->placement, 4);
 
         set_toolbar_item_value(item->action, toolbar_value::Text{"b"});
@@ -174,7 +173,6 @@ TEST(SidebarSearch, InTheToolbarADynamicPromptRebuildsTheItemWithTheQuery) {
         with_owner(owner, [&] { mount_sidebar_search(search, window); });
         toolbar::rebuild();
         ASSERT_TRUE(search_item());
-        EXPECT_EQ(search_item()->presentation, (std::array<std::uint8_t, 3>{0, 0, 3}));
 
         set_toolbar_item_value(search_item()->action, toolbar_value::Text{"to"});
         prompt.set("Suchen");

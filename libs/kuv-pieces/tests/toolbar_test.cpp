@@ -133,7 +133,7 @@ TEST(Toolbar, TheSidebarToggleShowsOnceHidesAndShowsTheSidebarAndKeepsItsTitle) 
     });
 }
 
-// The items of one installation, published; the scope byte and flags as given.
+// The items of one installation, published.
 void install(Owner owner, std::vector<ToolbarItem> items) {
     with_owner(owner, [&] { install_toolbar(scope::current_key(), std::move(items)); });
     toolbar::rebuild();
@@ -205,12 +205,11 @@ TEST(ToolbarItems, AComputedToggleAlwaysShowsTheComputedState) {
     });
 }
 
-TEST(ToolbarItems, TextsFlagsMenusAndTheScopeByteReachTheRecord) {
+TEST(ToolbarItems, TextsPlacementAndMenusReachTheRecord) {
     with_recording_tree([](RecordingTree::Menus&, Owner owner, NodeId window) {
         int chosen = 0;
         ToolbarItem silent = ToolbarItem::make("silent", toolbar_control::Button{});
         silent.tooltip = "Does nothing";
-        silent.flags = {5, 6};
         silent.placement = 2;
         ToolbarItem more = ToolbarItem::make(
             "more", toolbar_control::Menu{{PieceMenuItem::command("Export", [&] { ++chosen; }), PieceMenuItem::separator()}});
@@ -223,7 +222,6 @@ TEST(ToolbarItems, TextsFlagsMenusAndTheScopeByteReachTheRecord) {
         EXPECT_EQ(shown->action, 0U) << "a button without an action gets none";
         EXPECT_EQ(shown->title, "");
         EXPECT_EQ(shown->tooltip, "Does nothing");
-        EXPECT_EQ(shown->presentation, (std::array<std::uint8_t, 3>{5, 6, 9}));
         EXPECT_EQ(shown->placement, 2);
 
         const auto& entries = std::get<toolbar_kind::Menu>(published("more")->kind).entries;

@@ -12,6 +12,7 @@
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
+#include <kuv/pieces/progress.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -29,6 +30,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -51,6 +53,7 @@ struct Seen {
     std::optional<std::string> text;
     std::optional<bool> checked;
     std::optional<ShownChoice> choice;
+    std::optional<double> number;
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 
@@ -59,8 +62,9 @@ std::string describe(const Seen& seen) {
         seen.choice ? fmt::format("{} options, chosen {}", seen.choice->options,
                                   seen.choice->selected ? fmt::to_string(*seen.choice->selected) : "none")
                     : "none";
-    return fmt::format("ok={} error=\"{}\" retryable={} text={} checked={} choice={}", seen.ok, seen.error, seen.retryable,
-                       seen.text.value_or("none"), seen.checked ? fmt::to_string(*seen.checked) : "none", choice);
+    return fmt::format("ok={} error=\"{}\" retryable={} text={} checked={} choice={} number={}", seen.ok, seen.error,
+                       seen.retryable, seen.text.value_or("none"), seen.checked ? fmt::to_string(*seen.checked) : "none",
+                       choice, seen.number ? fmt::to_string(*seen.number) : "none");
 }
 
 struct DrivenStep {
@@ -69,14 +73,15 @@ struct DrivenStep {
 };
 
 // A switch, a text field, a drop-down and a row of buttons to choose from,
-// each mounted through its piece on one renderer and bound to a signal.
+// a slider and a progress bar, each mounted through its piece on one
+// renderer and bound to a signal.
 class Controls {
 public:
     explicit Controls(Renderer renderer)
         : owner(install(renderer)), done(create_signal(owner, false)),
           title(create_signal(owner, std::string("Old title"))), password(create_signal(owner, std::string())),
           sort(create_signal(owner, 0)),
-          view(create_signal(owner, 0)) {
+          view(create_signal(owner, 0)), volume(create_signal(owner, 0.8)), done_share(create_signal(owner, 0.9)) {
         const std::vector<PickerOption<int>> options{{0, "Title"}, {1, "Due date"}, {2, "Created"}};
         with_owner(owner, [&] {
             mount_with_id(kuv::toggle(Binding<bool>::of(done)), "done");
@@ -85,6 +90,8 @@ public:
             mount_with_id(kuv::picker<int>(options, Binding<int>::of(sort)), "sort");
             mount_with_id(kuv::picker<int>(options, Binding<int>::of(view), PickerStyle::Segmented), "view");
             mount_with_id(kuv::toggle(Binding<bool>::of(done)), "row_done:first%20row");
+            mount_with_id(kuv::slider(Binding<double>::of(volume), 0, 1), "volume");
+            mount_with_id(kuv::progress([share = done_share] { return share.get(); }), "progress");
         });
         with_tree([&](Tree& tree) {
             tree.set_event_handler(title_field, std::make_shared<const EventHandler>([this](const Event& event) {
@@ -143,6 +150,7 @@ public:
             seen.text = readout->text;
             seen.checked = readout->checked;
             seen.choice = readout->choice;
+            seen.number = readout->number;
         }
         return seen;
     }
@@ -210,6 +218,8 @@ public:
     Signal<std::string> password;
     Signal<int> sort;
     Signal<int> view;
+    Signal<double> volume;
+    Signal<double> done_share;
     // Every text change the field's handlers were given.
     std::vector<std::string> reported_texts;
     // The modifiers held with each drag event the field was given, or with
@@ -240,10 +250,15 @@ void expect_on_both(std::span<const DrivenStep> steps, std::span<const Seen> exp
     }
 }
 
-Seen ok_showing_text(std::string text) { return {true, "", false, std::move(text), std::nullopt, std::nullopt}; }
-Seen ok_hiding_text() { return {true, "", false, std::nullopt, std::nullopt, std::nullopt}; }
-Seen ok_showing_on(bool on) { return {true, "", false, std::nullopt, on, std::nullopt}; }
-Seen ok_showing_choice(std::uint64_t chosen) { return {true, "", false, std::nullopt, std::nullopt, ShownChoice{3, chosen}}; }
+Seen ok_showing_text(std::string text) { return {true, "", false, std::move(text), std::nullopt, std::nullopt, std::nullopt}; }
+Seen ok_hiding_text() { return {true, "", false, std::nullopt, std::nullopt, std::nullopt, std::nullopt}; }
+Seen ok_showing_on(bool on) { return {true, "", false, std::nullopt, on, std::nullopt, std::nullopt}; }
+// The options of both pickers.
+constexpr std::array<std::string_view, 3> sort_labels{"Title", "Due date", "Created"};
+Seen ok_showing_choice(std::uint64_t chosen) {
+    return {true, "", false, std::string(sort_labels.at(chosen)), std::nullopt, ShownChoice{3, chosen}, std::nullopt};
+}
+Seen ok_showing_number(double number) { return {true, "", false, std::nullopt, std::nullopt, std::nullopt, number}; }
 Seen failed(std::string error, bool retryable, Seen shown) {
     shown.ok = false;
     shown.error = std::move(error);
@@ -334,7 +349,8 @@ TEST(StepsOnWidgets, IdMountedNamesEveryElementWithItsKeyInTreeOrder) {
         Controls controls(renderer);
         const Response mounted = controls.answer(R"({"op":"id_mounted"})");
         ASSERT_TRUE(mounted.ok);
-        EXPECT_EQ(*mounted.data, Json::array({"done", "title", "password", "sort", "view", "row_done:first%20row"}));
+        EXPECT_EQ(*mounted.data,
+                  Json::array({"done", "title", "password", "sort", "view", "row_done:first%20row", "volume", "progress"}));
         EXPECT_TRUE(controls.answer(R"({"op":"assert_value","id":"row_done:first%20row","value":false})").ok);
         const auto node = tree::find_by_element_id("sort");
         ASSERT_TRUE(node);
@@ -372,6 +388,53 @@ TEST(StepsOnWidgets, AssertValueReadsThePickersChoiceAndFocusFollowsTheField) {
         ok_hiding_text(),
     };
     expect_on_both(steps, expected);
+}
+
+// A script's text assertion on a picker reads the label of the option the
+// user sees chosen, in either style.
+TEST(StepsOnWidgets, AssertTextReadsThePickersChosenLabel) {
+    const DrivenStep steps[] = {
+        {R"({"op":"assert_text","id":"sort","text":"Title"})", "sort"},
+        {R"({"op":"select","id":"sort","index":1})", "sort"},
+        {R"({"op":"assert_text","id":"sort","text":"Due date"})", "sort"},
+        {R"({"op":"assert_text","id":"sort","text":"Title"})", "sort"},
+        {R"({"op":"select","id":"view","index":2})", "view"},
+        {R"({"op":"assert_text","id":"view","text":"Created"})", "view"},
+        {R"({"op":"assert_value","id":"view","value":"Created"})", "view"},
+    };
+    const Seen expected[] = {
+        ok_showing_choice(0),
+        ok_showing_choice(1),
+        ok_showing_choice(1),
+        failed(R"("sort": expected "Title", found "Due date")", true, ok_showing_choice(1)),
+        ok_showing_choice(2),
+        ok_showing_choice(2),
+        ok_showing_choice(2),
+    };
+    expect_on_both(steps, expected);
+}
+
+// A slider's and a progress bar's value is the number its widget holds.
+TEST(StepsOnWidgets, AssertValueReadsTheNumberASliderOrProgressBarShows) {
+    const DrivenStep steps[] = {
+        {R"({"op":"assert_value","id":"volume","value":0.8})", "volume"},
+        {R"({"op":"assert_value","id":"volume","value":0})", "volume"},
+        {R"({"op":"set_value","id":"volume","value":0.25})", "volume"},
+        {R"({"op":"assert_value","id":"volume","value":0.25})", "volume"},
+        {R"({"op":"assert_value","id":"volume","value":1})", "volume"},
+        {R"({"op":"assert_value","id":"progress","value":0.9})", "progress"},
+        {R"({"op":"assert_value","id":"progress","value":0})", "progress"},
+    };
+    const Seen expected[] = {
+        ok_showing_number(0.8),
+        failed(R"("volume": expected 0, probe text="" value=0.8 flag=none)", true, ok_showing_number(0.8)),
+        ok_showing_number(0.25),
+        ok_showing_number(0.25),
+        failed(R"("volume": expected 1, probe text="" value=0.25 flag=none)", true, ok_showing_number(0.25)),
+        ok_showing_number(0.9),
+        failed(R"("progress": expected 0, probe text="" value=0.9 flag=none)", true, ok_showing_number(0.9)),
+    };
+    expect_on_both(steps, expected, [](const Controls& controls) { EXPECT_EQ(controls.volume.get_untracked(), 0.25); });
 }
 
 // A drag's modifiers are held while its events are handled, and only then.

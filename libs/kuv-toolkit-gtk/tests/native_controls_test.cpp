@@ -11,6 +11,7 @@
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include <string>
 #include <vector>
@@ -404,6 +405,73 @@ TEST_F(Controls, APickerWithoutOptionsIsEmpty) {
               0u);
     GtkWidget* row = widget_of(node("kuv.picker", kuv::PickerProps{{}, 0, true, kuv::PickerStyle::Segmented}));
     EXPECT_EQ(gtk_widget_get_first_child(row), nullptr);
+}
+
+// What a picker's widget reads back: its options, its choice and the
+// chosen option's label, which a script's text assertion reads.
+struct ShownPicker {
+    kuv::ShownChoice choice;
+    std::optional<std::string> label;
+    friend bool operator==(const ShownPicker&, const ShownPicker&) = default;
+};
+
+std::optional<ShownPicker> shown_picker(NodeId picker) {
+    const AnyValue read = kuv::with_tree([&](kuv::Tree& t) { return t.read_native_value(picker); });
+    const auto* readout = read.get<kuv::NativeReadout>();
+    if (!readout || !readout->choice) return std::nullopt;
+    return ShownPicker{*readout->choice, readout->text};
+}
+
+// A picker built without options has no choice; the options it is given
+// later leave it with the first one chosen, in every style, and its label
+// reads back as the picker's text. The headless tree answers as GTK does.
+TEST_F(Controls, NewOptionsGiveAPickerWithoutAChoiceItsFirstAndTheChoiceReadsAsItsLabel) {
+    struct Step {
+        const char* name;
+        kuv::PickerUpdate update;
+        ShownPicker shown;
+    };
+    const std::vector<Step> steps{
+        {"first options", kuv::picker_update::Options{{"Newest", "Oldest", "Pinned"}}, {{3, 0}, "Newest"}},
+        {"a choice", kuv::picker_update::Select{2}, {{3, 2}, "Pinned"}},
+        {"relabelled", kuv::picker_update::Options{{"Later", "Sooner", "Starred"}}, {{3, 2}, "Starred"}},
+        {"no options", kuv::picker_update::Options{{}}, {{0, std::nullopt}, std::nullopt}},
+        {"options again", kuv::picker_update::Options{{"Soon"}}, {{1, 0}, "Soon"}},
+    };
+    for (const kuv::PickerStyle style : {kuv::PickerStyle::Segmented, kuv::PickerStyle::Radio, kuv::PickerStyle::DropDown}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        EventRecorder recorder;
+        const NodeId picker = node("kuv.picker", kuv::PickerProps{{}, 0, true, style});
+        EXPECT_EQ(shown_picker(picker), (ShownPicker{{0, std::nullopt}, std::nullopt}));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            send(picker, step.update);
+            // A drop-down takes new options on an idle turn.
+            EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return shown_picker(picker) == step.shown; }))
+                << (shown_picker(picker) ? shown_picker(picker)->label.value_or("no label") : "nothing read");
+        }
+        EXPECT_TRUE(recorder.events.empty()) << "none of it is the user's choice";
+    }
+
+    kuv::install_tree(std::make_unique<kuv::testing::HeadlessTree>());
+    for (const kuv::PickerStyle style : {kuv::PickerStyle::Segmented, kuv::PickerStyle::Radio, kuv::PickerStyle::DropDown}) {
+        SCOPED_TRACE(::testing::Message() << "headless, style " << static_cast<int>(style));
+        const NodeId picker = kuv::with_tree([&](kuv::Tree& t) {
+            auto* headless = dynamic_cast<kuv::testing::HeadlessTree*>(&t);
+            const NodeId window = headless->add_root_window();
+            const NodeId created = t.create_node("kuv.picker", AnyValue::make<kuv::PickerProps>(kuv::PickerProps{{}, 0, true, style}),
+                                                 std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own,
+                                                 kuv::MeasureBoundary::Passes, owner);
+            t.append_child(window, created);
+            return created;
+        });
+        EXPECT_EQ(shown_picker(picker), (ShownPicker{{0, std::nullopt}, std::nullopt}));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            send(picker, step.update);
+            EXPECT_EQ(shown_picker(picker), step.shown);
+        }
+    }
 }
 
 GDateTime* midnight(int year, int month, int day) { return g_date_time_new_local(year, month, day, 0, 0, 0); }

@@ -85,3 +85,45 @@ TEST_F(NativeEvents, APanickingSinkStopsAtTheSignalHandler) {
 }
 
 } // namespace
+
+namespace {
+
+// What reaches no widget, and a tap recognizer on a button, is told to the
+// developer at once; a gesture or input area a widget takes says nothing.
+TEST_F(NativeEvents, GesturesFocusAndInputAreasThatReachNoWidgetAreReported) {
+    kuv::log::Capture capture;
+    const auto [wrapper, button] = kuv::with_tree([&](kuv::Tree& t) {
+        const auto make = [&](const char* kind, kuv::NativeView view) {
+            return t.create_node(kind, kuv::AnyValue{}, nullptr, {}, view, kuv::MeasureBoundary::Passes, kuv::root_owner());
+        };
+        // Two children: no single widget stands for the wrapper.
+        const NodeId wrapper = make("kuv.container", kuv::NativeView::Without);
+        t.append_child(root, wrapper);
+        t.append_child(wrapper, make("kuv.label", kuv::NativeView::Own));
+        t.append_child(wrapper, make("kuv.label", kuv::NativeView::Own));
+        const NodeId button = make("kuv.button", kuv::NativeView::Own);
+        t.append_child(root, button);
+        t.set_element_id(button, "archive");
+        return std::pair(wrapper, button);
+    });
+    tree->enable_gesture(wrapper, kuv::GestureKind::LongPress);
+    tree->set_focusable(wrapper, true);
+    tree->hit_slop(wrapper, kuv::Insets{4, 4, 4, 4});
+    tree->enable_gesture(button, kuv::GestureKind::Tap);
+    tree->enable_gesture(button, kuv::GestureKind::LongPress);
+    tree->set_focusable(button, true);
+    tree->hit_slop(button, kuv::Insets{4, 4, 4, 4});
+    EXPECT_EQ(capture.messages("kuv_core::tree"),
+              (std::vector<std::string>{
+                  "enable_gesture(LongPress) found no native view under the target node — the gesture will not fire "
+                  "natively (attach it to a piece with a native handle)",
+                  "set_focusable found no native view under the target node — the piece will not join the focus order",
+                  "hit_slop found no native view under the target node — the piece keeps its own bounds as its input area",
+                  "tap gesture attached to native button " + button.debug() +
+                      " (id: \"archive\"): use .action(...) instead of .on_tap(...) or .on_tap_at(...). A separate "
+                      "gesture recognizer can delay pressed feedback and bypass native keyboard, accessibility, and "
+                      "disabled behavior",
+              }));
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 
 #include <adwaita.h>
 
+#include <optional>
+
 namespace kuv::gtk::testing {
 namespace {
 
@@ -242,6 +244,30 @@ TEST_F(NavSplitTest, PagesHearTheirSizeAfterTheAllocationUnlessTheyWentFirst) {
     ASSERT_NE(resized, nullptr);
     EXPECT_EQ(resized->height, 500);
     EXPECT_TRUE(events_for(gone).empty()) << "the page left its column before the size was told";
+}
+
+// The sidebar opens at the width the host is given, kept between the
+// narrowest and widest a user can drag it to; without one at 240.
+TEST_F(NavSplitTest, TheSidebarOpensAtTheWidthTheHostIsGiven) {
+    struct Case {
+        std::optional<double> given;
+        int shown;
+    };
+    for (const Case& asked : {Case{std::nullopt, 240}, Case{300, 300}, Case{900, 400}, Case{20, 160}}) {
+        SCOPED_TRACE(asked.given.value_or(0));
+        NavProps props = with_content_column(370, true);
+        props.sidebar_width = asked.given;
+        GtkWidget* outer = make_host(props);
+        const NodeId lists = make("kuv.nav_page", page("Lists", NavPane::Sidebar));
+        tree->append_child(host_node, lists);
+        GtkWidget* sidebar_pane = gtk_paned_get_start_child(paned(outer, false));
+        gtk_widget_set_size_request(outer, 1200, 500);
+        show();
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(outer) == 1200 && gtk_widget_get_width(sidebar_pane) > 0; }));
+        EXPECT_EQ(gtk_widget_get_width(sidebar_pane), asked.shown);
+        EXPECT_EQ(gtk_paned_get_position(paned(outer, false)), asked.shown);
+        tree->detach(host_node);
+    }
 }
 
 TEST_F(NavSplitTest, NarrowHostHidesTheSidebarAndToggleBringsItBack) {

@@ -1,6 +1,7 @@
 #include <kuv/tree/split_fold.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kuv {
 namespace {
@@ -14,8 +15,15 @@ double split_content_minimum(const NavProps& props) {
                                    : split_content_column_limit;
 }
 
+double split_first_sidebar_width(const NavProps& props) {
+    // A NaN width is no width.
+    if (!props.sidebar_width || std::isnan(*props.sidebar_width)) return split_initial_sidebar_width;
+    return std::clamp(*props.sidebar_width, split_sidebar_minimum_width, split_sidebar_maximum_width);
+}
+
 SplitWidths least_split_widths(const NavProps& props, bool content_shown) {
     SplitWidths widths;
+    widths.sidebar = split_first_sidebar_width(props);
     widths.inner_minimum = split_detail_minimum_width;
     if (content_shown) widths.inner_minimum += split_content_minimum(props) + split_divider_width;
     if (props.list_column_width) widths.two_panes = *props.list_column_width + split_detail_minimum_width;

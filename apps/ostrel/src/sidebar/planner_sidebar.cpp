@@ -61,6 +61,8 @@ bool is_page(const Key& destination) { return !Destination::of(destination).show
 
 // The column beside the details: built once, it follows the destination.
 constexpr double item_list_width = 370;
+// Room for a list's name beside its count.
+constexpr double sidebar_width = 300;
 
 // What stands beside the item list, or in place of it for a page.
 kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
@@ -94,7 +96,8 @@ kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
                                         .shown_for([](const Key& destination) { return !is_page(destination); }))
                        .fallback([scene](const Key& destination) { return destination_page(scene, destination); })
                        .selected_by(destination_binding(scene))
-                       .title(localized_text("app_title"));
+                       .title(localized_text("app_title"))
+                       .sidebar_width(sidebar_width);
     return std::move(sidebar).boxed();
 }
 

@@ -237,6 +237,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     state->gated = list_column;
     NavProps props;
     props.style = chosen.native;
+    props.sidebar_width = sidebar.sidebar_width();
     if (const auto& tabs = sidebar.tabs()) {
         props.tabs = NavTabs{tabs->button == NewTabButton::Shown, tabs->new_tab_label.get_untracked()};
     }

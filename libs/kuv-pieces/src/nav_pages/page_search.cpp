@@ -18,7 +18,6 @@ struct PageToolbar {
     SearchSuggestions suggestions;
     std::string prompt;
     bool shown = true;
-    std::uint8_t scope_byte = 0;
     std::uint64_t toolbar = 0;
 
     // Every build registers a fresh handler: the registry releases the
@@ -27,7 +26,7 @@ struct PageToolbar {
         if (!shown) return {};
         std::vector<std::string> offered;
         if (suggestions) offered = untracked([&] { return (*suggestions)(state->text.read()); });
-        return {search_item({state->query, prompt, std::move(offered)}, register_search_handler(state), scope_byte)};
+        return {search_item({state->query, prompt, std::move(offered)}, register_search_handler(state))};
     }
 
     void publish() const { set_window_toolbar(toolbar, items()); }
@@ -44,7 +43,6 @@ void mount_page_search(PageSearch search) {
     page->suggestions = search.suggestions;
     page->prompt = search.prompt ? search.prompt->get_untracked() : std::string();
     page->shown = search.visible.get_untracked();
-    page->scope_byte = static_cast<std::uint8_t>(scope::current_flags() & 0xFF);
     page->toolbar = toolbar::mount(target, page->items(), gate);
 
     if (search.visible.is_reactive()) {

@@ -33,13 +33,12 @@ std::uint64_t register_search_handler(const std::shared_ptr<SearchState>& state)
     });
 }
 
-ToolbarItemSpec search_item(SearchItemTexts texts, std::uint64_t handler, std::uint8_t scope_byte) {
+ToolbarItemSpec search_item(SearchItemTexts texts, std::uint64_t handler) {
     ToolbarItemSpec item;
     item.id = "kuv::search";
     item.title = texts.prompt;
     item.kind = toolbar_kind::SearchField{std::move(texts.query), std::move(texts.prompt), std::move(texts.suggestions)};
     item.action = handler;
-    item.presentation = {0, 0, scope_byte};
     item.placement = 4;
     return item;
 }

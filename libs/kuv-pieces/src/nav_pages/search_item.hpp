@@ -34,8 +34,8 @@ struct SearchItemTexts {
     std::vector<std::string> suggestions;
 };
 
-// Flag bytes 0, 0, the scope byte, and the end of the bar.
-ToolbarItemSpec search_item(SearchItemTexts texts, std::uint64_t handler, std::uint8_t scope_byte);
+// At the end of the bar.
+ToolbarItemSpec search_item(SearchItemTexts texts, std::uint64_t handler);
 
 // Shows a text the application sets in the field through `send`.
 void follow_query(const std::shared_ptr<SearchState>& state, std::function<void(const std::string&)> send);

@@ -15,9 +15,6 @@ namespace kuv {
 
 namespace {
 
-// The sidebar's search item stands in the scope of the sidebar's searches.
-constexpr std::uint8_t sidebar_search_scope = 3;
-
 void send_to_field(NodeId field, SearchFieldUpdate update) {
     tree::apply_modifier(field, AnyValue::make<SearchFieldUpdate>(std::move(update)));
 }
@@ -26,7 +23,7 @@ void send_to_field(NodeId field, SearchFieldUpdate update) {
 void mount_in_toolbar(const SidebarSearch& search, const std::shared_ptr<SearchState>& state) {
     const ToolbarGate gate = current_toolbar_gate();
     const auto item = [state, fixed = search.fixed_suggestions](std::string prompt) {
-        return search_item({state->query, std::move(prompt), fixed}, register_search_handler(state), sidebar_search_scope);
+        return search_item({state->query, std::move(prompt), fixed}, register_search_handler(state));
     };
     const std::string prompt = search.prompt.get_untracked();
     const std::uint64_t toolbar = toolbar::mount(scope::current_key(), {item(prompt)}, gate);

@@ -26,13 +26,13 @@ Titles titles_of(const std::vector<ToolbarItem>& items) {
     return titles;
 }
 
-void follow_closure_source(ToolbarKey target, std::uint8_t scope_byte, std::uint64_t toolbar, ToolbarSource source) {
+void follow_closure_source(ToolbarKey target, std::uint64_t toolbar, ToolbarSource source) {
     const Owner owner = create_owner();
     with_owner(owner, [&] {
         create_effect(
-            [target, scope_byte, toolbar, source = std::move(source), runs = RunOwner()]() mutable {
+            [target, toolbar, source = std::move(source), runs = RunOwner()]() mutable {
                 (void)localization::locale_signal().get();
-                auto specs = with_owner(runs.renew(), [&] { return toolbar_items_from(source.get(), target, scope_byte); });
+                auto specs = with_owner(runs.renew(), [&] { return toolbar_items_from(source.get(), target); });
                 untracked([&] { set_window_toolbar(toolbar, std::move(specs)); });
             },
             1);
@@ -53,14 +53,13 @@ void follow_titles(std::uint64_t toolbar, const std::vector<ToolbarItem>& items)
 
 void install_toolbar(ToolbarKey target, ToolbarSource source) {
     const ToolbarGate gate = current_toolbar_gate();
-    const auto scope_byte = static_cast<std::uint8_t>(scope::current_flags() & 0xFF);
     std::uint64_t toolbar = 0;
     if (source.is_reactive()) {
         toolbar = toolbar::mount(target, {}, gate);
-        follow_closure_source(target, scope_byte, toolbar, std::move(source));
+        follow_closure_source(target, toolbar, std::move(source));
     } else {
         const auto items = source.get_untracked();
-        toolbar = toolbar::mount(target, toolbar_items_from(items, target, scope_byte), gate);
+        toolbar = toolbar::mount(target, toolbar_items_from(items, target), gate);
         follow_titles(toolbar, items);
     }
     follow_toolbar_gate(gate);

@@ -152,8 +152,7 @@ ToolbarItem sidebar_toggle_item(NodeId node) {
     return std::move(item).symbol(Symbol::Sidebar);
 }
 
-std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items, ToolbarKey target,
-                                                std::uint8_t scope_byte) {
+std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items, ToolbarKey target) {
     std::vector<ToolbarItemSpec> specs;
     specs.reserve(items.size());
     for (const ToolbarItem& item : items) {
@@ -171,7 +170,6 @@ std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& 
                                       update_toolbar_item(target, {id, toolbar_change::Enabled{on}});
                                   });
         }
-        spec.presentation = {item.flags[0], item.flags[1], scope_byte};
         spec.placement = item.placement;
         specs.push_back(std::move(spec));
     }

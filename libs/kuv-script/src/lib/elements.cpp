@@ -45,12 +45,16 @@ void read_shown_control(NodeTree& nodes, NodeId node, ElementState& state) {
     if (!readout) return;
     state.on = readout->checked;
     state.choice = readout->choice;
+    state.number = readout->number;
+    if (readout->choice && readout->text) state.text = *readout->text;
 }
 
-// A picker's value is the index it shows chosen; any other element's, the
-// number its accessibility value or its text reads as.
+// A picker's value is the index it shows chosen; a slider's or progress
+// bar's, the number its widget holds; any other element's, the number its
+// accessibility value or its text reads as.
 double shown_value(const std::optional<Accessibility>& record, const ElementState& read) {
     if (read.choice && read.choice->selected) return static_cast<double>(*read.choice->selected);
+    if (read.number) return *read.number;
     const auto value = record && record->value_text ? whole_number_text(*record->value_text) : whole_number_text(read.text);
     return value.value_or(0);
 }

@@ -20,12 +20,14 @@ std::expected<NodeId, Response> resolve_element(std::string_view id);
 // Posts the event to the element's node and runs the effects it caused.
 std::expected<void, Response> post_to_element(std::string_view id, Event event);
 
-// What an element shows: the tree's text of the node, its value (a
-// picker's chosen index, else the accessibility value text or the text read
-// as a number, else 0), whether it and its ancestors are enabled and whether
-// it (or the widget it wraps) has focus; and, read back from the
-// widget that shows the node, a switch's on state and a picker's options
-// and choice (none where the widget shows no such thing).
+// What an element shows: the tree's text of the node (a picker's: the
+// label of its chosen option), its value (a picker's chosen index, else a
+// slider's or progress bar's number, else the accessibility value text or
+// the text read as a number, else 0), whether it and its ancestors are
+// enabled and whether it (or the widget it wraps) has focus; and, read back
+// from the widget that shows the node, a switch's on state, a picker's
+// options and choice and a slider's or progress bar's number (none where
+// the widget shows no such thing).
 struct ElementState {
     std::string text;
     double value = 0;
@@ -33,6 +35,7 @@ struct ElementState {
     bool focused = false;
     std::optional<bool> on;
     std::optional<ShownChoice> choice;
+    std::optional<double> number;
 };
 
 // "no element {}", or "element vanished" when the node is gone meanwhile.

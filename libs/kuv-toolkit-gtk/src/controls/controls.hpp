@@ -80,6 +80,9 @@ bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);
 // a drop-down while option changes queued for drop-downs wait for their
 // idle turn.
 std::optional<ShownChoice> shown_choice(GtkWidget* widget);
+// The label of the option a picker shows chosen; none without a choice and
+// for any other widget.
+std::optional<std::string> selected_label(GtkWidget* widget);
 bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update);
 // Each shows the update on a widget of its kind; false for any other widget.
 bool apply_toggle_update(GtkWidget* widget, const ToggleUpdate& update);

@@ -123,14 +123,14 @@ void replace_button_options(GtkWidget* box, PickerRecord& record, const std::vec
 }
 
 // The chosen option stays chosen, or the last one when it is gone; a picker
-// without a choice keeps none.
+// without a choice gets the first, as a drop-down's own selection takes it.
 void set_options(GtkWidget* picker, PickerRecord& record, const std::vector<std::string>& labels) {
     const auto chosen = selected_index(record);
     *record.guard = true;
     if (record.drop_down) replace_drop_down_options(record, labels);
     else replace_button_options(picker, record, labels);
     *record.guard = false;
-    if (chosen && !labels.empty()) set_selected(record, std::min<std::uint64_t>(*chosen, labels.size() - 1));
+    if (!labels.empty()) set_selected(record, std::min<std::uint64_t>(chosen.value_or(0), labels.size() - 1));
 }
 
 // Runs on an idle turn for a picker that may be gone by then.
@@ -174,6 +174,22 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
     gtk_widget_set_sensitive(picker, props->enabled);
     picker_records().insert(picker, std::move(record));
     return picker;
+}
+
+std::optional<std::string> selected_label(GtkWidget* picker) {
+    const PickerRecord* record = picker_records().find(picker);
+    if (!record) return std::nullopt;
+    if (record->drop_down) {
+        GObject* item = G_OBJECT(gtk_drop_down_get_selected_item(GTK_DROP_DOWN(record->drop_down)));
+        if (!item || !GTK_IS_STRING_OBJECT(item)) return std::nullopt;
+        return gtk_string_object_get_string(GTK_STRING_OBJECT(item));
+    }
+    const auto active = std::ranges::find_if(record->buttons, button_active);
+    if (active == record->buttons.end()) return std::nullopt;
+    const char* label = GTK_IS_TOGGLE_BUTTON(*active) ? gtk_button_get_label(GTK_BUTTON(*active))
+                                                      : gtk_check_button_get_label(GTK_CHECK_BUTTON(*active));
+    if (!label) return std::nullopt;
+    return label;
 }
 
 std::optional<ShownChoice> shown_choice(GtkWidget* picker) {

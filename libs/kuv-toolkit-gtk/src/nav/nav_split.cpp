@@ -22,8 +22,7 @@
 namespace kuv::gtk::nav {
 namespace {
 
-constexpr int initial_sidebar_width = static_cast<int>(split_initial_sidebar_width);
-constexpr int widest_sidebar = 400;
+constexpr int widest_sidebar = static_cast<int>(split_sidebar_maximum_width);
 constexpr int detail_position_without_column = 300;
 constexpr int narrowest_inner_limit = 560;
 
@@ -74,7 +73,8 @@ public:
         : m_content_width(detail::clamp_to_int(split_content_minimum(props))),
           m_inner_position(props.list_column_width ? detail::clamp_to_int(*props.list_column_width)
                                                    : detail_position_without_column),
-          m_two_panes(props.list_column_width ? m_inner_position + detail_minimum_width : 0) {
+          m_two_panes(props.list_column_width ? m_inner_position + detail_minimum_width : 0),
+          m_sidebar_width(static_cast<int>(split_first_sidebar_width(props))) {
         m_view.content_shown = props.list_column_width && props.list_column_shown;
         for (GtkWidget*& pane : m_panes) pane = cell::new_fill_cell();
         gtk_widget_add_css_class(sidebar(), "sidebar-pane");
@@ -88,7 +88,7 @@ public:
         gtk_box_append(GTK_BOX(m_detail_side), m_back_bar);
         gtk_box_append(GTK_BOX(m_detail_side), pane(NavPane::Detail));
         m_inner = new_paned(content(), m_detail_side, m_inner_position);
-        m_outer = new_paned(sidebar(), m_inner, initial_sidebar_width);
+        m_outer = new_paned(sidebar(), m_inner, m_sidebar_width);
         m_outer_cell = cell::new_fill_cell();
         gtk_widget_set_parent(m_outer, m_outer_cell);
     }
@@ -241,10 +241,11 @@ private:
     GtkWidget* m_inner = nullptr;
     GtkWidget* m_outer = nullptr;
     GtkWidget* m_outer_cell = nullptr;
-    int m_sidebar_width = initial_sidebar_width;
     int m_content_width;
     int m_inner_position;
     int m_two_panes;
+    // Where the sidebar ends while the user has not dragged it elsewhere.
+    int m_sidebar_width;
     int m_inner_width = 0;
     int m_inner_minimum = 0;
     SplitView m_view;

@@ -1,6 +1,8 @@
 // Focus, entered values, gestures, input areas and the enabled state.
 #include "widgets.hpp"
 
+#include "lib/log_targets.hpp"
+
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
@@ -10,11 +12,15 @@
 #include "lists/outline_view.hpp"
 #include "theme/display_css.hpp"
 
+#include <kuv/base/log.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 
 namespace kuv::gtk {
 void NativeTree::set_focused(NodeId node_id, bool focused) {
@@ -35,7 +41,11 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     Node* found = live(node_id);
     if (!found) return;
     found->focusable = focusable;
-    if (const auto host = native_host(node_id)) {
+    const auto host = native_host(node_id);
+    if (!host)
+        log::warn(detail::kTreeLog,
+                  "set_focusable found no native view under the target node — the piece will not join the focus order");
+    if (host) {
         GtkWidget* widget = live(*host)->widget.get();
         gtk_widget_set_focusable(widget, focusable);
         if (focusable) make_targetable(widget);
@@ -74,13 +84,29 @@ void NativeTree::set_input_value(NodeId node_id, std::string text, double value)
     if (text_changed) mark_needs_layout(node_id);
 }
 
+// A gesture that cannot reach a widget would never fire, and one on a
+// button competes with the button's own handling: both are told at once.
 void NativeTree::enable_gesture(NodeId node_id, GestureKind gesture) {
-    if (Node* found = live(node_id)) {
-        found->gestures.push_back(gesture);
-        gesture::enable(node_id, gesture, false);
-        if (const auto host = native_host(node_id))
-            gestures::attach_gesture_input(live(*host)->widget.get(), node_id.packed(), gesture);
+    Node* found = live(node_id);
+    if (!found) return;
+    if (std::ranges::find(found->gestures, gesture) == found->gestures.end()) found->gestures.push_back(gesture);
+    gesture::enable(node_id, gesture, false);
+    const auto host = native_host(node_id);
+    if (!host) {
+        log::warn(detail::kTreeLog,
+                  "enable_gesture({}) found no native view under the target node — the gesture will not fire natively "
+                  "(attach it to a piece with a native handle)",
+                  gesture_kind_name(gesture));
+        return;
     }
+    const Node* shown = live(*host);
+    if (gesture == GestureKind::Tap && shown->kind == "kuv.button")
+        log::warn(detail::kTreeLog,
+                  "tap gesture attached to native button {} (id: {}): use .action(...) instead of .on_tap(...) or "
+                  ".on_tap_at(...). A separate gesture recognizer can delay pressed feedback and bypass native keyboard, "
+                  "accessibility, and disabled behavior",
+                  host->debug(), shown->element_id ? fmt::format("\"{}\"", *shown->element_id) : std::string("none"));
+    gestures::attach_gesture_input(shown->widget.get(), node_id.packed(), gesture);
 }
 
 std::optional<NodeId> NativeTree::gesture_target(NodeId node_id, GestureKind gesture) {
@@ -101,7 +127,13 @@ void NativeTree::hit_slop(NodeId node_id, Insets insets) {
     Node* found = live(node_id);
     if (!found) return;
     found->slop = insets;
-    if (found->widget) (void)set_hit_slop(found->widget.get(), insets.top, insets.leading, insets.bottom, insets.trailing);
+    const auto host = native_host(node_id);
+    if (!host) {
+        log::warn(detail::kTreeLog,
+                  "hit_slop found no native view under the target node — the piece keeps its own bounds as its input area");
+        return;
+    }
+    (void)set_hit_slop(live(*host)->widget.get(), insets.top, insets.leading, insets.bottom, insets.trailing);
 }
 
 Insets NativeTree::hit_slop_of(NodeId node_id) {

@@ -1,7 +1,7 @@
 // What the widgets report back: the opacity GTK composes along the widget
 // chain, the translations their transforms add up to, the solid fill of the
-// nearest decorated widget, and what a control shows (a picker's options
-// and choice, a navigation menu's rows and selected row, a list row's texts
+// nearest decorated widget, and what a control shows (a picker's options,
+// choice and chosen label, a navigation menu's rows and selected row, a list row's texts
 // and check mark, a list's or outline's rows, a split's share, a navigation stack's pages and the one on top). GTK 4 offers no way to read a widget's accessible label
 // or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
@@ -101,6 +101,7 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     if (!readout.number) readout.number = nav::shown_split_fraction(widget);
     readout.checked = shown_checked(widget);
     readout.choice = shown_choice(widget);
+    if (readout.choice) readout.text = selected_label(widget);
     if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
     if (!readout.checked) readout.checked = nav::shown_menu_open(widget);
     if (!readout.checked) readout.checked = nav::shown_inspector_open(widget);

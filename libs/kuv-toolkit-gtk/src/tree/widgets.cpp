@@ -61,6 +61,32 @@ GtkWidget* new_toggle(std::uint64_t node_key, const AnyValue& props) {
     return toggle;
 }
 
+// The value a user settles on: the scale's value when the pointer lets go
+// of it or a key is released on it, so that a drag is one committed change.
+// The release is read from the raw events: a click gesture beside the
+// scale's own drag gesture is cancelled when the scale claims the press.
+void commit_slider_on_release(GtkWidget* slider, std::uint64_t node_key) {
+    GtkEventController* pointer = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
+    connect<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(
+        pointer, "event", FALSE, [node_key](GtkEventControllerLegacy* controller, GdkEvent* event) -> gboolean {
+            const GdkEventType type = gdk_event_get_event_type(event);
+            if (type != GDK_BUTTON_RELEASE && type != GDK_TOUCH_END) return FALSE;
+            GtkWidget* scale = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            deliver_event(node_key, ev::ValueCommitted{gtk_range_get_value(GTK_RANGE(scale))});
+            return FALSE;
+        });
+    gtk_widget_add_controller(slider, pointer);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    connect<void(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-released", [node_key](GtkEventControllerKey* controller, guint, guint, GdkModifierType) {
+            GtkWidget* scale = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            deliver_event(node_key, ev::ValueCommitted{gtk_range_get_value(GTK_RANGE(scale))});
+        });
+    gtk_widget_add_controller(slider, keys);
+}
+
 // A scale over the piece's range, without a drawn value: the piece shows
 // the value where it wants it.
 GtkWidget* new_slider(std::uint64_t node_key, const AnyValue& props) {
@@ -79,6 +105,7 @@ GtkWidget* new_slider(std::uint64_t node_key, const AnyValue& props) {
     connect<void(GtkRange*)>(slider, "value-changed", [node_key](GtkRange* range) {
         deliver_unless_programmatic(node_key, ev::ValueChanged{gtk_range_get_value(range)});
     });
+    commit_slider_on_release(slider, node_key);
     return slider;
 }
 

@@ -2,7 +2,8 @@
 // keeps it in their widgets, so that a check reading a widget back answers
 // here as it answers on GTK: a label's text, a button's title, a text
 // field's or area's text, a list row's texts and check mark, a switch's on
-// state, a slider's value in its range, a picker's options and choice,
+// state, a slider's value in its range, a picker's options, choice and
+// chosen label,
 // whether the control is enabled, whether a field hides its text, the
 // share of a split's first pane, a navigation stack's pages, whether a
 // navigation menu shows itself open, whether an inspector shows its pane,
@@ -29,11 +30,18 @@ namespace {
 using ShownControl = HeadlessTree::ShownControl;
 
 // A drop-down always has a choice while it has options; a group of buttons
-// may have none.
+// built without one has none.
 void keep_choice_in(ShownChoice& choice, bool drop_down) {
     if (choice.options == 0) choice.selected.reset();
     else if (choice.selected) choice.selected = std::min(*choice.selected, choice.options - 1);
     else if (drop_down) choice.selected = 0;
+}
+
+// New options leave every picker that has some with a choice: the one it
+// had, the last one when that is gone, else the first.
+void keep_choice_after_new_options(ShownChoice& choice) {
+    if (choice.options == 0) choice.selected.reset();
+    else choice.selected = std::min(choice.selected.value_or(0), choice.options - 1);
 }
 
 // An index past the options changes nothing.
@@ -41,11 +49,12 @@ void show_selected(ShownChoice& choice, std::uint64_t index) {
     if (index < choice.options) choice.selected = index;
 }
 
-void show_picker_update(ShownControl& control, const PickerUpdate& update, bool drop_down) {
+void show_picker_update(ShownControl& control, const PickerUpdate& update) {
     ShownChoice& choice = *control.choice;
     if (const auto* options = std::get_if<picker_update::Options>(&update)) {
         choice.options = options->labels.size();
-        keep_choice_in(choice, drop_down);
+        control.labels = options->labels;
+        keep_choice_after_new_options(choice);
     } else if (const auto* select = std::get_if<picker_update::Select>(&update)) {
         show_selected(choice, select->index);
     } else {
@@ -135,7 +144,7 @@ void HeadlessTree::show_props(Node& node) {
         ShownChoice choice{picker->labels.size(), std::nullopt};
         show_selected(choice, picker->selected);
         keep_choice_in(choice, is_drop_down(node.props));
-        node.control = ShownControl{.choice = choice, .enabled = picker->enabled};
+        node.control = ShownControl{.choice = choice, .labels = picker->labels, .enabled = picker->enabled};
     } else if (const auto* style = node.props.get<ContainerProps>(); style && node.kind == "kuv.container") {
         node.surface = named_surface(*style);
     } else if (node.props.get<CoverProps>() && node.kind == "kuv.cover") {
@@ -246,7 +255,7 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             },
             [&](const PickerUpdate& picker) {
                 if (ShownControl* control = control_of("kuv.picker"))
-                    show_picker_update(*control, picker, is_drop_down(shown.props));
+                    show_picker_update(*control, picker);
             },
             [&](const ProgressUpdate& progress) {
                 const auto* fraction = std::get_if<progress_update::Fraction>(&progress);
@@ -467,6 +476,8 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
         readout.checked = control.checked;
         readout.number = control.number;
         readout.choice = control.choice;
+        if (control.choice && control.choice->selected && *control.choice->selected < control.labels.size())
+            readout.text = control.labels[*control.choice->selected];
     }
     if (const auto& stack = found->stack) {
         const std::size_t pages = stack->pages.size();

@@ -23,8 +23,8 @@ std::array<double, 3> column_widths(const PaneVisibility& shown, const NavProps&
     std::array<double, 3> widths{};
     double inner = width;
     if (shown.sidebar && (shown.content || shown.detail)) {
-        widths[0] = split_initial_sidebar_width;
-        inner = std::max(width - split_initial_sidebar_width - split_divider_width, 0.0);
+        widths[0] = split_first_sidebar_width(props);
+        inner = std::max(width - widths[0] - split_divider_width, 0.0);
     } else if (shown.sidebar) {
         widths[0] = width;
     }

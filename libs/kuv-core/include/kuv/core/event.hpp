@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -37,6 +38,14 @@ enum class GestureKind : std::uint8_t {
     Rotate = 8,
     Scroll = 9,
 };
+
+// The kind's name as messages give it; "Unknown" for a byte that names none.
+constexpr std::string_view gesture_kind_name(GestureKind kind) {
+    constexpr std::string_view names[] = {"Tap",   "LongPress", "DoubleTap", "Press",  "Touches",
+                                          "Pan",   "Hover",     "Pinch",     "Rotate", "Scroll"};
+    const auto index = static_cast<std::size_t>(kind);
+    return index < std::size(names) ? names[index] : "Unknown";
+}
 
 // The pointing device in use.
 enum class PointerDevice : std::uint8_t { Touch = 0, Mouse = 1, Pen = 2 };

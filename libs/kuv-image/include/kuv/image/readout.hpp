@@ -77,8 +77,8 @@ struct NativeReadout {
     std::optional<double> number;
     // The widget's bounds in its window's content, while it is mapped.
     std::optional<Rect> frame;
-    // A label's text, a button's label, a visible entry's text; a list
-    // row's texts, joined by ", ".
+    // A label's text, a button's label, a visible entry's text, the label
+    // of a picker's chosen option; a list row's texts, joined by ", ".
     std::optional<std::string> text;
     // A toggle button's, switch's or check button's on state; whether a
     // list row shows its check mark; whether a navigation menu told its

@@ -82,7 +82,6 @@ struct ToolbarItemSpec {
     ToolbarItemKind kind;
     std::uint64_t action = 0;  // handler id when mounted, command id when published; 0 none
     bool enabled = true;
-    std::array<std::uint8_t, 3> presentation{};
     std::uint8_t placement = 0;  // 0 to 5
     friend bool operator==(const ToolbarItemSpec&, const ToolbarItemSpec&) = default;
 

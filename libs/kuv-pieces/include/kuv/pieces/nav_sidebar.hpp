@@ -91,6 +91,7 @@ public:
     const std::optional<Text>& content_list_title() const { return m_content_list_title; }
     const std::shared_ptr<const std::function<AnyPieceBox()>>& content_list() const { return m_content_list; }
     double content_list_width() const { return m_content_list_width; }
+    const std::optional<double>& sidebar_width() const { return m_sidebar_width; }
     const std::shared_ptr<const std::function<bool(const K&)>>& gated_keys() const { return m_gated_keys; }
     const std::optional<Binding<bool>>& gate() const { return m_gate; }
 
@@ -135,6 +136,11 @@ public:
     // The selected key: read by the sidebar, written only through the binding.
     NavSidebar selected_by(Binding<K> selection) && { return std::move(*this).with(&NavSidebar::m_selection, std::move(selection)); }
     NavSidebar title(Text text) && { return std::move(*this).with(&NavSidebar::m_title, std::move(text)); }
+    // The sidebar column's width until the user drags its divider; without
+    // it the host's own. Only a split host has a sidebar column.
+    NavSidebar sidebar_width(double width) && {
+        return std::move(*this).with(&NavSidebar::m_sidebar_width, std::optional<double>(width));
+    }
     // The selection is saved under the id and restored at the next mount.
     NavSidebar remembered_as(std::string state_id) && {
         return std::move(*this).with(&NavSidebar::m_state_id, std::optional<std::string>(std::move(state_id)));
@@ -209,6 +215,7 @@ private:
     std::optional<Text> m_content_list_title;
     std::shared_ptr<const std::function<AnyPieceBox()>> m_content_list;
     double m_content_list_width = 0;
+    std::optional<double> m_sidebar_width;
     std::shared_ptr<const std::function<bool(const K&)>> m_gated_keys;
     std::optional<Binding<bool>> m_gate;
     Binding<K> m_selection;

@@ -61,7 +61,6 @@ struct ToolbarItem {
     ToolbarControl kind = toolbar_control::Button{};
     Flag enabled = true;
     std::shared_ptr<const std::function<void()>> on_activate;
-    std::array<std::uint8_t, 2> flags{};
     std::uint8_t placement = 0;  // 1 or 2: the start of the bar
 
     static ToolbarItem make(std::string id, ToolbarControl kind);
@@ -76,11 +75,9 @@ ToolbarItem sidebar_toggle_item(NodeId node);
 using ToolbarSource = Reactive<std::vector<ToolbarItem>>;
 
 // The one conversion into registry records, for the bar of `target`:
-// texts resolved untracked, `scope_byte` set between the item's two flag
-// bytes and its placement. Handlers and the effects of reactive toggles,
+// texts resolved untracked. Handlers and the effects of reactive toggles,
 // selections and enabled flags go with the current owner.
-std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items, ToolbarKey target,
-                                                std::uint8_t scope_byte);
+std::vector<ToolbarItemSpec> toolbar_items_from(const std::vector<ToolbarItem>& items, ToolbarKey target);
 
 // Puts the items into the bar of `target` until the current owner goes;
 // reactive titles, enabled flags and a closure source keep them current.

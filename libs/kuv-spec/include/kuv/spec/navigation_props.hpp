@@ -46,6 +46,8 @@ struct NavProps {
     // The content column between sidebar and detail, when given and shown.
     std::optional<double> list_column_width;
     bool list_column_shown = false;
+    // The sidebar's width until the user drags it; none: the host's own.
+    std::optional<double> sidebar_width;
 };
 
 // Which column of a split navigation host a page goes to.

@@ -15,8 +15,10 @@ namespace kuv {
 // The columns never get narrower than these.
 inline constexpr double split_sidebar_minimum_width = 160;
 inline constexpr double split_detail_minimum_width = 200;
-// The sidebar's width until the user drags it.
+// The sidebar's width until the user drags it, unless the host is given one.
 inline constexpr double split_initial_sidebar_width = 240;
+// The widest the user can drag the sidebar.
+inline constexpr double split_sidebar_maximum_width = 400;
 // A content column gives way down to this width before the host folds.
 inline constexpr double split_content_column_limit = 220;
 // The divider between two columns.
@@ -45,6 +47,10 @@ struct SplitWidths {
 
 // The content column's narrowest width: its declared width, at most the limit.
 double split_content_minimum(const NavProps& props);
+
+// The sidebar's first width: the host's own, kept between the sidebar's
+// narrowest and widest, else the initial width.
+double split_first_sidebar_width(const NavProps& props);
 
 // The widths of a host whose columns' contents ask for no more than the
 // columns' own minimums, the sidebar at its first width.

@@ -54,6 +54,7 @@ public:
         bool secure = false;      // a field that hides what is typed into it
         std::optional<bool> checked{};
         std::optional<ShownChoice> choice{};
+        std::vector<std::string> labels{};    // a picker's options
         std::optional<double> number{};       // a slider's value
         std::optional<SliderShape> slider{};  // a slider's range, as its scale spans it
         bool enabled = true;
