@@ -156,6 +156,26 @@ TEST_F(PanelTest, AHiddenGroupMakesNoPageAndTheUsersChoiceIsWritten) {
     EXPECT_EQ(updates.back().name, "general");
 }
 
+// The user choosing the page already shown changes nothing: what follows
+// the selected group does not run again.
+TEST_F(PanelTest, ChoosingTheShownGroupAgainNotifiesNothing) {
+    const NodeId panel = mount(Preferences{}
+                                   .group(SettingsGroup("general", "General").row(SettingsRow::caption("Hello")))
+                                   .group(SettingsGroup("sync", "Sync").row(SettingsRow::caption("Later"))));
+    std::vector<std::string> selections;
+    with_owner(owner, [&] {
+        create_effect([&, selected = registry->selected_group] { selections.push_back(selected.get()); });
+    });
+    deliver(panel, panel_select_event, "sync");
+    drain_effects();
+    const std::vector<std::string> chosen = selections;
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen.back(), "sync");
+    deliver(panel, panel_select_event, "sync");
+    drain_effects();
+    EXPECT_EQ(selections, chosen);
+}
+
 TEST_F(PanelTest, DynamicSectionsWaitUntilTheirGroupIsShownThenFollowWhatTheyRead) {
     auto servers = create_signal(owner, 1);
     int calls = 0;

@@ -6,6 +6,8 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <deque>
+#include <map>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +41,13 @@ public:
         return AnyValue::make<NativeReadout>(found->second);
     }
     std::vector<AuditRecord> audit_records() override { return records; }
+    // A desktop tree counts a frame from the nearest ancestor with a widget,
+    // not from the parent: the test tells such offsets, node to ancestor.
+    std::optional<ev::Point> offset_to_ancestor(NodeId node, NodeId ancestor) override {
+        const auto told = offsets.find({node.packed(), ancestor.packed()});
+        if (told != offsets.end()) return told->second;
+        return HeadlessTree::offset_to_ancestor(node, ancestor);
+    }
 
     std::optional<Png> picture;
     std::deque<AnyValue> paints;  // answered in turn, then Ready
@@ -47,6 +56,7 @@ public:
     std::unordered_map<NodeId, DisplayedState> displayed;  // others: nothing displayed
     std::unordered_map<NodeId, NativeReadout> readouts;    // others: no widget
     std::vector<AuditRecord> records;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, ev::Point> offsets;  // packed keys
 };
 
 }  // namespace kuv::script::testing

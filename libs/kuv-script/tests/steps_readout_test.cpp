@@ -87,6 +87,28 @@ TEST_F(ReadoutSteps, AssertFramePlacesANestedElementInItsWindowOnBothSides) {
     EXPECT_FALSE(run(R"({"op":"assert_frame","id":"card","x":10,"y":20,"relative_to":"panel"})").data);
 }
 
+// A node below a wrapper without a widget: the desktop tree counts its frame
+// from the nearest ancestor with one, so the wrapper's place is in it
+// already and is not added again.
+TEST_F(ReadoutSteps, AssertFrameCountsAFrameFromWhereTheTreeCountsIt) {
+    const auto panel = mount("panel", {40, 50, 300, 300});
+    const auto wrapper = tree::create_node("kuv.container", {});
+    const auto card = tree::create_node("kuv.container", {});
+    with_tree([&](Tree& nodes) {
+        nodes.append_child(panel, wrapper);
+        nodes.append_child(wrapper, card);
+        nodes.set_element_id(card, "card");
+    });
+    headless->set_frame(wrapper, {0, 30, 300, 100});
+    headless->set_frame(card, {10, 50, 100, 40});
+    tree->offsets[{card.packed(), panel.packed()}] = {10, 50};
+    tree->readouts[panel].frame = Rect{40, 50, 300, 300};
+    tree->readouts[card].frame = Rect{50, 100, 100, 40};
+    const Response answer = run(R"({"op":"assert_frame","id":"card","x":50,"y":100})");
+    EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+    EXPECT_FALSE(answer.data) << "both sides read";
+}
+
 TEST_F(ReadoutSteps, AssertFrameComparesTheNativeSideWhenTheWidgetReportsOne) {
     const auto panel = mount("panel", {0, 0, 300, 300});
     const auto card = mount("card", {10, 20, 100, 40});

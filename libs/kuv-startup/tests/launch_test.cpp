@@ -209,10 +209,14 @@ std::string value_of(const std::string& output, const std::string& name) {
 }
 
 TEST(StartupLaunch, MainWindowShowsTheRootViewAndNavigationStateSurvivesARestart) {
+    // The program registers its application on a bus of its own, never on
+    // the session bus of the desktop the tests run in.
+    dbus::testing::TestBus bus;
     testing::TempDir dir;
     const std::string folder = dir.path().string();
     testing::ChildProcess::Options options;
     options.env = {std::string(child_marker) + "=1",
+                   bus.env_entry(),
                    "KUV_PREFS_DIR=" + folder,
                    "KUV_APP_ID=dev.tamberly.kuv.LaunchTest",
                    "XDG_CONFIG_HOME=" + folder,

@@ -3,12 +3,15 @@
 // window, and quitting.
 #include "app_fixture.hpp"
 
+#include <unistd.h>
+
 #include <kuv/base/log.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/toolkit-gtk/application.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <deque>
+#include <string>
 #include <functional>
 #include <map>
 
@@ -74,7 +77,10 @@ protected:
     void SetUp() override {
         GtkTest::SetUp();
         kuv::gtk::testing::registered_application();  // starts the private session bus
-        env.set("KUV_APP_ID", "dev.tamberly.kuv.RunTests");
+        // The toolkit may have reached a session bus before the private one
+        // was set: an id of this process's own keeps two runs side by side
+        // from becoming one application's two instances.
+        env.set("KUV_APP_ID", "dev.tamberly.kuv.RunTests.p" + std::to_string(::getpid()));
     }
     kuv::testing::ScopedEnv env;
 };

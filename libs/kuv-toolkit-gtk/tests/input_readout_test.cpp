@@ -28,6 +28,8 @@
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/labeled.hpp>
+#include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/list.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -1970,6 +1972,15 @@ const std::vector<VisibilityCase>& visibility_cases() {
              return toggle;
          },
          false},
+        {"hiding a wrapper without a widget over two nodes hides each",
+         [](TreeOnTrial& trial, kuv::Tree& tree) {
+             const NodeId wrapper = add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Without);
+             add_node(trial, tree, wrapper, "kuv.label");
+             const NodeId toggle = add_node(trial, tree, wrapper, "kuv.toggle");
+             tree.set_visible(wrapper, false);
+             return toggle;
+         },
+         false},
         {"a field toggled twice is shown",
          [](TreeOnTrial& trial, kuv::Tree& tree) {
              const NodeId field = add_node(trial, tree, trial.root, "kuv.text_field");
@@ -2005,6 +2016,56 @@ TEST_F(InputReadout, EachNodeIsShownOrHiddenAlikeOnBothTrees) {
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }
+}
+
+// A text field whose node is kept, to be found under the row that labels it.
+struct KeptField {
+    kuv::Signal<std::string> text;
+    std::shared_ptr<NodeId> node;
+    NodeId mount(NodeId parent) && { return *node = kuv::mount_piece(kuv::TextField::of(text), parent); }
+};
+
+// The user clicks into the field and types: on GTK with real keys through
+// the X server; the headless tree has no keyboard, and its readout says
+// whether the field would take them.
+void click_and_type(TreeOnTrial& trial, NodeId field) {
+    if (!trial.on_gtk()) return;
+    GtkWidget* entry = kuv::with_tree([&](kuv::Tree& tree) { return static_cast<GtkWidget*>(tree.native_view(field)->get()); });
+    GtkWidget* window = gtk_widget_get_ancestor(entry, GTK_TYPE_WINDOW);
+    const kuv::gtk::testing::X11Input input;
+    input.focus(kuv::gtk::testing::surface_point(window).window);
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; }));
+    kuv::gtk::testing::click_widget(entry);
+    EXPECT_TRUE(kuv::gtk::testing::take_input(window));
+    for (const char* key : {"x", "y"}) {
+        input.press_keys({key});
+        EXPECT_TRUE(kuv::gtk::testing::take_input(window));
+    }
+    kuv::flush_events();
+    kuv::drain_effects();
+}
+
+// A row without a widget of its own holds the title and the field: the
+// disabled row disables the field's own widget, so the field never shows
+// text its binding does not get.
+TEST_F(InputReadout, ADisabledLabelledFieldRefusesTypingOnBothTrees) {
+    std::vector<Shown> answers;
+    for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+        SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+        TreeOnTrial trial(kind);
+        auto title = kuv::create_signal(trial.owner, std::string("Buy milk"));
+        auto field = std::make_shared<NodeId>();
+        trial.mount(kuv::labeled("Title", kuv::Piece<KeptField>{{title, field}}) | kuv::enabled(false));
+        kuv::with_tree([](kuv::Tree& tree) { tree.layout_if_needed(); });
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+        click_and_type(trial, *field);
+        EXPECT_EQ(title.get_untracked(), "Buy milk");
+        const auto readout = trial.readout(*field);
+        ASSERT_TRUE(readout.has_value());
+        answers.push_back(shown_by(*readout));
+        EXPECT_EQ(answers.back(), (Shown{.text = "Buy milk", .enabled = false}));
+    }
+    EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
 }
 
 // The sizes a canvas drew for, in order; none before its first layout.

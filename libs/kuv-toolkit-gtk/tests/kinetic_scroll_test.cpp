@@ -2,6 +2,7 @@
 // window; wheel steps come through the X server.
 #include "app_fixture.hpp"
 #include "menu_test_support.hpp"
+#include "scroll/scroll_glide.hpp"
 
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -237,6 +238,38 @@ TEST_F(Scrolling, APressOrAWheelInterruptsTheAnimationOnce) {
     ASSERT_TRUE(run_until([&] { return stops >= 2; }));
     run_for(std::chrono::milliseconds(100));
     EXPECT_EQ(stops, 2);
+}
+
+// Turns the main loop until the widget's frames have gone on for the time
+// given, counted from its next frame.
+void run_frames_for(GtkWidget* widget, gint64 microseconds) {
+    struct FramesPast {
+        gint64 length;
+        gint64 until = -1;
+        bool done = false;
+    } past{microseconds};
+    gtk_widget_add_tick_callback(
+        widget,
+        [](GtkWidget*, GdkFrameClock* clock, gpointer data) -> gboolean {
+            auto* frames = static_cast<FramesPast*>(data);
+            const gint64 now = gdk_frame_clock_get_frame_time(clock);
+            if (frames->until < 0) frames->until = now + frames->length;
+            frames->done = now >= frames->until;
+            return frames->done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        },
+        &past, nullptr);
+    ASSERT_TRUE(run_until([&] { return past.done; }));
+}
+
+// The user's wheel during a glide ends the glide where the view stands: the
+// view goes where the wheel takes it, not on to the glide's end.
+TEST_F(Scrolling, AWheelStepDuringAGlideEndsIt) {
+    show();
+    kuv::gtk::glide_viewport(GTK_SCROLLED_WINDOW(scroll), {0, 2000});
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+    kuv::gtk::testing::X11Input().click(xid, 150, 150, 4);  // a wheel step up
+    run_frames_for(scroll, 600'000);
+    EXPECT_LT(gtk_adjustment_get_value(vertical()), 2000) << "the glide went on to its end";
 }
 
 TEST_F(Scrolling, TheContentHolderIsFoundThroughTheViewport) {

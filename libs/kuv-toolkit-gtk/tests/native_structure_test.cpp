@@ -265,4 +265,26 @@ TEST_F(NativeStructure, AStaleKeyAnswersNothing) {
     EXPECT_EQ(tree->node_kind(label), std::nullopt);
 }
 
+// Closing the only window destroys what it shows, yet the main window is
+// still found by its entry; a node given a view of its own is a window, so
+// closing the main window then leaves that one first.
+TEST_F(NativeStructure, TheOnlyWindowClosedKeepsItsEntryAndANativeViewIsAWindow) {
+    const NodeId label = node("kuv.label");
+    tree->append_child(root, label);
+    const NodeId shown = node("kuv.container", false);
+    GtkWidget* view = g_object_ref_sink(gtk_label_new("own view"));
+    EXPECT_TRUE(tree->set_native_view(shown, kuv::NativeHandle(view, [](void* held) { g_object_unref(held); }), 200, 100));
+    EXPECT_EQ(widget_of(shown), view);
+    EXPECT_EQ(tree->frame(shown), (kuv::Rect{0, 0, 200, 100}));
+
+    tree->close_window(root);
+    EXPECT_FALSE(tree->contains(root));
+    EXPECT_FALSE(tree->contains(label));
+    EXPECT_EQ(tree->main_window(), shown) << "the view's entry follows the closed main window";
+
+    tree->close_window(shown);
+    EXPECT_FALSE(tree->contains(shown)) << "the only window left is destroyed";
+    EXPECT_EQ(tree->main_window(), shown) << "and keeps its entry";
+}
+
 } // namespace

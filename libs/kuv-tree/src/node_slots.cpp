@@ -184,6 +184,13 @@ void NodeSlots::add_window(NodeId id) {
 
 void NodeSlots::remove_window(NodeId id) { std::erase(m_windows, id); }
 
+void NodeSlots::close_window(NodeId id, const std::function<void(NodeId)>& destroy) {
+    if (m_windows.size() > 1) remove_window(id);
+    const std::vector<NodeId> kept = m_windows;
+    destroy(id);
+    if (kept.size() == 1) m_windows = kept;
+}
+
 void NodeSlots::link_id_host(NodeId node, NodeId other) {
     if (node != other) m_id_links[node] = other;
 }
@@ -209,6 +216,23 @@ std::optional<NodeId> NodeSlots::native_host(NodeId node) const {
         at = found->children.front();
     }
     return std::nullopt;
+}
+
+std::vector<NodeId> NodeSlots::native_roots(NodeId node) const {
+    std::vector<NodeId> roots;
+    std::vector<NodeId> pending{node};
+    while (!pending.empty()) {
+        const NodeId at = pending.back();
+        pending.pop_back();
+        const NodeRecord* found = find(at);
+        if (!found) continue;
+        if (found->has_native_view()) {
+            roots.push_back(at);
+            continue;
+        }
+        pending.insert(pending.end(), found->children.rbegin(), found->children.rend());
+    }
+    return roots;
 }
 
 std::vector<NodeId> NodeSlots::wrapper_chain(NodeId node) const {

@@ -18,6 +18,9 @@ struct StatusState {
     StatusItemSpec item;
     StatusMode mode = StatusMode::Auto;
     bool shown = false;
+    // Set by the first refresh, the mount's: from then on a change is shown
+    // at once.
+    bool launched = false;
 };
 
 constinit thread_local ThreadSlot<StatusState> t_status{
@@ -46,6 +49,7 @@ bool wanted() {
 }
 
 void refresh() {
+    t_status.get().launched = true;
     t_status.get().shown = false;
     if (!wanted() || !tree_installed()) return;
     std::vector<StatusItemSpec> items{item_to_show(t_status.get().item)};
@@ -58,8 +62,28 @@ void refresh() {
 
 bool shown() { return t_status.get().shown; }
 
-void set_mode(StatusMode mode) { t_status.get().mode = mode; }
+namespace {
 
-void set_item(StatusItemSpec item) { t_status.get().item = std::move(item); }
+// After launch a change reaches the desktop at once; an item no longer
+// wanted is taken off it.
+void show_change() {
+    const StatusState& status = t_status.get();
+    if (!status.launched) return;
+    const bool was_shown = status.shown;
+    refresh();
+    if (was_shown && !wanted() && tree_installed()) with_tree([](WindowTree& tree) { tree.set_status_item(false); });
+}
+
+} // namespace
+
+void set_mode(StatusMode mode) {
+    t_status.get().mode = mode;
+    show_change();
+}
+
+void set_item(StatusItemSpec item) {
+    t_status.get().item = std::move(item);
+    show_change();
+}
 
 } // namespace kuv::status

@@ -64,6 +64,30 @@ TEST(Status, AnUnnamedItemTakesTheApplicationsName) {
     });
 }
 
+// After launch the item follows each change at once, and leaves the
+// desktop when it is no longer wanted.
+TEST(Status, ChangesAfterLaunchReachTheDesktopAtOnce) {
+    with_fresh_core([](FreshCore& core) {
+        status::set_item(item_with_menu(false));
+        EXPECT_TRUE(core.record->status_item_updates.empty()) << "before launch the mount step shows it";
+        status::refresh();
+        EXPECT_TRUE(core.record->status_item_requests.empty()) << "an item without a menu is not wanted";
+
+        status::set_item(item_with_menu(true));
+        EXPECT_EQ(core.record->status_item_updates, (std::vector<std::vector<StatusItemSpec>>{{item_with_menu(true)}}));
+        EXPECT_EQ(core.record->status_item_requests, std::vector<bool>{true});
+        EXPECT_TRUE(status::shown());
+
+        status::set_mode(StatusMode::Off);
+        EXPECT_EQ(core.record->status_item_requests, (std::vector<bool>{true, false})) << "taken off the desktop";
+        EXPECT_FALSE(status::shown());
+
+        status::set_mode(StatusMode::On);
+        EXPECT_EQ(core.record->status_item_requests, (std::vector<bool>{true, false, true}));
+        EXPECT_TRUE(status::shown());
+    });
+}
+
 // A desktop without a tray shows no item: nothing would be left to reach
 // the application by once its windows are closed.
 TEST(Status, AnItemTheDesktopDoesNotShowIsNotShown) {

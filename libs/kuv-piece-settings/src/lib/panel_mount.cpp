@@ -127,7 +127,8 @@ void handle_event(const std::shared_ptr<SettingsRegistry>& registry, MountedPane
             if (!slot_id || record->slot_id == *slot_id) refresh_slot(*record);
         }
     } else if (custom->name == panel_select_event) {
-        registry->selected_group.set(custom->text);
+        // The page shown already: what follows the group need not run again.
+        registry->selected_group.set_if_changed(custom->text);
     }
 }
 

@@ -23,24 +23,31 @@ std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 std::string_view bool_text(std::optional<bool> value) { return value ? bool_text(*value) : "none"; }
 
 // The node's frame in its window's content, where the widget's bounds are
-// read too: its place in its parent added up along its ancestors, up to the
-// nearest one whose widget the toolkit reports a place for (a pane that the
-// toolkit itself arranges).
+// read too: its place below the nearest ancestor whose widget the toolkit
+// reports a place for (a pane that the toolkit itself arranges), or below the
+// window's root, plus that ancestor's place. The tree adds the places up
+// between them, as only it knows which frames count from which ancestor.
 std::optional<Rect> window_frame(NodeId node) {
     auto frame = tree::frame(node);
     if (!frame) return std::nullopt;
-    with_tree([&](NodeTree& nodes, LayoutTree& layout) {
+    const bool placed = with_tree([&](NodeTree& nodes, LayoutTree& layout) {
+        std::optional<NodeId> from;
+        std::optional<Rect> from_frame;
         for (auto above = nodes.parent(node); above; above = nodes.parent(*above)) {
+            from = above;
             const AnyValue read = nodes.read_native_value(*above);
             const auto* readout = read.get<NativeReadout>();
-            const auto outer = readout && readout->frame ? readout->frame : layout.frame(*above);
-            if (!outer) continue;
-            frame->x += outer->x;
-            frame->y += outer->y;
-            if (readout && readout->frame) return;
+            from_frame = readout && readout->frame ? readout->frame : layout.frame(*above);
+            if (readout && readout->frame) break;
         }
+        if (!from) return true;
+        const auto offset = layout.offset_to_ancestor(node, *from);
+        if (!offset) return false;
+        frame->x = offset->x + (from_frame ? from_frame->x : 0);
+        frame->y = offset->y + (from_frame ? from_frame->y : 0);
+        return true;
     });
-    return frame;
+    return placed ? frame : std::nullopt;
 }
 
 // A node's frame in its window: "no element {}" or "{} has no frame" while it has none.

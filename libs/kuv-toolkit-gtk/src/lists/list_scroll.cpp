@@ -4,6 +4,7 @@
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/process/ffi_guard.hpp>
+#include <kuv/toolkit-gtk/scrolling.hpp>
 
 #include <dlfcn.h>
 
@@ -113,6 +114,23 @@ gboolean scroll_tick(GtkWidget*, GdkFrameClock* clock, gpointer data) noexcept {
     return process::ffi_guard(G_SOURCE_REMOVE, [&] { return scroll_step(*static_cast<RowScroll*>(data), clock); });
 }
 
+// A row scroll that ends leaves the view to no scroll.
+void forget_row_scroll(gpointer data) noexcept {
+    const auto* scroll = static_cast<RowScroll*>(data);
+    if (const auto state = scroll->list.lock(); state && state->scroll_id == scroll->id) state->scroll_id = 0;
+    delete scroll;
+}
+
+bool row_scroll_running(const std::weak_ptr<ListState>& list) {
+    const auto state = list.lock();
+    return state && state->scroll_id != 0;
+}
+
+// Ends the row scroll where the view stands.
+void stop_row_scroll(const std::weak_ptr<ListState>& list) {
+    if (const auto state = list.lock()) state->scroll_id = 0;
+}
+
 } // namespace
 
 std::vector<RowBounds> bound_bounds(const ListState& state) {
@@ -153,8 +171,19 @@ void scroll_to_row(GtkWidget* outer, std::optional<std::uint64_t> position, RowA
     thread_local std::uint64_t next_id = 0;
     auto* scroll = new RowScroll{state, position, alignment, animated, std::nullopt, std::nullopt, 0, ++next_id};
     state->scroll_id = scroll->id;
-    gtk_widget_add_tick_callback(GTK_WIDGET(state->scrolled), &scroll_tick, scroll,
-                                 [](gpointer data) { delete static_cast<RowScroll*>(data); });
+    gtk_widget_add_tick_callback(GTK_WIDGET(state->scrolled), &scroll_tick, scroll, &forget_row_scroll);
+    if (animated)
+        attach_animation_interrupt(GTK_WIDGET(state->scrolled),
+                                   [weak = std::weak_ptr<ListState>(state)](GtkWidget*) { stop_row_scroll(weak); });
+}
+
+// The user's scrolling takes the view from a row scroll rather than fight
+// it; a row scroll that moves the view is not the user's.
+void follow_user_scrolling(const std::shared_ptr<ListState>& state) {
+    const std::weak_ptr<ListState> weak = state;
+    attach_scroll_tracking(GTK_WIDGET(state->scrolled), [weak] { stop_row_scroll(weak); },
+                           ScrollAnimations{[weak](GtkWidget*) { return row_scroll_running(weak); },
+                                            [weak](GtkWidget*) { stop_row_scroll(weak); }});
 }
 
 bool list_is_busy(GtkWidget* outer) {

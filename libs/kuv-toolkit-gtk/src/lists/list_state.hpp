@@ -103,6 +103,10 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state);
 // After a paint: the visible rows go to the framework when a report is due.
 void report_visible_rows(ListState& state);
 
+// The user's scrolling of the list, heard from its scrolled window: it ends
+// a running row scroll.
+void follow_user_scrolling(const std::shared_ptr<ListState>& state);
+
 // The visible rows after a paint, or none before the list has a page.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListState& state);
 

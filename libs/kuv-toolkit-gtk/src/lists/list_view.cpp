@@ -401,6 +401,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     GtkWidget* scrolled = new_rows_scroller(view);
     gtk_widget_set_vexpand(scrolled, TRUE);
     state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
+    follow_user_scrolling(state);
     GtkWidget* outer = props.sectioned ? add_pinned_header(state, scrolled) : scrolled;
     // Scrolling shows other rows: they are reported after the next paint.
     connect<void(GtkAdjustment*)>(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)), "value-changed",

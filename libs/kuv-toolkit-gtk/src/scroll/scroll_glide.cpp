@@ -1,6 +1,7 @@
 #include "scroll_glide.hpp"
 
 #include <kuv/process/ffi_guard.hpp>
+#include <kuv/toolkit-gtk/scrolling.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,8 @@ void glide_viewport(GtkScrolledWindow* scroll, ev::Point origin) {
     const guint tick = gtk_widget_add_tick_callback(GTK_WIDGET(scroll), glide_step, new Glide{from, origin},
                                                     forget_glide);
     g_object_set_data(G_OBJECT(scroll), glide_key, GUINT_TO_POINTER(tick));
+    // The user's press, wheel or touch ends the glide instead of fighting it.
+    attach_animation_interrupt(GTK_WIDGET(scroll), [](GtkWidget* view) { stop_glide(GTK_SCROLLED_WINDOW(view)); });
 }
 
 } // namespace kuv::gtk

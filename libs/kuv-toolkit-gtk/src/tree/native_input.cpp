@@ -145,12 +145,14 @@ void NativeTree::set_enabled(NodeId node_id, bool enabled) {
     Node* found = live(node_id);
     if (!found) return;
     found->disabled = !enabled;
-    const auto host = native_host(node_id);
-    if (!host) return;
-    GtkWidget* widget = live(*host)->widget.get();
-    // A slider over no range stays out of the user's reach.
-    const auto slider = shown_slider(widget);
-    set_sensitive_keeping_keyboard(widget, enabled && (!slider || slider->usable));
+    // A disabled ancestor without a widget of its own wins over a widget's
+    // own wish to be enabled, as the pump drops that widget's input.
+    for (const NodeId shown : m_nodes.native_roots(node_id)) {
+        GtkWidget* widget = live(shown)->widget.get();
+        // A slider over no range stays out of the user's reach.
+        const auto slider = shown_slider(widget);
+        set_sensitive_keeping_keyboard(widget, !m_nodes.is_disabled(shown) && (!slider || slider->usable));
+    }
 }
 
 bool NativeTree::is_disabled(NodeId node_id) { return m_nodes.is_disabled(node_id); }

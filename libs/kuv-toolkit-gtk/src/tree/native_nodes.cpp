@@ -206,7 +206,7 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
 }
 
 void NativeTree::set_visible(NodeId node_id, bool visible) {
-    if (const auto host = native_host(node_id)) gtk_widget_set_visible(live(*host)->widget.get(), visible);
+    for (const NodeId shown : m_nodes.native_roots(node_id)) gtk_widget_set_visible(live(shown)->widget.get(), visible);
 }
 
 bool NativeTree::toggle_visible(NodeId node_id) {

@@ -1,7 +1,7 @@
 // Windows, presentation and appearance. The main window's root is mounted
 // over the window shell's content host, and so is each secondary window's;
 // dialogs are the dialog module's and popovers are in native_popovers.cpp;
-// the status item is not built yet.
+// the status item and the launcher badge hand over to src/tray.
 #include "../lib/log_targets.hpp"
 #include "../lib/toolkit_state.hpp"
 #include "../shell/presented_dialogs.hpp"
@@ -94,6 +94,8 @@ bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width
     if (!GTK_IS_WIDGET(widget)) return false;
     give_widget(node_id, *found, widget);
     sync_host(node_id);
+    // A node given a view of its own is shown as a window of its own.
+    m_nodes.add_window(node_id);
     note_window_size(node_id, width, height);
     return true;
 }
@@ -108,8 +110,8 @@ void NativeTree::add_window(NodeId node_id, double width, double height) {
 void NativeTree::remove_window(NodeId node_id) { m_nodes.remove_window(node_id); }
 
 void NativeTree::close_window(NodeId node_id) {
-    if (m_nodes.windows().size() > 1) m_nodes.remove_window(node_id);
-    if (!m_nodes.is_window(node_id)) destroy(node_id);
+    m_nodes.close_window(node_id, [this](NodeId closed) { destroy(closed); });
+    m_layout_dirty = true;
 }
 
 void NativeTree::note_window_size(NodeId node_id, double width, double height) {

@@ -75,7 +75,7 @@ Insets HeadlessTree::hit_slop_of(NodeId) { note("hit_slop_of"); return {}; }
 void HeadlessTree::set_enabled(NodeId node_id, bool enabled) {
     note("set_enabled");
     if (Node* found = live(node_id)) found->disabled = !enabled;
-    show_enabled(node_id, enabled);
+    for (const NodeId shown : m_nodes.native_roots(node_id)) show_enabled(shown, !m_nodes.is_disabled(shown));
 }
 
 PointerDevice HeadlessTree::primary_input_kind() {

@@ -161,11 +161,11 @@ void HeadlessTree::set_secure(NodeId id, AnyValue entry_options) {
 
 void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 
-// As on GTK, the widget that shows the node is hidden: a wrapper's is the
-// one of the node it wraps.
+// As on GTK, the widgets that show the node are hidden: a wrapper's are
+// those of the nodes it holds.
 void HeadlessTree::set_visible(NodeId node_id, bool visible) {
     note("set_visible");
-    if (Node* shown = shown_by(node_id)) shown->visible = visible;
+    for (const NodeId shown : m_nodes.native_roots(node_id)) live(shown)->visible = visible;
 }
 
 bool HeadlessTree::toggle_visible(NodeId node_id) {

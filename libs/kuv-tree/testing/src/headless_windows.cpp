@@ -40,8 +40,7 @@ void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); m_node
 
 void HeadlessTree::close_window(NodeId node_id) {
     note("close_window");
-    if (m_nodes.windows().size() > 1) m_nodes.remove_window(node_id);
-    if (!m_nodes.is_window(node_id)) m_nodes.release(node_id);
+    m_nodes.close_window(node_id, [this](NodeId closed) { m_nodes.release(closed); });
 }
 
 // As the desktop tree notes it: a new size is laid out again.

@@ -163,6 +163,11 @@ public:
     bool is_window(NodeId id) const;
     void add_window(NodeId id);
     void remove_window(NodeId id);
+    // Closes a window, or destroys any other node, through `destroy`. Among
+    // several windows the closed one's entry goes; the only window keeps
+    // its entry though its root is gone, as whatever asks for the main
+    // window reads that entry.
+    void close_window(NodeId id, const std::function<void(NodeId)>& destroy);
 
     // Element-identifier hosts: a node whose identifier another node shows,
     // and the links from a node to the one that answers for it.
@@ -178,6 +183,11 @@ public:
     // nearest first, at most 16.
     std::optional<NodeId> native_host(NodeId node) const;
     std::vector<NodeId> wrapper_chain(NodeId node) const;
+    // The nodes whose widgets show the subtree: the node itself when it has
+    // a native view, else those of its children, in order. A node without a
+    // widget of its own but with several children (a labelled field) is
+    // enabled or hidden through each of them.
+    std::vector<NodeId> native_roots(NodeId node) const;
     // The node or the one it links to (through at most 16 links) that
     // enabled the gesture.
     std::optional<NodeId> gesture_target(NodeId node, GestureKind gesture) const;

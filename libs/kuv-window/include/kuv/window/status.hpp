@@ -26,8 +26,9 @@ void refresh();
 // last window leaves the application running.
 bool shown();
 
-// Both take effect at the next refresh; the mount step runs one, so what
-// is set before launch is shown at launch.
+// Before launch both wait for the mount step's refresh, so what is set then
+// is shown at launch; after it they refresh at once, and an item no longer
+// wanted leaves the desktop.
 void set_mode(StatusMode mode);
 // An empty id or title takes the application's.
 void set_item(StatusItemSpec item);
