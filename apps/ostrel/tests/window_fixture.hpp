@@ -8,6 +8,7 @@
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
+#include <kuv/nav/nav.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -92,6 +93,20 @@ protected:
             const auto view = tree.native_view(*node);
             return view ? static_cast<GtkWidget*>(view->get()) : nullptr;
         });
+    }
+};
+
+// The planner's whole window content, whose navigation keeps state of its
+// own between tests.
+class WorkspaceTest : public WindowTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        kuv::nav::reset();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        kuv::nav::reset();
     }
 };
 

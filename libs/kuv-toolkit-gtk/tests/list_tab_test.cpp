@@ -1,8 +1,12 @@
 // A list is one stop of the tab chain, driven by real keys: Tab and
 // Shift+Tab pass over its rows' buttons to the controls around it, and the
-// arrow keys move between its rows. A focused row takes Control with Enter
-// for its first action, as a swipe offers it.
+// arrow keys move between its rows. A focused row takes the keys that reach
+// what a pointer reaches: Control with Enter runs its first action, as a
+// swipe offers it, the Menu key and Shift+F10 open its menu.
+#include "menu_test_support.hpp"
 #include "native_outline_fixture.hpp"
+
+#include <kuv/menu/menu_tree.hpp>
 
 #include <string>
 
@@ -35,15 +39,20 @@ protected:
         gtk_window_set_child(GTK_WINDOW(window), column);
     }
 
-    // Each row a label and a button, as a task's title and completion mark.
-    static std::shared_ptr<kuv::ListDriver> rows_with_buttons(const KeyedList& source) {
+    // Each row a label and a button, as a task's title and completion mark;
+    // with a menu, the row's content builds it when asked, as the planner's
+    // rows do.
+    static std::shared_ptr<kuv::ListDriver> rows_with_buttons(const KeyedList& source, kuv::MenuModel menu = {}) {
         auto driver = source.driver();
-        driver->row_builder = [labelled = driver->row_builder](std::uint64_t row, NodeId cell) {
+        driver->row_builder = [labelled = driver->row_builder, menu](std::uint64_t row, NodeId cell) {
             kuv::CellContent content = labelled(row, cell);
             kuv::with_tree([&](kuv::Tree& tree) {
                 const NodeId mark = tree.create_node("kuv.button", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
                                                      kuv::MeasureBoundary::Passes, content.owner);
                 tree.append_child(cell, mark);
+                if (!menu.empty())
+                    dynamic_cast<kuv::MenuTree&>(tree).context_menu_fn(
+                        cell, std::make_shared<const kuv::MenuBuilder>([menu](kuv::ev::Point) { return menu; }));
             });
             return content;
         };
@@ -83,6 +92,35 @@ protected:
         SCOPED_TRACE(keys.back() + " to " + place);
         press(keys);
         EXPECT_TRUE(run_until([&] { return focus_place() == place; })) << "the keyboard is at " << focus_place();
+    }
+
+    // The keys open the menu of the row that has the keyboard, and Escape
+    // gives the keyboard back to the row.
+    void expect_menu_from(const std::vector<std::string>& keys) {
+        KeyedList source(4);
+        kuv::ListProps props;
+        props.selectable = true;
+        show_list(source, props, rows_with_buttons(source, {kuv::gtk::testing::menu_row("Rename", 40)}));
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after); }));
+        gtk_widget_grab_focus(before);
+        expect_after({"Tab"}, "row 0");
+        expect_after({"Down"}, "row 1");
+
+        press(keys);
+        GtkWidget* menu = nullptr;
+        ASSERT_TRUE(run_until([&] {
+            menu = kuv::gtk::testing::find_widget(
+                window, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget); });
+            return menu != nullptr;
+        })) << "no menu opened; the keyboard is at " << focus_place();
+        GtkWidget* focused_row = nullptr;
+        const auto shown = lists::list_snapshot(outer);
+        for (const lists::ShownRow& row : shown->bound)
+            if (row.position == 1) focused_row = gtk_widget_get_parent(row.cell);
+        EXPECT_TRUE(focused_row != nullptr && gtk_widget_is_ancestor(menu, focused_row)) << "the focused row's menu";
+        press({"Escape"});
+        ASSERT_TRUE(run_until([&] { return !gtk_widget_get_mapped(menu); }));
+        EXPECT_TRUE(run_until([&] { return focus_place() == "row 1"; })) << "the keyboard is back at " << focus_place();
     }
 
     GtkWidget* before = nullptr;
@@ -189,5 +227,10 @@ TEST_F(ListTab, ControlEnterRunsTheFocusedRowsFirstAction) {
     ASSERT_TRUE(run_until([&] { return pressed.size() == 2; }));
     EXPECT_EQ(pressed.back(), Pressed(2, kuv::SwipeEdge::Trailing, 0)) << "the row without actions ran one";
 }
+
+// One menu per test: the menu holds the keyboard a while after it closed.
+TEST_F(ListTab, TheMenuKeyOpensTheFocusedRowsMenu) { expect_menu_from({"Menu"}); }
+
+TEST_F(ListTab, ShiftF10OpensTheFocusedRowsMenu) { expect_menu_from({"Shift_L", "F10"}); }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include "x11_clicks.hpp"
 
+#include <gdk/x11/gdkx.h>
+
 #include <functional>
 #include <string>
 #include <vector>

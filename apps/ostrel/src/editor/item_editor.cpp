@@ -126,11 +126,11 @@ kuv::AnyPieceBox details_section(const Scene& scene) {
 // Trashing or restoring closes the editor once the write succeeded.
 kuv::AnyPieceBox trash_button(const Scene& scene) {
     auto toggle_trash = [scene] {
+        const auto selected = scene.selection.get_untracked();
+        if (!selected) return;
         const FieldBinding trash(scene, ItemRef::selected(scene), field::trash);
         trash.write(trash.read_untracked() == "1" ? "0" : "1");
-        if (!scene.error.get_untracked().empty()) return;
-        scene.selection.set(std::nullopt);
-        return_keyboard_to_list();
+        let_go_of_moved_item(scene, *selected);
     };
     return kuv::erase(kuv::button([scene] { return message(in_trash(scene) ? "restore" : "move_trash").get(); },
                                   std::move(toggle_trash))

@@ -84,8 +84,7 @@ std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene)
         kuv::localization::localize(trashed ? "restore" : "move_trash"),
         [scene, id = document.id, trashed] {
             scene.edit_field(id, field::trash, trashed ? "0" : "1");
-            // The row leaves the list, with the keyboard it had.
-            return_keyboard_to_list();
+            let_go_of_moved_item(scene, id);
         }));
     return items;
 }

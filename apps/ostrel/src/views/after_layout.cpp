@@ -18,4 +18,10 @@ void return_keyboard_to_list() {
     });
 }
 
+void let_go_of_moved_item(const Scene& scene, std::string_view id) {
+    if (!scene.error.get_untracked().empty()) return;
+    if (scene.selection.get_untracked() == id) scene.selection.set(std::nullopt);
+    return_keyboard_to_list();
+}
+
 } // namespace ostrel

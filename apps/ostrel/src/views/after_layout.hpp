@@ -2,7 +2,10 @@
 // the keyboard moved to a node, a node scrolled into view.
 #pragma once
 
+#include <ostrel/scene/scene.hpp>
+
 #include <functional>
+#include <string_view>
 
 namespace ostrel {
 
@@ -16,5 +19,10 @@ void after_layout(std::function<void()> work);
 // Else GTK hands it to the first field it finds, the editor's title, with
 // all of its text selected for the next key to replace.
 void return_keyboard_to_list();
+
+// A trashed or restored item has left the list that showed it, once the
+// write went through: the editor open on it closes, so no field of an item
+// out of sight keeps the keyboard, and the keyboard goes back to the list.
+void let_go_of_moved_item(const Scene& scene, std::string_view id);
 
 } // namespace ostrel

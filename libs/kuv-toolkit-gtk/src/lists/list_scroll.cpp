@@ -76,7 +76,9 @@ void approach(ListState& state, const RowScroll& scroll) {
 gboolean scroll_step(RowScroll& scroll, GdkFrameClock* clock) {
     const auto state = scroll.list.lock();
     if (!state || state->scroll_id != scroll.id || ++scroll.ticks > max_scroll_ticks) return G_SOURCE_REMOVE;
-    if (state->splice_scheduled) return G_SOURCE_CONTINUE;
+    // Ticks run before the frame's layout: rows spliced in this frame still
+    // stand where they stood, or nowhere, until a frame has laid them out.
+    if (state->splice_scheduled || state->painted_generation != state->splice_generation) return G_SOURCE_CONTINUE;
     GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
     if (!scroll.target) {
         scroll.target = target_of(*state, scroll);

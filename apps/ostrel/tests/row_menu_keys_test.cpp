@@ -1,0 +1,89 @@
+// The planner's window driven by a real pointer and real keys through the X
+// server: where the keyboard is after a row's menu did its work.
+#include "window_fixture.hpp"
+
+#include <ostrel/model/fields.hpp>
+#include <ostrel/views/workspace.hpp>
+
+#include <kuv/toolkit-gtk/testing/widget_point.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+
+#include <functional>
+#include <string>
+
+namespace ostrel {
+namespace {
+
+using kuv::gtk::testing::click_widget;
+using kuv::gtk::testing::surface_point;
+using kuv::gtk::testing::X11Input;
+
+GtkWidget* find_widget(GtkWidget* at, const std::function<bool(GtkWidget*)>& match) {
+    if (match(at)) return at;
+    for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = find_widget(child, match)) return found;
+    return nullptr;
+}
+
+// The label on the screen that reads the text.
+GtkWidget* label_reading(GtkWidget* under, const std::string& text) {
+    return find_widget(under, [&](GtkWidget* widget) {
+        return GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) && gtk_label_get_text(GTK_LABEL(widget)) == text;
+    });
+}
+
+class RowMenuKeys : public fixtures::WorkspaceTest {
+protected:
+    std::string title_of(const std::string& id) const { return held(id).get(field::title); }
+};
+
+TEST_F(RowMenuKeys, RestoringFromATrashRowsMenuLeavesTheNextKeyOutOfTheTitle) {
+    // Alone in the Trash: with its row gone, GTK's next focus stop would be
+    // the editor's Title.
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber", {{std::string(field::trash), "1"}});
+    create_in("inbox", DocumentKind::Task, "Buy stamps");
+    scene->destination.set("trash");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    scene->selection.set(task);
+    ASSERT_TRUE(run_until([&] { return widget("item_title") && gtk_widget_get_mapped(widget("item_title")); }));
+    GtkWidget* row = nullptr;
+    ASSERT_TRUE(run_until([&] { return (row = label_reading(widget("item_list"), "Call the plumber")) != nullptr; }));
+    const X11Input input;
+    input.focus(surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+
+    click_widget(row, 3);
+    GtkWidget* restore = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        GtkWidget* menu = find_widget(window, [](GtkWidget* widget) {
+            return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget);
+        });
+        restore = menu ? label_reading(menu, "Restore") : nullptr;
+        return restore != nullptr && gtk_widget_get_width(restore) > 0;
+    })) << "the row's menu offers Restore";
+    click_widget(restore);
+    ASSERT_TRUE(run_until([&] { return !is_trashed(held(task)); })) << "restored";
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt) << "the editor on the item that left the list closed";
+    // The row has left the list, and the work the program queued for after
+    // it, such as where the keyboard goes, has run.
+    ASSERT_TRUE(run_until([&] {
+        return label_reading(widget("item_list"), "Call the plumber") == nullptr && !g_main_context_pending(nullptr);
+    }));
+
+    // The key has reached its widget once the window has seen it go up.
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    bool released = false;
+    g_signal_connect_swapped(keys, "key-released", G_CALLBACK(+[](bool* seen) { *seen = true; }), &released);
+    gtk_widget_add_controller(window, keys);
+    input.press_keys({"x"});
+    ASSERT_TRUE(run_until([&] { return released && !g_main_context_pending(nullptr); }));
+    GtkWidget* title = widget("item_title");
+    EXPECT_EQ(title_of(task), "Call the plumber");
+    if (title != nullptr && GTK_IS_EDITABLE(title)) {
+        EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(title))), "Call the plumber") << "the field shows it";
+    }
+}
+
+} // namespace
+} // namespace ostrel
