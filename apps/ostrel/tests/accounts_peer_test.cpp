@@ -320,13 +320,13 @@ TEST_F(AccountsPeer, PeriodicSyncRunsAtOnceAfterEditsAndEveryTwelfthTick) {
         server.set_paused(true);
         start_sync(scene);
         const auto typed = planner.create("Typed while syncing");
-        scene.changed.set(true);
+        scene.sync_wanted.set(true);
         TestLoop::advance(5000);
-        EXPECT_TRUE(scene.changed.get_untracked());
+        EXPECT_TRUE(scene.sync_wanted.get_untracked());
         server.set_paused(false);
         ASSERT_TRUE(settle(scene));
         TestLoop::advance(5000);
-        EXPECT_FALSE(scene.changed.get_untracked()) << "the tick started a sync";
+        EXPECT_FALSE(scene.sync_wanted.get_untracked()) << "the tick started a sync";
         ASSERT_TRUE(settle(scene));
         EXPECT_TRUE(planner.receipts(url).contains(typed.id));
         EXPECT_EQ(scene.today.get_untracked(), kuv::CalendarDate::today().to_string());

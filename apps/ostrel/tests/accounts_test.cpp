@@ -1,6 +1,8 @@
 // The server account actions that refuse before any request is sent: bad
 // inputs, a sync or connection already running, a store that cannot save.
+#include "manual_day_clock.hpp"
 #include "support/planner.hpp"
+#include "support/test_loop.hpp"
 
 #include <ostrel/accounts/accounts.hpp>
 #include <ostrel/planner_catalog.hpp>
@@ -14,6 +16,10 @@ namespace ostrel {
 namespace {
 
 using testing::Planner;
+using testing::TestLoop;
+using fixtures::local_time;
+using fixtures::ManualDayClock;
+using namespace std::chrono_literals;
 
 const std::string url = "https://dav.example.org/me/";
 
@@ -66,13 +72,13 @@ TEST(ServerAccounts, NothingStartsWhileASyncRunsOrWithoutServers) {
         scene.servers.set({{url, "me"}});
         scene.credentials.set({{{url, "me"}, kuv::Secret::from_text("pw")}});
         scene.syncing.set(true);
-        scene.changed.set(true);
+        scene.sync_wanted.set(true);
         scene.sync_status.set("busy");
         start_sync(scene);
         EXPECT_FALSE(server_url_check(scene, url, "me", kuv::Secret::from_text("pw")));
         remove_server(scene, url, "me");
         EXPECT_EQ(scene.sync_status.get_untracked(), "busy");
-        EXPECT_TRUE(scene.changed.get_untracked()) << "stays set for a later sync";
+        EXPECT_TRUE(scene.sync_wanted.get_untracked()) << "stays set for a later sync";
         EXPECT_EQ(scene.servers.get_untracked().size(), 1u);
         EXPECT_EQ(scene.credentials.get_untracked().size(), 1u);
         EXPECT_TRUE(planner.receipts(url).empty());
@@ -91,6 +97,28 @@ TEST(ServerAccounts, RemovalThatCannotUpdateTheStoreChangesNothing) {
         EXPECT_EQ(scene.sync_status.get_untracked(), "Couldn’t open or update the planner database.");
         EXPECT_EQ(scene.servers.get_untracked(), (std::vector<ServerEntry>{{url, "me"}}));
         EXPECT_EQ(scene.credentials.get_untracked().size(), 1u);
+    });
+}
+
+// The periodic tick reads the date from the scene's day clock, the one source
+// of `today`: a clock that says another day than the machine's is believed,
+// and a change the clock's own wake-up has not yet seen shows at the tick.
+TEST(PeriodicSync, TakesTheDateFromTheScenesDayClock) {
+    kuv::testing::on_fresh_thread([] {
+        TestLoop::install();
+        Planner planner;
+        const auto clock = std::make_shared<ManualDayClock>(local_time(std::chrono::year(2025) / 3 / 10, 9h));
+        auto scene = Scene::load(planner.store(), clock);
+        ASSERT_TRUE(scene);
+        const auto task = start_auto_sync(*scene);
+
+        TestLoop::advance(5000);
+        EXPECT_EQ(scene->today.get_untracked(), "2025-03-10");
+
+        clock->jump_to(local_time(std::chrono::year(2025) / 3 / 11, 0h, 1min));
+        TestLoop::advance(5000);
+        EXPECT_EQ(scene->today.get_untracked(), "2025-03-11");
+        kuv::task::cancel(task);
     });
 }
 

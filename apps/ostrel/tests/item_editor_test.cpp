@@ -75,8 +75,8 @@ protected:
 
     // A write that reached the store since the last call.
     bool wrote() {
-        const bool changed = scene->changed.get_untracked();
-        scene->changed.set(false);
+        const bool changed = scene->sync_wanted.get_untracked();
+        scene->sync_wanted.set(false);
         return changed;
     }
 

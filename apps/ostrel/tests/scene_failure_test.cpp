@@ -31,7 +31,7 @@ protected:
         scene->destination.set(std::optional<std::string>("today"));
         scene->selection.set(task);
         scene->search.set("plumber");
-        scene->changed.set(false);
+        scene->sync_wanted.set(false);
     }
 };
 
@@ -94,7 +94,7 @@ TEST_F(SceneFailureTest, AFailedWriteShowsTheErrorLineAndLosesNothing) {
             EXPECT_EQ(scene->destination.get_untracked(), destination);
             EXPECT_EQ(scene->selection.get_untracked(), selection);
             EXPECT_EQ(scene->search.get_untracked(), search);
-            EXPECT_FALSE(scene->changed.get_untracked());
+            EXPECT_FALSE(scene->sync_wanted.get_untracked());
             failure.lift();
             EXPECT_EQ(stored_documents(), before);
 
@@ -111,7 +111,7 @@ TEST_F(SceneFailureTest, AFailedWriteShowsTheErrorLineAndLosesNothing) {
             scene->destination.set(destination);
             scene->selection.set(selection);
             scene->search.set(search);
-            scene->changed.set(false);
+            scene->sync_wanted.set(false);
         }
     }
 }
@@ -130,7 +130,7 @@ TEST_F(SceneFailureTest, ARefusedValueShowsTheErrorLineAndChangesNothing) {
         refuse();
         EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
         EXPECT_EQ(held_documents(), before);
-        EXPECT_FALSE(scene->changed.get_untracked());
+        EXPECT_FALSE(scene->sync_wanted.get_untracked());
         EXPECT_EQ(stored_documents(), before);
         scene->error.set("");
     }
@@ -153,7 +153,7 @@ TEST_F(SceneFailureTest, AnEditThatWouldMakeAnItemTooLargeSaysSoAndChangesNothin
               "Couldn\u2019t save this edit: the item would be too large to read back. Shorten its notes, or keep "
               "one of its versions.");
     EXPECT_EQ(held_documents(), before);
-    EXPECT_FALSE(scene->changed.get_untracked());
+    EXPECT_FALSE(scene->sync_wanted.get_untracked());
     EXPECT_EQ(stored_documents(), before);
 
     // Keeping one version of the notes makes room, and the edit goes through.

@@ -48,7 +48,7 @@ TEST_F(SceneTest, LoadHoldsTheStoredDocumentsAndServersAndStartsOnTheInbox) {
                 ElementsAre(Pair("https://a.example/dav", "al"), Pair("https://b.example/dav", "bo")));
     EXPECT_FALSE(scene->syncing.get_untracked());
     EXPECT_TRUE(scene->credentials.get_untracked().empty());
-    EXPECT_FALSE(scene->changed.get_untracked());
+    EXPECT_FALSE(scene->sync_wanted.get_untracked());
     EXPECT_EQ(scene->sync_status.get_untracked(), "");
     EXPECT_EQ(scene->sort.get_untracked(), SortMode::Focus);
 }
@@ -138,7 +138,7 @@ TEST_F(SceneTest, CreateItemPlacesTheItemByTheDestinationAndSelectsIt) {
         EXPECT_EQ(fields_of(created), expected);
         EXPECT_EQ(scene->destination.get_untracked(), resolve(c.shown_after));
         EXPECT_EQ(scene->search.get_untracked(), "");
-        EXPECT_TRUE(scene->changed.get_untracked());
+        EXPECT_TRUE(scene->sync_wanted.get_untracked());
         EXPECT_EQ(stored_documents().at(*id), created);
         // The item is a row of the view it is shown in.
         EXPECT_THAT(visible_ids(), ::testing::Contains(*id));
@@ -169,14 +169,14 @@ TEST_F(SceneTest, CreateGivesAStepItsCreationTimeAndNoFieldOfTheDestination) {
 
 TEST_F(SceneTest, EditFieldStoresTheFieldAndReplacesTheHeldCopy) {
     const std::string id = create_in("inbox", DocumentKind::Task, "Draft");
-    scene->changed.set(false);
+    scene->sync_wanted.set(false);
     const auto rows = count_runs([view = *scene] { (void)view.visible_items(); });
 
     scene->edit_field(id, "title", "Final");
     kuv::drain_effects();
     EXPECT_EQ(held(id).get("title"), "Final");
     EXPECT_EQ(stored_documents().at(id), held(id));
-    EXPECT_TRUE(scene->changed.get_untracked());
+    EXPECT_TRUE(scene->sync_wanted.get_untracked());
     EXPECT_EQ(*rows, 2);
 }
 

@@ -3,7 +3,6 @@
 #include "accounts/flow_task.hpp"
 
 #include <kuv/core/sleep.hpp>
-#include <kuv/spec/calendar.hpp>
 
 #include <optional>
 
@@ -37,10 +36,9 @@ public:
 private:
     void tick() {
         ++m_ticks;
-        // Only a new date is written, so only a new date re-derives the views.
-        m_scene.today.set_if_changed(kuv::CalendarDate::today().to_string());
-        // While a sync runs, start_sync does nothing and `changed` stays set for a later tick.
-        if (m_scene.changed.get_untracked() || m_ticks == ticks_per_sync) start_sync(m_scene);
+        m_scene.read_date_again();
+        // While a sync runs, start_sync does nothing and `sync_wanted` stays set for a later tick.
+        if (m_scene.sync_wanted.get_untracked() || m_ticks == ticks_per_sync) start_sync(m_scene);
         if (m_ticks == ticks_per_sync) m_ticks = 0;
     }
 

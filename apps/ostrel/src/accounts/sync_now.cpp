@@ -45,7 +45,7 @@ void start_sync(const Scene& scene) {
     if (scene.syncing.get_untracked()) return;
     if (scene.servers.with_untracked([](const std::vector<ServerEntry>& servers) { return servers.empty(); })) return;
     scene.syncing.set(true);
-    scene.changed.set(false);
+    scene.sync_wanted.set(false);
     scene.sync_status.set(kuv::localization::localize("syncing"));
     kuv::task::spawn_flow(sync_now(scene));
 }

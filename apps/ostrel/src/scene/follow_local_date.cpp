@@ -1,3 +1,4 @@
+// The scene's date watch: the one place that writes `today`, from the day clock.
 #include "scene/scene_private.hpp"
 
 #include <algorithm>
@@ -15,12 +16,17 @@ void wake_at_next_day(kuv::Signal<std::string> today, kuv::Owner owner, const st
     clock->wake_after(delay, [today, owner, weak = std::weak_ptr<DayClock>(clock)] {
         auto clock = weak.lock();
         if (!clock || !kuv::owner_is_alive(owner)) return;
-        today.set_if_changed(clock->today());
+        write_date(today, *clock);
         wake_at_next_day(today, owner, clock);
     });
 }
 
 } // namespace
+
+void write_date(const kuv::Signal<std::string>& today, const DayClock& clock) {
+    // Only a new date is written, so only a new date re-derives the views.
+    today.set_if_changed(clock.today());
+}
 
 void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock) {
     wake_at_next_day(today, owner, clock);
@@ -31,3 +37,9 @@ void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::sh
 }
 
 } // namespace ostrel::detail
+
+namespace ostrel {
+
+void Scene::read_date_again() const { detail::write_date(today, *m_clock); }
+
+} // namespace ostrel

@@ -23,7 +23,7 @@ Scene::Scene(Loaded loaded)
       syncing(kuv::create_signal(owner, false)),
       credentials(kuv::create_signal(owner, Credentials())),
       server_memories(kuv::create_signal(owner, ServerMemories())),
-      changed(kuv::create_signal(owner, false)),
+      sync_wanted(kuv::create_signal(owner, false)),
       sync_status(kuv::create_signal(owner, std::string())),
       sort(kuv::create_signal(owner, SortMode::Focus)),
       // The rows the memo derives with are kept for the scene, which asks them for their splices.
@@ -80,6 +80,7 @@ PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock, D
         .servers = std::move(*servers),
         .today = clock->today(),
     });
+    scene.m_clock = clock;
     detail::follow_local_date(scene.today, scene.owner, std::move(clock));
     if (loading == DocumentLoading::InParts) detail::load_in_parts(scene, std::move(listing));
     return scene;

@@ -22,6 +22,9 @@ struct Scene::Loaded {
 
 namespace detail {
 
+// The one write of `today`: the clock's date, when it differs.
+void write_date(const kuv::Signal<std::string>& today, const DayClock& clock);
+
 // Wakes at the next local midnight (and at least every quarter of an hour,
 // in case the machine slept or its clock or time zone changed) and writes
 // the date into `today` when it differs. The wake-ups end once `owner` is gone.

@@ -40,7 +40,7 @@ std::optional<std::string> write_through_store(const Scene& scene, const StoreCa
     }
     std::string id = written->id;
     scene.put_document(std::move(*written));
-    scene.changed.set(true);
+    scene.sync_wanted.set(true);
     scene.error.set(std::string());
     return id;
 }

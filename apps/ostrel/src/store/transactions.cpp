@@ -47,6 +47,12 @@ SqlParams sql_params(Values... values) {
     return moved;
 }
 
+// A local save leaves no server holding an equal copy, so the document's
+// receipts go and every server's next sync pass sends it.
+PersistResult<void> mark_unsynced(Driver& driver, std::string_view id) {
+    return run(driver, "DELETE FROM planner_receipt WHERE id=?", sql_params(text(id)));
+}
+
 // The document to edit: the one this thread's last transaction wrote while
 // nothing has changed since, else the stored one.
 PersistResult<Document> document_to_edit(Driver& driver, std::string_view id) {
@@ -63,13 +69,8 @@ PersistResult<void> save_document(Driver& driver, const Document& document) {
     auto json = document.to_json();
     if (!json) return refused(document.validate(document.id).error());
     if (!kuv::utf8::is_valid(*json)) return store_error(StoreError::Encoding);
-    // One list serves both statements: the id, then the id and the text.
-    SqlParams params;
-    params.reserve(2);
-    params.push_back(text(document.id));
-    if (auto removed = run(driver, "DELETE FROM planner_receipt WHERE id=?", params); !removed) return removed;
-    params.push_back(SqlValue::text(std::move(*json)));
-    return run(driver, upsert_document_sql, params);
+    if (auto marked = mark_unsynced(driver, document.id); !marked) return marked;
+    return run(driver, upsert_document_sql, sql_params(text(document.id), SqlValue::text(std::move(*json))));
 }
 
 PersistResult<std::optional<Document>> load_document(Driver& driver, std::string_view id) {

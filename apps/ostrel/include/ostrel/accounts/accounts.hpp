@@ -23,8 +23,9 @@
 //   earlier user's keychain entry and remembered password; disconnecting it
 //   forgets every password remembered for it.
 // - The tasks end at their next step once the scene's owner is gone, instead
-//   of reading signals that went with it; the periodic sync writes the date
-//   only when it changed, so views re-derive only on a new day.
+//   of reading signals that went with it. The periodic sync asks the scene
+//   to read its day clock again rather than writing the date itself, so
+//   `today` has one writer.
 // - The connect and disconnect actions live here, so the servers page only
 //   binds them to its fields and buttons.
 #pragma once
@@ -43,7 +44,7 @@
 namespace ostrel {
 
 // Starts `sync_now` as a main-thread task unless a sync or connection runs or
-// no server is connected; clears `changed` and shows "syncing".
+// no server is connected; clears `sync_wanted` and shows "syncing".
 void start_sync(const Scene& scene);
 
 // Syncs every connected server (twice over when there are several, so that
@@ -68,8 +69,8 @@ bool server_url_check(const Scene& scene, std::string_view url, std::string_view
 // entry and every password remembered for it go. The documents stay on this device.
 void remove_server(const Scene& scene, const std::string& url, const std::string& username);
 
-// Starts the periodic sync: a sync now, then every 5 s the date is refreshed
-// and a sync starts after a local edit or on every twelfth tick.
+// Starts the periodic sync: a sync now, then every 5 s the scene reads its
+// date again and a sync starts while `sync_wanted` is set or on every twelfth tick.
 kuv::TaskId start_auto_sync(Scene scene);
 
 } // namespace ostrel

@@ -122,8 +122,9 @@ public:
     kuv::Signal<Credentials> credentials;
     // What the sync passes learnt of each server, for the passes after them.
     kuv::Signal<ServerMemories> server_memories;
-    // A local edit succeeded since the last sync pass started.
-    kuv::Signal<bool> changed;
+    // Set by every successful local edit, cleared when a sync pass starts:
+    // the periodic sync tick starts a pass while it is set.
+    kuv::Signal<bool> sync_wanted;
     kuv::Signal<std::string> sync_status;
     kuv::Signal<SortMode> sort;
     // The item list's rows (see `visible_items`), derived once per change of
@@ -172,6 +173,11 @@ public:
     // destination, search, date, sort and documents.
     [[nodiscard]] std::vector<DocumentRef> visible_items() const;
 
+    // Reads the day clock's date again now and writes it into `today` when
+    // it differs; the periodic sync tick calls it, so a change of clock or
+    // time zone shows within seconds rather than at the clock's next wake-up.
+    void read_date_again() const;
+
     // The splices (kuv/pieces/row_splice.hpp) that turn `earlier`, rows
     // `visible` answered, into the rows it answers now, when it made these
     // from those step by step; none when it cannot tell. Reads nothing tracked.
@@ -201,6 +207,7 @@ private:
     std::shared_ptr<detail::Listing> m_listing;
     std::shared_ptr<const detail::VisibleRows> m_rows;
     std::shared_ptr<EditHistory> m_history;
+    std::shared_ptr<DayClock> m_clock;
 };
 
 // The id of a live (not trashed) list named by the destination, else empty:
