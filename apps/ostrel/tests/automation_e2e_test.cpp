@@ -275,14 +275,18 @@ TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
     EXPECT_LT(place("quick_capture"), place(rows[0])) << mounted.dump();
     for (const auto& row : rows) step({{"op", "assert_visible"}, {"id", row}});
 
-    // A frame's place, learnt from one answer, holds for both readings.
-    const Json probe = ask({{"op", "assert_frame"}, {"id", "quick_capture"}, {"x", -1000}, {"y", -1000}, {"timeout_secs", 1}});
-    const std::string findings = probe.value("error", std::string());
-    double x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv x "), "Kuv x %lf", &x), 1) << findings;
-    ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv y "), "Kuv y %lf", &y), 1) << findings;
-    EXPECT_GT(x, 0) << "the capture field stands right of the sidebar: " << findings;
-    step({{"op", "assert_frame"}, {"id", "quick_capture"}, {"x", x}, {"y", y}});
+    // A frame's place, learnt from one answer, holds for both readings: the
+    // capture field's, and the list's below the column's header and wrappers.
+    for (const char* id : {"quick_capture", "item_list"}) {
+        SCOPED_TRACE(id);
+        const Json probe = ask({{"op", "assert_frame"}, {"id", id}, {"x", -1000}, {"y", -1000}, {"timeout_secs", 1}});
+        const std::string findings = probe.value("error", std::string());
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv x "), "Kuv x %lf", &x), 1) << findings;
+        ASSERT_EQ(std::sscanf(findings.c_str() + findings.find("Kuv y "), "Kuv y %lf", &y), 1) << findings;
+        EXPECT_GT(x, 0) << "the column stands right of the sidebar: " << findings;
+        step({{"op", "assert_frame"}, {"id", id}, {"x", x}, {"y", y}});
+    }
 
     // Menu entries by the titles shown, with and without their menu.
     step({{"op", "menu"}, {"item", "Find"}});
