@@ -172,8 +172,10 @@ TEST_F(NodeTest, PresentedWindowsGetARootAfterTheMainWindow) {
     EXPECT_EQ(tree::main_window(), root);
     tree::destroy_subtree(presented.root);
     EXPECT_FALSE(tree::contains(presented.root));
-    tree::destroy_subtree(root);  // the last window stays
-    EXPECT_TRUE(tree::contains(root));
+    // The last window's subtree goes; its entry stays, so it is still the main window.
+    tree::destroy_subtree(root);
+    EXPECT_FALSE(tree::contains(root));
+    EXPECT_EQ(tree::main_window(), root);
 }
 
 TEST_F(NodeTest, ElementIdsLandOnTheIdHostAndAreFound) {

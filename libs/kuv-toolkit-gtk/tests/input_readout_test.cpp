@@ -1274,20 +1274,20 @@ const std::vector<MatrixCase>& matrix() {
          [](TreeOnTrial& trial) {
              return trial.mount(kuv::picker<int>(three_sorts(), Binding<int>::of(create_signal(trial.owner, 1))));
          },
-         {.choice = kuv::ShownChoice{3, 1}}},
+         {.text = "Due date", .choice = kuv::ShownChoice{3, 1}}},
         {"kuv.picker", Step::Props, "a fixed disabled segmented picker is disabled",
          [](TreeOnTrial& trial) {
              return trial.mount(kuv::picker<int>(three_sorts(), Binding<int>::of(create_signal(trial.owner, 2)),
                                                  kuv::PickerStyle::Segmented, false));
          },
-         {.choice = kuv::ShownChoice{3, 2}, .enabled = false}},
+         {.text = "Created", .choice = kuv::ShownChoice{3, 2}, .enabled = false}},
         {"kuv.picker", Step::Update, "a segmented picker follows its binding",
          [](TreeOnTrial& trial) {
              return mount_then(trial, 0, 2, [](auto sort) {
                  return kuv::picker<int>(three_sorts(), Binding<int>::of(sort), kuv::PickerStyle::Segmented);
              });
          },
-         {.choice = kuv::ShownChoice{3, 2}}},
+         {.text = "Created", .choice = kuv::ShownChoice{3, 2}}},
         {"kuv.picker", Step::Update, "a segmented picker keeps its choice when an option is added",
          [](TreeOnTrial& trial) {
              return mount_then(trial, three_sorts(),
@@ -1302,7 +1302,7 @@ const std::vector<MatrixCase>& matrix() {
                                                            kuv::PickerStyle::Segmented);
                                });
          },
-         {.choice = kuv::ShownChoice{4, 1}}},
+         {.text = "Due date", .choice = kuv::ShownChoice{4, 1}}},
         {"kuv.picker", Step::Input, "the user picks a segment",
          [](TreeOnTrial& trial) {
              auto sort = create_signal(trial.owner, 0);
@@ -1316,7 +1316,7 @@ const std::vector<MatrixCase>& matrix() {
              if (sort.get_untracked() != 2) ADD_FAILURE() << "the binding did not see the choice";
              return node;
          },
-         {.choice = kuv::ShownChoice{3, 2}}},
+         {.text = "Created", .choice = kuv::ShownChoice{3, 2}}},
         // Progress.
         {"kuv.progress", Step::Props, "a bar shows its fraction",
          [](TreeOnTrial& trial) { return trial.mount(kuv::progress(0.4)); }, {.number = 0.4}},

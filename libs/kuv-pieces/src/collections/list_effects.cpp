@@ -134,9 +134,7 @@ void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) 
 // one moves the native list's selection with that row while the host still
 // answers the same position. So the host's last positions are sent again
 // whenever the rows change, and the job compares the rows they hold once the
-// drain has applied the new rows. A single row newly selected, or moved by
-// the change (a new item sorted in, an edit that sorts it elsewhere), is
-// brought into view; one already in view stays where it is.
+// drain has applied the new rows.
 void push_host_selection(const std::shared_ptr<ListPieceState>& state) {
     post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
         PushedSelection now{list->host_selection, {}};
@@ -144,8 +142,6 @@ void push_host_selection(const std::shared_ptr<ListPieceState>& state) {
         if (list->pushed_selection == now) return;
         list->pushed_selection = std::move(now);
         tree::list_update_prop(list->node, list->host_selection);
-        if (list->host_selection.size() == 1)
-            tree::list_select_row(list->node, list->host_selection.front(), RowReveal::ScrollIntoView, ScrollMotion::Animated);
     });
 }
 
