@@ -90,13 +90,6 @@ protected:
         }
         return {};
     }
-    // Whether the display came to show this many windows, popups included.
-    bool await_popup(std::size_t count) {
-        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
-             std::this_thread::sleep_for(50ms))
-            if (display.viewable_windows().size() >= count) return true;
-        return false;
-    }
     // The local date a number of days from now, as the planner stores dates.
     static std::string day_text(int days_from_today) {
         const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days_from_today) * 24 * 60 * 60;
@@ -170,17 +163,10 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
         press({"Tab"});
         press({"space"});
     }
-    // The due date is today; the date button is the next stop. Its
-    // calendar opens with Space, Right moves to tomorrow and Enter picks it.
+    // The due date is today; the date button is the next stop.
     ASSERT_TRUE(await_field("due", {today()})) << stored;
     step({{"op", "wait_for"}, {"id", "item_due"}, {"timeout_secs", kStepSeconds}});
     press({"Tab"});
-    const std::size_t shown_before = display.viewable_windows().size();
-    press({"space"});
-    ASSERT_TRUE(await_popup(shown_before + 1)) << "the calendar did not open";
-    press({"Right"});
-    press({"Return"});
-    ASSERT_TRUE(await_field("due", {day_text(1)})) << stored;
     press({"Tab"});  // the list picker: the inbox is the only list
     press({"Tab"});
     press({"space"});

@@ -2058,6 +2058,11 @@ TEST_F(InputReadout, ADisabledLabelledFieldRefusesTypingOnBothTrees) {
         trial.mount(kuv::labeled("Title", kuv::Piece<KeptField>{{title, field}}) | kuv::enabled(false));
         kuv::with_tree([](kuv::Tree& tree) { tree.layout_if_needed(); });
         ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+        // The field's own later wish to be enabled does not outvote the wrapper.
+        kuv::with_tree([&](kuv::Tree& tree) {
+            tree.apply_modifier(*field, kuv::AnyValue::make<kuv::TextFieldUpdate>(kuv::text_field_update::Enabled{true}),
+                                kuv::Relayout::No);
+        });
         click_and_type(trial, *field);
         EXPECT_EQ(title.get_untracked(), "Buy milk");
         const auto readout = trial.readout(*field);

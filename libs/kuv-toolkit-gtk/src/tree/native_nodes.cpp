@@ -6,6 +6,7 @@
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../input/kept_keyboard.hpp"
 #include "../input/pointer_targets.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
@@ -126,6 +127,9 @@ void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout rela
         } else if (const auto* item = modifier.get<ListItemProps>(); item && shown.kind == "kuv.list_item") {
             lists::show_list_item(widget, *item);
         }
+        // A widget's own wish to be enabled does not outvote a disabled
+        // ancestor: the pump would drop what the user does there.
+        if (gtk_widget_get_sensitive(widget) && m_nodes.is_disabled(*host)) set_sensitive_keeping_keyboard(widget, false);
     }
     if (relayout == Relayout::Yes) mark_needs_layout(node_id);
 }

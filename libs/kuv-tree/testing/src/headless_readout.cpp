@@ -313,6 +313,10 @@ void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
     if (!shown) return;
     if (const auto update = builtin_update(modifier)) {
         show_builtin_update(*shown, *update);
+        // As on the desktop: a widget's own wish to be enabled does not
+        // outvote a disabled ancestor.
+        if (const auto host = m_nodes.native_host(node_id); host && m_nodes.is_disabled(*host) && shown->control)
+            shown->control->enabled = false;
         // A column shown or hidden changes what the host needs, so it folds again at its width.
         if (shown->split && shown->frame) {
             fold_split(*shown, shown->frame->width);
