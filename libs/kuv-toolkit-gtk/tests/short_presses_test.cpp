@@ -88,6 +88,19 @@ public:
     // Nothing can be waited for when nothing is to happen: past twice the
     // long-press time, a press that was to become long would have.
     static void outwait_a_long_press() { run_for(2 * long_press_time() + 300ms); }
+    // A click on the mark that also does this to its row opens no menu.
+    void click_mark_that(void (*then)(ShortPresses*)) {
+        int clicks = 0;
+        g_signal_connect_swapped(mark, "clicked", G_CALLBACK(then), this);
+        const gulong counting = g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](int* count) { ++*count; }), &clicks);
+        click_widget(mark);
+        const bool clicked = run_until([&] { return clicks == 1; });
+        g_signal_handler_disconnect(mark, counting);
+        ASSERT_TRUE(clicked);
+        outwait_a_long_press();
+        EXPECT_EQ(menus_built, 0);
+        EXPECT_FALSE(menu_shown());
+    }
 
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
@@ -111,27 +124,13 @@ TEST_F(ShortPresses, AHeldPressOpensTheMenuAndAShortClickDoesNot) {
 }
 
 TEST_F(ShortPresses, AClickThatTakesItsRowOutOfTheWindowOpensNoMenu) {
-    int clicks = 0;
-    g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](ShortPresses* test) { test->take_row_away(); }), this);
-    g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](int* count) { ++*count; }), &clicks);
-    click_widget(mark);
-    ASSERT_TRUE(run_until([&] { return clicks == 1; }));
-    outwait_a_long_press();
-    EXPECT_EQ(menus_built, 0);
-    EXPECT_FALSE(menu_shown());
+    click_mark_that(+[](ShortPresses* test) { test->take_row_away(); });
 }
 
 // A completed task's row stays but is built again: its mark goes while the
 // click that pressed it ends.
 TEST_F(ShortPresses, AClickThatBuildsItsRowAgainOpensNoMenu) {
-    int clicks = 0;
-    g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](ShortPresses* test) { test->build_row_again(); }), this);
-    g_signal_connect_swapped(mark, "clicked", G_CALLBACK(+[](int* count) { ++*count; }), &clicks);
-    click_widget(mark);
-    ASSERT_TRUE(run_until([&] { return clicks == 1; }));
-    outwait_a_long_press();
-    EXPECT_EQ(menus_built, 0);
-    EXPECT_FALSE(menu_shown());
+    click_mark_that(+[](ShortPresses* test) { test->build_row_again(); });
 
     hold_widget(row, 2 * long_press_time());
     ASSERT_TRUE(run_until([&] { return menu_shown(); })) << "a held press on the rebuilt row opens its menu";
