@@ -112,7 +112,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state, Renderer renderer) {
 void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
     const int item_count = static_cast<int>(state.range(0));
     const auto& home = seeded_home(item_count);
-    double pss_mib = 0, anon_mib = 0, stall_ms = 0;
+    double pss_mib = 0, anon_mib = 0, stall_ms = 0, busy_ms = 0;
     for (auto _ : state) {
         const auto answered = kuv::bench::start_planner(home, renderer, "loaded", item_count);
         if (!answered) kuv::bench::stop_run("the probe reported no frame with items");
@@ -120,10 +120,12 @@ void BM_StartUpToItemsShown(benchmark::State& state, Renderer renderer) {
         pss_mib = static_cast<double>(answered->loaded_pss_kib) / 1024;
         anon_mib = static_cast<double>(answered->loaded_anonymous_kib) / 1024;
         stall_ms = answered->longest_stall_seconds * 1000;
+        busy_ms = answered->longest_busy_seconds * 1000;
     }
     state.counters["pss_mib"] = pss_mib;
     state.counters["anon_mib"] = anon_mib;
     state.counters["longest_stall_ms"] = stall_ms;
+    state.counters["longest_busy_ms"] = busy_ms;
     count_above_empty(state, renderer);
 }
 

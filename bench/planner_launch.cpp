@@ -91,11 +91,12 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
             result.editor_seconds = static_cast<double>(editor_ns) / 1e9;
     }
     if (const auto at = answer.find("loaded "); at != std::string::npos) {
-        long long loaded_ns = 0, stall_ns = 0;
-        if (std::sscanf(answer.c_str() + at, "loaded %lld %ld %lld %ld", &loaded_ns, &result.loaded_pss_kib, &stall_ns,
-                        &result.loaded_anonymous_kib) == 4) {
+        long long loaded_ns = 0, stall_ns = 0, busy_ns = 0;
+        if (std::sscanf(answer.c_str() + at, "loaded %lld %ld %lld %ld %lld", &loaded_ns, &result.loaded_pss_kib,
+                        &stall_ns, &result.loaded_anonymous_kib, &busy_ns) == 5) {
             result.loaded_seconds = static_cast<double>(loaded_ns - exec_ns) / 1e9;
             result.longest_stall_seconds = static_cast<double>(stall_ns) / 1e9;
+            result.longest_busy_seconds = static_cast<double>(busy_ns) / 1e9;
         }
     }
     if (step == "loaded" ? !result.loaded_seconds : !step.empty() && !result.step_seconds) return std::nullopt;

@@ -26,6 +26,9 @@ struct ProbeAnswer {
     long loaded_pss_kib = 0;
     long loaded_anonymous_kib = 0;
     double longest_stall_seconds = 0;
+    // The same stall in the main thread's own processor time: what the
+    // planner kept busy, without the time a loaded machine ran others.
+    double longest_busy_seconds = 0;
 };
 
 // `step` is empty (start-up only), "loaded", "search" or "capture"; none when the probe

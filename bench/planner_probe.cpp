@@ -5,9 +5,11 @@
 // With KUV_PROBE_STEP "loaded" it then watches for the first painted frame
 // whose item list has KUV_PROBE_ROWS rows, or any item row without it (the
 // stored items, read in parts)
-// and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns> <anonymous KiB>", the
-// stall being the longest time between two turns of the main loop from
-// the first frame to that one: how long input could have waited.
+// and writes "loaded <monotonic ns> <PSS KiB> <longest stall ns> <anonymous KiB>
+// <longest busy ns>", the stall being the longest time between two turns of
+// the main loop from the first frame to that one: how long input could have
+// waited; the busy time the longest main thread's processor time between
+// two turns, which a loaded machine does not stretch.
 // With another step it waits for a frame with KUV_PROBE_ROWS rows when that
 // is set (so the step does not share the main loop with the loading), lets
 // the window settle and does one step with real key presses through the X
@@ -46,11 +48,15 @@ constexpr guint settle_ms = 2000;
 // Software GL on a busy machine takes several seconds to show 100,000 items.
 constexpr guint step_timeout_ms = 60000;
 
-long long monotonic_ns() {
+long long clock_ns(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
+
+long long monotonic_ns() { return clock_ns(CLOCK_MONOTONIC); }
+// The processor time the calling thread has used.
+long long thread_busy_ns() { return clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
 // A line of /proc/self/smaps_rollup in KiB: "Pss:", or "Anonymous:" (the
 // process's own memory, which libraries shared with other programs do not
@@ -186,13 +192,20 @@ gboolean run_step(gpointer) {
 struct StallWatch {
     long long last_turn_ns = 0;
     long long longest_ns = 0;
+    long long last_turn_busy_ns = 0;
+    long long longest_busy_ns = 0;
 };
 StallWatch stalls;
 
 gboolean note_turn(gpointer) {
     const long long now = monotonic_ns();
-    if (stalls.last_turn_ns) stalls.longest_ns = std::max(stalls.longest_ns, now - stalls.last_turn_ns);
+    const long long busy = thread_busy_ns();
+    if (stalls.last_turn_ns) {
+        stalls.longest_ns = std::max(stalls.longest_ns, now - stalls.last_turn_ns);
+        stalls.longest_busy_ns = std::max(stalls.longest_busy_ns, busy - stalls.last_turn_busy_ns);
+    }
     stalls.last_turn_ns = now;
+    stalls.last_turn_busy_ns = busy;
     return G_SOURCE_CONTINUE;
 }
 
@@ -221,7 +234,8 @@ void report_loaded(GdkFrameClock*, gpointer) {
     if (shown_rows() < loaded_rows()) return;
     note_turn(nullptr);
     answer("loaded " + std::to_string(monotonic_ns()) + " " + std::to_string(proportional_set_kib()) + " " +
-           std::to_string(stalls.longest_ns) + " " + std::to_string(anonymous_kib()) + "\n");
+           std::to_string(stalls.longest_ns) + " " + std::to_string(anonymous_kib()) + " " +
+           std::to_string(stalls.longest_busy_ns) + "\n");
     _exit(0);
 }
 

@@ -11,6 +11,7 @@
 // followed by a frame's pause.
 #include "scene/scene_private.hpp"
 
+#include <kuv/async/worker_thread.hpp>
 #include <kuv/localization/lookup.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -96,6 +97,10 @@ void read_rows(PartReading& reading) {
     for (std::string& id : part->unreadable) reading.unreadable.push_back(std::move(id));
     reading.last_row = part->last_row;
     reading.all_read = part->complete;
+    // The pages read are done with once the last rows are in, and handed
+    // back before the shows that remain, whose allocations take their room.
+    // A failure only keeps the pages cached.
+    if (reading.all_read) (void)release_cached_pages(*scene.store.get_untracked()->container);
     reading.read_rows = next_rows(reading.read_rows, Clock::now() - started, read_size);
 }
 
@@ -121,12 +126,12 @@ void show_rows(PartReading& reading) {
 void finish_reading(PartReading& reading) {
     reading.scene.unreadable.set(std::move(reading.unreadable));
     reading.scene.loading.set(false);
-    // The pages and texts of the parts are done with. A failure only keeps
-    // the pages cached.
-    (void)release_cached_pages(*reading.scene.store.get_untracked()->container);
-    // The room is handed back once the list has taken the last part, which
-    // frees what held the rows before.
-    kuv::post_to_main([] { malloc_trim(0); });
+    // The room freed by the parts goes back to the system once the list
+    // has taken the last one, which frees what held the rows before. The
+    // trim walks the whole heap (tens of milliseconds at 10,000 items), so
+    // it runs beside the main loop; without a thread the room stays
+    // allocated, which costs nothing but memory.
+    (void)kuv::async::start_worker_thread("ostrel-trim", [] { malloc_trim(0); });
 }
 
 Step next_step(PartReading& reading) {
