@@ -23,7 +23,7 @@ class DestinationsTest : public SceneTest {
 protected:
     // The rows of a destination (with a search text), in order.
     std::vector<std::string> rows_of(const std::string& destination, const std::string& search = "") {
-        scene->select_destination(destination);
+        scene->select_destination(Destination::parse(destination));
         scene->search.set(search);
         return visible_ids();
     }
@@ -211,7 +211,7 @@ TEST_F(DestinationsTest, TheRowsFollowEveryInputTheyRead) {
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"sort", [&] { scene->sort.set(SortMode::Title); }},
         {"search", [&] { scene->search.set("first"); }},
-        {"destination", [&] { scene->select_destination("starred"); }},
+        {"destination", [&] { scene->select_destination(Destination::parse("starred")); }},
         {"documents", [&] { scene->edit_field(first, "star", "0"); }},
     };
     const std::vector<std::vector<std::string>> expected = {{second, first}, {first}, {first}, {}};

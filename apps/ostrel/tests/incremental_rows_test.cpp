@@ -66,7 +66,7 @@ bool mentions(std::string_view text, std::string_view needle) { return text.find
 // the documents and the scene's inputs.
 Expected derive_from_scratch(const Scene& scene) {
     const SharedDocuments all = scene.documents.get_untracked();
-    const std::string destination = scene.destination.get_untracked().value_or("");
+    const Destination destination = scene.destination.get_untracked();
     const std::string today = scene.today.get_untracked();
     const std::string needle = kuv::persistence::fold_case(kuv::utf8::trim(scene.search.get_untracked()));
     const SortMode mode = scene.sort.get_untracked();
@@ -75,7 +75,7 @@ Expected derive_from_scratch(const Scene& scene) {
     std::vector<Key> keys;
     for (const auto& [id, held] : all) {
         const Document& document = *held;
-        if (!document.in_destination(destination, all, today)) continue;
+        if (!in_destination(document, destination, all, today)) continue;
         const auto tags = document.tags();
         const bool found = needle.empty() || mentions(kuv::persistence::fold_case(title(document)), needle) ||
                            mentions(kuv::persistence::fold_case(body(document)), needle) ||
@@ -93,7 +93,7 @@ Expected derive_from_scratch(const Scene& scene) {
     for (std::size_t position = 0; position < smart_list_count; ++position) {
         const std::string_view list = smart_list_destination(position);
         expected.counts.push_back(static_cast<std::size_t>(std::ranges::count_if(
-            all, [&](const auto& entry) { return entry.second->in_destination(list, all, today); })));
+            all, [&](const auto& entry) { return in_destination(*entry.second, Destination::parse(list), all, today); })));
     }
     std::set<std::string> tags;
     for (const auto& [id, held] : all) {
@@ -253,7 +253,7 @@ private:
         case 4: next = pick(2) == 0 ? "organize" : "servers"; break;
         default: break;
         }
-        m_scene.select_destination(next);
+        m_scene.select_destination(Destination::of(next));
         return "destination " + next.value_or("<none>");
     }
 

@@ -89,7 +89,7 @@ TEST_F(ItemListTest, TheBannerNamesTheDestinationAndCountsItsRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination.value_or("<none>") + " / '" + c.search + "'");
-        scene->destination.set(c.destination);
+        scene->destination.set(Destination::of(c.destination));
         scene->search.set(c.search);
         EXPECT_EQ(column_title(*scene), c.title);
         EXPECT_EQ(item_count_badge(*scene), c.count);
@@ -112,8 +112,8 @@ TEST_F(ItemListTest, TheEmptyStateSaysWhyAndHowToFillTheView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination.value_or("<none>") + " / '" + c.search + "'");
-        EXPECT_EQ(empty_list_text(c.destination, c.search), c.text);
-        EXPECT_EQ(empty_list_hint(c.destination), c.hint);
+        EXPECT_EQ(empty_list_text(Destination::of(c.destination), c.search), c.text);
+        EXPECT_EQ(empty_list_hint(Destination::of(c.destination)), c.hint);
     }
 }
 
@@ -134,12 +134,12 @@ TEST_F(ItemListTest, ItemColoursFollowTheColourFieldAndFallBackToIris) {
 }
 
 TEST_F(ItemListTest, CaptureCreatesATrimmedTaskSelectsItAndClearsTheField) {
-    scene->destination.set("notes");
+    scene->destination.set(Destination::parse("notes"));
     const auto capture = capture_text("  Buy milk  ");
     quick_capture_submit(capture, *scene);
 
     EXPECT_EQ(capture.get_untracked(), "");
-    EXPECT_EQ(scene->destination.get_untracked(), "inbox") << "the notes view cannot show a task";
+    EXPECT_EQ(scene->destination.get_untracked().text(), "inbox") << "the notes view cannot show a task";
     const auto selected = scene->selection.get_untracked();
     ASSERT_TRUE(selected);
     const Document created = held(*selected);

@@ -25,7 +25,7 @@ protected:
         SceneTest::SetUp();
         for_tomorrow = create_in("inbox", DocumentKind::Task, "Dentist", {{"day", "2025-03-11"}});
         due_tomorrow = create_in("inbox", DocumentKind::Note, "Rent", {{"due", "2025-03-11"}});
-        scene->select_destination("today");
+        scene->select_destination(Destination::parse("today"));
         // A view of My Day: its rows and badge, re-derived by an effect.
         runs = count_runs([view = *scene, shown = shown] {
             *shown = {};

@@ -159,7 +159,7 @@ private:
 
 TEST_F(NarrowWindow, ShowsTheListAloneFromItsFirstFrameAndEveryColumnOnceWideOnBothTrees) {
     create_in("inbox", DocumentKind::Task, "Buy stamps");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     const ColumnAnswers gtk = planner_columns(TreeKind::Gtk);
     EXPECT_EQ(gtk.first_frame, list_alone) << "GTK";
     EXPECT_EQ(gtk.widened, all_columns) << "GTK";

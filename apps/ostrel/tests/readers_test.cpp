@@ -1,6 +1,7 @@
 #include "test_ids.hpp"
 
 #include <ostrel/model/title_text.hpp>
+#include <ostrel/navigation/destination.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,8 +50,8 @@ protected:
         std::vector<std::string> found;
         for (const std::string d : {"inbox", "today", "planned", "starred", "all", "notes", "completed", "trash",
                                     "tag:home", list_id.c_str(), group_id.c_str()}) {
-            const bool in = doc.in_destination(d, documents, today);
-            EXPECT_EQ(doc.in_destination(d, held, today), in) << d;
+            const bool in = in_destination(doc, Destination::parse(d), documents, today);
+            EXPECT_EQ(in_destination(doc, Destination::parse(d), held, today), in) << d;
             if (in) found.push_back(d);
         }
         return found;
@@ -87,7 +88,7 @@ TEST_F(Membership, Table) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(destinations_of(c.doc), c.expected);
     }
-    EXPECT_FALSE(item(DocumentKind::Task, {}).in_destination("anything", documents, today));
+    EXPECT_FALSE(in_destination(item(DocumentKind::Task, {}), Destination::parse("anything"), documents, today));
 }
 
 // Fields named just before and after the tags ("star", "title", "trash") are not tags.

@@ -42,7 +42,7 @@ TEST_F(RowMenuKeys, RestoringFromATrashRowsMenuLeavesTheNextKeyOutOfTheTitle) {
     // the editor's Title.
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber", {{std::string(field::trash), "1"}});
     create_in("inbox", DocumentKind::Task, "Buy stamps");
-    scene->destination.set("trash");
+    scene->destination.set(Destination::parse("trash"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     scene->selection.set(task);
     ASSERT_TRUE(run_until([&] { return widget("item_title") && gtk_widget_get_mapped(widget("item_title")); }));

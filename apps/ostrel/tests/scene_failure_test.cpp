@@ -28,7 +28,7 @@ protected:
         store = std::move(*reopened);
         load_scene();
         task = create_in("inbox", DocumentKind::Task, "Call the plumber");
-        scene->destination.set(std::optional<std::string>("today"));
+        scene->destination.set(Destination::parse("today"));
         scene->selection.set(task);
         scene->search.set("plumber");
         scene->sync_wanted.set(false);

@@ -75,7 +75,7 @@ protected:
     // answers its id (empty when the scene refused).
     std::string create_in(std::optional<std::string> destination, DocumentKind kind, std::string_view title,
                           std::vector<FieldEdit> edits = {}) {
-        scene->destination.set(std::move(destination));
+        scene->destination.set(Destination::of(destination));
         const auto id = scene->create(kind, title, "");
         if (!id) return {};
         for (const auto& edit : edits) scene->edit_field(*id, edit.name, edit.value);

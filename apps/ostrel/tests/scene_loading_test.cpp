@@ -140,7 +140,7 @@ TEST_F(SceneLoadingTest, TheFirstPartIsShownAtOnceAndEachLaterPartJoinsTheRowsAn
         ASSERT_TRUE(scene.loading.get_untracked()) << "the first part does not read them all";
         EXPECT_FALSE(scene.documents.get_untracked().empty()) << "the first part is held before the load returns";
         EXPECT_FALSE(kuv::untracked([&] { return scene.visible_items(); }).empty()) << "the first frame lists items";
-        scene.destination.set(view.destination);
+        scene.destination.set(Destination::parse(view.destination));
         scene.search.set(view.search);
         scene.sort.set(view.mode);
         std::size_t parts = 1;

@@ -38,7 +38,7 @@ TEST_F(SceneTest, LoadHoldsTheStoredDocumentsAndServersAndStartsOnTheInbox) {
     EXPECT_EQ(scene->owner, owner);
     EXPECT_EQ(scene->store.get_untracked()->actor, store.actor);
     EXPECT_EQ(held_documents(), (Documents{{task.id, task}, {list.id, list}}));
-    EXPECT_EQ(scene->destination.get_untracked(), "inbox");
+    EXPECT_EQ(scene->destination.get_untracked().text(), "inbox");
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
     EXPECT_EQ(scene->search.get_untracked(), "");
     EXPECT_EQ(scene->error.get_untracked(), "");
@@ -124,7 +124,7 @@ TEST_F(SceneTest, CreateItemPlacesTheItemByTheDestinationAndSelectsIt) {
     };
     for (const CaptureCase& c : cases) {
         SCOPED_TRACE(c.label);
-        scene->destination.set(c.destination ? std::optional(resolve(*c.destination)) : std::nullopt);
+        scene->destination.set(c.destination ? Destination::parse(resolve(*c.destination)) : Destination());
         scene->search.set("milk");
         scene->create_item(c.kind, "Buy milk");
 
@@ -136,7 +136,7 @@ TEST_F(SceneTest, CreateItemPlacesTheItemByTheDestinationAndSelectsIt) {
         Fields expected{{"title", "Buy milk"}};
         for (const auto& [name, value] : c.implied) expected[name] = resolve(value);
         EXPECT_EQ(fields_of(created), expected);
-        EXPECT_EQ(scene->destination.get_untracked(), resolve(c.shown_after));
+        EXPECT_EQ(scene->destination.get_untracked().text(), resolve(c.shown_after));
         EXPECT_EQ(scene->search.get_untracked(), "");
         EXPECT_TRUE(scene->sync_wanted.get_untracked());
         EXPECT_EQ(stored_documents().at(*id), created);
@@ -147,7 +147,7 @@ TEST_F(SceneTest, CreateItemPlacesTheItemByTheDestinationAndSelectsIt) {
 
 TEST_F(SceneTest, CreateGivesAStepItsCreationTimeAndNoFieldOfTheDestination) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Paint the fence");
-    scene->destination.set(std::optional<std::string>("today"));
+    scene->destination.set(Destination::parse("today"));
     const std::int64_t before = kuv::unix_now_millis();
     const auto step = scene->create(DocumentKind::Step, "Buy paint", task);
     const std::int64_t after = kuv::unix_now_millis();
@@ -163,7 +163,7 @@ TEST_F(SceneTest, CreateGivesAStepItsCreationTimeAndNoFieldOfTheDestination) {
     EXPECT_GE(created, before);
     EXPECT_LE(created, after);
     // Creating answers the id and changes neither the view nor the selection.
-    EXPECT_EQ(scene->destination.get_untracked(), "today");
+    EXPECT_EQ(scene->destination.get_untracked().text(), "today");
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
 }
 
@@ -248,23 +248,23 @@ TEST_F(SceneTest, SelectDestinationClearsSelectionAndSearchOnlyOnAChange) {
     scene->search.set("milk");
     const auto runs = count_runs([view = *scene] { (void)view.destination.get(); });
 
-    scene->select_destination("inbox");
+    scene->select_destination(Destination::parse("inbox"));
     kuv::drain_effects();
     EXPECT_EQ(scene->selection.get_untracked(), doc_id);
     EXPECT_EQ(scene->search.get_untracked(), "milk");
     EXPECT_EQ(*runs, 1);
 
-    scene->select_destination("today");
+    scene->select_destination(Destination::parse("today"));
     kuv::drain_effects();
-    EXPECT_EQ(scene->destination.get_untracked(), "today");
+    EXPECT_EQ(scene->destination.get_untracked().text(), "today");
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
     EXPECT_EQ(scene->search.get_untracked(), "");
     EXPECT_EQ(*runs, 2);
 
-    scene->select_destination(std::nullopt);
+    scene->select_destination(Destination());
     scene->search.set("again");
-    scene->select_destination(std::nullopt);
-    EXPECT_EQ(scene->destination.get_untracked(), std::nullopt);
+    scene->select_destination(Destination());
+    EXPECT_EQ(scene->destination.get_untracked(), Destination());
     EXPECT_EQ(scene->search.get_untracked(), "again");
 }
 
@@ -297,7 +297,7 @@ TEST_F(OpenPlannerStore, YieldsTheSceneLoadedFromTheDataDirectory) {
     kuv::testing::ScopedEnv env{{"KUV_DATA_DIR", (dir.path() / "data").string()}, {"OSTREL_WALKTHROUGH", std::nullopt}};
     auto first = open();
     ASSERT_TRUE(first) << first.error().to_string();
-    first->destination.set(std::optional<std::string>("today"));
+    first->destination.set(Destination::parse("today"));
     first->create_item(DocumentKind::Task, "Kept across starts");
     const Documents written = values_of(first->documents.get_untracked());
     ASSERT_EQ(written.size(), 1u);

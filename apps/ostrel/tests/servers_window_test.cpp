@@ -132,7 +132,7 @@ TEST_F(ServersWindowTest, ConnectPressedFromTheKeyboardHasTheKeyboardBackAfterTh
 TEST_F(ServersWindowTest, InTheWindowTheConnectedServerIsListedAndTheAddressAndUserStay) {
     open_window(1220, 800, [&] { return window_content(*scene); });
     if (HasFatalFailure()) return;
-    scene->select_destination(std::string("servers"));
+    scene->select_destination(Destination::parse("servers"));
     ASSERT_TRUE(await([&] { return widget("connect") != nullptr; }));
     const std::string url = server.base_url();
 
@@ -160,7 +160,7 @@ TEST_F(ServersWindowTest, InANarrowWindowTheStatusLineShowsItsWholeText) {
     constexpr int narrow = 400;
     open_window(narrow, 700, [&] { return window_content(*scene); });
     if (HasFatalFailure()) return;
-    scene->select_destination(std::string("servers"));
+    scene->select_destination(Destination::parse("servers"));
     ASSERT_TRUE(await([&] { return widget("connect") != nullptr; }));
     type("server_url", server.base_url());
     click(widget("connect"));

@@ -96,7 +96,7 @@ TEST_F(SidebarTest, TheWindowCountsStoredItemsThatCannotBeReadUnderTheNavigation
     exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", std::string(31, 'e') + "1"));
     exec(fmt::format("INSERT INTO planner_document VALUES('{}', x'35')", std::string(31, 'e') + "2"));
     load_scene();
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     kuv::with_owner(owner, [&] { std::move(*window_content(*scene)).mount(root); });
     kuv::drain_effects();
 
@@ -116,7 +116,7 @@ TEST_F(SidebarTest, TheWindowCountsStoredItemsThatCannotBeReadUnderTheNavigation
 // The sidebar column opens wide enough for a list's name beside its count,
 // the item list beside it at its own width.
 TEST_F(SidebarTest, TheSidebarOpensAt300BesideThe370ItemList) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     mount();
     std::optional<kuv::NavProps> host;
     std::function<void(kuv::NodeId)> walk = [&](kuv::NodeId id) {
@@ -139,7 +139,7 @@ TEST_F(SidebarTest, ListsSmartListsWithCountsThenListsUnderGroupsTagsAndTools) {
     create_in("inbox", DocumentKind::Task, "Call the plumber", {{"tag:house", "1"}});
     create_in("inbox", DocumentKind::Task, "Buy bread", {{"tag:house", "1"}});
     create_in("inbox", DocumentKind::Task, "Gone", {{"tag:secret", "1"}, {"trash", "1"}});
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     mount();
 
     EXPECT_THAT(describe(rows()),
@@ -155,21 +155,21 @@ TEST_F(SidebarTest, ListsSmartListsWithCountsThenListsUnderGroupsTagsAndTools) {
 
 TEST_F(SidebarTest, ChoosingARowMakesItsKeyTheDestination) {
     const std::string errands = create_in("inbox", DocumentKind::List, "Errands");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     mount();
 
     kuv::testing::HeadlessTree::inject(menu(), kuv::Value(kuv::ev::Selected{static_cast<std::int64_t>(position_of("Errands"))}));
     kuv::drain_effects();
-    EXPECT_EQ(scene->destination.get_untracked(), errands);
+    EXPECT_EQ(scene->destination.get_untracked().text(), errands);
 
     kuv::testing::HeadlessTree::inject(menu(), kuv::Value(kuv::ev::Selected{static_cast<std::int64_t>(position_of("Trash"))}));
     kuv::drain_effects();
-    EXPECT_EQ(scene->destination.get_untracked(), "trash");
+    EXPECT_EQ(scene->destination.get_untracked().text(), "trash");
 }
 
 TEST_F(SidebarTest, TheColumnTitlesAreHeadingsAndTheDetailsTitleFollowsTheSelection) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     mount();
 
     const auto shown_text = [&](kuv::NodeId node) { return headless->node_text(node); };

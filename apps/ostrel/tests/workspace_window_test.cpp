@@ -194,7 +194,7 @@ TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShow
     create_in("inbox", DocumentKind::Task, "Buy bread", {{"star", "1"}});
     create_in("inbox", DocumentKind::Task, "Post a letter", {{"parent", errands}});
     create_in("inbox", DocumentKind::Note, "Recipes");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
 
     ASSERT_TRUE(run_until([&] { return menu() && rows().size() == 12; })) << testing::PrintToString(rows());
@@ -212,11 +212,11 @@ TEST_F(WorkspaceWindowTest, TheRowsShowTheSmartListsWithCountsAndChoosingOneShow
 
     choose("Important");
     EXPECT_TRUE(run_until([&] { return count_of("Important") == 2; })) << "the banner names the chosen list";
-    EXPECT_EQ(scene->destination.get_untracked(), "starred");
+    EXPECT_EQ(scene->destination.get_untracked().text(), "starred");
     EXPECT_TRUE(run_until([&] { return count_of("One item") == 1 && count_of("Buy bread") == 1; }));
 
     choose("Errands");
-    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == errands; }));
+    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked().text() == errands; }));
     EXPECT_TRUE(run_until([&] { return count_of("Post a letter") == 1; }));
 
     scene->create_item(DocumentKind::Task, "Buy stamps");
@@ -230,7 +230,7 @@ TEST_F(WorkspaceWindowTest, StoredItemsThatCannotBeReadAreCountedUnderTheNavigat
     exec(fmt::format("INSERT INTO planner_document VALUES('{}', '{{not json')", corrupt));
     exec(fmt::format("INSERT INTO planner_document VALUES('{}', x'35')", std::string(31, 'e') + "2"));
     load_scene();
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
 
     const std::string notice = "2 stored items couldn\u2019t be read. They are kept unchanged in the planner database.";
@@ -283,7 +283,7 @@ TEST_F(WorkspaceWindowTest, APreferenceThatCannotBeSavedIsToldAndHoldsForTheSess
 }
 
 TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     ASSERT_TRUE(run_until([&] { return menu() && rows().size() == 10; })) << testing::PrintToString(rows());
     EXPECT_EQ(rows().front(), "Inbox");
@@ -292,7 +292,7 @@ TEST_F(WorkspaceWindowTest, AnEmptyListGetsItsCountWithItsFirstItem) {
 }
 
 TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapture) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     GtkWidget* field = nullptr;
     ASSERT_TRUE(run_until([&] { return (field = widget("quick_capture")) != nullptr; }));
@@ -313,7 +313,7 @@ TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapt
 // The way to the organise page is the tools row; there groups and lists
 // are made, and a list goes to the trash and comes back.
 TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndRestoresThem) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
 
@@ -362,7 +362,7 @@ TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndResto
 
 TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnotherDestinationClosesIt) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     GtkSelectionModel* rows_model = nullptr;
     ASSERT_TRUE(run_until([&] {
@@ -381,7 +381,7 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
     gtk_selection_model_select_item(rows_model, 0, TRUE);
     ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
     choose("Notes");
-    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked() == "notes"; }));
+    EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked().text() == "notes"; }));
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
     EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
 }
@@ -391,7 +391,7 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
 TEST_F(WorkspaceWindowTest, MovingTheOpenItemToTheTrashGivesTheKeyboardToTheItemList) {
     create_in("inbox", DocumentKind::Task, "Buy stamps");
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     scene->selection.set(task);
     ASSERT_TRUE(run_until([&] { return widget("item_trash") && gtk_widget_get_mapped(widget("item_trash")); }));
@@ -410,7 +410,7 @@ TEST_F(WorkspaceWindowTest, MovingTheOpenItemToTheTrashGivesTheKeyboardToTheItem
 
 TEST_F(WorkspaceWindowTest, TheDetailsColumnShowsItsTitleAndTheColumnTitlesAreHeadings) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     const auto shown = [&](std::string_view name) -> std::string {
         GtkWidget* label = widget(name);
@@ -436,7 +436,7 @@ TEST_F(WorkspaceWindowTest, TheDetailsColumnShowsItsTitleAndTheColumnTitlesAreHe
 // The placeholder of the details column sits in the middle of the column,
 // and stays there when the column widens because the sidebar was hidden.
 TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhenTheSidebarIsToggled) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     GtkWidget* placeholder = nullptr;
     ASSERT_TRUE(run_until([&] {
@@ -458,19 +458,19 @@ TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhen
 // content placed at the columns' sizes, with or without items.
 TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameShowsTheColumnsLaidOut) {
     for (int items = 0; items < 3; ++items) create_in("inbox", DocumentKind::Task, fmt::format("Task {}", items));
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     expect_laid_out(open_window_reading_first_frame());
 }
 
 TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameOfAnEmptyStoreShowsTheColumnsLaidOut) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     expect_laid_out(open_window_reading_first_frame());
 }
 
 // The pages shown in place of the item list filter nothing: the window
 // offers its search field only beside the items.
 TEST_F(WorkspaceWindowTest, TheSearchFieldIsOfferedWithTheItemsAndNotOnThePages) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
     const auto offers_search = [] {
@@ -489,11 +489,11 @@ TEST_F(WorkspaceWindowTest, TheSearchFieldIsOfferedWithTheItemsAndNotOnThePages)
 // A list's title longer than the banner has room for beside its picture
 // goes on a second line instead of being cut.
 TEST_F(WorkspaceWindowTest, TheListColumnShowsTheWholeTitleOfEachSmartList) {
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     for (const char* destination : {"inbox", "all", "completed"}) {
         SCOPED_TRACE(destination);
-        scene->destination.set(destination);
+        scene->destination.set(Destination::parse(destination));
         const std::string expected = column_title(*scene);
         GtkWidget* title = nullptr;
         ASSERT_TRUE(run_until([&] {

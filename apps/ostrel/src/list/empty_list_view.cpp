@@ -21,11 +21,11 @@ kuv::AnyPieceBox why_empty(const Scene& scene) {
     const auto destination = scene.destination;
     const auto search = scene.search;
     auto symbol = kuv::SymbolImage([destination] {
-                      return std::string(smart_list_style(destination.get().value_or("")).icon);
+                      return std::string(smart_list_style(destination.get().text()).icon);
                   }).tint(kuv::Color::literal(empty_symbol_tint))
                   | kuv::frame(38, 38);
     auto hint_shown = [destination, search] {
-        return search.get().empty() && Destination::of(destination.get()).takes_captures();
+        return search.get().empty() && destination.get().takes_captures();
     };
     return kuv::erase(
         kuv::column(kuv::group(std::move(symbol),

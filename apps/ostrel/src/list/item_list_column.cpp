@@ -127,7 +127,7 @@ std::vector<kuv::ToolbarItem> creation_items(const Scene& scene) {
 // take text that filters nothing, so it is shown with the items alone.
 kuv::PageSearch item_search(const Scene& scene) {
     kuv::PageSearch search(kuv::Binding<std::string>::of(scene.search), message_text("search"));
-    search.visible = [scene] { return Destination::of(scene.destination.get()).shows_items(); };
+    search.visible = [scene] { return scene.destination.get().shows_items(); };
     return search;
 }
 
@@ -136,7 +136,7 @@ kuv::PageSearch item_search(const Scene& scene) {
 kuv::AnyPieceBox item_list_column(const Scene& scene) {
     // Lives as long as the column, so a capture survives the capture row going.
     const auto capture = kuv::create_signal(kuv::current_owner(), std::string());
-    auto capture_row = kuv::dynamic([scene] { return Destination::of(scene.destination.get()).takes_captures(); },
+    auto capture_row = kuv::dynamic([scene] { return scene.destination.get().takes_captures(); },
                                     [scene, capture] {
                                         return list::quick_capture_bar(capture,
                                                                        [scene, capture] { quick_capture_submit(capture, scene); });

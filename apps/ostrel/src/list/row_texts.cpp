@@ -37,7 +37,7 @@ std::string first_line(std::string_view body) {
 } // namespace
 
 std::string column_title(const Scene& scene) {
-    const Destination shown = Destination::of(scene.destination.get());
+    const Destination shown = scene.destination.get();
     if (shown.kind() == Destination::Kind::Tag) return std::string(shown.tag_name());
     auto title = scene.documents.with([&](const SharedDocuments& documents) -> std::optional<std::string> {
         if (const auto found = documents.find(shown.container_id()); found != documents.end())
@@ -79,17 +79,15 @@ kuv::Rgba item_color(const Document& document) {
     return kuv::Rgba::from_bytes(0x79, 0x65, 0xBE);
 }
 
-std::string empty_list_text(const std::optional<std::string>& destination, std::string_view search) {
+std::string empty_list_text(const Destination& shown, std::string_view search) {
     if (!search.empty()) return kuv::localization::localize("empty_search");
-    const Destination shown = Destination::of(destination);
     if (shown.is(SmartList::Today)) return kuv::localization::localize("empty_today");
     if (shown.is(SmartList::Inbox)) return kuv::localization::localize("empty_inbox");
     return kuv::localization::localize("empty_list");
 }
 
-std::string empty_list_hint(const std::optional<std::string>& destination) {
-    return kuv::localization::localize(Destination::of(destination).is(SmartList::Today) ? "empty_day_hint"
-                                                                                          : "empty_capture");
+std::string empty_list_hint(const Destination& shown) {
+    return kuv::localization::localize(shown.is(SmartList::Today) ? "empty_day_hint" : "empty_capture");
 }
 
 } // namespace ostrel

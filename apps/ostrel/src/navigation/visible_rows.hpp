@@ -32,7 +32,7 @@ namespace ostrel::detail {
 
 // The scene's signals the rows depend on.
 struct RowInputs {
-    kuv::Signal<std::optional<std::string>> destination;
+    kuv::Signal<Destination> destination;
     kuv::Signal<std::string> search;
     kuv::Signal<std::string> today;
     kuv::Signal<SortMode> sort;

@@ -11,7 +11,7 @@ Scene::Scene(Loaded loaded)
     : owner(kuv::current_owner()),
       store(kuv::create_signal(owner, std::move(loaded.store))),
       documents(kuv::create_signal(owner, std::move(loaded.documents))),
-      destination(kuv::create_signal(owner, std::optional<std::string>("inbox"))),
+      destination(kuv::create_signal(owner, Destination::smart(SmartList::Inbox))),
       selection(kuv::create_signal(owner, std::optional<std::string>())),
       title_focus(kuv::create_signal(owner, std::optional<std::string>())),
       search(kuv::create_signal(owner, std::string())),

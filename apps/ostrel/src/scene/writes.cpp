@@ -137,7 +137,7 @@ bool Scene::replay(HistoryDirection direction) const {
 }
 
 std::optional<std::string> Scene::create(DocumentKind kind, std::string_view title, std::string_view parent) const {
-    const Destination place = Destination::of(destination.get_untracked());
+    const Destination place = destination.get_untracked();
     std::vector<FieldEdit> edits{{std::string(field::title), scene_title(title)}};
     if (kind == DocumentKind::Step) edits.push_back({std::string(field::created), std::to_string(kuv::unix_now_millis())});
     if (!parent.empty()) edits.push_back({std::string(field::parent), std::string(parent)});
@@ -150,12 +150,12 @@ std::optional<std::string> Scene::create(DocumentKind kind, std::string_view tit
 }
 
 void Scene::create_item(DocumentKind kind, std::string_view title) const {
-    const Destination place = Destination::of(destination.get_untracked());
+    const Destination place = destination.get_untracked();
     const auto id = create(kind, title, parent_for_destination(documents, place.container_id()));
     if (!id) return;
     // In this order: a switch of destination must not clear the new selection.
     search.set(std::string());
-    if (!shows_new_item(*this, place, *id)) destination.set(Destination::smart(SmartList::Inbox).text());
+    if (!shows_new_item(*this, place, *id)) destination.set(Destination::smart(SmartList::Inbox));
     selection.set(*id);
 }
 

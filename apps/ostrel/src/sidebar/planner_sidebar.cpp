@@ -72,9 +72,17 @@ kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
     return details_column(scene);
 }
 
+// The sidebar's keys, and so launcher URLs and automation routes, are the
+// destinations' text forms.
+Key key_of(const Destination& destination) {
+    if (destination.kind() == Destination::Kind::None) return std::nullopt;
+    return destination.text();
+}
+
 kuv::Binding<Key> destination_binding(const Scene& scene) {
-    return {[scene] { return scene.destination.get(); }, [scene] { return scene.destination.get_untracked(); },
-            [scene](Key destination) { scene.select_destination(std::move(destination)); }};
+    return {[scene] { return key_of(scene.destination.get()); },
+            [scene] { return key_of(scene.destination.get_untracked()); },
+            [scene](const Key& key) { scene.select_destination(Destination::of(key)); }};
 }
 
 } // namespace

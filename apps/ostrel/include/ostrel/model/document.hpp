@@ -143,14 +143,6 @@ struct Document {
     // The error says where the text went wrong.
     [[nodiscard]] static std::expected<Document, std::string> parse(std::string_view text);
 
-    // Whether the item is shown in a sidebar destination (a smart list, a
-    // "tag:" view, or a list or group id), given all loaded documents by id
-    // and today's date as YYYY-MM-DD.
-    [[nodiscard]] bool in_destination(std::string_view destination, const std::map<std::string, Document, std::less<>>& documents,
-                                      std::string_view today) const;
-    [[nodiscard]] bool in_destination(std::string_view destination, const SharedDocuments& documents,
-                                      std::string_view today) const;
-
     // The names of the tags set on the document, in field-name order.
     [[nodiscard]] std::vector<std::string> tags() const;
 

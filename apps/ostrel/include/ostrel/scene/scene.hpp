@@ -29,6 +29,7 @@
 #pragma once
 
 #include <ostrel/model/document.hpp>
+#include <ostrel/navigation/destination.hpp>
 #include <ostrel/scene/day_clock.hpp>
 #include <ostrel/scene/edit_history.hpp>
 #include <ostrel/store/store.hpp>
@@ -96,7 +97,7 @@ public:
     // the item list's search texts in step.
     kuv::Signal<SharedDocuments> documents;
     // What the item list shows; none when nothing is selected.
-    kuv::Signal<std::optional<std::string>> destination;
+    kuv::Signal<Destination> destination;
     // The id of the selected item.
     kuv::Signal<std::optional<std::string>> selection;
     // The item whose editor puts the keyboard in its title field when it
@@ -165,7 +166,7 @@ public:
 
     // Makes `destination` current, clearing the selection and the search;
     // selecting the current destination again changes nothing.
-    void select_destination(std::optional<std::string> destination) const;
+    void select_destination(Destination destination) const;
 
     // The item list's rows: the destination's items that match the search,
     // in the chosen order, shared with `documents` (no document is copied).

@@ -44,8 +44,8 @@ void keep_sort_choice(const Scene& scene);
 [[nodiscard]] kuv::Rgba item_color(const Document& document);
 
 // The empty state's line and hint.
-[[nodiscard]] std::string empty_list_text(const std::optional<std::string>& destination, std::string_view search);
-[[nodiscard]] std::string empty_list_hint(const std::optional<std::string>& destination);
+[[nodiscard]] std::string empty_list_text(const Destination& shown, std::string_view search);
+[[nodiscard]] std::string empty_list_hint(const Destination& shown);
 
 // Creates a task titled with the trimmed capture text; clears the text
 // only when that succeeded. A blank text does nothing.

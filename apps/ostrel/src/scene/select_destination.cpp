@@ -2,7 +2,7 @@
 
 namespace ostrel {
 
-void Scene::select_destination(std::optional<std::string> next) const {
+void Scene::select_destination(Destination next) const {
     if (destination.get_untracked() == next) return;
     // The selection goes first, so nothing derived from the new destination
     // sees an item of the old one as selected.
