@@ -5,10 +5,7 @@
 // name that is only a toolkit class, a readable password, a row that does
 // not say its item or a program that does not call itself Ostrel fails
 // the test.
-#include "support/program_process.hpp"
-
-#include <kuv/script/testing/driver.hpp>
-#include <kuv/testing/loopback_port.hpp>
+#include "support/driven_program.hpp"
 
 #include <string>
 #include <vector>
@@ -20,7 +17,6 @@ using kuv::script::Json;
 using kuv::testing::ChildProcess;
 using ostrel::testing::kStepSeconds;
 using ostrel::testing::kWaitLimit;
-using ostrel::testing::Program;
 
 constexpr const char* kToken = "a11y-token";
 constexpr const char* kPassword = "app-password-9f3k";
@@ -64,38 +60,21 @@ private:
     ChildProcess m_registry;
 };
 
-class PlannerAccessibility : public ::testing::Test {
+class PlannerAccessibility : public ostrel::testing::DrivenProgramTest {
 protected:
-    kuv::dbus::testing::TestBus bus;
-    AccessibilityBus accessibility{bus};
-    kuv::testing::TempDir home;
-    kuv::testing::ReservedLoopbackPort reserved;
-    int port = reserved.port();
-    Program program{bus, home.path(),
-                    {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken,
-                     "GTK_A11Y=atspi", accessibility.env_entry()}};
-    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    PlannerAccessibility() : DrivenProgramTest(kToken) { start({"GTK_A11Y=atspi", accessibility.env_entry()}); }
 
-    void TearDown() override {
-        program.quit(bus);
-        const auto [status, output] = program.finish();
-        EXPECT_EQ(status, 0) << output;
-    }
-
-    Json step(const Json& request) {
-        const Json answer = driver.ask(request, kToken);
-        EXPECT_EQ(answer["ok"], true) << request.dump() << " answered " << answer.dump();
-        return answer;
-    }
     void enter(const std::string& id, const std::string& text) {
         step({{"op", "input"}, {"id", id}, {"text", text}});
         step({{"op", "submit"}, {"id", id}});
     }
 
+    AccessibilityBus accessibility{bus};
+
     // The walker's findings on one window, empty when there are none.
     std::string findings(const std::string& window, const std::vector<std::string>& rows) {
         step({{"op", "wait_idle"}});
-        std::vector<std::string> command{"/usr/bin/python3", OSTREL_ACCESSIBLE_TREE, "--pid", std::to_string(program.pid()),
+        std::vector<std::string> command{"/usr/bin/python3", OSTREL_ACCESSIBLE_TREE, "--pid", std::to_string(program->pid()),
                                          "--window", window, "--app-name", "Ostrel", "--secret", kPassword,
                                          "--timeout", std::to_string(kWaitLimit.count())};
         for (const auto& row : rows) command.insert(command.end(), {"--row", row});
@@ -107,7 +86,7 @@ protected:
 
 TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnread) {
     ASSERT_FALSE(accessibility.address().empty()) << "the accessibility bus did not start";
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
 
     // A list and a group, two tasks, and the first open with two steps and two tags.

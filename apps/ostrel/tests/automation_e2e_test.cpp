@@ -2,12 +2,10 @@
 // driver does: every step goes over loopback to the running program, which
 // acts on its real widgets. Set KUV_TEST_SCREENSHOTS to a folder to keep
 // the screenshots taken on the way.
+#include "support/driven_program.hpp"
 #include "support/picture_size.hpp"
-#include "support/program_process.hpp"
 #include "support/stored_documents.hpp"
 
-#include <kuv/script/testing/driver.hpp>
-#include <kuv/testing/loopback_port.hpp>
 
 #include <fmt/format.h>
 
@@ -25,48 +23,20 @@ using kuv::testing::ChildProcess;
 using ostrel::testing::picture_size;
 using ostrel::testing::kStepSeconds;
 using ostrel::testing::kWaitLimit;
-using ostrel::testing::Program;
 using ostrel::testing::field_values;
 using ostrel::testing::stored_documents;
 
 constexpr const char* kToken = "e2e-token";
 
-class PlannerThroughAutomation : public ::testing::Test {
+class PlannerThroughAutomation : public ostrel::testing::DrivenProgramTest {
 protected:
-    kuv::dbus::testing::TestBus bus;
-    kuv::testing::TempDir home;
-    std::filesystem::path script = home.path() / "session.yaml";
-    kuv::testing::ReservedLoopbackPort reserved;
-    int port = reserved.port();
     // Every run records what it does and logs it.
-    Program program{bus, home.path(),
-                    {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken,
-                     "KUV_RECORD=" + script.string(), "KUV_LOG_ACTIONS=1"}};
-    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
-    std::string output;
+    PlannerThroughAutomation() : DrivenProgramTest(kToken) {
+        start({"KUV_RECORD=" + script.string(), "KUV_LOG_ACTIONS=1"});
+    }
+
+    std::filesystem::path script = home.path() / "session.yaml";
     std::string stored;
-
-    void TearDown() override {
-        if (!finished) quit();
-    }
-    void quit() {
-        finished = true;
-        program.quit(bus);
-        const auto [status, written] = program.finish();
-        output = written;
-        EXPECT_EQ(status, 0) << output;
-    }
-    bool finished = false;
-
-    // The answer of one step; the engine itself waits while the step can
-    // still succeed.
-    Json ask(Json step) { return driver.ask(step, kToken); }
-    // A step that must succeed.
-    Json step(Json step) {
-        const Json answer = ask(step);
-        EXPECT_EQ(answer["ok"], true) << step.dump() << " answered " << answer.dump();
-        return answer;
-    }
 
     // Whether the stored documents came to hold the text within the time a
     // loaded machine needs; `stored` keeps what was read last.
@@ -124,7 +94,7 @@ protected:
 };
 
 TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
 
     // Quick capture: each title becomes a stored task.
@@ -168,7 +138,7 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
 // The header's sidebar toggle hides the sidebar alone: the item column
 // stays, and a task created meanwhile is listed in it.
 TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
     step({{"op", "toolbar"}, {"item", "kuv::sidebar_toggle"}});
     step({{"op", "wait_idle"}});
@@ -187,7 +157,7 @@ TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
 // An item opened again shows its switches as stored: the on switch of a
 // starred task is drawn in the accent colour, the off one is not.
 TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
@@ -213,7 +183,7 @@ TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
 // driver's undo and redo, take back and bring again the user's last edit of
 // an item, on the switch and in the store.
 TEST_F(PlannerThroughAutomation, EditsUndoAndRedoTakeBackTheLastEditAndFileHasQuit) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
@@ -250,7 +220,7 @@ TEST_F(PlannerThroughAutomation, EditsUndoAndRedoTakeBackTheLastEditAndFileHasQu
 // from the widget, a picker's value is its chosen index, a focused field
 // reports its focus, and a resized window takes its new size.
 TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     for (const char* title : {"Buy milk", "Call the bank"}) {
         step({{"op", "input"}, {"id", "quick_capture"}, {"text", title}});
@@ -313,7 +283,7 @@ TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
 // Trash and restore: the editor's trash button moves the item to the trash
 // view, where the same button brings it back.
 TEST_F(PlannerThroughAutomation, TrashAndRestore) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Old receipts"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
@@ -339,7 +309,7 @@ TEST_F(PlannerThroughAutomation, TrashAndRestore) {
 // The organise page makes a group and a list; the list sorts by title; each
 // field of the editor, set through its own control, reaches the store.
 TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     const auto submit = [&](const char* id, const char* text) {
         step({{"op", "input"}, {"id", id}, {"text", text}});
@@ -395,7 +365,7 @@ TEST_F(PlannerThroughAutomation, OrganiseSortAndEditEveryField) {
 // script on disk and the action log hold them, and a secure field's text
 // appears in neither.
 TEST_F(PlannerThroughAutomation, WhatTheDriverDoesIsRecordedAndLogged) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Water the ferns"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
@@ -404,7 +374,7 @@ TEST_F(PlannerThroughAutomation, WhatTheDriverDoesIsRecordedAndLogged) {
     step({{"op", "input"}, {"id", "item_title"}, {"text", "Water the palms"}});
     step({{"op", "wait_for"}, {"id", "item_done"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "toggle"}, {"id", "item_done"}, {"value", true}});
-    quit();
+    const std::string output = quit();
 
     std::ifstream file(script);
     const std::string recorded{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -2,10 +2,7 @@
 // program through its automation port: a driver lists them, runs them and
 // reads their report.
 #include "support/picture_size.hpp"
-#include "support/program_process.hpp"
-
-#include <kuv/script/testing/driver.hpp>
-#include <kuv/testing/loopback_port.hpp>
+#include "support/driven_program.hpp"
 
 #include <map>
 
@@ -14,33 +11,18 @@ namespace {
 using kuv::script::Json;
 using ostrel::testing::picture_size;
 using ostrel::testing::kStepSeconds;
-using ostrel::testing::Program;
 
 constexpr const char* kToken = "conformance-token";
 // A whole run: each of its tests may take as long as a step.
 constexpr double kRunSeconds = 4 * kStepSeconds;
 
-class PlannerConformance : public ::testing::Test {
+class PlannerConformance : public ostrel::testing::DrivenProgramTest {
 protected:
-    kuv::dbus::testing::TestBus bus;
-    kuv::testing::TempDir home;
-    kuv::testing::ReservedLoopbackPort reserved;
-    int port = reserved.port();
-    Program program{bus, home.path(),
-                    {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
-    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
-
-    void TearDown() override {
-        program.quit(bus);
-        const auto [status, output] = program.finish();
-        EXPECT_EQ(status, 0) << output;
-    }
-
-    Json ask(const Json& step) { return driver.ask(step, kToken); }
+    PlannerConformance() : DrivenProgramTest(kToken) { start(); }
 };
 
 TEST_F(PlannerConformance, TheTestBuildListsItsTests) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     const Json answer = ask({{"op", "tests"}});
     ASSERT_EQ(answer["ok"], true) << answer.dump();
     EXPECT_EQ(answer["data"],
@@ -63,7 +45,7 @@ TEST_F(PlannerConformance, TheTestBuildListsItsTests) {
 }
 
 TEST_F(PlannerConformance, ARunReportsVerdictsScreenshotsAndTheToolkitsCapabilities) {
-    ASSERT_TRUE(driver.connected());
+    ASSERT_TRUE(driver->connected());
     ASSERT_EQ(ask({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}})["ok"], true);
     const Json answer = ask({{"op", "run_tests"},
                              {"shots", "always"},

@@ -2,10 +2,9 @@
 // the X server to the running program, and no pointer event at all. The
 // automation port only reads what the keys did (which control holds the
 // keyboard, what the editor shows); the database shows what was kept.
-#include "support/program_process.hpp"
+#include "support/driven_program.hpp"
 #include "support/stored_documents.hpp"
 
-#include <kuv/testing/loopback_port.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
 #include <algorithm>
@@ -22,7 +21,6 @@ using kuv::script::Json;
 using ostrel::testing::field_values;
 using ostrel::testing::kStepSeconds;
 using ostrel::testing::kWaitLimit;
-using ostrel::testing::Program;
 using ostrel::testing::stored_documents;
 
 constexpr const char* kToken = "keyboard-token";
@@ -31,29 +29,19 @@ constexpr const char* kToken = "keyboard-token";
 // control is not in the tab chain.
 constexpr int kTabLimit = 40;
 
-class KeyboardWalk : public ::testing::Test {
+class KeyboardWalk : public ostrel::testing::DrivenProgramTest {
 protected:
+    KeyboardWalk() : DrivenProgramTest(kToken) { start(); }
+
     void SetUp() override {
-        ASSERT_TRUE(driver.connected());
+        ASSERT_TRUE(driver->connected());
         step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
-        const auto windows = program.await_windows(display);
+        const auto windows = program->await_windows(display);
         ASSERT_EQ(windows.size(), 1u);
         main_window = windows.front().id;
         // As a window manager gives a new window the keyboard.
         input.focus(main_window);
         step({{"op", "wait_idle"}});
-    }
-    void TearDown() override {
-        program.quit(bus);
-        const auto [status, output] = program.finish();
-        EXPECT_EQ(status, 0) << output;
-    }
-
-    Json ask(Json step) { return driver.ask(step, kToken); }
-    Json step(Json step) {
-        const Json answer = ask(step);
-        EXPECT_EQ(answer["ok"], true) << step.dump() << " answered " << answer.dump();
-        return answer;
     }
 
     // The keys pressed together, then taken in by the program.
@@ -78,17 +66,6 @@ protected:
             if (focused(id)) return presses;
         }
         return std::nullopt;
-    }
-    // The program's windows once it shows this many, or none when it never does.
-    std::vector<kuv::gtk::testing::X11Window> await_windows(std::size_t count) {
-        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
-             std::this_thread::sleep_for(100ms)) {
-            std::vector<kuv::gtk::testing::X11Window> own;
-            for (const auto& window : display.viewable_windows())
-                if (window.pid == program.pid()) own.push_back(window);
-            if (own.size() == count) return own;
-        }
-        return {};
     }
     // The local date a number of days from now, as the planner stores dates.
     static std::string day_text(int days_from_today) {
@@ -116,12 +93,6 @@ protected:
         return false;
     }
 
-    kuv::dbus::testing::TestBus bus;
-    kuv::testing::TempDir home;
-    kuv::testing::ReservedLoopbackPort reserved;
-    int port = reserved.port();
-    Program program{bus, home.path(), {"KUVSCRIPT_PORT=" + std::to_string(port), std::string("KUVSCRIPT_TOKEN=") + kToken}};
-    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
     kuv::gtk::testing::X11Display display;
     kuv::gtk::testing::X11Input input;
     std::string stored;
@@ -217,13 +188,13 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     // window manager on the display, the test gives the new window the
     // keyboard as one would.
     press({"Control_L", "comma"});
-    const auto shown = await_windows(2);
+    const auto shown = program->await_windows(display, 2);
     ASSERT_EQ(shown.size(), 2u) << "Preferences did not open";
     for (const auto& window : shown)
         if (window.id != main_window) input.focus(window.id);
     step({{"op", "wait_idle"}});
     press({"Escape"});
-    ASSERT_EQ(await_windows(1).size(), 1u) << "Preferences did not close";
+    ASSERT_EQ(program->await_windows(display, 1).size(), 1u) << "Preferences did not close";
 }
 
 } // namespace

@@ -51,16 +51,15 @@ public:
             std::vector<std::string> extra_env, std::vector<std::string> arguments = {})
         : m_process(start(bus, own_home, std::move(extra_env), std::move(arguments))) {}
 
-    // The program's windows once at least one is viewable; empty when none
-    // appeared in time.
-    std::vector<X11Window> await_windows(const kuv::gtk::testing::X11Display& display) {
-        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-        while (std::chrono::steady_clock::now() < deadline) {
+    // The program's windows once it shows this many; none when it never
+    // did in time.
+    std::vector<X11Window> await_windows(const kuv::gtk::testing::X11Display& display, std::size_t count = 1) {
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(50ms)) {
             std::vector<X11Window> own;
             for (auto& window : display.viewable_windows())
                 if (window.pid == m_process.pid()) own.push_back(window);
-            if (!own.empty()) return own;
-            std::this_thread::sleep_for(50ms);
+            if (own.size() == count) return own;
         }
         return {};
     }

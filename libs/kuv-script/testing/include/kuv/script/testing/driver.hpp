@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace kuv::script::testing {
 
@@ -49,6 +50,9 @@ public:
     }
     ScriptDriver(const ScriptDriver&) = delete;
     ScriptDriver& operator=(const ScriptDriver&) = delete;
+    ScriptDriver(ScriptDriver&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)), m_buffer(std::move(other.m_buffer)) {}
+    ScriptDriver& operator=(ScriptDriver&&) = delete;
 
     bool connected() const { return m_fd >= 0; }
 
