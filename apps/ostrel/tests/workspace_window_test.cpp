@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -452,6 +453,49 @@ TEST_F(WorkspaceWindowTest, TheDetailsPlaceholderStaysInTheMiddleOfItsColumnWhen
     ASSERT_TRUE(kuv::with_tree([&](kuv::Tree& tree) { return tree.toggle_sidebar(*nav); }));
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(column) > narrow; }));
     EXPECT_TRUE(run_until([&] { return offset_from_middle() < 2; })) << offset_from_middle();
+}
+
+// A label's lines as it draws them at the width it was given, in window
+// coordinates: a wrapping label draws past its allocation when it was
+// given the height of one line.
+graphene_rect_t drawn_bounds(GtkWidget* widget, GtkWidget* window) {
+    graphene_rect_t bounds{};
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget, window, &bounds));
+    int lines_height = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, gtk_widget_get_width(widget), &lines_height, nullptr, nullptr,
+                       nullptr);
+    bounds.size.height = std::max(bounds.size.height, static_cast<float>(lines_height));
+    return bounds;
+}
+
+// At 800 by 600 the details' switches do not fit beside their titles: a
+// title wraps above its switch, and the switch stands below its lines, not
+// over them.
+TEST_F(WorkspaceWindowTest, AWrappedSwitchTitleStandsAboveItsSwitch) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set("inbox");
+    open_window(800, 600, [&] { return window_content(*scene); });
+    scene->selection.set(task);
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"Complete", "item_done"}, {"Mark as important", "item_star"}, {"Include in My Day", "item_today"},
+        {"Set a due date", "schedule"}};
+    const auto laid_out = [&] {
+        return std::ranges::all_of(rows, [&](const auto& row) {
+            GtkWidget* control = widget(row.second);
+            return label_reading(window, row.first) && control && gtk_widget_get_mapped(control);
+        });
+    };
+    ASSERT_TRUE(run_until(laid_out));
+    for (int turns = 0; turns < 20; ++turns) turn();
+    for (const auto& [title, element_id] : rows) {
+        SCOPED_TRACE(title);
+        GtkWidget* label = label_reading(window, title);
+        const graphene_rect_t lines = drawn_bounds(label, window);
+        const graphene_rect_t control = drawn_bounds(widget(element_id), window);
+        EXPECT_FALSE(graphene_rect_intersection(&lines, &control, nullptr))
+            << "title " << lines.origin.x << "," << lines.origin.y << " " << lines.size.width << "x"
+            << lines.size.height << "; switch " << control.origin.x << "," << control.origin.y;
+    }
 }
 
 // The first frame a person sees is the finished window: the columns'

@@ -26,6 +26,12 @@ struct RowParts {
     Size control_at(Subview& subviews, std::optional<double> width) const {
         return subviews.measure(control, {width, std::nullopt});
     }
+    // Above its control the title wraps to the row's width: it takes the
+    // height of the lines it wraps to, so the control goes below them.
+    Size title_above(Subview& subviews, double row_width) const {
+        const Size wrapped = subviews.measure(title, {row_width, std::nullopt});
+        return {smaller(wrapped.width, row_width), wrapped.height};
+    }
     double beside_width(double row_width, double column) const {
         return larger(row_width - column - labeled_column_gap, 0.0);
     }
@@ -52,8 +58,9 @@ Size LabeledRowLayout::measure(Subview& subviews, Children children, Proposal pr
     const RowParts row(subviews, children);
     const Size title = row.title_size;
     if (proposal.width && row.stacks(subviews, *proposal.width)) {
+        const Size above = row.title_above(subviews, *proposal.width);
         const Size control = row.control_at(subviews, proposal.width);
-        return {*proposal.width, title.height + labeled_stacked_gap + control.height};
+        return {*proposal.width, above.height + labeled_stacked_gap + control.height};
     }
     const double column = column_width(title.width);
     const std::optional<double> room =
@@ -77,9 +84,10 @@ void LabeledRowLayout::place(Subview& subviews, Children children, Rect bounds) 
     const Size title = row.title_size;
     const bool fills = subviews.traits(row.control).fill_width;
     if (row.stacks(subviews, bounds.width)) {
+        const Size above = row.title_above(subviews, bounds.width);
         const Size control = row.control_at(subviews, bounds.width);
-        subviews.place(row.title, {0, 0, smaller(title.width, bounds.width), title.height});
-        subviews.place(row.control, {0, title.height + labeled_stacked_gap,
+        subviews.place(row.title, {0, 0, above.width, above.height});
+        subviews.place(row.control, {0, above.height + labeled_stacked_gap,
                                      fills ? bounds.width : smaller(control.width, bounds.width), control.height});
         return;
     }
@@ -105,7 +113,10 @@ void LabeledRowLayout::place(Subview& subviews, Children children, Rect bounds) 
 std::optional<double> LabeledRowLayout::baseline(Subview& subviews, Children children, double width, double) const {
     if (children.size() < 2) return std::nullopt;
     const RowParts row(subviews, children);
-    if (row.stacks(subviews, width)) return row.title_baseline(subviews);
+    if (row.stacks(subviews, width)) {
+        const Size above = row.title_above(subviews, width);
+        return subviews.baseline(row.title, above.width, above.height);
+    }
     const double room = row.beside_width(width, column_width(row.title_size.width));
     const Size control = row.control_at(subviews, room);
     const auto title_base = row.title_baseline(subviews);
