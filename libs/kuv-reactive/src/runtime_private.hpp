@@ -92,6 +92,25 @@ struct DrainOrder {
     friend auto operator<=>(const DrainOrder&, const DrainOrder&) = default;
 };
 
+namespace detail {
+// A node whose sources a check brings up to date, in order: the node the
+// check was asked about at the bottom, above it the memos met on the way
+// that wait for their own sources. Kept on a list, not the call stack, so a
+// long chain of memos is walked in a loop to any depth.
+struct CheckFrame {
+    ReactiveKey node;
+    // The node's last run: a source stamped later has changed.
+    std::uint64_t ran_at;
+    // The next source to look at; `no_more_sources` once the check is decided.
+    std::uint32_t next_source;
+    bool changed;
+    // A memo recomputes when a source changed; the node the check was asked
+    // about only learns whether one did.
+    bool recomputes;
+    static constexpr std::uint32_t no_more_sources = ~std::uint32_t{0};
+};
+} // namespace detail
+
 // A node to mark, reached through the edge at `source_position` of its sources.
 struct DirtyMark {
     ReactiveKey node;
@@ -156,6 +175,10 @@ public:
     // The readers of memos still to mark for a check, as their subscriber
     // edges; reused by mark_readers so a write allocates nothing.
     std::vector<Edge> work_list;
+    // The checks under way, innermost last; each check owns the frames from
+    // where it began, and a check nested in a memo's computation ends before
+    // the computation returns.
+    std::vector<detail::CheckFrame> check_frames;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.
