@@ -9,7 +9,9 @@
 
 namespace kuv {
 
-void ReactiveRuntime::store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef value) {
+// Inline: every recomputed link of a chain stores its value.
+[[gnu::always_inline]] inline void ReactiveRuntime::store_memo_value(ReactiveKey key, NodeSlot& memo,
+                                                                     detail::CellRef&& value) {
     const std::uint64_t now = clock;
     memo.ran_at = now;
     memo.state = NodeState::Clean;
@@ -34,13 +36,14 @@ void ReactiveRuntime::store_memo_value(ReactiveKey key, NodeSlot& memo, detail::
 namespace detail {
 namespace {
 
-// One run of a memo's computation. The computation is moved out of the node
-// for the run, as an effect's body is, so a memo that disposes itself keeps
-// it until it returns and a memo that reads itself meanwhile finds none to
-// run again.
+// One run of a memo's computation. A memo that disposes itself keeps its
+// computation until it returns, as an effect keeps its body (see
+// `ReactiveRuntime::retired_bodies`); a memo that reads itself meanwhile
+// does not run again.
 struct MemoRun {
-    std::unique_ptr<const MemoCompute> compute;
-    CellRef spare;
+    const MemoCompute* compute;
+    // The memo's spare cell going in, its new value coming out.
+    CellRef cell;
     ReactiveKey saved_owner;
 };
 
@@ -48,30 +51,29 @@ enum class Begun { Nothing, Cleanups, Run };
 
 // With the runtime held: a memo with cleanups hands them over (Cleanups);
 // otherwise, when its owner is live, the memo becomes the observer under its
-// owner with its computation moved into `run` (Run). Inline: every link of
-// a chain of memos starts a run through it.
+// owner (Run). Inline: every link of a chain of memos starts a run through it.
 [[gnu::always_inline]] inline Begun begin_memo_run(ReactiveRuntime& runtime, ReactiveKey key, NodeSlot& memo,
                                                    MemoRun& run, std::vector<CleanupCallback>& cleanups) {
-    if (!memo.compute) return Begun::Nothing;
+    if (!memo.compute || memo.running) return Begun::Nothing;
     if (!memo.cleanups.empty()) {
         cleanups = std::exchange(memo.cleanups, {});
         return Begun::Cleanups;
     }
     if (!runtime.owners.contains(memo.owner)) return Begun::Nothing;
-    run.compute = std::move(memo.compute);
-    run.spare = std::move(memo.spare_cell);
+    run.compute = memo.compute.get();
+    run.cell = std::move(memo.spare_cell);
     run.saved_owner = std::exchange(runtime.current_owner, memo.owner);
     runtime.push_observer(key, memo);
     return Begun::Run;
 }
 
-// With the runtime held: ends the run and gives the computation back;
-// answers the memo while live. Inline: every link of a chain ends a run.
+// With the runtime held: ends the run; answers the memo while live, and
+// otherwise releases its computation. Inline: every link of a chain ends a run.
 [[gnu::always_inline]] inline NodeSlot* end_memo_run(ReactiveRuntime& runtime, ReactiveKey key, MemoRun& run) noexcept {
     NodeSlot* memo = runtime.end_run(key);
     runtime.current_owner = run.saved_owner;
-    if (memo && !memo->compute) memo->compute = std::move(run.compute);
-    run.compute.reset();
+    if (!memo) [[unlikely]]
+        runtime.release_retired_body(key);
     return memo;
 }
 
@@ -112,7 +114,7 @@ public:
                 run_cleanups(m_cleanups);
                 m_cleanups.clear();
             } else {
-                m_value = m_run.compute->compute(std::move(m_run.spare));
+                m_run.compute->compute(m_run.cell);
             }
         }
         std::move(unwind).cancel();
@@ -127,7 +129,8 @@ private:
         if (!m_computed.is_null()) store_computed(runtime);
         while (frames.size() > m_base) {
             CheckFrame& top = frames.back();
-            NodeSlot* node = runtime.nodes.get(top.node);
+            // Every frame's node was live when its frame was pushed.
+            NodeSlot* node = runtime.nodes.get_once_live(top.node);
             if (!node) {
                 pop(frames, top.recomputes ? 0 : top.changed);
                 continue;
@@ -136,7 +139,7 @@ private:
             // list stays as it is; disposing a source only shortens it.
             if (top.next_source < node->sources.size()) {
                 const ReactiveKey source = node->sources[top.next_source].node;
-                const NodeSlot* read = runtime.nodes.get(source);
+                const NodeSlot* read = runtime.nodes.get_once_live(source);
                 if (read && read->kind == NodeKind::Memo && read->state != NodeState::Clean) {
                     // Brought up to date before the check goes on; a memo
                     // marked dirty recomputes without a check of its own.
@@ -181,10 +184,10 @@ private:
         NodeSlot* memo = end_memo_run(runtime, key, m_run);
         std::uint64_t stamp = 0;
         if (memo) {
-            if (m_value) runtime.store_memo_value(key, *memo, std::move(m_value));
+            runtime.store_memo_value(key, *memo, std::move(m_run.cell));
             stamp = memo->changed_at;
         }
-        m_value = {};
+        m_run.cell = {};
         pop(runtime.check_frames, stamp);
     }
 
@@ -216,10 +219,9 @@ private:
 
     std::size_t m_base;
     SourceCheck m_extent;
-    // The memo whose computation runs or has just returned, its run and value.
+    // The memo whose computation runs or has just returned, and its run.
     ReactiveKey m_computed = ReactiveKey::null();
     MemoRun m_run;
-    CellRef m_value;
     std::vector<CleanupCallback> m_cleanups;
     std::uint64_t m_answer = 0;
 };
@@ -245,6 +247,7 @@ bool source_changed_since(ReactiveKey key, std::uint64_t ran_at, SourceCheck ext
     std::optional<SourceCheckRun> check;
     {
         HeldRuntime runtime;
+        if (!runtime->nodes.contains(key)) return false;
         check.emplace(*runtime, CheckFrame{key, ran_at, 0, false, false}, extent);
     }
     return check->run() != 0;

@@ -84,6 +84,13 @@ struct OwnerEntry {
     std::uint32_t depth = 0;
 };
 
+// What a node removed while it runs kept of its callables.
+struct RetiredBody {
+    ReactiveKey node;
+    std::unique_ptr<const detail::EffectRunner> effect;
+    std::unique_ptr<const detail::MemoCompute> compute;
+};
+
 // Where an effect runs in a drain: by priority, then owner depth, then creation.
 struct DrainOrder {
     std::uint8_t priority = 0;
@@ -140,9 +147,10 @@ public:
     // Whether `pending` was queued in drain order, and the last one's order.
     bool pending_in_order = true;
     DrainOrder last_queued;
-    // The bodies of effects removed while they run, each kept until its run
-    // ends: a body that disposes its own effect returns before it is released.
-    std::vector<std::pair<ReactiveKey, std::unique_ptr<const detail::EffectRunner>>> retired_bodies;
+    // The bodies of effects and the computations of memos removed while they
+    // run, each kept until its run ends: a body that disposes its own node
+    // returns before it is released.
+    std::vector<RetiredBody> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     // Whether a round's end has callbacks or hooks to run: tested once by
@@ -183,7 +191,7 @@ public:
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.
     void remove_node(ReactiveKey node);
-    // Releases the body of a removed effect whose run has ended.
+    // Releases the body or computation of a removed node whose run has ended.
     void release_retired_body(ReactiveKey node) noexcept;
     // The head of a live node.
     detail::NodeHead& head(ReactiveKey node) { return heads[node.slot_index()]; }
@@ -239,7 +247,9 @@ public:
     std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
     void clear_subscribers(NodeSlot& node);
-    void store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef value);
+    // Stores a memo's new value, moved from `value`, unless it equals the
+    // stored one.
+    void store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef&& value);
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;
