@@ -38,36 +38,37 @@ using CleanupCallback = OnceFn<void()>;
 
 using detail::Edge;
 
-// Fields used on every propagation and drain step come first.
+// Fields used on every propagation, drain step and memo run come first; the
+// creation site, read only for warnings, last.
 struct NodeSlot {
     NodeState state = NodeState::Clean;
     NodeKind kind = NodeKind::Signal;
     bool queued = false;
     std::uint8_t priority = 1;
-    std::uint32_t depth = 0;
-    std::uint64_t sequence = 0;
-    std::uint64_t changed_at = 0;
-    std::uint64_t ran_at = 0;
-    // The drain round this effect was last taken in, and how often then.
-    std::uint64_t counted_round = 0;
-    std::uint32_t round_takes = 0;
     // While the node runs as an observer: the sources it has read so far in
     // this run lead `sources`; the edges after them are the last run's, not
     // read again yet, and are unlinked when the run ends.
     bool running = false;
+    bool reuses_cells = false;
     std::uint32_t sources_read = 0;
+    std::uint32_t depth = 0;
+    std::uint64_t changed_at = 0;
+    std::uint64_t ran_at = 0;
+    std::uint64_t sequence = 0;
+    // The drain round this effect was last taken in, and how often then.
+    std::uint64_t counted_round = 0;
+    std::uint32_t round_takes = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
-    std::unique_ptr<const detail::EffectRunner> effect;
-    std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
-    CreationSite site{"", 0, 0};
     std::unique_ptr<const detail::MemoCompute> compute;
+    std::unique_ptr<const detail::EffectRunner> effect;
     detail::MemoEquals equals = nullptr;
     // A memo's value cell that nothing reads any more, refilled by its next
-    // run; kept only where the memo's type allows it.
+    // run; kept only where the memo's type allows it (`reuses_cells`).
     detail::CellRef spare_cell;
-    bool reuses_cells = false;
+    std::vector<CleanupCallback> cleanups;
+    CreationSite site{"", 0, 0};
 };
 
 struct ContextEntry {
