@@ -70,15 +70,15 @@ ReactiveKey ReactiveRuntime::create_node(NodeKind kind, ReactiveKey owner, const
 }
 
 void ReactiveRuntime::remove_node(ReactiveKey key) {
-    if (NodeSlot* node = nodes.get(key); node && node->running && node->effect)
-        retired_bodies.emplace_back(key, std::move(node->effect));
+    if (NodeSlot* node = nodes.get(key); node && node->running && (node->effect || node->compute))
+        retired_bodies.push_back({key, std::move(node->effect), std::move(node->compute)});
     nodes.remove(key);
     heads[key.index] = detail::NodeHead{};
     publish_observer();
 }
 
 void ReactiveRuntime::release_retired_body(ReactiveKey key) noexcept {
-    const auto retired = std::ranges::find(retired_bodies, key, &decltype(retired_bodies)::value_type::first);
+    const auto retired = std::ranges::find(retired_bodies, key, &RetiredBody::node);
     if (retired == retired_bodies.end()) return;
     *retired = std::move(retired_bodies.back());
     retired_bodies.pop_back();

@@ -38,36 +38,37 @@ using CleanupCallback = OnceFn<void()>;
 
 using detail::Edge;
 
-// Fields used on every propagation and drain step come first.
+// Fields used on every propagation, drain step and memo run come first; the
+// creation site, read only for warnings, last.
 struct NodeSlot {
     NodeState state = NodeState::Clean;
     NodeKind kind = NodeKind::Signal;
     bool queued = false;
     std::uint8_t priority = 1;
-    std::uint32_t depth = 0;
-    std::uint64_t sequence = 0;
-    std::uint64_t changed_at = 0;
-    std::uint64_t ran_at = 0;
-    // The drain round this effect was last taken in, and how often then.
-    std::uint64_t counted_round = 0;
-    std::uint32_t round_takes = 0;
     // While the node runs as an observer: the sources it has read so far in
     // this run lead `sources`; the edges after them are the last run's, not
     // read again yet, and are unlinked when the run ends.
     bool running = false;
+    bool reuses_cells = false;
     std::uint32_t sources_read = 0;
+    std::uint32_t depth = 0;
+    std::uint64_t changed_at = 0;
+    std::uint64_t ran_at = 0;
+    std::uint64_t sequence = 0;
+    // The drain round this effect was last taken in, and how often then.
+    std::uint64_t counted_round = 0;
+    std::uint32_t round_takes = 0;
     std::vector<Edge> sources;      // nodes read during the last run, no duplicates
     std::vector<Edge> subscribers;  // nodes that read this one
-    std::unique_ptr<const detail::EffectRunner> effect;
-    std::vector<CleanupCallback> cleanups;
     ReactiveKey owner = ReactiveKey::null();
-    CreationSite site{"", 0, 0};
     std::unique_ptr<const detail::MemoCompute> compute;
+    std::unique_ptr<const detail::EffectRunner> effect;
     detail::MemoEquals equals = nullptr;
     // A memo's value cell that nothing reads any more, refilled by its next
-    // run; kept only where the memo's type allows it.
+    // run; kept only where the memo's type allows it (`reuses_cells`).
     detail::CellRef spare_cell;
-    bool reuses_cells = false;
+    std::vector<CleanupCallback> cleanups;
+    CreationSite site{"", 0, 0};
 };
 
 struct ContextEntry {
@@ -84,6 +85,13 @@ struct OwnerEntry {
     std::uint32_t depth = 0;
 };
 
+// What a node removed while it runs kept of its callables.
+struct RetiredBody {
+    ReactiveKey node;
+    std::unique_ptr<const detail::EffectRunner> effect;
+    std::unique_ptr<const detail::MemoCompute> compute;
+};
+
 // Where an effect runs in a drain: by priority, then owner depth, then creation.
 struct DrainOrder {
     std::uint8_t priority = 0;
@@ -91,6 +99,25 @@ struct DrainOrder {
     std::uint64_t sequence = 0;
     friend auto operator<=>(const DrainOrder&, const DrainOrder&) = default;
 };
+
+namespace detail {
+// A node whose sources a check brings up to date, in order: the node the
+// check was asked about at the bottom, above it the memos met on the way
+// that wait for their own sources. Kept on a list, not the call stack, so a
+// long chain of memos is walked in a loop to any depth.
+struct CheckFrame {
+    ReactiveKey node;
+    // The node's last run: a source stamped later has changed.
+    std::uint64_t ran_at;
+    // The next source to look at; `no_more_sources` once the check is decided.
+    std::uint32_t next_source;
+    bool changed;
+    // A memo recomputes when a source changed; the node the check was asked
+    // about only learns whether one did.
+    bool recomputes;
+    static constexpr std::uint32_t no_more_sources = ~std::uint32_t{0};
+};
+} // namespace detail
 
 // A node to mark, reached through the edge at `source_position` of its sources.
 struct DirtyMark {
@@ -121,9 +148,10 @@ public:
     // Whether `pending` was queued in drain order, and the last one's order.
     bool pending_in_order = true;
     DrainOrder last_queued;
-    // The bodies of effects removed while they run, each kept until its run
-    // ends: a body that disposes its own effect returns before it is released.
-    std::vector<std::pair<ReactiveKey, std::unique_ptr<const detail::EffectRunner>>> retired_bodies;
+    // The bodies of effects and the computations of memos removed while they
+    // run, each kept until its run ends: a body that disposes its own node
+    // returns before it is released.
+    std::vector<RetiredBody> retired_bodies;
     std::vector<std::shared_ptr<const TurnHook>> turn_hooks;
     std::vector<CleanupCallback> turn_end_callbacks;
     // Whether a round's end has callbacks or hooks to run: tested once by
@@ -156,11 +184,15 @@ public:
     // The readers of memos still to mark for a check, as their subscriber
     // edges; reused by mark_readers so a write allocates nothing.
     std::vector<Edge> work_list;
+    // The checks under way, innermost last; each check owns the frames from
+    // where it began, and a check nested in a memo's computation ends before
+    // the computation returns.
+    std::vector<detail::CheckFrame> check_frames;
 
     ReactiveKey create_node(NodeKind kind, ReactiveKey owner, const CreationSite& site);
     // Removes a live node with its value; its subscribers stay unmarked.
     void remove_node(ReactiveKey node);
-    // Releases the body of a removed effect whose run has ended.
+    // Releases the body or computation of a removed node whose run has ended.
     void release_retired_body(ReactiveKey node) noexcept;
     // The head of a live node.
     detail::NodeHead& head(ReactiveKey node) { return heads[node.slot_index()]; }
@@ -216,7 +248,9 @@ public:
     std::vector<CleanupCallback> clear_sources(ReactiveKey node);
     // Unlinks the node from its subscribers without marking them.
     void clear_subscribers(NodeSlot& node);
-    void store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef value);
+    // Stores a memo's new value, moved from `value`, unless it equals the
+    // stored one.
+    void store_memo_value(ReactiveKey key, NodeSlot& memo, detail::CellRef&& value);
     // Stamps the next clock value and answers it.
     std::uint64_t stamp() { return clock++; }
     void clear_transient_state() noexcept;

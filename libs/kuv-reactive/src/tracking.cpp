@@ -127,12 +127,22 @@ void ReactiveRuntime::mark_subscribers(const NodeSlot& changed, NodeState level)
 }
 
 [[gnu::noinline]] void ReactiveRuntime::mark_readers(const NodeSlot& memo) {
-    push_subscribers(work_list, memo);
-    while (!work_list.empty()) {
-        const Edge next = work_list.back();
-        work_list.pop_back();
+    const NodeSlot* marked_memo = &memo;
+    for (;;) {
+        // The lone reader of the memo just marked, as along a chain of
+        // memos, is marked next without the list: the same order as
+        // through it.
+        Edge next;
+        if (marked_memo && marked_memo->subscribers.size() == 1) {
+            next = marked_memo->subscribers.front();
+        } else {
+            if (marked_memo) push_subscribers(work_list, *marked_memo);
+            if (work_list.empty()) return;
+            next = work_list.back();
+            work_list.pop_back();
+        }
         NodeSlot* reader = nodes.get_once_live(next.node);
-        if (reader && mark({next.node, next.position, NodeState::Check}, *reader)) push_subscribers(work_list, *reader);
+        marked_memo = reader && mark({next.node, next.position, NodeState::Check}, *reader) ? reader : nullptr;
     }
 }
 

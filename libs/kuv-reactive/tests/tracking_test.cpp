@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -542,6 +543,58 @@ TEST(Memo, CheckBringsEverySourceUpToDateBeforeTheMemoRecomputes) {
         source.set(2);
         drain_effects();
         EXPECT_EQ(computed, (std::vector<std::string>{"first", "effect", "second"}));
+    });
+}
+
+// A chain of memos is walked in a loop, not by nested calls: a chain longer
+// than the thread's stack could hold calls for is brought up to date, both
+// through an effect's check and through a read of its end.
+TEST(Memo, ChainLongerThanTheStackHoldsIsBroughtUpToDate) {
+    run_fresh([] {
+        constexpr int length = 100'000;
+        Signal<int> source{0};
+        std::vector<std::unique_ptr<Memo<int>>> links;
+        links.reserve(length);
+        links.push_back(std::make_unique<Memo<int>>([&] { return source.get() + 1; }));
+        for (int i = 1; i < length; ++i) {
+            const Memo<int>& previous = *links.back();
+            links.push_back(std::make_unique<Memo<int>>([&previous] { return previous.get() + 1; }));
+        }
+        int seen = 0;
+        create_effect([&] { seen = links.back()->get(); });
+        source.set(1);
+        drain_effects();
+        EXPECT_EQ(seen, length + 1);
+        source.set(2);
+        EXPECT_EQ(links.back()->get(), length + 2);
+    });
+}
+
+// A computation that throws in the middle of a chain ends its run and the
+// check: the throw reaches the reader, and a later read brings the chain up
+// to date again.
+TEST(Memo, ThrowInsideAChainEndsTheCheckAndLeavesTheChainUsable) {
+    run_fresh([] {
+        Signal<int> source{0};
+        Memo<int> first{[&] { return source.get() + 1; }};
+        Memo<int> middle{[&] {
+            const int value = first.get();
+            if (value == 2) throw std::runtime_error("middle");
+            return value * 10;
+        }};
+        Memo<int> last{[&] { return middle.get() + 1; }};
+        const auto no_check_left = [] {
+            return inspect([](ReactiveRuntime& runtime) {
+                return runtime.check_frames.empty() && runtime.observers.empty();
+            });
+        };
+        EXPECT_EQ(last.get(), 11);
+        source.set(1);
+        EXPECT_THROW(last.get(), std::runtime_error);
+        EXPECT_TRUE(no_check_left());
+        source.set(2);
+        EXPECT_EQ(last.get(), 31);
+        EXPECT_TRUE(no_check_left());
     });
 }
 

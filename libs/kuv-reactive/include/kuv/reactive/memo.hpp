@@ -20,15 +20,15 @@
 namespace kuv {
 
 namespace detail {
-// A memo's computation: computes the value into the given spare cell, when
-// there is one, or a new cell.
+// A memo's computation: computes the value into `cell`, which holds the
+// memo's spare cell, when it has one, and is refilled or given a new cell.
 class MemoCompute {
 public:
     MemoCompute() = default;
     MemoCompute(const MemoCompute&) = delete;
     MemoCompute& operator=(const MemoCompute&) = delete;
     virtual ~MemoCompute() = default;
-    virtual CellRef compute(CellRef spare) const = 0;
+    virtual void compute(CellRef& cell) const = 0;
 };
 using MemoEquals = bool (*)(const ValueCell& old_value, const ValueCell& new_value);
 // Creates a memo node under the current owner and computes its first value.
@@ -81,14 +81,14 @@ private:
     class Compute final : public detail::MemoCompute {
     public:
         explicit Compute(F compute) : m_compute(std::move(compute)) {}
-        detail::CellRef compute(detail::CellRef spare) const override {
+        void compute(detail::CellRef& cell) const override {
             if constexpr (reuses_cells) {
-                if (auto* cell = spare.template as<T>()) {
-                    cell->value = m_compute();
-                    return spare;
+                if (auto* spare = cell.template as<T>()) {
+                    spare->value = m_compute();
+                    return;
                 }
             }
-            return detail::make_cell<T>(m_compute());
+            cell = detail::make_cell<T>(m_compute());
         }
 
     private:

@@ -105,7 +105,7 @@ template <class T>
 // The node's cell when the inline path can serve the read, having recorded
 // the read when `Tracked`; otherwise null and nothing recorded.
 template <class T, bool Tracked>
-TypedCell<T>* inline_cell(ReactiveKey node) {
+[[gnu::always_inline]] inline TypedCell<T>* inline_cell(ReactiveKey node) {
     NodeHead* found = inline_head<T>(node);
     if (!found) [[unlikely]]
         return nullptr;
