@@ -164,11 +164,17 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
 TEST_F(ItemEditorTest, TheEditorIsBuiltOnceAndShowsItsItemAtOnce) {
     InstalledFrames installed;
     const auto& frames = installed.frames;
-    const auto title_field = find("item_title");
-    const auto body_field = find("item_body");
-    ASSERT_TRUE(title_field && body_field) << "built with the pane";
+    // Hidden, the editor's nodes are found by no look-up: read them from the tree itself.
+    const auto carrying = [&](std::string_view element_id) {
+        return nodes_where([&](const HeadlessTree::Node& node) { return node.element_id == element_id; });
+    };
+    const auto title_field = carrying("item_title");
+    const auto body_field = carrying("item_body");
+    ASSERT_EQ(title_field.size(), 1U) << "built with the pane";
+    ASSERT_EQ(body_field.size(), 1U);
+    EXPECT_FALSE(find("item_title")) << "hidden";
     const auto node_count = [&] { return nodes_where([](const HeadlessTree::Node&) { return true; }).size(); };
-    const auto same_fields = [&] { return find("item_title") == title_field && find("item_body") == body_field; };
+    const auto same_fields = [&] { return find("item_title") == title_field[0] && find("item_body") == body_field[0]; };
 
     open(task);
     EXPECT_TRUE(shown("item_title"));

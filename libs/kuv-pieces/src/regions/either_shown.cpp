@@ -16,7 +16,7 @@
 namespace kuv {
 
 NodeId EitherShownProps::mount(NodeId parent) && {
-    // Both take the whole node, so the one shown never shares its room with the hidden one.
+    // Over one another: the one shown has the whole node, the hidden one takes no room.
     const NodeId node = create_layout_child(
         parent, std::make_shared<OverlayLayout>(false, static_cast<std::uint8_t>(Alignment::TopLeading)), LayoutTraits{});
     const NodeId first_node = std::move(*first).mount(node);

@@ -1,7 +1,8 @@
-// Two pieces built once, over one another, and a flag that chooses the one
+// Two pieces built once, in one place, and a flag that chooses the one
 // shown. Unlike `dynamic`, switching builds nothing: what was built for one
-// value of the flag stays, hidden, for the next time. For a part that must
-// show in the very frame its flag changes.
+// value of the flag stays, hidden, for the next time; hidden, it takes no
+// room and element look-ups do not find it. For a part that must show in
+// the very frame its flag changes.
 //
 //   mount_piece(either_shown([=] { return editing.get(); }, erase(editor()), erase(summary())), parent);
 #pragma once
