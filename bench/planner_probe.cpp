@@ -129,8 +129,25 @@ struct PendingStep {
 };
 PendingStep pending;
 
-// The new item's editor: its title field, which no editor showed before.
-bool editor_shown() { return kuv::tree::find_by_element_id("item_title").has_value(); }
+constexpr const char* captured_title = "Captured by the benchmark";
+
+// An item's editor on screen: its title field, which is built with the
+// window but shown only while an item is open.
+GtkWidget* shown_title_field() {
+    const auto node = kuv::tree::find_by_element_id("item_title");
+    const auto view = node ? kuv::tree::native_view(*node) : std::nullopt;
+    if (!view) return nullptr;
+    GtkWidget* field = static_cast<GtkWidget*>(view->get());
+    return gtk_widget_get_mapped(field) ? field : nullptr;
+}
+
+bool editor_shown() { return shown_title_field() != nullptr; }
+
+// The new item's editor: its title field on screen, holding the captured title.
+bool captured_editor_shown() {
+    GtkWidget* field = shown_title_field();
+    return field && GTK_IS_EDITABLE(field) && std::string_view(gtk_editable_get_text(GTK_EDITABLE(field))) == captured_title;
+}
 
 void note_phase(GdkFrameClock*, gpointer name) {
     if (std::getenv("KUV_PROBE_PHASES"))
@@ -146,7 +163,7 @@ void report_step(GdkFrameClock*, gpointer) {
         row_reported = true;
     }
     if (step_name() == "capture") {
-        if (!editor_shown()) return;
+        if (!captured_editor_shown()) return;
         answer("editor " + std::to_string(monotonic_ns() - pending.key_ns) + "\n");
     }
     _exit(0);
@@ -168,7 +185,7 @@ gboolean run_step(gpointer) {
         field = window ? find_widget(window, [](GtkWidget* widget) { return GTK_IS_SEARCH_ENTRY(widget); }) : nullptr;
     } else if (step == "capture") {
         field = capture_field();
-        if (field) gtk_editable_set_text(GTK_EDITABLE(field), "Captured by the benchmark");
+        if (field) gtk_editable_set_text(GTK_EDITABLE(field), captured_title);
     }
     if (!pending.rows || !field || editor_shown()) {
         std::fprintf(stderr, "probe: no item list, no field or an editor already open for step \"%s\"\n", step.c_str());

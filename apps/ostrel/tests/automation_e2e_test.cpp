@@ -139,7 +139,7 @@ TEST_F(PlannerThroughAutomation, CaptureSelectEditCompleteAndSearch) {
 // stays, and a task created meanwhile is listed in it.
 TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
     ASSERT_TRUE(driver->connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "toolbar"}, {"item", "kuv::sidebar_toggle"}});
     step({{"op", "wait_idle"}});
     expect_capture_field_shown();
@@ -158,7 +158,7 @@ TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
 // starred task is drawn in the accent colour, the off one is not.
 TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
     ASSERT_TRUE(driver->connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
     step({{"op", "wait_for"}, {"id", "item_star"}});
@@ -184,7 +184,7 @@ TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {
 // an item, on the switch and in the store.
 TEST_F(PlannerThroughAutomation, EditsUndoAndRedoTakeBackTheLastEditAndFileHasQuit) {
     ASSERT_TRUE(driver->connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", 30}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
     step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Renew passport"}});
     step({{"op", "submit"}, {"id", "quick_capture"}});
     step({{"op", "wait_for"}, {"id", "item_star"}, {"timeout_secs", kStepSeconds}});

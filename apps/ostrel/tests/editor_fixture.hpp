@@ -58,6 +58,19 @@ protected:
         return kuv::tree::find_by_element_id(element_id);
     }
 
+    // Whether the node is on screen: neither it nor a node above it hidden.
+    bool shown(kuv::NodeId id) const {
+        for (const HeadlessTree::Node* node = headless->node(id); node;
+             node = node->parent ? headless->node(*node->parent) : nullptr) {
+            if (!node->visible) return false;
+        }
+        return true;
+    }
+    bool shown(std::string_view element_id) const {
+        const auto found = find(element_id);
+        return found && shown(*found);
+    }
+
     static kuv::NodeId control(std::string_view element_id) {
         const auto found = find(element_id);
         if (!found) ADD_FAILURE() << "no control " << element_id;
@@ -134,12 +147,17 @@ protected:
         return found;
     }
 
-    // The buttons shown with that title, in tree order.
+    // The buttons shown with that title, in tree order: the last title sent
+    // to each, else its title at mount.
     std::vector<kuv::NodeId> buttons_titled(const std::string& title) const {
-        return nodes_where([&](const HeadlessTree::Node& node) {
-            const auto* button = node.props.get<kuv::ButtonProps>();
-            return button && button->title == title;
-        });
+        std::vector<kuv::NodeId> found;
+        for (const kuv::NodeId id :
+             nodes_where([](const HeadlessTree::Node& node) { return node.props.get<kuv::ButtonProps>() != nullptr; })) {
+            const auto sent = last_sent<kuv::ButtonUpdate, kuv::button_update::Title>(id);
+            if ((sent ? sent->title : headless->node(id)->props.get<kuv::ButtonProps>()->title) == title && shown(id))
+                found.push_back(id);
+        }
+        return found;
     }
 
     // The text of the label just before `node` among its siblings.

@@ -62,7 +62,7 @@ TEST_F(EditorWindowTest, TypingSwitchingAndTrashingOnTheNativeWidgetsReachTheSto
     g_signal_emit_by_name(trash, "clicked");
     EXPECT_TRUE(run_until([&] { return stored_is("trash", "1"); }));
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
-    EXPECT_FALSE(kuv::tree::find_by_element_id("item_title")) << "the editor closed";
+    EXPECT_FALSE(shown("item_title")) << "the editor closed";
 }
 
 // Switching between items of different states shows each one's values in
@@ -136,6 +136,46 @@ TEST_F(EditorWindowTest, TypingInOneItemsTitleIsNotUndoneInTheNextOnes) {
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "Water the plants now");
     const Documents documents = stored_documents();
     EXPECT_EQ(documents.at(twin).get("title"), "Water the plants now");
+}
+
+// A capture opens its item in the fields that showed the item before:
+// they hold the new item's values, and neither has a typing history to
+// take back into it.
+TEST_F(EditorWindowTest, ACapturedItemsFieldsHoldItsValuesAndNoTypingHistory) {
+    GtkWidget* title = widget("item_title");
+    GtkWidget* body = widget("item_body");
+    ASSERT_TRUE(title && GTK_IS_EDITABLE(title) && body);
+    GtkWidget* body_view = body;
+    while (body_view && !GTK_IS_TEXT_VIEW(body_view)) body_view = gtk_widget_get_first_child(body_view);
+    ASSERT_NE(body_view, nullptr) << "the notes area is a text view";
+    GtkTextBuffer* body_text = gtk_text_view_get_buffer(GTK_TEXT_VIEW(body_view));
+    int end = static_cast<int>(std::string("Water the plants").size());
+    gtk_editable_insert_text(GTK_EDITABLE(title), " now", -1, &end);
+    gtk_text_buffer_insert_at_cursor(body_text, "By the window", -1);
+    ASSERT_TRUE(run_until([&] { return stored_is("title", "Water the plants now") && stored_is("body", "By the window"); }));
+
+    scene->create_item(DocumentKind::Task, "Call the garage");
+    kuv::drain_effects();
+    ASSERT_NE(scene->selection.get_untracked(), task);
+    EXPECT_EQ(widget("item_title"), title) << "the same field";
+    EXPECT_TRUE(shown("item_title"));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "Call the garage");
+    const auto shown_body = [&] {
+        GtkTextIter start, finish;
+        gtk_text_buffer_get_bounds(body_text, &start, &finish);
+        g_autofree char* text = gtk_text_buffer_get_text(body_text, &start, &finish, FALSE);
+        return std::string(text);
+    };
+    EXPECT_EQ(shown_body(), "");
+    EXPECT_FALSE(gtk_text_buffer_get_can_undo(body_text)) << "the notes keep no history of the item before";
+
+    gtk_widget_activate_action(text_of(title), "text.undo", nullptr);
+    gtk_widget_activate_action(body_view, "text.undo", nullptr);
+    kuv::drain_effects();
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "Call the garage") << "nothing to undo in the title";
+    EXPECT_EQ(shown_body(), "");
+    EXPECT_TRUE(stored_is("title", "Water the plants now"));
+    EXPECT_TRUE(stored_is("body", "By the window"));
 }
 
 // The colour drop-down shows each item's own colour, Iris for an item
@@ -249,6 +289,13 @@ TEST_F(EditorWindowTest, TheTitleRefusesTextPastItsLimitAndSaysTheLimit) {
     title = widget("item_title");
     ASSERT_TRUE(title);
     EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(title)), full.substr(1)) << "what was shown is what was kept";
+
+    end = static_cast<int>(full.size()) - 1;
+    gtk_editable_insert_text(GTK_EDITABLE(title), "0123", -1, &end);
+    ASSERT_TRUE(run_until([&] { return widget("title_limit") != nullptr; }));
+    scene->selection.set(other);
+    kuv::drain_effects();
+    EXPECT_TRUE(run_until([&] { return widget("title_limit") == nullptr; })) << "the note belongs to the item it was for";
 }
 
 // Tabbing through the form passes the notes area without writing into it.

@@ -58,11 +58,12 @@ protected:
         mount_pane();
     }
 
-    // What each label shows: the last text sent to it, else its text at mount.
+    // What each label on screen shows: the last text sent to it, else its text at mount.
     std::vector<std::string> label_texts() const {
         std::vector<std::string> texts;
         const auto is_label = [](const HeadlessTree::Node& n) { return n.props.get<kuv::LabelProps>() != nullptr; };
         for (const kuv::NodeId id : nodes_where(is_label)) {
+            if (!shown(id)) continue;
             const auto sent = last_sent<kuv::LabelUpdate, kuv::label_update::Text>(id);
             texts.push_back(sent ? sent->text : headless->node(id)->props.get<kuv::LabelProps>()->text);
         }
@@ -88,6 +89,16 @@ protected:
             if (const auto* date = entry->second.get<kuv::CalendarDate>()) return date->to_string();
         }
         return props<kuv::DatePickerProps>(element_id).value.to_string();
+    }
+
+    // What a picker offers and has chosen: the last sent, else what it was mounted with.
+    std::vector<std::string> picker_labels(kuv::NodeId picker) const {
+        const auto sent = last_sent<kuv::PickerUpdate, kuv::picker_update::Options>(picker);
+        return sent ? sent->labels : headless->node(picker)->props.get<kuv::PickerProps>()->labels;
+    }
+    std::uint64_t picker_selected(kuv::NodeId picker) const {
+        const auto sent = last_sent<kuv::PickerUpdate, kuv::picker_update::Select>(picker);
+        return sent ? sent->index : headless->node(picker)->props.get<kuv::PickerProps>()->selected;
     }
 
     // The buttons whose title begins with `prefix`, as their titles, in tree order.
@@ -125,13 +136,13 @@ protected:
 TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
     const kuv::Text title = details_title(*scene);
     EXPECT_TRUE(shows_label("Select a task or note"));
-    EXPECT_FALSE(find("item_title"));
+    EXPECT_FALSE(shown("item_title"));
     EXPECT_EQ(title.get(), "Details");
 
     open(task);
     EXPECT_FALSE(shows_label("Select a task or note"));
-    EXPECT_TRUE(find("item_title"));
-    EXPECT_TRUE(find("item_done")) << "a task can be completed";
+    EXPECT_TRUE(shown("item_title"));
+    EXPECT_TRUE(shown("item_done")) << "a task can be completed";
     EXPECT_TRUE(shows_label("Task"));
     EXPECT_EQ(title.get(), "Buy milk");
 
@@ -144,60 +155,49 @@ TEST_F(ItemEditorTest, ThePaneShowsThePlaceholderUntilAnItemIsSelected) {
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
     EXPECT_TRUE(shows_label("Select a task or note"));
-    EXPECT_FALSE(find("item_title"));
+    EXPECT_FALSE(shown("item_title"));
 }
 
-// With frames to wait for, the frame that shows a selection made where the
-// placeholder stood comes first and the editor is built once it is painted,
-// to show in the next; a switch to another item or closing shows at once.
-// The end state is the one without frames.
-TEST_F(ItemEditorTest, AnEditorOpenedWhereThePlaceholderStoodIsBuiltAfterTheSelectionsFrame) {
+// The editor is built once, with the pane: opening, closing and capturing
+// only show it or hide it and give it the item's values, in the very update
+// that selects the item, so it shows in the frame of the item's row.
+TEST_F(ItemEditorTest, TheEditorIsBuiltOnceAndShowsItsItemAtOnce) {
     InstalledFrames installed;
     const auto& frames = installed.frames;
+    // Hidden, the editor's nodes are found by no look-up: read them from the tree itself.
+    const auto carrying = [&](std::string_view element_id) {
+        return nodes_where([&](const HeadlessTree::Node& node) { return node.element_id == element_id; });
+    };
+    const auto title_field = carrying("item_title");
+    const auto body_field = carrying("item_body");
+    ASSERT_EQ(title_field.size(), 1U) << "built with the pane";
+    ASSERT_EQ(body_field.size(), 1U);
+    EXPECT_FALSE(find("item_title")) << "hidden";
+    const auto node_count = [&] { return nodes_where([](const HeadlessTree::Node&) { return true; }).size(); };
+    const auto same_fields = [&] { return find("item_title") == title_field[0] && find("item_body") == body_field[0]; };
 
     open(task);
-    EXPECT_TRUE(shows_label("Select a task or note")) << "the selection's own frame keeps the placeholder";
-    EXPECT_FALSE(find("item_title"));
-    ASSERT_EQ(frames->pending(), 1U);
-    frames->fire_latest(1.0);
-    EXPECT_FALSE(find("item_title")) << "not built while that frame is being drawn";
-    kuv::testing::run_pending_jobs();
+    EXPECT_TRUE(shown("item_title"));
     EXPECT_FALSE(shows_label("Select a task or note"));
-    ASSERT_TRUE(find("item_title"));
     EXPECT_EQ(field_text("item_title"), "Buy milk");
-    EXPECT_TRUE(find("item_done"));
-    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for frames once the editor is open";
+    const std::size_t nodes_for_a_task = node_count();
 
     const std::string note = create_in("notes", DocumentKind::Note, "Plan the trip");
     open(note);
-    EXPECT_EQ(field_text("item_title"), "Plan the trip") << "another item shows at once";
-    EXPECT_FALSE(find("item_done"));
+    EXPECT_EQ(field_text("item_title"), "Plan the trip");
 
     scene->selection.set(std::optional<std::string>());
     kuv::drain_effects();
-    EXPECT_TRUE(shows_label("Select a task or note")) << "closing shows at once";
-    EXPECT_FALSE(find("item_title"));
+    EXPECT_TRUE(shows_label("Select a task or note"));
+    EXPECT_FALSE(shown("item_title"));
 
-    // A capture's editor follows its row the same way.
     scene->create_item(DocumentKind::Task, "Call the garage");
     kuv::drain_effects();
-    EXPECT_FALSE(find("item_title"));
-    ASSERT_EQ(frames->pending(), 1U);
-    frames->fire_latest(2.0);
-    kuv::testing::run_pending_jobs();
-    ASSERT_TRUE(find("item_title"));
+    EXPECT_TRUE(shown("item_title")) << "a capture's editor shows with its row";
     EXPECT_EQ(field_text("item_title"), "Call the garage");
-
-    // A selection dropped before its editor's frame opens nothing.
-    scene->selection.set(std::optional<std::string>());
-    kuv::drain_effects();
-    open(task);
-    scene->selection.set(std::optional<std::string>());
-    kuv::drain_effects();
-    frames->fire_latest(3.0);
-    kuv::testing::run_pending_jobs();
-    EXPECT_TRUE(shows_label("Select a task or note"));
-    EXPECT_FALSE(find("item_title"));
+    EXPECT_EQ(frames->pending(), 0U) << "nothing waits for a frame";
+    EXPECT_TRUE(same_fields()) << "the fields were given each item's text, not built for it";
+    EXPECT_EQ(node_count(), nodes_for_a_task);
 }
 
 // Choosing another item keeps the editor's controls (the text fields aside,
@@ -460,9 +460,8 @@ TEST_F(ItemEditorTest, TheListPickerOffersTheInboxThenLiveListsByTitleThenId) {
     scene->edit_field(task, "parent", gone);
     open(task);
 
-    const auto& picker = props<kuv::PickerProps>("parent_picker");
-    EXPECT_THAT(picker.labels, ElementsAre("Inbox", "Alpha", "Beta", "Same", "Same"));
-    EXPECT_EQ(picker.selected, 0U) << "a trashed list shows as the inbox";
+    EXPECT_THAT(picker_labels(control("parent_picker")), ElementsAre("Inbox", "Alpha", "Beta", "Same", "Same"));
+    EXPECT_EQ(picker_selected(control("parent_picker")), 0U) << "a trashed list shows as the inbox";
     EXPECT_EQ(stored(task, "parent"), gone) << "until the user picks";
 
     const std::vector<std::string> in_order = {"", alpha, beta, std::min(same_one, same_two),
@@ -478,9 +477,15 @@ TEST_F(ItemEditorTest, ListsChooseAmongGroupsWithTheUngroupedOptionFirst) {
     const std::string list = create_in("inbox", DocumentKind::List, "Errands");
     const std::string group = create_in("inbox", DocumentKind::Group, "Home");
     create_in("inbox", DocumentKind::Group, "Old", {{"trash", "1"}});
-    kuv::with_owner(owner, [&] { std::move(*parent_picker(*scene, list, ParentKind::Group)).mount(root); });
-    EXPECT_THAT(props<kuv::PickerProps>("parent_picker").labels, ElementsAre("Ungrouped", "Home"));
-    send("parent_picker", kuv::ev::Selected{1});
+    // Beside the editor's own picker, which the pane holds from the start.
+    const kuv::NodeId row =
+        kuv::with_owner(owner, [&] { return std::move(*parent_picker(*scene, list, ParentKind::Group)).mount(root); });
+    const auto pickers = nodes_under(row, [](const HeadlessTree::Node& n) { return n.props.get<kuv::PickerProps>() != nullptr; });
+    ASSERT_EQ(pickers.size(), 1U);
+    const kuv::NodeId picker = pickers.front();
+    EXPECT_THAT(picker_labels(picker), ElementsAre("Ungrouped", "Home"));
+    HeadlessTree::inject(picker, kuv::ev::Selected{1});
+    kuv::drain_effects();
     EXPECT_EQ(stored(list, "parent"), group);
 }
 

@@ -94,6 +94,13 @@ protected:
             return view ? static_cast<GtkWidget*>(view->get()) : nullptr;
         });
     }
+
+    // Whether the element's widget is on screen: parts built once, such as
+    // the item editor, stay in the window hidden while they have nothing to show.
+    static bool shown(std::string_view element_id) {
+        GtkWidget* found = widget(element_id);
+        return found && gtk_widget_get_mapped(found);
+    }
 };
 
 // The planner's whole window content, whose navigation keeps state of its

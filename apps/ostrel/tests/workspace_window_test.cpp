@@ -373,18 +373,18 @@ TEST_F(WorkspaceWindowTest, SelectingARowOpensItsItemUnselectingOrChoosingAnothe
 
     gtk_selection_model_select_item(rows_model, 0, TRUE);
     EXPECT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
-    EXPECT_TRUE(run_until([&] { return widget("item_title") != nullptr; })) << "the editor shows the item";
+    EXPECT_TRUE(run_until([&] { return shown("item_title"); })) << "the editor shows the item";
 
     gtk_selection_model_unselect_item(rows_model, 0);
     EXPECT_TRUE(run_until([&] { return !scene->selection.get_untracked(); }));
-    EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+    EXPECT_TRUE(run_until([&] { return !shown("item_title"); }));
 
     gtk_selection_model_select_item(rows_model, 0, TRUE);
     ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == task; }));
     choose("Notes");
     EXPECT_TRUE(run_until([&] { return scene->destination.get_untracked().text() == "notes"; }));
     EXPECT_EQ(scene->selection.get_untracked(), std::nullopt);
-    EXPECT_TRUE(run_until([&] { return widget("item_title") == nullptr; }));
+    EXPECT_TRUE(run_until([&] { return !shown("item_title"); }));
 }
 
 // Move to Trash takes away the button that had the keyboard; the keyboard
@@ -395,11 +395,11 @@ TEST_F(WorkspaceWindowTest, MovingTheOpenItemToTheTrashGivesTheKeyboardToTheItem
     scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     scene->selection.set(task);
-    ASSERT_TRUE(run_until([&] { return widget("item_trash") && gtk_widget_get_mapped(widget("item_trash")); }));
+    ASSERT_TRUE(run_until([&] { return shown("item_trash"); }));
     ASSERT_TRUE(gtk_widget_grab_focus(widget("item_trash")));
 
     g_signal_emit_by_name(widget("item_trash"), "clicked");
-    ASSERT_TRUE(run_until([&] { return widget("item_trash") == nullptr; }));
+    ASSERT_TRUE(run_until([&] { return !shown("item_trash"); }));
     const auto focus_in_rows = [&] {
         GtkWidget* at = gtk_root_get_focus(GTK_ROOT(window));
         while (at && !GTK_IS_LIST_VIEW(at)) at = gtk_widget_get_parent(at);

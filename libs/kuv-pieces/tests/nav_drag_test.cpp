@@ -2,6 +2,7 @@
 
 #include <kuv/pieces/nav_drag.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
+#include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
 

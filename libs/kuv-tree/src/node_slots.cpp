@@ -295,31 +295,58 @@ std::optional<NodeId> holder_of(NodeId cell, std::span<const HeldCell> cells) {
 
 } // namespace
 
+void NodeSlots::set_hidden(NodeId node, bool hidden) {
+    NodeRecord* found = find(node);
+    if (!found) return;
+    found->hidden = hidden;
+    if (!hidden) return;
+    std::vector<NodeId> pending{node};
+    while (!pending.empty()) {
+        NodeRecord* record = find(pending.back());
+        pending.pop_back();
+        if (!record) continue;
+        record->frame.reset();
+        pending.insert(pending.end(), record->children.begin(), record->children.end());
+    }
+}
+
 std::optional<NodeId> NodeSlots::find_by_element_id(std::string_view element_id, std::span<const HeldCell> cells) const {
     // The registry's search root is read without the tree, so a look-up made
     // while the tree is in use works as well.
     std::optional<NodeId> search_root = shown_windows::search_root();
     if (!search_root || !find(*search_root))
         search_root = m_windows.empty() ? std::nullopt : std::optional(m_windows.front());
-    // Where the node hangs: the window root it is reached from, if any.
-    const auto window_of = [&](NodeId node) -> std::optional<NodeId> {
+    // Where the node hangs: the window root it is reached from, if any, and
+    // whether a node on the way there is hidden.
+    struct Placement {
+        std::optional<NodeId> window;
+        bool hidden = false;
+    };
+    const auto placement = [&](NodeId node) {
+        Placement placed;
         for (std::size_t steps = 0; steps <= m_slots.size(); ++steps) {
             const NodeRecord* record = find(node);
-            if (!record) return std::nullopt;
-            if (is_window(node)) return node;
+            if (!record) break;
+            placed.hidden = placed.hidden || record->hidden;
+            if (is_window(node)) {
+                placed.window = node;
+                break;
+            }
             if (record->parent) node = *record->parent;
             else if (const auto holder = holder_of(node, cells)) node = *holder;
-            else return std::nullopt;
+            else break;
         }
-        return std::nullopt;
+        return placed;
     };
     std::optional<NodeId> first;
     for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
         const Slot& slot = m_slots[index];
         if (!slot.node || slot.node->element_id != element_id) continue;
         const NodeId match{index, slot.version};
+        const Placement placed = placement(match);
+        if (placed.hidden) continue;
         if (!first) first = match;
-        if (search_root && window_of(match) == search_root) return match;
+        if (search_root && placed.window == search_root) return match;
     }
     return first;
 }
@@ -331,7 +358,7 @@ std::vector<std::string> NodeSlots::mounted_element_ids(std::span<const HeldCell
     const auto visit = [&](const auto& self, NodeId node, std::size_t depth) -> void {
         const NodeRecord* record = find(node);
         // Deeper than any tree a window shows: a cycle.
-        if (!record || depth > m_slots.size() || !seen.insert(node).second) return;
+        if (!record || record->hidden || depth > m_slots.size() || !seen.insert(node).second) return;
         if (record->element_id) ids.push_back(*record->element_id);
         for (const NodeId child : record->children) self(self, child, depth + 1);
         for (const HeldCell& held : cells)

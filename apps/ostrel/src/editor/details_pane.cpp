@@ -4,7 +4,7 @@
 #include <ostrel/views/details_pane.hpp>
 
 #include <kuv/pieces/container.hpp>
-#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/either_shown.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/image.hpp>
@@ -16,34 +16,14 @@
 
 namespace ostrel {
 
-namespace {
-
-using editor::OpenedItem;
-
-kuv::AnyPieceBox pane_content(const Scene& scene, const OpenedItem& opened) {
-    return kuv::erase(kuv::column(kuv::group(kuv::dynamic([opened] { return opened.get().has_value(); },
-                                                           [scene] { return item_editor(scene); },
-                                                           [] { return details_placeholder(); })))
-                      | kuv::fill(kuv::FillAxis::Both));
-}
-
-// The pane is a piece of its own, so the editor it opens can wait for frames
-// of the pane's node.
-struct DetailsPaneProps {
-    Scene scene;
-
-    kuv::NodeId mount(kuv::NodeId parent) && {
-        const OpenedItem opened(scene.selection.get_untracked());
-        const kuv::NodeId pane = std::move(*pane_content(scene, opened)).mount(parent);
-        editor::follow_selection(scene, opened, pane);
-        return pane;
-    }
-};
-
-} // namespace
-
+// The editor is built with the pane and only given each item's values, so
+// an item shows in the same frame as its row (a capture's new row, or the
+// highlight of a chosen one).
 kuv::AnyPieceBox details_pane(const Scene& scene) {
-    return kuv::erase(kuv::Piece<DetailsPaneProps>(DetailsPaneProps{scene}));
+    const auto selection = scene.selection;
+    auto content = kuv::either_shown([selection] { return selection.get().has_value(); }, item_editor(scene),
+                                     details_placeholder());
+    return kuv::erase(kuv::column(kuv::group(std::move(content))) | kuv::fill(kuv::FillAxis::Both));
 }
 
 kuv::AnyPieceBox details_column(const Scene& scene) {

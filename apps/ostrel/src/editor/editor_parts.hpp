@@ -13,15 +13,9 @@
 #include <kuv/reactive/signal.hpp>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace ostrel::editor {
-
-// Whether the details pane shows the editor, and the step that keeps it
-// following the selection (see opened_item.cpp); `pane` is the pane's node.
-using OpenedItem = kuv::Signal<std::optional<std::string>>;
-void follow_selection(const Scene& scene, const OpenedItem& opened, kuv::NodeId pane);
 
 inline kuv::Text message(std::string key) {
     return kuv::localized(kuv::localization::LocalizedText(std::move(key)));

@@ -14,7 +14,6 @@
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/label.hpp>
-#include <kuv/pieces/keyed_region.hpp>
 #include <kuv/pieces/labeled.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/scroll.hpp>
@@ -22,8 +21,6 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
-
-#include <functional>
 
 namespace ostrel {
 
@@ -45,22 +42,20 @@ bool selected_is_task(const Scene& scene) {
     });
 }
 
-// Built anew for each item, unlike the other controls: what a field keeps
-// beside its text (the title's note on its limit) belongs to one item. The
-// fields keep no typing history: the scene's edit history holds their
+// The fields keep no typing history: the scene's edit history holds their
 // typing as steps among the item's other edits, so undo and redo go back
-// and forth through one list.
-kuv::AnyPieceBox for_each_item(const Scene& scene, std::function<kuv::AnyPieceBox(const std::string& item_id)> build) {
-    const auto selection = scene.selection;
-    return kuv::erase(kuv::keyed_region<std::string>([selection] { return selection.get(); }, std::move(build)));
-}
-
+// and forth through one list. Like every other control they follow the
+// selection; what a field shows beside its text (the title's note on its
+// limit) belongs to one item and goes when another opens.
+//
 // The title takes one line, and nothing past the limit: what would pass it
 // is refused as it is typed or pasted, with a note that names the limit,
 // until a change fits again.
-kuv::AnyPieceBox title_field(const Scene& scene, const std::string& item_id) {
+kuv::AnyPieceBox title_field(const Scene& scene) {
+    const ItemRef item = ItemRef::selected(scene);
     const auto cut = kuv::create_signal(kuv::current_owner(), false);
-    auto field = kuv::TextField(FieldBinding(scene, item_id, field::title).text())
+    editor::on_item_change(item, [cut] { cut.set(false); });
+    auto field = kuv::TextField(FieldBinding(scene, item, field::title).text())
                      .typing_undo(kuv::TypingUndo::Application)
                      .input_rule([cut](std::string_view shown, std::string_view changed) {
                          TakenTitle taken = take_title_input(shown, changed);
@@ -80,20 +75,13 @@ kuv::AnyPieceBox title_field(const Scene& scene, const std::string& item_id) {
 kuv::AnyPieceBox text_section(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
     kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
-    // The whole row, so the field keeps the width the row gives it.
-    auto title = for_each_item(scene, [scene](const std::string& item_id) {
-        return title_field(scene, item_id);
-    });
-    auto body = for_each_item(scene, [scene](const std::string& item_id) {
-        return kuv::erase(kuv::TextArea(FieldBinding(scene, item_id, field::body).text())
-                              .placeholder(message("body_hint"))
-                              .lines(3, 0)
-                              .typing_undo(kuv::TypingUndo::Application)
-                          | kuv::accessibility_label(message("body")) | kuv::id("item_body"));
-    });
+    auto body = kuv::TextArea(FieldBinding(scene, item, field::body).text())
+                    .placeholder(message("body_hint"))
+                    .lines(3, 0)
+                    .typing_undo(kuv::TypingUndo::Application)
+                | kuv::accessibility_label(message("body")) | kuv::id("item_body");
     return kuv::erase(kuv::section(
-        kuv::group(std::move(title), std::move(body),
-                   editor::alternate_versions_section(scene, item, field::title),
+        kuv::group(title_field(scene), std::move(body), editor::alternate_versions_section(scene, item, field::title),
                    editor::alternate_versions_section(scene, item, field::body)),
         std::move(heading)));
 }

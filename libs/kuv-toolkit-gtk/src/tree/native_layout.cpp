@@ -124,7 +124,7 @@ Size NativeTree::natural_size(NodeId id, Proposal proposal) {
 
 Size NativeTree::measure_node(NodeId id, Proposal proposal) {
     Node* found = live(id);
-    if (!found) return {};
+    if (!found || found->hidden) return {};
     for (const MeasureEntry& entry : found->measures) {
         if (entry.proposal == proposal) return entry.size;
     }
@@ -146,7 +146,7 @@ Size NativeTree::measure_node(NodeId id, Proposal proposal) {
 
 void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     Node* found = live(id);
-    if (!found) return;
+    if (!found || found->hidden) return;
     // A window's cover, which the window's root holds, keeps the size the
     // window was told.
     if (m_nodes.is_window(id) && found->frame) frame = *found->frame;

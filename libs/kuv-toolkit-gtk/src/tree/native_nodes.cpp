@@ -211,6 +211,8 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
 
 void NativeTree::set_visible(NodeId node_id, bool visible) {
     for (const NodeId shown : m_nodes.native_roots(node_id)) gtk_widget_set_visible(live(shown)->widget.get(), visible);
+    m_nodes.set_hidden(node_id, !visible);
+    mark_needs_layout(node_id);
 }
 
 bool NativeTree::toggle_visible(NodeId node_id) {

@@ -43,7 +43,7 @@ void HeadlessTree::set_natural_baseline(NodeId id, double baseline) {
 
 Size HeadlessTree::measure_node(NodeId id, Proposal proposal) {
     const Node* found = live(id);
-    if (!found) return {};
+    if (!found || found->hidden) return {};
     if (!found->delegate) return found->natural;
     const auto delegate = found->delegate;
     const std::vector<NodeId> children = found->children;
@@ -53,7 +53,7 @@ Size HeadlessTree::measure_node(NodeId id, Proposal proposal) {
 
 void HeadlessTree::place_node(NodeId id, Rect frame) {
     Node* found = live(id);
-    if (!found) return;
+    if (!found || found->hidden) return;
     // A window's cover, which the window's root holds, keeps the size the
     // window was told.
     if (m_nodes.is_window(id) && found->frame) frame = *found->frame;

@@ -166,6 +166,8 @@ void HeadlessTree::set_cursor(NodeId, std::uint8_t) { note("set_cursor"); }
 void HeadlessTree::set_visible(NodeId node_id, bool visible) {
     note("set_visible");
     for (const NodeId shown : m_nodes.native_roots(node_id)) live(shown)->visible = visible;
+    m_nodes.set_hidden(node_id, !visible);
+    m_layout_dirty = true;
 }
 
 bool HeadlessTree::toggle_visible(NodeId node_id) {

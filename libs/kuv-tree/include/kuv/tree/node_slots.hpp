@@ -59,6 +59,10 @@ struct NodeRecord {
     std::optional<Rect> frame;
     std::vector<GestureKind> gestures;
     bool disabled = false;
+    // Hidden with everything below it (`set_visible`): it takes no room in
+    // its parent's layout, has no frame, and element look-ups pass over
+    // what it holds, as they pass over a list's cells out of view.
+    bool hidden = false;
     std::string text;
     double value = 0;
     // The layout direction set on the node itself, for its subtree; none
@@ -195,15 +199,19 @@ public:
     std::optional<NodeId> gesture_ancestor(NodeId node, GestureKind gesture) const;
     // Whether the node or one above it is disabled.
     bool is_disabled(NodeId node) const;
+    // Hides or shows the node with its subtree; hiding drops the frames
+    // below it, which no layout pass places while it stays hidden.
+    void set_hidden(NodeId node, bool hidden);
     // The node with that element identifier: the first in slot order that
     // stands in the search root (reached through parents, and from a held
-    // cell through its holder), else the first in slot order anywhere. The
-    // search root is the first shown window of the window registry, else
-    // the first window.
+    // cell through its holder), else the first in slot order anywhere.
+    // Nodes hidden, or below a hidden node, do not count. The search root
+    // is the first shown window of the window registry, else the first
+    // window.
     std::optional<NodeId> find_by_element_id(std::string_view element_id, std::span<const HeldCell> cells) const;
     // The element identifiers, keys included, of the nodes the windows
     // show: depth first, window by window, a holder's cells (in the order
-    // given) after its children.
+    // given) after its children; hidden subtrees left out.
     std::vector<std::string> mounted_element_ids(std::span<const HeldCell> cells) const;
 
 private:

@@ -1,0 +1,123 @@
+// Quick capture typed with real keys through the X server: the item it
+// makes opens in the editor's fields, which hold that item's values and no
+// typing to take back.
+#include "window_fixture.hpp"
+
+#include <ostrel/model/fields.hpp>
+#include <ostrel/views/workspace.hpp>
+
+#include <kuv/toolkit-gtk/testing/widget_point.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+namespace {
+
+using kuv::gtk::testing::click_widget;
+using kuv::gtk::testing::surface_point;
+using kuv::gtk::testing::X11Input;
+
+class CaptureKeys : public fixtures::WorkspaceTest {
+protected:
+    // Types lower-case letters and spaces, one key each.
+    static void type(const X11Input& input, std::string_view text) {
+        for (const char letter : text) input.press_keys({letter == ' ' ? std::string("space") : std::string(1, letter)});
+    }
+
+    // The text view a notes area edits through.
+    static GtkTextBuffer* notes_buffer(GtkWidget* area) {
+        GtkWidget* view = area;
+        while (view && !GTK_IS_TEXT_VIEW(view)) view = gtk_widget_get_first_child(view);
+        return view ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) : nullptr;
+    }
+    static std::string text_of(GtkTextBuffer* buffer) {
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        return text;
+    }
+
+    // Clicks into the widget and waits for the keyboard to be there.
+    bool click_into(GtkWidget* target) {
+        click_widget(target);
+        const bool focused = run_until([&] {
+            GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+            return focus && (focus == target || gtk_widget_is_ancestor(focus, target));
+        });
+        if (!focused) ADD_FAILURE() << "no keyboard in the clicked " << G_OBJECT_TYPE_NAME(target);
+        return focused;
+    }
+
+    // Whether every key sent so far has reached the window and the work it
+    // queued has run: a key sent now comes back released after them.
+    bool keys_settled(const X11Input& input) {
+        GtkEventController* keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+        bool released = false;
+        g_signal_connect_swapped(keys, "key-released", G_CALLBACK(+[](bool* seen) { *seen = true; }), &released);
+        gtk_widget_add_controller(window, keys);
+        input.press_keys({"Shift_L"});
+        const bool settled = run_until([&] { return released && !g_main_context_pending(nullptr); });
+        gtk_widget_remove_controller(window, keys);
+        return settled;
+    }
+};
+
+TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {
+    const std::string task =
+        create_in("inbox", DocumentKind::Task, "water the plants", {{std::string(field::body), "by the window"}});
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    scene->selection.set(task);
+    ASSERT_TRUE(run_until([&] { return shown("item_title") && shown("quick_capture"); }));
+    GtkWidget* title = widget("item_title");
+    GtkWidget* notes = widget("item_body");
+    ASSERT_TRUE(title && GTK_IS_EDITABLE(title) && notes);
+    GtkTextBuffer* notes_text = notes_buffer(notes);
+    ASSERT_NE(notes_text, nullptr) << "the notes area edits through a text view";
+    const X11Input input;
+    input.focus(surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+    // What the opening queued, such as where the keyboard goes, has run.
+    ASSERT_TRUE(keys_settled(input));
+
+    // Typing in the open item's title and notes, as a person does.
+    ASSERT_TRUE(click_into(title));
+    input.press_keys({"End"});
+    type(input, " now");
+    ASSERT_TRUE(click_into(notes));
+    input.press_keys({"Control_L", "End"});
+    type(input, " too");
+    ASSERT_TRUE(keys_settled(input));
+    ASSERT_TRUE(run_until([&] {
+        return held(task).get(field::title) == "water the plants now" && held(task).get(field::body) == "by the window too";
+    })) << held(task).get(field::title) << " / " << held(task).get(field::body);
+
+    ASSERT_TRUE(click_into(widget("quick_capture")));
+    type(input, "call the garage");
+    input.press_keys({"Return"});
+    ASSERT_TRUE(keys_settled(input));
+    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() && scene->selection.get_untracked() != task; }));
+    const std::string captured = *scene->selection.get_untracked();
+    EXPECT_EQ(held(captured).get(field::title), "call the garage");
+    EXPECT_EQ(widget("item_title"), title) << "the same field, given the new item";
+    EXPECT_TRUE(shown("item_title"));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "call the garage");
+    EXPECT_EQ(text_of(notes_text), "") << "the new item has no notes";
+    EXPECT_FALSE(gtk_text_buffer_get_can_undo(notes_text)) << "the notes keep no typing of the item before";
+
+    // Ctrl+Z in the new item's title has nothing to take back.
+    ASSERT_TRUE(click_into(title));
+    input.press_keys({"Control_L", "z"});
+    ASSERT_TRUE(keys_settled(input));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "call the garage");
+    EXPECT_EQ(text_of(notes_text), "");
+    EXPECT_EQ(held(captured).get(field::title), "call the garage");
+    EXPECT_EQ(held(task).get(field::title), "water the plants now") << "nor does it reach the item before";
+    EXPECT_EQ(held(task).get(field::body), "by the window too");
+}
+
+} // namespace
+} // namespace ostrel

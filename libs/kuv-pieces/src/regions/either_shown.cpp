@@ -1,0 +1,38 @@
+#include <kuv/pieces/either_shown.hpp>
+
+#include <kuv/core/node_creation.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/layout/layout.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/reactive/tracking.hpp>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kuv {
+
+NodeId EitherShownProps::mount(NodeId parent) && {
+    // Over one another: the one shown has the whole node, the hidden one takes no room.
+    const NodeId node = create_layout_child(
+        parent, std::make_shared<OverlayLayout>(false, static_cast<std::uint8_t>(Alignment::TopLeading)), LayoutTraits{});
+    const NodeId first_node = std::move(*first).mount(node);
+    const NodeId second_node = std::move(*second).mount(node);
+    create_effect([node, first_node, second_node, shown = first_shown, last = std::optional<bool>()]() mutable {
+        const bool first_now = shown();
+        if (std::exchange(last, first_now) == first_now) return;
+        untracked([&] {
+            if (!tree::contains(node)) return;
+            with_tree([&](NodeTree& tree) {
+                tree.set_visible(first_node, first_now);
+                tree.set_visible(second_node, !first_now);
+            });
+        });
+    });
+    return node;
+}
+
+} // namespace kuv
