@@ -19,19 +19,19 @@ namespace {
 // Keeping a version is an ordinary local write: it replaces every
 // concurrent value by this one, which removes the section.
 kuv::AnyPieceBox use_version_button(const FieldBinding& field, const std::string& value) {
-    return kuv::erase(kuv::column(
-        kuv::group(kuv::label(value), kuv::button(message("use_version"), [field, value] { field.write(value); })), 4));
+    return kuv::erase(kuv::column({.spacing = 4}, kuv::label(value),
+                                  kuv::button(message("use_version"), [field, value] { field.write(value); })));
 }
 
-kuv::AnyPieceBox alternate_versions(const FieldBinding& field) {
+kuv::Container alternate_versions(const FieldBinding& field) {
     auto rows = kuv::for_each<std::string>(
         [field] { return field.versions(); }, [](const std::string& value) { return value; },
         [field](kuv::RowHandle<std::string> row) {
             return use_version_button(field, kuv::untracked([&] { return row.key(); }));
         });
     // It stands inside the item's card: a titled group, not a card of its own.
-    return kuv::erase(kuv::column(
-        kuv::group(kuv::label(message("alternate_versions")).dim() | kuv::accessibility_heading(), std::move(rows)), 4));
+    return kuv::column({.spacing = 4}, kuv::label(message("alternate_versions")).dim() | kuv::accessibility_heading(),
+                       std::move(rows));
 }
 
 } // namespace

@@ -42,9 +42,8 @@ kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox row
     auto field = kuv::TextField::of(input.text).placeholder(message(input.hint_key)).on_submit(add_entry)
                  | kuv::fill(kuv::FillAxis::Horizontal) | kuv::id(input.element_id);
     auto add = kuv::button(message(input.button_key), add_entry) | kuv::id(input.button_key);
-    auto entry = kuv::row(kuv::group(std::move(field), std::move(add)), 8);
-    return kuv::erase(
-        kuv::section(kuv::group(kuv::column(kuv::group(std::move(rows)), 4), std::move(entry)), message(title_key)));
+    auto entry = kuv::row({.spacing = 8}, std::move(field), std::move(add));
+    return kuv::erase(kuv::section(kuv::group(kuv::column({.spacing = 4}, std::move(rows)), std::move(entry)), message(title_key)));
 }
 
 } // namespace ostrel::editor

@@ -45,7 +45,7 @@ kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
     // A removed step stays in the store, trashed, and leaves the list.
     auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
                       .icon(kuv::ButtonIcon{kuv::Symbol::Remove});
-    return kuv::erase(kuv::row(kuv::group(std::move(done), std::move(title), std::move(remove)), 8));
+    return kuv::erase(kuv::row({.spacing = 8}, std::move(done), std::move(title), std::move(remove)));
 }
 
 } // namespace

@@ -55,20 +55,19 @@ kuv::Reactive<std::optional<kuv::Color>> tinted_with_item_color(RowDocument docu
     return [document] { return std::optional(kuv::Color::literal(item_color(*document.get()))); };
 }
 
-kuv::AnyPieceBox completion_button(const Scene& scene, RowItem row) {
-    return kuv::erase(
-        kuv::button(completion_title(row.item))
-            .icon([document = row.item] {
-                return kuv::ButtonIcon{is_done(*document.get()) ? kuv::Symbol::Check : kuv::Symbol::Circle};
-            })
-            .icon_only()
-            .style(kuv::ButtonAppearance::Plain)
-            .action([scene, document = row.item] { toggle_done(scene, *document.get_untracked()); })
-        | kuv::keyed_id("row_done", row.key));
+auto completion_button(const Scene& scene, RowItem row) {
+    return kuv::button(completion_title(row.item))
+               .icon([document = row.item] {
+                   return kuv::ButtonIcon{is_done(*document.get()) ? kuv::Symbol::Check : kuv::Symbol::Circle};
+               })
+               .icon_only()
+               .style(kuv::ButtonAppearance::Plain)
+               .action([scene, document = row.item] { toggle_done(scene, *document.get_untracked()); })
+           | kuv::keyed_id("row_done", row.key);
 }
 
-kuv::AnyPieceBox note_mark(RowDocument document) {
-    return kuv::erase(kuv::SymbolImage("kind_note").tint(tinted_with_item_color(document)) | kuv::frame(24, 24));
+auto note_mark(RowDocument document) {
+    return kuv::SymbolImage("kind_note").tint(tinted_with_item_color(document)) | kuv::frame(24, 24);
 }
 
 // Built from the row's current document each time the menu opens.
@@ -97,21 +96,15 @@ kuv::AnyPieceBox item_row(const Scene& scene, RowItem row) {
     auto leading_mark = kuv::dynamic([document] { return document.get()->kind == DocumentKind::Task; },
                                      [scene, row] { return completion_button(scene, row); },
                                      [document] { return note_mark(document); });
-    auto texts = kuv::column(
-        kuv::group(kuv::label([document] { return display_title(*document.get()); }),
-                   kuv::dynamic([detail] { return !detail().empty(); },
-                                [detail] { return kuv::erase(kuv::label(detail).dim()); })),
-        4.0);
-    auto star = kuv::dynamic([document] { return is_starred(*document.get()); },
-                             [] {
-                                 return kuv::erase(kuv::SymbolImage("star").tint(kuv::Color::literal(star_tint))
-                                                   | kuv::frame(15, 15));
-                             });
+    auto texts = kuv::column({.spacing = 4.0}, kuv::label([document] { return display_title(*document.get()); }),
+                             kuv::dynamic([detail] { return !detail().empty(); }, [detail] { return kuv::label(detail).dim(); }));
+    auto star = kuv::dynamic([document] { return is_starred(*document.get()); }, [] {
+        return kuv::SymbolImage("star").tint(kuv::Color::literal(star_tint)) | kuv::frame(15, 15);
+    });
     auto color_dot = kuv::SymbolImage("color_dot").tint(tinted_with_item_color(document)) | kuv::frame(9, 9);
     return kuv::erase(
-        kuv::row(kuv::group(std::move(leading_mark), std::move(texts) | kuv::fill(kuv::FillAxis::Horizontal),
-                            std::move(star), std::move(color_dot)),
-                 8.0, kuv::CrossAlignment::Centre)
+        kuv::row({8.0, kuv::CrossAlignment::Centre}, std::move(leading_mark),
+                 std::move(texts) | kuv::fill(kuv::FillAxis::Horizontal), std::move(star), std::move(color_dot))
         | kuv::padding(8.0)
         | kuv::context_menu([document, scene](double, double) { return row_actions(document, scene); })
         | kuv::accessibility_label([document, detail] { return row_name(*document.get(), detail()); }));

@@ -25,15 +25,14 @@ void quick_capture_submit(const kuv::Signal<std::string>& capture, const Scene& 
 namespace list {
 
 kuv::AnyPieceBox quick_capture_bar(kuv::Signal<std::string> capture, std::function<void()> submit) {
-    return kuv::erase(kuv::row(
-        kuv::group(kuv::TextField::of(capture)
-                           .placeholder(kuv::localized(kuv::localization::LocalizedText("quick_capture")))
-                           .on_submit(submit)
-                       | kuv::id("quick_capture") | kuv::fill(kuv::FillAxis::Horizontal),
-                   kuv::button(kuv::localized(kuv::localization::LocalizedText("add")), submit)
-                           .icon(kuv::ButtonIcon{kuv::Symbol::Add})
-                       | kuv::id("capture")),
-        8.0, kuv::CrossAlignment::Centre));
+    return kuv::erase(kuv::row({8.0, kuv::CrossAlignment::Centre},
+                               kuv::TextField::of(capture)
+                                       .placeholder(kuv::localized(kuv::localization::LocalizedText("quick_capture")))
+                                       .on_submit(submit)
+                                   | kuv::id("quick_capture") | kuv::fill(kuv::FillAxis::Horizontal),
+                               kuv::button(kuv::localized(kuv::localization::LocalizedText("add")), submit)
+                                       .icon(kuv::ButtonIcon{kuv::Symbol::Add})
+                                   | kuv::id("capture")));
 }
 
 } // namespace list

@@ -35,14 +35,14 @@ SectionTexts texts_of(DocumentKind kind) {
     return {"lists", "list_name", "new_list"};
 }
 
-kuv::AnyPieceBox form_row(const Scene& scene, DocumentKind kind, const SectionTexts& texts) {
+kuv::Container form_row(const Scene& scene, DocumentKind kind, const SectionTexts& texts) {
     // Keeps what was typed until a create succeeds.
     const auto name = kuv::create_signal(kuv::current_owner(), std::string());
     auto create = [scene, kind, name] { organize::create_collection(name, scene, kind); };
     auto field = kuv::TextField::of(name).placeholder(message_text(texts.name)).on_submit(create)
                  | kuv::id(texts.name) | kuv::fill(kuv::FillAxis::Horizontal);
     auto button = kuv::button(message_text(texts.create), create) | kuv::id(texts.create);
-    return kuv::erase(kuv::row(kuv::group(std::move(field), std::move(button)), 8.0, kuv::CrossAlignment::Centre));
+    return kuv::row({8.0, kuv::CrossAlignment::Centre}, std::move(field), std::move(button));
 }
 
 kuv::AnyPieceBox organize_row(const kuv::RowHandle<organize::SectionRow>& row, const Scene& scene, DocumentKind kind,
@@ -66,16 +66,15 @@ kuv::AnyPieceBox organize_section(const Scene& scene, DocumentKind kind) {
         [scene, kind] { return organize::section_rows(scene.containers(), kind); },
         [](const organize::SectionRow& row) { return row.id; },
         [scene, kind, texts](kuv::RowHandle<organize::SectionRow> row) { return organize_row(row, scene, kind, texts); });
-    return kuv::erase(kuv::section(kuv::group(form_row(scene, kind, texts), kuv::erase(kuv::column(kuv::group(kuv::erase(std::move(rows))), 4.0))),
-                                   message_text(texts.title)));
+    return kuv::erase(
+        kuv::section(kuv::group(form_row(scene, kind, texts), kuv::column({.spacing = 4.0}, std::move(rows))), message_text(texts.title)));
 }
 
 } // namespace
 
 kuv::AnyPieceBox organize_page(const Scene& scene) {
-    auto content = kuv::column(kuv::group(kuv::label(message_text("organize_intro")), organize_section(scene, DocumentKind::Group),
-                                          organize_section(scene, DocumentKind::List)),
-                               16.0, kuv::CrossAlignment::Leading)
+    auto content = kuv::column({.spacing = 16.0}, kuv::label(message_text("organize_intro")),
+                               organize_section(scene, DocumentKind::Group), organize_section(scene, DocumentKind::List))
                    | kuv::padding(16.0) | kuv::fill(kuv::FillAxis::Horizontal);
     return kuv::erase(kuv::scroll(kuv::erase(std::move(content))) | kuv::fill(kuv::FillAxis::Both));
 }

@@ -25,12 +25,11 @@ std::string storage_message(const kuv::persistence::PersistenceError& error) {
 } // namespace
 
 kuv::AnyPieceBox storage_error_view(const kuv::persistence::PersistenceError& error, std::function<void()> retry) {
-    return kuv::erase(
-        kuv::column(kuv::group(kuv::label(message_text(storage_message(error))).wrap() | kuv::id("storage_message"),
-                               kuv::button(message_text("retry"), std::move(retry)).style(kuv::ButtonAppearance::Suggested)
-                                   | kuv::id("retry_storage")),
-                    12.0, kuv::CrossAlignment::Leading)
-        | kuv::padding(24.0));
+    return kuv::erase(kuv::column({.spacing = 12.0},
+                                  kuv::label(message_text(storage_message(error))).wrap() | kuv::id("storage_message"),
+                                  kuv::button(message_text("retry"), std::move(retry)).style(kuv::ButtonAppearance::Suggested)
+                                      | kuv::id("retry_storage"))
+                      | kuv::padding(24.0));
 }
 
 } // namespace ostrel

@@ -28,9 +28,9 @@ namespace {
 using BannerText = std::function<std::string()>;
 
 // A line under the navigation, present while its text is not empty.
-kuv::AnyPieceBox banner_line(BannerText text) {
-    return kuv::erase(kuv::dynamic([text] { return !text().empty(); },
-                                   [text] { return kuv::erase(kuv::label([text] { return text(); }) | kuv::padding(8.0)); }));
+kuv::Dynamic banner_line(BannerText text) {
+    return kuv::dynamic([text] { return !text().empty(); },
+                        [text] { return kuv::label([text] { return text(); }) | kuv::padding(8.0); });
 }
 
 // Present while stored rows could not be read when the planner opened.
@@ -52,11 +52,9 @@ std::string preferences_notice() {
 kuv::AnyPieceBox window_content(const Scene& scene) {
     auto navigation = kuv::modifiable(planner_sidebar(scene)) | kuv::id("nav") | kuv::fill(kuv::FillAxis::Both);
     // The error line shows while the last edit failed; the next successful one removes it.
-    return kuv::erase(kuv::column(kuv::group(kuv::erase(std::move(navigation)),
-                                             banner_line([scene] { return scene.error.get(); }),
-                                             banner_line([scene] { return unreadable_notice(scene); }),
-                                             banner_line(preferences_notice)),
-                                  0.0)
+    return kuv::erase(kuv::column(std::move(navigation), banner_line([scene] { return scene.error.get(); }),
+                                  banner_line([scene] { return unreadable_notice(scene); }),
+                                  banner_line(preferences_notice))
                       | kuv::fill(kuv::FillAxis::Both));
 }
 

@@ -4,7 +4,7 @@
 // a stack; no effect, no handler. An overflow row can instead wrap its
 // children into lines, lay them out in a grid of equal columns, or scroll.
 //
-//   mount_piece(column(group(label("Name"), TextField::of(name)), 8.0) | padding(16.0), parent);
+//   mount_piece(column({.spacing = 8.0}, label("Name"), TextField::of(name)) | padding(16.0), parent);
 #pragma once
 
 #include <kuv/pieces/group.hpp>
@@ -27,11 +27,35 @@ struct ContainerSettings {
 };
 using Container = Piece<ContainerSettings>;
 
+// The space between members and their alignment across the axis.
+struct Stacking {
+    double spacing = 0;
+    CrossAlignment alignment = CrossAlignment::Leading;
+};
+
 inline Container column(PieceGroup content, double spacing = 0, CrossAlignment alignment = CrossAlignment::Leading) {
     return Container{{std::move(content), spacing, alignment, false}};
 }
 inline Container row(PieceGroup content, double spacing = 0, CrossAlignment alignment = CrossAlignment::Leading) {
     return Container{{std::move(content), spacing, alignment, true}};
+}
+
+// The members as given, each kept whole until the container is built.
+template <PieceLike... Members>
+Container column(Stacking stacking, Members&&... members) {
+    return column(group(std::forward<Members>(members)...), stacking.spacing, stacking.alignment);
+}
+template <PieceLike... Members>
+Container column(Members&&... members) {
+    return column(Stacking{}, std::forward<Members>(members)...);
+}
+template <PieceLike... Members>
+Container row(Stacking stacking, Members&&... members) {
+    return row(group(std::forward<Members>(members)...), stacking.spacing, stacking.alignment);
+}
+template <PieceLike... Members>
+Container row(Members&&... members) {
+    return row(Stacking{}, std::forward<Members>(members)...);
 }
 
 namespace overflow {

@@ -5,14 +5,15 @@
 // everything the old content created, and disposing the mount owner ends
 // the region. Cells of lists build their content the same way.
 //
-//   mount_piece(dynamic([=] { return editing.get(); }, [] { return erase(editor()); },
-//                       [] { return erase(summary()); }), parent);
+//   mount_piece(dynamic([=] { return editing.get(); }, [] { return editor(); }, [] { return summary(); }), parent);
 #pragma once
 
 #include <kuv/core/piece.hpp>
+#include <kuv/pieces/group.hpp>
 #include <kuv/list/list_driver.hpp>
 #include <kuv/reactive/owner.hpp>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,9 +31,22 @@ struct DynamicProps {
 
 using Dynamic = Piece<DynamicProps>;
 
-inline Dynamic dynamic(std::function<bool()> condition, PieceBuilder then_piece,
-                       std::optional<PieceBuilder> else_piece = std::nullopt) {
-    return Dynamic{{std::move(condition), std::move(then_piece), std::move(else_piece)}};
+// Something that builds a piece of any kind, erased as the region builds it.
+template <class Builder>
+concept PieceMaker = std::invocable<Builder&> && PieceLike<std::invoke_result_t<Builder&>>;
+
+template <PieceMaker Builder>
+PieceBuilder piece_builder(Builder build) {
+    return [build = std::move(build)]() mutable { return as_any(build()); };
+}
+
+template <PieceMaker Then>
+Dynamic dynamic(std::function<bool()> condition, Then then_piece) {
+    return Dynamic{{std::move(condition), piece_builder(std::move(then_piece)), std::nullopt}};
+}
+template <PieceMaker Then, PieceMaker Else>
+Dynamic dynamic(std::function<bool()> condition, Then then_piece, Else else_piece) {
+    return Dynamic{{std::move(condition), piece_builder(std::move(then_piece)), piece_builder(std::move(else_piece))}};
 }
 
 using CellContentBuilder = std::function<CellContent(NodeId cell)>;

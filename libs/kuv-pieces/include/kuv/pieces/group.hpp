@@ -6,6 +6,7 @@
 
 #include <kuv/core/piece.hpp>
 
+#include <concepts>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,13 @@ AnyPieceBox as_any(Piece<Props> piece) {
     return erase(std::move(piece));
 }
 
-template <class... Members>
+// A piece of any kind: a typed piece, or one already erased to a box.
+template <class Member>
+concept PieceLike = requires(Member&& member) {
+    { as_any(std::forward<Member>(member)) } -> std::same_as<AnyPieceBox>;
+};
+
+template <PieceLike... Members>
 PieceGroup group(Members&&... members) {
     PieceGroup pieces;
     pieces.reserve(sizeof...(Members));
