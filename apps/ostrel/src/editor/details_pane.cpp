@@ -23,7 +23,7 @@ kuv::AnyPieceBox details_pane(const Scene& scene) {
     const auto selection = scene.selection;
     auto content = kuv::either_shown([selection] { return selection.get().has_value(); }, item_editor(scene),
                                      details_placeholder());
-    return kuv::erase(kuv::column(kuv::group(std::move(content))) | kuv::fill(kuv::FillAxis::Both));
+    return kuv::erase(kuv::column(std::move(content)) | kuv::fill(kuv::FillAxis::Both));
 }
 
 kuv::AnyPieceBox details_column(const Scene& scene) {
@@ -48,11 +48,10 @@ kuv::Text details_title(const Scene& scene) {
 }
 
 kuv::AnyPieceBox details_placeholder() {
-    return kuv::erase(kuv::column(kuv::group(kuv::spacer(),
-                                             kuv::Image(kuv::ImageSource("planner_mark")) | kuv::frame(84, 84),
-                                             kuv::label(editor::message("choose_item")) | kuv::accessibility_heading(),
-                                             kuv::label(editor::message("empty_detail")), kuv::spacer()),
-                                  12, kuv::CrossAlignment::Centre)
+    return kuv::erase(kuv::column({12, kuv::CrossAlignment::Centre}, kuv::spacer(),
+                                  kuv::Image(kuv::ImageSource("planner_mark")) | kuv::frame(84, 84),
+                                  kuv::label(editor::message("choose_item")) | kuv::accessibility_heading(),
+                                  kuv::label(editor::message("empty_detail")), kuv::spacer())
                       | kuv::padding(kuv::SpacingStep::S4) | kuv::fill(kuv::FillAxis::Both));
 }
 

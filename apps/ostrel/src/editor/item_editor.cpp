@@ -64,12 +64,11 @@ kuv::AnyPieceBox title_field(const Scene& scene) {
                      })
                  | kuv::id("item_title");
     auto note = kuv::dynamic([cut] { return cut.get(); }, [] {
-        return kuv::erase(kuv::label(kuv::localized(kuv::localization::LocalizedText("title_too_long")
-                                                        .arg("limit", max_title_bytes)))
-                              .dim()
-                          | kuv::id("title_limit"));
+        return kuv::label(kuv::localized(kuv::localization::LocalizedText("title_too_long").arg("limit", max_title_bytes)))
+                   .dim()
+               | kuv::id("title_limit");
     });
-    return kuv::erase(kuv::column(kuv::group(kuv::labeled(message("title"), std::move(field)), std::move(note)), 4));
+    return kuv::erase(kuv::column({.spacing = 4}, kuv::labeled(message("title"), std::move(field)), std::move(note)));
 }
 
 kuv::AnyPieceBox text_section(const Scene& scene) {
@@ -104,7 +103,7 @@ kuv::AnyPieceBox details_section(const Scene& scene) {
                                   "item_today"));
     rows.push_back(labeled_toggle("schedule", due.date_toggle(DateToggle::NonEmpty), "schedule"));
     rows.push_back(kuv::erase(kuv::dynamic([due] { return !due.read().empty(); }, [due] {
-        return kuv::erase(kuv::labeled(message("due"), kuv::date_picker(due.date()) | kuv::id("item_due")));
+        return kuv::labeled(message("due"), kuv::date_picker(due.date()) | kuv::id("item_due"));
     })));
     rows.push_back(parent_picker(scene, item, ParentKind::List));
     rows.push_back(color_chooser(scene, item));
@@ -127,11 +126,10 @@ kuv::AnyPieceBox trash_button(const Scene& scene) {
 
 kuv::AnyPieceBox editor_content(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
-    return kuv::erase(kuv::scroll(kuv::erase(
-        kuv::column(kuv::group(text_section(scene), details_section(scene), editor::steps_section(scene, item),
-                               editor::tags_section(scene, item), trash_button(scene)),
-                    12)
-        | kuv::padding(kuv::SpacingStep::S2))));
+    return kuv::erase(kuv::scroll(kuv::erase(kuv::column({.spacing = 12}, text_section(scene), details_section(scene),
+                                                         editor::steps_section(scene, item),
+                                                         editor::tags_section(scene, item), trash_button(scene))
+                                             | kuv::padding(kuv::SpacingStep::S2))));
 }
 
 // The item that New task or New note just made takes the request, so the
