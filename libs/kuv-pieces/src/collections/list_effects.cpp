@@ -25,8 +25,7 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
 
 // The change the source told goes on as it is, and one it told too long
 // reloads; without one, with sections, whose headers it does not describe,
-// or when the list empties or fills, which the empty view's coming or going
-// is part of, the rows are compared.
+// or when the list empties or fills, the rows are compared.
 RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
     const ListRowsSnapshot& rows = list.baseline;
     const bool as_told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
