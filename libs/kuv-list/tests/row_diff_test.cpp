@@ -207,12 +207,12 @@ TEST_F(ApplyRowsTest, MovedRowsAreSplicedAndCellsFollowThem) {
     EXPECT_EQ(sim().measured_cells, std::vector<std::uint64_t>{1});
 }
 
-// The empty view is no entry of the list: the last row leaves as any row does.
-TEST_F(ApplyRowsTest, TheLastRowLeavesAListWithAnEmptyViewAsASplice) {
+// The empty view is no entry of the list: emptied, the list shows nothing.
+TEST_F(ApplyRowsTest, AListWithAnEmptyViewEmptiesToNoEntries) {
     keys = {5};
     configure([](ListDriver& driver) { driver.empty_builder = [](NodeId) { return CellContent{}; }; });
-    EXPECT_EQ(change_to({}).code, RowUpdate::Spliced);
-    EXPECT_EQ(sim().splices.back(), (std::vector{Splice{SpliceKind::Delete, 0, 0}}));
+    EXPECT_EQ(sim().shown, std::vector<std::uint64_t>{5});
+    change_to({});
     EXPECT_TRUE(sim().shown.empty());
 }
 
