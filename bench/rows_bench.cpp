@@ -71,7 +71,7 @@ void derive_against_sort(benchmark::State& state, Rows (*change)(const Rows&, st
     std::mt19937_64 random(42);
     const Rows before = initial_rows(static_cast<std::size_t>(state.range(0)), random);
     const Rows after = change(before, random);
-    const kuv::DecorationFlags flags{false, true, true, true, false};
+    const kuv::DecorationFlags flags{false, true, true, false};
     std::vector<std::uint64_t> keys(after.keys.size());
     for (auto& key : keys) key = random();
 

@@ -3,8 +3,8 @@
 // by an AT-SPI client (support/accessible_tree.py) on each screen of the
 // main window, in Preferences and in About. A control without a name, a
 // name that is only a toolkit class, a readable password, a row that does
-// not say its item or a program that does not call itself Ostrel fails
-// the test.
+// not say its item, an empty list whose message is a row rather than status
+// text, or a program that does not call itself Ostrel fails the test.
 #include "support/driven_program.hpp"
 
 #include <string>
@@ -72,12 +72,14 @@ protected:
     AccessibilityBus accessibility{bus};
 
     // The walker's findings on one window, empty when there are none.
-    std::string findings(const std::string& window, const std::vector<std::string>& rows) {
+    std::string findings(const std::string& window, const std::vector<std::string>& rows,
+                         const std::vector<std::string>& messages) {
         step({{"op", "wait_idle"}});
         std::vector<std::string> command{"/usr/bin/python3", OSTREL_ACCESSIBLE_TREE, "--pid", std::to_string(program->pid()),
                                          "--window", window, "--app-name", "Ostrel", "--secret", kPassword,
                                          "--timeout", std::to_string(kWaitLimit.count())};
         for (const auto& row : rows) command.insert(command.end(), {"--row", row});
+        for (const auto& message : messages) command.insert(command.end(), {"--message", message});
         const auto walked = ChildProcess::run(command, {.env = {bus.env_entry(), accessibility.env_entry()}, .stdin_text = std::nullopt},
                                               kWaitLimit + 30s);
         return walked.status == 0 ? std::string() : walked.output;
@@ -110,13 +112,18 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         std::string ready_id;
         std::string window;
         std::vector<std::string> rows;
+        // What an empty list on the screen says.
+        std::vector<std::string> messages;
     };
     const std::vector<Screen> screens{
-        {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}},
-        {"Manage lists and groups", Json{{"op", "navigate"}, {"route", "organize"}}, "list_name", "Ostrel", {"Errands"}},
-        {"Sync servers", Json{{"op", "navigate"}, {"route", "servers"}}, "server_password", "Ostrel", {}},
-        {"Preferences", Json{{"op", "navigate"}, {"route", "settings"}}, "language_picker", "Preferences", {}},
-        {"About", Json{{"op", "navigate"}, {"route", "about"}}, "", "About", {}},
+        {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}, {}},
+        {"a search that finds nothing", Json{{"op", "toolbar"}, {"item", "kuv::search"}, {"text", "no such item"}}, "",
+         "Ostrel", {}, {"No matching items"}},
+        {"Manage lists and groups", Json{{"op", "navigate"}, {"route", "organize"}}, "list_name", "Ostrel", {"Errands"}, {}},
+        {"Sync servers", Json{{"op", "navigate"}, {"route", "servers"}}, "server_password", "Ostrel", {},
+         {"No server is connected. Your planner is kept on this device only."}},
+        {"Preferences", Json{{"op", "navigate"}, {"route", "settings"}}, "language_picker", "Preferences", {}, {}},
+        {"About", Json{{"op", "navigate"}, {"route", "about"}}, "", "About", {}, {}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
@@ -124,7 +131,7 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         if (!screen.ready_id.empty())
             step({{"op", "wait_for"}, {"id", screen.ready_id}, {"timeout_secs", kStepSeconds}});
         if (screen.ready_id == "server_password") step({{"op", "input"}, {"id", "server_password"}, {"text", kPassword}});
-        EXPECT_EQ(findings(screen.window, screen.rows), "");
+        EXPECT_EQ(findings(screen.window, screen.rows, screen.messages), "");
     }
 }
 

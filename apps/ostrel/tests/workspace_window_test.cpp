@@ -311,6 +311,49 @@ TEST_F(WorkspaceWindowTest, QuickCaptureOffersItsPlaceholderAndEmptiesAfterACapt
         << "the new item is selected in the list too";
 }
 
+// A captured item that sorts below the rows in view is selected and brought
+// into view, and so is the open item when a new due date sorts it far down.
+TEST_F(WorkspaceWindowTest, TheSelectedRowIsScrolledIntoViewAfterACaptureAndAResort) {
+    for (int day = 1; day <= 40; ++day)
+        create_in("inbox", DocumentKind::Task, fmt::format("Errand {:02}", day),
+                  {{std::string(field::due), fmt::format("2027-01-{:02}", (day - 1) % 28 + 1)}});
+    scene->sort.set(SortMode::Title);
+    scene->destination.set("inbox");
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    // The row's whole height is inside the list's scrolled window.
+    const auto row_in_view = [&](const std::string& title) {
+        GtkWidget* row = widget("item_list") ? label_reading(widget("item_list"), title) : nullptr;
+        while (row && gtk_widget_get_parent(row) && !GTK_IS_LIST_VIEW(gtk_widget_get_parent(row)))
+            row = gtk_widget_get_parent(row);
+        GtkWidget* scrolled = row ? gtk_widget_get_ancestor(row, GTK_TYPE_SCROLLED_WINDOW) : nullptr;
+        graphene_rect_t bounds;
+        if (scrolled == nullptr || !gtk_widget_compute_bounds(row, scrolled, &bounds)) return false;
+        return bounds.size.height > 0 && bounds.origin.y >= -0.5 &&
+               bounds.origin.y + bounds.size.height <= gtk_widget_get_height(scrolled) + 0.5;
+    };
+    ASSERT_TRUE(run_until([&] { return row_in_view("Errand 01"); }));
+    ASSERT_FALSE(row_in_view("Errand 40")) << "the list is taller than its column";
+
+    type_and_enter("quick_capture", "Zebra crossing");
+    ASSERT_TRUE(run_until([&] {
+        const auto selected = scene->selection.get_untracked();
+        return selected && held(*selected).get(field::title) == "Zebra crossing";
+    }));
+    EXPECT_TRUE(run_until([&] { return row_in_view("Zebra crossing"); })) << "the captured row is in view";
+
+    scene->sort.set(SortMode::Due);
+    const Documents documents = held_documents();
+    const auto first = std::ranges::find_if(documents, [](const auto& entry) {
+        return entry.second.get(field::title) == "Errand 01";
+    });
+    ASSERT_NE(first, documents.end());
+    scene->selection.set(first->first);
+    ASSERT_TRUE(run_until([&] { return row_in_view("Errand 01"); }));
+    scene->edit_field(first->first, field::due, "2027-12-31");
+    EXPECT_TRUE(run_until([&] { return row_in_view("Errand 01") && !row_in_view("Errand 02"); }))
+        << "the re-sorted open row is in view";
+}
+
 // The way to the organise page is the tools row; there groups and lists
 // are made, and a list goes to the trash and comes back.
 TEST_F(WorkspaceWindowTest, TheOrganisePageMakesGroupsAndListsAndTrashesAndRestoresThem) {

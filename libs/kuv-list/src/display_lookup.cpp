@@ -38,25 +38,9 @@ std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* 
     return std::nullopt;
 }
 
-namespace {
-
-// Whether the rows were none before the splices, or are none after them.
-bool touches_no_rows(const ListDriver& driver, std::span<const Splice> splices) {
-    const std::uint64_t after = driver.row_count();
-    std::uint64_t before = after;
-    for (const Splice& splice : splices) {
-        if (splice.kind == SpliceKind::Insert) --before;
-        else if (splice.kind == SpliceKind::Delete) ++before;
-    }
-    return before == 0 || after == 0;
-}
-
-} // namespace
-
 std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices) {
     if (!rows) return splices;
-    // The empty view comes or goes only with the last row or the first.
-    if (driver.sections || (driver.empty_builder && touches_no_rows(driver, splices))) return std::nullopt;
+    if (driver.sections) return std::nullopt;
     const std::uint64_t offset = rows->rows_start();
     for (Splice& splice : splices) {
         splice.first += offset;

@@ -20,7 +20,6 @@ void walk_display(std::uint64_t rows, bool sectioned, SectionOfRow&& section_of,
     };
     if (flags.leading_spacer) decorate(DecorationKind::LeadingSpacer);
     if (flags.header) decorate(DecorationKind::Header);
-    if (rows == 0 && flags.empty) decorate(DecorationKind::Empty);
     std::unordered_map<std::uint64_t, std::uint64_t> runs;
     std::uint64_t previous = 0;
     for (std::uint64_t row = 0; row < rows; ++row) {

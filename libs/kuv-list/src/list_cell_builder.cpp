@@ -86,4 +86,12 @@ std::uint64_t build_pinned_header(const ListSource& source, std::uint64_t header
     return identity;
 }
 
+// Unsized, the tree keeps its element identifiers found: it is the one
+// thing the list shows.
+std::uint64_t build_empty_view(const ListSource& source, NativeHandle cell) {
+    const std::uint64_t identity = decoration_identity(DecorationKind::Empty);
+    build_cell_as(source, CellEntry{CellKind::Empty, 0}, identity, std::move(cell), false);
+    return identity;
+}
+
 } // namespace kuv::detail

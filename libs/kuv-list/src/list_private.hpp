@@ -47,6 +47,9 @@ void build_list_cell(const ListSource& source, std::uint64_t position, NativeHan
 // its row, under the header's pinned identity (returned); the copy's element
 // identifiers stay parked.
 std::uint64_t build_pinned_header(const ListSource& source, std::uint64_t header_position, NativeHandle cell);
+// Builds the empty view into a cell beside the list's rows, under the empty
+// view's identity (returned).
+std::uint64_t build_empty_view(const ListSource& source, NativeHandle cell);
 
 // What the native list last reported as visible, shared by its report entries.
 // The report's form travels as the event's first word.

@@ -12,8 +12,7 @@ namespace kuv {
 
 DecorationFlags DecorationFlags::of(const ListDriver& driver) {
     return {driver.leading_spacer.length > 0, static_cast<bool>(driver.header_builder),
-            static_cast<bool>(driver.empty_builder), static_cast<bool>(driver.footer_builder),
-            driver.trailing_spacer.length > 0};
+            static_cast<bool>(driver.footer_builder), driver.trailing_spacer.length > 0};
 }
 
 std::uint64_t section_run_identity(std::uint64_t section, std::uint64_t run) {

@@ -126,6 +126,8 @@ NativeListConfig ListDriver::native_config(NodeId list, std::shared_ptr<ListDriv
             return detail::build_pinned_header(source, header, std::move(cell));
         };
     }
+    if (settings.empty_builder)
+        config.build_empty_view = [source](NativeHandle cell) { return detail::build_empty_view(source, std::move(cell)); };
     if (settings.reorder) add_reorder_entries(config, source);
     // A sectioned list offers no native delete.
     if (settings.deletion && !settings.sections) add_delete_entries(config, source);

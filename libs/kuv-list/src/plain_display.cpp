@@ -15,7 +15,6 @@ DisplayEntry decoration_entry(DecorationKind kind) {
 PlainDisplay::PlainDisplay(std::uint64_t rows, DecorationFlags flags) : m_rows(rows) {
     if (flags.leading_spacer) m_leading[m_leading_count++] = DecorationKind::LeadingSpacer;
     if (flags.header) m_leading[m_leading_count++] = DecorationKind::Header;
-    if (rows == 0 && flags.empty) m_leading[m_leading_count++] = DecorationKind::Empty;
     if (flags.footer) m_trailing[m_trailing_count++] = DecorationKind::Footer;
     if (flags.trailing_spacer) m_trailing[m_trailing_count++] = DecorationKind::TrailingSpacer;
 }

@@ -31,7 +31,7 @@ private:
     std::span<const DecorationKind> trailing() const { return std::span(m_trailing).first(m_trailing_count); }
 
     std::uint64_t m_rows;
-    std::array<DecorationKind, 3> m_leading{};  // spacer, header, the empty view without rows
+    std::array<DecorationKind, 2> m_leading{};  // spacer, header
     std::array<DecorationKind, 2> m_trailing{};  // footer, spacer
     std::size_t m_leading_count = 0;
     std::size_t m_trailing_count = 0;

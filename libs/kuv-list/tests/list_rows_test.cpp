@@ -32,12 +32,12 @@ struct Rows {
 };
 
 TEST(BuildDisplay, DecorationsAroundNoRowsAndOneRow) {
-    const DecorationFlags flags{true, true, true, true, true};
+    const DecorationFlags flags{true, true, true, true};
     EXPECT_EQ(build_display(0, {}, flags).entries,
               (std::vector{decoration(DecorationKind::LeadingSpacer), decoration(DecorationKind::Header),
-                           decoration(DecorationKind::Empty), decoration(DecorationKind::Footer),
-                           decoration(DecorationKind::TrailingSpacer)}));
-    const Display one = build_display(1, {}, {false, true, true, false, false});
+                           decoration(DecorationKind::Footer), decoration(DecorationKind::TrailingSpacer)}))
+        << "the empty view stands beside the list, in no entry";
+    const Display one = build_display(1, {}, {false, true, false, false});
     EXPECT_EQ(one.entries, (std::vector{decoration(DecorationKind::Header), E{Row, 0, 0}}));
     EXPECT_EQ(one.row_positions, (std::vector<std::uint64_t>{1}));
 }

@@ -207,12 +207,13 @@ TEST_F(ApplyRowsTest, MovedRowsAreSplicedAndCellsFollowThem) {
     EXPECT_EQ(sim().measured_cells, std::vector<std::uint64_t>{1});
 }
 
-TEST_F(ApplyRowsTest, EmptyViewAndRowsSwapAsOrdinaryEntries) {
+// The empty view is no entry of the list: emptied, the list shows nothing.
+TEST_F(ApplyRowsTest, AListWithAnEmptyViewEmptiesToNoEntries) {
     keys = {5};
     configure([](ListDriver& driver) { driver.empty_builder = [](NodeId) { return CellContent{}; }; });
-    EXPECT_EQ(change_to({}).code, RowUpdate::Spliced);
-    EXPECT_EQ(sim().splices.back(),
-              (std::vector{Splice{SpliceKind::Delete, 0, 0}, Splice{SpliceKind::Insert, 0, 0}}));
+    EXPECT_EQ(sim().shown, std::vector<std::uint64_t>{5});
+    change_to({});
+    EXPECT_TRUE(sim().shown.empty());
 }
 
 TEST_F(ApplyRowsTest, ASectionMoveTouchesOnlyTheChangedRuns) {

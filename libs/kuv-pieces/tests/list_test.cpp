@@ -423,8 +423,7 @@ TEST_F(SharedRowsListTest, ASourceThatTellsItsSplicesIsShownRowForRowWithoutBein
         headless->record().operations.clear();
         drain();
         // A change of more rows than a list splices is the one reload a told
-        // change makes; one that empties or fills the list is compared, so
-        // the empty view comes or goes as a splice.
+        // change makes; one that empties or fills the list is compared.
         const bool spliced_as_told = told && before > 0 && after > 0;
         if (spliced_as_told && source.was_long()) ++reloads;
         if (told) ++told_rounds;
@@ -816,17 +815,30 @@ TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {
     EXPECT_THAT(ran, ElementsAre("done 1"));
 }
 
-TEST_F(ListTest, DeletingTheLastRowOfAListWithAnEmptyViewReloads) {
+// The empty view stands beside the list rather than in it: the list shows no
+// row at all, the view's text is there to read, and it goes when a row comes.
+TEST_F(ListTest, TheEmptyViewStandsBesideAListWithNoRows) {
     items.set(items_of({"only"}));
     const NodeId list = mount(make_list()
                                   .empty([] { return erase(label("Nothing here")); })
                                   .delete_action(DeleteAction([this](std::size_t) { items.set({}); })));
     drain();
-    const auto reloads = sim(list).reloads;
-    sim(list).config.delete_row(sim(list).shown.size() == 1 ? 0 : 1);
+    show_all(list);
+    EXPECT_FALSE(sim(list).empty_view) << "rows are shown";
+    sim(list).config.delete_row(0);
     drain();
-    EXPECT_EQ(sim(list).reloads, reloads + 1) << "the empty view must be shown";
-    EXPECT_EQ(sim(list).shown.size(), 1u);
+    EXPECT_TRUE(sim(list).shown.empty()) << "no row stands in for the rows";
+    show_all(list);
+    ASSERT_TRUE(sim(list).empty_view);
+    const auto& view = sim(list).cells.at(*sim(list).empty_view);
+    EXPECT_EQ(view.kind, CellKind::Empty);
+    EXPECT_EQ(label_text(headless->node(view.node)->children.at(0)), "Nothing here");
+
+    items.set(items_of({"back"}));
+    drain();
+    EXPECT_EQ(native_ids(list), source_ids());
+    EXPECT_FALSE(sim(list).empty_view);
+    EXPECT_FALSE(sim(list).cells.contains(decoration_identity(DecorationKind::Empty))) << "its cell went with it";
 }
 
 TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {

@@ -623,10 +623,11 @@ TEST_F(NativeList, RowChangesLandBelowTheHeaderAsOnTheHeadlessTree) {
     EXPECT_EQ(on_headless, on_gtk);
 }
 
-// The view that stands in for no rows is never shown as a selected row,
-// whether the rows leave while none is selected or the selected row leaves
-// last; the headless tree keeps no selection either.
-TEST_F(NativeList, TheEmptyViewIsNotSelectedWhenTheLastRowsLeave) {
+// The view that stands in for no rows is no row: when the last rows leave,
+// whether none is selected or the selected row leaves last, the list view
+// has no rows and nothing selected, and the view stands beside it as status
+// text; the headless tree answers the same. It goes when rows come back.
+TEST_F(NativeList, TheEmptyViewStandsBesideTheRowsWhenTheLastRowsLeave) {
     KeyedList source(3);
     auto driver = source.driver();
     driver->empty_builder = [](NodeId) { return kuv::CellContent{kuv::create_owner(), nullptr}; };
@@ -653,11 +654,17 @@ TEST_F(NativeList, TheEmptyViewIsNotSelectedWhenTheLastRowsLeave) {
         change_both(gone);
         ASSERT_TRUE(run_until([&] {
             const auto shown = snapshot();
-            return !shown.splice_pending && shown.rows == 1 && !shown.bound.empty();
+            return !shown.splice_pending && shown.rows == 0 && kuv::gtk::lists::empty_view_of(outer) != nullptr;
         })) << "the empty view did not come";
         EXPECT_EQ(snapshot().selected, std::nullopt);
-        EXPECT_FALSE(gtk_selection_model_is_selected(selection, 0));
+        GtkWidget* view = kuv::gtk::lists::empty_view_of(outer);
+        EXPECT_TRUE(gtk_widget_get_visible(view));
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(view)), GTK_ACCESSIBLE_ROLE_STATUS);
+        EXPECT_FALSE(gtk_widget_is_ancestor(view, GTK_WIDGET(kuv::gtk::lists::list_view_of(outer))));
+        headless.show_all_rows(headless_list);
+        EXPECT_TRUE(headless.list_sim(headless_list)->shown.empty());
         EXPECT_TRUE(headless.list_sim(headless_list)->selected.empty());
+        EXPECT_TRUE(headless.list_sim(headless_list)->empty_view);
     };
 
     {
@@ -669,6 +676,8 @@ TEST_F(NativeList, TheEmptyViewIsNotSelectedWhenTheLastRowsLeave) {
         source.unsent_keys() = {source.new_key(), source.new_key()};
         change_both({{kuv::SpliceKind::Insert, 0, 0}, {kuv::SpliceKind::Insert, 1, 0}});
         ASSERT_TRUE(run_until([&] { return !snapshot().splice_pending && snapshot().rows == 2; }));
+        EXPECT_TRUE(run_until([&] { return kuv::gtk::lists::empty_view_of(outer) == nullptr; })) << "the rows came back";
+        EXPECT_FALSE(headless.list_sim(headless_list)->empty_view);
         kuv::tree::list_select_row(list, 1);
         headless.list_select_row(headless_list, 1, 1, kuv::RowReveal::SelectOnly, kuv::ScrollMotion::Instant);
         ASSERT_TRUE(gtk_selection_model_is_selected(selection, 1));

@@ -3,15 +3,16 @@
 and reports what would stop its user.
 
 Usage: accessible_tree.py --pid PID --window TITLE [--row TEXT ...]
-                          [--app-name NAME] [--timeout SECONDS]
+                          [--message TEXT ...] [--app-name NAME] [--timeout SECONDS]
 
 Waits (up to the timeout) until the program's window with that title is in
 the tree, then prints one JSON object: the application's name, the window's
 controls and, for each finding, what it is and where. A finding is a
 control the user can focus or act on that has no name or only a toolkit
 class for one, a secure field whose text can be read, an application name
-other than the one asked for, or an expected row title that no list row's
-name holds. Exits 0 when there is no finding, 1 when there is, 2 when the
+other than the one asked for, an expected row title that no list row's
+name holds, or an expected message (an empty list's) that is not read as
+status text or that a list row holds, so the list reads as one item. Exits 0 when there is no finding, 1 when there is, 2 when the
 window never came.
 """
 
@@ -39,6 +40,8 @@ GROUPING_ROLES = {
 # (a label's links and copy), so they count as controls only when they take focus.
 SHOWING_ROLES = {pyatspi.ROLE_LABEL, pyatspi.ROLE_HEADING, pyatspi.ROLE_STATIC, pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON}
 SECRET_ROLES = {pyatspi.ROLE_PASSWORD_TEXT}
+# Where a message that tells how things stand is read.
+STATUS_ROLES = {pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_NOTIFICATION}
 ISOLATES = ("\u2066", "\u2067", "\u2068", "\u2069")
 
 
@@ -108,6 +111,13 @@ def readable_text(node):
     return text.getText(0, text.characterCount) or ""
 
 
+def texts_within(node):
+    """The names and texts of the node and everything below it."""
+    texts = []
+    walk(node, lambda each, states: texts.extend(text for text in (each.name, readable_text(each)) if text))
+    return texts
+
+
 def path_of(node):
     steps = []
     while node is not None and node.getRole() != pyatspi.ROLE_APPLICATION:
@@ -126,8 +136,10 @@ def walk(node, visit):
 
 
 def survey(frame, secrets):
-    """The window's controls, their findings, and the names of its rows."""
+    """The window's controls, their findings, the names of its rows, and
+    the texts read inside its rows and inside its status elements."""
     controls, findings, rows = [], [], []
+    row_texts, status_texts = [], []
 
     def visit(node, states):
         name = node.name or ""
@@ -138,6 +150,9 @@ def survey(frame, secrets):
                 findings.append({"kind": "readable secret", "role": role_name(node), "where": path_of(node)})
         if role in ROW_ROLES and states.contains(pyatspi.STATE_VISIBLE):
             rows.append(name)
+            row_texts.extend(texts_within(node))
+        if role in STATUS_ROLES and states.contains(pyatspi.STATE_VISIBLE):
+            status_texts.extend(texts_within(node))
         if any(mark in name for mark in ISOLATES):
             findings.append({"kind": "isolation marks in name", "name": name, "where": path_of(node)})
         if not is_control(node, states):
@@ -149,7 +164,7 @@ def survey(frame, secrets):
             findings.append({"kind": "named by class", "name": name, "role": role_name(node), "where": path_of(node)})
 
     walk(frame, visit)
-    return controls, findings, rows
+    return controls, findings, rows, row_texts, status_texts
 
 
 def main():
@@ -157,6 +172,8 @@ def main():
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--window", required=True)
     parser.add_argument("--row", action="append", default=[], help="a title some list row's name holds")
+    parser.add_argument("--message", action="append", default=[],
+                        help="an empty list's message, read as status text and in no row")
     parser.add_argument("--secret", action="append", default=[], help="text no element may expose")
     parser.add_argument("--app-name", help="the name the application must present")
     parser.add_argument("--timeout", type=float, default=120)
@@ -170,10 +187,15 @@ def main():
         print(json.dumps({"error": f"no window '{arguments.window}'", "windows": titles}))
         return 2
 
-    controls, findings, rows = survey(frame, arguments.secret)
+    controls, findings, rows, row_texts, status_texts = survey(frame, arguments.secret)
     for title in arguments.row:
         if not any(title in row for row in rows):
             findings.append({"kind": "row without its title", "title": title, "rows": rows})
+    for message in arguments.message:
+        if any(message in text for text in row_texts):
+            findings.append({"kind": "message as a list row", "message": message, "rows": rows})
+        if not any(message in text for text in status_texts):
+            findings.append({"kind": "message not read as status", "message": message})
     if arguments.app_name is not None and app.name != arguments.app_name:
         findings.append({"kind": "application name", "name": app.name})
     unnamed = sum(1 for finding in findings if finding["kind"] in ("unnamed", "named by class"))

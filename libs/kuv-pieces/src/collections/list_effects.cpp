@@ -25,8 +25,7 @@ ChangedRows changed_rows(const ListRowsSnapshot& rows) {
 
 // The change the source told goes on as it is, and one it told too long
 // reloads; without one, with sections, whose headers it does not describe,
-// or when the list empties or fills, which the empty view's coming or going
-// is part of, the rows are compared.
+// or when the list empties or fills, the rows are compared.
 RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSnapshot& old) {
     const ListRowsSnapshot& rows = list.baseline;
     const bool as_told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
@@ -134,14 +133,22 @@ void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) 
 // one moves the native list's selection with that row while the host still
 // answers the same position. So the host's last positions are sent again
 // whenever the rows change, and the job compares the rows they hold once the
-// drain has applied the new rows.
+// drain has applied the new rows. A single row newly selected, or moved by
+// the change (a new item sorted in, an edit that sorts it elsewhere), is
+// brought into view; the same row at the same place pushed again is not, so
+// a list the user scrolled stays where it is. What the mount found is not
+// scrolled to either.
 void push_host_selection(const std::shared_ptr<ListPieceState>& state) {
     post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
         PushedSelection now{list->host_selection, {}};
         for (const std::uint64_t position : now.positions) now.ids.push_back(list->rows->id_at(position));
         if (list->pushed_selection == now) return;
-        list->pushed_selection = std::move(now);
+        list->pushed_selection = now;
         tree::list_update_prop(list->node, list->host_selection);
+        const bool reveal = now.positions.size() == 1 && list->shown_selection && *list->shown_selection != now;
+        list->shown_selection = std::move(now);
+        if (reveal)
+            tree::list_select_row(list->node, list->host_selection.front(), RowReveal::ScrollIntoView, ScrollMotion::Animated);
     });
 }
 

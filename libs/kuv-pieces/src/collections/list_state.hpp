@@ -49,6 +49,9 @@ struct ListPieceState {
     // The selection callback's last answer, and what was last sent for it.
     std::vector<std::uint64_t> host_selection;
     std::optional<PushedSelection> pushed_selection;
+    // What the native list last showed selected, kept when a push is
+    // repeated: only a row newly selected or moved is scrolled to.
+    std::optional<PushedSelection> shown_selection;
     std::optional<double> distance_to_end;
     bool auto_scrolling = false;
     bool end_armed = true;

@@ -8,7 +8,6 @@
 #include "list_state.hpp"
 
 #include <kuv/core/core_state.hpp>
-#include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
@@ -17,7 +16,7 @@
 namespace kuv::gtk::lists {
 namespace {
 
-constexpr double pinned_height_tolerance = 0.25;
+SideCell* pinned_side(ListState& state) { return state.pinned ? &state.pinned->side : nullptr; }
 
 // The header the top row's section shows, unless the header row itself
 // stands wholly in view at the top.
@@ -35,35 +34,9 @@ std::optional<std::uint64_t> header_due(const ListState& state) {
 }
 
 void release_copy(ListState& state) {
-    PinnedHeader& pinned = *state.pinned;
-    if (const auto key = std::exchange(pinned.key, std::nullopt); key && state.config && state.config->release_cell)
+    SideCell& side = state.pinned->side;
+    if (const auto key = std::exchange(side.key, std::nullopt); key && state.config && state.config->release_cell)
         state.config->release_cell(*key);
-}
-
-// Takes the copy's height from the tree after it was laid out at `width`.
-void take_height(const std::shared_ptr<ListState>& state, double width) {
-    PinnedHeader& pinned = *state->pinned;
-    const auto config = state->config;
-    if (!pinned.key || !config) return;
-    if (width > 1) config->store_cell_size(*pinned.key, width);
-    const double height = config->cached_cell_size(*pinned.key, width);
-    if (std::abs(height - pinned.height) <= pinned_height_tolerance) return;
-    pinned.height = height;
-    gtk_widget_queue_resize(pinned.cell);
-}
-
-void install_layout(const std::weak_ptr<ListState>& weak, GtkWidget* cell) {
-    cell::set_layout(
-        cell,
-        [weak](GtkWidget*, double width) {
-            run_or_defer([weak, width] {
-                if (const auto alive = weak.lock(); alive && alive->pinned) take_height(alive, width);
-            });
-        },
-        [weak](GtkWidget*) {
-            const auto alive = weak.lock();
-            return alive && alive->pinned ? alive->pinned->height : 0.0;
-        });
 }
 
 // The theme pads the row widgets: the copy stands where the cells of the
@@ -84,40 +57,31 @@ void line_up_with_rows(const ListState& state, GtkWidget* copy) {
 // Builds the copy of the header at `position`, then lets the previous copy go.
 void pin(const std::shared_ptr<ListState>& state, std::uint64_t position) {
     PinnedHeader& pinned = *state->pinned;
+    SideCell& side = pinned.side;
     const auto config = state->config;
     if (!config || !config->build_pinned_header) return;
-    const auto previous = pinned.key;
-    pinned.key = config->build_pinned_header(position, cell_handle(pinned.cell));
+    const auto previous = side.key;
+    side.key = config->build_pinned_header(position, cell_handle(side.cell));
     pinned.position = position;
-    if (previous && previous != pinned.key && config->release_cell) config->release_cell(*previous);
-    pinned.height = 0;
-    line_up_with_rows(*state, pinned.cell);
-    take_height(state, gtk_widget_get_width(pinned.cell));
-    gtk_widget_set_visible(pinned.cell, TRUE);
+    if (previous && previous != side.key && config->release_cell) config->release_cell(*previous);
+    side.height = 0;
+    line_up_with_rows(*state, side.cell);
+    take_side_height(*state, side, gtk_widget_get_width(side.cell));
+    gtk_widget_set_visible(side.cell, TRUE);
 }
 
 void unpin(ListState& state) {
     release_copy(state);
     state.pinned->position.reset();
-    state.pinned->height = 0;
-    gtk_widget_set_visible(state.pinned->cell, FALSE);
+    state.pinned->side.height = 0;
+    gtk_widget_set_visible(state.pinned->side.cell, FALSE);
 }
 
 } // namespace
 
-GtkWidget* add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* scrolled) {
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_overlay_set_child(GTK_OVERLAY(overlay), scrolled);
-    GtkWidget* cell = cell::new_cell();
-    gtk_widget_add_css_class(cell, "kuv-list-pinned");
-    gtk_widget_set_valign(cell, GTK_ALIGN_START);
-    gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
-    gtk_widget_set_visible(cell, FALSE);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), cell);
+void add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* overlay) {
     state->pinned.emplace();
-    state->pinned->cell = cell;
-    install_layout(state, cell);
-    return overlay;
+    gtk_widget_set_valign(add_side_cell(state, overlay, pinned_side, "kuv-list-pinned"), GTK_ALIGN_START);
 }
 
 void update_pinned_header(const std::shared_ptr<ListState>& state) {
@@ -135,16 +99,16 @@ void update_pinned_header(const std::shared_ptr<ListState>& state) {
 
 void forget_pinned_header(ListState& state) {
     if (!state.pinned) return;
-    state.pinned->key.reset();
+    state.pinned->side.key.reset();
     state.pinned->position.reset();
-    state.pinned->height = 0;
-    gtk_widget_set_visible(state.pinned->cell, FALSE);
+    state.pinned->side.height = 0;
+    gtk_widget_set_visible(state.pinned->side.cell, FALSE);
 }
 
 GtkWidget* pinned_header_of(GtkWidget* outer) {
     const auto state = list_state_for(outer);
     if (!state || !state->pinned || !state->pinned->position) return nullptr;
-    return state->pinned->cell;
+    return state->pinned->side.cell;
 }
 
 } // namespace kuv::gtk::lists

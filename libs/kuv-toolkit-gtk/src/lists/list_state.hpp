@@ -22,14 +22,27 @@ struct BoundRow {
     bool filled = false;
 };
 
-// The header of the section at the top, shown pinned above the rows while
-// its own row is scrolled out of view. The copy is a cell apart from the
-// rows, built under a key of its own, so the header's row keeps its cell.
-struct PinnedHeader {
+// A cell the list shows apart from its rows, over the scrolled window, with
+// content built under a key of its own: the pinned header, the empty view.
+struct SideCell {
     GtkWidget* cell = nullptr;  // owned by the overlay around the scrolled window
-    std::optional<std::uint64_t> position;  // of the header shown; none while hidden
-    std::optional<CellKey> key;             // of the copy's content
+    std::optional<CellKey> key;  // of the content, while built
     double height = 0;
+};
+
+// The header of the section at the top, shown pinned above the rows while
+// its own row is scrolled out of view. The copy is a side cell, so the
+// header's row keeps its cell.
+struct PinnedHeader {
+    SideCell side;
+    std::optional<std::uint64_t> position;  // of the header shown; none while hidden
+};
+
+// What stands in for rows while the list has none: a side cell, beside the
+// rows rather than one of them, with content built while it is wanted.
+struct EmptyView {
+    SideCell side;
+    bool wanted = false;
 };
 
 // What a queued reload points at their rows again: the cells whose position
@@ -74,6 +87,7 @@ struct ListState {
     GdkFrameClock* frame_clock = nullptr;
     // Sectioned lists only.
     std::optional<PinnedHeader> pinned;
+    std::optional<EmptyView> empty_view;
 };
 
 std::shared_ptr<ListState> list_state_for(GtkWidget* outer);
@@ -114,12 +128,25 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListSt
 // theirs go.
 void fill_near_rows(const std::shared_ptr<ListState>& state);
 
-// Puts the scrolled window under an overlay that holds the pinned header;
-// answers the overlay, the list's outer widget.
-GtkWidget* add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* scrolled);
+// Where a list keeps one of its side cells; null when it has none.
+using SideCellOf = SideCell* (*)(ListState& state);
+// A new hidden side cell in the overlay around the scrolled window, as tall
+// as the tree measured its content at the cell's width.
+GtkWidget* add_side_cell(const std::shared_ptr<ListState>& state, GtkWidget* overlay, SideCellOf side_of,
+                         const char* css_class);
+// Takes the content's height from the tree after it was laid out at `width`.
+void take_side_height(ListState& state, SideCell& side, double width);
+
+// Adds the pinned header's cell to the overlay around the scrolled window.
+void add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* overlay);
 // After a paint: pins the header of the section at the top, or hides it.
 void update_pinned_header(const std::shared_ptr<ListState>& state);
 // A new configuration dropped every cell: nothing is pinned any more.
 void forget_pinned_header(ListState& state);
+
+// Adds the empty view's cell to the overlay around the scrolled window.
+void add_empty_view(const std::shared_ptr<ListState>& state, GtkWidget* overlay);
+// A new configuration dropped every cell: the empty view's content too.
+void forget_empty_view(ListState& state);
 
 } // namespace kuv::gtk::lists

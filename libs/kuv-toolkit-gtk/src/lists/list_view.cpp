@@ -402,7 +402,10 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     gtk_widget_set_vexpand(scrolled, TRUE);
     state->scrolled = GTK_SCROLLED_WINDOW(scrolled);
     follow_user_scrolling(state);
-    GtkWidget* outer = props.sectioned ? add_pinned_header(state, scrolled) : scrolled;
+    GtkWidget* outer = gtk_overlay_new();
+    gtk_overlay_set_child(GTK_OVERLAY(outer), scrolled);
+    if (props.sectioned) add_pinned_header(state, outer);
+    add_empty_view(state, outer);
     // Scrolling shows other rows: they are reported after the next paint.
     connect<void(GtkAdjustment*)>(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)), "value-changed",
                                   [weak](GtkAdjustment*) {
@@ -417,6 +420,7 @@ void configure_list(GtkWidget* outer, std::shared_ptr<const NativeListConfig> co
     if (!state) return;
     state->config = std::move(config);
     forget_pinned_header(*state);
+    forget_empty_view(*state);
     state->report_pending = true;
     state->reload = Reload::EveryCell;
     queue_list_deltas(outer, std::nullopt);

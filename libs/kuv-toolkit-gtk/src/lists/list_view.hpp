@@ -1,7 +1,9 @@
 // The native side of a list node: a GtkListView over a string list with
 // one empty item per display row, whose row cells the framework fills by
-// position; a sectioned list pins the header of the section at the top. Row deltas queue up and reach the model in one idle splice (or
-// a reload when they do not fit); visible rows are reported after paints.
+// position; a sectioned list pins the header of the section at the top,
+// and a list without rows shows its empty view over the list view. Row
+// deltas queue up and reach the model in one idle splice (or a reload when
+// they do not fit); visible rows are reported after paints.
 //
 // The list's state is kept under its outer widget and goes with it; idle
 // and frame callbacks hold it weakly, so a list torn down in between is left
@@ -21,8 +23,8 @@
 
 namespace kuv::gtk::lists {
 
-// A new floating list widget (the scrolled window around the list view)
-// for the node key; events go to that node in display positions.
+// A new floating list widget (an overlay on the scrolled window around the
+// list view) for the node key; events go to that node in display positions.
 GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key);
 bool is_list_view(GtkWidget* outer);
 
@@ -78,6 +80,12 @@ bool list_is_busy(GtkWidget* outer);
 
 // The cell showing the pinned section header; null while none is pinned.
 GtkWidget* pinned_header_of(GtkWidget* outer);
+
+// Shows the configuration's empty view beside the rows, or takes it away,
+// once the tree is free.
+void show_empty_view(GtkWidget* outer, bool shown);
+// The cell showing the empty view; null while none is shown.
+GtkWidget* empty_view_of(GtkWidget* outer);
 
 // The view and scrolled window inside the outer widget.
 GtkListView* list_view_of(GtkWidget* outer);

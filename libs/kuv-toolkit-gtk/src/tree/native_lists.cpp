@@ -88,14 +88,9 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
     case CellKind::LeadingSpacer: height = driver.leading_spacer.length; break;
     case CellKind::TrailingSpacer: height = driver.trailing_spacer.length; break;
     case CellKind::Empty: {
+        // The empty view covers the list's whole area.
         const Node* view = live(list);
-        double fill = (view && view->frame ? view->frame->height : 0) - driver.leading_spacer.length -
-                      driver.trailing_spacer.length;
-        for (const auto& [other_key, other] : entry.cells) {
-            if (other.live && (other.kind == CellKind::Header || other.kind == CellKind::Footer))
-                fill -= other.height.value_or(0);
-        }
-        height = std::max(measured(), std::max(fill, 0.0));
+        height = std::max(measured(), view && view->frame ? view->frame->height : 0.0);
         break;
     }
     default: height = measured(); break;
@@ -107,15 +102,6 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
         if (GtkWidget* widget = list_widget(list)) lists::row_height_changed(widget, key, height);
     }
     place_node(cell.root, {0, 0, width, height}, {});
-    // The empty view fills what the header and footer leave.
-    if (changed && (cell.kind == CellKind::Header || cell.kind == CellKind::Footer)) {
-        for (auto& [other_key, other] : entry.cells) {
-            if (other.live && other.kind == CellKind::Empty) {
-                measure_list_cell(list, entry, other_key, other.measured_width.value_or(width));
-                break;
-            }
-        }
-    }
     return {previous.value_or(0), height};
 }
 
@@ -144,14 +130,11 @@ void NativeTree::restore_element_ids(NodeId root) {
 }
 
 void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
-    if (!entry.driver->empty_builder) {
-        entry.empty = false;
-        return;
-    }
-    const bool empty = entry.driver->row_count() == 0;
-    // The empty view stands in for rows: it is never shown as selected.
+    const bool empty = entry.driver->empty_builder && entry.driver->row_count() == 0;
+    // The last rows left: none is selected, and no row that comes later.
     if (!entry.empty && empty) select_list_position(list, std::nullopt, false, false);
     entry.empty = empty;
+    if (GtkWidget* widget = list_widget(list)) lists::show_empty_view(widget, empty);
 }
 
 void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated) {

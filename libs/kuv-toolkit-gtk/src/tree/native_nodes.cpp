@@ -224,7 +224,7 @@ bool NativeTree::toggle_visible(NodeId node_id) {
     return visible;
 }
 
-// A list's scrolled window may stand under the overlay of its pinned header.
+// A list's scrolled window stands under the overlay of its empty view and pinned header.
 void NativeTree::watch_edge_overshoot(NodeId node_id, NodeId notify) {
     const Node* found = live(node_id);
     if (!found || !found->widget) return;

@@ -67,14 +67,20 @@ void shift_selection(std::vector<std::uint64_t>& selected, const Splice& splice)
     selected = std::move(kept);
 }
 
-// The cells whose identity the list no longer shows.
+// The cells whose identity the list no longer shows; the empty view is no
+// row and stays while it is shown.
 std::vector<std::uint64_t> cells_not_shown(const HeadlessTree::ListSim& sim) {
     std::set<std::uint64_t> shown;
     for (std::uint64_t position = 0; position < sim.shown.size(); ++position) shown.insert(sim.config.entry_key(position));
     std::vector<std::uint64_t> gone;
     for (const auto& [identity, cell] : sim.cells)
-        if (!shown.contains(identity)) gone.push_back(identity);
+        if (!shown.contains(identity) && identity != sim.empty_view) gone.push_back(identity);
     return gone;
+}
+
+// As the native list: the empty view goes once rows come.
+void let_empty_view_go(HeadlessTree::ListSim& sim) {
+    if (sim.empty_view && sim.driver->row_count() > 0) sim.config.release_cell(*std::exchange(sim.empty_view, std::nullopt));
 }
 
 } // namespace
@@ -89,6 +95,9 @@ void HeadlessTree::show_all_rows(NodeId list) {
     for (const std::uint64_t identity : cells_not_shown(native)) native.config.release_cell(identity);
     for (std::uint64_t position = 0; position < native.shown.size(); ++position)
         native.config.build_cell(position, std::make_shared<int>(0));
+    // As the native list: the empty view stands beside the rows while there are none.
+    if (native.config.build_empty_view && native.driver->row_count() == 0)
+        native.empty_view = native.config.build_empty_view(std::make_shared<int>(0));
 }
 
 void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
@@ -98,6 +107,7 @@ void HeadlessTree::list_configure(NodeId list, std::shared_ptr<ListDriver> drive
     sim.rows = needs_display_index(*sim.driver) ? ListRows::attach(list, sim.driver) : nullptr;
     sim.config = ListDriver::native_config(list, sim.driver, sim.rows);
     sim.cells.clear();
+    sim.empty_view.reset();
     sim.shown = identities_from(*sim.driver);
 }
 
@@ -254,9 +264,9 @@ void HeadlessTree::list_reload(NodeId list) {
     sim->shown = identities_from(*sim->driver);
     // As the native list: the content of rows that vanished goes at once.
     for (const std::uint64_t identity : cells_not_shown(*sim)) list_remove_cell(list, identity);
-    // As the native list: without rows nothing is selected, not even the
-    // empty view that stands in for them.
+    // As the native list: without rows nothing is selected.
     if (sim->driver->row_count() == 0) sim->selected.clear();
+    let_empty_view_go(*sim);
     ++sim->reloads;
 }
 
@@ -276,6 +286,7 @@ void HeadlessTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
         if (!keyboard.empty()) sim->keyboard_row = keyboard.front();
     }
     if (sim->rows) sim->rows->set_dirty();
+    let_empty_view_go(*sim);
     sim->splices.push_back(std::move(splices));
 }
 

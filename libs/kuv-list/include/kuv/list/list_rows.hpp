@@ -1,6 +1,7 @@
-// The display index of a list: where sections, spacers, a header, an empty
-// view and a footer stand between and around the rows, the native list does
-// not show rows one to one. The index maps the native list's display
+// The display index of a list: where sections, spacers, a header and a
+// footer stand between and around the rows, the native list does not show
+// rows one to one. The empty view is no entry: it stands beside the list,
+// which then shows no rows at all. The index maps the native list's display
 // positions to row indices and back, and gives every entry an identity that
 // stays the same for the same thing across rebuilds.
 #pragma once
@@ -20,6 +21,7 @@ namespace kuv {
 
 enum class EntryKind : std::uint8_t { SectionHeader = 0, Row = 1, Decoration = 2, PastEnd = 255 };
 
+// Empty names the empty view's cell, which the display index never holds.
 enum class DecorationKind : std::uint8_t { LeadingSpacer = 0, Header = 1, Empty = 2, Footer = 3, TrailingSpacer = 4 };
 
 struct DisplayEntry {
@@ -33,12 +35,11 @@ struct DisplayEntry {
 struct DecorationFlags {
     bool leading_spacer = false;
     bool header = false;
-    bool empty = false;
     bool footer = false;
     bool trailing_spacer = false;
 
     static DecorationFlags of(const ListDriver& driver);
-    bool any() const { return leading_spacer || header || empty || footer || trailing_spacer; }
+    bool any() const { return leading_spacer || header || footer || trailing_spacer; }
 };
 
 struct HeaderMark {
@@ -131,8 +132,8 @@ std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* 
 
 // Splices in row positions as a native list applies them: moved past the
 // entries before the first row; none when the list reloads instead (it has
-// sections, or its empty view comes or goes, entries the splices do not
-// describe). The driver already counts the rows after the splices.
+// sections, entries the splices do not describe). The driver already counts
+// the rows after the splices.
 std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices);
 
 } // namespace kuv

@@ -68,7 +68,7 @@ public:
     virtual void list_reload(NodeId list) = 0;
     // Splices in display positions.
     virtual void list_apply_rows(NodeId list, std::vector<Splice> splices) = 0;
-    // Splices in row positions; a list with sections or an empty view reloads instead.
+    // Splices in row positions; a list with sections reloads instead.
     virtual void list_apply_row_changes(NodeId list, std::vector<Splice> splices) = 0;
     virtual void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) = 0;
     // Selects the row, clamped to the last one (none clears the selection);

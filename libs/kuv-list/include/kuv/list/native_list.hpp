@@ -4,7 +4,7 @@
 // reports what it shows and runs the row guards. Every entry works in
 // display positions and reaches the driver in row indices, so section
 // headers, spacers, the header, the footer and the empty view never reach
-// the List piece as rows. Each entry holds the driver (and the display index
+// the List piece as rows; the empty view is built apart from the rows. Each entry holds the driver (and the display index
 // when there is one), so both outlive a reconfiguration until the native
 // list drops the old record. An empty function is an absent entry.
 #pragma once
@@ -53,6 +53,12 @@ struct NativeListConfig {
     // whose element identifiers stay parked, so only the row is found.
     std::function<std::optional<std::uint64_t>(std::uint64_t position)> header_above;
     std::function<CellKey(std::uint64_t header_position, NativeHandle cell)> build_pinned_header;
+
+    // With the driver's empty builder: the view that stands in for rows while
+    // the list has none, built into a cell beside the list rather than as a
+    // row of it, so it reads as a message and the list as empty. Answers the
+    // cell's key, the same for every build.
+    std::function<CellKey(NativeHandle cell)> build_empty_view;
 
     // With the driver's reorder pair: a display position, or -1.
     std::function<std::int64_t(std::uint64_t from, std::uint64_t proposed)> reorder_target;

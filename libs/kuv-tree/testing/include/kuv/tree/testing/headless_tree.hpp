@@ -186,6 +186,8 @@ public:
         // The display position of the row with the keyboard; the first
         // row before the list ever had it.
         std::uint64_t keyboard_row = 0;
+        // The key of the empty view's cell, beside the rows, while shown.
+        std::optional<std::uint64_t> empty_view;
     };
     struct OutlineSim {
         std::shared_ptr<OutlineDriver> driver;
