@@ -69,16 +69,14 @@ kuv::AnyPieceBox server_row(const Scene& scene, kuv::RowSignals<ServerEntry, std
     const auto entry = row.item;
     // The address takes the free width and the user name keeps a gap on
     // either side, so the two texts never run together.
-    return kuv::erase(kuv::row(
-        kuv::group(kuv::label([entry] { return entry.get().first; }) | kuv::fill(kuv::FillAxis::Horizontal),
-                   kuv::label([entry] { return entry.get().second; }) | kuv::padding(kuv::Insets{0, 12, 0, 12}),
-                   kuv::button(message_text("disconnect"),
-                               [scene, entry] {
-                                   const auto [url, username] = entry.get_untracked();
-                                   remove_server(scene, url, username);
-                               },
-                               idle(scene))),
-        0.0));
+    return kuv::erase(kuv::row(kuv::label([entry] { return entry.get().first; }) | kuv::fill(kuv::FillAxis::Horizontal),
+                               kuv::label([entry] { return entry.get().second; }) | kuv::padding(kuv::Insets{0, 12, 0, 12}),
+                               kuv::button(message_text("disconnect"),
+                                           [scene, entry] {
+                                               const auto [url, username] = entry.get_untracked();
+                                               remove_server(scene, url, username);
+                                           },
+                                           idle(scene))));
 }
 
 kuv::AnyPieceBox servers_section(const Scene& scene) {
@@ -109,8 +107,8 @@ kuv::AnyPieceBox servers_page(const Scene& scene) {
     const kuv::Owner owner = kuv::current_owner();
     const ConnectForm form{kuv::create_signal(owner, std::string()), kuv::create_signal(owner, std::string()),
                            kuv::create_signal(owner, kuv::Secret())};
-    return kuv::erase(kuv::scroll(kuv::erase(kuv::column(kuv::group(connect_section(scene, form), servers_section(scene)))
-                                             | kuv::padding(16.0))));
+    return kuv::erase(
+        kuv::scroll(kuv::erase(kuv::column(connect_section(scene, form), servers_section(scene)) | kuv::padding(16.0))));
 }
 
 } // namespace ostrel

@@ -141,9 +141,8 @@ kuv::AnyPieceBox item_list_column(const Scene& scene) {
                                         return list::quick_capture_bar(capture,
                                                                        [scene, capture] { quick_capture_submit(capture, scene); });
                                     });
-    auto top = kuv::column(kuv::group(banner(scene), std::move(capture_row), sort_picker(scene)), 12.0)
-               | kuv::padding(16.0);
-    return kuv::erase(kuv::column(kuv::group(std::move(top), item_rows(scene)), 0.0, kuv::CrossAlignment::Centre)
+    auto top = kuv::column({.spacing = 12.0}, banner(scene), std::move(capture_row), sort_picker(scene)) | kuv::padding(16.0);
+    return kuv::erase(kuv::column({.alignment = kuv::CrossAlignment::Centre}, std::move(top), item_rows(scene))
                       | kuv::fill(kuv::FillAxis::Both)
                       | kuv::searchable(item_search(scene))
                       | kuv::with_toolbar(creation_items(scene)));
