@@ -23,6 +23,7 @@
 #include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/cover.hpp>
+#include <kuv/pieces/either_shown.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/identifiers.hpp>
@@ -2016,6 +2017,78 @@ TEST_F(InputReadout, EachNodeIsShownOrHiddenAlikeOnBothTrees) {
         }
         EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
     }
+}
+
+// Of two parts built once, the one hidden takes no room, has no frame and
+// is found by no element look-up, nor is what it holds, until it shows
+// again; its place goes to the part shown.
+struct EitherAnswer {
+    std::vector<bool> found;  // the first part's label, then the second's
+    std::vector<std::string> mounted;
+    bool hidden_has_frame = true;
+    std::optional<double> height;  // of the parts' node, as laid out
+    friend bool operator==(const EitherAnswer&, const EitherAnswer&) = default;
+};
+
+TEST_F(InputReadout, AHiddenPartTakesNoRoomHasNoFrameAndIsNotFoundOnBothTrees) {
+    std::vector<std::vector<EitherAnswer>> answers;
+    for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+        SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+        TreeOnTrial trial(kind);
+        const auto first_shown = kuv::create_signal(trial.owner, false);
+        // The first part is three lines high, the second one; each line is
+        // as high on both trees.
+        const auto line = [](const char* text) { return kuv::label(text) | kuv::frame(120, 30); };
+        auto first = kuv::erase(
+            kuv::column(kuv::group(line("Title") | kuv::id(kuv::keyed_element_id("task", "first")), line("Notes"), line("Steps"))));
+        auto second = kuv::erase(line("Nothing chosen") | kuv::id(kuv::keyed_element_id("task", "second")));
+        const NodeId parts = trial.mount(kuv::column(kuv::group(
+            kuv::either_shown([first_shown] { return first_shown.get(); }, std::move(first), std::move(second)),
+            kuv::label("Below"))));
+        const NodeId either = kuv::with_tree([&](kuv::Tree& tree) { return *tree.first_child(parts); });
+        std::optional<NodeId> second_label;
+        const auto has_frame = [](std::optional<NodeId> node) {
+            return node && kuv::with_tree([&](kuv::Tree& tree) { return tree.frame(*node).has_value(); });
+        };
+        // The first part's nodes down its first children, to its first label.
+        const auto first_part_framed = [&] {
+            return kuv::with_tree([&](kuv::Tree& tree) {
+                bool framed = false;
+                for (auto at = tree.first_child(either); at; at = tree.first_child(*at))
+                    framed = framed || tree.frame(*at).has_value();
+                return framed;
+            });
+        };
+        const auto answer = [&](bool first_now) {
+            first_shown.set(first_now);
+            kuv::drain_effects();
+            EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+                kuv::tree::layout_if_needed();
+                return trial.window_shown();
+            }));
+            EitherAnswer seen;
+            for (const char* key : {"first", "second"})
+                seen.found.push_back(kuv::tree::find_by_element_id(kuv::keyed_element_id("task", key)).has_value());
+            for (const std::string& id : kuv::with_tree([](kuv::Tree& tree) { return tree.element_ids(); }))
+                if (id.starts_with("task:")) seen.mounted.push_back(id);
+            if (!first_now) second_label = kuv::tree::find_by_element_id("task:second");
+            seen.hidden_has_frame = first_now ? has_frame(second_label) : first_part_framed();
+            if (const auto frame = kuv::tree::frame(either)) seen.height = frame->height;
+            return seen;
+        };
+        answers.push_back({answer(false), answer(true), answer(false)});
+        const EitherAnswer& closed = answers.back()[0];
+        const EitherAnswer& opened = answers.back()[1];
+        EXPECT_EQ(closed.found, (std::vector<bool>{false, true}));
+        EXPECT_EQ(closed.mounted, std::vector<std::string>{"task:second"});
+        EXPECT_EQ(opened.found, (std::vector<bool>{true, false}));
+        EXPECT_EQ(opened.mounted, std::vector<std::string>{"task:first"});
+        for (const EitherAnswer& seen : answers.back()) EXPECT_FALSE(seen.hidden_has_frame);
+        EXPECT_EQ(answers.back()[2], closed) << "hidden again, as before";
+        ASSERT_TRUE(closed.height && opened.height);
+        EXPECT_LT(*closed.height * 2, *opened.height) << "the parts' node is as high as the part it shows";
+    }
+    EXPECT_EQ(answers.front(), answers.back()) << "the headless tree answers what GTK shows";
 }
 
 // A text field whose node is kept, to be found under the row that labels it.
