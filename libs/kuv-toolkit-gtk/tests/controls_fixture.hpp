@@ -64,7 +64,7 @@ protected:
     }
     template <class Update>
     void send(NodeId id, Update update) {
-        kuv::with_tree([&](kuv::Tree& t) { t.apply_modifier(id, AnyValue::make<Update>(std::move(update)), kuv::Relayout::No); });
+        kuv::with_tree([&](kuv::Tree& t) { t.apply_update(id, std::move(update), kuv::Relayout::No); });
     }
 
     // Puts the tree in a window on the display: a text view lays out its
