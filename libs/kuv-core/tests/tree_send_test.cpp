@@ -35,11 +35,11 @@ static_assert(!Sendable<bool>);
 static_assert(!Sendable<std::string>);
 static_assert(!Sendable<AnyValue>);
 static_assert(!Sendable<ThirdPartyUpdate>);
-static_assert(!Sendable<CalendarDate>);
+static_assert(!Sendable<localization::CalendarDate>);
 
 // The untyped door is closed to built-in updates, which would skip the renderers' visit.
 static_assert(SendableRegistered<ThirdPartyUpdate>);
-static_assert(SendableRegistered<CalendarDate>);
+static_assert(SendableRegistered<localization::CalendarDate>);
 static_assert(SendableRegistered<double>);
 static_assert(!SendableRegistered<ButtonUpdate>);
 static_assert(!SendableRegistered<button_update::Enabled>);
