@@ -131,12 +131,9 @@ void BM_TreeLabelsAndButtons(benchmark::State& state) {
             seconds += phases.run(2, [&] {
                 for (std::size_t i = 0; i < node_count; ++i) {
                     if (i % 2 == 0)
-                        t.apply_modifier(nodes[i], kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Text{title_of(i, 1)}),
-                                         kuv::Relayout::No);
+                        t.apply_update(nodes[i], kuv::label_update::Text{title_of(i, 1)}, kuv::Relayout::No);
                     else
-                        t.apply_modifier(nodes[i],
-                                         kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Title{title_of(i, 1)}),
-                                         kuv::Relayout::No);
+                        t.apply_update(nodes[i], kuv::button_update::Title{title_of(i, 1)}, kuv::Relayout::No);
                 }
             });
         });

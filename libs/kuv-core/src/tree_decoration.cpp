@@ -6,34 +6,34 @@
 
 namespace kuv::tree {
 
-void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) {
-    with_tree([&](NodeTree& tree) { tree.apply_modifier(node, std::move(modifier), relayout); });
+namespace detail {
+
+void send_update(NodeId node, BuiltinUpdate update, Relayout relayout) {
+    with_tree([&](NodeTree& tree) { tree.apply_update(node, update, relayout); });
 }
 
-void apply_modifier_and_relayout(NodeId node, AnyValue modifier) {
+void send_update_and_relayout(NodeId node, BuiltinUpdate update, LayoutReach reach) {
     with_tree([&](NodeTree& nodes, LayoutTree& layout) {
-        nodes.apply_modifier(node, std::move(modifier), kuv::Relayout::No);
+        nodes.apply_update(node, update, kuv::Relayout::No);
+        if (reach == LayoutReach::Node) layout.mark_needs_layout(node);
         layout.request_layout();
         layout.layout_if_needed();
     });
 }
 
-void apply_modifier_and_relayout_subtree(NodeId node, AnyValue modifier) {
-    with_tree([&](NodeTree& nodes, LayoutTree& layout) {
-        nodes.apply_modifier(node, std::move(modifier), kuv::Relayout::No);
-        layout.mark_needs_layout(node);
-        layout.request_layout();
-        layout.layout_if_needed();
-    });
+void send_registered_update(NodeId node, AnyValue update, Relayout relayout) {
+    with_tree([&](NodeTree& tree) { tree.apply_registered_update(node, std::move(update), relayout); });
 }
+
+} // namespace detail
 
 void set_input_text(NodeId node, std::string text) {
     with_tree([&](NodeTree& tree) {
         const auto kind = tree.node_kind(node);
         if (kind == "kuv.text_area") {
-            tree.apply_modifier(node, AnyValue::make<TextAreaText>(std::move(text)), kuv::Relayout::No);
+            tree.apply_update(node, TextAreaText{std::move(text)}, kuv::Relayout::No);
         } else if (kind == "kuv.text_field") {
-            tree.apply_modifier(node, AnyValue::make<TextFieldText>(std::move(text)), kuv::Relayout::No);
+            tree.apply_update(node, TextFieldText{std::move(text)}, kuv::Relayout::No);
         } else {
             // The tree is held: this only queues; the epilogue delivers it.
             post_event(node, Event::custom("kuv:synthesized-text", std::move(text)));

@@ -42,7 +42,7 @@ TEST_F(PropertyEffectTest, ALabelResendsItsTextOnlyWhenTheTextChanged) {
     count.set(3);
     drain_effects();
     EXPECT_THAT(sent_texts(), ::testing::ElementsAre("many"));
-    EXPECT_EQ(std::ranges::count(record->operations, "apply_modifier"), 1);
+    EXPECT_EQ(std::ranges::count(record->operations, "apply_update"), 1);
 }
 
 TEST_F(PropertyEffectTest, AnUnsetStartSendsOnceAtCreationAndANaNOnEveryRun) {

@@ -21,7 +21,7 @@ protected:
     NodeId node_with(const std::string& text) {
         return create_child(root, "kuv.label", AnyValue::make<std::string>(text));
     }
-    static AnyValue update(const std::string& text) { return AnyValue::make<LabelUpdate>(label_update::Text{text}); }
+    static BuiltinUpdate update(const std::string& text) { return label_update::Text{text}; }
     std::vector<std::string> sent(NodeId node) const {
         std::vector<std::string> texts;
         for (const auto& [target, modifier] : record->modifiers) {

@@ -156,16 +156,12 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "suggested-action"));
     EXPECT_NE(gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_CHECKED, 0);
 
-    tree->apply_modifier(id,
-                         kuv::AnyValue::make<kuv::ButtonUpdate>(
-                             kuv::button_update::TitleAndIcon{"Archive all", ButtonIcon{drawn_symbol}, true}),
-                         kuv::Relayout::Yes);
+    tree->apply_update(id, kuv::button_update::TitleAndIcon{"Archive all", ButtonIcon{drawn_symbol}, true}, kuv::Relayout::Yes);
     EXPECT_TRUE(GTK_IS_IMAGE(gtk_button_get_child(GTK_BUTTON(widget))));
     EXPECT_STREQ(gtk_widget_get_tooltip_text(widget), "Archive all");
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Style{ButtonAppearance::Plain}),
-                         kuv::Relayout::No);
+    tree->apply_update(id, kuv::button_update::Style{ButtonAppearance::Plain}, kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "flat"));
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::ButtonUpdate>(kuv::button_update::Enabled{false}), kuv::Relayout::No);
+    tree->apply_update(id, kuv::button_update::Enabled{false}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_sensitive(widget));
 }
 
@@ -177,9 +173,9 @@ TEST_F(NativeTreeTest, TheDestructiveStyleGoesOnlyOnANodeWithAWidgetOfItsOwn) {
     GtkWidget* widget = widget_of(id);
     ASSERT_TRUE(GTK_IS_BUTTON(widget));
 
-    tree->apply_modifier(wrapper, kuv::AnyValue::make<kuv::DestructiveStyle>(), kuv::Relayout::No);
+    tree->apply_update(wrapper, kuv::DestructiveStyle{}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_has_css_class(widget, "destructive-action"));
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::DestructiveStyle>(), kuv::Relayout::No);
+    tree->apply_update(id, kuv::DestructiveStyle{}, kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "destructive-action"));
 }
 

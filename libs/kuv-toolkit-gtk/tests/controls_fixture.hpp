@@ -62,9 +62,13 @@ protected:
     GtkWidget* widget_of(NodeId id) {
         return kuv::with_tree([&](kuv::Tree& t) { return static_cast<GtkWidget*>(t.native_view(id)->get()); });
     }
+    // A built-in control's update goes through the typed door, a registered control's as it is.
     template <class Update>
     void send(NodeId id, Update update) {
-        kuv::with_tree([&](kuv::Tree& t) { t.apply_modifier(id, AnyValue::make<Update>(std::move(update)), kuv::Relayout::No); });
+        kuv::with_tree([&](kuv::Tree& t) {
+            if constexpr (kuv::BuiltinUpdateValue<Update>) t.apply_update(id, std::move(update), kuv::Relayout::No);
+            else t.apply_registered_update(id, AnyValue::make<Update>(std::move(update)), kuv::Relayout::No);
+        });
     }
 
     // Puts the tree in a window on the display: a text view lays out its

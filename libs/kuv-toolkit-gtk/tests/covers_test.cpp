@@ -52,8 +52,7 @@ protected:
         return cover;
     }
     void present(NodeId cover, bool shown, bool fallback = false) {
-        tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{shown, fallback}),
-                             kuv::Relayout::No);
+        tree->apply_update(cover, CoverPresentation{shown, fallback}, kuv::Relayout::No);
     }
     // Whether the cover comes to lie at y with the height, across the root.
     bool lies_at(NodeId cover, double y, double height) {
@@ -190,14 +189,14 @@ TEST_F(AppTest, EscapeOnTheMainWindowAsksTheTopCoverToGoBack) {
     EXPECT_EQ(gtk_event_controller_get_propagation_phase(keys), GTK_PHASE_CAPTURE);
 
     EXPECT_FALSE(press(keys, GDK_KEY_Escape)) << "no cover shown: the key goes on";
-    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, false}), kuv::Relayout::No);
+    tree->apply_update(cover, CoverPresentation{true, false}, kuv::Relayout::No);
     EXPECT_FALSE(press(keys, GDK_KEY_Return));
     EXPECT_TRUE(press(keys, GDK_KEY_Escape));
     const auto asked = recorder.of<ev::DismissRequested>();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, cover.packed());
 
-    tree->apply_modifier(cover, AnyValue::make<CoverPresentation>(CoverPresentation{false, false}), kuv::Relayout::No);
+    tree->apply_update(cover, CoverPresentation{false, false}, kuv::Relayout::No);
     tree.reset();
     dispose_owner(owner);
     gtk_window_destroy(window);

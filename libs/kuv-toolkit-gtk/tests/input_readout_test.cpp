@@ -274,7 +274,7 @@ NodeId list_row(TreeOnTrial& trial, kuv::ListItemProps first, std::optional<kuv:
     return kuv::with_tree([&](kuv::Tree& tree) {
         const NodeId row = add_node(trial, tree, trial.root, "kuv.list_item", kuv::NativeView::Own,
                                     kuv::AnyValue::make<kuv::ListItemProps>(std::move(first)));
-        if (then) tree.apply_modifier(row, kuv::AnyValue::make<kuv::ListItemProps>(std::move(*then)), kuv::Relayout::No);
+        if (then) tree.apply_update(row, std::move(*then), kuv::Relayout::No);
         return row;
     });
 }
@@ -310,10 +310,10 @@ std::array<NodeId, 3> two_panes(TreeOnTrial& trial, kuv::Tree& tree, const char*
 // the arrangement itself, after `update`, if given, was shown.
 template <class PaneProps>
 NodeId arranged_pane(TreeOnTrial& trial, const char* kind, kuv::AnyValue props, const char* pane_kind,
-                     std::optional<kuv::PaneSide> read, std::optional<kuv::AnyValue> update = std::nullopt) {
+                     std::optional<kuv::PaneSide> read, std::optional<kuv::BuiltinUpdate> update = std::nullopt) {
     return kuv::with_tree([&](kuv::Tree& tree) {
         const auto made = two_panes<PaneProps>(trial, tree, kind, std::move(props), pane_kind);
-        if (update) tree.apply_modifier(made[0], std::move(*update), kuv::Relayout::No);
+        if (update) tree.apply_update(made[0], std::move(*update), kuv::Relayout::No);
         if (!read) return made[0];
         return made[*read == kuv::PaneSide::First ? 1 : 2];
     });
@@ -321,8 +321,8 @@ NodeId arranged_pane(TreeOnTrial& trial, const char* kind, kuv::AnyValue props, 
 
 NodeId inspector_part(TreeOnTrial& trial, bool shown, std::optional<kuv::PaneSide> read,
                       std::optional<bool> then = std::nullopt) {
-    std::optional<kuv::AnyValue> update;
-    if (then) update = kuv::AnyValue::make<kuv::InspectorUpdate>(kuv::inspector_update::Shown{*then});
+    std::optional<kuv::BuiltinUpdate> update;
+    if (then) update = kuv::inspector_update::Shown{*then};
     const kuv::InspectorProps props{.width = 200, .shown = shown};
     return arranged_pane<kuv::InspectorPaneProps>(trial, "kuv.inspector", kuv::AnyValue::make<kuv::InspectorProps>(props),
                                                   "kuv.inspector_pane", read, std::move(update));
@@ -330,8 +330,8 @@ NodeId inspector_part(TreeOnTrial& trial, bool shown, std::optional<kuv::PaneSid
 
 NodeId split_pane(TreeOnTrial& trial, kuv::SplitProps props, kuv::PaneSide read,
                   std::optional<kuv::SplitUpdate> update = std::nullopt) {
-    std::optional<kuv::AnyValue> sent;
-    if (update) sent = kuv::AnyValue::make<kuv::SplitUpdate>(std::move(*update));
+    std::optional<kuv::BuiltinUpdate> sent;
+    if (update) sent = std::move(*update);
     return arranged_pane<kuv::SplitPaneProps>(trial, "kuv.split", kuv::AnyValue::make<kuv::SplitProps>(props),
                                               "kuv.split_pane", read, std::move(sent));
 }
@@ -380,7 +380,7 @@ NodeId placed_split(TreeOnTrial& trial, kuv::SplitProps props) {
 
 void send_split_update(NodeId split, kuv::SplitUpdate update) {
     kuv::with_tree([&](kuv::Tree& tree) {
-        tree.apply_modifier(split, kuv::AnyValue::make<kuv::SplitUpdate>(std::move(update)), kuv::Relayout::No);
+        tree.apply_update(split, std::move(update), kuv::Relayout::No);
     });
 }
 
@@ -451,7 +451,7 @@ Stack nav_stack(TreeOnTrial& trial, const std::vector<std::string>& titles) {
 
 void send_nav_command(NodeId host, kuv::NavCommand command) {
     kuv::with_tree([&](kuv::Tree& tree) {
-        tree.apply_modifier(host, kuv::AnyValue::make<kuv::NavCommand>(std::move(command)), kuv::Relayout::No);
+        tree.apply_update(host, std::move(command), kuv::Relayout::No);
     });
 }
 
@@ -509,8 +509,7 @@ NodeId window_cover(TreeOnTrial& trial, std::vector<bool> presentations) {
                                       kuv::AnyValue::make<kuv::CoverProps>(kuv::CoverProps{.dismissable = false}));
         add_node(trial, tree, cover, "kuv.label");
         for (const bool shown : presentations)
-            tree.apply_modifier(cover, kuv::AnyValue::make<kuv::CoverPresentation>(kuv::CoverPresentation{shown}),
-                                kuv::Relayout::Yes);
+            tree.apply_update(cover, kuv::CoverPresentation{shown}, kuv::Relayout::Yes);
         return cover;
     });
 }
@@ -572,7 +571,7 @@ NodeId sidebar_menu(TreeOnTrial& trial, const std::vector<std::string>& titles, 
         const NodeId menu = add_node(trial, tree, trial.root, "kuv.nav_menu", kuv::NativeView::Own,
                                      kuv::AnyValue::make<kuv::NavMenuProps>(std::move(props)));
         if (update)
-            tree.apply_modifier(menu, kuv::AnyValue::make<kuv::NavMenuUpdate>(std::move(*update)), kuv::Relayout::No);
+            tree.apply_update(menu, std::move(*update), kuv::Relayout::No);
         return menu;
     });
 }
@@ -1018,7 +1017,7 @@ NodeId styled_container(TreeOnTrial& trial, kuv::ContainerProps first,
         const NodeId box = add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Own,
                                     kuv::AnyValue::make<kuv::ContainerProps>(first));
         add_node(trial, tree, box, "kuv.label");
-        if (then) tree.apply_modifier(box, kuv::AnyValue::make<kuv::ContainerProps>(*then), kuv::Relayout::No);
+        if (then) tree.apply_update(box, *then, kuv::Relayout::No);
         return box;
     });
 }
@@ -2133,8 +2132,7 @@ TEST_F(InputReadout, ADisabledLabelledFieldRefusesTypingOnBothTrees) {
         ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
         // The field's own later wish to be enabled does not outvote the wrapper.
         kuv::with_tree([&](kuv::Tree& tree) {
-            tree.apply_modifier(*field, kuv::AnyValue::make<kuv::TextFieldUpdate>(kuv::text_field_update::Enabled{true}),
-                                kuv::Relayout::No);
+            tree.apply_update(*field, kuv::text_field_update::Enabled{true}, kuv::Relayout::No);
         });
         click_and_type(trial, *field);
         EXPECT_EQ(title.get_untracked(), "Buy milk");
@@ -2299,7 +2297,7 @@ TEST_F(InputReadout, ASidebarMenuShowsItsOpenStateAndAsksToOpenAlikeOnBothTrees)
         });
         const auto tell = [&](bool open) {
             kuv::with_tree([&](kuv::Tree& tree) {
-                tree.apply_modifier(menu, kuv::AnyValue::make<kuv::NavMenuToggled>(kuv::NavMenuToggled{open}), kuv::Relayout::No);
+                tree.apply_update(menu, kuv::NavMenuToggled{open}, kuv::Relayout::No);
             });
         };
         Seen seen;

@@ -360,10 +360,9 @@ TEST_F(NativeTreeTest, ALabelNodeShowsItsPropsAndUpdatesAndDeliversItsLinks) {
     ASSERT_NE(activated, nullptr);
     EXPECT_EQ(activated->target, "https://example.org/guide");
 
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Text{"Closed"}), kuv::Relayout::Yes);
+    tree->apply_update(id, kuv::label_update::Text{"Closed"}, kuv::Relayout::Yes);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(widget)), "Closed");
-    tree->apply_modifier(
-        id, kuv::AnyValue::make<kuv::LabelUpdate>(kuv::label_update::Font{font_of(TextFont::named(1))}), kuv::Relayout::Yes);
+    tree->apply_update(id, kuv::label_update::Font{font_of(TextFont::named(1))}, kuv::Relayout::Yes);
     EXPECT_EQ(int_value(Attributes(widget).over(PANGO_ATTR_SIZE)), 22 * 1024);
     kuv::gtk::set_event_sink(nullptr);
 }

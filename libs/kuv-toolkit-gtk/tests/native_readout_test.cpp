@@ -26,7 +26,7 @@ protected:
         tree->append_child(panel, label);
         tree->append_child(root, panel);
         tree->set_input_value(label, "Inbox", 0);
-        tree->apply_modifier(panel, kuv::AnyValue::make<kuv::Fill>(kuv::Color::literal(teal)), kuv::Relayout::No);
+        tree->apply_update(panel, kuv::Fill{kuv::Color::literal(teal)}, kuv::Relayout::No);
         tree->set_opacity(panel, 0.5);
         tree->layout_if_needed();
     }

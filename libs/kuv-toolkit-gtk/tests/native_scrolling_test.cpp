@@ -248,7 +248,7 @@ TEST_F(ScrollViews, AScrollValueGoesBothWaysAlongTheAxis) {
     ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_upper(vertical) >= content_height; }));
     kuv::gtk::testing::EventRecorder recorder;
 
-    tree->apply_modifier(built.scroll, kuv::AnyValue::make<kuv::ScrollValueUpdate>(kuv::ScrollValueUpdate{120, false}), kuv::Relayout::No);
+    tree->apply_update(built.scroll, kuv::ScrollValueUpdate{120, false}, kuv::Relayout::No);
     EXPECT_EQ(gtk_adjustment_get_value(vertical), 120);
     gtk_adjustment_set_value(vertical, 300);  // as the user's wheel moves it
     using Reported = std::vector<std::pair<std::uint64_t, kuv::ev::ScrollValue>>;

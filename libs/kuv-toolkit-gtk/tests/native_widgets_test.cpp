@@ -197,14 +197,14 @@ TEST_F(NativeTreeTest, AToggleAndASliderShowTheirPiecesLaterValuesWithoutEchoing
     kuv::gtk::set_event_sink([&](std::uint64_t, kuv::Event event) { delivered.push_back(std::move(event)); });
     const NodeId toggle = node("kuv.toggle");
     const NodeId slider = node("kuv.slider");
-    tree->apply_modifier(toggle, kuv::AnyValue::make<kuv::ToggleUpdate>(kuv::toggle_update::Checked{true}), kuv::Relayout::No);
-    tree->apply_modifier(slider, kuv::AnyValue::make<kuv::SliderUpdate>(kuv::slider_update::Position{0.25}), kuv::Relayout::No);
+    tree->apply_update(toggle, kuv::toggle_update::Checked{true}, kuv::Relayout::No);
+    tree->apply_update(slider, kuv::slider_update::Position{0.25}, kuv::Relayout::No);
     EXPECT_TRUE(gtk_switch_get_active(GTK_SWITCH(widget_of(toggle))));
     EXPECT_EQ(gtk_range_get_value(GTK_RANGE(widget_of(slider))), 0.25);
     EXPECT_TRUE(delivered.empty()) << "the program's own values are not the user's";
 
-    tree->apply_modifier(toggle, kuv::AnyValue::make<kuv::ToggleUpdate>(kuv::toggle_update::Enabled{false}), kuv::Relayout::No);
-    tree->apply_modifier(slider, kuv::AnyValue::make<kuv::SliderUpdate>(kuv::slider_update::Enabled{false}), kuv::Relayout::No);
+    tree->apply_update(toggle, kuv::toggle_update::Enabled{false}, kuv::Relayout::No);
+    tree->apply_update(slider, kuv::slider_update::Enabled{false}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_sensitive(widget_of(toggle)));
     EXPECT_FALSE(gtk_widget_get_sensitive(widget_of(slider)));
     kuv::gtk::set_event_sink(nullptr);

@@ -104,12 +104,12 @@ TEST_F(NavStackTest, PushedPagesAreShownOnTopWithTheirTitleAndBackButton) {
 TEST_F(NavStackTest, PopUpdateRemovesTheTopPageWithoutAnEvent) {
     const NodeId first = push("Inbox");
     push("Task");
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::Pop{}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::Pop{}, kuv::Relayout::No);
     EXPECT_EQ(page_count(), 1u);
     EXPECT_EQ(shown(), widget_of(first));
     EXPECT_EQ(back_events(), 0u);
     // Popping the last page is refused: the host always shows a page.
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::Pop{}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::Pop{}, kuv::Relayout::No);
     EXPECT_EQ(page_count(), 1u);
 }
 
@@ -129,7 +129,7 @@ TEST_F(NavStackTest, BackButtonPopsThePageAndTellsTheHost) {
 TEST_F(NavStackTest, BlockedBackKeepsThePageAndAsksTheFrameworkUntilUnblocked) {
     push("Inbox");
     push("Editor");
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::LockBack{true}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::LockBack{true}, kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_get_sensitive(back_button())) << "the button asks, so it stays usable";
     EXPECT_FALSE(adw_leaflet_get_can_navigate_back(leaflet));
     g_signal_emit_by_name(back_button(), "clicked");
@@ -139,7 +139,7 @@ TEST_F(NavStackTest, BlockedBackKeepsThePageAndAsksTheFrameworkUntilUnblocked) {
     EXPECT_EQ(back_events(), 0u);
     EXPECT_EQ(back_requests(), 1u) << "the framework decides whether the page goes";
 
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::LockBack{false}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::LockBack{false}, kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_get_sensitive(back_button()));
     g_signal_emit_by_name(back_button(), "clicked");
     ASSERT_TRUE(run_until([&] { return page_count() == 1; }));
@@ -153,7 +153,7 @@ TEST_F(NavStackTest, DetachedPageStaysPushedUntilPopped) {
     tree->detach(second);
     EXPECT_EQ(page_count(), 2u);
     EXPECT_EQ(gtk_widget_get_parent(detached), nullptr) << "the page's widget is free for another place";
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::Pop{}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::Pop{}, kuv::Relayout::No);
     EXPECT_EQ(page_count(), 1u);
 }
 
@@ -221,9 +221,9 @@ TEST_F(NavSplitTest, ContentColumnFollowsItsUpdates) {
     gtk_widget_get_size_request(column, &width, nullptr);
     EXPECT_EQ(width, 220) << "the column asks for at most 220";
     EXPECT_EQ(gtk_paned_get_position(paned(outer, true)), 250);
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::ShowContentList{false}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::ShowContentList{false}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_visible(column));
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::ShowContentList{true}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::ShowContentList{true}, kuv::Relayout::No);
     EXPECT_TRUE(gtk_widget_get_visible(column));
 }
 
@@ -306,10 +306,10 @@ TEST_F(NavTest, SwitcherNamesItsPagesAndReportsTheUsersChoice) {
     EXPECT_STREQ(adw_view_stack_page_get_title(adw_view_stack_get_page(stack, adw_view_stack_get_child_by_name(stack, "p2"))),
                  "Later");
 
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::SelectPage{1}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::SelectPage{1}, kuv::Relayout::No);
     EXPECT_STREQ(adw_view_stack_get_visible_child_name(stack), "p2");
     // A page that does not exist is not selected.
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::SelectPage{7}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::SelectPage{7}, kuv::Relayout::No);
     EXPECT_STREQ(adw_view_stack_get_visible_child_name(stack), "p2");
     EXPECT_TRUE(events_for(host_node).empty());
 
@@ -336,7 +336,7 @@ TEST_F(NavTest, TabsAreTheFrameworksToCloseAndMove) {
     nav_command::TabTitles titles;
     titles.identifiers = {"a", "b"};
     titles.titles = {"Alpha"};
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(titles), kuv::Relayout::No);
+    tree->apply_update(host_node, titles, kuv::Relayout::No);
     std::vector<NodeId> pages;
     for (const char* title : {"Accessory", "First", "Second"}) {
         pages.push_back(make("kuv.nav_page", page(title)));
@@ -351,7 +351,7 @@ TEST_F(NavTest, TabsAreTheFrameworksToCloseAndMove) {
     ASSERT_EQ(adw_tab_view_get_n_pages(view), 2);
     EXPECT_STREQ(adw_tab_page_get_title(adw_tab_view_get_nth_page(view, 0)), "Alpha");
     titles.titles = {"Alpha", "Beta"};
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(titles), kuv::Relayout::No);
+    tree->apply_update(host_node, titles, kuv::Relayout::No);
     EXPECT_STREQ(adw_tab_page_get_title(adw_tab_view_get_nth_page(view, 1)), "Beta");
     EXPECT_TRUE(events_for(host_node).empty());
 
@@ -369,7 +369,7 @@ TEST_F(NavTest, TabsAreTheFrameworksToCloseAndMove) {
 
     // The framework's own changes are silent: selecting, and closing by detaching.
     const std::size_t before = events_for(host_node).size();
-    tree->apply_modifier(host_node, AnyValue::make<NavCommand>(nav_command::SelectPage{1}), kuv::Relayout::No);
+    tree->apply_update(host_node, nav_command::SelectPage{1}, kuv::Relayout::No);
     EXPECT_EQ(adw_tab_view_get_page_position(view, adw_tab_view_get_selected_page(view)), 1);
     tree->detach(pages[1]);
     EXPECT_EQ(adw_tab_view_get_n_pages(view), 1);

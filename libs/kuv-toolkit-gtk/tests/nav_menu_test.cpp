@@ -54,7 +54,7 @@ protected:
         return found;
     }
     void update(nav_menu_update::Items items) {
-        tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(std::move(items)), kuv::Relayout::No);
+        tree->apply_update(menu_node, std::move(items), kuv::Relayout::No);
     }
 
     NodeId menu_node;
@@ -149,9 +149,9 @@ TEST_F(NavMenuTest, SelectionIsReportedOnceAndOnlyForTheUser) {
     gtk_list_box_select_row(list, row(0));
     EXPECT_EQ(selections(), std::vector<std::int64_t>{0});
 
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{1}), kuv::Relayout::No);
+    tree->apply_update(menu_node, nav_menu_update::Select{1}, kuv::Relayout::No);
     EXPECT_EQ(gtk_list_box_get_selected_row(list), row(1));
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{std::nullopt}), kuv::Relayout::No);
+    tree->apply_update(menu_node, nav_menu_update::Select{std::nullopt}, kuv::Relayout::No);
     EXPECT_EQ(gtk_list_box_get_selected_row(list), nullptr);
     EXPECT_EQ(selections(), std::vector<std::int64_t>{0});
 }

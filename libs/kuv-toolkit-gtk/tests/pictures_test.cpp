@@ -69,11 +69,11 @@ TEST_F(Pictures, AnSvgAssetIsShownAsVectorsAndANewTintKeepsItsPaintable) {
     ASSERT_TRUE(images::is_svg_paintable(shown));
     EXPECT_EQ(gdk_paintable_get_intrinsic_width(shown), 12);
 
-    tree->apply_modifier(image, kuv::AnyValue::make<kuv::ImageUpdate>(kuv::image_update::Tint{kuv::Color::literal({0, 0, 1, 1})}), kuv::Relayout::No);
+    tree->apply_update(image, kuv::image_update::Tint{kuv::Color::literal({0, 0, 1, 1})}, kuv::Relayout::No);
     EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);
     EXPECT_EQ(images::picture_record(picture)->tint, kuv::Color::literal({0, 0, 1, 1}));
 
-    tree->apply_modifier(image, kuv::AnyValue::make<kuv::ImageUpdate>(kuv::image_update::Source{"dot"}), kuv::Relayout::No);
+    tree->apply_update(image, kuv::image_update::Source{"dot"}, kuv::Relayout::No);
     EXPECT_TRUE(GDK_IS_TEXTURE(gtk_picture_get_paintable(GTK_PICTURE(picture))));
 }
 
@@ -141,7 +141,7 @@ TEST_F(Pictures, NamesThatFindNothingLeaveThePictureAsItWas) {
     ASSERT_NE(shown, nullptr);
     for (const char* name : {"missing", ""}) {
         SCOPED_TRACE(name);
-        tree->apply_modifier(image, kuv::AnyValue::make<kuv::ImageUpdate>(kuv::image_update::Source{std::string(name)}), kuv::Relayout::No);
+        tree->apply_update(image, kuv::image_update::Source{std::string(name)}, kuv::Relayout::No);
         EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);
         images::load_image(GTK_PICTURE(picture), name, kuv::Rgba{1, 0, 0, 1});
         EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);

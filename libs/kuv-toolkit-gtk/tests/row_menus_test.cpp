@@ -174,7 +174,7 @@ TEST_F(NavRowMenus, UpdatesGiveRowsTheirNewMenus) {
     nav_menu_update::Items update;
     update.items = {nav_item("Inbox", {menu_row("Archive", 43)}), nav_item("Today", {menu_row("Pin", 44)})};
     update.changed = {0, 1};
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), kuv::Relayout::No);
+    tree->apply_update(menu_node, update, kuv::Relayout::No);
     EXPECT_EQ(row(0), kept_row);
     using Rows = std::vector<std::vector<std::pair<std::string, std::string>>>;
     EXPECT_EQ(menu_rows(), (Rows{{{"Archive", "kuvmenu.a43"}}, {{"Pin", "kuvmenu.a44"}}}));
@@ -182,11 +182,11 @@ TEST_F(NavRowMenus, UpdatesGiveRowsTheirNewMenus) {
     // A row whose menu went keeps none; rows built again take their menus with them.
     update.items = {nav_item("Inbox"), nav_item("Today", {menu_row("Pin", 44)})};
     update.changed = {0};
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), kuv::Relayout::No);
+    tree->apply_update(menu_node, update, kuv::Relayout::No);
     EXPECT_EQ(menu_rows(), (Rows{{{"Pin", "kuvmenu.a44"}}}));
     update.items = {nav_item("Inbox"), nav_item("Today"), nav_item("Later")};
     update.changed = {};
-    tree->apply_modifier(menu_node, AnyValue::make<NavMenuUpdate>(update), kuv::Relayout::No);
+    tree->apply_update(menu_node, update, kuv::Relayout::No);
     EXPECT_NE(row(0), kept_row);
     EXPECT_TRUE(row_menus().empty());
 }

@@ -79,7 +79,7 @@ TEST_F(NavTest, SplitStartsAtItsFractionAndReportsTheUsersDrag) {
     EXPECT_DOUBLE_EQ(delivered[0].get<ev::ValueChanged>()->value, 0.5);
 
     // A new fraction from the framework moves the divider without an echo.
-    tree->apply_modifier(split, AnyValue::make<SplitUpdate>(split_update::Fraction{0.75}), kuv::Relayout::No);
+    tree->apply_update(split, split_update::Fraction{0.75}, kuv::Relayout::No);
     EXPECT_EQ(gtk_paned_get_position(paned), 600);
     EXPECT_EQ(events_for(split).size(), 1u);
 }
@@ -148,7 +148,7 @@ TEST_F(NavTest, SplitPanesGoToTheirSidesAndKeepTheirMinimum) {
     }
     split_update::Orientation turned;
     turned.minimum_pane = 120;
-    tree->apply_modifier(split, AnyValue::make<SplitUpdate>(turned), kuv::Relayout::No);
+    tree->apply_update(split, turned, kuv::Relayout::No);
     int width = 0, height = 0;
     gtk_widget_get_size_request(gtk_paned_get_start_child(paned), &width, &height);
     EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(paned)), GTK_ORIENTATION_HORIZONTAL);
@@ -181,7 +181,7 @@ TEST_F(NavTest, InspectorGivesItsPanesTheirWidths) {
     }));
     EXPECT_EQ(gtk_paned_get_position(paned), 599);
 
-    tree->apply_modifier(inspector, AnyValue::make<InspectorUpdate>(inspector_update::Shown{false}), kuv::Relayout::No);
+    tree->apply_update(inspector, inspector_update::Shown{false}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_visible(gtk_paned_get_end_child(paned)));
     EXPECT_TRUE(run_until([&] {
         const auto content_size = last_size(events_for(content));

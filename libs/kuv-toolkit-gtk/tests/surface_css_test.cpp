@@ -212,7 +212,7 @@ TEST_F(NativeTreeTest, AContainerNodeIsDecoratedByItsPropsAndUpdates) {
     EXPECT_EQ(kuv::gtk::theme::surface_rule(widget),
               "background-color: rgba(255,0,0,1);border-radius: 12px 12px 12px 12px;");
     EXPECT_EQ(gtk_widget_get_overflow(widget), GTK_OVERFLOW_HIDDEN);
-    tree->apply_modifier(id, kuv::AnyValue::make<kuv::Fill>(kuv::Fill{half_blue}), kuv::Relayout::No);
+    tree->apply_update(id, kuv::Fill{half_blue}, kuv::Relayout::No);
     EXPECT_EQ(kuv::gtk::theme::surface_rule(widget),
               "background-color: rgba(0,0,255,0.5);border-radius: 12px 12px 12px 12px;");
     // A plain container gets no rule at all.

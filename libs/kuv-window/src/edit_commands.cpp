@@ -105,7 +105,7 @@ void focus_search_field() {
     if (toolbar::focus_search(windows::active_window())) return;
     const auto field = search_field_for_current_window();
     if (!field) return;
-    tree::set_modifier(*field, FocusRequest{});
+    tree::send_registered(*field, FocusRequest{});
     pump_epilogue();
 }
 

@@ -27,7 +27,7 @@ void build_content(NodeId root, Owner owner, ContentBuilder content) {
 }
 
 void show_cover(NodeId cover, CoverPresentation presentation) {
-    tree::apply_modifier_and_relayout(cover, AnyValue::make<CoverPresentation>(presentation));
+    tree::send_and_relayout(cover, presentation);
 }
 
 double first_child_bottom(NodeId root) {
@@ -88,7 +88,7 @@ NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, Con
     detail::register_window(cover, std::move(id), attached, owner, CoverWindow{cover, dismissed, fallback});
     attach_cover_handler(cover, dismissed);
     build_content(cover, owner, std::move(content));
-    tree::apply_modifier_and_relayout_subtree(cover, AnyValue::make<CoverPresentation>(CoverPresentation{true, fallback}));
+    tree::send_and_relayout_subtree(cover, CoverPresentation{true, fallback});
     detail::bump_changed();
     return cover;
 }

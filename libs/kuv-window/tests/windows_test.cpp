@@ -281,7 +281,7 @@ TEST(Windows, ACoverIsShownAndReopenedMarkedForLayoutWithTheFallbackWhereSheetsA
             ASSERT_TRUE(modifier.get<CoverPresentation>());
             EXPECT_EQ(*modifier.get<CoverPresentation>(), (CoverPresentation{true, c.fallback}));
             const auto& operations = core.record->operations;
-            const auto applied = std::find(operations.rbegin(), operations.rend(), "apply_modifier");
+            const auto applied = std::find(operations.rbegin(), operations.rend(), "apply_update");
             ASSERT_NE(applied, operations.rend());
             ASSERT_NE(applied, operations.rbegin());
             EXPECT_EQ(*std::prev(applied), "mark_needs_layout");  // the cover's own size is measured again

@@ -77,7 +77,7 @@ private:
 };
 
 void send_row_update(NodeId node, RowUpdate update) {
-    untracked([&] { tree::apply_modifier(node, AnyValue::make<RowUpdate>(std::move(update))); });
+    untracked([&] { tree::send_registered(node, std::move(update)); });
 }
 
 // Sends each later value of `read`, never the first.

@@ -66,7 +66,7 @@ public:
 };
 
 void send(NodeId node, ShellUpdate update) {
-    untracked([&] { tree::apply_modifier(node, AnyValue::make<ShellUpdate>(std::move(update))); });
+    untracked([&] { tree::send_registered(node, std::move(update)); });
 }
 
 // Sends each later value that `read` gives, never the first.

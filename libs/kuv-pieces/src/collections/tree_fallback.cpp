@@ -125,7 +125,7 @@ struct FallbackRowProps {
                 if (std::exchange(first, false)) return;
                 untracked([&] {
                     indent->set_insets({0, static_cast<double>(depth) * step, 0, 0});
-                    tree::apply_modifier(node, AnyValue::make<TreeRowLead>(TreeRowLead{depth, step}), kuv::Relayout::Yes);
+                    tree::send_registered(node, TreeRowLead{depth, step}, kuv::Relayout::Yes);
                 });
             },
             0);

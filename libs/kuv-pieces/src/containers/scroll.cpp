@@ -109,7 +109,7 @@ void bind_scroll_value(NodeId node, Binding<double> value, std::optional<ValueRa
             // The viewport's own report coming back through the binding.
             if (from_viewport && std::abs(reported->value - wanted) <= 1e-9) return;
             const double sent = range ? clamped(wanted, *range) : wanted;
-            tree::apply_modifier(node, AnyValue::make<ScrollValueUpdate>(ScrollValueUpdate{sent, from_viewport}));
+            tree::send(node, ScrollValueUpdate{sent, from_viewport});
         });
     });
 }

@@ -44,7 +44,7 @@ std::unique_ptr<Wrapper> on_tap(std::function<void(const Value&)> callback) {
 
 std::unique_ptr<Wrapper> destructive(bool on) {
     return on_inner_node([on](NodeId node) {
-        if (on) tree::set_modifier(node, DestructiveStyle{});
+        if (on) tree::send(node, DestructiveStyle{});
     });
 }
 

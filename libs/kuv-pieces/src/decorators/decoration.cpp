@@ -22,7 +22,7 @@ NodeId create_surface(NodeId parent, const ContainerProps& props) {
 }
 
 void apply_props(NodeId node, const ContainerProps& props) {
-    tree::apply_modifier(node, AnyValue::make<ContainerProps>(props));
+    tree::send(node, props);
 }
 
 // What a mounted decoration shares between its effect and the node's
@@ -110,7 +110,7 @@ std::unique_ptr<Wrapper> background(Reactive<Fill> source) {
         std::move(*inner).mount(node);
         if (source.is_reactive()) {
             property_effect<Fill>([source] { return source.get(); }, props.fill, [node](const Fill& fill) {
-                tree::apply_modifier(node, AnyValue::make<Fill>(fill));
+                tree::send(node, fill);
             });
         }
         return node;

@@ -55,7 +55,7 @@ NodeId DatePickerSettings::mount(NodeId parent) && {
     // Seeded with the bound date itself, not the date shown: the first run
     // must not replace the range-kept date on the node.
     property_effect<CalendarDate>(value.read, bound, [node](const CalendarDate& date) {
-        tree::apply_modifier(node, AnyValue::make<CalendarDate>(date), kuv::Relayout::No);
+        tree::send_registered(node, date, kuv::Relayout::No);
     });
     attach_node_handler(node, [value = value, min = min, max = max](const Event& event) {
         if (const auto date = reported_date(event)) value.write(clamp_date(*date, min, max));

@@ -13,7 +13,7 @@ void send_picker(NodeId node, PickerStyle style, PickerUpdate update) {
     const bool resized = std::holds_alternative<picker_update::Options>(update) ||
                          (std::holds_alternative<picker_update::Select>(update) && style == PickerStyle::DropDown);
     const Relayout relayout = resized ? Relayout::Yes : Relayout::No;
-    tree::apply_modifier(node, AnyValue::make<PickerUpdate>(std::move(update)), relayout);
+    tree::send(node, std::move(update), relayout);
 }
 
 } // namespace kuv::detail

@@ -15,7 +15,7 @@ namespace kuv {
 namespace {
 
 void send_slider(NodeId node, SliderUpdate update) {
-    tree::apply_modifier(node, AnyValue::make<SliderUpdate>(update), kuv::Relayout::No);
+    tree::send(node, update, kuv::Relayout::No);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 void send_text_area(NodeId node, TextAreaUpdate update) {
     // A new text may need more or fewer lines.
     const Relayout relayout = std::holds_alternative<text_area_update::Text>(update) ? Relayout::Yes : Relayout::No;
-    tree::apply_modifier(node, AnyValue::make<TextAreaUpdate>(std::move(update)), relayout);
+    tree::send(node, std::move(update), relayout);
 }
 
 void follow_flag(NodeId node, const Flag& flag, TextAreaUpdate (*update)(bool)) {

@@ -41,7 +41,7 @@ struct FieldCells {
 };
 
 void send_field(NodeId node, TextFieldUpdate update) {
-    tree::apply_modifier(node, AnyValue::make<TextFieldUpdate>(std::move(update)), kuv::Relayout::No);
+    tree::send(node, std::move(update), kuv::Relayout::No);
 }
 
 // The text cut after `count` characters (UTF-8 sequences); the cut bytes
@@ -184,7 +184,7 @@ NodeId TextFieldSettings::mount(NodeId parent) && {
 
     if (placeholder) {
         bind_text(std::move(*placeholder), node,
-                  [](const std::string& text) { return AnyValue::make<TextFieldUpdate>(text_field_update::Placeholder{text}); },
+                  [](const std::string& text) -> BuiltinUpdate { return text_field_update::Placeholder{text}; },
                   Relayout::No);
     }
     if (select_request) create_selection_effect(node, std::move(*select_request), value);

@@ -11,7 +11,7 @@ namespace kuv {
 namespace {
 
 void send_toggle(NodeId node, ToggleUpdate update) {
-    tree::apply_modifier(node, AnyValue::make<ToggleUpdate>(update), kuv::Relayout::No);
+    tree::send(node, update, kuv::Relayout::No);
 }
 
 } // namespace

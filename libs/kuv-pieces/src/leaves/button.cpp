@@ -11,7 +11,7 @@ namespace kuv {
 namespace {
 
 void send_button(NodeId node, ButtonUpdate update, Relayout relayout) {
-    tree::apply_modifier(node, AnyValue::make<ButtonUpdate>(std::move(update)), relayout);
+    tree::send(node, std::move(update), relayout);
 }
 
 void follow_flag(NodeId node, const Flag& flag, ButtonUpdate (*update)(bool)) {
@@ -44,7 +44,7 @@ NodeId ButtonSettings::mount(NodeId parent) && {
     if (!icon) {
         bind_text(
             std::move(title), node,
-            [](const std::string& text) { return AnyValue::make<ButtonUpdate>(button_update::Title{text}); }, Relayout::Yes);
+            [](const std::string& text) -> BuiltinUpdate { return button_update::Title{text}; }, Relayout::Yes);
         return node;
     }
     // With an icon (fixed or computed) the title and icon travel together.

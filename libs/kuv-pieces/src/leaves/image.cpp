@@ -14,7 +14,7 @@ namespace {
 // A new source may change the picture's natural size; a new tint cannot.
 void send_image(NodeId node, ImageUpdate update) {
     const Relayout relayout = std::holds_alternative<image_update::Source>(update) ? Relayout::Yes : Relayout::No;
-    tree::apply_modifier(node, AnyValue::make<ImageUpdate>(std::move(update)), relayout);
+    tree::send(node, std::move(update), relayout);
 }
 
 void follow_source(NodeId node, Reactive<ImageSource> source, ImageSource shown) {

@@ -44,7 +44,7 @@ double scale_of(const Reactive<double>& factor, std::optional<double> max_system
 }
 
 void send_label(NodeId node, LabelUpdate update, Relayout relayout) {
-    tree::apply_modifier(node, AnyValue::make<LabelUpdate>(std::move(update)), relayout);
+    tree::send(node, std::move(update), relayout);
 }
 
 // A toolkit that cannot link text natively: the label links as a whole by a
@@ -137,7 +137,7 @@ NodeId LabelSettings::mount(NodeId parent) && {
     if (on_select) attach_selection_handler(node, style, on_select);
     bind_text(
         std::move(text), node,
-        [style](const std::string& value) { return AnyValue::make<LabelUpdate>(text_update(*style, value)); }, Relayout::Yes);
+        [style](const std::string& value) -> BuiltinUpdate { return text_update(*style, value); }, Relayout::Yes);
     if (max_system_scale || scale.is_reactive()) {
         property_effect<double>(
             [factor = scale, limit = max_system_scale] { return scale_of(factor, limit, true); }, mounted_font.scale,

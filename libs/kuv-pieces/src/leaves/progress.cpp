@@ -11,7 +11,7 @@ namespace kuv {
 namespace {
 
 void send_progress(NodeId node, ProgressUpdate update) {
-    tree::apply_modifier(node, AnyValue::make<ProgressUpdate>(update), kuv::Relayout::No);
+    tree::send(node, update, kuv::Relayout::No);
 }
 
 } // namespace

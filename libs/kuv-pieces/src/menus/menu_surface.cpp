@@ -17,7 +17,7 @@ std::unique_ptr<Wrapper> menu_surface(Reactive<ContainerProps> props) {
         std::move(*inner).mount(node);
         if (props.is_reactive()) {
             property_effect<ContainerProps>([props] { return props.get(); }, at_mount, [node](const ContainerProps& now) {
-                tree::apply_modifier(node, AnyValue::make<ContainerProps>(now));
+                tree::send(node, now);
             });
         }
         return node;

@@ -67,7 +67,7 @@ void open_and_order_pages(const std::shared_ptr<SidebarState<K>>& state) {
     std::vector<OpenPage> reordered;
     for (const auto index : order) reordered.push_back(s.pages[index]);
     s.pages = std::move(reordered);
-    pages::send(s.nav_node, nav_command::OrderPages{order});
+    tree::send(s.nav_node, nav_command::OrderPages{order});
 }
 
 template <NavKey K>

@@ -52,7 +52,7 @@ void on_drag_event(const SidebarState<K>& state, const NavDragSetting<K>& drag, 
 
 void on_toggle_request(NodeId menu_node, const NavMenuToggle& toggle) {
     if (!untracked(toggle.is_on)) toggle.turn_on();
-    tree::set_modifier(menu_node, NavMenuToggled{untracked(toggle.is_on)});
+    tree::send(menu_node, NavMenuToggled{untracked(toggle.is_on)});
 }
 
 // The node shows the open state from the start and follows its changes.
@@ -62,7 +62,7 @@ void follow_open_state(NodeId menu_node, std::function<bool()> is_on) {
         const bool now = is_on();
         if (*shown == now) return;
         *shown = now;
-        untracked([&] { tree::set_modifier(menu_node, NavMenuToggled{now}); });
+        untracked([&] { tree::send(menu_node, NavMenuToggled{now}); });
     });
 }
 
@@ -79,7 +79,7 @@ void choose_row(const SidebarState<K>& state, std::uint64_t position) {
     const bool list_shown = !state.gated_keys || (*state.gated_keys)(key);
     if (state.cover_enabled && *state.mode == NavMode::Stack && state.gate && !state.gate->read_untracked() &&
         list_shown) {
-        tree::set_modifier(state.nav_node, NavCommand{nav_command::Cover{true}});
+        tree::send(state.nav_node, NavCommand{nav_command::Cover{true}});
     }
 }
 
@@ -132,7 +132,7 @@ NodeId NavMenuSettings<K>::mount(NodeId parent) && {
     state->select_menu_row = [menu](std::optional<std::uint64_t> position) {
         std::optional<std::uint32_t> index;
         if (position) index = static_cast<std::uint32_t>(*position);
-        tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(nav_menu_update::Select{index}), kuv::Relayout::No);
+        tree::send(menu, nav_menu_update::Select{index}, kuv::Relayout::No);
     };
     state->row_list_node = menu;
     return menu;

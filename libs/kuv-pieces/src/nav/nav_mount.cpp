@@ -52,7 +52,7 @@ std::optional<std::uint32_t> menu_position(std::optional<std::uint64_t> position
 }
 
 void send_menu(NodeId menu, NavMenuUpdate update) {
-    tree::apply_modifier(menu, AnyValue::make<NavMenuUpdate>(std::move(update)), kuv::Relayout::No);
+    tree::send(menu, std::move(update), kuv::Relayout::No);
 }
 
 // The row list: the navigation menu, which carries the drag rules only where
@@ -163,7 +163,7 @@ void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavS
         if (now == *current) return;
         *current = now;
         shown_signal.set(now);
-        tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::ShowContentList{now}), kuv::Relayout::No);
+        tree::send(nav, nav_command::ShowContentList{now}, kuv::Relayout::No);
     };
 }
 

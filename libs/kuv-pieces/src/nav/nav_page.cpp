@@ -54,7 +54,7 @@ struct NavPageState {
             nav_scope::mount_in(scope, nav_sidebar::destination_view(*piece.entries, K(text)), created);
             return created;
         });
-        nav_sidebar::pages::send(scope.node, nav_command::PagePushed{request.title, request.declared});
+        tree::send(scope.node, nav_command::PagePushed{request.title, request.declared});
         tree::relayout();
         open_page = OpenPage{text, page_owner, node};
     }
@@ -68,7 +68,7 @@ struct NavPageState {
         if (pending_pops > 0) {
             --pending_pops;
         } else {
-            nav_sidebar::pages::send(scope.node, nav_command::Pop{});
+            tree::send(scope.node, nav_command::Pop{});
         }
         nav_sidebar::pages::drop_last_back_action(*scope.back_actions);
         nav_sidebar::pages::release_page(*std::static_pointer_cast<NavPageMap>(scope.page_map), page);
@@ -119,7 +119,7 @@ void setup(NavPage<K> piece, NavScope scope) {
     create_effect([state, last_title] {
         std::string title = state->shown_title(true);
         if (*last_title == title) return;
-        untracked([&] { nav_sidebar::pages::send(state->scope.node, nav_command::SetTitle{title}); });
+        untracked([&] { tree::send(state->scope.node, nav_command::SetTitle{title}); });
         *last_title = std::move(title);
     });
 

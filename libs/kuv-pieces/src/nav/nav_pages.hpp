@@ -12,8 +12,6 @@
 
 namespace kuv::nav_sidebar::pages {
 
-inline void send(NodeId nav_node, NavCommand command) { tree::set_modifier(nav_node, std::move(command)); }
-
 inline void drop_last_back_action(std::vector<NavBackAction>& actions) {
     if (!actions.empty()) actions.pop_back();
 }
@@ -32,7 +30,7 @@ bool pop_top_page(SidebarState<K>& state) {
     const OpenPage page = state.pages.back();
     state.pages.pop_back();
     dispose_owner(page.owner);
-    send(state.nav_node, nav_command::Pop{});
+    tree::send(state.nav_node, nav_command::Pop{});
     state.page_map->erase(page.node);
     tree::remove_and_layout(page.node);
     return true;

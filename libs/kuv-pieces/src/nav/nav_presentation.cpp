@@ -99,8 +99,7 @@ void create_layout_effect(NodeId nav_node, NodeId window, NavCapabilities levels
         const NavMode mode = base_mode(levels, style, layout, ambient::size_class(window));
         if (mode == *last_applied) return;
         untracked([&] {
-            tree::apply_modifier_and_relayout(
-                nav_node, AnyValue::make<NavCommand>(nav_command::SetPresentation{nav_mode_byte(mode)}));
+            tree::send_and_relayout(nav_node, nav_command::SetPresentation{nav_mode_byte(mode)});
             apply_mode(mode);
         });
         *last_applied = mode;

@@ -25,7 +25,7 @@ constexpr std::uint8_t page_scope_flags = 3;
 template <NavKey K>
 void set_cover(SidebarState<K>& state, bool shown) {
     *state.cover_shown = shown;
-    send(state.nav_node, nav_command::Cover{shown});
+    tree::send(state.nav_node, nav_command::Cover{shown});
 }
 
 template <NavKey K>
@@ -75,11 +75,11 @@ void open_page(const std::shared_ptr<SidebarState<K>>& state, std::size_t positi
     if (is_push_mode(*s.mode)) {
         s.back_actions->push_back(cover_due && s.gate ? release_gate_action(*s.gate)
                                                      : clear_selection_action(s.selection));
-        send(s.nav_node, nav_command::PagePushed{request.title, request.declared});
+        tree::send(s.nav_node, nav_command::PagePushed{request.title, request.declared});
     }
     build_page_content(state, key, page_owner, page);
     s.pages.push_back(OpenPage{text, page_owner, page});
-    if (!is_push_mode(*s.mode)) send(s.nav_node, nav_command::SelectPage{s.pages.size() - 1});
+    if (!is_push_mode(*s.mode)) tree::send(s.nav_node, nav_command::SelectPage{s.pages.size() - 1});
     tree::relayout();
 }
 
@@ -116,7 +116,7 @@ void select(const std::shared_ptr<SidebarState<K>>& state, const std::string& ke
 
     const auto open = std::ranges::find(s.pages, key, &OpenPage::key);
     if (open != s.pages.end()) {
-        send(s.nav_node, nav_command::SelectPage{static_cast<std::uint64_t>(open - s.pages.begin())});
+        tree::send(s.nav_node, nav_command::SelectPage{static_cast<std::uint64_t>(open - s.pages.begin())});
         tree::relayout();
         s.selected = key;
         select_row(s, *position);
@@ -135,7 +135,7 @@ void select(const std::shared_ptr<SidebarState<K>>& state, const std::string& ke
             if (!s.gate) throw Panic("gated implies Some");
             if (!s.gate->read_untracked()) {
                 // The content list is the visible page; the entry opens later.
-                send(s.nav_node, nav_command::Cover{true});
+                tree::send(s.nav_node, nav_command::Cover{true});
                 s.selected = key;
                 select_row(s, *position);
                 return;

@@ -108,7 +108,7 @@ struct CoverState {
             if (settings.backdrop) show.backdrop = (*settings.backdrop)(key);
             if (settings.preferred_size) show.preferred_size = cover_size((*settings.preferred_size)(key));
         }
-        tree::apply_modifier_and_relayout_subtree(node, AnyValue::make<CoverUpdate>(show));
+        tree::send_and_relayout_subtree(node, show);
     }
 
     // The content stays until the renderer reports the cover hidden.
@@ -116,7 +116,7 @@ struct CoverState {
         *presentation = 0;
         if (!shown || dismissing) return;
         dismissing = true;
-        tree::apply_modifier(node, AnyValue::make<CoverUpdate>(cover_update::Hide{}));
+        tree::send(node, cover_update::Hide{});
     }
 
     void handle(const Event& event) {
@@ -163,7 +163,7 @@ void follow_presented_key(const std::shared_ptr<CoverState>& state) {
 
 void follow_shield(const std::shared_ptr<CoverState>& state) {
     property_effect<bool>([] { return shield::is_active(); }, std::nullopt, [state](const bool& on) {
-        if (state->shown) tree::apply_modifier(state->node, AnyValue::make<CoverUpdate>(cover_update::Shield{on}));
+        if (state->shown) tree::send(state->node, cover_update::Shield{on});
     });
 }
 

@@ -93,12 +93,12 @@ bool count_hold(std::uint64_t& count, HoldChange change) {
 
 void adjust_hold(NodeId page, std::uint64_t& count, HoldChange change) {
     if (!count_hold(count, change)) return;
-    tree::apply_modifier(page, AnyValue::make<PageHold>(PageHold{count > 0}));
+    tree::send_registered(page, PageHold{count > 0});
 }
 
 void adjust_back_lock(NodeId nav, std::uint64_t& count, HoldChange change) {
     if (!count_hold(count, change)) return;
-    tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::LockBack{count > 0}), kuv::Relayout::No);
+    tree::send(nav, nav_command::LockBack{count > 0});
 }
 
 } // namespace kuv

@@ -16,7 +16,7 @@ namespace kuv {
 namespace {
 
 void send_to_field(NodeId field, SearchFieldUpdate update) {
-    tree::apply_modifier(field, AnyValue::make<SearchFieldUpdate>(std::move(update)));
+    tree::send_registered(field, std::move(update));
 }
 
 // The toolbar item; a dynamic prompt rebuilds it with what the field shows.

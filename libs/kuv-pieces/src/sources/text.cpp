@@ -14,7 +14,7 @@ void bind_text(Text text, NodeId node, TextUpdate update, Relayout relayout) {
     std::string shown = text.get_untracked();
     property_effect<std::string>([text = std::move(text)] { return text.get(); }, std::move(shown),
                                  [node, update = std::move(update), relayout](const std::string& value) {
-                                     tree::apply_modifier(node, update(value), relayout);
+                                     tree::send(node, update(value), relayout);
                                  });
 }
 

@@ -4,8 +4,8 @@
 // children's widgets in node order and takes them back through it.
 #pragma once
 
-#include <kuv/base/any_value.hpp>
 #include <kuv/base/cleanup.hpp>
+#include <kuv/spec/navigation_props.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <gtk/gtk.h>
@@ -30,9 +30,11 @@ public:
     bool holds(GtkWidget* child) const;
     const std::vector<GtkWidget*>& children() const { return m_children; }
 
-    // Shows an update of the arranging node; false when it is not one of
-    // this arrangement's updates.
-    virtual bool apply(const AnyValue& update) = 0;
+    // The arranging kinds' updates, each shown by the arrangements it is
+    // for; the others have nothing to show for it.
+    virtual void show_command(const NavCommand& /*command*/) {}
+    virtual void show_split(const SplitUpdate& /*update*/) {}
+    virtual void show_inspector(const InspectorUpdate& /*update*/) {}
     // Hides or shows the sidebar; false when there is none.
     virtual bool toggle_sidebar() { return false; }
 

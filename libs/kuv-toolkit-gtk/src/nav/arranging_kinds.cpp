@@ -103,9 +103,16 @@ void forget_widget(GtkWidget* widget) {
     if (const auto arrangement = arrangement_of(*host)) arrangement->detach(widget);
 }
 
-bool apply_update(GtkWidget* widget, GtkWidget* root, const AnyValue& update) {
-    if (const auto arrangement = arrangement_of(widget)) return arrangement->apply(update);
-    return update_nav_menu(widget, update) || update_cover(widget, root, update);
+void show_nav_command(GtkWidget* widget, const NavCommand& command) {
+    if (const auto arrangement = arrangement_of(widget)) arrangement->show_command(command);
+}
+
+void show_split_update(GtkWidget* widget, const SplitUpdate& update) {
+    if (const auto arrangement = arrangement_of(widget)) arrangement->show_split(update);
+}
+
+void show_inspector_update(GtkWidget* widget, const InspectorUpdate& update) {
+    if (const auto arrangement = arrangement_of(widget)) arrangement->show_inspector(update);
 }
 
 bool toggle_sidebar(GtkWidget* widget) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <gtk/gtk.h>
 
@@ -28,10 +29,11 @@ std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host);
 // and a cover is no longer kept shown.
 void forget_widget(GtkWidget* widget);
 
-// Shows an update of an arranging node in its widget; `root` is the main
-// window's root fixed, where covers are shown. False when the update is not
-// one of the widget's.
-bool apply_update(GtkWidget* widget, GtkWidget* root, const AnyValue& update);
+// The arranging kinds' updates, shown when the widget is an arrangement
+// that takes them; nothing for other widgets.
+void show_nav_command(GtkWidget* widget, const NavCommand& command);
+void show_split_update(GtkWidget* widget, const SplitUpdate& update);
+void show_inspector_update(GtkWidget* widget, const InspectorUpdate& update);
 bool toggle_sidebar(GtkWidget* widget);
 
 } // namespace kuv::gtk::nav

@@ -132,19 +132,22 @@ GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key) {
     return cover;
 }
 
-bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update) {
-    const auto* presentation = update.get<CoverPresentation>();
-    const auto* change = update.get<CoverUpdate>();
-    CoverRecord* found = presentation || change ? cover_state().covers.find(cover) : nullptr;
-    if (found == nullptr) return false;
+void update_cover(GtkWidget* cover, GtkWidget* root, const CoverPresentation& presentation) {
+    CoverRecord* found = cover_state().covers.find(cover);
+    if (found == nullptr) return;
     // The fallback mark says the sheet asked for is one GTK does not have.
-    const bool shows = presentation ? presentation->shown : std::holds_alternative<cover_update::Show>(*change);
-    if (shows) found->form = shown_form(found->props, presentation != nullptr && presentation->fallback);
+    if (presentation.shown) found->form = shown_form(found->props, presentation.fallback);
     const CoverRecord record = *found;
-    if (change) present(cover, record, root, *change);
-    else if (presentation->shown) present(cover, record, root, cover_update::Show{});
+    if (presentation.shown) present(cover, record, root, cover_update::Show{});
     else present(cover, record, root, cover_update::Hide{});
-    return true;
+}
+
+void update_cover(GtkWidget* cover, GtkWidget* root, const CoverUpdate& update) {
+    CoverRecord* found = cover_state().covers.find(cover);
+    if (found == nullptr) return;
+    if (std::holds_alternative<cover_update::Show>(update)) found->form = shown_form(found->props, false);
+    const CoverRecord record = *found;
+    present(cover, record, root, update);
 }
 
 bool dismiss_top_cover() {

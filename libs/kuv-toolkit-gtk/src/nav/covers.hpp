@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kuv/base/any_value.hpp>
+#include <kuv/spec/cover_props.hpp>
 
 #include <gtk/gtk.h>
 
@@ -14,9 +15,10 @@ namespace kuv::gtk::nav {
 // A hidden fixed for the cover's content.
 GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key);
 // Shows or hides the cover for a window's `CoverPresentation` or the cover
-// piece's `CoverUpdate`, inside the root fixed of the main window; false
-// for other widgets or updates. Each hide is reported to the node.
-bool update_cover(GtkWidget* cover, GtkWidget* root, const AnyValue& update);
+// piece's `CoverUpdate`, inside the root fixed of the main window; nothing
+// for other widgets. Each hide is reported to the node.
+void update_cover(GtkWidget* cover, GtkWidget* root, const CoverPresentation& presentation);
+void update_cover(GtkWidget* cover, GtkWidget* root, const CoverUpdate& update);
 // The Escape key while covers are shown: the last shown one is asked to go
 // back when it is dismissable. Whether the key was consumed.
 bool dismiss_top_cover();

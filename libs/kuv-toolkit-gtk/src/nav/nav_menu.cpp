@@ -351,19 +351,16 @@ GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
     return scrolled;
 }
 
-bool update_nav_menu(GtkWidget* widget, const AnyValue& update) {
-    const auto* change = update.get<NavMenuUpdate>();
-    const auto* toggled = update.get<NavMenuToggled>();
-    auto menu = change || toggled ? menu_of(widget) : nullptr;
-    if (!menu) return false;
-    if (toggled) {
-        menu->open_toggle->show(toggled->on);
-        return true;
-    }
-    if (const auto* items = std::get_if<nav_menu_update::Items>(change)) show_items(menu, *items);
-    else if (const auto* select = std::get_if<nav_menu_update::Select>(change)) select_row(*menu, select->index);
-    else show_progress(*menu, std::get<nav_menu_update::Progress>(*change).entries);
-    return true;
+void update_nav_menu(GtkWidget* widget, const NavMenuUpdate& update) {
+    const auto menu = menu_of(widget);
+    if (!menu) return;
+    if (const auto* items = std::get_if<nav_menu_update::Items>(&update)) show_items(menu, *items);
+    else if (const auto* select = std::get_if<nav_menu_update::Select>(&update)) select_row(*menu, select->index);
+    else show_progress(*menu, std::get<nav_menu_update::Progress>(update).entries);
+}
+
+void update_nav_menu(GtkWidget* widget, const NavMenuToggled& toggled) {
+    if (const auto menu = menu_of(widget)) menu->open_toggle->show(toggled.on);
 }
 
 void refresh_nav_menus() {

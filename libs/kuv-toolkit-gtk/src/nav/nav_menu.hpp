@@ -3,7 +3,6 @@
 // node and whose rows, with a move guard, can be dragged to another place.
 #pragma once
 
-#include <kuv/base/any_value.hpp>
 #include <kuv/image/readout.hpp>
 #include <kuv/spec/navigation_props.hpp>
 
@@ -16,8 +15,9 @@ namespace kuv::gtk::nav {
 
 // The scrolled window holding the menu's list box.
 GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key);
-// False when the widget is no navigation menu or the update not its own.
-bool update_nav_menu(GtkWidget* menu, const AnyValue& update);
+// Nothing for a widget that is no navigation menu.
+void update_nav_menu(GtkWidget* menu, const NavMenuUpdate& update);
+void update_nav_menu(GtkWidget* menu, const NavMenuToggled& toggled);
 // Draws the icons of every menu's rows again, in the colours of the
 // appearance now in use.
 void refresh_nav_menus();

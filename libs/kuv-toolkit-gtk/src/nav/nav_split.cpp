@@ -126,13 +126,11 @@ public:
         gtk_widget_add_controller(m_detail_side, focus);
     }
 
-    bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavCommand>();
-        const auto* column = nav ? std::get_if<nav_command::ShowContentList>(nav) : nullptr;
-        if (column == nullptr) return false;
+    void show_command(const NavCommand& command) override {
+        const auto* column = std::get_if<nav_command::ShowContentList>(&command);
+        if (column == nullptr) return;
         m_view.content_shown = column->shown;
         show_panes();
-        return true;
     }
 
     bool toggle_sidebar() override {

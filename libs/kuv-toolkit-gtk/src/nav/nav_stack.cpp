@@ -48,22 +48,16 @@ public:
         return pages;
     }
 
-    bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavCommand>();
-        if (nav == nullptr) return false;
-        if (std::holds_alternative<nav_command::Pop>(*nav)) {
+    void show_command(const NavCommand& command) override {
+        if (std::holds_alternative<nav_command::Pop>(command)) {
             if (m_pages.size() >= 2) {
                 m_muted.while_set([&] { adw_leaflet_set_visible_child(ADW_LEAFLET(m_leaflet), m_pages[m_pages.size() - 2].page); });
                 drop_pages_above(m_pages.size() - 2);
             }
-            return true;
-        }
-        if (const auto* block = std::get_if<nav_command::LockBack>(nav)) {
+        } else if (const auto* block = std::get_if<nav_command::LockBack>(&command)) {
             m_back_locked = block->locked;
             show_back_ability();
-            return true;
         }
-        return false;
     }
 
 private:

@@ -58,14 +58,12 @@ public:
         });
     }
 
-    bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavCommand>();
-        const auto* select = nav ? std::get_if<nav_command::SelectPage>(nav) : nullptr;
-        if (select == nullptr) return false;
+    void show_command(const NavCommand& command) override {
+        const auto* select = std::get_if<nav_command::SelectPage>(&command);
+        if (select == nullptr) return;
         const std::string name = page_name(std::size_t{select->index} + 1);
         if (adw_view_stack_get_child_by_name(ADW_VIEW_STACK(m_stack), name.c_str()) != nullptr)
             m_muted.while_set([&] { adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(m_stack), name.c_str()); });
-        return true;
     }
 
 private:

@@ -54,24 +54,18 @@ public:
                                                       });
     }
 
-    bool apply(const AnyValue& update) override {
-        const auto* nav = update.get<NavCommand>();
-        if (nav == nullptr) return false;
-        if (const auto* select = std::get_if<nav_command::SelectPage>(nav)) {
+    void show_command(const NavCommand& command) override {
+        if (const auto* select = std::get_if<nav_command::SelectPage>(&command)) {
             if (select->index < static_cast<std::uint32_t>(adw_tab_view_get_n_pages(m_view)))
                 m_muted.while_set([&] {
                     adw_tab_view_set_selected_page(m_view,
                                                    adw_tab_view_get_nth_page(m_view, static_cast<int>(select->index)));
                 });
-            return true;
-        }
-        if (const auto* titles = std::get_if<nav_command::TabTitles>(nav)) {
+        } else if (const auto* titles = std::get_if<nav_command::TabTitles>(&command)) {
             m_identifiers = titles->identifiers;
             m_titles = titles->titles;
             show_titles();
-            return true;
         }
-        return false;
     }
 
 private:

@@ -96,18 +96,15 @@ public:
         return held_split_fraction(gtk_paned_get_position(GTK_PANED(m_paned)) / usable);
     }
 
-    bool apply(const AnyValue& update) override {
-        const auto* split = update.get<SplitUpdate>();
-        if (split == nullptr) return false;
-        if (const auto* fraction = std::get_if<split_update::Fraction>(split)) {
+    void show_split(const SplitUpdate& update) override {
+        if (const auto* fraction = std::get_if<split_update::Fraction>(&update)) {
             m_fraction = held_split_fraction(fraction->fraction);
         } else {
-            const auto& orientation = std::get<split_update::Orientation>(*split);
+            const auto& orientation = std::get<split_update::Orientation>(update);
             gtk_orientable_set_orientation(GTK_ORIENTABLE(m_paned), native_orientation(orientation.orientation));
             request_pane_sizes(orientation.minimum_pane);
         }
         if (m_positioned) apply_fraction(length());
-        return true;
     }
 
 private:
@@ -181,13 +178,10 @@ public:
         });
     }
 
-    bool apply(const AnyValue& update) override {
-        const auto* inspector = update.get<InspectorUpdate>();
-        if (inspector == nullptr) return false;
-        m_shown = std::get<inspector_update::Shown>(*inspector).shown;
+    void show_inspector(const InspectorUpdate& update) override {
+        m_shown = std::get<inspector_update::Shown>(update).shown;
         gtk_widget_set_visible(m_panes[1], m_shown);
         if (m_shown) set_position(inspector_position(gtk_widget_get_width(m_outer), m_width, m_leading));
-        return true;
     }
 
     // Read from the pane, as the user sees it.

@@ -4,6 +4,10 @@
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
+#include "../lists/list_item_row.hpp"
+#include "../nav/arranging_kinds.hpp"
+#include "../nav/covers.hpp"
+#include "../nav/nav_menu.hpp"
 #include "../scroll/scroll_view.hpp"
 #include "../text/label_text.hpp"
 
@@ -11,7 +15,7 @@
 
 namespace kuv::gtk {
 
-void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateTarget target) {
+void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, const UpdateTarget& target) {
     const bool control = target.controls;
     std::visit(
         Overloaded{
@@ -37,13 +41,15 @@ void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateT
             [&](const ScrollValueUpdate& scrolled) { if (control) (void)apply_scroll_value(widget, scrolled.value); },
             [&](const TextFieldText& typed) { if (control) (void)show_text_field_text(widget, typed.text); },
             [&](const TextAreaText& typed) { if (control) (void)show_text_area_text(widget, typed.text); },
-            // The arranging kinds' widgets read these before (`nav::apply_update`).
-            [](const NavCommand&) {},
-            [](const NavMenuUpdate&) {},
-            [](const SplitUpdate&) {},
-            [](const InspectorUpdate&) {},
-            [](const CoverPresentation&) {},
-            [](const CoverUpdate&) {},
+            [&](const ListItemProps& item) { if (target.list_item) lists::show_list_item(widget, item); },
+            // The arranging kinds: each shows what is its own and ignores the rest.
+            [&](const NavCommand& command) { nav::show_nav_command(widget, command); },
+            [&](const NavMenuUpdate& menu) { nav::update_nav_menu(widget, menu); },
+            [&](const NavMenuToggled& toggled) { nav::update_nav_menu(widget, toggled); },
+            [&](const SplitUpdate& split) { nav::show_split_update(widget, split); },
+            [&](const InspectorUpdate& inspector) { nav::show_inspector_update(widget, inspector); },
+            [&](const CoverPresentation& presentation) { nav::update_cover(widget, target.root, presentation); },
+            [&](const CoverUpdate& cover) { nav::update_cover(widget, target.root, cover); },
         },
         update);
 }

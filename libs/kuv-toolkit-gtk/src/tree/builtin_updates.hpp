@@ -10,13 +10,17 @@
 namespace kuv::gtk {
 
 struct UpdateTarget {
+    // The main window's root fixed, where covers are shown; null before a window.
+    GtkWidget* root = nullptr;
     // The widget is the node's own, not the one of a node it wraps.
     bool own_widget = true;
-    // The widget takes control updates: no arrangement or registered
-    // renderer read the update first.
+    // The widget takes control updates: it is no registered kind's, whose
+    // renderer shows its own updates only.
     bool controls = true;
+    // The widget is a standard list row ("kuv.list_item").
+    bool list_item = false;
 };
 
-void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, UpdateTarget target);
+void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, const UpdateTarget& target);
 
 } // namespace kuv::gtk

@@ -109,29 +109,38 @@ void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
     if (const auto host = native_host(node_id)) show_accessibility(live(*host)->widget.get(), record);
 }
 
-void NativeTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout relayout) {
+void NativeTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relayout relayout) {
     if (!live(node_id)) return;
     if (const auto host = native_host(node_id)) {
-        Node& shown = *live(*host);
+        const Node& shown = *live(*host);
         const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
-        GtkWidget* widget = shown.widget.get();
-        // Arrangements and registered kinds read their own updates; a
-        // built-in kind's widget is shown every built-in update its type takes.
-        const bool arranged = nav::apply_update(widget, root ? root->widget.get() : nullptr, modifier);
-        const RendererEntry* entry = arranged ? nullptr : m_renderers.find(shown.kind);
-        const bool registered = entry && entry->update;
-        if (registered) entry->update(widget, modifier);
-        if (const auto update = builtin_update(modifier)) {
-            show_builtin_update(widget, *update,
-                                {.own_widget = *host == node_id, .controls = !arranged && !registered});
-        } else if (const auto* item = modifier.get<ListItemProps>(); item && shown.kind == "kuv.list_item") {
-            lists::show_list_item(widget, *item);
-        }
-        // A widget's own wish to be enabled does not outvote a disabled
-        // ancestor: the pump would drop what the user does there.
-        if (gtk_widget_get_sensitive(widget) && m_nodes.is_disabled(*host)) set_sensitive_keeping_keyboard(widget, false);
+        const RendererEntry* entry = m_renderers.find(shown.kind);
+        show_builtin_update(shown.widget.get(), update,
+                            {.root = root ? root->widget.get() : nullptr,
+                             .own_widget = *host == node_id,
+                             .controls = !(entry && entry->update),
+                             .list_item = shown.kind == "kuv.list_item"});
+        keep_disabled_under(*host);
     }
     if (relayout == Relayout::Yes) mark_needs_layout(node_id);
+}
+
+void NativeTree::apply_registered_update(NodeId node_id, AnyValue update, Relayout relayout) {
+    if (!live(node_id)) return;
+    if (const auto host = native_host(node_id)) {
+        const Node& shown = *live(*host);
+        if (const RendererEntry* entry = m_renderers.find(shown.kind); entry && entry->update)
+            entry->update(shown.widget.get(), update);
+        keep_disabled_under(*host);
+    }
+    if (relayout == Relayout::Yes) mark_needs_layout(node_id);
+}
+
+// A widget's own wish to be enabled does not outvote a disabled ancestor:
+// the pump would drop what the user does there.
+void NativeTree::keep_disabled_under(NodeId host) {
+    GtkWidget* widget = live(host)->widget.get();
+    if (gtk_widget_get_sensitive(widget) && m_nodes.is_disabled(host)) set_sensitive_keeping_keyboard(widget, false);
 }
 
 void NativeTree::set_tooltip(NodeId node_id, std::string text) {

@@ -116,11 +116,21 @@ void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
     found->accessibility.merge(update);
 }
 
-void HeadlessTree::apply_modifier(NodeId node_id, AnyValue modifier, Relayout relayout) {
-    note("apply_modifier");
+void HeadlessTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relayout relayout) {
+    note("apply_update");
     if (!live(node_id)) return;
-    show_update(node_id, modifier);
-    m_record->modifiers.emplace_back(node_id, std::move(modifier));
+    show_update(node_id, update);
+    record_update(node_id, std::visit([]<class Update>(const Update& sent) { return AnyValue::make<Update>(sent); }, update),
+                  relayout);
+}
+
+void HeadlessTree::apply_registered_update(NodeId node_id, AnyValue update, Relayout relayout) {
+    note("apply_registered_update");
+    if (live(node_id)) record_update(node_id, std::move(update), relayout);
+}
+
+void HeadlessTree::record_update(NodeId node_id, AnyValue update, Relayout relayout) {
+    m_record->modifiers.emplace_back(node_id, std::move(update));
     m_record->modifier_layouts.push_back(relayout == Relayout::Yes);
     if (relayout == Relayout::Yes) m_layout_dirty = true;
 }

@@ -279,6 +279,10 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [&](const NavMenuUpdate& menu) {
                 if (ShownControl* control = control_of("kuv.nav_menu")) show_menu_update(*control->choice, menu);
             },
+            // The menu shows itself open or closed once it is told either.
+            [&](const NavMenuToggled& toggled) {
+                if (ShownControl* control = control_of("kuv.nav_menu")) control->checked = toggled.on;
+            },
             [&](const SplitUpdate& split) {
                 const auto* share = std::get_if<split_update::Fraction>(&split);
                 if (ShownControl* control = control_of("kuv.split"); control && share)
@@ -302,36 +306,32 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
             [&](const CoverUpdate& cover) {
                 if (shown.kind == "kuv.cover") show_cover_update(shown, cover);
             },
+            [&](const ListItemProps& item) {
+                if (shown.kind == "kuv.list_item") show_list_item(shown, item);
+            },
         },
         update);
 }
 
 } // namespace
 
-void HeadlessTree::show_update(NodeId node_id, const AnyValue& modifier) {
+void HeadlessTree::show_update(NodeId node_id, const BuiltinUpdate& update) {
     Node* shown = shown_by(node_id);
     if (!shown) return;
-    if (const auto update = builtin_update(modifier)) {
-        show_builtin_update(*shown, *update);
-        // As on the desktop: a widget's own wish to be enabled does not
-        // outvote a disabled ancestor.
-        if (const auto host = m_nodes.native_host(node_id); host && m_nodes.is_disabled(*host) && shown->control)
-            shown->control->enabled = false;
-        // A column shown or hidden changes what the host needs, so it folds again at its width.
-        if (shown->split && shown->frame) {
-            fold_split(*shown, shown->frame->width);
-            size_split_pages(*shown);
-        }
-        const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
-        if (shown->kind == "kuv.cover" && hides_cover(*update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
-        if (const auto form = shown->kind == "kuv.cover" ? shown_cover_form(*shown, *update) : std::nullopt)
-            report_cover_size(node_id, *form);
-    } else if (const auto* item = modifier.get<ListItemProps>(); item && shown->kind == "kuv.list_item") {
-        show_list_item(*shown, *item);
-    } else if (const auto* toggled = modifier.get<NavMenuToggled>(); toggled && shown->kind == "kuv.nav_menu") {
-        // The menu shows itself open or closed once it is told either.
-        if (shown->control) shown->control->checked = toggled->on;
+    show_builtin_update(*shown, update);
+    // As on the desktop: a widget's own wish to be enabled does not
+    // outvote a disabled ancestor.
+    if (const auto host = m_nodes.native_host(node_id); host && m_nodes.is_disabled(*host) && shown->control)
+        shown->control->enabled = false;
+    // A column shown or hidden changes what the host needs, so it folds again at its width.
+    if (shown->split && shown->frame) {
+        fold_split(*shown, shown->frame->width);
+        size_split_pages(*shown);
     }
+    const bool ends_at_once = m_record->cover_dismissal == CoverDismissal::AtOnce;
+    if (shown->kind == "kuv.cover" && hides_cover(update) && ends_at_once) post_event(node_id, ev::CoverDismissed{});
+    if (const auto form = shown->kind == "kuv.cover" ? shown_cover_form(*shown, update) : std::nullopt)
+        report_cover_size(node_id, *form);
 }
 
 // As GTK tells a cover it shows: the window's width and the height of the

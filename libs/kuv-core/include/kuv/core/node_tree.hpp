@@ -14,6 +14,7 @@
 #include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/accessibility.hpp>
+#include <kuv/spec/builtin_update.hpp>
 #include <kuv/spec/scroll_target.hpp>
 
 #include <cstddef>
@@ -78,7 +79,12 @@ public:
     virtual void set_accessibility(NodeId node, Accessibility update) = 0;
 
     // Properties of a node.
-    virtual void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) = 0;
+    // A built-in kind's update, shown on the node's widget as its kind
+    // takes it; an update the widget's kind does not take changes nothing.
+    virtual void apply_update(NodeId node, const BuiltinUpdate& update, Relayout relayout) = 0;
+    // An update of a registered third-party kind, whose type only that
+    // kind's renderer knows: handed to it as it is.
+    virtual void apply_registered_update(NodeId node, AnyValue update, Relayout relayout) = 0;
     virtual void set_tooltip(NodeId node, std::string text) = 0;
     virtual void queue_redraw(NodeId node, AnyValue commands) = 0;
     virtual FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) = 0;

@@ -12,13 +12,27 @@
 #include <kuv/core/window_tree.hpp>
 
 #include <array>
+#include <concepts>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kuv::tree {
+
+namespace detail {
+
+// Whether a layout pass right after an update also measures the node again.
+enum class LayoutReach : std::uint8_t { Tree, Node };
+
+void send_update(NodeId node, BuiltinUpdate update, Relayout relayout);
+void send_update_and_relayout(NodeId node, BuiltinUpdate update, LayoutReach reach);
+void send_registered_update(NodeId node, AnyValue update, Relayout relayout);
+
+} // namespace detail
 
 // Structure and queries
 void append_child(NodeId parent, NodeId child);
@@ -47,15 +61,32 @@ SupportLevel capability(Cap cap);
 std::pair<NodeId, ev::Point> gesture_ancestor(std::uint64_t packed_node, GestureKind gesture);
 
 // Decoration, input and handlers
-void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout = Relayout::No);
-template <class Modifier>
-void set_modifier(NodeId node, Modifier modifier) {
-    apply_modifier(node, AnyValue::make<Modifier>(std::move(modifier)), Relayout::No);
+// Sends a built-in kind's update to the node: `tree::send(button,
+// button_update::Enabled{false})`. A type outside the closed set does not
+// compile; `relayout` marks the node for the next layout pass.
+template <BuiltinUpdateValue Update>
+void send(NodeId node, Update update, Relayout relayout = Relayout::No) {
+    detail::send_update(node, BuiltinUpdate(std::move(update)), relayout);
 }
-void apply_modifier_and_relayout(NodeId node, AnyValue modifier);
+// Sends the update, then lays the tree out at once.
+template <BuiltinUpdateValue Update>
+void send_and_relayout(NodeId node, Update update) {
+    detail::send_update_and_relayout(node, BuiltinUpdate(std::move(update)), detail::LayoutReach::Tree);
+}
 // Also marks the node for layout first, so a node whose own size depends on
-// the modifier (a cover being shown) is measured again in the pass.
-void apply_modifier_and_relayout_subtree(NodeId node, AnyValue modifier);
+// the update (a cover being shown) is measured again in the pass.
+template <BuiltinUpdateValue Update>
+void send_and_relayout_subtree(NodeId node, Update update) {
+    detail::send_update_and_relayout(node, BuiltinUpdate(std::move(update)), detail::LayoutReach::Node);
+}
+// Sends an update that the closed set cannot name, to a registered kind's
+// renderer (or a record of a library above the render contract); a
+// built-in update does not compile here, so it cannot bypass the renderers' visit.
+template <class Update>
+    requires(!BuiltinUpdateValue<Update> && !std::same_as<std::remove_cvref_t<Update>, AnyValue>)
+void send_registered(NodeId node, Update update, Relayout relayout = Relayout::No) {
+    detail::send_registered_update(node, AnyValue::make<Update>(std::move(update)), relayout);
+}
 // Types into a node: text fields and areas take the text as a value change;
 // any other node gets a "kuv:synthesized-text" custom event.
 void set_input_text(NodeId node, std::string text);

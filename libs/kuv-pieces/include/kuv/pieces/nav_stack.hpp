@@ -177,7 +177,7 @@ private:
             if (suppressed_pops > 0) {
                 --suppressed_pops;
             } else {
-                tree::set_modifier(scope.node, NavCommand{nav_command::Pop{}});
+                tree::send(scope.node, NavCommand{nav_command::Pop{}});
             }
             dispose_owner(top.owner);
             static_cast<NavPageMap*>(scope.page_map.get())->erase(top.node);
@@ -213,7 +213,7 @@ void NavStack<P>::open_page(const std::shared_ptr<State>& state, const P& page) 
         nav_scope::mount_in(state->scope, state->page_view(page), created);
         return created;
     });
-    tree::set_modifier(state->scope.node, NavCommand{nav_command::PagePushed{request.title, request.declared}});
+    tree::send(state->scope.node, NavCommand{nav_command::PagePushed{request.title, request.declared}});
     state->scope.back_actions->push_back(state->page_back_action);
     state->mounted.push_back(MountedPage{page, page_owner, node});
 }
@@ -328,7 +328,7 @@ NodeId NavStack<P>::mount(NodeId parent) && {
         *shown_title = top;
         const auto& actions = *state->scope.back_actions;
         if (!top || actions.empty() || actions.back() != state->page_back_action) return;
-        untracked([&] { tree::set_modifier(state->scope.node, NavCommand{nav_command::SetTitle{top}}); });
+        untracked([&] { tree::send(state->scope.node, NavCommand{nav_command::SetTitle{top}}); });
     });
 
     if (!enclosing && m_title.is_reactive()) {
@@ -338,7 +338,7 @@ NodeId NavStack<P>::mount(NodeId parent) && {
             if (*last == now) return;
             *last = now;
             if (!now.second) return;
-            untracked([&] { tree::set_modifier(state->scope.node, NavCommand{nav_command::SetTitle{now.first}}); });
+            untracked([&] { tree::send(state->scope.node, NavCommand{nav_command::SetTitle{now.first}}); });
         });
     }
 

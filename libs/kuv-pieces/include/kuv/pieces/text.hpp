@@ -3,10 +3,9 @@
 //
 //   Text title = localized(LocalizedText("app_title"));
 //   const NodeId node = create_child(parent, "kuv.label", props_with(title.get_untracked()));
-//   bind_text(std::move(title), node, [](const std::string& text) { return make_update(text); }, Relayout::Yes);
+//   bind_text(std::move(title), node, [](const std::string& text) { return label_update::Text{text}; }, Relayout::Yes);
 #pragma once
 
-#include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/node_tree.hpp>
 #include <kuv/localization-ui/localized_text.hpp>
@@ -22,8 +21,8 @@ using Text = Reactive<std::string>;
 // Resolved in the active locale at every read.
 Text localized(localization::LocalizedText request);
 
-// How a new string becomes the node's update value.
-using TextUpdate = std::function<AnyValue(const std::string& text)>;
+// How a new string becomes the node's update.
+using TextUpdate = std::function<BuiltinUpdate(const std::string& text)>;
 
 // Keeps one text property of a mounted node in step with `text`. The
 // node's props already carry the text as it was when the node was made, so

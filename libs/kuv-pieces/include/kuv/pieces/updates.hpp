@@ -1,5 +1,5 @@
 // The typed updates the pieces hand to their nodes with
-// `tree::apply_modifier`, for the pieces' code and tests that send them:
+// `tree::send`, for the pieces' code and tests that send them:
 // the records themselves are the render contract's.
 #pragma once
 

@@ -3,7 +3,7 @@
 // toolkit renderers that draw them.
 //
 //   create_child(parent, "kuv.piece.stepper", AnyValue::make<StepperProps>(StepperProps{2, 0, 10, 1, 0}));
-//   tree::apply_modifier(stepper, AnyValue::make<double>(3.0));
+//   tree::send_registered(stepper, 3.0);
 #pragma once
 
 #include <kuv/spec/color.hpp>

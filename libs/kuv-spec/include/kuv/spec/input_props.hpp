@@ -3,7 +3,7 @@
 // renderers that draw them (and read them back).
 //
 //   create_child(parent, "kuv.slider", AnyValue::make<SliderProps>(SliderProps{.value = 40, .max = 100}));
-//   tree::apply_modifier(slider, AnyValue::make<SliderUpdate>(slider_update::Position{60}));
+//   tree::send(slider, slider_update::Position{60});
 #pragma once
 
 #include <cstdint>

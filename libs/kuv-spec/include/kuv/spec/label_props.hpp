@@ -2,7 +2,7 @@
 // contract between the Label piece and the renderers that draw it.
 //
 //   create_child(parent, "kuv.label", AnyValue::make<LabelProps>(LabelProps{.text = "Inbox"}));
-//   tree::apply_modifier(label, AnyValue::make<LabelUpdate>(label_update::Text{"Archive"}));
+//   tree::send(label, label_update::Text{"Archive"});
 #pragma once
 
 #include <kuv/spec/color.hpp>

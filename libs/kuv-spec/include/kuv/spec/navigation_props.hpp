@@ -1,11 +1,12 @@
 // The props and updates of the arranging kinds: navigation hosts and their
 // pages, the navigation menu, resizable splits and inspectors with their
 // panes. Pieces create the nodes with these props and send the updates with
-// `tree::apply_modifier`; a renderer recognises each by its exact type, and
-// props of any other type give the kind's defaults.
+// `tree::send` (they belong to the closed `BuiltinUpdate` set); a renderer
+// recognises props by their exact type, and props of any other type give
+// the kind's defaults.
 //
 //   tree::create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{.style = NavStyle::stack}));
-//   tree::apply_modifier(nav, AnyValue::make<NavCommand>(nav_command::Pop{}));
+//   tree::send(nav, nav_command::Pop{});
 #pragma once
 
 #include <kuv/spec/color.hpp>

@@ -2,7 +2,7 @@
 // shows it in the field as a user's edit of the whole text, without
 // reporting that edit: the typing operation reports it itself, once.
 //
-//   tree.apply_modifier(field, AnyValue::make<TextFieldText>("Buy milk"), Relayout::No);
+//   tree.apply_update(field, TextFieldText{"Buy milk"}, Relayout::No);
 #pragma once
 
 #include <string>

@@ -81,7 +81,8 @@ public:
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
-    void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) override;
+    void apply_update(NodeId node, const BuiltinUpdate& update, Relayout relayout) override;
+    void apply_registered_update(NodeId node, AnyValue update, Relayout relayout) override;
     void set_tooltip(NodeId node, std::string text) override;
     void queue_redraw(NodeId node, AnyValue commands) override;
     FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;
@@ -297,6 +298,8 @@ private:
     // What goes with a released node beside its slot: its tables' entries and its widget.
     void forget(NodeId id, Node& node);
     void attach(NodeId parent, NodeId child, std::size_t index);
+    // After an update: the host's widget stays insensitive under a disabled ancestor.
+    void keep_disabled_under(NodeId host);
     // The window beside the main one whose root the node is; null otherwise.
     GtkWindow* secondary_window(NodeId id);
 

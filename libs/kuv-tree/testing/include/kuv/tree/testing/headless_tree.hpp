@@ -2,7 +2,7 @@
 //
 // Nodes live in the trees' shared slot map (`NodeSlots`: a freed slot's key
 // stays stale and answers the absent value). Every operation is logged by name; applied
-// modifiers, presented dialogs and opened URLs are recorded; capabilities
+// updates, presented dialogs and opened URLs are recorded; capabilities
 // are settable; events are injected through the framework's event sink as a
 // toolkit would. A hook runs inside every operation, while the framework
 // holds the tree, so tests can post events or defer callbacks from there.
@@ -106,8 +106,11 @@ public:
     struct Record {
         std::vector<std::string> operations;
         bool log_operations = true;
+        // Every update sent to a node, in order: a built-in one as a value
+        // of its alternative's own type (`ButtonUpdate`, `NavCommand`), a
+        // registered one as it was sent.
         std::vector<std::pair<NodeId, AnyValue>> modifiers;
-        // Beside `modifiers`, entry for entry: whether the modifier asked
+        // Beside `modifiers`, entry for entry: whether the update asked
         // for layout (clear both together).
         std::vector<bool> modifier_layouts;
         std::vector<std::pair<NodeId, AnyValue>> entry_options;  // set_secure
@@ -271,7 +274,8 @@ public:
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
-    void apply_modifier(NodeId node, AnyValue modifier, Relayout relayout) override;
+    void apply_update(NodeId node, const BuiltinUpdate& update, Relayout relayout) override;
+    void apply_registered_update(NodeId node, AnyValue update, Relayout relayout) override;
     void set_tooltip(NodeId node, std::string text) override;
     void queue_redraw(NodeId node, AnyValue commands) override;
     FrameCallbackHandle add_frame_callback(NodeId node, FrameCallback callback) override;
@@ -440,7 +444,8 @@ private:
     // The node whose widget shows `node`: its native host.
     Node* shown_by(NodeId node);
     static void show_props(Node& node);
-    void show_update(NodeId node, const AnyValue& modifier);
+    void show_update(NodeId node, const BuiltinUpdate& update);
+    void record_update(NodeId node, AnyValue update, Relayout relayout);
     void report_cover_size(NodeId cover, CoverForm form);
     void show_enabled(NodeId node, bool enabled);
     void show_entry_options(NodeId node, const AnyValue& entry_options);
