@@ -74,6 +74,23 @@ using ToolbarItemKind = std::variant<toolbar_kind::Button, toolbar_kind::Toggle,
 
 struct ToolbarItemChange;
 
+// Where an item sits in a window's bar: the start group or the end group,
+// and its order in the merged list of the window's toolbars. Items of one
+// place keep their mount order. The numbers are those the item record holds.
+enum class ToolbarPlace : std::uint8_t {
+    End = 0,         // the end group, before `AfterEnd`: the default
+    Start = 1,       // the start group, first (the sidebar toggle)
+    AfterStart = 2,  // the start group, after `Start`
+    AfterEnd = 3,    // the end group, after `End`
+    Last = 4,        // the end group, last (the search field)
+    AlsoLast = 5,    // ordered as `Last`, the two in mount order
+};
+
+// Whether items of this place go to the start group of the bar.
+constexpr bool at_bar_start(ToolbarPlace place) {
+    return place == ToolbarPlace::Start || place == ToolbarPlace::AfterStart;
+}
+
 struct ToolbarItemSpec {
     std::string id;  // unique within a window's bar
     std::string title;
@@ -82,7 +99,7 @@ struct ToolbarItemSpec {
     ToolbarItemKind kind;
     std::uint64_t action = 0;  // handler id when mounted, command id when published; 0 none
     bool enabled = true;
-    std::uint8_t placement = 0;  // 0 to 5
+    ToolbarPlace placement = ToolbarPlace::End;
     friend bool operator==(const ToolbarItemSpec&, const ToolbarItemSpec&) = default;
 
     // Applies the change to the first item with its id when it fits the
