@@ -281,7 +281,7 @@ TEST(ToolbarValues, ToggleValuesAreRecordedEverywhereAndReachTheHandler) {
         const auto command = toolbar::published_items()[0].action;
         menus.changes.clear();
 
-        post_event(std::nullopt, Event(ev::ToolbarItem{command, ev::ToolbarValue{ev::ToolbarValueKind::Toggle, "", true, 0}}));
+        post_event(std::nullopt, Event(ev::ToolbarItem{command, toolbar_value::Flag{true}}));
         EXPECT_EQ(seen, (std::vector<std::string>{"on"}));
         EXPECT_TRUE(std::get<toolbar_kind::Toggle>(toolbar::published_items()[0].kind).on);
         toolbar::request_rebuild();

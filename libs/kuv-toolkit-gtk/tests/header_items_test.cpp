@@ -164,13 +164,13 @@ TEST_F(HeaderItems, ItemsReportTheUsersChangesButNotTheProgramsOwn) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(item(segments, 2)), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(quiet), TRUE);  // no action: nothing
 
-    using Kind = kuv::ev::ToolbarValueKind;
+    namespace value = kuv::toolbar_value;
     const auto values = recorder.of<kuv::ev::ToolbarItem>();
     ASSERT_EQ(values.size(), 4u);
-    EXPECT_EQ(values[0].second, (kuv::ev::ToolbarItem{12, {Kind::Toggle, "", true, 0}}));
-    EXPECT_EQ(values[1].second, (kuv::ev::ToolbarItem{13, {Kind::EntryText, "milk", false, 0}}));
-    EXPECT_EQ(values[2].second, (kuv::ev::ToolbarItem{13, {Kind::EntrySubmitted, "milk", false, 0}}));
-    EXPECT_EQ(values[3].second, (kuv::ev::ToolbarItem{14, {Kind::OptionChosen, "", false, 2}}));
+    EXPECT_EQ(values[0].second, (kuv::ev::ToolbarItem{12, value::Flag{true}}));
+    EXPECT_EQ(values[1].second, (kuv::ev::ToolbarItem{13, value::Text{"milk"}}));
+    EXPECT_EQ(values[2].second, (kuv::ev::ToolbarItem{13, value::Submit{"milk"}}));
+    EXPECT_EQ(values[3].second, (kuv::ev::ToolbarItem{14, value::Selection{2}}));
     ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
     EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 11u);
 

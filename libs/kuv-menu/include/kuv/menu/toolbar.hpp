@@ -17,6 +17,7 @@
 #pragma once
 
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/toolbar_value.hpp>
 #include <kuv/menu/menu.hpp>
 
 #include <array>
@@ -168,15 +169,6 @@ struct ToolbarInsert {
 };
 using ToolbarOp = std::variant<ToolbarRemove, ToolbarInsert>;
 
-// What a value-carrying item reports.
-namespace toolbar_value {
-struct Text { std::string text; };
-struct Submit { std::string text; };
-struct Flag { bool on = false; };
-struct Selection { std::uint64_t index = 0; };
-} // namespace toolbar_value
-using ToolbarValue = std::variant<toolbar_value::Text, toolbar_value::Submit, toolbar_value::Flag,
-                                  toolbar_value::Selection>;
 using ToolbarHandler = std::function<void(const ToolbarValue&)>;
 
 // Who mounted a toolbar: a build scope's node, or the window root itself.
