@@ -53,16 +53,16 @@ bool touches_no_rows(const ListDriver& driver, std::span<const Splice> splices) 
 
 } // namespace
 
-std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices) {
-    if (!rows) return splices;
+std::optional<DisplaySplices> display_splices(const ListDriver& driver, ListRows* rows, RowSplices splices) {
+    if (!rows) return DisplaySplices{std::move(splices.splices)};
     // The empty view comes or goes only with the last row or the first.
-    if (driver.sections || (driver.empty_builder && touches_no_rows(driver, splices))) return std::nullopt;
+    if (driver.sections || (driver.empty_builder && touches_no_rows(driver, splices.splices))) return std::nullopt;
     const std::uint64_t offset = rows->rows_start();
-    for (Splice& splice : splices) {
+    for (Splice& splice : splices.splices) {
         splice.first += offset;
         if (splice.kind == SpliceKind::Move) splice.second += offset;
     }
-    return splices;
+    return DisplaySplices{std::move(splices.splices)};
 }
 
 } // namespace kuv

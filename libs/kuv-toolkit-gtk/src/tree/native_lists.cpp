@@ -231,7 +231,7 @@ void NativeTree::list_reload(NodeId list) {
     apply_empty_rule(list, entry->second);
 }
 
-void NativeTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
+void NativeTree::list_apply_display_splices(NodeId list, DisplaySplices splices) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
     if (entry->second.rows) entry->second.rows->set_dirty();
@@ -239,11 +239,11 @@ void NativeTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
     apply_empty_rule(list, entry->second);
 }
 
-void NativeTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
+void NativeTree::list_apply_row_splices(NodeId list, RowSplices splices) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
     auto shown = display_splices(*entry->second.driver, entry->second.rows.get(), std::move(splices));
-    if (shown) list_apply_rows(list, std::move(*shown));
+    if (shown) list_apply_display_splices(list, std::move(*shown));
     else list_reload(list);
 }
 

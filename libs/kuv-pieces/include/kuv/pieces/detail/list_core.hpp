@@ -41,8 +41,8 @@ public:
     virtual std::vector<std::uint64_t> refresh_keys() = 0;
     // The ids whose item the last refresh replaced; none: every row.
     virtual std::optional<std::vector<std::uint64_t>> changed_ids() = 0;
-    // The last refresh's change in row positions, when the source told it.
-    virtual std::optional<std::vector<Splice>> splices() = 0;
+    // The last refresh's change, when the source told it.
+    virtual std::optional<RowSplices> splices() = 0;
     // Whether the source told a change of more rows than a reload costs.
     virtual bool reload_told() = 0;
     virtual std::size_t len() = 0;
