@@ -803,7 +803,7 @@ TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {
     items.set(items_of({"a", "b"}));
     std::vector<std::string> ran;
     const NodeId list = mount(make_list().leading_swipe([&](std::size_t row) {
-        return std::vector<SwipeItem>{{"done", {}, [&ran, row] { ran.push_back("done " + std::to_string(row)); }, {0, 0}}};
+        return std::vector<SwipeItem>{{"done", {}, [&ran, row] { ran.push_back("done " + std::to_string(row)); }}};
     }));
     const auto offer = sim(list).config.swipe_offer(1, SwipeEdge::Leading);
     ASSERT_EQ(offer.size(), 1u);

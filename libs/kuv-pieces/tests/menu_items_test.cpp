@@ -35,7 +35,8 @@ TEST_F(MenuItemsTest, DescriptionsBecomeModelRowsWithRegisteredActions) {
     int chosen = 0;
     auto editable = create_signal(owner, false);
     std::vector<PieceMenuItem> items{
-        PieceMenuItem::group("File", {PieceMenuItem::command("New Task", [&] { ++chosen; }).shortcut("n", true),
+        PieceMenuItem::group("File", {PieceMenuItem::command("New Task", [&] { ++chosen; })
+                                          .shortcut({.key = "n", .primary = true}),
                                       PieceMenuItem::separator(), PieceMenuItem::command("Close", {})}),
     };
     items.push_back(PieceMenuItem::command("Rename", [] {}));
@@ -89,7 +90,7 @@ TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
     cases.push_back({"bare copy", PieceMenuItem::standard_command(MenuRole::Copy),
                      expected("Copy", primary_c, copy, MenuRole::Copy)});
     cases.push_back({"own shortcut wins",
-                     PieceMenuItem::standard_command(MenuRole::Copy).shortcut("c", true, true),
+                     PieceMenuItem::standard_command(MenuRole::Copy).shortcut({.key = "c", .primary = true, .shift = true}),
                      expected("Copy", primary_shift_c, copy, MenuRole::Copy)});
     cases.push_back({"own action keeps no default but the title",
                      PieceMenuItem::standard_command(MenuRole::Copy).action([] {}),

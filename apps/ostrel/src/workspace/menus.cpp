@@ -25,9 +25,10 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
     auto create = [scene](DocumentKind kind) { return [scene, kind] { scene.create_untitled(kind); }; };
     return {
         PieceMenuItem::group(message_text("menu_file"),
-                             {PieceMenuItem::command(message_text("new_task"), create(DocumentKind::Task)).shortcut("n", true),
+                             {PieceMenuItem::command(message_text("new_task"), create(DocumentKind::Task))
+                                  .shortcut({.key = "n", .primary = true}),
                               PieceMenuItem::command(message_text("new_note"), create(DocumentKind::Note))
-                                  .shortcut("n", true, true),
+                                  .shortcut({.key = "n", .primary = true, .shift = true}),
                               PieceMenuItem::standard_command(MenuRole::Preferences),
                               PieceMenuItem::standard_command(MenuRole::Close),
                               PieceMenuItem::standard_command(MenuRole::Quit)}),
@@ -35,7 +36,8 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
                              {PieceMenuItem::standard_command(MenuRole::Undo),
                               PieceMenuItem::standard_command(MenuRole::Redo),
                               PieceMenuItem::separator(),
-                              PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); }).shortcut("f", true),
+                              PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); })
+                                  .shortcut({.key = "f", .primary = true}),
                               PieceMenuItem::standard_command(MenuRole::Cut),
                               PieceMenuItem::standard_command(MenuRole::Copy),
                               PieceMenuItem::standard_command(MenuRole::Paste),

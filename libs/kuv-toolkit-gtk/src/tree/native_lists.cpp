@@ -150,13 +150,15 @@ void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
     }
     const bool empty = entry.driver->row_count() == 0;
     // The empty view stands in for rows: it is never shown as selected.
-    if (!entry.empty && empty) select_list_position(list, std::nullopt, false, false);
+    if (!entry.empty && empty) select_list_position(list, std::nullopt, RowReveal::SelectOnly, ScrollMotion::Instant);
     entry.empty = empty;
 }
 
-void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated) {
+void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
+                                      ScrollMotion motion) {
     if (GtkWidget* widget = list_widget(list))
-        lists::select_in_list(widget, position, reveal, animated && !system_reduce_motion());
+        lists::select_in_list(widget, position, reveal == RowReveal::ScrollIntoView,
+                              motion == ScrollMotion::Animated && !system_reduce_motion());
 }
 
 void NativeTree::forget_collections(NodeId id) {
@@ -254,7 +256,7 @@ void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) 
     if (entry == m_lists.end()) return;
     std::optional<std::uint64_t> position;
     if (!rows.empty()) position = entry->second.rows ? entry->second.rows->display_position(rows.front()) : rows.front();
-    select_list_position(list, position, false, false);
+    select_list_position(list, position, RowReveal::SelectOnly, ScrollMotion::Instant);
 }
 
 void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
@@ -270,7 +272,7 @@ void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, 
             if (const auto shown = entry->second.rows->display_position(*position)) position = shown;
         }
     }
-    select_list_position(list, position, reveal == RowReveal::ScrollIntoView, motion == ScrollMotion::Animated);
+    select_list_position(list, position, reveal, motion);
 }
 
 bool NativeTree::scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion) {

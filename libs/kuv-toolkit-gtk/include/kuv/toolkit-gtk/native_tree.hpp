@@ -341,7 +341,8 @@ private:
     RowHeights measure_list_cell(NodeId list, ListEntry& entry, std::uint64_t key, double width);
     double measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width);
     void apply_empty_rule(NodeId list, ListEntry& entry);
-    void select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated);
+    void select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
+                              ScrollMotion motion);
     // Shows the list's first or last entry; the selection stays.
     bool scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion);
     // Shows the entry whose cell has this root, in the list that holds it.

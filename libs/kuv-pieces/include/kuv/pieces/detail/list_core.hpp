@@ -22,12 +22,12 @@
 
 namespace kuv {
 
-// One entry of a row's swipe offer.
+// One entry of a row's swipe offer: the native list shows the title with the
+// presentation; the action runs when the entry is pressed.
 struct SwipeItem {
     Text title;
     AnyValue presentation;
     std::function<void()> action;
-    std::uint8_t flags[2] = {0, 0};
 };
 
 using ListPieceBuilder = std::function<AnyPieceBox()>;
