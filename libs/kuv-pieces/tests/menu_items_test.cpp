@@ -65,7 +65,7 @@ TEST_F(MenuItemsTest, DescriptionsBecomeModelRowsWithRegisteredActions) {
 }
 
 TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
-    const std::uint64_t copy = standard_edit_action(1);
+    const std::uint64_t copy = standard_edit_action(EditCommand::Copy);
     const std::uint64_t own_action = 1000001;
     const MenuRegistrar registrar = [own_action](menu::ActionHandler) { return own_action; };
 
@@ -100,7 +100,7 @@ TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
                          item.title = "Do Again";
                          return item;
                      }(),
-                     expected("Do Again", Shortcut{"z", true, true, false, false}, standard_history_action(1), MenuRole::Redo)});
+                     expected("Do Again", Shortcut{"z", true, true, false, false}, standard_history_action(HistoryCommand::Redo), MenuRole::Redo)});
     cases.push_back({"new window without the application's command",
                      PieceMenuItem::standard_command(MenuRole::NewWindow),
                      expected("New Window", Shortcut{"n", true, false, false, false}, 0, MenuRole::NewWindow, false)});
