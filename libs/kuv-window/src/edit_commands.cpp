@@ -59,9 +59,9 @@ std::uint64_t standard_edit_action(EditCommand kind) {
 }
 
 std::uint64_t standard_history_action(HistoryCommand kind) {
-    const std::uint8_t slot = static_cast<std::uint8_t>(kind) & 1;
+    const std::size_t slot = is_undo(kind) ? 0 : 1;
     return action_in(edit().history_actions[slot], &perform_history_command, kind,
-                     slot == 0 ? menu::StandardCommand::Undo : menu::StandardCommand::Redo);
+                     is_undo(kind) ? menu::StandardCommand::Undo : menu::StandardCommand::Redo);
 }
 
 void perform_edit_command(EditCommand kind) { notify(edit().edit_observer, kind); }

@@ -60,9 +60,10 @@ void install_planner_undo(const Scene& scene) {
     // A handler left by a workspace that a Retry replaced does nothing.
     auto alive = std::make_shared<bool>(true);
     kuv::on_cleanup(kuv::current_owner(), [alive] { *alive = false; });
-    kuv::set_undo_handler(std::make_shared<const std::function<void(std::uint8_t)>>([alive, scene](std::uint8_t kind) {
-        if (*alive) (void)scene.replay((kind & 1) == 0 ? HistoryDirection::Undo : HistoryDirection::Redo);
-    }));
+    kuv::set_undo_handler(
+        std::make_shared<const std::function<void(kuv::HistoryCommand)>>([alive, scene](kuv::HistoryCommand command) {
+            if (*alive) (void)scene.replay(kuv::is_undo(command) ? HistoryDirection::Undo : HistoryDirection::Redo);
+        }));
 }
 
 } // namespace ostrel

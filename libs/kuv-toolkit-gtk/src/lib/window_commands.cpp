@@ -103,9 +103,7 @@ std::optional<std::string> editable_text(GtkWidget* widget) {
 bool focused_field_took(GtkWidget* focused, HistoryCommand command) {
     const auto before = editable_text(focused);
     if (!before) return false;
-    // An unknown command counts by its lowest bit, as its menu slot does.
-    const bool undo = (static_cast<std::uint8_t>(command) & 1) == 0;
-    gtk_widget_activate_action(focused, undo ? "text.undo" : "text.redo", nullptr);
+    gtk_widget_activate_action(focused, is_undo(command) ? "text.undo" : "text.redo", nullptr);
     return editable_text(focused) != before;
 }
 

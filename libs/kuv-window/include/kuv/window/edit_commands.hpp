@@ -19,6 +19,9 @@ namespace kuv {
 enum class EditCommand : std::uint8_t { Cut = 0, Copy = 1, Paste = 2, SelectAll = 3 };
 enum class HistoryCommand : std::uint8_t { Undo = 0, Redo = 1 };
 
+// An unknown history command counts by its lowest bit, as its menu slot does.
+constexpr bool is_undo(HistoryCommand command) { return (static_cast<std::uint8_t>(command) & 1) == 0; }
+
 using EditObserver = std::shared_ptr<const std::function<void(EditCommand)>>;
 using HistoryObserver = std::shared_ptr<const std::function<void(HistoryCommand)>>;
 
