@@ -247,7 +247,9 @@ TEST(DisplaySplicesOfRows, MovePastTheLeadingEntriesOrGiveNone) {
         ListRows rows(driver);
         const auto shown = display_splices(*driver, c.indexed ? &rows : nullptr, RowSplices{told});
         ASSERT_EQ(shown.has_value(), c.shown.has_value());
-        if (shown) EXPECT_EQ(*shown, DisplaySplices{*c.shown});
+        if (shown) {
+            EXPECT_EQ(*shown, DisplaySplices{*c.shown});
+        }
     }
 }
 
