@@ -290,9 +290,9 @@ struct HandedRows {
 std::vector<DocumentRef> as_vector(const ItemRows& rows) { return {rows.begin(), rows.end()}; }
 
 // The rows before, changed by the splices the scene told.
-std::vector<DocumentRef> spliced(std::vector<DocumentRef> rows, const std::vector<kuv::RowSplice>& splices,
+std::vector<DocumentRef> spliced(std::vector<DocumentRef> rows, const std::vector<kuv::RangeSplice>& splices,
                                  const std::vector<DocumentRef>& now) {
-    for (const kuv::RowSplice& splice : splices) {
+    for (const kuv::RangeSplice& splice : splices) {
         if (splice.position > rows.size() || splice.removed > rows.size() - splice.position ||
             splice.position + splice.added > now.size())
             return {};

@@ -142,6 +142,22 @@ TEST(Event, CustomEventsCarryNameTextAndNumber) {
     EXPECT_EQ(*Event::custom("stepper:value", {}, 2.5).get<ev::Custom>(), (ev::Custom{"stepper:value", "", 2.5}));
 }
 
+TEST(Event, ToolbarValuesStandInTheOrderOfTheirSubKinds) {
+    const struct {
+        ToolbarValue value;
+        std::size_t sub_kind;
+    } cases[] = {
+        {toolbar_value::Text{"a"}, 0},
+        {toolbar_value::Submit{"a"}, 1},
+        {toolbar_value::Flag{true}, 2},
+        {toolbar_value::Selection{3}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sub_kind);
+        EXPECT_EQ(Event(ev::ToolbarItem{7, c.value}).get<ev::ToolbarItem>()->value.index(), c.sub_kind);
+    }
+}
+
 TEST(NodeId, PacksVersionHighAndIndexLow) {
     const NodeId id{7, 3};
     EXPECT_EQ(id.packed(), (std::uint64_t{3} << 32) | 7);

@@ -29,7 +29,7 @@ std::vector<std::uint64_t> display_identities(const RowSet& rows, DecorationFlag
     return identities;
 }
 
-RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows, ChangedRows changed) {
+RowUpdateResult list_diff_and_apply(NodeId list, const RowSet& old_rows, const RowSet& new_rows, ChangedRows changed) {
     const auto driver = tree::list_driver(list);
     if (!driver) return {};
     const DecorationFlags flags = DecorationFlags::of(*driver);
@@ -38,7 +38,7 @@ RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSe
     RowUpdateResult result;
     if (!diff->empty()) {
         result = {RowUpdate::Spliced, diff->size()};
-        tree::list_apply_rows(list, std::move(*diff));
+        tree::list_apply_display_splices(list, DisplaySplices{std::move(*diff)});
     }
     rebind_visible_cells(list, changed);
     return result;
@@ -50,12 +50,12 @@ RowUpdateResult list_reload_rows(NodeId list, ChangedRows changed) {
     return {RowUpdate::Reloaded, 0};
 }
 
-RowUpdateResult list_apply_row_splices(NodeId list, std::vector<Splice> splices, ChangedRows changed) {
+RowUpdateResult list_apply_told_splices(NodeId list, RowSplices splices, ChangedRows changed) {
     if (!tree::list_driver(list)) return {};
     RowUpdateResult result;
-    if (!splices.empty()) {
-        result = {RowUpdate::Spliced, splices.size()};
-        tree::list_apply_row_changes(list, std::move(splices));
+    if (!splices.splices.empty()) {
+        result = {RowUpdate::Spliced, splices.splices.size()};
+        tree::list_apply_row_splices(list, std::move(splices));
     }
     rebind_visible_cells(list, changed);
     return result;

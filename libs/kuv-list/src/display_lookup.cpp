@@ -38,15 +38,15 @@ std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* 
     return std::nullopt;
 }
 
-std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices) {
-    if (!rows) return splices;
+std::optional<DisplaySplices> display_splices(const ListDriver& driver, ListRows* rows, RowSplices splices) {
+    if (!rows) return DisplaySplices{std::move(splices.splices)};
     if (driver.sections) return std::nullopt;
     const std::uint64_t offset = rows->rows_start();
-    for (Splice& splice : splices) {
+    for (Splice& splice : splices.splices) {
         splice.first += offset;
         if (splice.kind == SpliceKind::Move) splice.second += offset;
     }
-    return splices;
+    return DisplaySplices{std::move(splices.splices)};
 }
 
 } // namespace kuv

@@ -11,12 +11,12 @@ void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) {
     with_tree([&](ListTree& tree) { tree.list_configure(list, std::move(driver)); });
 }
 
-void list_apply_rows(NodeId list, std::vector<Splice> splices) {
-    with_tree([&](ListTree& tree) { tree.list_apply_rows(list, std::move(splices)); });
+void list_apply_display_splices(NodeId list, DisplaySplices splices) {
+    with_tree([&](ListTree& tree) { tree.list_apply_display_splices(list, std::move(splices)); });
 }
 
-void list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
-    with_tree([&](ListTree& tree) { tree.list_apply_row_changes(list, std::move(splices)); });
+void list_apply_row_splices(NodeId list, RowSplices splices) {
+    with_tree([&](ListTree& tree) { tree.list_apply_row_splices(list, std::move(splices)); });
 }
 
 void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace kuv::testing {
 namespace {
 
@@ -210,6 +214,44 @@ TEST_F(ListRowsTest, NativeValuesAreTranslatedToRows) {
     }
     const NodeId other = create_child(root, "kuv.list", AnyValue{});
     EXPECT_EQ(translate_list_event(other, ev::Selected{3}), Event(ev::Selected{3})) << "no display index";
+}
+
+// Row splices move past the entries before the first row; a list whose
+// display they cannot describe gets none and reloads.
+TEST(DisplaySplicesOfRows, MovePastTheLeadingEntriesOrGiveNone) {
+    using Splices = std::vector<Splice>;
+    const Splices told{{SpliceKind::Insert, 0, 0}, {SpliceKind::Move, 1, 2}};
+    const auto none = [](NodeId) { return CellContent{}; };
+    const struct {
+        const char* name;
+        std::function<void(ListDriver&)> set_up;
+        std::uint64_t rows;
+        bool indexed;
+        std::optional<Splices> shown;
+    } cases[] = {
+        {"no display index: the positions are the rows'", {}, 3, false, told},
+        {"no leading entries", {}, 3, true, told},
+        {"a header before the rows", [&](ListDriver& d) { d.header_builder = none; }, 3, true,
+         Splices{{SpliceKind::Insert, 1, 0}, {SpliceKind::Move, 2, 3}}},
+        {"sections", [](ListDriver& d) { d.sections = ListDriver::Sections{[](std::uint64_t) { return 0; }, {}}; }, 3,
+         true, std::nullopt},
+        {"the first row comes: the empty view stands beside the rows", [&](ListDriver& d) { d.empty_builder = none; }, 1,
+         true, told},
+        {"rows before and after an empty view", [&](ListDriver& d) { d.empty_builder = none; }, 3, true, told},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto driver = std::make_shared<ListDriver>();
+        driver->row_count = [rows = c.rows] { return rows; };
+        driver->row_key = [](std::uint64_t row) { return row + 1; };
+        if (c.set_up) c.set_up(*driver);
+        ListRows rows(driver);
+        const auto shown = display_splices(*driver, c.indexed ? &rows : nullptr, RowSplices{told});
+        ASSERT_EQ(shown.has_value(), c.shown.has_value());
+        if (shown) {
+            EXPECT_EQ(*shown, DisplaySplices{*c.shown});
+        }
+    }
 }
 
 } // namespace

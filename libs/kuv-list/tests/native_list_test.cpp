@@ -60,8 +60,8 @@ protected:
     void replace_rows(std::vector<std::uint64_t> new_keys, std::vector<std::uint64_t> new_sections) {
         const std::vector<std::uint64_t> old_keys = std::exchange(keys, std::move(new_keys));
         const std::vector<std::uint64_t> old_sections = std::exchange(sections, std::move(new_sections));
-        list_apply_rows(list, {old_keys, std::span<const std::uint64_t>(old_sections)},
-                        {keys, std::span<const std::uint64_t>(sections)});
+        list_diff_and_apply(list, {old_keys, std::span<const std::uint64_t>(old_sections)},
+                            {keys, std::span<const std::uint64_t>(sections)});
     }
     HeadlessTree::ListSim& sim() { return *headless->list_sim(list); }
     NativeListConfig& config() { return sim().config; }

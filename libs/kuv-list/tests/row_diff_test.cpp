@@ -165,7 +165,7 @@ protected:
         RowSet old_rows{previous, sectioned ? std::optional(std::span<const std::uint64_t>(previous_sections))
                                             : std::nullopt};
         RowSet new_rows{keys, sectioned ? std::optional(std::span<const std::uint64_t>(sections)) : std::nullopt};
-        return list_apply_rows(list, old_rows, new_rows);
+        return list_diff_and_apply(list, old_rows, new_rows);
     }
     HeadlessTree::ListSim& sim() { return *headless->list_sim(list); }
 
@@ -177,7 +177,7 @@ protected:
 
 TEST_F(ApplyRowsTest, NotAListDoesNothing) {
     keys = {1};
-    EXPECT_EQ(list_apply_rows(root, {keys, {}}, {keys, {}}).code, RowUpdate::Nothing);
+    EXPECT_EQ(list_diff_and_apply(root, {keys, {}}, {keys, {}}).code, RowUpdate::Nothing);
 }
 
 TEST_F(ApplyRowsTest, UnchangedRowsSendNothingAndRebindInPlace) {
@@ -223,7 +223,7 @@ TEST_F(ApplyRowsTest, ASectionMoveTouchesOnlyTheChangedRuns) {
         driver.sections = ListDriver::Sections{[this](std::uint64_t row) { return sections.at(row); }, {}};
     });
     ASSERT_EQ(change_to({1, 2, 3, 4}, {'A', 'B', 'B', 'B'}).code, RowUpdate::Spliced);
-    EXPECT_EQ(sim().splices.back(), (std::vector{Splice{SpliceKind::Move, 2, 3}}))
+    EXPECT_EQ(sim().splices.back(), (DisplaySplices{{Splice{SpliceKind::Move, 2, 3}}}))
         << "row 2 crosses the B header, which keeps its identity";
     EXPECT_EQ(sim().shown, display_identities({keys, sections}, {}));
 }

@@ -23,9 +23,11 @@ namespace {
 using detail::toolbars;
 using Items = std::vector<ToolbarItemSpec>;
 
-std::uint8_t placement_rank(std::uint8_t placement) {
+// Indexed by the place's number.
+std::uint8_t placement_rank(ToolbarPlace placement) {
     static constexpr std::array<std::uint8_t, 6> ranks{2, 0, 1, 3, 4, 4};
-    return placement < ranks.size() ? ranks[placement] : 4;
+    const auto index = static_cast<std::size_t>(placement);
+    return index < ranks.size() ? ranks[index] : 4;
 }
 
 std::vector<NodeId> windows_to_rebuild() {

@@ -15,23 +15,9 @@ namespace {
 constinit thread_local ThreadSlot<ToolbarRegistry> t_toolbars{
     "kuv: toolbars used during or after their thread's teardown"};
 
-// Indices from the toolkit are clamped before conversion.
-ToolbarValue toolbar_value_of(const ev::ToolbarValue& value) {
-    switch (value.sub_kind) {
-    case ev::ToolbarValueKind::EntryText: return toolbar_value::Text{value.text};
-    case ev::ToolbarValueKind::EntrySubmitted: return toolbar_value::Submit{value.text};
-    case ev::ToolbarValueKind::Toggle: return toolbar_value::Flag{value.flag};
-    default: {
-        const double index = value.number >= 0 ? value.number : 0;  // NaN too
-        constexpr double limit = 18446744073709549568.0;  // the largest double below 2^64
-        return toolbar_value::Selection{index < limit ? static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(limit)};
-    }
-    }
-}
-
 bool take_item_value(std::optional<NodeId>, const Event& event) {
     const auto* item = event.get<ev::ToolbarItem>();
-    set_toolbar_item_value(item->item, toolbar_value_of(item->value));
+    set_toolbar_item_value(item->item, item->value);
     return true;
 }
 

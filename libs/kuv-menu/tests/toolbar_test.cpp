@@ -15,11 +15,12 @@ using testing::RecordingTree;
 using testing::with_recording_tree;
 using Items = std::vector<ToolbarItemSpec>;
 
+// The placement by its number: the order of the numbers is what the tests pin.
 ToolbarItemSpec button(std::string id, std::uint8_t placement = 0, std::uint64_t action = 0) {
     ToolbarItemSpec item;
     item.id = std::move(id);
     item.title = item.id;
-    item.placement = placement;
+    item.placement = static_cast<ToolbarPlace>(placement);
     item.action = action;
     return item;
 }
@@ -81,7 +82,7 @@ TEST(Toolbar, KeepsTheFirstOfRepeatedIdsAndWarns) {
                   (std::vector<std::string>{"toolbar item id share appears twice in one window's bar; only the first is "
                                             "shown (docs/toolbars.md: ids are unique within a bar)"}));
 
-        second.placement = 1;
+        second.placement = ToolbarPlace::Start;
         const auto ranked = toolbar::mount(window_key(window), {second});
         EXPECT_EQ(toolbar::published_items()[0].title, "second");
         toolbar::unmount(ranked);
@@ -280,7 +281,7 @@ TEST(ToolbarValues, ToggleValuesAreRecordedEverywhereAndReachTheHandler) {
         const auto command = toolbar::published_items()[0].action;
         menus.changes.clear();
 
-        post_event(std::nullopt, Event(ev::ToolbarItem{command, ev::ToolbarValue{ev::ToolbarValueKind::Toggle, "", true, 0}}));
+        post_event(std::nullopt, Event(ev::ToolbarItem{command, toolbar_value::Flag{true}}));
         EXPECT_EQ(seen, (std::vector<std::string>{"on"}));
         EXPECT_TRUE(std::get<toolbar_kind::Toggle>(toolbar::published_items()[0].kind).on);
         toolbar::request_rebuild();

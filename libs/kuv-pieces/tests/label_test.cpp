@@ -35,8 +35,8 @@ protected:
 };
 
 TEST_F(LabelTest, AFixedLabelPutsEveryValueIntoItsPropsAndCreatesNoEffect) {
-    const NodeId node = mount(label("Inbox").font(TextFont::named(4)).weight(6).dim().wrap().line_limit(2U).alignment(
-        TextAlignment::Centre));
+    const NodeId node = mount(label("Inbox").font(TextFont::named(4)).weight(FontWeight::Bold).dim().wrap().line_limit(2U)
+                                  .alignment(TextAlignment::Centre));
     EXPECT_EQ(tree::node_kind(node), "kuv.label");
     const LabelProps& shown = props(node);
     EXPECT_EQ(shown.text, "Inbox");

@@ -328,7 +328,7 @@ public:
     bool change(std::mt19937& random) {
         m_random = &random;
         std::vector<ItemRef> rows = m_refs.get_untracked();
-        std::vector<RowSplice> splices;
+        std::vector<RangeSplice> splices;
         if (pick(9) == 0) {
             splices.push_back({0, rows.size(), 0});
             rows.clear();
@@ -350,11 +350,11 @@ public:
     // Whether the last change moved more rows than a list splices.
     bool was_long() const {
         std::size_t moved = 0;
-        for (const RowSplice& splice : m_told.value_or(std::vector<RowSplice>{})) moved += splice.removed + splice.added;
+        for (const RangeSplice& splice : m_told.value_or(std::vector<RangeSplice>{})) moved += splice.removed + splice.added;
         return moved > max_splices;
     }
 
-    std::optional<std::vector<RowSplice>> splices_since(const SharedItems<ItemRef>& earlier) const {
+    std::optional<std::vector<RangeSplice>> splices_since(const SharedItems<ItemRef>& earlier) const {
         if (!m_told || !std::ranges::equal(earlier, m_earlier)) return std::nullopt;
         return m_told;
     }
@@ -363,7 +363,7 @@ private:
     std::size_t pick(std::size_t most) { return std::uniform_int_distribution<std::size_t>(0, most)(*m_random); }
     static ItemRef retitled(const ItemRef& item) { return std::make_shared<const Item>(Item{item->id, item->title + "'"}); }
 
-    void move_one(std::vector<ItemRef>& rows, std::vector<RowSplice>& splices) {
+    void move_one(std::vector<ItemRef>& rows, std::vector<RangeSplice>& splices) {
         const std::size_t from = pick(rows.size() - 1);
         const ItemRef moved = retitled(rows[from]);
         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from));
@@ -373,8 +373,8 @@ private:
         splices.push_back({to, 0, 1});
     }
 
-    void splice_some(std::vector<ItemRef>& rows, std::vector<RowSplice>& splices) {
-        RowSplice splice{pick(rows.size()), 0, 0};
+    void splice_some(std::vector<ItemRef>& rows, std::vector<RangeSplice>& splices) {
+        RangeSplice splice{pick(rows.size()), 0, 0};
         splice.removed = pick(std::min<std::size_t>(3, rows.size() - splice.position));
         const auto first = rows.begin() + static_cast<std::ptrdiff_t>(splice.position);
         std::vector<ItemRef> added;
@@ -395,7 +395,7 @@ private:
     Signal<std::vector<ItemRef>> m_refs;
     std::mt19937* m_random = nullptr;
     std::vector<ItemRef> m_earlier;
-    std::optional<std::vector<RowSplice>> m_told;
+    std::optional<std::vector<RangeSplice>> m_told;
     int m_next = 0;
 };
 
@@ -432,8 +432,8 @@ TEST_F(SharedRowsListTest, ASourceThatTellsItsSplicesIsShownRowForRowWithoutBein
         }
         reloads = sim(list).reloads;
         if (told && before > 0 && after > 0 && !source.was_long()) {
-            ASSERT_EQ(std::ranges::count(headless->record().operations, "list_apply_rows"),
-                      std::ranges::count(headless->record().operations, "list_apply_row_changes"))
+            ASSERT_EQ(std::ranges::count(headless->record().operations, "list_apply_display_splices"),
+                      std::ranges::count(headless->record().operations, "list_apply_row_splices"))
                 << "every splice sent is the one the source told";
         }
         if (after > 0) {
@@ -802,7 +802,7 @@ TEST_F(ListTest, SwipeActionsRunTheEntryOfferedAtPressTime) {
     items.set(items_of({"a", "b"}));
     std::vector<std::string> ran;
     const NodeId list = mount(make_list().leading_swipe([&](std::size_t row) {
-        return std::vector<SwipeItem>{{"done", {}, [&ran, row] { ran.push_back("done " + std::to_string(row)); }, {0, 0}}};
+        return std::vector<SwipeItem>{{"done", {}, [&ran, row] { ran.push_back("done " + std::to_string(row)); }}};
     }));
     const auto offer = sim(list).config.swipe_offer(1, SwipeEdge::Leading);
     ASSERT_EQ(offer.size(), 1u);

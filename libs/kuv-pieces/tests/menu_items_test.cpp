@@ -35,7 +35,8 @@ TEST_F(MenuItemsTest, DescriptionsBecomeModelRowsWithRegisteredActions) {
     int chosen = 0;
     auto editable = create_signal(owner, false);
     std::vector<PieceMenuItem> items{
-        PieceMenuItem::group("File", {PieceMenuItem::command("New Task", [&] { ++chosen; }).shortcut("n", true),
+        PieceMenuItem::group("File", {PieceMenuItem::command("New Task", [&] { ++chosen; })
+                                          .shortcut({.key = "n", .primary = true}),
                                       PieceMenuItem::separator(), PieceMenuItem::command("Close", {})}),
     };
     items.push_back(PieceMenuItem::command("Rename", [] {}));
@@ -64,7 +65,7 @@ TEST_F(MenuItemsTest, DescriptionsBecomeModelRowsWithRegisteredActions) {
 }
 
 TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
-    const std::uint64_t copy = standard_edit_action(1);
+    const std::uint64_t copy = standard_edit_action(EditCommand::Copy);
     const std::uint64_t own_action = 1000001;
     const MenuRegistrar registrar = [own_action](menu::ActionHandler) { return own_action; };
 
@@ -89,7 +90,7 @@ TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
     cases.push_back({"bare copy", PieceMenuItem::standard_command(MenuRole::Copy),
                      expected("Copy", primary_c, copy, MenuRole::Copy)});
     cases.push_back({"own shortcut wins",
-                     PieceMenuItem::standard_command(MenuRole::Copy).shortcut("c", true, true),
+                     PieceMenuItem::standard_command(MenuRole::Copy).shortcut({.key = "c", .primary = true, .shift = true}),
                      expected("Copy", primary_shift_c, copy, MenuRole::Copy)});
     cases.push_back({"own action keeps no default but the title",
                      PieceMenuItem::standard_command(MenuRole::Copy).action([] {}),
@@ -99,7 +100,7 @@ TEST_F(MenuItemsTest, StandardCommandsGetTheirRolesTitleShortcutAndAction) {
                          item.title = "Do Again";
                          return item;
                      }(),
-                     expected("Do Again", Shortcut{"z", true, true, false, false}, standard_history_action(1), MenuRole::Redo)});
+                     expected("Do Again", Shortcut{"z", true, true, false, false}, standard_history_action(HistoryCommand::Redo), MenuRole::Redo)});
     cases.push_back({"new window without the application's command",
                      PieceMenuItem::standard_command(MenuRole::NewWindow),
                      expected("New Window", Shortcut{"n", true, false, false, false}, 0, MenuRole::NewWindow, false)});

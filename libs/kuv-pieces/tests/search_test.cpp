@@ -81,7 +81,7 @@ TEST(PageSearch, TypingWritesTheBindingAndOnlyTheApplicationsTextIsSentBack) {
         ASSERT_TRUE(item);
         EXPECT_EQ(item->title, "Search");
         EXPECT_EQ(field_of(*item), (toolbar_kind::SearchField{"milk", "Search", {}}));
-        EXPECT_EQ(item->placement, 4);
+        EXPECT_EQ(item->placement, ToolbarPlace::Last);
 
         set_toolbar_item_value(item->action, toolbar_value::Text{"b"});
         set_toolbar_item_value(item->action, toolbar_value::Text{"br"});

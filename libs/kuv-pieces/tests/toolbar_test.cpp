@@ -46,7 +46,7 @@ TEST(Toolbar, AnInstallationLastsAsLongAsItsOwner) {
         const ToolbarItemSpec* toggle = published("kuv::sidebar_toggle");
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->title, "Toggle Sidebar");
-        EXPECT_EQ(toggle->placement, 1);
+        EXPECT_EQ(toggle->placement, ToolbarPlace::Start);
 
         menu::dispatch_action(published("add")->action);
         EXPECT_EQ(added, 1);
@@ -210,7 +210,7 @@ TEST(ToolbarItems, TextsPlacementAndMenusReachTheRecord) {
         int chosen = 0;
         ToolbarItem silent = ToolbarItem::make("silent", toolbar_control::Button{});
         silent.tooltip = "Does nothing";
-        silent.placement = 2;
+        silent.placement = ToolbarPlace::AfterStart;
         ToolbarItem more = ToolbarItem::make(
             "more", toolbar_control::Menu{{PieceMenuItem::command("Export", [&] { ++chosen; }), PieceMenuItem::separator()}});
         toolbar::push_scope(window, 9, window, nullptr);
@@ -222,7 +222,7 @@ TEST(ToolbarItems, TextsPlacementAndMenusReachTheRecord) {
         EXPECT_EQ(shown->action, 0U) << "a button without an action gets none";
         EXPECT_EQ(shown->title, "");
         EXPECT_EQ(shown->tooltip, "Does nothing");
-        EXPECT_EQ(shown->placement, 2);
+        EXPECT_EQ(shown->placement, ToolbarPlace::AfterStart);
 
         const auto& entries = std::get<toolbar_kind::Menu>(published("more")->kind).entries;
         ASSERT_EQ(entries.size(), 2U);

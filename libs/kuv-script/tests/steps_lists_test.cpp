@@ -105,13 +105,13 @@ TEST_F(ListSteps, UndoAndRedoNeedTheApplicationsHistory) {
     expect_failure(run(R"({"op":"undo"})"), "no undo stack installed", false);
     expect_failure(run(R"({"op":"redo"})"), "no undo stack installed", false);
 
-    std::vector<std::uint8_t> kinds;
-    set_history_observer(
-        std::make_shared<const std::function<void(std::uint8_t)>>([&](std::uint8_t kind) { kinds.push_back(kind); }));
+    std::vector<HistoryCommand> kinds;
+    set_history_observer(std::make_shared<const std::function<void(HistoryCommand)>>(
+        [&](HistoryCommand command) { kinds.push_back(command); }));
     EXPECT_TRUE(run(R"({"op":"undo"})").ok);
     EXPECT_TRUE(run(R"({"op":"redo"})").ok);
     set_history_observer(nullptr);
-    EXPECT_EQ(kinds, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_EQ(kinds, (std::vector{HistoryCommand::Undo, HistoryCommand::Redo}));
 }
 
 }  // namespace

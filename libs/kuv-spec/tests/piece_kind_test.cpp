@@ -8,7 +8,7 @@ namespace {
 
 struct KindCase {
     std::string kind;
-    std::uint8_t code;
+    int code;
 };
 
 TEST(PieceKind, MapsEveryBuiltInStringAndNothingElse) {
@@ -30,7 +30,7 @@ TEST(PieceKind, MapsEveryBuiltInStringAndNothingElse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ(kuv::PieceKind::from_kind(c.kind), c.code);
+        EXPECT_EQ(static_cast<int>(kuv::piece_kind_of(c.kind)), c.code);
     }
 }
 
@@ -44,7 +44,7 @@ TEST(PieceKind, BaselineFollowsTheKind) {
     };
     for (const auto& [kind, expected] : cases) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(kuv::PieceKind::has_baseline(kind), expected);
+        EXPECT_EQ(kuv::piece_has_baseline(kind), expected);
     }
 }
 

@@ -16,14 +16,11 @@
 namespace kuv::startup {
 namespace {
 
-enum class HistoryKind : std::uint8_t { Undo = 0, Redo = 1 };
-
-constexpr double last_edit_kind = 3;  // select all
-
 // Only a whole number that names an edit command is one.
-std::optional<std::uint8_t> edit_kind(double value) {
-    if (!(value >= 0 && value <= last_edit_kind) || std::floor(value) != value) return std::nullopt;
-    return static_cast<std::uint8_t>(value);
+std::optional<EditCommand> edit_command(double value) {
+    constexpr auto last = static_cast<double>(EditCommand::SelectAll);
+    if (!(value >= 0 && value <= last) || std::floor(value) != value) return std::nullopt;
+    return static_cast<EditCommand>(static_cast<std::uint8_t>(value));
 }
 
 void resize(NodeId root, const ev::ContentResized& size) {
@@ -35,10 +32,9 @@ void handle(NodeId root, const Event& event) {
     if (const auto* resized = event.get<ev::ContentResized>()) {
         resize(root, *resized);
     } else if (const auto* history = event.get<ev::SwitchChanged>()) {
-        const HistoryKind kind = history->on ? HistoryKind::Redo : HistoryKind::Undo;
-        perform_history_command(static_cast<std::uint8_t>(kind));
+        perform_history_command(history->on ? HistoryCommand::Redo : HistoryCommand::Undo);
     } else if (const auto* edit = event.get<ev::ValueChanged>()) {
-        if (const auto kind = edit_kind(edit->value)) perform_edit_command(*kind);
+        if (const auto command = edit_command(edit->value)) perform_edit_command(*command);
     } else if (const auto* route = event.get<ev::Navigate>()) {
         nav::navigate(route->route);
     }

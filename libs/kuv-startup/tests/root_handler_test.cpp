@@ -22,10 +22,12 @@ using kuv::testing::with_fresh_core;
 
 // Records what the commands and the one navigation host are asked.
 void record_commands(std::vector<std::string>& seen) {
-    set_history_observer(std::make_shared<const std::function<void(std::uint8_t)>>(
-        [&seen](std::uint8_t kind) { seen.push_back("history " + std::to_string(kind)); }));
-    set_edit_observer(std::make_shared<const std::function<void(std::uint8_t)>>(
-        [&seen](std::uint8_t kind) { seen.push_back("edit " + std::to_string(kind)); }));
+    set_history_observer(std::make_shared<const std::function<void(HistoryCommand)>>([&seen](HistoryCommand command) {
+        seen.push_back("history " + std::to_string(static_cast<int>(command)));
+    }));
+    set_edit_observer(std::make_shared<const std::function<void(EditCommand)>>([&seen](EditCommand command) {
+        seen.push_back("edit " + std::to_string(static_cast<int>(command)));
+    }));
     NavHost host;
     host.navigate = [&seen](const std::string& segment) {
         seen.push_back("navigate " + segment);

@@ -41,7 +41,7 @@ RemoteOp<void> ensure_prefixes(webdav::DavClient client, std::vector<std::string
         if (made) return ensure_prefixes(std::move(client), std::move(paths), next + 1);
         auto status = made.error().status();
         if (status != 403 && status != 405 && status != 409 && status != 423) return fail<void>(made.error());
-        auto probe = client.propfind(path, false);
+        auto probe = client.propfind(path, webdav::PropfindDepth::Resource);
         return async::then(std::move(probe), [client, paths = std::move(paths), next](
                                                  DavResult<webdav::MultiStatus> listing) mutable -> RemoteOp<void> {
             if (!listing) return fail<void>(listing.error());
@@ -124,7 +124,7 @@ RemoteOp<std::vector<CollectionEntry>> DavRemoteStore::list_entries(RemotePath p
     auto relative = store_path(path, std::nullopt, PathKind::Collection);
     if (!relative) return fail<std::vector<CollectionEntry>>(relative.error());
     auto url = webdav::request_url(m_client.endpoint().serialize(), *relative);
-    return async::then(m_client.propfind(*relative, true), [url](DavResult<webdav::MultiStatus> listing) {
+    return async::then(m_client.propfind(*relative, webdav::PropfindDepth::Members), [url](DavResult<webdav::MultiStatus> listing) {
         using Entries = std::vector<CollectionEntry>;
         if (!listing) return fail<Entries>(listing.error());
         const auto& resources = listing->resources;

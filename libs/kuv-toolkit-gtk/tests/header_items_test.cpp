@@ -21,7 +21,8 @@ using kuv::gtk::testing::EventRecorder;
 namespace kind = kuv::toolbar_kind;
 namespace change = kuv::toolbar_change;
 
-ToolbarItemSpec spec(std::string id, kuv::ToolbarItemKind item_kind, std::uint64_t action, std::uint8_t placement = 0) {
+ToolbarItemSpec spec(std::string id, kuv::ToolbarItemKind item_kind, std::uint64_t action,
+                     kuv::ToolbarPlace placement = kuv::ToolbarPlace::End) {
     ToolbarItemSpec item;
     item.title = id;
     item.id = std::move(id);
@@ -95,11 +96,13 @@ protected:
 
 TEST_F(HeaderItems, StepsFillTheLeadingAndTrailingGroupsInBarOrder) {
     ASSERT_TRUE(tree.pack_header_items(
-        root, {ToolbarInsert{0, spec("New", kind::Button{}, 1)}, ToolbarInsert{1, spec("Search", kind::SearchField{}, 2, 1)},
-               ToolbarInsert{2, spec("Sort", kind::Label{}, 0)}, ToolbarInsert{1, spec("Sidebar", kind::Toggle{}, 3, 2)}}));
+        root, {ToolbarInsert{0, spec("New", kind::Button{}, 1)},
+               ToolbarInsert{1, spec("Search", kind::SearchField{}, 2, kuv::ToolbarPlace::Start)},
+               ToolbarInsert{2, spec("Sort", kind::Label{}, 0)},
+               ToolbarInsert{1, spec("Sidebar", kind::Toggle{}, 3, kuv::ToolbarPlace::AfterStart)}}));
     const auto [leading, trailing] = groups();
     ASSERT_TRUE(leading && trailing);
-    // Placements 1 and 2 start the bar, the others end it.
+    // The two start places start the bar, the others end it.
     EXPECT_EQ(texts_of(leading), (std::vector<std::string>{"Sidebar", "GtkSearchEntry"}));
     EXPECT_EQ(texts_of(trailing), (std::vector<std::string>{"New", "Sort"}));
 
@@ -161,13 +164,13 @@ TEST_F(HeaderItems, ItemsReportTheUsersChangesButNotTheProgramsOwn) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(item(segments, 2)), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(quiet), TRUE);  // no action: nothing
 
-    using Kind = kuv::ev::ToolbarValueKind;
+    namespace value = kuv::toolbar_value;
     const auto values = recorder.of<kuv::ev::ToolbarItem>();
     ASSERT_EQ(values.size(), 4u);
-    EXPECT_EQ(values[0].second, (kuv::ev::ToolbarItem{12, {Kind::Toggle, "", true, 0}}));
-    EXPECT_EQ(values[1].second, (kuv::ev::ToolbarItem{13, {Kind::EntryText, "milk", false, 0}}));
-    EXPECT_EQ(values[2].second, (kuv::ev::ToolbarItem{13, {Kind::EntrySubmitted, "milk", false, 0}}));
-    EXPECT_EQ(values[3].second, (kuv::ev::ToolbarItem{14, {Kind::OptionChosen, "", false, 2}}));
+    EXPECT_EQ(values[0].second, (kuv::ev::ToolbarItem{12, value::Flag{true}}));
+    EXPECT_EQ(values[1].second, (kuv::ev::ToolbarItem{13, value::Text{"milk"}}));
+    EXPECT_EQ(values[2].second, (kuv::ev::ToolbarItem{13, value::Submit{"milk"}}));
+    EXPECT_EQ(values[3].second, (kuv::ev::ToolbarItem{14, value::Selection{2}}));
     ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
     EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 11u);
 

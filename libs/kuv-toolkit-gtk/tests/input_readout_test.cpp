@@ -2345,7 +2345,7 @@ bool same_tasks(const std::ranges::input_range auto& a, const std::vector<Task>&
 struct ToldChange {
     const char* what;
     std::vector<Task> after;
-    std::vector<kuv::RowSplice> splices;
+    std::vector<kuv::RangeSplice> splices;
     std::vector<ModelChange> model_changes;  // on GTK
 };
 
@@ -2383,7 +2383,7 @@ TEST_F(InputReadout, AListWhoseSourceTellsItsSplicesChangesItsModelByThemAloneOn
             const NodeId node = trial.mount(kuv::List<Task, std::string>(
                 kuv::ListSource<Task, std::string>([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; })
                     // From the rows before the change to the rows after it, and only then.
-                    .spliced([tasks, told](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+                    .spliced([tasks, told](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RangeSplice>> {
                         if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), told->after))
                             return std::nullopt;
                         return told->splices;
@@ -2422,7 +2422,7 @@ std::vector<Task> tasks_after_reload() {
     return tasks;
 }
 
-std::vector<kuv::RowSplice> splices_of_reload() { return {{0, 1, 1}, {1, 2, 0}, {2, 0, 600}}; }
+std::vector<kuv::RangeSplice> splices_of_reload() { return {{0, 1, 1}, {1, 2, 0}, {2, 0, 600}}; }
 
 // A task's row whose label carries an element identifier that follows the
 // row's key, as the planner's rows carry theirs.
@@ -2488,7 +2488,7 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     kuv::ListSource<Task, std::string> source([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; });
     if (c.by == ReloadBy::ToldChange) {
         source = std::move(source).spliced(
-            [tasks](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RowSplice>> {
+            [tasks](const kuv::SharedItems<Task>& earlier) -> std::optional<std::vector<kuv::RangeSplice>> {
                 if (!same_tasks(earlier, four_tasks()) || !same_tasks(tasks.get_untracked(), tasks_after_reload()))
                     return std::nullopt;
                 return splices_of_reload();

@@ -71,8 +71,8 @@ TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
         change.edit(source.unsent_keys());
         if (change.sent == Sent::AsReload) list_reload_rows(list, ChangedRows::only(change.changed));
         else
-            list_apply_rows(list, RowSet{old_keys, std::nullopt}, RowSet{source.keys(), std::nullopt},
-                            ChangedRows::only(change.changed));
+            list_diff_and_apply(list, RowSet{old_keys, std::nullopt}, RowSet{source.keys(), std::nullopt},
+                                ChangedRows::only(change.changed));
         settle(source);
         if (change.rebinds) {
             EXPECT_EQ(*rebinds, *change.rebinds);

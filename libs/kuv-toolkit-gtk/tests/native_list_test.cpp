@@ -88,7 +88,7 @@ TEST_F(NativeList, DeltasThatDoNotFitTheRowsShownReload) {
     kuv::log::Capture warnings;
     // The source grew by one, the delta claims a row past the end.
     source.unsent_keys().push_back(source.new_key());
-    kuv::tree::list_apply_rows(list, {kuv::Splice{kuv::SpliceKind::Insert, 45, 0}});
+    kuv::tree::list_apply_display_splices(list, {{kuv::Splice{kuv::SpliceKind::Insert, 45, 0}}});
     settle(source);
     EXPECT_EQ(snapshot().rows, 41u);
     EXPECT_EQ(warnings.messages("kuv_toolkit_gtk"),
@@ -601,9 +601,9 @@ TEST_F(NativeList, RowChangesLandBelowTheHeaderAsOnTheHeadlessTree) {
 
     const std::uint64_t added = source.new_key();
     source.unsent_keys().insert(source.unsent_keys().begin(), added);
-    const std::vector<kuv::Splice> change{{kuv::SpliceKind::Insert, 0, 0}};
-    kuv::with_tree([&](kuv::ListTree& t) { t.list_apply_row_changes(list, change); });
-    headless.list_apply_row_changes(headless_list, change);
+    const kuv::RowSplices change{{{kuv::SpliceKind::Insert, 0, 0}}};
+    kuv::with_tree([&](kuv::ListTree& t) { t.list_apply_row_splices(list, change); });
+    headless.list_apply_row_splices(headless_list, change);
 
     InsertedRow on_gtk;
     ASSERT_TRUE(run_until([&] {
@@ -642,15 +642,15 @@ TEST_F(NativeList, TheEmptyViewStandsBesideTheRowsWhenTheLastRowsLeave) {
     headless.append_child(headless.add_root_window(), headless_list);
     headless.list_configure(headless_list, driver);
 
-    auto change_both = [&](const std::vector<kuv::Splice>& change) {
-        kuv::with_tree([&](kuv::ListTree& t) { t.list_apply_row_changes(list, change); });
-        headless.list_apply_row_changes(headless_list, change);
+    auto change_both = [&](const kuv::RowSplices& change) {
+        kuv::with_tree([&](kuv::ListTree& t) { t.list_apply_row_splices(list, change); });
+        headless.list_apply_row_splices(headless_list, change);
     };
     auto remove_all = [&] {
         const std::uint64_t rows = source.keys().size();
         source.unsent_keys().clear();
-        std::vector<kuv::Splice> gone;
-        for (std::uint64_t row = rows; row > 0; --row) gone.push_back({kuv::SpliceKind::Delete, row - 1, 0});
+        kuv::RowSplices gone;
+        for (std::uint64_t row = rows; row > 0; --row) gone.splices.push_back({kuv::SpliceKind::Delete, row - 1, 0});
         change_both(gone);
         ASSERT_TRUE(run_until([&] {
             const auto shown = snapshot();
@@ -674,7 +674,7 @@ TEST_F(NativeList, TheEmptyViewStandsBesideTheRowsWhenTheLastRowsLeave) {
     {
         SCOPED_TRACE("the selected row leaves last");
         source.unsent_keys() = {source.new_key(), source.new_key()};
-        change_both({{kuv::SpliceKind::Insert, 0, 0}, {kuv::SpliceKind::Insert, 1, 0}});
+        change_both({{{kuv::SpliceKind::Insert, 0, 0}, {kuv::SpliceKind::Insert, 1, 0}}});
         ASSERT_TRUE(run_until([&] { return !snapshot().splice_pending && snapshot().rows == 2; }));
         EXPECT_TRUE(run_until([&] { return kuv::gtk::lists::empty_view_of(outer) == nullptr; })) << "the rows came back";
         EXPECT_FALSE(headless.list_sim(headless_list)->empty_view);

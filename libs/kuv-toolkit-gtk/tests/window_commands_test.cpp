@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         kuv::gtk::add_window_commands(application);
-        kuv::set_undo_handler(std::make_shared<const std::function<void(std::uint8_t)>>(
-            [this](std::uint8_t kind) { reached.push_back(kind); }));
+        kuv::set_undo_handler(std::make_shared<const std::function<void(kuv::HistoryCommand)>>(
+            [this](kuv::HistoryCommand command) { reached.push_back(command); }));
     }
     void TearDown() override {
         kuv::set_undo_handler(nullptr);
@@ -43,8 +43,8 @@ protected:
 
     GtkWidget* window = nullptr;
     GtkWidget* entry = nullptr;
-    // The history kinds that reached the application's undo.
-    std::vector<std::uint8_t> reached;
+    // The history commands that reached the application's undo.
+    std::vector<kuv::HistoryCommand> reached;
 };
 
 TEST_F(WindowCommands, AFocusedFieldTakesBackItsTypingFirstThenTheApplicationsUndoRuns) {
@@ -64,22 +64,22 @@ TEST_F(WindowCommands, AFocusedFieldTakesBackItsTypingFirstThenTheApplicationsUn
     for (const char* key : {"t", "e", "a"}) input.press_keys({key});
     ASSERT_TRUE(run_until([&] { return entry_text() == "tea"; })) << entry_text();
 
-    kuv::perform_history_command(0);
+    kuv::perform_history_command(kuv::HistoryCommand::Undo);
     EXPECT_EQ(entry_text(), "");
-    kuv::perform_history_command(1);
+    kuv::perform_history_command(kuv::HistoryCommand::Redo);
     EXPECT_EQ(entry_text(), "tea");
     EXPECT_TRUE(reached.empty()) << "the field's own typing went to the application";
 
     // Text the program shows (the next item's title) is not the field's to
     // take back: the application's undo runs and the text stays.
     kuv::gtk::show_editable_text(GTK_EDITABLE(entry), "Next item");
-    kuv::perform_history_command(0);
+    kuv::perform_history_command(kuv::HistoryCommand::Undo);
     EXPECT_EQ(entry_text(), "Next item");
-    EXPECT_EQ(reached, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(reached, (std::vector{kuv::HistoryCommand::Undo}));
 
     gtk_widget_grab_focus(button);
-    kuv::perform_history_command(1);
-    EXPECT_EQ(reached, (std::vector<std::uint8_t>{0, 1}));
+    kuv::perform_history_command(kuv::HistoryCommand::Redo);
+    EXPECT_EQ(reached, (std::vector{kuv::HistoryCommand::Undo, kuv::HistoryCommand::Redo}));
 }
 
 // Chosen from the menu bar with the pointer, a command reaches the field
@@ -88,7 +88,7 @@ TEST_F(WindowCommands, ACommandChosenFromTheMenuBarReachesTheFieldTheMenuWasOpen
     window = gtk_application_window_new(application);
     auto select_all = kuv::gtk::GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("select-everything", nullptr));
     kuv::gtk::connect<void(GSimpleAction*, GVariant*)>(select_all.get(), "activate",
-                                                       [](GSimpleAction*, GVariant*) { kuv::perform_edit_command(3); });
+                                                       [](GSimpleAction*, GVariant*) { kuv::perform_edit_command(kuv::EditCommand::SelectAll); });
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(select_all.get()));
     auto edit = kuv::gtk::GObjectPtr<GMenu>::adopt(g_menu_new());
     g_menu_append(edit.get(), "Select All", "win.select-everything");

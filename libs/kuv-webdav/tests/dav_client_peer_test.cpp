@@ -35,16 +35,16 @@ TEST_P(DavClientPeer, PropfindDepthsListTheCollectionAndItsMembers) {
     ASSERT_TRUE(block_on(client.mkcol("box/")));
     ASSERT_TRUE(block_on(client.put("box/a.json", bytes("{}"), Precondition::if_absent())));
 
-    auto depth_zero = block_on(client.propfind("box/", false));
+    auto depth_zero = block_on(client.propfind("box/", PropfindDepth::Resource));
     ASSERT_TRUE(depth_zero) << depth_zero.error().debug_string();
     ASSERT_EQ(depth_zero->resources.size(), 1u);
     EXPECT_TRUE(depth_zero->resources[0].is_collection());
 
-    auto depth_one = block_on(client.propfind("box/", true));
+    auto depth_one = block_on(client.propfind("box/", PropfindDepth::Members));
     ASSERT_TRUE(depth_one) << depth_one.error().debug_string();
     EXPECT_EQ(depth_one->resources.size(), 2u);
 
-    auto missing = block_on(client.propfind("nowhere/", false));
+    auto missing = block_on(client.propfind("nowhere/", PropfindDepth::Resource));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().status(), 404);
 }
@@ -94,7 +94,7 @@ TEST_P(DavClientPeer, MoveNeverOverwritesAndDeleteRemoves) {
 }
 
 TEST_P(DavClientPeer, ConnectionTestPassesOnlyWhereIfMatchIsHonoured) {
-    auto result = block_on(client.check_server(false, true));
+    auto result = block_on(client.check_server(MissingCollection::Fail, ConditionalWrites::Checked));
     if (GetParam() == ServerKind::Nginx) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), DavError(dav_error::Protocol{}));
@@ -103,7 +103,7 @@ TEST_P(DavClientPeer, ConnectionTestPassesOnlyWhereIfMatchIsHonoured) {
         EXPECT_TRUE(result) << result.error().debug_string();
     }
     // The test collection is gone either way.
-    auto listing = block_on(client.propfind("", true));
+    auto listing = block_on(client.propfind("", PropfindDepth::Members));
     ASSERT_TRUE(listing) << listing.error().debug_string();
     EXPECT_EQ(listing->resources.size(), 1u);
 }
@@ -111,15 +111,16 @@ TEST_P(DavClientPeer, ConnectionTestPassesOnlyWhereIfMatchIsHonoured) {
 TEST_P(DavClientPeer, ConnectionTestRefusesAFileOrAMissingCollection) {
     ASSERT_TRUE(block_on(client.put("plain", bytes("x"), Precondition::none())));
     auto on_file = DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url() + "plain", LoopbackHttp::Allowed)));
-    auto refused = block_on(on_file.check_server(false, false));
+    auto refused = block_on(on_file.check_server(MissingCollection::Fail, ConditionalWrites::Unchecked));
     // The endpoint gains a trailing "/": servers answer 403 or 404, or a non-collection (`Protocol`).
     EXPECT_FALSE(refused);
     EXPECT_EQ(body_of("plain"), "x");
 
     auto missing = DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url() + "new/", LoopbackHttp::Allowed)));
-    EXPECT_EQ(block_on(missing.check_server(false, false)).error().status(), 404);
+    EXPECT_EQ(block_on(missing.check_server(MissingCollection::Fail, ConditionalWrites::Unchecked)).error().status(),
+              404);
     // nginx then fails on "If-None-Match: *", but only after making the collection.
-    auto created = block_on(missing.check_server(true, false));
+    auto created = block_on(missing.check_server(MissingCollection::Create, ConditionalWrites::Unchecked));
     EXPECT_EQ(created.has_value(), GetParam() != ServerKind::Nginx);
     EXPECT_TRUE(block_on(missing.check_collection()));
 }
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
 TEST(DavClientApacheTimeTags, ConnectionTestWaitsOutTheWeakTagJustAfterAWrite) {
     testing::DavServer server(ServerKind::Apache, {.authority = nullptr, .user = std::nullopt, .apache_tags = testing::ApacheTags::MTimeSize});
     auto client = DavClient::create(DavOptions::create(*parse_endpoint_with(server.base_url(), LoopbackHttp::Allowed)));
-    auto result = block_on(client.check_server(false, true));
+    auto result = block_on(client.check_server(MissingCollection::Fail, ConditionalWrites::Checked));
     EXPECT_TRUE(result) << result.error().debug_string();
     std::size_t probe_reads = 0;
     for (const auto& request : server.requests())
@@ -174,7 +175,7 @@ TEST(DavClientUnreachable, ConnectionFailureIsATransportError) {
     ASSERT_FALSE(get);
     EXPECT_EQ(get.error(), DavError(dav_error::Transport{http::error::Connect{}, DavOutcome::NotSent}));
     // A network problem, not a server without WebDAV.
-    auto check = block_on(client.check_server(false, true));
+    auto check = block_on(client.check_server(MissingCollection::Fail, ConditionalWrites::Checked));
     ASSERT_FALSE(check);
     EXPECT_TRUE(check.error().is<dav_error::Transport>());
 }

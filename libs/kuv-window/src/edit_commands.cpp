@@ -18,9 +18,9 @@ namespace {
 struct EditState {
     std::array<std::optional<std::uint64_t>, 4> edit_actions;
     std::array<std::optional<std::uint64_t>, 2> history_actions;
-    BorrowCell<CommandObserver> edit_observer{{}, "kuv: edit observer already in use"};
-    BorrowCell<CommandObserver> history_observer{{}, "kuv: history observer already in use"};
-    BorrowCell<CommandObserver> undo_handler{{}, "kuv: undo handler already in use"};
+    BorrowCell<EditObserver> edit_observer{{}, "kuv: edit observer already in use"};
+    BorrowCell<HistoryObserver> history_observer{{}, "kuv: history observer already in use"};
+    BorrowCell<HistoryObserver> undo_handler{{}, "kuv: undo handler already in use"};
     // (window, field), newest last.
     BorrowCell<std::vector<std::pair<NodeId, NodeId>>> search_fields{{}, "kuv: search fields already in use"};
 };
@@ -30,7 +30,8 @@ constinit thread_local ThreadSlot<EditState> t_edit{"kuv: edit commands used dur
 EditState& edit() { return t_edit.get(); }
 
 // The menu bar reads the same id, and keeps its handler across shape changes.
-std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(std::uint8_t), std::uint8_t kind,
+template <class Command>
+std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(Command), Command kind,
                         menu::StandardCommand command) {
     if (!slot) {
         slot = menu::register_handler([perform, kind] { perform(kind); });
@@ -39,8 +40,9 @@ std::uint64_t action_in(std::optional<std::uint64_t>& slot, void (*perform)(std:
     return *slot;
 }
 
-bool notify(BorrowCell<CommandObserver>& slot, std::uint8_t kind) {
-    const CommandObserver observer = *slot.borrow();  // released before the call: it may replace itself
+template <class Command>
+bool notify(BorrowCell<std::shared_ptr<const std::function<void(Command)>>>& slot, Command kind) {
+    const auto observer = *slot.borrow();  // released before the call: it may replace itself
     if (!observer) return false;
     batch([&] { (*observer)(kind); });
     return true;
@@ -48,35 +50,36 @@ bool notify(BorrowCell<CommandObserver>& slot, std::uint8_t kind) {
 
 } // namespace
 
-std::uint64_t standard_edit_action(std::uint8_t kind) {
+std::uint64_t standard_edit_action(EditCommand kind) {
     static constexpr std::array commands{menu::StandardCommand::Cut, menu::StandardCommand::Copy,
                                          menu::StandardCommand::Paste, menu::StandardCommand::SelectAll};
-    const std::uint8_t slot = kind <= 3 ? kind : 0;
+    const auto number = static_cast<std::uint8_t>(kind);
+    const std::uint8_t slot = number <= 3 ? number : 0;
     return action_in(edit().edit_actions[slot], &perform_edit_command, kind, commands[slot]);
 }
 
-std::uint64_t standard_history_action(std::uint8_t kind) {
-    const std::uint8_t slot = kind & 1;
+std::uint64_t standard_history_action(HistoryCommand kind) {
+    const std::size_t slot = is_undo(kind) ? 0 : 1;
     return action_in(edit().history_actions[slot], &perform_history_command, kind,
-                     slot == 0 ? menu::StandardCommand::Undo : menu::StandardCommand::Redo);
+                     is_undo(kind) ? menu::StandardCommand::Undo : menu::StandardCommand::Redo);
 }
 
-void perform_edit_command(std::uint8_t kind) { notify(edit().edit_observer, kind); }
-void perform_history_command(std::uint8_t kind) { (void)try_history_command(kind); }
-bool try_history_command(std::uint8_t kind) {
+void perform_edit_command(EditCommand kind) { notify(edit().edit_observer, kind); }
+void perform_history_command(HistoryCommand kind) { (void)try_history_command(kind); }
+bool try_history_command(HistoryCommand kind) {
     return notify(edit().history_observer, kind) || run_undo_handler(kind);
 }
-bool run_undo_handler(std::uint8_t kind) { return notify(edit().undo_handler, kind); }
+bool run_undo_handler(HistoryCommand kind) { return notify(edit().undo_handler, kind); }
 
-void set_edit_observer(CommandObserver observer) {
+void set_edit_observer(EditObserver observer) {
     auto previous = std::exchange(*edit().edit_observer.borrow(), std::move(observer));
 }
 
-void set_history_observer(CommandObserver observer) {
+void set_history_observer(HistoryObserver observer) {
     auto previous = std::exchange(*edit().history_observer.borrow(), std::move(observer));
 }
 
-void set_undo_handler(CommandObserver handler) {
+void set_undo_handler(HistoryObserver handler) {
     auto previous = std::exchange(*edit().undo_handler.borrow(), std::move(handler));
 }
 

@@ -29,18 +29,20 @@ std::pair<NodeId, NodeId> two_search_fields(FreshCore& core) {
 
 TEST(EditCommands, HandlersAreRegisteredOnceAndReachTheObserver) {
     with_fresh_core([](FreshCore&) {
-        const auto paste = standard_edit_action(2);
-        EXPECT_EQ(standard_edit_action(2), paste);
-        EXPECT_EQ(standard_edit_action(9), standard_edit_action(0));
-        EXPECT_EQ(standard_history_action(3), standard_history_action(1));
-        EXPECT_FALSE(try_history_command(0));
+        const auto paste = standard_edit_action(EditCommand::Paste);
+        EXPECT_EQ(standard_edit_action(EditCommand::Paste), paste);
+        EXPECT_EQ(standard_edit_action(EditCommand{9}), standard_edit_action(EditCommand::Cut));
+        EXPECT_EQ(standard_history_action(HistoryCommand{3}), standard_history_action(HistoryCommand::Redo));
+        EXPECT_FALSE(try_history_command(HistoryCommand::Undo));
         (*menu::action_handler(paste))();  // no observer: nothing happens
         std::vector<int> seen;
-        set_edit_observer(std::make_shared<const std::function<void(std::uint8_t)>>([&](std::uint8_t kind) { seen.push_back(kind); }));
-        set_history_observer(std::make_shared<const std::function<void(std::uint8_t)>>([&](std::uint8_t kind) { seen.push_back(10 + kind); }));
+        set_edit_observer(std::make_shared<const std::function<void(EditCommand)>>(
+            [&](EditCommand command) { seen.push_back(static_cast<int>(command)); }));
+        set_history_observer(std::make_shared<const std::function<void(HistoryCommand)>>(
+            [&](HistoryCommand command) { seen.push_back(10 + static_cast<int>(command)); }));
         (*menu::action_handler(paste))();
-        perform_history_command(1);
-        EXPECT_TRUE(try_history_command(0));
+        perform_history_command(HistoryCommand::Redo);
+        EXPECT_TRUE(try_history_command(HistoryCommand::Undo));
         EXPECT_EQ(seen, (std::vector<int>{2, 11, 10}));
     });
 }
@@ -51,23 +53,23 @@ TEST(EditCommands, UndoAndRedoReachTheApplicationsHandlerWithoutAnObserver) {
     with_fresh_core([](FreshCore&) {
         std::vector<int> seen;
         const auto recording = [&](int offset) {
-            return std::make_shared<const std::function<void(std::uint8_t)>>(
-                [&seen, offset](std::uint8_t kind) { seen.push_back(offset + kind); });
+            return std::make_shared<const std::function<void(HistoryCommand)>>(
+                [&seen, offset](HistoryCommand command) { seen.push_back(offset + static_cast<int>(command)); });
         };
-        EXPECT_FALSE(run_undo_handler(0));
+        EXPECT_FALSE(run_undo_handler(HistoryCommand::Undo));
         set_undo_handler(recording(20));
-        (*menu::action_handler(standard_history_action(0)))();
-        EXPECT_TRUE(try_history_command(1));
-        EXPECT_TRUE(run_undo_handler(0));
+        (*menu::action_handler(standard_history_action(HistoryCommand::Undo)))();
+        EXPECT_TRUE(try_history_command(HistoryCommand::Redo));
+        EXPECT_TRUE(run_undo_handler(HistoryCommand::Undo));
         EXPECT_EQ(seen, (std::vector<int>{20, 21, 20}));
 
         seen.clear();
         set_history_observer(recording(10));
-        perform_history_command(1);
+        perform_history_command(HistoryCommand::Redo);
         EXPECT_EQ(seen, (std::vector<int>{11}));
         set_history_observer(nullptr);
         set_undo_handler(nullptr);
-        EXPECT_FALSE(try_history_command(0));
+        EXPECT_FALSE(try_history_command(HistoryCommand::Undo));
     });
 }
 

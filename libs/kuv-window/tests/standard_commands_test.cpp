@@ -49,9 +49,12 @@ TEST(StandardCommands, AMenuOfAnotherShapeKeepsEveryStandardHandler) {
         windows::register_preferences(AppConfig{}, std::make_shared<const std::function<void(NodeId)>>([](NodeId) {}));
         windows::register_about(std::make_shared<const std::function<void()>>([] {}));
         const std::vector<std::pair<std::string, std::uint64_t>> commands{
-            {"cut", standard_edit_action(0)},     {"copy", standard_edit_action(1)},
-            {"paste", standard_edit_action(2)},   {"select all", standard_edit_action(3)},
-            {"undo", standard_history_action(0)}, {"redo", standard_history_action(1)},
+            {"cut", standard_edit_action(EditCommand::Cut)},
+            {"copy", standard_edit_action(EditCommand::Copy)},
+            {"paste", standard_edit_action(EditCommand::Paste)},
+            {"select all", standard_edit_action(EditCommand::SelectAll)},
+            {"undo", standard_history_action(HistoryCommand::Undo)},
+            {"redo", standard_history_action(HistoryCommand::Redo)},
             {"preferences", *preferences_command()}, {"about", *about_command()},
         };
         MenuModel model;
@@ -66,7 +69,7 @@ TEST(StandardCommands, AMenuOfAnotherShapeKeepsEveryStandardHandler) {
             SCOPED_TRACE(name);
             EXPECT_TRUE(menu::action_handler(id));
         }
-        EXPECT_EQ(standard_edit_action(0), commands[0].second);
+        EXPECT_EQ(standard_edit_action(EditCommand::Cut), commands[0].second);
     });
 }
 

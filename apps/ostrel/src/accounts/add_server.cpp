@@ -84,7 +84,8 @@ std::optional<SyncProblem> connect(const Scene& scene, const std::string& url, c
 
 kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Secret password,
                                   std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene) {
-    auto checked = co_await remote->client().check_server(false, true);
+    using kuv::webdav::ConditionalWrites, kuv::webdav::MissingCollection;
+    auto checked = co_await remote->client().check_server(MissingCollection::Fail, ConditionalWrites::Checked);
     if (!detail::scene_alive(scene)) co_return;
     std::optional<std::string> failure;
     if (!checked) failure = connection_failure_text(checked.error());

@@ -27,7 +27,7 @@ kuv::AnyPieceBox details_pane(const Scene& scene) {
 }
 
 kuv::AnyPieceBox details_column(const Scene& scene) {
-    return kuv::erase(kuv::column(kuv::group(kuv::label(details_title(scene)).weight(7).scale(1.3)
+    return kuv::erase(kuv::column(kuv::group(kuv::label(details_title(scene)).weight(kuv::FontWeight::Heavy).scale(1.3)
                                                  | kuv::accessibility_heading() | kuv::id("details_title")
                                                  | kuv::padding(kuv::SpacingStep::S4),
                                              details_pane(scene)))

@@ -41,7 +41,7 @@ kuv::AnyPieceBox banner(const Scene& scene) {
         // Beside the picture a longer title takes a second line rather than
         // being cut.
         kuv::group(kuv::label([scene] { return column_title(scene); })
-                       .weight(7)
+                       .weight(kuv::FontWeight::Heavy)
                        .scale(1.6)
                        .wrap()
                        .line_limit(2)

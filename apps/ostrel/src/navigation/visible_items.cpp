@@ -100,7 +100,7 @@ bool matches(const detail::ListedDocument& listed, const detail::RowQuery& query
 }
 
 // Adds one inserted row to the splices, joining the last run when it ends there.
-void note_inserted(std::vector<kuv::RowSplice>& splices, std::size_t position) {
+void note_inserted(std::vector<kuv::RangeSplice>& splices, std::size_t position) {
     if (!splices.empty() && splices.back().removed == 0 && splices.back().position + splices.back().added == position)
         ++splices.back().added;
     else
@@ -126,7 +126,7 @@ std::size_t place_of(const std::vector<detail::RowEntry>& rows, const detail::Li
 std::optional<std::vector<detail::RowEntry>> merge_added(const std::vector<detail::RowEntry>& rows,
                                                          const std::vector<detail::ListedRef>& added,
                                                          const detail::RowQuery& query, const SharedDocuments& documents,
-                                                         std::vector<kuv::RowSplice>& splices) {
+                                                         std::vector<kuv::RangeSplice>& splices) {
     const Needle needle(query.needle);
     std::vector<detail::RowEntry> matching;
     for (const detail::ListedRef& listed : added) {
@@ -178,7 +178,7 @@ bool VisibleRows::narrows_last(const RowQuery& query) const {
            mentions(query.needle, m_query->needle);
 }
 
-std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle_text) {
+std::vector<kuv::RangeSplice> VisibleRows::keep_mentioning(std::string_view needle_text) {
     const Needle needle(needle_text);
     // The byte sets lie side by side: a letter typed reads no entry it drops.
     const auto dropped = [&](std::size_t row) { return !mentions_needle(m_bytes[row], *m_rows[row], needle); };
@@ -190,7 +190,7 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
     auto shown_row = m_shown.begin();
     for (std::size_t row = 0; row < all_kept_before; ++row) shown.push_back(*shown_row++);
     // Each run of dropped rows is one splice, at its place among the kept ones.
-    std::vector<kuv::RowSplice> splices{{all_kept_before, 1, 0}};
+    std::vector<kuv::RangeSplice> splices{{all_kept_before, 1, 0}};
     std::size_t kept = all_kept_before;
     for (std::size_t row = kept + 1; row < m_rows.size(); ++row) {
         ++shown_row;
@@ -210,7 +210,7 @@ std::vector<kuv::RowSplice> VisibleRows::keep_mentioning(std::string_view needle
     return splices;
 }
 
-std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& change, const RowQuery& query,
+std::vector<kuv::RangeSplice> VisibleRows::apply_change(const ListingChange& change, const RowQuery& query,
                                                       const SharedDocuments& documents) {
     // The listed entry's address alone finds the row, among addresses side by side.
     const auto dropped = change.before ? std::ranges::find(m_rows, change.before.get()) : m_rows.end();
@@ -218,7 +218,7 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
     const bool belongs = matches(*change.after, query, Needle(query.needle), documents);
     if (dropped == m_rows.end() && !belongs) return {};
     // New rows, sharing every chunk the change leaves alone: the answered ones stay as they were.
-    std::vector<kuv::RowSplice> splices;
+    std::vector<kuv::RangeSplice> splices;
     if (dropped != m_rows.end()) {
         const auto row = dropped - m_rows.begin();
         m_shown = m_shown.erased(static_cast<std::size_t>(row));
@@ -239,9 +239,9 @@ std::vector<kuv::RowSplice> VisibleRows::apply_change(const ListingChange& chang
     return splices;
 }
 
-std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
+std::vector<kuv::RangeSplice> VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                                   const SharedDocuments& documents) {
-    std::vector<kuv::RowSplice> splices;
+    std::vector<kuv::RangeSplice> splices;
     auto merged = merge_added(m_rows, added, query, documents, splices);
     if (!merged) return splices;
     take_rows(std::move(*merged));
@@ -249,11 +249,11 @@ std::vector<kuv::RowSplice> VisibleRows::add_rows(const std::vector<ListedRef>& 
     return splices;
 }
 
-void VisibleRows::show_added(const std::vector<kuv::RowSplice>& splices) {
+void VisibleRows::show_added(const std::vector<kuv::RangeSplice>& splices) {
     // The rows there were keep their handles, so the holds they share stay
     // as they are; the added ones are held together.
     auto hold = std::make_shared<std::vector<DocumentRef>>();
-    for (const kuv::RowSplice& splice : splices) {
+    for (const kuv::RangeSplice& splice : splices) {
         for (std::size_t row = splice.position; row < splice.position + splice.added; ++row)
             hold->push_back(m_rows[row]->document);
     }
@@ -303,7 +303,7 @@ ItemRows VisibleRows::derive() {
     // The documents are read for the parents an item's place depends on; the
     // listing holds the same versions.
     const ItemRows before = m_shown;
-    std::optional<std::vector<kuv::RowSplice>> splices;
+    std::optional<std::vector<kuv::RangeSplice>> splices;
     m_inputs.documents.with([&](const SharedDocuments& documents) {
         if (narrows_last(query)) splices = keep_mentioning(query.needle);
         else if (m_query == query && m_listing->only_item_changed_since(m_version))
@@ -318,7 +318,7 @@ ItemRows VisibleRows::derive() {
     return m_shown;
 }
 
-std::optional<std::vector<kuv::RowSplice>> VisibleRows::splices_since(const ItemRows& earlier) const {
+std::optional<std::vector<kuv::RangeSplice>> VisibleRows::splices_since(const ItemRows& earlier) const {
     if (!m_step || !earlier.is_version(m_step->from)) return std::nullopt;
     return m_step->splices;
 }

@@ -18,7 +18,7 @@
 
 #include <ostrel/navigation/destination.hpp>
 
-#include <kuv/pieces/row_splice.hpp>
+#include <kuv/pieces/range_splice.hpp>
 #include <kuv/reactive/signal.hpp>
 
 #include <cstdint>
@@ -70,7 +70,7 @@ public:
     // The splices from `earlier` to the rows last answered, when `earlier`
     // is what the derivation before that answered and the last one made
     // its rows step by step; none otherwise.
-    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> splices_since(const ItemRows& earlier) const;
+    [[nodiscard]] std::optional<std::vector<kuv::RangeSplice>> splices_since(const ItemRows& earlier) const;
 
     // Where the document's current entry stands among the rows last
     // derived; none when it is not among them.
@@ -80,19 +80,19 @@ private:
     // Whether the last rows, filtered by the new needle, are the answer.
     [[nodiscard]] bool narrows_last(const RowQuery& query) const;
     // These three answer the splices they made.
-    std::vector<kuv::RowSplice> keep_mentioning(std::string_view needle);
+    std::vector<kuv::RangeSplice> keep_mentioning(std::string_view needle);
     // Takes the changed document's old version out and puts its new one, when
     // it belongs, where the order wants it.
-    std::vector<kuv::RowSplice> apply_change(const ListingChange& change, const RowQuery& query,
+    std::vector<kuv::RangeSplice> apply_change(const ListingChange& change, const RowQuery& query,
                                              const SharedDocuments& documents);
     // Documents added together join the rows where the order wants them.
-    std::vector<kuv::RowSplice> add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
+    std::vector<kuv::RangeSplice> add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                          const SharedDocuments& documents);
     void replace_rows(std::vector<RowEntry> rows);
     // Makes the rows these, with their search bytes.
     void take_rows(std::vector<RowEntry> rows);
     // The shown rows for rows just merged in at the splices.
-    void show_added(const std::vector<kuv::RowSplice>& splices);
+    void show_added(const std::vector<kuv::RangeSplice>& splices);
     // Answers `m_rows` as new shown rows whose handles share one count: a
     // hold of their documents, so copying or dropping rows (a letter typed,
     // old rows let go) counts on one hot counter instead of once per document.
@@ -113,7 +113,7 @@ private:
     // The last derivation's splices, from the rows it replaced.
     struct Step {
         std::weak_ptr<const void> from;
-        std::vector<kuv::RowSplice> splices;
+        std::vector<kuv::RangeSplice> splices;
     };
     std::optional<Step> m_step;
 };

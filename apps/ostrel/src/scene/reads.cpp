@@ -15,7 +15,7 @@ std::vector<DocumentRef> Scene::visible_items() const {
     return {rows.begin(), rows.end()};
 }
 
-std::optional<std::vector<kuv::RowSplice>> Scene::visible_splices_since(const ItemRows& earlier) const {
+std::optional<std::vector<kuv::RangeSplice>> Scene::visible_splices_since(const ItemRows& earlier) const {
     return m_rows->splices_since(earlier);
 }
 

@@ -25,9 +25,10 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
     auto create = [scene](DocumentKind kind) { return [scene, kind] { scene.create_untitled(kind); }; };
     return {
         PieceMenuItem::group(message_text("menu_file"),
-                             {PieceMenuItem::command(message_text("new_task"), create(DocumentKind::Task)).shortcut("n", true),
+                             {PieceMenuItem::command(message_text("new_task"), create(DocumentKind::Task))
+                                  .shortcut({.key = "n", .primary = true}),
                               PieceMenuItem::command(message_text("new_note"), create(DocumentKind::Note))
-                                  .shortcut("n", true, true),
+                                  .shortcut({.key = "n", .primary = true, .shift = true}),
                               PieceMenuItem::standard_command(MenuRole::Preferences),
                               PieceMenuItem::standard_command(MenuRole::Close),
                               PieceMenuItem::standard_command(MenuRole::Quit)}),
@@ -35,7 +36,8 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
                              {PieceMenuItem::standard_command(MenuRole::Undo),
                               PieceMenuItem::standard_command(MenuRole::Redo),
                               PieceMenuItem::separator(),
-                              PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); }).shortcut("f", true),
+                              PieceMenuItem::command(message_text("find"), [] { kuv::focus_search_field(); })
+                                  .shortcut({.key = "f", .primary = true}),
                               PieceMenuItem::standard_command(MenuRole::Cut),
                               PieceMenuItem::standard_command(MenuRole::Copy),
                               PieceMenuItem::standard_command(MenuRole::Paste),
@@ -58,9 +60,10 @@ void install_planner_undo(const Scene& scene) {
     // A handler left by a workspace that a Retry replaced does nothing.
     auto alive = std::make_shared<bool>(true);
     kuv::on_cleanup(kuv::current_owner(), [alive] { *alive = false; });
-    kuv::set_undo_handler(std::make_shared<const std::function<void(std::uint8_t)>>([alive, scene](std::uint8_t kind) {
-        if (*alive) (void)scene.replay((kind & 1) == 0 ? HistoryDirection::Undo : HistoryDirection::Redo);
-    }));
+    kuv::set_undo_handler(
+        std::make_shared<const std::function<void(kuv::HistoryCommand)>>([alive, scene](kuv::HistoryCommand command) {
+            if (*alive) (void)scene.replay(kuv::is_undo(command) ? HistoryDirection::Undo : HistoryDirection::Redo);
+        }));
 }
 
 } // namespace ostrel

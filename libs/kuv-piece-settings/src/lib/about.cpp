@@ -50,7 +50,7 @@ AnyPieceBox about_header(const AboutInfo& about) {
     if (about.icon) items.push_back(erase(Image(ImageSource(*about.icon)) | frame(96.0, 96.0) | corner_radius(20.0)));
     items.push_back(erase(label(about.name.value_or(Text(std::string("Ostrel"))))
                               .font(TextFont::named(2))
-                              .weight(font_weight_step(700)) |
+                              .weight(FontWeight::Bold) |
                           id("about_name")));
     if (const auto line = version_line(about)) {
         items.push_back(erase(body_text(*line).color(Color::role(PaletteRole::SecondaryText)) | id("about_version")));

@@ -33,7 +33,7 @@ AnyPieceBox about_entry(const std::shared_ptr<SettingsRegistry>& registry, const
                                   : detail::empty_piece();
     auto name = label(about.name.value_or(Text(std::string("Ostrel"))))
                     .font(TextFont::named(6))
-                    .weight(font_weight_step(700));
+                    .weight(FontWeight::Bold);
     auto version = secondary(label(version_line(about).value_or(std::string())).font(TextFont::named(8)));
     auto entry = row(group(std::move(icon), column(group(std::move(name), std::move(version)), 2.0),
                            secondary(label(std::string("\u203A")).font(TextFont::named(6)))),

@@ -30,8 +30,8 @@ RowUpdateResult update_native_rows(const ListPieceState& list, const ListRowsSna
     const ListRowsSnapshot& rows = list.baseline;
     const bool as_told = !list.sectioned() && !old.ids.empty() && !rows.ids.empty();
     if (rows.reload && as_told) return list_reload_rows(list.node, changed_rows(rows));
-    if (rows.splices && as_told) return list_apply_row_splices(list.node, *rows.splices, changed_rows(rows));
-    return list_apply_rows(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
+    if (rows.splices && as_told) return list_apply_told_splices(list.node, *rows.splices, changed_rows(rows));
+    return list_diff_and_apply(list.node, row_set(list, old), row_set(list, rows), changed_rows(rows));
 }
 
 bool pinned_to_end(const ListPieceState& state) {

@@ -19,8 +19,8 @@ struct ListRowsSnapshot {
     std::vector<std::uint64_t> sections;  // empty without sections
     // The ids whose item this read replaced; none: every row.
     std::optional<std::vector<std::uint64_t>> changed;
-    // The change from the rows read before, in row positions, when the source told it.
-    std::optional<std::vector<Splice>> splices;
+    // The change from the rows read before, when the source told it.
+    std::optional<RowSplices> splices;
     // The source told a change too long to splice.
     bool reload = false;
 };

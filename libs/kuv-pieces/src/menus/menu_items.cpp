@@ -34,8 +34,8 @@ PieceMenuItem PieceMenuItem::action(std::function<void()> handler) && {
     return std::move(*this);
 }
 
-PieceMenuItem PieceMenuItem::shortcut(std::string key_text, bool primary, bool shift, bool alt, bool control) && {
-    key = Shortcut{std::move(key_text), primary, shift, alt, control};
+PieceMenuItem PieceMenuItem::shortcut(Shortcut keys) && {
+    key = std::move(keys);
     return std::move(*this);
 }
 

@@ -17,11 +17,11 @@ using menu::StandardCommand;
 // application's own commands are whatever it registered, 0 for none.
 using DefaultAction = std::function<std::uint64_t()>;
 
-DefaultAction edit(std::uint8_t kind) {
-    return [kind] { return standard_edit_action(kind); };
+DefaultAction edit(EditCommand command) {
+    return [command] { return standard_edit_action(command); };
 }
-DefaultAction history(std::uint8_t kind) {
-    return [kind] { return standard_history_action(kind); };
+DefaultAction history(HistoryCommand command) {
+    return [command] { return standard_history_action(command); };
 }
 DefaultAction application(StandardCommand command) {
     return [command] { return menu::standard_command(command); };
@@ -38,12 +38,12 @@ Shortcut primary(std::string key, bool shift = false) { return Shortcut{std::mov
 
 RoleDefaults defaults_of(MenuRole role) {
     switch (role) {
-    case MenuRole::Cut: return {primary("x"), edit(0)};
-    case MenuRole::Copy: return {primary("c"), edit(1)};
-    case MenuRole::Paste: return {primary("v"), edit(2)};
-    case MenuRole::SelectAll: return {primary("a"), edit(3)};
-    case MenuRole::Undo: return {primary("z"), history(0)};
-    case MenuRole::Redo: return {primary("z", true), history(1)};
+    case MenuRole::Cut: return {primary("x"), edit(EditCommand::Cut)};
+    case MenuRole::Copy: return {primary("c"), edit(EditCommand::Copy)};
+    case MenuRole::Paste: return {primary("v"), edit(EditCommand::Paste)};
+    case MenuRole::SelectAll: return {primary("a"), edit(EditCommand::SelectAll)};
+    case MenuRole::Undo: return {primary("z"), history(HistoryCommand::Undo)};
+    case MenuRole::Redo: return {primary("z", true), history(HistoryCommand::Redo)};
     case MenuRole::About: return {std::nullopt, application(StandardCommand::About)};
     case MenuRole::Preferences: return {primary(","), application(StandardCommand::Preferences)};
     case MenuRole::NewWindow: return {primary("n"), application(StandardCommand::NewWindow), true};

@@ -39,7 +39,7 @@ ToolbarItemSpec search_item(SearchItemTexts texts, std::uint64_t handler) {
     item.title = texts.prompt;
     item.kind = toolbar_kind::SearchField{std::move(texts.query), std::move(texts.prompt), std::move(texts.suggestions)};
     item.action = handler;
-    item.placement = 4;
+    item.placement = ToolbarPlace::Last;
     return item;
 }
 

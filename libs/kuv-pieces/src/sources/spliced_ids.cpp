@@ -7,7 +7,7 @@ namespace kuv::detail {
 namespace {
 
 // The earlier added entries after one more splice: those it removed go, those after it shift.
-void shift_added(std::vector<std::size_t>& added, const RowSplice& splice) {
+void shift_added(std::vector<std::size_t>& added, const RangeSplice& splice) {
     std::vector<std::size_t> kept;
     for (const std::size_t position : added) {
         if (position < splice.position) kept.push_back(position);
@@ -16,7 +16,7 @@ void shift_added(std::vector<std::size_t>& added, const RowSplice& splice) {
     added = std::move(kept);
 }
 
-bool fits(const SplicedIds& spliced, const RowSplice& splice) {
+bool fits(const SplicedIds& spliced, const RangeSplice& splice) {
     const std::size_t count = spliced.ids.size();
     return splice.position <= count && splice.removed <= count - splice.position &&
            spliced.entries.size() + splice.removed + splice.added <= max_splices;
@@ -24,19 +24,19 @@ bool fits(const SplicedIds& spliced, const RowSplice& splice) {
 
 } // namespace
 
-bool longer_than_reload(std::span<const RowSplice> splices) {
+bool longer_than_reload(std::span<const RangeSplice> splices) {
     std::size_t entries = 0;
-    for (const RowSplice& splice : splices) {
+    for (const RangeSplice& splice : splices) {
         entries += splice.removed + splice.added;
         if (entries > max_splices) return true;
     }
     return false;
 }
 
-std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RowSplice> splices,
+std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RangeSplice> splices,
                                      std::size_t new_count) {
     SplicedIds spliced{std::move(ids), {}, {}, {}};
-    for (const RowSplice& splice : splices) {
+    for (const RangeSplice& splice : splices) {
         if (!fits(spliced, splice)) return std::nullopt;
         const auto first = spliced.ids.begin() + static_cast<std::ptrdiff_t>(splice.position);
         const auto past = first + static_cast<std::ptrdiff_t>(splice.removed);

@@ -148,7 +148,7 @@ ToolbarItem ToolbarItem::symbol(Symbol symbol) && {
 ToolbarItem sidebar_toggle_item(NodeId node) {
     ToolbarItem item = ToolbarItem::button("kuv::sidebar_toggle", localization::localize("kuv_toggle_sidebar"),
                                            [node] { tree::toggle_sidebar(node); });
-    item.placement = 1;
+    item.placement = ToolbarPlace::Start;
     return std::move(item).symbol(Symbol::Sidebar);
 }
 

@@ -17,8 +17,8 @@
 namespace kuv::script::detail {
 namespace {
 
-Response history(std::uint8_t kind) {
-    if (!try_history_command(kind)) return Response::error("no undo stack installed", false);
+Response history(HistoryCommand command) {
+    if (!try_history_command(command)) return Response::error("no undo stack installed", false);
     drain_effects();
     return Response::success();
 }
@@ -119,7 +119,7 @@ Response tree_move(const op::TreeMove& step) {
     return Response::success();
 }
 
-Response undo(const op::Undo&) { return history(0); }
-Response redo(const op::Redo&) { return history(1); }
+Response undo(const op::Undo&) { return history(HistoryCommand::Undo); }
+Response redo(const op::Redo&) { return history(HistoryCommand::Redo); }
 
 }  // namespace kuv::script::detail

@@ -21,17 +21,17 @@ constexpr std::uint32_t baseline_mask = 0x400E6;
 
 } // namespace
 
-std::uint8_t PieceKind::from_kind(std::string_view kind) {
+PieceKind piece_kind_of(std::string_view kind) {
     for (std::size_t code = 0; code < built_in_kinds.size(); ++code) {
-        if (built_in_kinds[code] == kind) return static_cast<std::uint8_t>(code);
+        if (built_in_kinds[code] == kind) return static_cast<PieceKind>(code);
     }
-    return other;
+    return PieceKind::Other;
 }
 
-bool PieceKind::has_baseline(std::string_view kind) {
-    const std::uint8_t code = from_kind(kind);
-    if (code >= list_item) return true;
-    return ((baseline_mask >> code) & 1U) != 0;
+bool piece_has_baseline(std::string_view kind) {
+    const PieceKind code = piece_kind_of(kind);
+    if (code >= PieceKind::ListItem) return true;
+    return ((baseline_mask >> static_cast<unsigned>(code)) & 1U) != 0;
 }
 
 } // namespace kuv

@@ -78,12 +78,12 @@ GtkWidget* focused_widget(const WeakRef<GApplication>& target) {
     return focus != nullptr && !in_menu(focus) ? focus : focus_before_menu(window);
 }
 
-using FocusedCommand = std::function<void(GtkWidget* focused, std::uint8_t kind)>;
-
-CommandObserver on_focused_widget(GtkApplication* application, FocusedCommand command) {
+template <class Command>
+std::shared_ptr<const std::function<void(Command)>> on_focused_widget(
+    GtkApplication* application, std::function<void(GtkWidget* focused, Command command)> command) {
     auto target = std::make_shared<WeakRef<GApplication>>(G_APPLICATION(application));
-    return std::make_shared<const std::function<void(std::uint8_t)>>(
-        [target, command = std::move(command)](std::uint8_t kind) { command(focused_widget(*target), kind); });
+    return std::make_shared<const std::function<void(Command)>>(
+        [target, command = std::move(command)](Command kind) { command(focused_widget(*target), kind); });
 }
 
 // The text of an editable text widget; none for any other widget.
@@ -100,10 +100,10 @@ std::optional<std::string> editable_text(GtkWidget* widget) {
 
 // A focused text field undoes its own typing first, as in any GTK
 // application; whether it changed its text.
-bool focused_field_took(GtkWidget* focused, std::uint8_t kind) {
+bool focused_field_took(GtkWidget* focused, HistoryCommand command) {
     const auto before = editable_text(focused);
     if (!before) return false;
-    gtk_widget_activate_action(focused, (kind & 1) == 0 ? "text.undo" : "text.redo", nullptr);
+    gtk_widget_activate_action(focused, is_undo(command) ? "text.undo" : "text.redo", nullptr);
     return editable_text(focused) != before;
 }
 
@@ -114,14 +114,15 @@ bool focused_field_took(GtkWidget* focused, std::uint8_t kind) {
 // application's.
 void hand_edit_commands_to_focus(GtkApplication* application) {
     remember_focus_in_every_window(application);
-    set_edit_observer(on_focused_widget(application, [](GtkWidget* focused, std::uint8_t kind) {
+    set_edit_observer(on_focused_widget<EditCommand>(application, [](GtkWidget* focused, EditCommand command) {
         static constexpr std::array<const char*, 4> names{"clipboard.cut", "clipboard.copy", "clipboard.paste",
                                                           "selection.select-all"};
+        const auto index = static_cast<std::size_t>(command);
         // A command this list does not know reaches no action.
-        if (focused != nullptr && kind < names.size()) gtk_widget_activate_action(focused, names[kind], nullptr);
+        if (focused != nullptr && index < names.size()) gtk_widget_activate_action(focused, names[index], nullptr);
     }));
-    set_history_observer(on_focused_widget(application, [](GtkWidget* focused, std::uint8_t kind) {
-        if (focused == nullptr || !focused_field_took(focused, kind)) (void)run_undo_handler(kind);
+    set_history_observer(on_focused_widget<HistoryCommand>(application, [](GtkWidget* focused, HistoryCommand command) {
+        if (focused == nullptr || !focused_field_took(focused, command)) (void)run_undo_handler(command);
     }));
 }
 

@@ -165,14 +165,14 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
     state->report_pending = true;
 }
 
-void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> deltas) {
+void queue_list_deltas(GtkWidget* outer, std::optional<DisplaySplices> deltas) {
     const auto state = list_state_for(outer);
     if (!state) return;
     if (!deltas) {
         state->reload = std::max(state->reload, Reload::MovedCells);
         state->pending.clear();
     } else if (state->reload == Reload::None) {
-        state->pending.insert(state->pending.end(), deltas->begin(), deltas->end());
+        state->pending.insert(state->pending.end(), deltas->splices.begin(), deltas->splices.end());
     }
     if (std::exchange(state->splice_scheduled, true)) return;
     defer_idle([weak = std::weak_ptr(state)] {

@@ -37,8 +37,8 @@ bool focus_list(GtkWidget* outer);
 // Installs the configuration and queues a reload that fills the model.
 void configure_list(GtkWidget* outer, std::shared_ptr<const NativeListConfig> config);
 
-// Queues row deltas in display positions, or a reload when none are given.
-void queue_list_deltas(GtkWidget* outer, std::optional<std::vector<Splice>> deltas);
+// Queues display splices, or a reload when none are given.
+void queue_list_deltas(GtkWidget* outer, std::optional<DisplaySplices> deltas);
 
 // The rows of the bound cells whose position the configuration now answers
 // with another row, or with none: a reload points those cells elsewhere.

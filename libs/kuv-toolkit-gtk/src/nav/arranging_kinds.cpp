@@ -49,19 +49,19 @@ GtkWidget* create_nav_host(const NavProps& props, std::uint64_t node_key) {
     return create_switcher_navigation(node_key);
 }
 
-GtkWidget* create_arranging_widget(std::uint8_t kind_code, const AnyValue& props, std::uint64_t node_key) {
-    switch (kind_code) {
-    case PieceKind::nav: return create_nav_host(props_or_default<NavProps>(props), node_key);
-    case PieceKind::nav_page: return create_nav_page(props, node_key);
-    case PieceKind::nav_menu: {
+GtkWidget* create_arranging_widget(PieceKind kind, const AnyValue& props, std::uint64_t node_key) {
+    switch (kind) {
+    case PieceKind::Nav: return create_nav_host(props_or_default<NavProps>(props), node_key);
+    case PieceKind::NavPage: return create_nav_page(props, node_key);
+    case PieceKind::NavMenu: {
         const auto* menu = props.get<NavMenuProps>();
         return menu ? create_nav_menu(*menu, node_key) : nullptr;
     }
-    case PieceKind::cover: return create_cover(props, node_key);
-    case PieceKind::split: return create_split(props_or_default<SplitProps>(props), node_key);
-    case PieceKind::split_pane: return create_pane<SplitPaneProps>(props, node_key);
-    case PieceKind::inspector: return create_inspector(props_or_default<InspectorProps>(props));
-    case PieceKind::inspector_pane: return create_pane<InspectorPaneProps>(props, node_key);
+    case PieceKind::Cover: return create_cover(props, node_key);
+    case PieceKind::Split: return create_split(props_or_default<SplitProps>(props), node_key);
+    case PieceKind::SplitPane: return create_pane<SplitPaneProps>(props, node_key);
+    case PieceKind::Inspector: return create_inspector(props_or_default<InspectorProps>(props));
+    case PieceKind::InspectorPane: return create_pane<InspectorPaneProps>(props, node_key);
     default: return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/spec/piece_kind.hpp>
 
 #include <gtk/gtk.h>
 
@@ -15,7 +16,7 @@ namespace kuv::gtk::nav {
 
 // The widget for a node of an arranging kind (navigation host, page and
 // menu, cover, split, inspector and their panes); null for other kinds.
-GtkWidget* create_arranging_widget(std::uint8_t kind_code, const AnyValue& props, std::uint64_t node_key);
+GtkWidget* create_arranging_widget(PieceKind kind, const AnyValue& props, std::uint64_t node_key);
 
 bool is_arrangement(GtkWidget* widget);
 // Places the child after `previous` (first when null) when the host is an

@@ -35,9 +35,7 @@ WidgetStore<std::shared_ptr<HeaderItems>>& header_items() {
     return per_thread<WidgetStore<std::shared_ptr<HeaderItems>>>();
 }
 
-// Placements 1 and 2 are the start of the bar (the sidebar toggle's); every
-// other one its end.
-bool is_trailing(const ToolbarItemSpec& item) { return item.placement != 1 && item.placement != 2; }
+bool is_trailing(const ToolbarItemSpec& item) { return !at_bar_start(item.placement); }
 
 GtkWidget* group_box(AdwHeaderBar* header, bool trailing) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kSearchWidthChars = 24;
 
-void report_toolbar_value(std::uint64_t action, ev::ToolbarValue value) {
+void report_toolbar_value(std::uint64_t action, ToolbarValue value) {
     deliver_event(no_target, ev::ToolbarItem{action, std::move(value)});
 }
 
@@ -71,7 +71,7 @@ GtkWidget* toolbar_toggle(const ToolbarItemSpec& item, bool on, const UpdateGuar
     if (item.action != 0)
         connect<void(GtkToggleButton*)>(widget, "toggled", [action = item.action, guard](GtkToggleButton* button) {
             if (*guard) return;
-            report_toolbar_value(action, {ev::ToolbarValueKind::Toggle, {}, gtk_toggle_button_get_active(button) != FALSE, 0});
+            report_toolbar_value(action, toolbar_value::Flag{gtk_toggle_button_get_active(button) != FALSE});
         });
     return widget;
 }
@@ -97,10 +97,10 @@ GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::Searc
     if (item.action == 0) return widget;
     connect<void(GtkEditable*)>(widget, "changed", [action = item.action, guard](GtkEditable* entry) {
         if (*guard) return;
-        report_toolbar_value(action, {ev::ToolbarValueKind::EntryText, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
+        report_toolbar_value(action, toolbar_value::Text{gtk_editable_get_text(GTK_EDITABLE(entry))});
     });
     connect<void(GtkSearchEntry*)>(widget, "activate", [action = item.action](GtkSearchEntry* entry) {
-        report_toolbar_value(action, {ev::ToolbarValueKind::EntrySubmitted, gtk_editable_get_text(GTK_EDITABLE(entry)), false, 0});
+        report_toolbar_value(action, toolbar_value::Submit{gtk_editable_get_text(GTK_EDITABLE(entry))});
     });
     return widget;
 }
@@ -124,7 +124,7 @@ GtkWidget* toolbar_segmented(const ToolbarItemSpec& item, const toolbar_kind::Se
             connect<void(GtkToggleButton*)>(button, "toggled", [action = item.action, guard, index](GtkToggleButton* toggled) {
                 // The option that lost its mark reports nothing.
                 if (*guard || !gtk_toggle_button_get_active(toggled)) return;
-                report_toolbar_value(action, {ev::ToolbarValueKind::OptionChosen, {}, false, static_cast<double>(index)});
+                report_toolbar_value(action, toolbar_value::Selection{index});
             });
         gtk_box_append(GTK_BOX(box), button);
     }

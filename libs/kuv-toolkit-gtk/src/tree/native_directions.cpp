@@ -12,18 +12,18 @@ namespace kuv::gtk {
 namespace {
 
 bool arranges_children(std::string_view kind) {
-    switch (PieceKind::from_kind(kind)) {
-    case PieceKind::nav:
-    case PieceKind::nav_page:
-    case PieceKind::list:
-    case PieceKind::list_cell:
-    case PieceKind::tree:
-    case PieceKind::cover:
-    case PieceKind::split:
-    case PieceKind::split_pane:
-    case PieceKind::scroll:
-    case PieceKind::inspector:
-    case PieceKind::inspector_pane: return true;
+    switch (piece_kind_of(kind)) {
+    case PieceKind::Nav:
+    case PieceKind::NavPage:
+    case PieceKind::List:
+    case PieceKind::ListCell:
+    case PieceKind::Tree:
+    case PieceKind::Cover:
+    case PieceKind::Split:
+    case PieceKind::SplitPane:
+    case PieceKind::Scroll:
+    case PieceKind::Inspector:
+    case PieceKind::InspectorPane: return true;
     default: return false;
     }
 }

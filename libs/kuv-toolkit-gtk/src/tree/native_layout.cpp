@@ -75,7 +75,7 @@ public:
         }
         // Only text-bearing kinds align by baseline: a switch or a bar that
         // reports one of its own would pull its row's text off line.
-        if (!found->widget || !gtk_widget_get_visible(found->widget.get()) || !PieceKind::has_baseline(found->kind))
+        if (!found->widget || !gtk_widget_get_visible(found->widget.get()) || !piece_has_baseline(found->kind))
             return std::nullopt;
         GtkWidget* widget = found->widget.get();
         int natural_baseline = -1;
@@ -151,7 +151,7 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     // window was told.
     if (m_nodes.is_window(id) && found->frame) frame = *found->frame;
     const Rect placed{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
-    const bool resized_canvas = found->widget && PieceKind::from_kind(found->kind) == PieceKind::canvas &&
+    const bool resized_canvas = found->widget && piece_kind_of(found->kind) == PieceKind::Canvas &&
                                 size_changed(found->frame, placed);
     found->frame = placed;
     if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id) && !nav::lies_over_window(widget)) {

@@ -132,14 +132,16 @@ void NativeTree::restore_element_ids(NodeId root) {
 void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
     const bool empty = entry.driver->empty_builder && entry.driver->row_count() == 0;
     // The last rows left: none is selected, and no row that comes later.
-    if (!entry.empty && empty) select_list_position(list, std::nullopt, false, false);
+    if (!entry.empty && empty) select_list_position(list, std::nullopt, RowReveal::SelectOnly, ScrollMotion::Instant);
     entry.empty = empty;
     if (GtkWidget* widget = list_widget(list)) lists::show_empty_view(widget, empty);
 }
 
-void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated) {
+void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
+                                      ScrollMotion motion) {
     if (GtkWidget* widget = list_widget(list))
-        lists::select_in_list(widget, position, reveal, animated && !system_reduce_motion());
+        lists::select_in_list(widget, position, reveal == RowReveal::ScrollIntoView,
+                              motion == ScrollMotion::Animated && !system_reduce_motion());
 }
 
 void NativeTree::forget_collections(NodeId id) {
@@ -214,7 +216,7 @@ void NativeTree::list_reload(NodeId list) {
     apply_empty_rule(list, entry->second);
 }
 
-void NativeTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
+void NativeTree::list_apply_display_splices(NodeId list, DisplaySplices splices) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
     if (entry->second.rows) entry->second.rows->set_dirty();
@@ -222,11 +224,11 @@ void NativeTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
     apply_empty_rule(list, entry->second);
 }
 
-void NativeTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
+void NativeTree::list_apply_row_splices(NodeId list, RowSplices splices) {
     auto entry = m_lists.find(list);
     if (entry == m_lists.end()) return;
     auto shown = display_splices(*entry->second.driver, entry->second.rows.get(), std::move(splices));
-    if (shown) list_apply_rows(list, std::move(*shown));
+    if (shown) list_apply_display_splices(list, std::move(*shown));
     else list_reload(list);
 }
 
@@ -237,7 +239,7 @@ void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) 
     if (entry == m_lists.end()) return;
     std::optional<std::uint64_t> position;
     if (!rows.empty()) position = entry->second.rows ? entry->second.rows->display_position(rows.front()) : rows.front();
-    select_list_position(list, position, false, false);
+    select_list_position(list, position, RowReveal::SelectOnly, ScrollMotion::Instant);
 }
 
 void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
@@ -253,7 +255,7 @@ void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, 
             if (const auto shown = entry->second.rows->display_position(*position)) position = shown;
         }
     }
-    select_list_position(list, position, reveal == RowReveal::ScrollIntoView, motion == ScrollMotion::Animated);
+    select_list_position(list, position, reveal, motion);
 }
 
 bool NativeTree::scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion) {

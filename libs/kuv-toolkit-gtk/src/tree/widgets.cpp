@@ -113,52 +113,52 @@ GtkWidget* new_slider(std::uint64_t node_key, const AnyValue& props) {
 
 GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kind, const AnyValue& props,
                          std::uint64_t node_key) {
-    const std::uint8_t code = PieceKind::from_kind(kind);
-    if (code == PieceKind::other || code == PieceKind::list_cell) {
+    const PieceKind code = piece_kind_of(kind);
+    if (code == PieceKind::Other || code == PieceKind::ListCell) {
         if (const RendererEntry* entry = renderers.find(kind)) return entry->create(props, node_key);
     }
     if (GtkWidget* arranging = nav::create_arranging_widget(code, props, node_key)) return arranging;
     switch (code) {
-    case PieceKind::container: {
+    case PieceKind::Container: {
         GtkWidget* container = fixed::new_fixed();
         if (const auto* style = props.get<ContainerProps>(); style && *style != ContainerProps{})
             theme::apply_surface_css(container, *style);
         return container;
     }
-    case PieceKind::label: {
+    case PieceKind::Label: {
         GtkWidget* label = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(label), 0);
         if (const auto* shown = props.get<LabelProps>()) text::show_label_props(label, *shown, node_key);
         return label;
     }
-    case PieceKind::button: {
+    case PieceKind::Button: {
         GtkWidget* button = new_button(node_key);
         if (const auto* shown = props.get<ButtonProps>()) images::show_button_props(button, *shown);
         return button;
     }
-    case PieceKind::toggle: return new_toggle(node_key, props);
-    case PieceKind::slider: return new_slider(node_key, props);
-    case PieceKind::text_field: return build_text_field(node_key, props);
-    case PieceKind::text_area: return build_text_area(node_key, props);
-    case PieceKind::picker: return build_picker(props, node_key);
-    case PieceKind::divider: return build_divider(props);
-    case PieceKind::scroll: return build_scroll(props, node_key);
-    case PieceKind::image: {
+    case PieceKind::Toggle: return new_toggle(node_key, props);
+    case PieceKind::Slider: return new_slider(node_key, props);
+    case PieceKind::TextField: return build_text_field(node_key, props);
+    case PieceKind::TextArea: return build_text_area(node_key, props);
+    case PieceKind::Picker: return build_picker(props, node_key);
+    case PieceKind::Divider: return build_divider(props);
+    case PieceKind::Scroll: return build_scroll(props, node_key);
+    case PieceKind::Image: {
         const auto* image = props.get<ImageProps>();
         return images::new_picture(image ? *image : ImageProps{});
     }
-    case PieceKind::progress: return build_progress(props);
-    case PieceKind::canvas: {
+    case PieceKind::Progress: return build_progress(props);
+    case PieceKind::Canvas: {
         const auto* drawing = props.get<canvas::DisplayList>();
         return vector::new_canvas(drawing ? *drawing : canvas::DisplayList{}, node_key);
     }
-    case PieceKind::list: {
+    case PieceKind::List: {
         const auto* list = props.get<ListProps>();
         return lists::new_list_view(list ? *list : ListProps{}, node_key);
     }
-    case PieceKind::tree: return lists::new_outline_view(node_key);
-    case PieceKind::list_cell: return cell::new_cell();
-    case PieceKind::list_item: {
+    case PieceKind::Tree: return lists::new_outline_view(node_key);
+    case PieceKind::ListCell: return cell::new_cell();
+    case PieceKind::ListItem: {
         const auto* item = props.get<ListItemProps>();
         return lists::new_list_item_row(item ? *item : ListItemProps{});
     }

@@ -58,7 +58,7 @@ void HeadlessTree::place_node(NodeId id, Rect frame) {
     // window was told.
     if (m_nodes.is_window(id) && found->frame) frame = *found->frame;
     const bool resized_canvas =
-        found->native && PieceKind::from_kind(found->kind) == PieceKind::canvas && size_changed(found->frame, frame);
+        found->native && piece_kind_of(found->kind) == PieceKind::Canvas && size_changed(found->frame, frame);
     found->frame = frame;
     // A split host folds in the layout that gives it its width, so no
     // frame shows the columns of the old fold.
@@ -87,7 +87,7 @@ std::optional<double> HeadlessTree::node_baseline(NodeId id, double width, doubl
         if (auto answer = delegate->baseline(subviews, children, width, height)) return answer;
     }
     const Node* shown = live(id);
-    if (!shown || !shown->native || !shown->visible || !PieceKind::has_baseline(shown->kind)) return std::nullopt;
+    if (!shown || !shown->native || !shown->visible || !piece_has_baseline(shown->kind)) return std::nullopt;
     return shown->natural_baseline;
 }
 

@@ -272,11 +272,11 @@ void HeadlessTree::list_reload(NodeId list) {
 
 // Inserted entries are marked with the all-ones identity: the native list
 // builds their content on demand.
-void HeadlessTree::list_apply_rows(NodeId list, std::vector<Splice> splices) {
-    note("list_apply_rows");
+void HeadlessTree::list_apply_display_splices(NodeId list, DisplaySplices splices) {
+    note("list_apply_display_splices");
     ListSim* sim = list_sim(list);
     if (!sim) return;
-    for (const Splice& splice : splices) {
+    for (const Splice& splice : splices.splices) {
         apply_splice(sim->shown, splice, ~std::uint64_t{0});
         shift_selection(sim->selected, splice);
         // The keyboard moves with its row as the selection does; a removed
@@ -300,12 +300,12 @@ std::vector<BoundCell> HeadlessTree::list_live_cells(NodeId list) {
     return cells;
 }
 
-void HeadlessTree::list_apply_row_changes(NodeId list, std::vector<Splice> splices) {
-    note("list_apply_row_changes");
+void HeadlessTree::list_apply_row_splices(NodeId list, RowSplices splices) {
+    note("list_apply_row_splices");
     ListSim* sim = list_sim(list);
     if (!sim) return;
     auto shown = display_splices(*sim->driver, sim->rows.get(), std::move(splices));
-    if (shown) list_apply_rows(list, std::move(*shown));
+    if (shown) list_apply_display_splices(list, std::move(*shown));
     else list_reload(list);
 }
 

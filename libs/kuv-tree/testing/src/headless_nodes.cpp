@@ -235,13 +235,13 @@ std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
     note("node_text");
     Node* found = live(node_id);
     if (!found) return std::nullopt;
-    switch (PieceKind::from_kind(found->kind)) {
-    case PieceKind::label:
-    case PieceKind::button:
-    case PieceKind::text_field:
-    case PieceKind::text_area:
-    case PieceKind::other: return found->text;
-    case PieceKind::container: return found->text.empty() ? std::nullopt : std::optional(found->text);
+    switch (piece_kind_of(found->kind)) {
+    case PieceKind::Label:
+    case PieceKind::Button:
+    case PieceKind::TextField:
+    case PieceKind::TextArea:
+    case PieceKind::Other: return found->text;
+    case PieceKind::Container: return found->text.empty() ? std::nullopt : std::optional(found->text);
     default: return std::nullopt;
     }
 }

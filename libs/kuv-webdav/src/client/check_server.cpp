@@ -91,7 +91,7 @@ DavOp<void> probe_steps(std::shared_ptr<const ServerTest> test) {
     auto& client = test->client;
     return and_then(client.put(test->probe, bytes_of(test->name), Precondition::if_absent()), [test](DavResponse) {
         return and_then(refused_with_412(test->client.put(test->probe, {0x00}, Precondition::if_absent())), [test] {
-            return and_then(test->client.propfind(test->collection, true), [test](MultiStatus listing) -> DavOp<void> {
+            return and_then(test->client.propfind(test->collection, PropfindDepth::Members), [test](MultiStatus listing) -> DavOp<void> {
                 if (!lists_probe(*test, listing)) return protocol_failure();
                 return and_then(read_probe(test, weak_tag_rereads), [test](DavResponse read) -> DavOp<void> {
                     if (read.body != bytes_of(test->name)) return protocol_failure();
@@ -106,7 +106,7 @@ DavOp<void> probe_steps(std::shared_ptr<const ServerTest> test) {
 }  // namespace
 
 DavOp<void> DavClient::check_collection() const {
-    return and_then(propfind("", false), [endpoint_text = endpoint().serialize()](MultiStatus listing) -> DavOp<void> {
+    return and_then(propfind("", PropfindDepth::Resource), [endpoint_text = endpoint().serialize()](MultiStatus listing) -> DavOp<void> {
         if (listing.resources.size() != 1) return protocol_failure();
         const auto& resource = listing.resources.front();
         bool same = without_trailing_slashes(resource.href) == without_trailing_slashes(endpoint_text);
@@ -116,7 +116,9 @@ DavOp<void> DavClient::check_collection() const {
     });
 }
 
-DavOp<void> DavClient::check_server(bool create_missing, bool check_conditional) const {
+DavOp<void> DavClient::check_server(MissingCollection missing, ConditionalWrites conditional) const {
+    const bool create_missing = missing == MissingCollection::Create;
+    const bool check_conditional = conditional == ConditionalWrites::Checked;
     auto server_collection =
         async::then(check_collection(), [client = *this, create_missing](DavResult<void> checked) -> DavOp<void> {
             if (checked || !create_missing || checked.error().status() != 404) return async::ready(checked);

@@ -121,7 +121,8 @@ DavOp<DavResponse> DavClient::delete_resource(std::string path, Precondition pre
     return checked_multi(std::move(op), *this, std::move(path), {200, 204});
 }
 
-DavOp<MultiStatus> DavClient::propfind(std::string path, bool depth_one) const {
+DavOp<MultiStatus> DavClient::propfind(std::string path, PropfindDepth depth) const {
+    const bool depth_one = depth == PropfindDepth::Members;
     http::Headers headers{{"Depth", depth_one ? "1" : "0"}, {"Content-Type", "application/xml; charset=utf-8"}};
     http::Bytes body(propfind_body.begin(), propfind_body.end());
     auto url = request_url(endpoint().serialize(), path);

@@ -37,7 +37,7 @@
 
 #include <kuv/base/secret.hpp>
 #include <kuv/pieces/chunked_items.hpp>
-#include <kuv/pieces/row_splice.hpp>
+#include <kuv/pieces/range_splice.hpp>
 #include <kuv/reactive/memo.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -179,10 +179,10 @@ public:
     // time zone shows within seconds rather than at the clock's next wake-up.
     void read_date_again() const;
 
-    // The splices (kuv/pieces/row_splice.hpp) that turn `earlier`, rows
+    // The splices (kuv/pieces/range_splice.hpp) that turn `earlier`, rows
     // `visible` answered, into the rows it answers now, when it made these
     // from those step by step; none when it cannot tell. Reads nothing tracked.
-    [[nodiscard]] std::optional<std::vector<kuv::RowSplice>> visible_splices_since(const ItemRows& earlier) const;
+    [[nodiscard]] std::optional<std::vector<kuv::RangeSplice>> visible_splices_since(const ItemRows& earlier) const;
 
     // The position of the item among the rows `visible` answers, found by
     // the rows' order rather than a walk over them; none when it is not

@@ -12,6 +12,7 @@
 
 #include <kuv/core/dialog.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/toolbar_value.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +68,6 @@ enum class ScrollingPhase : std::uint8_t { Idle = 0, User = 1, Decelerating = 2 
 enum class PressState : std::uint8_t { Released = 0, Pressed = 1 };
 // A back request, or the native navigation view already removed its top page.
 enum class DismissReason : std::uint8_t { BackRequest = 0, AlreadyPopped = 1 };
-// What a header-bar toolbar item reports.
-enum class ToolbarValueKind : std::uint8_t { EntryText = 0, EntrySubmitted = 1, Toggle = 2, OptionChosen = 3 };
 
 #define KUV_EVENT_EQ(T) friend bool operator==(const T&, const T&) = default
 
@@ -177,13 +176,6 @@ struct PdfExported {                                                            
 };
 struct Custom { std::string name; std::string text; double number = 0; KUV_EVENT_EQ(Custom); };  // 43
 struct Action { std::uint64_t id = 0; KUV_EVENT_EQ(Action); };                      // 44
-struct ToolbarValue {
-    ToolbarValueKind sub_kind = ToolbarValueKind::EntryText;
-    std::string text;
-    bool flag = false;
-    double number = 0;
-    KUV_EVENT_EQ(ToolbarValue);
-};
 struct ToolbarItem { std::uint64_t item = 0; ToolbarValue value; KUV_EVENT_EQ(ToolbarItem); };  // 45
 struct SearchChanged { std::string text; KUV_EVENT_EQ(SearchChanged); };            // 46
 struct SearchCode { std::uint64_t value = 0; KUV_EVENT_EQ(SearchCode); };          // 47

@@ -53,20 +53,19 @@ private:
 // Sends the tree the splices from the old rows to the new ones, or reloads
 // the list when they would be unsafe or too many; a node without a list does
 // nothing. Live cells of changed rows are pointed at their entries again.
-RowUpdateResult list_apply_rows(NodeId list, const RowSet& old_rows, const RowSet& new_rows,
-                                ChangedRows changed = ChangedRows::every());
+RowUpdateResult list_diff_and_apply(NodeId list, const RowSet& old_rows, const RowSet& new_rows,
+                                    ChangedRows changed = ChangedRows::every());
 
 // Reloads the list's rows: the native list points the cells whose position
 // now carries another row at that row, and the live cells of changed rows are
 // pointed at their entries again.
 RowUpdateResult list_reload_rows(NodeId list, ChangedRows changed = ChangedRows::every());
 
-// Sends the tree the change its rows' source told, as splices in row
-// positions; the tree reloads where they do not describe its display. No
-// row is compared, so the work follows the change. Live cells of changed
-// rows are pointed at their entries again.
-RowUpdateResult list_apply_row_splices(NodeId list, std::vector<Splice> splices,
-                                       ChangedRows changed = ChangedRows::every());
+// Sends the tree the change its rows' source told; the tree reloads where
+// the splices do not describe its display. No row is compared, so the work
+// follows the change. Live cells of changed rows are pointed at their
+// entries again.
+RowUpdateResult list_apply_told_splices(NodeId list, RowSplices splices, ChangedRows changed = ChangedRows::every());
 
 // Points the live cells of changed rows at the entries that now carry their
 // identities and measures them again; cells whose identity is gone are left

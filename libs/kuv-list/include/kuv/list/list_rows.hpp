@@ -130,10 +130,10 @@ void insert(NodeId list, const std::shared_ptr<ListRows>& rows);
 // list shows no such entry now.
 std::optional<std::uint64_t> entry_position(const ListDriver& driver, ListRows* rows, std::uint64_t identity);
 
-// Splices in row positions as a native list applies them: moved past the
-// entries before the first row; none when the list reloads instead (it has
-// sections, entries the splices do not describe). The driver already counts
-// the rows after the splices.
-std::optional<std::vector<Splice>> display_splices(const ListDriver& driver, ListRows* rows, std::vector<Splice> splices);
+// Row splices as a native list applies them: moved past the entries before
+// the first row; none when the list reloads instead (it has sections,
+// entries the splices do not describe). The driver already counts the rows
+// after the splices.
+std::optional<DisplaySplices> display_splices(const ListDriver& driver, ListRows* rows, RowSplices splices);
 
 } // namespace kuv

@@ -66,10 +66,9 @@ public:
     virtual void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) = 0;
     virtual std::shared_ptr<ListDriver> list_driver(NodeId list) = 0;
     virtual void list_reload(NodeId list) = 0;
-    // Splices in display positions.
-    virtual void list_apply_rows(NodeId list, std::vector<Splice> splices) = 0;
-    // Splices in row positions; a list with sections reloads instead.
-    virtual void list_apply_row_changes(NodeId list, std::vector<Splice> splices) = 0;
+    virtual void list_apply_display_splices(NodeId list, DisplaySplices splices) = 0;
+    // A list with sections reloads instead.
+    virtual void list_apply_row_splices(NodeId list, RowSplices splices) = 0;
     virtual void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) = 0;
     // Selects the row, clamped to the last one (none clears the selection);
     // nothing for a list without rows.

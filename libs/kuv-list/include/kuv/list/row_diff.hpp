@@ -28,6 +28,21 @@ struct Splice {
     friend bool operator==(const Splice&, const Splice&) = default;
 };
 
+// A list's splices come in two counts, and the type says which. Display
+// splices count every entry the native list shows (rows, section headers,
+// the empty view and spacers); that is what the native list applies. Row
+// splices count rows alone, as a row source tells a change; the tree moves
+// them past the entries before the first row, or reloads where they cannot
+// describe its display.
+struct DisplaySplices {
+    std::vector<Splice> splices;
+    friend bool operator==(const DisplaySplices&, const DisplaySplices&) = default;
+};
+struct RowSplices {
+    std::vector<Splice> splices;
+    friend bool operator==(const RowSplices&, const RowSplices&) = default;
+};
+
 struct Reload {
     friend bool operator==(Reload, Reload) = default;
 };

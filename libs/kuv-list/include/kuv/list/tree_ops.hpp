@@ -33,8 +33,8 @@ namespace tree {
 
 std::shared_ptr<ListDriver> list_driver(NodeId list);
 void list_configure(NodeId list, std::shared_ptr<ListDriver> driver);
-void list_apply_rows(NodeId list, std::vector<Splice> splices);
-void list_apply_row_changes(NodeId list, std::vector<Splice> splices);
+void list_apply_display_splices(NodeId list, DisplaySplices splices);
+void list_apply_row_splices(NodeId list, RowSplices splices);
 void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
 void list_reload(NodeId list);
 void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal reveal = RowReveal::SelectOnly,

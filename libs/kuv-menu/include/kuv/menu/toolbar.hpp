@@ -17,6 +17,7 @@
 #pragma once
 
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/toolbar_value.hpp>
 #include <kuv/menu/menu.hpp>
 
 #include <array>
@@ -74,6 +75,23 @@ using ToolbarItemKind = std::variant<toolbar_kind::Button, toolbar_kind::Toggle,
 
 struct ToolbarItemChange;
 
+// Where an item sits in a window's bar: the start group or the end group,
+// and its order in the merged list of the window's toolbars. Items of one
+// place keep their mount order. The numbers are those the item record holds.
+enum class ToolbarPlace : std::uint8_t {
+    End = 0,         // the end group, before `AfterEnd`: the default
+    Start = 1,       // the start group, first (the sidebar toggle)
+    AfterStart = 2,  // the start group, after `Start`
+    AfterEnd = 3,    // the end group, after `End`
+    Last = 4,        // the end group, last (the search field)
+    AlsoLast = 5,    // ordered as `Last`, the two in mount order
+};
+
+// Whether items of this place go to the start group of the bar.
+constexpr bool at_bar_start(ToolbarPlace place) {
+    return place == ToolbarPlace::Start || place == ToolbarPlace::AfterStart;
+}
+
 struct ToolbarItemSpec {
     std::string id;  // unique within a window's bar
     std::string title;
@@ -82,7 +100,7 @@ struct ToolbarItemSpec {
     ToolbarItemKind kind;
     std::uint64_t action = 0;  // handler id when mounted, command id when published; 0 none
     bool enabled = true;
-    std::uint8_t placement = 0;  // 0 to 5
+    ToolbarPlace placement = ToolbarPlace::End;
     friend bool operator==(const ToolbarItemSpec&, const ToolbarItemSpec&) = default;
 
     // Applies the change to the first item with its id when it fits the
@@ -151,15 +169,6 @@ struct ToolbarInsert {
 };
 using ToolbarOp = std::variant<ToolbarRemove, ToolbarInsert>;
 
-// What a value-carrying item reports.
-namespace toolbar_value {
-struct Text { std::string text; };
-struct Submit { std::string text; };
-struct Flag { bool on = false; };
-struct Selection { std::uint64_t index = 0; };
-} // namespace toolbar_value
-using ToolbarValue = std::variant<toolbar_value::Text, toolbar_value::Submit, toolbar_value::Flag,
-                                  toolbar_value::Selection>;
 using ToolbarHandler = std::function<void(const ToolbarValue&)>;
 
 // Who mounted a toolbar: a build scope's node, or the window root itself.

@@ -17,6 +17,7 @@
 #include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/text.hpp>
 #include <kuv/pieces/updates.hpp>
+#include <kuv/spec/font.hpp>
 #include <kuv/spec/label_props.hpp>
 
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
     Label runs(std::vector<TextRun> runs) && { return set(props.runs, std::move(runs)); }
     Label markdown() && { return set(props.markdown, true); }
     Label font(TextFont face) && { return set(props.font.face, std::move(face)); }
-    Label weight(std::uint8_t step) && { return set(props.font.weight, step); }
+    Label weight(FontWeight weight) && { return set(props.font.weight, static_cast<std::uint8_t>(weight)); }
     Label italic() && { return set(props.font.italic, true); }
     Label monospace() && { return set(props.font.monospace, true); }
     Label tabular_figures() && { return set(props.font.tabular_figures, true); }

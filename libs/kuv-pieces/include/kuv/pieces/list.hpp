@@ -75,7 +75,7 @@ public:
 
     std::vector<std::uint64_t> refresh_keys() override { return m_rows->refresh_keys(); }
     std::optional<std::vector<std::uint64_t>> changed_ids() override { return m_rows->changed_ids(); }
-    std::optional<std::vector<Splice>> splices() override { return m_rows->splices(); }
+    std::optional<RowSplices> splices() override { return m_rows->splices(); }
     bool reload_told() override { return m_rows->reload_told(); }
     std::size_t len() override { return m_rows->len(); }
     std::vector<std::uint64_t> ids() override { return m_rows->ids(); }

@@ -41,8 +41,8 @@ struct PieceMenuItem {
 
     // Replaces the action; the previous one is released.
     PieceMenuItem action(std::function<void()> handler) &&;
-    PieceMenuItem shortcut(std::string key_text, bool primary, bool shift = false, bool alt = false,
-                           bool control = false) &&;
+    // `.shortcut({.key = "n", .primary = true, .shift = true})`
+    PieceMenuItem shortcut(Shortcut keys) &&;
 };
 
 // Registers an action closure and yields its id: `menu::register_handler`,

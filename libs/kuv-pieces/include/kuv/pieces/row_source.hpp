@@ -7,7 +7,7 @@
 // handle the last refresh had keeps its id.
 //
 // A host that knows how its items changed may also answer the splices
-// from an earlier answer to the current one (kuv/pieces/row_splice.hpp; an
+// from an earlier answer to the current one (kuv/pieces/range_splice.hpp; an
 // item replaced in place is removed and added):
 // a refresh then keys only the added items and keeps those splices for the
 // List, which hands them on instead of comparing every row.
@@ -58,7 +58,7 @@ public:
     using KeyFn = std::function<K(const T&)>;
     // The splices from `earlier`, items the source answered before, to the
     // items it answers now; none when it cannot tell.
-    using SplicesFn = std::function<std::optional<std::vector<RowSplice>>(const SharedItems<T>& earlier)>;
+    using SplicesFn = std::function<std::optional<std::vector<RangeSplice>>(const SharedItems<T>& earlier)>;
 
     RowSource(std::shared_ptr<const SourceFn> source, std::shared_ptr<const KeyFn> key,
               std::shared_ptr<const SplicesFn> splices = nullptr)
@@ -106,8 +106,8 @@ public:
     // so every row counts as changed.
     const std::optional<std::vector<std::uint64_t>>& changed_ids() const { return m_changed; }
 
-    // The last refresh's change in row positions, when the source told it.
-    const std::optional<std::vector<Splice>>& splices() const { return m_splices; }
+    // The last refresh's change, when the source told it.
+    const std::optional<RowSplices>& splices() const { return m_splices; }
     // Whether the source told a change of more rows than a reload costs.
     bool reload_told() const { return m_reload_told; }
 
@@ -201,7 +201,7 @@ private:
         detail::pair_moved_entry(spliced);
         // Plain values may change in place unseen: every row counts as changed.
         if constexpr (detail::carries_ids<T>) m_changed = std::move(changed);
-        m_splices = std::move(spliced.entries);
+        m_splices = RowSplices{std::move(spliced.entries)};
         *m_items.borrow() = std::move(shared);
         *m_ids.borrow() = spliced.ids;
         return std::move(spliced.ids);
@@ -224,7 +224,7 @@ private:
     BorrowCell<SharedItems<T>> m_items{SharedItems<T>(), "kuv: row source items already in use"};
     BorrowCell<std::vector<std::uint64_t>> m_ids{{}, "kuv: row source ids already in use"};
     std::optional<std::vector<std::uint64_t>> m_changed;
-    std::optional<std::vector<Splice>> m_splices;
+    std::optional<RowSplices> m_splices;
     bool m_reload_told = false;
 };
 

@@ -61,7 +61,7 @@ struct ToolbarItem {
     ToolbarControl kind = toolbar_control::Button{};
     Flag enabled = true;
     std::shared_ptr<const std::function<void()>> on_activate;
-    std::uint8_t placement = 0;  // 1 or 2: the start of the bar
+    ToolbarPlace placement = ToolbarPlace::End;
 
     static ToolbarItem make(std::string id, ToolbarControl kind);
     static ToolbarItem button(std::string id, Text title, std::function<void()> activate);

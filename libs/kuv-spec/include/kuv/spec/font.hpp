@@ -20,6 +20,19 @@ namespace kuv {
 inline constexpr std::uint8_t weight_step_unset = 255;
 inline constexpr std::uint8_t weight_step_max = 8;
 
+// The steps by the names of their faces, for pieces that pick one.
+enum class FontWeight : std::uint8_t {
+    UltraLight = 0,
+    Thin = 1,
+    Light = 2,
+    Regular = 3,
+    Medium = 4,
+    Semibold = 5,
+    Bold = 6,
+    Heavy = 7,
+    Black = 8,
+};
+
 // The nearest step of a weight (halfway rounds up); weights beyond the
 // scale give the first or last step.
 std::uint8_t font_weight_step(std::uint16_t weight);

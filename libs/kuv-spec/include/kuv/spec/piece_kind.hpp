@@ -1,8 +1,8 @@
 // The built-in piece kinds: a one-byte code for each kind string that every
-// renderer builds itself, and 255 for every other kind, which goes to the
+// renderer builds itself, and `Other` for every other kind, which goes to the
 // renderer registry.
 //
-//   switch (kuv::PieceKind::from_kind(kind)) { case kuv::PieceKind::label: ... }
+//   switch (kuv::piece_kind_of(kind)) { case kuv::PieceKind::Label: ... }
 //
 // The codes are part of the contract (renderers index their own tables by
 // them), so a new built-in kind takes the next free code.
@@ -13,40 +13,40 @@
 
 namespace kuv {
 
-struct PieceKind final {
-    static constexpr std::uint8_t container = 0;
-    static constexpr std::uint8_t label = 1;
-    static constexpr std::uint8_t button = 2;
-    static constexpr std::uint8_t toggle = 3;
-    static constexpr std::uint8_t slider = 4;
-    static constexpr std::uint8_t text_field = 5;
-    static constexpr std::uint8_t text_area = 6;
-    static constexpr std::uint8_t picker = 7;
-    static constexpr std::uint8_t divider = 8;
-    static constexpr std::uint8_t scroll = 9;
-    static constexpr std::uint8_t image = 10;
-    static constexpr std::uint8_t progress = 11;
-    static constexpr std::uint8_t canvas = 12;
-    static constexpr std::uint8_t nav = 13;
-    static constexpr std::uint8_t nav_page = 14;
-    static constexpr std::uint8_t nav_menu = 15;
-    static constexpr std::uint8_t list = 16;
-    static constexpr std::uint8_t list_cell = 17;
-    static constexpr std::uint8_t tree = 18;
-    static constexpr std::uint8_t cover = 19;
-    static constexpr std::uint8_t inspector = 20;
-    static constexpr std::uint8_t inspector_pane = 21;
-    static constexpr std::uint8_t split = 22;
-    static constexpr std::uint8_t split_pane = 23;
-    static constexpr std::uint8_t list_item = 24;
+enum class PieceKind : std::uint8_t {
+    Container = 0,
+    Label = 1,
+    Button = 2,
+    Toggle = 3,
+    Slider = 4,
+    TextField = 5,
+    TextArea = 6,
+    Picker = 7,
+    Divider = 8,
+    Scroll = 9,
+    Image = 10,
+    Progress = 11,
+    Canvas = 12,
+    Nav = 13,
+    NavPage = 14,
+    NavMenu = 15,
+    List = 16,
+    ListCell = 17,
+    Tree = 18,
+    Cover = 19,
+    Inspector = 20,
+    InspectorPane = 21,
+    Split = 22,
+    SplitPane = 23,
+    ListItem = 24,
     // Every kind string that is not built in.
-    static constexpr std::uint8_t other = 255;
-
-    // The code of an exact, case-sensitive kind string.
-    static std::uint8_t from_kind(std::string_view kind);
-
-    // Whether nodes of this kind can report a text baseline for alignment.
-    static bool has_baseline(std::string_view kind);
+    Other = 255,
 };
+
+// The kind of an exact, case-sensitive kind string.
+PieceKind piece_kind_of(std::string_view kind);
+
+// Whether nodes of this kind can report a text baseline for alignment.
+bool piece_has_baseline(std::string_view kind);
 
 } // namespace kuv

@@ -179,8 +179,8 @@ public:
     void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) override;
     std::shared_ptr<ListDriver> list_driver(NodeId list) override;
     void list_reload(NodeId list) override;
-    void list_apply_rows(NodeId list, std::vector<Splice> splices) override;
-    void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
+    void list_apply_display_splices(NodeId list, DisplaySplices splices) override;
+    void list_apply_row_splices(NodeId list, RowSplices splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;
@@ -344,7 +344,8 @@ private:
     RowHeights measure_list_cell(NodeId list, ListEntry& entry, std::uint64_t key, double width);
     double measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width);
     void apply_empty_rule(NodeId list, ListEntry& entry);
-    void select_list_position(NodeId list, std::optional<std::uint64_t> position, bool reveal, bool animated);
+    void select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
+                              ScrollMotion motion);
     // Shows the list's first or last entry; the selection stays.
     bool scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion);
     // Shows the entry whose cell has this root, in the list that holds it.

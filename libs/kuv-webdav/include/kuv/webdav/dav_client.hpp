@@ -7,7 +7,7 @@
 // share one client, and so one window.
 //
 //   auto client = DavClient::create(std::move(options));
-//   auto op = client.propfind("ostrel-v1/", true);
+//   auto op = client.propfind("ostrel-v1/", PropfindDepth::Members);
 //   if (auto result = op->poll(waker)) { ... (*result)->resources ... }
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <kuv/webdav/dav_options.hpp>
 #include <kuv/webdav/entity_tag.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,13 @@ public:
     virtual std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes) = 0;
 };
 
+// How deep a PROPFIND looks; the number is the Depth header's.
+enum class PropfindDepth : std::uint8_t { Resource = 0, Members = 1 };
+// What `check_server` does when the endpoint's collection does not exist.
+enum class MissingCollection : std::uint8_t { Fail, Create };
+// Whether `check_server` also proves that conditional writes hold.
+enum class ConditionalWrites : std::uint8_t { Unchecked, Checked };
+
 class DavClient final {
 public:
     static DavClient create(DavOptions options);
@@ -74,8 +82,8 @@ public:
     DavOp<DavResponse> put(std::string path, http::Bytes body, Precondition precondition) const;
     // DELETE; a 207 answer is `Partial`.
     DavOp<DavResponse> delete_resource(std::string path, Precondition precondition) const;
-    // PROPFIND of depth 0 or 1; every resource must be the collection or one of its direct members.
-    DavOp<MultiStatus> propfind(std::string path, bool depth_one) const;
+    // Every resource answered must be the collection or one of its direct members.
+    DavOp<MultiStatus> propfind(std::string path, PropfindDepth depth) const;
     // MKCOL without a body; only 201 is accepted.
     DavOp<DavResponse> mkcol(std::string path) const;
     // MOVE with "Overwrite: F"; 201 and 204 are accepted, 412 means the destination exists.
@@ -84,7 +92,7 @@ public:
     DavOp<void> download(std::string path, DavSink& sink, std::uint64_t max_bytes) const;
 
     // Proves that the endpoint is a collection that supports everything a sync relies on.
-    DavOp<void> check_server(bool create_missing, bool check_conditional) const;
+    DavOp<void> check_server(MissingCollection missing, ConditionalWrites conditional) const;
     DavOp<void> check_collection() const;
 
     struct State;

@@ -22,12 +22,12 @@
 
 namespace kuv {
 
-// One entry of a row's swipe offer.
+// One entry of a row's swipe offer: the native list shows the title with the
+// presentation; the action runs when the entry is pressed.
 struct SwipeItem {
     Text title;
     AnyValue presentation;
     std::function<void()> action;
-    std::uint8_t flags[2] = {0, 0};
 };
 
 using ListPieceBuilder = std::function<AnyPieceBox()>;
@@ -41,8 +41,8 @@ public:
     virtual std::vector<std::uint64_t> refresh_keys() = 0;
     // The ids whose item the last refresh replaced; none: every row.
     virtual std::optional<std::vector<std::uint64_t>> changed_ids() = 0;
-    // The last refresh's change in row positions, when the source told it.
-    virtual std::optional<std::vector<Splice>> splices() = 0;
+    // The last refresh's change, when the source told it.
+    virtual std::optional<RowSplices> splices() = 0;
     // Whether the source told a change of more rows than a reload costs.
     virtual bool reload_told() = 0;
     virtual std::size_t len() = 0;

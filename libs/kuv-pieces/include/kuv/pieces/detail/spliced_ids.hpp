@@ -5,7 +5,7 @@
 #pragma once
 
 #include <kuv/list/row_diff.hpp>
-#include <kuv/pieces/row_splice.hpp>
+#include <kuv/pieces/range_splice.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +27,11 @@ struct SplicedIds {
 };
 
 // Whether the splices change more rows than a reload costs.
-bool longer_than_reload(std::span<const RowSplice> splices);
+bool longer_than_reload(std::span<const RangeSplice> splices);
 
 // None when a splice does not fit the rows it meets, the rows end with
 // another count than `new_count`, or the change is longer than a reload.
-std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RowSplice> splices,
+std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RangeSplice> splices,
                                      std::size_t new_count);
 
 // Once the added entries are keyed: one item taken out and put back with

@@ -58,7 +58,7 @@ public:
     RowUpdateResult change(NodeId list, Edit&& edit) {
         const std::vector<std::uint64_t> old_keys = *m_keys;
         edit(*m_keys);
-        return list_apply_rows(list, RowSet{old_keys, std::nullopt}, RowSet{*m_keys, std::nullopt});
+        return list_diff_and_apply(list, RowSet{old_keys, std::nullopt}, RowSet{*m_keys, std::nullopt});
     }
 
     // One random insert, removal or move.

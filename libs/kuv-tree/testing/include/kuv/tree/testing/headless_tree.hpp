@@ -176,7 +176,7 @@ public:
         NativeListConfig config;
         std::vector<std::uint64_t> shown;
         std::size_t reloads = 0;
-        std::vector<std::vector<Splice>> splices;
+        std::vector<DisplaySplices> splices;
         std::map<std::uint64_t, Cell> cells;
         std::vector<std::uint64_t> measured_cells;
         // Cells whose measured size came back (the sized builder).
@@ -375,8 +375,8 @@ public:
     void list_configure(NodeId list, std::shared_ptr<ListDriver> driver) override;
     std::shared_ptr<ListDriver> list_driver(NodeId list) override;
     void list_reload(NodeId list) override;
-    void list_apply_rows(NodeId list, std::vector<Splice> splices) override;
-    void list_apply_row_changes(NodeId list, std::vector<Splice> splices) override;
+    void list_apply_display_splices(NodeId list, DisplaySplices splices) override;
+    void list_apply_row_splices(NodeId list, RowSplices splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;

@@ -12,11 +12,11 @@ namespace kuv {
 // At `position`, counted after the splices before it, `removed` items go and
 // then `added` items come, at [position, position + added). A moved item is
 // a removal and an insertion.
-struct RowSplice {
+struct RangeSplice {
     std::size_t position = 0;
     std::size_t removed = 0;
     std::size_t added = 0;
-    friend bool operator==(const RowSplice&, const RowSplice&) = default;
+    friend bool operator==(const RangeSplice&, const RangeSplice&) = default;
 };
 
 } // namespace kuv
