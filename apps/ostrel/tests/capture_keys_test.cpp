@@ -68,7 +68,7 @@ protected:
 TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {
     const std::string task =
         create_in("inbox", DocumentKind::Task, "water the plants", {{std::string(field::body), "by the window"}});
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     scene->selection.set(task);
     ASSERT_TRUE(run_until([&] { return shown("item_title") && shown("quick_capture"); }));

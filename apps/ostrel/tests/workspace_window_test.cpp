@@ -318,7 +318,7 @@ TEST_F(WorkspaceWindowTest, TheSelectedRowIsScrolledIntoViewAfterACaptureAndARes
         create_in("inbox", DocumentKind::Task, fmt::format("Errand {:02}", day),
                   {{std::string(field::due), fmt::format("2027-01-{:02}", (day - 1) % 28 + 1)}});
     scene->sort.set(SortMode::Title);
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     // The row's whole height is inside the list's scrolled window.
     const auto row_in_view = [&](const std::string& title) {
@@ -516,7 +516,7 @@ graphene_rect_t drawn_bounds(GtkWidget* widget, GtkWidget* window) {
 // over them.
 TEST_F(WorkspaceWindowTest, AWrappedSwitchTitleStandsAboveItsSwitch) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
-    scene->destination.set("inbox");
+    scene->destination.set(Destination::parse("inbox"));
     open_window(800, 600, [&] { return window_content(*scene); });
     scene->selection.set(task);
     const std::vector<std::pair<std::string, std::string>> rows{
