@@ -770,11 +770,7 @@ TEST_F(PlannerProgramTest, TheAboutRouteOpensTheAboutWindow) {
     ASSERT_TRUE(await_mounted(driver, "quick_capture"));
     const auto routed = driver.ask({{"op", "navigate"}, {"route", "about"}}, kToken);
     EXPECT_EQ(routed["ok"], true) << routed;
-    std::vector<X11Window> shown;
-    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-         shown.size() < 2 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
-        shown = program.await_windows(own_display);
-    EXPECT_EQ(shown.size(), 2u) << "the main window and the About window";
+    EXPECT_EQ(program.await_windows(own_display, 2).size(), 2u) << "the main window and the About window";
     program.quit(bus);
     const auto [status, output] = program.finish();
     EXPECT_EQ(status, 0) << output;
