@@ -49,6 +49,19 @@ protected:
         g_date_time_unref(shown);
         return date;
     }
+    kuv::NodeId picker_on_the_13th(kuv::DatePickerStyle style) {
+        return node("kuv.piece.datepicker", kuv::DatePickerProps{std::nullopt, std::nullopt,
+                                                                 *kuv::CalendarDate::make(2024, 3, 13), style});
+    }
+    // Shows the picker and gives its calendar the keyboard: opened from its
+    // button, or the inline calendar focused.
+    void focus_calendar(GtkWidget* picker) {
+        if (window == nullptr) show();
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(picker); }));
+        if (GTK_IS_MENU_BUTTON(picker)) gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
+        else gtk_widget_grab_focus(GTK_WIDGET(calendar_of(picker)));
+        ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(GTK_WIDGET(calendar_of(picker))); }));
+    }
     // Keys reach the window once the X server gives it the focus.
     void press(GtkWidget* any, const std::string& key) {
         const kuv::gtk::testing::X11Input input;
@@ -66,16 +79,9 @@ TEST_F(CalendarKeyboard, TheKeyboardStartsOnTheSelectedDayAndTheArrowsMoveFromIt
     };
     for (const Case& style : {Case{"popover", kuv::DatePickerStyle::Button}, Case{"inline", kuv::DatePickerStyle::Calendar}}) {
         SCOPED_TRACE(style.name);
-        const kuv::NodeId node_id = node("kuv.piece.datepicker",
-                                         kuv::DatePickerProps{std::nullopt, std::nullopt,
-                                                              *kuv::CalendarDate::make(2024, 3, 13), style.style});
-        GtkWidget* picker = widget_of(node_id);
+        GtkWidget* picker = widget_of(picker_on_the_13th(style.style));
         GtkCalendar* calendar = calendar_of(picker);
-        if (window == nullptr) show();
-        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(picker); }));
-        if (GTK_IS_MENU_BUTTON(picker)) gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
-        else gtk_widget_grab_focus(GTK_WIDGET(calendar));
-        ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(GTK_WIDGET(calendar)); }));
+        ASSERT_NO_FATAL_FAILURE(focus_calendar(picker));
         EXPECT_EQ(keyboard_day(calendar), "13");
 
         press(picker, "Right");
@@ -101,9 +107,7 @@ TEST_F(CalendarKeyboard, TheKeyboardStartsOnTheSelectedDayAndTheArrowsMoveFromIt
 
 TEST_F(CalendarKeyboard, ADayClickedInThePopoverClosesItAndTheMonthArrowsKeepItOpen) {
     kuv::gtk::testing::EventRecorder recorder;
-    const kuv::NodeId node_id =
-        node("kuv.piece.datepicker", kuv::DatePickerProps{std::nullopt, std::nullopt, *kuv::CalendarDate::make(2024, 3, 13),
-                                                          kuv::DatePickerStyle::Button});
+    const kuv::NodeId node_id = picker_on_the_13th(kuv::DatePickerStyle::Button);
     GtkWidget* picker = widget_of(node_id);
     GtkCalendar* calendar = calendar_of(picker);
     GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(picker)));
@@ -142,16 +146,10 @@ TEST_F(CalendarKeyboard, EnterAndSpacePickTheKeyboardsDayAndAPickInThePopoverClo
                              Case{"space", kuv::DatePickerStyle::Button}, Case{"Return", kuv::DatePickerStyle::Calendar}}) {
         SCOPED_TRACE(std::string(pick.key) + (pick.style == kuv::DatePickerStyle::Calendar ? " inline" : " in the popover"));
         kuv::gtk::testing::EventRecorder recorder;
-        const kuv::NodeId node_id = node("kuv.piece.datepicker",
-                                         kuv::DatePickerProps{std::nullopt, std::nullopt,
-                                                              *kuv::CalendarDate::make(2024, 3, 13), pick.style});
+        const kuv::NodeId node_id = picker_on_the_13th(pick.style);
         GtkWidget* picker = widget_of(node_id);
         GtkCalendar* calendar = calendar_of(picker);
-        if (window == nullptr) show();
-        ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(picker); }));
-        if (GTK_IS_MENU_BUTTON(picker)) gtk_menu_button_popup(GTK_MENU_BUTTON(picker));
-        else gtk_widget_grab_focus(GTK_WIDGET(calendar));
-        ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(GTK_WIDGET(calendar)); }));
+        ASSERT_NO_FATAL_FAILURE(focus_calendar(picker));
         ASSERT_TRUE(run_until([&] { return keyboard_day(calendar) == "13"; }));
 
         press(picker, "Right");
