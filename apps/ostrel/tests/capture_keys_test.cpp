@@ -52,17 +52,7 @@ protected:
 
     // Whether every key sent so far has reached the window and the work it
     // queued has run: a key sent now comes back released after them.
-    bool keys_settled(const X11Input& input) {
-        GtkEventController* keys = gtk_event_controller_key_new();
-        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-        bool released = false;
-        g_signal_connect_swapped(keys, "key-released", G_CALLBACK(+[](bool* seen) { *seen = true; }), &released);
-        gtk_widget_add_controller(window, keys);
-        input.press_keys({"Shift_L"});
-        const bool settled = run_until([&] { return released && !g_main_context_pending(nullptr); });
-        gtk_widget_remove_controller(window, keys);
-        return settled;
-    }
+    bool keys_settled(const X11Input& input) { return press_until_taken(input, {"Shift_L"}); }
 };
 
 TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {

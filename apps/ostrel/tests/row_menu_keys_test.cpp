@@ -70,14 +70,7 @@ TEST_F(RowMenuKeys, RestoringFromATrashRowsMenuLeavesTheNextKeyOutOfTheTitle) {
         return label_reading(widget("item_list"), "Call the plumber") == nullptr && !g_main_context_pending(nullptr);
     }));
 
-    // The key has reached its widget once the window has seen it go up.
-    GtkEventController* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    bool released = false;
-    g_signal_connect_swapped(keys, "key-released", G_CALLBACK(+[](bool* seen) { *seen = true; }), &released);
-    gtk_widget_add_controller(window, keys);
-    input.press_keys({"x"});
-    ASSERT_TRUE(run_until([&] { return released && !g_main_context_pending(nullptr); }));
+    ASSERT_TRUE(press_until_taken(input, {"x"}));
     GtkWidget* title = widget("item_title");
     EXPECT_EQ(title_of(task), "Call the plumber");
     if (title != nullptr && GTK_IS_EDITABLE(title)) {

@@ -13,6 +13,7 @@
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/testing/toolkit_start.hpp>
+#include <kuv/toolkit-gtk/testing/x11_input.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
 
@@ -20,7 +21,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::fixtures {
 
@@ -100,6 +103,21 @@ protected:
     static bool shown(std::string_view element_id) {
         GtkWidget* found = widget(element_id);
         return found && gtk_widget_get_mapped(found);
+    }
+
+    // Presses the keys and answers whether the window saw one go up and the
+    // work it queued has run: keys reach their widget through the X server,
+    // so only the release tells that they came.
+    bool press_until_taken(const kuv::gtk::testing::X11Input& input, const std::vector<std::string>& keys) {
+        GtkEventController* watcher = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(watcher, GTK_PHASE_CAPTURE);
+        bool released = false;
+        g_signal_connect_swapped(watcher, "key-released", G_CALLBACK(+[](bool* seen) { *seen = true; }), &released);
+        gtk_widget_add_controller(window, watcher);
+        input.press_keys(keys);
+        const bool taken = run_until([&] { return released && !g_main_context_pending(nullptr); });
+        gtk_widget_remove_controller(window, watcher);
+        return taken;
     }
 };
 

@@ -87,9 +87,7 @@ bool drop(const std::weak_ptr<ListState>& weak, double y) {
         run_or_defer([config, from, to = *target] { config->reorder_move(from, to); });
         // The rows are read again from the source once the move is done.
         defer_idle([weak] {
-            // The list's outer widget is the overlay around its scrolled window.
-            if (const auto alive = weak.lock())
-                queue_list_deltas(gtk_widget_get_parent(GTK_WIDGET(alive->scrolled)), std::nullopt);
+            if (const auto alive = weak.lock()) queue_deltas(alive, std::nullopt);
         });
     }
     return true;

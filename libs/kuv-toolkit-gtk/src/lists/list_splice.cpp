@@ -166,8 +166,10 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
 }
 
 void queue_list_deltas(GtkWidget* outer, std::optional<DisplaySplices> deltas) {
-    const auto state = list_state_for(outer);
-    if (!state) return;
+    if (const auto state = list_state_for(outer)) queue_deltas(state, std::move(deltas));
+}
+
+void queue_deltas(const std::shared_ptr<ListState>& state, std::optional<DisplaySplices> deltas) {
     if (!deltas) {
         state->reload = std::max(state->reload, Reload::MovedCells);
         state->pending.clear();

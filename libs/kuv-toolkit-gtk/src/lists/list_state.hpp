@@ -113,6 +113,9 @@ std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState
 
 // Applies the row deltas queued for the list, if any, in one splice.
 void apply_pending_deltas(const std::shared_ptr<ListState>& state);
+// Queues display splices, or a reload when none are given, applied once
+// from an idle callback however many come before it.
+void queue_deltas(const std::shared_ptr<ListState>& state, std::optional<DisplaySplices> deltas);
 
 // After a paint: the visible rows go to the framework when a report is due.
 void report_visible_rows(ListState& state);
