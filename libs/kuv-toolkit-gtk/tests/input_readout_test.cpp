@@ -2560,4 +2560,40 @@ TEST_F(InputReadout, AReloadedListLeavesNoVanishedRowToBeFoundOnBothTrees) {
     }
 }
 
+// Rows that vanish in a reload and come back to their places before the
+// list's next frame stay reachable: GTK's cells never left them, and their
+// content is in the tree again once the frame shows them; alike on both trees.
+TEST_F(InputReadout, RowsThatVanishAndComeBackBeforeTheListsFrameAreFoundOnBothTrees) {
+    for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+        SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+        TreeOnTrial trial(kind);
+        auto tasks = create_signal(trial.owner, four_tasks());
+        kuv::ListSource<Task, std::string> source([tasks] { return tasks.get(); }, [](const Task& task) { return task.key; });
+        const NodeId node = trial.mount(kuv::List<Task, std::string>(std::move(source), identified_task_row));
+        rows_built(trial, node);
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+
+        tasks.set(tasks_after_reload());
+        kuv::drain_effects();
+        EXPECT_EQ(findable({"b", "c"}), std::vector<std::string>{}) << "the vanished rows are let go at once";
+        tasks.set(four_tasks());
+        kuv::drain_effects();
+
+        const std::vector<kuv::ShownListRow> expected = rows_titled({"Milk", "Bread", "Eggs", "Tea"});
+        if (trial.on_gtk()) {
+            EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+                kuv::flush_events();
+                kuv::drain_effects();
+                return top_rows(trial, node, expected.size()) == expected;
+            })) << "the rows that came back were never shown";
+            auto after_idle = std::make_shared<bool>(false);
+            kuv::gtk::defer_idle([after_idle] { *after_idle = true; });
+            EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return *after_idle; }));
+        } else {
+            rows_built(trial, node);
+        }
+        EXPECT_EQ(findable({"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c", "d"}));
+    }
+}
+
 } // namespace

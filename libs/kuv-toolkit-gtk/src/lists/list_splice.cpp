@@ -45,6 +45,21 @@ std::vector<WeakRef<GtkListItem>> misplaced_items(const ListState& state) {
     return items;
 }
 
+// Misplaced cells, and cells whose rows the tree let go of for the reload:
+// a row that vanished and came back before the reload shows in place, but
+// its content is out of the tree's reach until it is bound again.
+std::vector<WeakRef<GtkListItem>> items_to_rebind_after_reload(ListState& state) {
+    const auto let_go = std::exchange(state.let_go_for_reload, {});
+    const auto misplaced = misplaced_rows(state);
+    std::vector<WeakRef<GtkListItem>> items;
+    for (const auto& [cell, position] : bound_in_order(state)) {
+        const BoundRow& row = state.bound.at(cell);
+        if (let_go.contains(row.identity) || std::ranges::find(misplaced, &row) != misplaced.end())
+            items.push_back(row.item);
+    }
+    return items;
+}
+
 // The rows the cells showed before they were pointed elsewhere go, unless a
 // cell shows them by then, as when GTK tears a row's cell down. After a
 // reload their controls are out of reach already (the tree parked them as it
@@ -121,7 +136,7 @@ void reload_rows(const std::shared_ptr<ListState>& state, std::uint64_t source, 
     const auto wanted = static_cast<guint>(std::min<std::uint64_t>(source, GTK_INVALID_LIST_POSITION - 1));
     if (shown < wanted) splice_row_count(model, shown, 0, wanted - shown);
     else if (wanted < shown) splice_row_count(model, wanted, shown - wanted, 0);
-    rebind(state, reload == Reload::EveryCell ? bound_items(*state) : misplaced_items(*state));
+    rebind(state, reload == Reload::EveryCell ? bound_items(*state) : items_to_rebind_after_reload(*state));
 }
 
 } // namespace
@@ -185,7 +200,10 @@ void queue_deltas(const std::shared_ptr<ListState>& state, std::optional<Display
 std::vector<CellKey> cells_a_reload_moves(GtkWidget* outer) {
     std::vector<CellKey> keys;
     if (const auto state = list_state_for(outer))
-        for (const BoundRow* row : misplaced_rows(*state)) keys.push_back(row->identity);
+        for (const BoundRow* row : misplaced_rows(*state)) {
+            keys.push_back(row->identity);
+            state->let_go_for_reload.insert(row->identity);
+        }
     return keys;
 }
 

@@ -8,6 +8,7 @@
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kuv::gtk::lists {
 
@@ -66,6 +67,10 @@ struct ListState {
 
     std::vector<Splice> pending;
     Reload reload = Reload::None;
+    // Rows whose content the tree let go of when the reload was asked for;
+    // their cells are bound again when it is applied, even where the rows
+    // came back to the same places meanwhile.
+    std::unordered_set<std::uint64_t> let_go_for_reload;
     bool splice_scheduled = false;
     std::uint64_t splice_generation = 0;
     std::uint64_t painted_generation = 0;

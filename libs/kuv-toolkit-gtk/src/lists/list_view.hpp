@@ -42,6 +42,7 @@ void queue_list_deltas(GtkWidget* outer, std::optional<DisplaySplices> deltas);
 
 // The rows of the bound cells whose position the configuration now answers
 // with another row, or with none: a reload points those cells elsewhere.
+// The list binds those cells again when it applies the reload.
 std::vector<CellKey> cells_a_reload_moves(GtkWidget* outer);
 
 // The row shown with the identity measured a new height.
