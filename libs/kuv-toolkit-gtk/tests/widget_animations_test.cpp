@@ -21,6 +21,10 @@ namespace widget_animations_test {
 using kuv::gtk::testing::run_until;
 namespace animations = kuv::gtk::animations;
 
+// An animation whose frames between start and end are checked: long enough
+// that a busy machine still paints one on the way.
+constexpr std::uint32_t kWatchedMs = 2000;
+
 class WidgetAnimations : public kuv::gtk::testing::NativeTreeTest {
 protected:
     GtkWidget* shown_label() {
@@ -49,7 +53,7 @@ TEST_F(WidgetAnimations, WithoutATimedAnimationOrOffScreenTheValueAppliesAtOnce)
 
 TEST_F(WidgetAnimations, AnAnimatedChangeMovesThroughTheFramesAndThenStopsTicking) {
     GtkWidget* label = shown_label();
-    animations::animate_opacity(label, kuv::Animation{.duration_ms = 300}, 0.0);
+    animations::animate_opacity(label, kuv::Animation{.duration_ms = kWatchedMs}, 0.0);
     EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(label), 1.0);  // nothing before the first frame
     EXPECT_TRUE(animations::is_ticking(label));
     std::vector<double> seen;
@@ -131,7 +135,7 @@ protected:
 };
 
 TEST_F(ChildAnimations, AFrameMovesFromWhereTheChildStandsAndItsFirstPlacementIsImmediate) {
-    const kuv::Animation slow{.duration_ms = 300};
+    const kuv::Animation slow{.duration_ms = kWatchedMs};
     animations::animate_frame(child, slow, {10, 10, 80, 20});
     EXPECT_FALSE(animations::is_ticking(child));  // nothing shown to start from
     EXPECT_FLOAT_EQ(kuv::gtk::fixed::child_position(child)->x, 10);
@@ -149,7 +153,7 @@ TEST_F(ChildAnimations, AFrameMovesFromWhereTheChildStandsAndItsFirstPlacementIs
 
 TEST_F(ChildAnimations, ATransformAnimatesOnTopOfThePositionAndEndsAtItsTarget) {
     kuv::gtk::fixed::fixed_move(container, child, {10, 10, 80, 20});
-    animations::animate_transform(child, kuv::Animation{.duration_ms = 300}, kuv::NodeTransform{.translation_x = 40},
+    animations::animate_transform(child, kuv::Animation{.duration_ms = kWatchedMs}, kuv::NodeTransform{.translation_x = 40},
                                   80, 20);
     const auto shifts = samples_until_settled(child, [&] { return kuv::gtk::fixed::child_transform(child).translation_x; });
     EXPECT_DOUBLE_EQ(kuv::gtk::fixed::child_transform(child).translation_x, 40);
@@ -189,7 +193,7 @@ TEST_F(ChildAnimations, TheLayoutMovesANodeWithAnAnimationOverTheFrames) {
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(moving); }));
     const double before = tree->frame(second)->y;
 
-    tree->set_animation(second, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = 200}));
+    tree->set_animation(second, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = kWatchedMs}));
     tree->set_input_value(first, "one line\nand another\nand a third", 0);
     tree->layout_if_needed();
     const double after = tree->frame(second)->y;
@@ -205,7 +209,7 @@ TEST_F(ChildAnimations, OnlyAChangeBetweenTwoDifferentColoursAnimatesTheBackgrou
     kuv::ContainerProps style;
     style.fill = kuv::Color::literal(red);
     kuv::gtk::theme::apply_surface_css(container, style);
-    const kuv::Animation slow{.duration_ms = 300};
+    const kuv::Animation slow{.duration_ms = kWatchedMs};
     animations::animate_background(container, slow, kuv::Color::literal(red));
     EXPECT_FALSE(animations::is_ticking(container));
 
