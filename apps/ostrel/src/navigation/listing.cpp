@@ -1,6 +1,7 @@
 #include "navigation/listing.hpp"
 
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/sorted_by_id.hpp>
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
@@ -70,27 +71,32 @@ std::string fold_text(std::string_view text) {
     return folded;
 }
 
+namespace {
+
+std::string_view id_of(const ListedRef& entry) { return entry->document->id; }
+
+} // namespace
+
 Listing::Listing(const SharedDocuments& documents) {
+    m_entries.reserve(sorted_by_id::with_room(documents.size()));
     for (const auto& [id, document] : documents) {
-        const auto entry = m_entries.emplace_hint(m_entries.end(), document->id, entry_of(document));
-        count_tags(*entry->second, true);
+        m_entries.push_back(entry_of(document));
+        count_tags(*m_entries.back(), true);
         index(document, true);
     }
+}
+
+const ListedDocument* Listing::find(std::string_view id) const {
+    const auto found = sorted_by_id::find(m_entries, id, id_of);
+    return found == m_entries.end() ? nullptr : found->get();
 }
 
 void Listing::put(DocumentRef document) {
     ListedRef after = entry_of(std::move(document));
     ListedRef before;
-    if (auto found = m_entries.find(after->document->id); found != m_entries.end()) {
-        // The key views the id of the version it replaces: it is pointed at
-        // the new one's before the old one can be released.
-        auto entry = m_entries.extract(found);
-        entry.key() = after->document->id;
-        before = std::exchange(entry.mapped(), after);
-        m_entries.insert(std::move(entry));
-    } else {
-        m_entries.emplace(after->document->id, after);
-    }
+    const auto place = sorted_by_id::place_of(m_entries, id_of(after), id_of);
+    if (place != m_entries.end() && id_of(*place) == id_of(after)) before = std::exchange(*place, after);
+    else sorted_by_id::insert(m_entries, place, after);
     if (before) {
         count_tags(*before, false);
         index(before->document, false);
@@ -101,13 +107,14 @@ void Listing::put(DocumentRef document) {
 }
 
 void Listing::add(const std::vector<ListedRef>& entries) {
+    const std::vector<bool> filed = sorted_by_id::merge(m_entries, entries, id_of, sorted_by_id::OnHeld::Keep);
     std::vector<ListedRef> added;
     added.reserve(entries.size());
-    for (const ListedRef& entry : entries) {
-        if (!m_entries.try_emplace(entry->document->id, entry).second) continue;
-        count_tags(*entry, true);
-        index(entry->document, true);
-        added.push_back(entry);
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        if (!filed[n]) continue;
+        count_tags(*entries[n], true);
+        index(entries[n]->document, true);
+        added.push_back(entries[n]);
     }
     m_last_change = {.version = ++m_version, .before = {}, .after = {}, .added = std::move(added)};
 }

@@ -92,8 +92,10 @@ public:
     // in parts) as one change; a held one is the later version, so it stays.
     void add(const std::vector<ListedRef>& entries);
 
-    // Keyed by views of the ids of the documents the entries hold.
-    [[nodiscard]] const std::map<std::string_view, ListedRef>& entries() const { return m_entries; }
+    // In byte order of the ids of the documents the entries hold.
+    [[nodiscard]] const std::vector<ListedRef>& entries() const { return m_entries; }
+    // The entry of the document with the id; none when it is not listed.
+    [[nodiscard]] const ListedDocument* find(std::string_view id) const;
 
     // Grows with every put, so a derivation can tell that nothing changed
     // since it ran, or that one document did.
@@ -118,7 +120,7 @@ public:
     [[nodiscard]] const SharedDocuments& steps_under(std::string_view item_id) const;
 
 private:
-    std::map<std::string_view, ListedRef> m_entries;
+    std::vector<ListedRef> m_entries;
     std::uint64_t m_version = 0;
     ListingChange m_last_change;
     // How many live documents carry each tag; no entry for none.

@@ -84,6 +84,12 @@ Clock::duration last_show_busy(const PartReading& reading) {
     return reading.show_took + std::max<Clock::duration>(Clock::duration::zero(), since - pause_after_show);
 }
 
+// Hands the heap's free pages back to the system. The trim walks the whole
+// heap (tens of milliseconds at 10,000 items), so it runs beside the main
+// loop; without a thread the room stays allocated, which costs nothing but
+// memory.
+void trim_heap_aside() { (void)kuv::async::start_worker_thread("ostrel-trim", [] { malloc_trim(0); }); }
+
 void read_rows(PartReading& reading) {
     const Scene& scene = reading.scene;
     const auto started = Clock::now();
@@ -98,9 +104,14 @@ void read_rows(PartReading& reading) {
     reading.last_row = part->last_row;
     reading.all_read = part->complete;
     // The pages read are done with once the last rows are in, and handed
-    // back before the shows that remain, whose allocations take their room.
-    // A failure only keeps the pages cached.
-    if (reading.all_read) (void)release_cached_pages(*scene.store.get_untracked()->container);
+    // back before the shows that remain, whose allocations take their room;
+    // what they leave free between the documents goes back to the system
+    // then too, before the frame that shows the last rows. A failure only
+    // keeps the pages cached.
+    if (reading.all_read) {
+        (void)release_cached_pages(*scene.store.get_untracked()->container);
+        trim_heap_aside();
+    }
     reading.read_rows = next_rows(reading.read_rows, Clock::now() - started, read_size);
 }
 
@@ -116,9 +127,10 @@ void show_rows(PartReading& reading) {
     reading.unshown.erase(reading.unshown.begin(), reading.unshown.begin() + taken);
     reading.shown_rows = shown.size();
     reading.listing->add(shown);
-    reading.scene.documents.update([&](SharedDocuments& held) {
-        for (const ListedRef& entry : shown) held.put_if_absent(entry->document);
-    });
+    std::vector<DocumentRef> documents;
+    documents.reserve(shown.size());
+    for (const ListedRef& entry : shown) documents.push_back(entry->document);
+    reading.scene.documents.update([&](SharedDocuments& held) { held.put_all_if_absent(std::move(documents)); });
     reading.show_ended = Clock::now();
     reading.show_took = reading.show_ended - started;
 }
@@ -126,12 +138,9 @@ void show_rows(PartReading& reading) {
 void finish_reading(PartReading& reading) {
     reading.scene.unreadable.set(std::move(reading.unreadable));
     reading.scene.loading.set(false);
-    // The room freed by the parts goes back to the system once the list
-    // has taken the last one, which frees what held the rows before. The
-    // trim walks the whole heap (tens of milliseconds at 10,000 items), so
-    // it runs beside the main loop; without a thread the room stays
-    // allocated, which costs nothing but memory.
-    (void)kuv::async::start_worker_thread("ostrel-trim", [] { malloc_trim(0); });
+    // The room freed by the last shows, once the list has taken the last
+    // one, which frees what held the rows before.
+    trim_heap_aside();
 }
 
 Step next_step(PartReading& reading) {
