@@ -52,7 +52,7 @@ enum class OnHeld : bool { Keep, Replace };
 
 // Files `incoming`, in any order, among the sorted `entries` in one pass;
 // the same as inserting them one by one in their order. Answers, in that
-// order, whether each one was filed.
+// order, whether each one is held afterwards.
 template <class Entry, class IdOf>
 std::vector<bool> merge(std::vector<Entry>& entries, std::vector<Entry> incoming, IdOf id_of, OnHeld on_held) {
     const auto id = [&](const Entry& entry) { return std::string_view(id_of(entry)); };
