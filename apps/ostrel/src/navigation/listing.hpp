@@ -39,11 +39,14 @@ private:
 };
 
 // Views (`due`) point into the document, which the entry holds. The folded
-// title and notes share one text: one allocation per entry, not two. The
-// members are ordered so the entry has no padding: there is one per item.
+// title and notes share one text: one allocation per entry, not two. Notes
+// of ASCII alone are not copied: folding only lowers their letters, which
+// the search does as it reads them, and notes are most of an item's text.
+// The members are ordered so the entry has no padding: there is one per item.
 struct ListedDocument {
     DocumentRef document;
-    // The title then the notes, case-folded as the search needle is.
+    // The title then, unless they are ASCII, the notes, case-folded as the
+    // search needle is.
     CompactText folded;
     // Tag names, stored lower case already.
     ListedTags tags;
@@ -55,9 +58,12 @@ struct ListedDocument {
     bool blank_title = false;
     bool trashed = false;
     bool starred = false;
+    // The notes are ASCII, searched as stored with their letters lowered.
+    bool ascii_body = false;
 
     [[nodiscard]] std::string_view folded_title() const { return folded.view().substr(0, folded_title_size); }
-    [[nodiscard]] std::string_view folded_body() const { return folded.view().substr(folded_title_size); }
+    // Whether the notes, folded, hold the folded needle.
+    [[nodiscard]] bool body_mentions(std::string_view needle) const;
 };
 
 using ListedRef = std::shared_ptr<const ListedDocument>;

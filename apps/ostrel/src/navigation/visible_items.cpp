@@ -32,7 +32,7 @@ bool mentions_needle(const detail::ByteSet& bytes, const detail::ListedDocument&
     if (needle.text.empty()) return true;
     if (!bytes.holds_all(needle.bytes)) return false;
     if (needle.by_bytes) return true;
-    return mentions(listed.folded_title(), needle.text) || mentions(listed.folded_body(), needle.text) ||
+    return mentions(listed.folded_title(), needle.text) || listed.body_mentions(needle.text) ||
            std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle.text); });
 }
 
