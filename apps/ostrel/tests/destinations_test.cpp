@@ -86,6 +86,12 @@ TEST_F(DestinationsTest, SearchFindsTitlesNotesAndTagsWithinTheDestination) {
         {"all", " \t ", {title, body, tag, bread, accented}},
         {"all", "", {title, body, tag, bread, accented}},
         {"all", "oat milk", {body}},
+        {"all", "LK AND", {body}},
+        // KELVIN SIGN folds to an ASCII k, which the notes hold.
+        {"all", "mil\u212A and", {body}},
+        {"all", "k and bread", {body}},
+        {"all", "k and bread.", {}},
+        {"all", "m\u00EFlk", {}},
         {"all", "bread", {body, bread}},
         {"all", "\u00A0école", {accented}},
         {"all", "xyz", {}},

@@ -17,11 +17,12 @@ public:
     explicit ByteSet(std::string_view text) { add(text); }
 
     void add(std::string_view text) {
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            const unsigned bit = byte < 0x80 ? byte : 0;  // NUL is not in searched texts
-            m_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
-        }
+        for (const char c : text) set(static_cast<unsigned char>(c));
+    }
+
+    // The bytes of ASCII text with its letters lowered, as folding does.
+    void add_lowered(std::string_view ascii) {
+        for (const char c : ascii) set(c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : static_cast<unsigned char>(c));
     }
 
     [[nodiscard]] bool holds_all(const ByteSet& wanted) const {
@@ -35,6 +36,11 @@ public:
 
 private:
     std::array<std::uint64_t, 2> m_bits{};
+
+    void set(unsigned char byte) {
+        const unsigned bit = byte < 0x80 ? byte : 0; // NUL is not in searched texts
+        m_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
 };
 
 } // namespace ostrel::detail

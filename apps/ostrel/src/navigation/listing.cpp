@@ -1,6 +1,7 @@
 #include "navigation/listing.hpp"
 
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/sorted_by_id.hpp>
 
 #include <kuv/base/utf8.hpp>
 #include <kuv/persistence/fold.hpp>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace ostrel::detail {
@@ -19,18 +21,61 @@ ListedTags::ListedTags(std::vector<std::string> names) {
     m_names = std::make_unique<const std::vector<std::string>>(std::move(names));
 }
 
+namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether ASCII text, its letters lowered, holds the folded needle. A
+// needle with other bytes is in none: folded ASCII is ASCII. The places the
+// needle may start are found with memchr, for the first letter in either
+// case, as fast as a search of a folded copy finds them.
+bool lowered_mentions(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > text.size()) return false;
+    const char first = needle.front();
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::size_t starts = text.size() - needle.size() + 1;
+    const auto next_start = [&](std::size_t from) {
+        const char* begin = text.data() + from;
+        const auto* lower_at = static_cast<const char*>(std::memchr(begin, first, starts - from));
+        const auto* upper_at =
+            upper == first ? nullptr : static_cast<const char*>(std::memchr(begin, upper, starts - from));
+        const char* at = !lower_at ? upper_at : !upper_at ? lower_at : std::min(lower_at, upper_at);
+        return at ? static_cast<std::size_t>(at - text.data()) : starts;
+    };
+    for (std::size_t at = next_start(0); at < starts; at = next_start(at + 1)) {
+        std::size_t matched = 1;
+        while (matched < needle.size() && lowered(text[at + matched]) == needle[matched]) ++matched;
+        if (matched == needle.size()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ListedDocument::body_mentions(std::string_view needle) const {
+    if (ascii_body) return lowered_mentions(body(*document), needle);
+    return folded.view().substr(folded_title_size).find(needle) != std::string_view::npos;
+}
+
 ListedRef Listing::entry_of(DocumentRef shared) {
     const Document& document = *shared;
     auto made = std::make_shared<ListedDocument>();
     made->document = std::move(shared);
     const std::string_view shown_title = title(document);
+    const std::string_view notes = body(document);
     const std::string folded_title = fold_text(shown_title);
-    const std::string folded_body = fold_text(body(document));
-    made->folded = folded_title + folded_body;
+    made->ascii_body = is_ascii(notes);
+    made->folded = made->ascii_body ? folded_title : folded_title + fold_text(notes);
     made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
     made->blank_title = kuv::utf8::trim(shown_title).empty();
     if (auto tags = document.tags(); !tags.empty()) made->tags = ListedTags(std::move(tags));
     made->bytes.add(made->folded.view());
+    if (made->ascii_body) made->bytes.add_lowered(notes);
     for (const std::string& tag : made->tags) made->bytes.add(tag);
     made->due = due(document);
     made->trashed = is_trashed(document);
@@ -61,36 +106,38 @@ std::string composed(std::string text) {
 } // namespace
 
 std::string fold_text(std::string_view text) {
-    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return composed(kuv::persistence::fold_case(text));
+    if (!is_ascii(text)) return composed(kuv::persistence::fold_case(text));
     std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : folded) c = lowered(c);
     return folded;
 }
 
+namespace {
+
+std::string_view id_of(const ListedRef& entry) { return entry->document->id; }
+
+} // namespace
+
 Listing::Listing(const SharedDocuments& documents) {
+    m_entries.reserve(sorted_by_id::with_room(documents.size()));
     for (const auto& [id, document] : documents) {
-        const auto entry = m_entries.emplace_hint(m_entries.end(), document->id, entry_of(document));
-        count_tags(*entry->second, true);
+        m_entries.push_back(entry_of(document));
+        count_tags(*m_entries.back(), true);
         index(document, true);
     }
+}
+
+const ListedDocument* Listing::find(std::string_view id) const {
+    const auto found = sorted_by_id::find(m_entries, id, id_of);
+    return found == m_entries.end() ? nullptr : found->get();
 }
 
 void Listing::put(DocumentRef document) {
     ListedRef after = entry_of(std::move(document));
     ListedRef before;
-    if (auto found = m_entries.find(after->document->id); found != m_entries.end()) {
-        // The key views the id of the version it replaces: it is pointed at
-        // the new one's before the old one can be released.
-        auto entry = m_entries.extract(found);
-        entry.key() = after->document->id;
-        before = std::exchange(entry.mapped(), after);
-        m_entries.insert(std::move(entry));
-    } else {
-        m_entries.emplace(after->document->id, after);
-    }
+    const auto place = sorted_by_id::place_of(m_entries, id_of(after), id_of);
+    if (place != m_entries.end() && id_of(*place) == id_of(after)) before = std::exchange(*place, after);
+    else sorted_by_id::insert(m_entries, place, after);
     if (before) {
         count_tags(*before, false);
         index(before->document, false);
@@ -101,13 +148,14 @@ void Listing::put(DocumentRef document) {
 }
 
 void Listing::add(const std::vector<ListedRef>& entries) {
+    const std::vector<bool> filed = sorted_by_id::merge(m_entries, entries, id_of, sorted_by_id::OnHeld::Keep);
     std::vector<ListedRef> added;
     added.reserve(entries.size());
-    for (const ListedRef& entry : entries) {
-        if (!m_entries.try_emplace(entry->document->id, entry).second) continue;
-        count_tags(*entry, true);
-        index(entry->document, true);
-        added.push_back(entry);
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        if (!filed[n]) continue;
+        count_tags(*entries[n], true);
+        index(entries[n]->document, true);
+        added.push_back(entries[n]);
     }
     m_last_change = {.version = ++m_version, .before = {}, .after = {}, .added = std::move(added)};
 }

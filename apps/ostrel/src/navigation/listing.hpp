@@ -39,11 +39,14 @@ private:
 };
 
 // Views (`due`) point into the document, which the entry holds. The folded
-// title and notes share one text: one allocation per entry, not two. The
-// members are ordered so the entry has no padding: there is one per item.
+// title and notes share one text: one allocation per entry, not two. Notes
+// of ASCII alone are not copied: folding only lowers their letters, which
+// the search does as it reads them, and notes are most of an item's text.
+// The members are ordered so the entry has no padding: there is one per item.
 struct ListedDocument {
     DocumentRef document;
-    // The title then the notes, case-folded as the search needle is.
+    // The title then, unless they are ASCII, the notes, case-folded as the
+    // search needle is.
     CompactText folded;
     // Tag names, stored lower case already.
     ListedTags tags;
@@ -55,9 +58,12 @@ struct ListedDocument {
     bool blank_title = false;
     bool trashed = false;
     bool starred = false;
+    // The notes are ASCII, searched as stored with their letters lowered.
+    bool ascii_body = false;
 
     [[nodiscard]] std::string_view folded_title() const { return folded.view().substr(0, folded_title_size); }
-    [[nodiscard]] std::string_view folded_body() const { return folded.view().substr(folded_title_size); }
+    // Whether the notes, folded, hold the folded needle.
+    [[nodiscard]] bool body_mentions(std::string_view needle) const;
 };
 
 using ListedRef = std::shared_ptr<const ListedDocument>;
@@ -92,8 +98,10 @@ public:
     // in parts) as one change; a held one is the later version, so it stays.
     void add(const std::vector<ListedRef>& entries);
 
-    // Keyed by views of the ids of the documents the entries hold.
-    [[nodiscard]] const std::map<std::string_view, ListedRef>& entries() const { return m_entries; }
+    // In byte order of the ids of the documents the entries hold.
+    [[nodiscard]] const std::vector<ListedRef>& entries() const { return m_entries; }
+    // The entry of the document with the id; none when it is not listed.
+    [[nodiscard]] const ListedDocument* find(std::string_view id) const;
 
     // Grows with every put, so a derivation can tell that nothing changed
     // since it ran, or that one document did.
@@ -118,7 +126,7 @@ public:
     [[nodiscard]] const SharedDocuments& steps_under(std::string_view item_id) const;
 
 private:
-    std::map<std::string_view, ListedRef> m_entries;
+    std::vector<ListedRef> m_entries;
     std::uint64_t m_version = 0;
     ListingChange m_last_change;
     // How many live documents carry each tag; no entry for none.

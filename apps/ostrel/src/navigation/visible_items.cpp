@@ -32,7 +32,7 @@ bool mentions_needle(const detail::ByteSet& bytes, const detail::ListedDocument&
     if (needle.text.empty()) return true;
     if (!bytes.holds_all(needle.bytes)) return false;
     if (needle.by_bytes) return true;
-    return mentions(listed.folded_title(), needle.text) || mentions(listed.folded_body(), needle.text) ||
+    return mentions(listed.folded_title(), needle.text) || listed.body_mentions(needle.text) ||
            std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle.text); });
 }
 
@@ -154,7 +154,7 @@ std::vector<detail::RowEntry> all_matching(const detail::Listing& listing, const
                                            const SharedDocuments& documents) {
     const Needle needle(query.needle);
     std::vector<detail::RowEntry> kept;
-    for (const auto& [id, listed] : listing.entries()) {
+    for (const detail::ListedRef& listed : listing.entries()) {
         if (matches(*listed, query, needle, documents)) kept.push_back(listed.get());
     }
     sort_rows(kept, query.mode);
@@ -253,6 +253,8 @@ void VisibleRows::show_added(const std::vector<kuv::RangeSplice>& splices) {
     // The rows there were keep their handles, so the holds they share stay
     // as they are; the added ones are held together.
     auto hold = std::make_shared<std::vector<DocumentRef>>();
+    hold->reserve(std::accumulate(splices.begin(), splices.end(), std::size_t{0},
+                                  [](std::size_t sum, const kuv::RangeSplice& splice) { return sum + splice.added; }));
     for (const kuv::RangeSplice& splice : splices) {
         for (std::size_t row = splice.position; row < splice.position + splice.added; ++row)
             hold->push_back(m_rows[row]->document);
@@ -324,9 +326,8 @@ std::optional<std::vector<kuv::RangeSplice>> VisibleRows::splices_since(const It
 }
 
 std::optional<std::size_t> VisibleRows::position_of(std::string_view id) const {
-    const auto found = m_listing->entries().find(id);
-    if (!m_query || found == m_listing->entries().end()) return std::nullopt;
-    const RowEntry listed = found->second.get();
+    const RowEntry listed = m_listing->find(id);
+    if (!m_query || !listed) return std::nullopt;
     const std::size_t place = place_of(m_rows, *listed, m_query->mode);
     if (place < m_rows.size() && m_rows[place] == listed) return place;
     // A blank title sorts as a placeholder that follows the language, so a

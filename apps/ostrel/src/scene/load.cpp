@@ -54,7 +54,7 @@ PersistResult<ReadDocuments> read_whole(kuv::persistence::ModelContainer& contai
     auto all = load_document_slice(container, 0, std::numeric_limits<std::int64_t>::max());
     if (!all) return std::unexpected(all.error());
     SharedDocuments documents;
-    for (DocumentRef& document : all->documents) documents.put(std::move(document));
+    documents.put_all(std::move(all->documents));
     return ReadDocuments{std::move(documents), std::move(all->unreadable)};
 }
 

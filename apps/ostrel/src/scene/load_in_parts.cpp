@@ -44,6 +44,9 @@ constexpr StepSize show_size{std::chrono::milliseconds(10), 100, 50000};
 // on an idle loop.
 constexpr std::size_t most_growth = 4;
 
+// The C library's default threshold for mapping a block apart.
+constexpr int large_block_bytes = 128 * 1024;
+
 constexpr auto pause_after_read = std::chrono::milliseconds(1);
 constexpr auto pause_after_show = std::chrono::milliseconds(16);
 
@@ -84,6 +87,12 @@ Clock::duration last_show_busy(const PartReading& reading) {
     return reading.show_took + std::max<Clock::duration>(Clock::duration::zero(), since - pause_after_show);
 }
 
+// Hands the heap's free pages back to the system. The trim walks the whole
+// heap (tens of milliseconds at 10,000 items), so it runs beside the main
+// loop; without a thread the room stays allocated, which costs nothing but
+// memory.
+void trim_heap_aside() { (void)kuv::async::start_worker_thread("ostrel-trim", [] { malloc_trim(0); }); }
+
 void read_rows(PartReading& reading) {
     const Scene& scene = reading.scene;
     const auto started = Clock::now();
@@ -98,9 +107,14 @@ void read_rows(PartReading& reading) {
     reading.last_row = part->last_row;
     reading.all_read = part->complete;
     // The pages read are done with once the last rows are in, and handed
-    // back before the shows that remain, whose allocations take their room.
-    // A failure only keeps the pages cached.
-    if (reading.all_read) (void)release_cached_pages(*scene.store.get_untracked()->container);
+    // back before the shows that remain, whose allocations take their room;
+    // what they leave free between the documents goes back to the system
+    // then too, before the frame that shows the last rows. A failure only
+    // keeps the pages cached.
+    if (reading.all_read) {
+        (void)release_cached_pages(*scene.store.get_untracked()->container);
+        trim_heap_aside();
+    }
     reading.read_rows = next_rows(reading.read_rows, Clock::now() - started, read_size);
 }
 
@@ -116,9 +130,10 @@ void show_rows(PartReading& reading) {
     reading.unshown.erase(reading.unshown.begin(), reading.unshown.begin() + taken);
     reading.shown_rows = shown.size();
     reading.listing->add(shown);
-    reading.scene.documents.update([&](SharedDocuments& held) {
-        for (const ListedRef& entry : shown) held.put_if_absent(entry->document);
-    });
+    std::vector<DocumentRef> documents;
+    documents.reserve(shown.size());
+    for (const ListedRef& entry : shown) documents.push_back(entry->document);
+    reading.scene.documents.update([&](SharedDocuments& held) { held.put_all_if_absent(std::move(documents)); });
     reading.show_ended = Clock::now();
     reading.show_took = reading.show_ended - started;
 }
@@ -126,12 +141,9 @@ void show_rows(PartReading& reading) {
 void finish_reading(PartReading& reading) {
     reading.scene.unreadable.set(std::move(reading.unreadable));
     reading.scene.loading.set(false);
-    // The room freed by the parts goes back to the system once the list
-    // has taken the last one, which frees what held the rows before. The
-    // trim walks the whole heap (tens of milliseconds at 10,000 items), so
-    // it runs beside the main loop; without a thread the room stays
-    // allocated, which costs nothing but memory.
-    (void)kuv::async::start_worker_thread("ostrel-trim", [] { malloc_trim(0); });
+    // The room freed by the last shows, once the list has taken the last
+    // one, which frees what held the rows before.
+    trim_heap_aside();
 }
 
 Step next_step(PartReading& reading) {
@@ -165,6 +177,12 @@ void take_steps(std::shared_ptr<PartReading> reading) {
 } // namespace
 
 void load_in_parts(const Scene& scene, std::shared_ptr<Listing> listing) {
+    // The parts' large buffers (rows, merged entries) are mapped apart and
+    // handed back as they are freed. By default the C library raises this
+    // limit past the size of each mapped block freed, so after the first
+    // the later ones come from the heap, and once freed leave holes between
+    // the documents that stay resident.
+    mallopt(M_MMAP_THRESHOLD, large_block_bytes);
     auto reading = std::make_shared<PartReading>(PartReading{.scene = scene, .listing = std::move(listing)});
     // The first rows, read and shown before the first frame.
     Step step = next_step(*reading);

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -149,26 +150,30 @@ struct Document {
     friend bool operator==(const Document&, const Document&) = default;
 };
 
-// Shared documents by id, in byte order of the ids. Each key views the id of
-// the document it maps to, so an id is stored once; `put` and `erase` are the
-// only writes, and a put points the key at the new version's id before the
+// Shared documents by id, in byte order of the ids, side by side in one
+// vector (a planner holds thousands). Each key views the id of the document
+// it maps to, so an id is stored once; the puts and `erase` are the only
+// writes, and a put points the key at the new version's id before the
 // version it replaces can be released.
 class SharedDocuments {
 public:
-    using Map = std::map<std::string_view, DocumentRef, std::less<>>;
-    using value_type = Map::value_type;
-    using const_iterator = Map::const_iterator;
+    using value_type = std::pair<std::string_view, DocumentRef>;
+    using const_iterator = std::vector<value_type>::const_iterator;
 
     // Holds the document in place of any version with its id.
     void put(DocumentRef document);
     // Holds the document unless a version with its id is held already.
     void put_if_absent(DocumentRef document);
-    void erase(std::string_view id) { m_documents.erase(id); }
+    // The same as `put` or `put_if_absent` of each in turn, in one pass
+    // over the held ones rather than one per document.
+    void put_all(std::vector<DocumentRef> documents);
+    void put_all_if_absent(std::vector<DocumentRef> documents);
+    void erase(std::string_view id);
 
-    [[nodiscard]] const_iterator find(std::string_view id) const { return m_documents.find(id); }
-    [[nodiscard]] bool contains(std::string_view id) const { return m_documents.contains(id); }
+    [[nodiscard]] const_iterator find(std::string_view id) const;
+    [[nodiscard]] bool contains(std::string_view id) const { return find(id) != end(); }
     // The held document with the id; throws std::out_of_range without one.
-    [[nodiscard]] const DocumentRef& at(std::string_view id) const { return m_documents.at(id); }
+    [[nodiscard]] const DocumentRef& at(std::string_view id) const;
     [[nodiscard]] const_iterator begin() const { return m_documents.begin(); }
     [[nodiscard]] const_iterator end() const { return m_documents.end(); }
     [[nodiscard]] std::size_t size() const { return m_documents.size(); }
@@ -177,7 +182,9 @@ public:
     friend bool operator==(const SharedDocuments&, const SharedDocuments&) = default;
 
 private:
-    Map m_documents;
+    std::vector<value_type> m_documents;
+
+    void put_each(std::vector<DocumentRef> documents, bool replace);
 };
 
 // Documents by id, in byte order of the ids.
