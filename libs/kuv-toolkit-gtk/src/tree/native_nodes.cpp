@@ -3,6 +3,7 @@
 #include "accessible_name.hpp"
 #include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
+#include "../frame/measured_while_hidden.hpp"
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
 #include "../images/pictures.hpp"
@@ -219,7 +220,11 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
 }
 
 void NativeTree::set_visible(NodeId node_id, bool visible) {
-    for (const NodeId shown : m_nodes.native_roots(node_id)) gtk_widget_set_visible(live(shown)->widget.get(), visible);
+    for (const NodeId shown : m_nodes.native_roots(node_id)) {
+        GtkWidget* widget = live(shown)->widget.get();
+        gtk_widget_set_visible(widget, visible);
+        if (!visible) frame::measure_later(widget);
+    }
     m_nodes.set_hidden(node_id, !visible);
     mark_needs_layout(node_id);
 }
