@@ -80,5 +80,36 @@ TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
     }
 }
 
+// Rows join above, among and below the rows in view in one frame, as when
+// stored items join a list at their sorted places: several splices, each of
+// which makes GTK bind the cells of the rows below it again. Every cell
+// shows its own row, the rows that joined near the view get content, and
+// the row at the top of the view stays there.
+TEST_F(NativeListRebind, RowsJoiningAroundTheShownOnesKeepTheViewAndGetContent) {
+    const NodeId list = show_list(source);
+    lists::scroll_to_row(outer, 30, lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return row_in_view(30) && !row_in_view(29); })) << "row 30 came to the top";
+    settle(source);
+    const std::uint64_t top_key = source.keys()[30];
+    source.change(list, [](std::vector<std::uint64_t>& keys) {
+        for (const std::size_t at : {45, 38, 33, 12, 0}) keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), 90000 + at);
+    });
+    settle(source);
+    const auto position_of = [&](std::uint64_t key) {
+        return std::ranges::find(source.keys(), key) - source.keys().begin();
+    };
+    const auto top = static_cast<std::uint64_t>(position_of(top_key));
+    EXPECT_TRUE(row_in_view(top) && !row_in_view(top - 1)) << "the row at the top moved";
+    for (const std::uint64_t joined : {90033u, 90038u, 90045u}) {
+        SCOPED_TRACE(joined);
+        const auto position = static_cast<std::uint64_t>(position_of(joined));
+        EXPECT_TRUE(run_until([&] {
+            const auto shown = snapshot();
+            const auto row = std::ranges::find(shown.bound, position, &lists::ShownRow::position);
+            return row != shown.bound.end() && cell_text(row->cell) == KeyedList::row_text(joined);
+        })) << "a row that joined near the view shows its content";
+    }
+}
+
 } // namespace
 } // namespace kuv::gtk::testing
