@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 namespace ostrel::detail {
@@ -90,8 +91,16 @@ Clock::duration last_show_busy(const PartReading& reading) {
 // Hands the heap's free pages back to the system. The trim walks the whole
 // heap (tens of milliseconds at 10,000 items), so it runs beside the main
 // loop; without a thread the room stays allocated, which costs nothing but
-// memory.
-void trim_heap_aside() { (void)kuv::async::start_worker_thread("ostrel-trim", [] { malloc_trim(0); }); }
+// memory. Trims never overlap: the C library sets its heap up on first use
+// without a lock, and under a sanitizer, which allocates elsewhere, that
+// first use is a trim.
+void trim_heap_aside() {
+    (void)kuv::async::start_worker_thread("ostrel-trim", [] {
+        static std::mutex trimming;
+        const std::lock_guard lock(trimming);
+        malloc_trim(0);
+    });
+}
 
 void read_rows(PartReading& reading) {
     const Scene& scene = reading.scene;
