@@ -2445,6 +2445,24 @@ std::optional<std::vector<kuv::ShownListRow>> top_rows(TreeOnTrial& trial, NodeI
     return std::vector<kuv::ShownListRow>(readout->rows->begin(), readout->rows->begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+// Whether the list came to show the rows on top and then settled: on GTK
+// the list takes the content of the rows it let go of down on idle, after
+// the frame, so a sentinel queued once they show runs after that.
+bool settled_showing(TreeOnTrial& trial, NodeId node, const std::vector<kuv::ShownListRow>& expected) {
+    if (!trial.on_gtk()) {
+        rows_built(trial, node);
+        return true;
+    }
+    const bool shown = kuv::gtk::testing::run_until([&] {
+        kuv::flush_events();
+        kuv::drain_effects();
+        return top_rows(trial, node, expected.size()) == expected;
+    });
+    auto after_idle = std::make_shared<bool>(false);
+    kuv::gtk::defer_idle([after_idle] { *after_idle = true; });
+    return kuv::gtk::testing::run_until([&] { return *after_idle; }) && shown;
+}
+
 // What a tree answers about a reloaded list.
 struct ReloadAnswer {
     std::vector<std::string> gone_found_at_once;  // keys of vanished rows found right after the change
@@ -2516,20 +2534,7 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     answer.gone_found_at_once = findable({"b", "c"});
 
     const std::vector<kuv::ShownListRow> expected = reloaded_top(c);
-    if (trial.on_gtk()) {
-        EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
-            kuv::flush_events();
-            kuv::drain_effects();
-            return top_rows(trial, node, expected.size()) == expected;
-        })) << "the reloaded rows were never shown";
-        // The list takes the content of the rows it let go of down on idle,
-        // after the frame: a sentinel queued now runs after that.
-        auto after_idle = std::make_shared<bool>(false);
-        kuv::gtk::defer_idle([after_idle] { *after_idle = true; });
-        EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return *after_idle; }));
-    } else {
-        rows_built(trial, node);
-    }
+    EXPECT_TRUE(settled_showing(trial, node, expected)) << "the reloaded rows were never shown";
     answer.found = findable({"a", "b", "c", "d", "n0"});
     for (const auto& [key, content] : going)
         if (kuv::tree::contains(content)) answer.gone_mounted.push_back(key);
@@ -2579,19 +2584,8 @@ TEST_F(InputReadout, RowsThatVanishAndComeBackBeforeTheListsFrameAreFoundOnBothT
         tasks.set(four_tasks());
         kuv::drain_effects();
 
-        const std::vector<kuv::ShownListRow> expected = rows_titled({"Milk", "Bread", "Eggs", "Tea"});
-        if (trial.on_gtk()) {
-            EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
-                kuv::flush_events();
-                kuv::drain_effects();
-                return top_rows(trial, node, expected.size()) == expected;
-            })) << "the rows that came back were never shown";
-            auto after_idle = std::make_shared<bool>(false);
-            kuv::gtk::defer_idle([after_idle] { *after_idle = true; });
-            EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return *after_idle; }));
-        } else {
-            rows_built(trial, node);
-        }
+        EXPECT_TRUE(settled_showing(trial, node, rows_titled({"Milk", "Bread", "Eggs", "Tea"})))
+            << "the rows that came back were never shown";
         EXPECT_EQ(findable({"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c", "d"}));
     }
 }
