@@ -1,4 +1,5 @@
 #include <ostrel/navigation/destinations.hpp>
+#include <ostrel/model/sorted_by_id.hpp>
 
 #include "navigation/visible_rows.hpp"
 #include "scene/scene_private.hpp"
@@ -74,10 +75,6 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
     return key;
 }
 
-// The room the rows are made with: the items captured next join them
-// without copying every row to a larger buffer.
-std::size_t with_room(std::size_t rows) { return rows + rows / 16 + 16; }
-
 // Sorts the rows in place, computing each row's key once.
 void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     PlaceholderTitles placeholders;
@@ -88,7 +85,7 @@ void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<detail::RowEntry> sorted;
-    sorted.reserve(with_room(rows.size()));
+    sorted.reserve(sorted_by_id::with_room(rows.size()));
     for (std::size_t position : order) sorted.push_back(rows[position]);
     rows = std::move(sorted);
 }
@@ -117,37 +114,33 @@ std::size_t place_of(const std::vector<detail::RowEntry>& rows, const detail::Li
     return static_cast<std::size_t>(place - rows.begin());
 }
 
-// Merges the matching ones among documents added together into the rows,
-// which stay in order: the added ones are sorted alone, then each one's
-// place is searched for past the last one's, and the rows between are moved
-// over in runs. Few are added to many rows, so only the keys the searches
-// look at are worked out.
-// None when no added one belongs. The insertions are noted in `splices`.
-std::optional<std::vector<detail::RowEntry>> merge_added(const std::vector<detail::RowEntry>& rows,
-                                                         const std::vector<detail::ListedRef>& added,
-                                                         const detail::RowQuery& query, const SharedDocuments& documents,
-                                                         std::vector<kuv::RangeSplice>& splices) {
+// The matching ones among documents added together, in row order.
+std::vector<detail::RowEntry> matching_sorted(const std::vector<detail::ListedRef>& added, const detail::RowQuery& query,
+                                              const SharedDocuments& documents) {
     const Needle needle(query.needle);
     std::vector<detail::RowEntry> matching;
     for (const detail::ListedRef& listed : added) {
         if (matches(*listed, query, needle, documents)) matching.push_back(listed.get());
     }
-    if (matching.empty()) return std::nullopt;
     sort_rows(matching, query.mode);
+    return matching;
+}
+
+// Where each of the joining rows, in row order, goes among the rows: each
+// one's place is searched for past the last one's, so only the keys the
+// searches look at are worked out.
+std::vector<std::size_t> places_among(const std::vector<detail::RowEntry>& rows,
+                                      const std::vector<detail::RowEntry>& joining, SortMode mode) {
     PlaceholderTitles placeholders;
-    const auto key_of = [&](const detail::RowEntry row) { return row_key(*row, query.mode, placeholders); };
-    std::vector<detail::RowEntry> merged;
-    merged.reserve(with_room(rows.size() + matching.size()));
+    const auto key_of = [&](const detail::RowEntry row) { return row_key(*row, mode, placeholders); };
+    std::vector<std::size_t> places;
+    places.reserve(joining.size());
     auto next = rows.begin();
-    for (const detail::RowEntry joining : matching) {
-        const auto place = std::ranges::lower_bound(next, rows.end(), key_of(joining), std::ranges::less(), key_of);
-        std::copy(next, place, std::back_inserter(merged));
-        note_inserted(splices, merged.size());
-        merged.push_back(joining);
-        next = place;
+    for (const detail::RowEntry row : joining) {
+        next = std::ranges::lower_bound(next, rows.end(), key_of(row), std::ranges::less(), key_of);
+        places.push_back(static_cast<std::size_t>(next - rows.begin()));
     }
-    std::copy(next, rows.end(), std::back_inserter(merged));
-    return merged;
+    return places;
 }
 
 std::vector<detail::RowEntry> all_matching(const detail::Listing& listing, const detail::RowQuery& query,
@@ -242,9 +235,15 @@ std::vector<kuv::RangeSplice> VisibleRows::apply_change(const ListingChange& cha
 std::vector<kuv::RangeSplice> VisibleRows::add_rows(const std::vector<ListedRef>& added, const RowQuery& query,
                                                   const SharedDocuments& documents) {
     std::vector<kuv::RangeSplice> splices;
-    auto merged = merge_added(m_rows, added, query, documents, splices);
-    if (!merged) return splices;
-    take_rows(std::move(*merged));
+    const std::vector<RowEntry> joining = matching_sorted(added, query, documents);
+    if (joining.empty()) return splices;
+    // The rows there were move in blocks and keep their bytes, so none of
+    // them is read again: at many thousands of rows that reading, not the
+    // moving, is what a join would cost.
+    const std::vector<std::size_t> places = places_among(m_rows, joining, query.mode);
+    sorted_by_id::insert_at_places(m_rows, places, [&](std::size_t n) { return joining[n]; });
+    sorted_by_id::insert_at_places(m_bytes, places, [&](std::size_t n) { return joining[n]->bytes; });
+    for (std::size_t n = 0; n < places.size(); ++n) note_inserted(splices, places[n] + n);
     show_added(splices);
     return splices;
 }

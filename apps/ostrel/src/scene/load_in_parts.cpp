@@ -45,9 +45,6 @@ constexpr StepSize show_size{std::chrono::milliseconds(10), 100, 50000};
 // on an idle loop.
 constexpr std::size_t most_growth = 4;
 
-// The C library's default threshold for mapping a block apart.
-constexpr int large_block_bytes = 128 * 1024;
-
 constexpr auto pause_after_read = std::chrono::milliseconds(1);
 constexpr auto pause_after_show = std::chrono::milliseconds(16);
 
@@ -186,12 +183,6 @@ void take_steps(std::shared_ptr<PartReading> reading) {
 } // namespace
 
 void load_in_parts(const Scene& scene, std::shared_ptr<Listing> listing) {
-    // The parts' large buffers (rows, merged entries) are mapped apart and
-    // handed back as they are freed. By default the C library raises this
-    // limit past the size of each mapped block freed, so after the first
-    // the later ones come from the heap, and once freed leave holes between
-    // the documents that stay resident.
-    mallopt(M_MMAP_THRESHOLD, large_block_bytes);
     auto reading = std::make_shared<PartReading>(PartReading{.scene = scene, .listing = std::move(listing)});
     // The first rows, read and shown before the first frame.
     Step step = next_step(*reading);

@@ -3,7 +3,7 @@
 // which for thousands of held documents is most of what holding them costs.
 // A lookup is a binary search; one insertion moves the entries after it
 // (a few microseconds at 10,000), and many arrive together through `merge`,
-// which costs one pass.
+// which moves only the entries above the lowest of them.
 //
 //   std::vector<DocumentRef> held;
 //   const auto id_of = [](const DocumentRef& document) -> std::string_view { return document->id; };
@@ -46,13 +46,34 @@ void insert(std::vector<Entry>& entries, typename std::vector<Entry>::iterator p
     entries.insert(place, std::move(entry));
 }
 
+// Opens room for new values at `places` (ascending positions among the
+// values held, each before the value there) and fills it with `joining(k)`
+// for the k-th place. From the back, the values between two places move up
+// as one block: none is read, so the cost is the moving.
+template <class Value, class Joining>
+void insert_at_places(std::vector<Value>& values, const std::vector<std::size_t>& places, Joining joining) {
+    const std::size_t held = values.size();
+    if (held + places.size() > values.capacity()) values.reserve(with_room(held + places.size()));
+    values.resize(held + places.size());
+    auto unplaced_end = values.begin() + static_cast<std::ptrdiff_t>(held);
+    auto filled_from = values.end();
+    for (std::size_t k = places.size(); k-- > 0;) {
+        const auto place = values.begin() + static_cast<std::ptrdiff_t>(places[k]);
+        filled_from = std::move_backward(place, unplaced_end, filled_from);
+        *--filled_from = joining(k);
+        unplaced_end = place;
+    }
+}
+
 // What a merge does with an entry whose id is held already (or comes
 // earlier among those merged in): keeps the first, or takes the later.
 enum class OnHeld : bool { Keep, Replace };
 
-// Files `incoming`, in any order, among the sorted `entries` in one pass;
-// the same as inserting them one by one in their order. Answers, in that
-// order, whether each one is held afterwards.
+// Files `incoming`, in any order, among the sorted `entries`; the same as
+// inserting them one by one in their order. Answers, in that order, whether
+// each one is held afterwards. The new entries are put in place, so only the
+// held entries above the lowest new id move, and a large vector is not
+// copied for each few that join it.
 template <class Entry, class IdOf>
 std::vector<bool> merge(std::vector<Entry>& entries, std::vector<Entry> incoming, IdOf id_of, OnHeld on_held) {
     const auto id = [&](const Entry& entry) { return std::string_view(id_of(entry)); };
@@ -70,24 +91,23 @@ std::vector<bool> merge(std::vector<Entry>& entries, std::vector<Entry> incoming
         }
         chosen.push_back(n);
     }
-    std::vector<Entry> merged;
-    merged.reserve(with_room(entries.size() + chosen.size()));
-    auto held = entries.begin();
+    // Those held already are kept or replaced where they stand; the rest are
+    // new, and their places ascend with their ids.
+    std::vector<std::size_t> added;
+    std::vector<std::size_t> places;
     for (const std::size_t n : chosen) {
         const std::string_view coming = id(incoming[n]);
-        while (held != entries.end() && id(*held) < coming) merged.push_back(std::move(*held++));
-        if (held != entries.end() && id(*held) == coming) {
-            if (on_held == OnHeld::Keep) {
-                merged.push_back(std::move(*held++));
-                continue;
-            }
-            ++held;
+        const auto place = place_of(entries, coming, id_of);
+        if (place == entries.end() || id(*place) != coming) {
+            added.push_back(n);
+            places.push_back(static_cast<std::size_t>(place - entries.begin()));
+        } else if (on_held == OnHeld::Replace) {
+            *place = std::move(incoming[n]);
+            filed[n] = true;
         }
-        merged.push_back(std::move(incoming[n]));
-        filed[n] = true;
     }
-    while (held != entries.end()) merged.push_back(std::move(*held++));
-    entries = std::move(merged);
+    insert_at_places(entries, places, [&](std::size_t k) { return std::move(incoming[added[k]]); });
+    for (const std::size_t n : added) filed[n] = true;
     return filed;
 }
 
