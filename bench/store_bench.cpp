@@ -141,7 +141,7 @@ void BM_LoadDocuments(benchmark::State& state) {
         auto driver = store.container->driver();
         (void)(*driver)->execute_batch("BEGIN");
         for (int n = 0; n < edit_count; ++n) {
-            ostrel::Document doc{.version = 1, .id = fmt::format("{:032x}", n), .kind = ostrel::DocumentKind::Task, .fields = {}};
+            ostrel::Document doc{.id = fmt::format("{:032x}", n), .version = 1, .kind = ostrel::DocumentKind::Task, .fields = {}};
             (void)doc.set(store.actor, "title", fmt::format("Task number {}", n));
             (void)doc.set(store.actor, "body", "Some notes about the task, long enough to be realistic.");
             (void)doc.set(store.actor, "due", "2026-12-14");

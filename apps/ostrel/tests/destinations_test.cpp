@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <tuple>
 
 namespace ostrel {
@@ -192,6 +193,48 @@ TEST_F(DestinationsTest, TheThreeSortOrders) {
         SCOPED_TRACE(label);
         scene->sort.set(mode);
         EXPECT_THAT(rows_of("inbox"), ElementsAreArray(order));
+    }
+}
+
+// Titles of ASCII alone and other titles sort together by their folded
+// bytes: an upper-case ASCII letter sorts as its lower case against a
+// folded accented title ("Quince" after "pâté", "PEAR" before it), and a
+// prefix first.
+TEST_F(DestinationsTest, TitleOrderComparesFoldedTitlesWhateverTheirScript) {
+    const std::vector<std::pair<std::string, std::string>> titles = {
+        {"zebra", "Zebra"},       {"eclair", "Éclair"},     {"split", "BANANA split"}, {"band", "bänd"},
+        {"banana", "Banana"},     {"ba", "Ba"},                  {"bread", "baNANA bread"}, {"apple", "apple"},
+        {"quince", "Quince"},     {"pate", "pâté"},
+    };
+    std::map<std::string, std::string> ids;
+    for (const auto& [name, title] : titles) ids[name] = create_in("inbox", DocumentKind::Task, title);
+    const std::vector<std::string> order = {"apple", "ba", "banana", "bread", "split", "band", "pate", "quince", "zebra", "eclair"};
+    std::vector<std::string> expected;
+    for (const std::string& name : order) expected.push_back(ids.at(name));
+    scene->sort.set(SortMode::Title);
+    EXPECT_THAT(rows_of("inbox"), ElementsAreArray(expected));
+    // An item captured later takes its place among them.
+    const std::string pear = create_in("inbox", DocumentKind::Task, "PEAR");
+    expected.insert(std::ranges::find(expected, ids.at("pate")), pear);
+    EXPECT_THAT(rows_of("inbox"), ElementsAreArray(expected));
+}
+
+// A needle of one letter, digit or space is answered by the bytes a title
+// holds; one of another byte, which may share its mark with others, by the
+// text itself.
+TEST_F(DestinationsTest, ANeedleOfOneByteFindsOnlyTheTitlesHoldingIt) {
+    const std::string exclaimed = create_in("inbox", DocumentKind::Task, "Wow!");
+    const std::string listed = create_in("inbox", DocumentKind::Task, "One; two");
+    const std::string dashed = create_in("inbox", DocumentKind::Note, "Plain", {{"body", "sugar-free"}});
+    const std::string accented = create_in("inbox", DocumentKind::Task, "Café 2");
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"!", {exclaimed}}, {";", {listed}}, {"-", {dashed}}, {"w", {exclaimed, listed}},
+        {"2", {accented}},  {"é", {accented}}, {"È", {}},   {"?", {}},
+    };
+    for (const auto& [search, found] : cases) {
+        SCOPED_TRACE("\"" + search + "\"");
+        EXPECT_THAT(rows_of("all", search), UnorderedElementsAreArray(found));
     }
 }
 

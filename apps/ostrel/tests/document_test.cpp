@@ -11,7 +11,7 @@ using namespace fixtures;
 using ::testing::ElementsAre;
 
 TEST(DocumentSet, FirstAndSecondWritesCountUp) {
-    Document doc{.version = 1, .id = doc_id, .kind = DocumentKind::Task, .fields = {}};
+    Document doc{.id = doc_id, .version = 1, .kind = DocumentKind::Task, .fields = {}};
     EXPECT_TRUE(doc.set(actor_a, "title", "one"));
     EXPECT_EQ(doc.fields["title"].seen, (decltype(Register::seen){{actor_a, 1}}));
     EXPECT_EQ(doc.fields["title"].tips, (decltype(Register::tips){{actor_a, "one"}}));

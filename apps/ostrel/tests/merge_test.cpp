@@ -158,7 +158,7 @@ TEST_F(MergeProperty, AnyOrderAndGroupingGivesOneDocumentAndLosesNoWrite) {
 
         const std::size_t device_count = 2 + pick(2);
         std::vector<Replica> replicas;
-        Document base{.version = 1, .id = doc_id, .kind = DocumentKind::Task, .fields = {}};
+        Document base{.id = doc_id, .version = 1, .kind = DocumentKind::Task, .fields = {}};
         for (std::size_t i = 0; i < device_count; ++i) replicas.push_back({std::vector{actor_a, actor_b, actor_c}[i], base, {}, {}});
         local_write(replicas[0], "title", "first");
         for (std::size_t i = 1; i < device_count; ++i) pull(replicas[i], replicas[0]);

@@ -14,7 +14,7 @@ inline const std::string doc_id = "0123456789abcdef0123456789abcdef";
 inline const std::string other_id = "fedcba9876543210fedcba9876543210";
 
 inline Document titled(DocumentKind kind, std::string_view title, const std::string& id = doc_id) {
-    Document document{.version = 1, .id = id, .kind = kind, .fields = {}};
+    Document document{.id = id, .version = 1, .kind = kind, .fields = {}};
     (void)document.set(actor_a, "title", title);
     return document;
 }

@@ -54,7 +54,7 @@ std::expected<Register, std::string> read_register(JsonCursor& cursor) {
 
 // The same document with every text taken from the process's held texts.
 Document held_again(const Document& read) {
-    Document held{.version = read.version, .id = read.id, .kind = read.kind, .fields = {}};
+    Document held{.id = read.id, .version = read.version, .kind = read.kind, .fields = {}};
     for (const auto& [name, reg] : read.fields) {
         Register copy;
         for (const auto& [actor, counter] : reg.seen) copy.seen.emplace(actor.text(), counter);

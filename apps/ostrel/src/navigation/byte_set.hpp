@@ -1,11 +1,12 @@
-// Which bytes a text holds, as a 128-bit set: each ASCII byte its own bit,
-// every other byte one shared bit. A search compares the sets before the
-// texts: a needle with a byte the text lacks cannot be in it, and a needle
-// of one ASCII byte is answered by the sets alone, so the first letter typed
-// reads no row's text.
+// Which bytes a text holds, as a 64-bit set: each lower-case letter, digit
+// and the space their own bit, every byte past ASCII one shared bit, and the
+// other ASCII bytes spread over the bits left. A search compares the sets
+// before the texts: a needle with a byte the text lacks cannot be in it,
+// and a needle of one byte with a bit of its own is answered by the sets
+// alone, so the first letter typed reads no row's text. The set is kept
+// for every item and every row, so it takes one word.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -25,22 +26,35 @@ public:
         for (const char c : ascii) set(c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : static_cast<unsigned char>(c));
     }
 
-    [[nodiscard]] bool holds_all(const ByteSet& wanted) const {
-        return (m_bits[0] & wanted.m_bits[0]) == wanted.m_bits[0] && (m_bits[1] & wanted.m_bits[1]) == wanted.m_bits[1];
-    }
+    [[nodiscard]] bool holds_all(const ByteSet& wanted) const { return (m_bits & wanted.m_bits) == wanted.m_bits; }
 
     // Whether holding the needle's bytes means holding the needle.
     [[nodiscard]] static bool decides(std::string_view needle) {
-        return needle.size() == 1 && static_cast<unsigned char>(needle.front()) < 0x80 && needle.front() != '\0';
+        return needle.size() == 1 && has_own_bit(static_cast<unsigned char>(needle.front()));
     }
 
 private:
-    std::array<std::uint64_t, 2> m_bits{};
+    static constexpr unsigned first_digit_bit = 26;
+    static constexpr unsigned space_bit = 36;
+    static constexpr unsigned past_ascii_bit = 37;
+    static constexpr unsigned first_shared_bit = 38;
+    static constexpr unsigned shared_bits = 64 - first_shared_bit;
 
-    void set(unsigned char byte) {
-        const unsigned bit = byte < 0x80 ? byte : 0; // NUL is not in searched texts
-        m_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    std::uint64_t m_bits = 0;
+
+    [[nodiscard]] static bool has_own_bit(unsigned char byte) {
+        return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == ' ';
     }
+
+    [[nodiscard]] static unsigned bit_of(unsigned char byte) {
+        if (byte >= 'a' && byte <= 'z') return byte - 'a';
+        if (byte >= '0' && byte <= '9') return first_digit_bit + (byte - '0');
+        if (byte == ' ') return space_bit;
+        if (byte >= 0x80) return past_ascii_bit;
+        return first_shared_bit + byte % shared_bits;
+    }
+
+    void set(unsigned char byte) { m_bits |= std::uint64_t{1} << bit_of(byte); }
 };
 
 } // namespace ostrel::detail

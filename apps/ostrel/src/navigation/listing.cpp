@@ -16,11 +16,6 @@
 
 namespace ostrel::detail {
 
-ListedTags::ListedTags(std::vector<std::string> names) {
-    names.shrink_to_fit();
-    m_names = std::make_unique<const std::vector<std::string>>(std::move(names));
-}
-
 namespace {
 
 bool is_ascii(std::string_view text) {
@@ -57,9 +52,37 @@ bool lowered_mentions(std::string_view text, std::string_view needle) {
 
 } // namespace
 
-bool ListedDocument::body_mentions(std::string_view needle) const {
-    if (ascii_body) return lowered_mentions(body(*document), needle);
-    return folded.view().substr(folded_title_size).find(needle) != std::string_view::npos;
+bool FoldedView::mentions(std::string_view needle) const {
+    if (lower_as_read) return lowered_mentions(text, needle);
+    return text.find(needle) != std::string_view::npos;
+}
+
+std::strong_ordering operator<=>(const FoldedView& a, const FoldedView& b) {
+    if (!a.lower_as_read && !b.lower_as_read) return a.text <=> b.text;
+    const auto byte_of = [](const FoldedView& view, std::size_t at) {
+        const char c = view.text[at];
+        return static_cast<unsigned char>(view.lower_as_read ? lowered(c) : c);
+    };
+    const std::size_t common = std::min(a.text.size(), b.text.size());
+    for (std::size_t at = 0; at < common; ++at) {
+        if (const auto order = byte_of(a, at) <=> byte_of(b, at); order != 0) return order;
+    }
+    return a.text.size() <=> b.text.size();
+}
+
+FoldedView ListedDocument::folded_title() const {
+    if (ascii_title) return {.text = title(*document), .lower_as_read = true};
+    return {.text = extras->folded.view().substr(0, extras->folded_title_size), .lower_as_read = false};
+}
+
+FoldedView ListedDocument::folded_body() const {
+    if (ascii_body) return {.text = body(*document), .lower_as_read = true};
+    return {.text = extras->folded.view().substr(extras->folded_title_size), .lower_as_read = false};
+}
+
+std::span<const std::string> ListedDocument::tags() const {
+    if (!extras) return {};
+    return extras->tags;
 }
 
 ListedRef Listing::entry_of(DocumentRef shared) {
@@ -68,16 +91,22 @@ ListedRef Listing::entry_of(DocumentRef shared) {
     made->document = std::move(shared);
     const std::string_view shown_title = title(document);
     const std::string_view notes = body(document);
-    const std::string folded_title = fold_text(shown_title);
+    made->ascii_title = is_ascii(shown_title);
     made->ascii_body = is_ascii(notes);
-    made->folded = made->ascii_body ? folded_title : folded_title + fold_text(notes);
-    made->folded_title_size = static_cast<std::uint32_t>(folded_title.size());
-    made->blank_title = kuv::utf8::trim(shown_title).empty();
-    if (auto tags = document.tags(); !tags.empty()) made->tags = ListedTags(std::move(tags));
-    made->bytes.add(made->folded.view());
+    std::string folded = made->ascii_title ? std::string() : fold_text(shown_title);
+    const std::size_t folded_title_size = folded.size();
+    if (!made->ascii_body) folded += fold_text(notes);
+    std::vector<std::string> tags = document.tags();
+    made->bytes.add(folded);
+    if (made->ascii_title) made->bytes.add_lowered(shown_title);
     if (made->ascii_body) made->bytes.add_lowered(notes);
-    for (const std::string& tag : made->tags) made->bytes.add(tag);
-    made->due = due(document);
+    for (const std::string& tag : tags) made->bytes.add(tag);
+    if (!made->ascii_title || !made->ascii_body || !tags.empty()) {
+        tags.shrink_to_fit();
+        made->extras = std::make_unique<const ListedExtras>(ListedExtras{
+            .folded = folded, .folded_title_size = static_cast<std::uint32_t>(folded_title_size), .tags = std::move(tags)});
+    }
+    made->blank_title = kuv::utf8::trim(shown_title).empty();
     made->trashed = is_trashed(document);
     made->starred = is_starred(document);
     return made;
@@ -162,7 +191,7 @@ void Listing::add(const std::vector<ListedRef>& entries) {
 
 void Listing::count_tags(const ListedDocument& listed, bool add) {
     if (listed.trashed) return;
-    for (const std::string& tag : listed.tags) {
+    for (const std::string& tag : listed.tags()) {
         if (add) {
             ++m_tag_uses[tag];
         } else if (auto found = m_tag_uses.find(tag); found != m_tag_uses.end() && --found->second == 0) {

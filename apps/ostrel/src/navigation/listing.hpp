@@ -13,58 +13,67 @@
 #include <ostrel/model/compact_text.hpp>
 #include <ostrel/scene/scene.hpp>
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ostrel::detail {
 
-// The names of the tags an item carries, behind one pointer, as most items
-// carry none. Walked as a range of texts.
-class ListedTags {
-public:
-    ListedTags() = default;
-    explicit ListedTags(std::vector<std::string> names);
+// A case-folded text: held folded, or ASCII held as written, whose letters
+// are lowered as it is read (folding changes nothing else in ASCII). Orders
+// and compares as the folded text would.
+struct FoldedView {
+    std::string_view text;
+    bool lower_as_read = false;
 
-    [[nodiscard]] const std::string* begin() const { return m_names ? m_names->data() : nullptr; }
-    [[nodiscard]] const std::string* end() const { return m_names ? m_names->data() + m_names->size() : nullptr; }
-    [[nodiscard]] bool empty() const { return begin() == end(); }
+    // Whether it holds the folded needle.
+    [[nodiscard]] bool mentions(std::string_view needle) const;
 
-private:
-    std::unique_ptr<const std::vector<std::string>> m_names;
+    friend std::strong_ordering operator<=>(const FoldedView& a, const FoldedView& b);
+    friend bool operator==(const FoldedView& a, const FoldedView& b) { return (a <=> b) == 0; }
 };
 
-// Views (`due`) point into the document, which the entry holds. The folded
-// title and notes share one text: one allocation per entry, not two. Notes
-// of ASCII alone are not copied: folding only lowers their letters, which
-// the search does as it reads them, and notes are most of an item's text.
-// The members are ordered so the entry has no padding: there is one per item.
+// What few items have: a title or notes that are not ASCII, folded, and
+// tags.
+struct ListedExtras {
+    // The title unless it is ASCII, then the notes unless they are,
+    // case-folded as the search needle is.
+    CompactText folded;
+    std::uint32_t folded_title_size = 0;
+    // Tag names, stored lower case already.
+    std::vector<std::string> tags;
+};
+
+// Titles and notes of ASCII alone are not copied folded: folding only
+// lowers their letters, which the search and the sort do as they read them,
+// and nearly every item's texts are ASCII. What other items have more sits
+// behind one pointer. What the document answers as quickly (its due date)
+// is read from it. There is one entry per item.
 struct ListedDocument {
     DocumentRef document;
-    // The title then, unless they are ASCII, the notes, case-folded as the
-    // search needle is.
-    CompactText folded;
-    // Tag names, stored lower case already.
-    ListedTags tags;
+    // None for an item with ASCII texts and no tags.
+    std::unique_ptr<const ListedExtras> extras;
     // The bytes of the folded texts and the tag names, for the search.
     ByteSet bytes;
-    std::string_view due;
-    std::uint32_t folded_title_size = 0;
     // A blank title shows (and sorts as) the kind's placeholder instead.
-    bool blank_title = false;
-    bool trashed = false;
-    bool starred = false;
-    // The notes are ASCII, searched as stored with their letters lowered.
-    bool ascii_body = false;
+    bool blank_title : 1 = false;
+    bool trashed : 1 = false;
+    bool starred : 1 = false;
+    // The title and the notes are ASCII, read as stored with their letters lowered.
+    bool ascii_title : 1 = false;
+    bool ascii_body : 1 = false;
 
-    [[nodiscard]] std::string_view folded_title() const { return folded.view().substr(0, folded_title_size); }
-    // Whether the notes, folded, hold the folded needle.
-    [[nodiscard]] bool body_mentions(std::string_view needle) const;
+    [[nodiscard]] FoldedView folded_title() const;
+    [[nodiscard]] FoldedView folded_body() const;
+    [[nodiscard]] std::span<const std::string> tags() const;
 };
+static_assert(sizeof(ListedDocument) == 40);
 
 using ListedRef = std::shared_ptr<const ListedDocument>;
 

@@ -1,3 +1,4 @@
+#include <ostrel/model/fields.hpp>
 #include <ostrel/navigation/destinations.hpp>
 #include <ostrel/model/sorted_by_id.hpp>
 
@@ -33,8 +34,8 @@ bool mentions_needle(const detail::ByteSet& bytes, const detail::ListedDocument&
     if (needle.text.empty()) return true;
     if (!bytes.holds_all(needle.bytes)) return false;
     if (needle.by_bytes) return true;
-    return mentions(listed.folded_title(), needle.text) || listed.body_mentions(needle.text) ||
-           std::ranges::any_of(listed.tags, [&](const std::string& tag) { return mentions(tag, needle.text); });
+    return listed.folded_title().mentions(needle.text) || listed.folded_body().mentions(needle.text) ||
+           std::ranges::any_of(listed.tags(), [&](const std::string& tag) { return mentions(tag, needle.text); });
 }
 
 // Compared member by member; the first difference decides. Members a mode
@@ -43,7 +44,7 @@ struct RowKey {
     bool not_important = false;
     bool no_due_date = false;
     std::string_view due;
-    std::string_view title; // the folded display title
+    detail::FoldedView title; // the folded display title
     std::string_view id;
 
     friend std::strong_ordering operator<=>(const RowKey&, const RowKey&) = default;
@@ -67,10 +68,11 @@ RowKey row_key(const detail::ListedDocument& listed, SortMode mode, PlaceholderT
     RowKey key;
     if (mode == SortMode::Focus) key.not_important = !listed.starred;
     if (mode != SortMode::Title) {
-        key.due = listed.due;
-        key.no_due_date = listed.due.empty();
+        key.due = due(*listed.document);
+        key.no_due_date = key.due.empty();
     }
-    key.title = listed.blank_title ? placeholders.of(*listed.document) : listed.folded_title();
+    key.title = listed.blank_title ? detail::FoldedView{.text = placeholders.of(*listed.document), .lower_as_read = false}
+                                   : listed.folded_title();
     key.id = listed.document->id;
     return key;
 }

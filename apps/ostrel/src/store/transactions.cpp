@@ -91,7 +91,7 @@ PersistResult<Document> create_document(Driver& driver, DocumentKind kind, const
         auto existing = load_document(driver, **id);
         if (!existing) return std::unexpected(existing.error());
         if (*existing) return store_error(StoreError::Collision);
-        Document document{.version = 1, .id = std::move(**id), .kind = kind, .fields = {}};
+        Document document{.id = std::move(**id), .version = 1, .kind = kind, .fields = {}};
         if (auto applied = apply_edits(document, edits, actor); !applied) return std::unexpected(applied.error());
         if (auto saved = save_document(driver, document); !saved) return std::unexpected(saved.error());
         return document;

@@ -96,10 +96,13 @@ struct Document;
 using DocumentRef = std::shared_ptr<const Document>;
 class SharedDocuments;
 
+// The one-byte members sit together after the id, so the document has one
+// word of padding rather than two: with its shared count it fits a smaller
+// heap block, and there is one per item.
 struct Document {
-    std::uint8_t version = 1;
     // Held in place, so a view of a shared document's id lives as long as it.
     DocumentId id;
+    std::uint8_t version = 1;
     DocumentKind kind = DocumentKind::Task;
     // Ordered by byte comparison of the names, as every walk over them is.
     FlatMap<FieldName, Register> fields;
@@ -149,6 +152,7 @@ struct Document {
 
     friend bool operator==(const Document&, const Document&) = default;
 };
+static_assert(sizeof(Document) == 72);
 
 // Shared documents by id, in byte order of the ids, side by side in one
 // vector (a planner holds thousands). Each key views the id of the document
