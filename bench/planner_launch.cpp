@@ -72,7 +72,8 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
     }
     const std::string answer = read_all(pipe_ends[0]);
     close(pipe_ends[0]);
-    // The long turns the probe traced, for the one who asked for them.
+    // The long turns the probe traced when asked to, written where the
+    // benchmark's own messages go.
     if (std::getenv("KUV_PROBE_TURNS"))
         for (std::size_t at = answer.find("turn "); at != std::string::npos; at = answer.find("turn ", at + 1))
             std::fprintf(stderr, "%s\n", answer.substr(at, answer.find('\n', at) - at).c_str());

@@ -212,8 +212,9 @@ struct StallWatch {
     long long longest_ns = 0;
     long long last_turn_busy_ns = 0;
     long long longest_busy_ns = 0;
-    // The frame clock's phases begun since the last turn, with the busy time
-    // at their start, for KUV_PROBE_TURNS.
+    // The frame clock's phases heard since the last turn, for KUV_PROBE_TURNS,
+    // each with the busy time into the turn once the handlers connected before
+    // the probe's were done (GTK's layout and paint, the lists' splicing).
     std::string phases;
 };
 StallWatch stalls;
@@ -222,7 +223,7 @@ StallWatch stalls;
 // the main thread busy longer is written as "turn <ms since the first frame>
 // <wall ms> <busy ms> [<phase>@<busy ms into the turn> ...] at <monotonic
 // ns>": which turns are long, whether a frame's phases or other work took
-// their time, and when (to cut a profile to the turn).
+// their time, and when the turn began (to cut a profile to it).
 void trace_turn(long long now, long long busy) {
     static const char* const limit = std::getenv("KUV_PROBE_TURNS");
     if (!limit) return;
