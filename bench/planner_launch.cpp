@@ -37,6 +37,7 @@ std::vector<std::string> probe_environment(const std::filesystem::path& data_hom
     settings.push_back("KUV_PROBE_FD=" + std::to_string(answer_fd));
     if (!step.empty()) settings.push_back("KUV_PROBE_STEP=" + step);
     if (loaded_rows > 0) settings.push_back("KUV_PROBE_ROWS=" + std::to_string(loaded_rows));
+    if (const char* turns = std::getenv("KUV_PROBE_TURNS")) settings.push_back(std::string("KUV_PROBE_TURNS=") + turns);
     return settings;
 }
 
@@ -71,6 +72,11 @@ std::optional<ProbeAnswer> start_planner(const std::filesystem::path& data_home,
     }
     const std::string answer = read_all(pipe_ends[0]);
     close(pipe_ends[0]);
+    // The long turns the probe traced when asked to, written where the
+    // benchmark's own messages go.
+    if (std::getenv("KUV_PROBE_TURNS"))
+        for (std::size_t at = answer.find("turn "); at != std::string::npos; at = answer.find("turn ", at + 1))
+            std::fprintf(stderr, "%s\n", answer.substr(at, answer.find('\n', at) - at).c_str());
     int status = 0;
     waitpid(child, &status, 0);
 

@@ -207,12 +207,39 @@ gboolean run_step(gpointer) {
 // The main loop's turns while the items load, watched by a source of the
 // highest priority due every millisecond.
 struct StallWatch {
+    long long first_frame_ns = 0;
     long long last_turn_ns = 0;
     long long longest_ns = 0;
     long long last_turn_busy_ns = 0;
     long long longest_busy_ns = 0;
+    // The frame clock's phases heard since the last turn, for KUV_PROBE_TURNS,
+    // each with the busy time into the turn once the handlers connected before
+    // the probe's were done (GTK's layout and paint, the lists' splicing).
+    std::string phases;
 };
 StallWatch stalls;
+
+// With KUV_PROBE_TURNS set to a number of milliseconds, each turn that kept
+// the main thread busy longer is written as "turn <ms since the first frame>
+// <wall ms> <busy ms> [<phase>@<busy ms into the turn> ...] at <monotonic
+// ns>": which turns are long, whether a frame's phases or other work took
+// their time, and when the turn began (to cut a profile to it).
+void trace_turn(long long now, long long busy) {
+    static const char* const limit = std::getenv("KUV_PROBE_TURNS");
+    if (!limit) return;
+    const long long took = busy - stalls.last_turn_busy_ns;
+    if (took >= std::atoll(limit) * 1000000LL)
+        answer("turn " + std::to_string((stalls.last_turn_ns - stalls.first_frame_ns) / 1000000.0) + " " +
+               std::to_string((now - stalls.last_turn_ns) / 1000000.0) + " " + std::to_string(took / 1000000.0) +
+               stalls.phases + " at " + std::to_string(stalls.last_turn_ns) + "\n");
+    stalls.phases.clear();
+}
+
+void note_turn_phase(GdkFrameClock*, gpointer name) {
+    if (std::getenv("KUV_PROBE_TURNS"))
+        stalls.phases += " " + std::string(static_cast<const char*>(name)) + "@" +
+                         std::to_string((thread_busy_ns() - stalls.last_turn_busy_ns) / 1000000.0);
+}
 
 gboolean note_turn(gpointer) {
     const long long now = monotonic_ns();
@@ -220,6 +247,7 @@ gboolean note_turn(gpointer) {
     if (stalls.last_turn_ns) {
         stalls.longest_ns = std::max(stalls.longest_ns, now - stalls.last_turn_ns);
         stalls.longest_busy_ns = std::max(stalls.longest_busy_ns, busy - stalls.last_turn_busy_ns);
+        trace_turn(now, busy);
     }
     stalls.last_turn_ns = now;
     stalls.last_turn_busy_ns = busy;
@@ -271,6 +299,9 @@ void report_first_frame(GdkFrameClock* clock, gpointer) {
     if (step_name().empty()) _exit(0);
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(report_first_frame), nullptr);
     if (step_name() == "loaded") {
+        stalls.first_frame_ns = monotonic_ns();
+        for (const char* phase : {"flush-events", "before-paint", "update", "layout", "paint", "after-paint"})
+            g_signal_connect(clock, phase, G_CALLBACK(note_turn_phase), const_cast<char*>(phase));
         g_timeout_add_full(G_PRIORITY_HIGH, 1, note_turn, nullptr, nullptr);
         g_signal_connect(clock, "after-paint", G_CALLBACK(report_loaded), nullptr);
         g_timeout_add(step_timeout_ms, give_up, nullptr);

@@ -5,6 +5,8 @@
 
 #include <kuv/list/list_ops.hpp>
 
+#include <map>
+
 namespace kuv::gtk::testing {
 namespace {
 
@@ -108,6 +110,39 @@ TEST_F(NativeListRebind, RowsJoiningAroundTheShownOnesKeepTheViewAndGetContent) 
             const auto row = std::ranges::find(shown.bound, position, &lists::ShownRow::position);
             return row != shown.bound.end() && cell_text(row->cell) == KeyedList::row_text(joined);
         })) << "a row that joined near the view shows its content";
+    }
+}
+
+// GTK binds again the cells below each splice of a frame, when the rows
+// have the positions of after the last one: a cell bound in between would
+// get the content of a row it does not keep. Each row's content is built,
+// or pointed at its row, at most once by the frame.
+TEST_F(NativeListRebind, RowsJoiningAtManyPlacesInOneFrameGetTheirContentOnce) {
+    auto driver = source.driver();
+    const auto calls = std::make_shared<std::map<std::uint64_t, int>>();
+    driver->row_builder = [build = driver->row_builder, calls, keys = &source](std::uint64_t row, NodeId cell) {
+        ++(*calls)[keys->keys().at(row)];
+        CellContent content = build(row, cell);
+        content.rebind = std::make_shared<const CellRebind>([inner = content.rebind, calls, keys](std::uint64_t value) {
+            if (value < keys->keys().size()) ++(*calls)[keys->keys()[value]];
+            (*inner)(value);
+        });
+        return content;
+    };
+    const NodeId list = show_list(source, {}, driver);
+    lists::scroll_to_row(outer, 30, lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return row_in_view(30) && !row_in_view(29); })) << "row 30 came to the top";
+    settle(source);
+    calls->clear();
+    const std::vector<std::uint64_t> old_keys = source.keys();
+    for (const std::size_t at : {60, 52, 47, 41, 36, 31, 12, 0})
+        source.unsent_keys().insert(source.unsent_keys().begin() + static_cast<std::ptrdiff_t>(at), 90000 + at);
+    list_diff_and_apply(list, RowSet{old_keys, std::nullopt}, RowSet{source.keys(), std::nullopt}, ChangedRows::only({}));
+    settle(source);
+    EXPECT_FALSE(calls->empty()) << "rows that joined in view got content";
+    for (const auto& [key, count] : *calls) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(count, 1);
     }
 }
 

@@ -159,7 +159,10 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
     state->selection_muted = true;
     if (plan) {
         const auto selected_row = state->selection ? selected_identity(*state) : std::nullopt;
+        state->binds_held = true;
         for (const SpliceOp& op : *plan) splice_row_count(model, op.position, op.removed, op.added);
+        state->binds_held = false;
+        bind_held_cells(state);
         if (plan->size() > 1) rebind(state, misplaced_items(*state));
         if (state->selection && std::exchange(state->selection_after_splice, false)) {
             select_stored(*state);

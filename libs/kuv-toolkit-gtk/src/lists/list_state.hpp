@@ -83,6 +83,13 @@ struct ListState {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> visible;
 
     std::unordered_map<GtkWidget*, BoundRow> bound;
+    // While a plan of splices is applied, the rows at the positions GTK binds
+    // are those after the last splice: the cells GTK binds meanwhile are
+    // bound once they all are done, each once.
+    bool binds_held = false;
+    // In the order GTK bound them; a cell torn down meanwhile leaves the set.
+    std::vector<GtkListItem*> held_binds;
+    std::unordered_set<GtkListItem*> held_items;
     // The identity each cell showed last, for its tear-down.
     std::unordered_map<GtkWidget*, std::uint64_t> last_identity;
     // The one row scroll allowed to drive the scrolled window.
@@ -112,6 +119,8 @@ std::optional<std::uint32_t> bound_position(const BoundRow& row);
 
 // Binds the item's cell to its position: flags, content, layout.
 void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool resize);
+// Binds the cells GTK bound while binds were held, each once.
+void bind_held_cells(const std::shared_ptr<ListState>& state);
 
 // The bound cells and their rows, ordered by position.
 std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState& state);

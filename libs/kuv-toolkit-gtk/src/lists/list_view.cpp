@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace kuv::gtk::lists {
 namespace {
@@ -94,6 +95,10 @@ void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListIte
 }
 
 void on_bind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
+    if (const auto state = weak.lock(); state && state->binds_held) {
+        if (state->held_items.insert(item).second) state->held_binds.push_back(item);
+        return;
+    }
     run_or_defer([weak, item = WeakRef<GtkListItem>(item)] {
         const auto state = weak.lock();
         const auto alive = item.get();
@@ -118,7 +123,9 @@ void on_unbind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
 void on_teardown(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     const auto state = weak.lock();
     GtkWidget* cell = gtk_list_item_get_child(item);
-    if (!state || !cell) return;
+    if (!state) return;
+    state->held_items.erase(item);
+    if (!cell) return;
     state->bound.erase(cell);
     const auto last = state->last_identity.find(cell);
     if (last == state->last_identity.end()) return;
@@ -332,6 +339,19 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
     if (is_near(*state, position)) fill_row(state, cell, position);
     else show_content(cell, false);
     if (resize) gtk_widget_queue_resize(cell);
+}
+
+void bind_held_cells(const std::shared_ptr<ListState>& state) {
+    std::vector<WeakRef<GtkListItem>> held;
+    for (GtkListItem* item : std::exchange(state->held_binds, {}))
+        if (state->held_items.contains(item)) held.emplace_back(item);
+    state->held_items.clear();
+    run_or_defer([weak = std::weak_ptr(state), held = std::move(held)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        for (const auto& item : held)
+            if (const auto bound = item.get()) bind_item(alive, bound.get(), true);
+    });
 }
 
 void fill_near_rows(const std::shared_ptr<ListState>& state) {
