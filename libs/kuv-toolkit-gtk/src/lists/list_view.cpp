@@ -58,8 +58,8 @@ void queue_cell_resize(GtkWidget* cell) {
     });
 }
 
-void install_cell_layout(const std::shared_ptr<ListState>& state, GtkWidget* cell) {
-    const std::weak_ptr<ListState> weak = state;
+// Once per cell: the layout finds the row the cell is bound to when it runs.
+void install_cell_layout(const std::weak_ptr<ListState>& weak, GtkWidget* cell) {
     cell::set_layout(
         cell,
         [weak](GtkWidget* laid_out, double width) {
@@ -92,6 +92,7 @@ void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListIte
     gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
     if (reorderable) add_row_drag_source(weak, cell);
     add_row_swipe(weak, cell);
+    install_cell_layout(weak, cell);
     gtk_list_item_set_child(item, cell);
 }
 
@@ -374,12 +375,15 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
         }
         forget_unbound_row(state, before.row);
     }
+    // A cell without content is as tall as the estimate: one that had none
+    // before keeps its size.
+    const BoundRow* before = bound_row(*state, cell);
+    const bool had_content = !before || before->filled;
     state->bound[cell] = BoundRow{WeakRef<GtkListItem>(item), identity, 0, false};
     state->last_identity[cell] = identity;
-    install_cell_layout(state, cell);
     if (is_near(*state, position)) fill_row(state, cell, position);
     else show_content(cell, false);
-    if (resize) gtk_widget_queue_resize(cell);
+    if (resize && had_content) gtk_widget_queue_resize(cell);
 }
 
 void fill_near_rows(const std::shared_ptr<ListState>& state) {
