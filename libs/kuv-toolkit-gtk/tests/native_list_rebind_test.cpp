@@ -6,6 +6,7 @@
 #include <kuv/list/list_ops.hpp>
 
 #include <map>
+#include <unordered_map>
 
 namespace kuv::gtk::testing {
 namespace {
@@ -79,6 +80,91 @@ TEST_F(NativeListRebind, AOneRowChangeRebindsOnlyTheCellsOfChangedRows) {
         if (change.rebinds) {
             EXPECT_EQ(*rebinds, *change.rebinds);
         }
+    }
+}
+
+// How often GTK laid out each row cell while counting: the cells' class runs
+// its own allocation after counting.
+class CellAllocations {
+public:
+    explicit CellAllocations(GtkWidget* any_cell) : m_class(GTK_WIDGET_GET_CLASS(any_cell)), m_own(m_class->size_allocate) {
+        s_counts.clear();
+        s_own = m_own;
+        m_class->size_allocate = counted;
+    }
+    ~CellAllocations() { m_class->size_allocate = m_own; }
+    CellAllocations(const CellAllocations&) = delete;
+    CellAllocations& operator=(const CellAllocations&) = delete;
+
+    void reset() { s_counts.clear(); }
+    int of(GtkWidget* cell) const { return s_counts.contains(cell) ? s_counts.at(cell) : 0; }
+
+private:
+    static void counted(GtkWidget* cell, int width, int height, int baseline) {
+        ++s_counts[cell];
+        s_own(cell, width, height, baseline);
+    }
+
+    GtkWidgetClass* m_class;
+    void (*m_own)(GtkWidget*, int, int, int);
+    static inline void (*s_own)(GtkWidget*, int, int, int) = nullptr;
+    static inline std::unordered_map<GtkWidget*, int> s_counts;
+};
+
+// GTK binds a cell again whenever its position or selection changes, also
+// when it goes on showing the same row: such a cell keeps its content and
+// layout (the content only learns the row's new position), and every cell
+// still shows its own row.
+TEST_F(NativeListRebind, ACellBoundAgainToItsOwnRowKeepsItsContentAndLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(NodeId list)> change;
+        bool rows_move = true;
+    };
+    const std::vector<Case> cases{
+        {"rows join above the shown ones",
+         [&](NodeId list) {
+             source.change(list, [&](std::vector<std::uint64_t>& keys) {
+                 keys.insert(keys.begin(), {source.new_key(), source.new_key()});
+             });
+         }},
+        {"a row above the others leaves",
+         [&](NodeId list) { source.change(list, [](std::vector<std::uint64_t>& keys) { keys.erase(keys.begin()); }); }},
+        {"a row is selected", [](NodeId list) { kuv::tree::list_select_row(list, 3); }, false},
+        {"the selection moves to another row", [](NodeId list) { kuv::tree::list_select_row(list, 5); }, false},
+    };
+    ListProps props;
+    props.selectable = true;
+    const NodeId list = show_list(source, props, counting_driver());
+    ASSERT_TRUE(run_until([&] { return snapshot().bound.size() > 12; }));
+    CellAllocations allocations(snapshot().bound.front().cell);
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        settle(source);
+        run_for(std::chrono::milliseconds(50));
+        std::unordered_map<GtkWidget*, std::string> shown_before;
+        for (const lists::ShownRow& row : snapshot().bound)
+            if (const auto text = cell_text(row.cell)) shown_before.emplace(row.cell, *text);
+        ASSERT_FALSE(shown_before.empty());
+        *rebinds = 0;
+        allocations.reset();
+        step.change(list);
+        settle(source);
+        run_for(std::chrono::milliseconds(50));
+        if (!step.rows_move) {
+            EXPECT_EQ(*rebinds, 0) << "cells whose rows stayed in place were pointed at them again";
+        }
+        int kept = 0;
+        for (const lists::ShownRow& row : snapshot().bound) {
+            const auto text = cell_text(row.cell);
+            if (!text) continue;
+            EXPECT_EQ(*text, KeyedList::row_text(source.keys().at(row.position))) << "at row " << row.position;
+            const auto before = shown_before.find(row.cell);
+            if (before == shown_before.end() || before->second != *text) continue;
+            ++kept;
+            EXPECT_EQ(allocations.of(row.cell), 0) << "the cell of " << *text << " was laid out again";
+        }
+        EXPECT_GT(kept, 10) << "cells kept their rows";
     }
 }
 

@@ -23,6 +23,12 @@ struct BoundRow {
     bool filled = false;
 };
 
+// A cell's row between GTK's unbind and the bind that may follow it.
+struct UnboundRow {
+    BoundRow row;
+    std::uint32_t position = 0;
+};
+
 // A cell the list shows apart from its rows, over the scrolled window, with
 // content built under a key of its own: the pinned header, the empty view.
 struct SideCell {
@@ -90,6 +96,10 @@ struct ListState {
     // In the order GTK bound them; a cell torn down meanwhile leaves the set.
     std::vector<GtkListItem*> held_binds;
     std::unordered_set<GtkListItem*> held_items;
+    // Cells GTK unbound and may bind again at once: GTK 4.8 unbinds and binds
+    // a cell whenever its position or selection changes, and a cell bound
+    // again to the row it showed keeps its content, size and layout.
+    std::unordered_map<GtkWidget*, UnboundRow> unbound;
     // The identity each cell showed last, for its tear-down.
     std::unordered_map<GtkWidget*, std::uint64_t> last_identity;
     // The one row scroll allowed to drive the scrolled window.

@@ -26,6 +26,8 @@ namespace kuv::gtk::lists {
 namespace {
 
 constexpr double automatic_row_estimate = 44;
+// Heights closer than this are the same row height.
+constexpr double height_tolerance = 0.25;
 
 // Entries go when the outer widget is finalised.
 WidgetStore<std::shared_ptr<ListState>>& list_registry() {
@@ -57,8 +59,8 @@ void queue_cell_resize(GtkWidget* cell) {
     });
 }
 
-void install_cell_layout(const std::shared_ptr<ListState>& state, GtkWidget* cell) {
-    const std::weak_ptr<ListState> weak = state;
+// Once per cell: the layout finds the row the cell is bound to when it runs.
+void install_cell_layout(const std::weak_ptr<ListState>& weak, GtkWidget* cell) {
     cell::set_layout(
         cell,
         [weak](GtkWidget* laid_out, double width) {
@@ -72,7 +74,7 @@ void install_cell_layout(const std::shared_ptr<ListState>& state, GtkWidget* cel
                 const auto config = alive->config;
                 config->store_cell_size(identity, width);
                 const double height = config->cached_cell_size(identity, width);
-                if (BoundRow* still = bound_row(*alive, widget.get()); still && std::abs(still->height - height) > 0.25) {
+                if (BoundRow* still = bound_row(*alive, widget.get()); still && std::abs(still->height - height) > height_tolerance) {
                     still->height = height;
                     queue_cell_resize(widget.get());
                 }
@@ -91,6 +93,7 @@ void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListIte
     gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
     if (reorderable) add_row_drag_source(weak, cell);
     add_row_swipe(weak, cell);
+    install_cell_layout(weak, cell);
     gtk_list_item_set_child(item, cell);
 }
 
@@ -106,17 +109,36 @@ void on_bind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     });
 }
 
+// The size the tree measured for a row the cell no longer shows goes, unless
+// the cell shows that row again.
+void forget_unbound_row(const std::shared_ptr<ListState>& state, const BoundRow& row) {
+    if (auto config = state->config; config && config->forget_cell_size && row.filled)
+        run_or_defer([config, identity = row.identity] { config->forget_cell_size(identity); });
+}
+
+void finish_unbind(const std::shared_ptr<ListState>& state, GtkWidget* cell) {
+    const auto found = state->unbound.find(cell);
+    if (found == state->unbound.end()) return;
+    const BoundRow row = found->second.row;
+    state->unbound.erase(found);
+    forget_unbound_row(state, row);
+}
+
+// The cell's row is let go of when no bind follows within this turn of the
+// main loop.
 void on_unbind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     const auto state = weak.lock();
     GtkWidget* cell = gtk_list_item_get_child(item);
     if (!state || !cell) return;
     const auto found = state->bound.find(cell);
     if (found == state->bound.end()) return;
-    const std::uint64_t identity = found->second.identity;
-    const bool filled = found->second.filled;
+    finish_unbind(state, cell);
+    state->unbound.emplace(cell, UnboundRow{found->second, gtk_list_item_get_position(item)});
     state->bound.erase(found);
-    if (auto config = state->config; config && config->forget_cell_size && filled)
-        run_or_defer([config, identity] { config->forget_cell_size(identity); });
+    defer_idle([weak, cell = WeakRef<GtkWidget>(cell)] {
+        const auto alive = weak.lock();
+        if (const auto widget = cell.get(); alive && widget) finish_unbind(alive, widget.get());
+    });
 }
 
 // A cell that goes takes its content along unless another cell shows it now.
@@ -126,6 +148,7 @@ void on_teardown(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     if (!state) return;
     state->held_items.erase(item);
     if (!cell) return;
+    finish_unbind(state, cell);
     state->bound.erase(cell);
     const auto last = state->last_identity.find(cell);
     if (last == state->last_identity.end()) return;
@@ -276,6 +299,22 @@ void fill_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uin
     gtk_widget_queue_resize(cell);
 }
 
+// A filled cell whose row moved to another position: the content learns its
+// new position, and the cell is laid out again only when its height changed.
+void follow_moved_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uint64_t position) {
+    const auto config = state->config;
+    BoundRow* row = bound_row(*state, cell);
+    if (!row || !config) return;
+    const std::uint64_t identity = row->identity;
+    config->build_cell(position, cell_handle(cell));
+    BoundRow* built = bound_row(*state, cell);
+    if (!built) return;
+    const double height = config->cached_cell_size(identity, 0);
+    if (std::abs(built->height - height) <= height_tolerance) return;
+    built->height = height;
+    gtk_widget_queue_resize(cell);
+}
+
 void empty_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, BoundRow& row) {
     row.filled = false;
     row.height = 0;
@@ -332,13 +371,26 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
     const auto config = state->config;
     if (cell == nullptr || position == GTK_INVALID_LIST_POSITION || !config) return;
     const std::uint64_t identity = config->entry_key(position);
+    set_item_flags(item, *config, position);
+    if (const auto unbound = state->unbound.find(cell); unbound != state->unbound.end()) {
+        const UnboundRow before = unbound->second;
+        state->unbound.erase(unbound);
+        if (before.row.identity == identity && before.row.filled) {
+            state->bound[cell] = BoundRow{WeakRef<GtkListItem>(item), identity, before.row.height, true};
+            if (before.position != position) follow_moved_row(state, cell, position);
+            return;
+        }
+        forget_unbound_row(state, before.row);
+    }
+    // A cell without content is as tall as the estimate: one that had none
+    // before keeps its size.
+    const BoundRow* before = bound_row(*state, cell);
+    const bool had_content = !before || before->filled;
     state->bound[cell] = BoundRow{WeakRef<GtkListItem>(item), identity, 0, false};
     state->last_identity[cell] = identity;
-    set_item_flags(item, *config, position);
-    install_cell_layout(state, cell);
     if (is_near(*state, position)) fill_row(state, cell, position);
     else show_content(cell, false);
-    if (resize) gtk_widget_queue_resize(cell);
+    if (resize && had_content) gtk_widget_queue_resize(cell);
 }
 
 void bind_held_cells(const std::shared_ptr<ListState>& state) {
