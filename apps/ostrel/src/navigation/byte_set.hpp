@@ -12,6 +12,9 @@
 
 namespace ostrel::detail {
 
+// The letter lowered, as folding does to ASCII; any other byte as it is.
+[[nodiscard]] inline char ascii_lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 class ByteSet {
 public:
     ByteSet() = default;
@@ -23,7 +26,7 @@ public:
 
     // The bytes of ASCII text with its letters lowered, as folding does.
     void add_lowered(std::string_view ascii) {
-        for (const char c : ascii) set(c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : static_cast<unsigned char>(c));
+        for (const char c : ascii) set(static_cast<unsigned char>(ascii_lowered(c)));
     }
 
     [[nodiscard]] bool holds_all(const ByteSet& wanted) const { return (m_bits & wanted.m_bits) == wanted.m_bits; }

@@ -22,8 +22,6 @@ bool is_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether ASCII text, its letters lowered, holds the folded needle. A
 // needle with other bytes is in none: folded ASCII is ASCII. The places the
 // needle may start are found with memchr, for the first letter in either
@@ -44,7 +42,7 @@ bool lowered_mentions(std::string_view text, std::string_view needle) {
     };
     for (std::size_t at = next_start(0); at < starts; at = next_start(at + 1)) {
         std::size_t matched = 1;
-        while (matched < needle.size() && lowered(text[at + matched]) == needle[matched]) ++matched;
+        while (matched < needle.size() && ascii_lowered(text[at + matched]) == needle[matched]) ++matched;
         if (matched == needle.size()) return true;
     }
     return false;
@@ -61,7 +59,7 @@ std::strong_ordering operator<=>(const FoldedView& a, const FoldedView& b) {
     if (!a.lower_as_read && !b.lower_as_read) return a.text <=> b.text;
     const auto byte_of = [](const FoldedView& view, std::size_t at) {
         const char c = view.text[at];
-        return static_cast<unsigned char>(view.lower_as_read ? lowered(c) : c);
+        return static_cast<unsigned char>(view.lower_as_read ? ascii_lowered(c) : c);
     };
     const std::size_t common = std::min(a.text.size(), b.text.size());
     for (std::size_t at = 0; at < common; ++at) {
@@ -137,7 +135,7 @@ std::string composed(std::string text) {
 std::string fold_text(std::string_view text) {
     if (!is_ascii(text)) return composed(kuv::persistence::fold_case(text));
     std::string folded(text);
-    for (char& c : folded) c = lowered(c);
+    for (char& c : folded) c = ascii_lowered(c);
     return folded;
 }
 
@@ -148,7 +146,7 @@ std::string_view id_of(const ListedRef& entry) { return entry->document->id; }
 } // namespace
 
 Listing::Listing(const SharedDocuments& documents) {
-    m_entries.reserve(sorted_by_id::with_room(documents.size()));
+    m_entries.reserve(with_room(documents.size()));
     for (const auto& [id, document] : documents) {
         m_entries.push_back(entry_of(document));
         count_tags(*m_entries.back(), true);

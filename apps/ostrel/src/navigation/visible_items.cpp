@@ -1,6 +1,6 @@
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/vector_room.hpp>
 #include <ostrel/navigation/destinations.hpp>
-#include <ostrel/model/sorted_by_id.hpp>
 
 #include "navigation/visible_rows.hpp"
 #include "scene/scene_private.hpp"
@@ -87,7 +87,7 @@ void sort_rows(std::vector<detail::RowEntry>& rows, SortMode mode) {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<detail::RowEntry> sorted;
-    sorted.reserve(sorted_by_id::with_room(rows.size()));
+    sorted.reserve(with_room(rows.size()));
     for (std::size_t position : order) sorted.push_back(rows[position]);
     rows = std::move(sorted);
 }
@@ -243,8 +243,8 @@ std::vector<kuv::RangeSplice> VisibleRows::add_rows(const std::vector<ListedRef>
     // them is read again: at many thousands of rows that reading, not the
     // moving, is what a join would cost.
     const std::vector<std::size_t> places = places_among(m_rows, joining, query.mode);
-    sorted_by_id::insert_at_places(m_rows, places, [&](std::size_t n) { return joining[n]; });
-    sorted_by_id::insert_at_places(m_bytes, places, [&](std::size_t n) { return joining[n]->bytes; });
+    insert_at_places(m_rows, places, [&](std::size_t n) { return joining[n]; });
+    insert_at_places(m_bytes, places, [&](std::size_t n) { return joining[n]->bytes; });
     for (std::size_t n = 0; n < places.size(); ++n) note_inserted(splices, places[n] + n);
     show_added(splices);
     return splices;

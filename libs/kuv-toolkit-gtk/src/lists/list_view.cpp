@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 namespace kuv::gtk::lists {
@@ -372,6 +373,8 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
     if (cell == nullptr || position == GTK_INVALID_LIST_POSITION || !config) return;
     const std::uint64_t identity = config->entry_key(position);
     set_item_flags(item, *config, position);
+    // What the cell showed: the row GTK just unbound, or the one still bound.
+    std::optional<BoundRow> shown;
     if (const auto unbound = state->unbound.find(cell); unbound != state->unbound.end()) {
         const UnboundRow before = unbound->second;
         state->unbound.erase(unbound);
@@ -381,11 +384,13 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
             return;
         }
         forget_unbound_row(state, before.row);
+        shown = before.row;
+    } else if (const BoundRow* still = bound_row(*state, cell)) {
+        shown = *still;
     }
     // A cell without content is as tall as the estimate: one that had none
     // before keeps its size.
-    const BoundRow* before = bound_row(*state, cell);
-    const bool had_content = !before || before->filled;
+    const bool had_content = !shown || shown->filled;
     state->bound[cell] = BoundRow{WeakRef<GtkListItem>(item), identity, 0, false};
     state->last_identity[cell] = identity;
     if (is_near(*state, position)) fill_row(state, cell, position);

@@ -10,6 +10,8 @@
 //   sorted_by_id::merge(held, std::move(read), id_of, sorted_by_id::OnHeld::Keep);
 #pragma once
 
+#include <ostrel/model/vector_room.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -32,10 +34,6 @@ template <class Entries, class IdOf>
     return place != entries.end() && std::string_view(id_of(*place)) == id ? place : entries.end();
 }
 
-// The room a vector of `size` entries is given: the few added one at a time
-// next (items captured, edits) do not copy it to one twice its size.
-[[nodiscard]] inline std::size_t with_room(std::size_t size) { return size + size / 16 + 16; }
-
 template <class Entry>
 void insert(std::vector<Entry>& entries, typename std::vector<Entry>::iterator place, Entry entry) {
     if (entries.size() == entries.capacity()) {
@@ -44,25 +42,6 @@ void insert(std::vector<Entry>& entries, typename std::vector<Entry>::iterator p
         place = entries.begin() + offset;
     }
     entries.insert(place, std::move(entry));
-}
-
-// Opens room for new values at `places` (ascending positions among the
-// values held, each before the value there) and fills it with `joining(k)`
-// for the k-th place. From the back, the values between two places move up
-// as one block: none is read, so the cost is the moving.
-template <class Value, class Joining>
-void insert_at_places(std::vector<Value>& values, const std::vector<std::size_t>& places, Joining joining) {
-    const std::size_t held = values.size();
-    if (held + places.size() > values.capacity()) values.reserve(with_room(held + places.size()));
-    values.resize(held + places.size());
-    auto unplaced_end = values.begin() + static_cast<std::ptrdiff_t>(held);
-    auto filled_from = values.end();
-    for (std::size_t k = places.size(); k-- > 0;) {
-        const auto place = values.begin() + static_cast<std::ptrdiff_t>(places[k]);
-        filled_from = std::move_backward(place, unplaced_end, filled_from);
-        *--filled_from = joining(k);
-        unplaced_end = place;
-    }
 }
 
 // What a merge does with an entry whose id is held already (or comes
