@@ -77,6 +77,17 @@ struct FirstFrame {
 
 class WorkspaceWindowTest : public WorkspaceTest {
 protected:
+    // Whether the row's whole height is inside the item list's scrolled window.
+    bool row_in_view(const std::string& title) {
+        GtkWidget* row = widget("item_list") ? label_reading(widget("item_list"), title) : nullptr;
+        while (row && gtk_widget_get_parent(row) && !GTK_IS_LIST_VIEW(gtk_widget_get_parent(row)))
+            row = gtk_widget_get_parent(row);
+        GtkWidget* scrolled = row ? gtk_widget_get_ancestor(row, GTK_TYPE_SCROLLED_WINDOW) : nullptr;
+        graphene_rect_t bounds;
+        if (scrolled == nullptr || !gtk_widget_compute_bounds(row, scrolled, &bounds)) return false;
+        return bounds.size.height > 0 && bounds.origin.y >= -0.5 &&
+               bounds.origin.y + bounds.size.height <= gtk_widget_get_height(scrolled) + 0.5;
+    }
 
     // The menu's rows: the first list box inside it, past the open-state
     // toggle that stands above them.
@@ -320,17 +331,6 @@ TEST_F(WorkspaceWindowTest, TheSelectedRowIsScrolledIntoViewAfterACaptureAndARes
     scene->sort.set(SortMode::Title);
     scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
-    // The row's whole height is inside the list's scrolled window.
-    const auto row_in_view = [&](const std::string& title) {
-        GtkWidget* row = widget("item_list") ? label_reading(widget("item_list"), title) : nullptr;
-        while (row && gtk_widget_get_parent(row) && !GTK_IS_LIST_VIEW(gtk_widget_get_parent(row)))
-            row = gtk_widget_get_parent(row);
-        GtkWidget* scrolled = row ? gtk_widget_get_ancestor(row, GTK_TYPE_SCROLLED_WINDOW) : nullptr;
-        graphene_rect_t bounds;
-        if (scrolled == nullptr || !gtk_widget_compute_bounds(row, scrolled, &bounds)) return false;
-        return bounds.size.height > 0 && bounds.origin.y >= -0.5 &&
-               bounds.origin.y + bounds.size.height <= gtk_widget_get_height(scrolled) + 0.5;
-    };
     ASSERT_TRUE(run_until([&] { return row_in_view("Errand 01"); }));
     ASSERT_FALSE(row_in_view("Errand 40")) << "the list is taller than its column";
 
@@ -352,6 +352,30 @@ TEST_F(WorkspaceWindowTest, TheSelectedRowIsScrolledIntoViewAfterACaptureAndARes
     scene->edit_field(first->first, field::due, "2027-12-31");
     EXPECT_TRUE(run_until([&] { return row_in_view("Errand 01") && !row_in_view("Errand 02"); }))
         << "the re-sorted open row is in view";
+}
+
+// A long list whose rows differ in height, as starred, dated and plain
+// items do: the row a capture adds far below is reached, though the list
+// places the rows it never laid out by an estimate.
+TEST_F(WorkspaceWindowTest, ACaptureFarDownALongListIsScrolledIntoView) {
+    for (int n = 0; n < 600; ++n) {
+        std::vector<FieldEdit> edits{{std::string(field::body), "Notes long enough to look like a person's."}};
+        if (n % 7 == 0) edits.push_back({std::string(field::due), fmt::format("2025-03-{:02}", 1 + n % 28)});
+        if (n % 5 == 0) edits.push_back({std::string(field::star), "1"});
+        create_in("inbox", n % 10 == 9 ? DocumentKind::Note : DocumentKind::Task,
+                  fmt::format("{} {}", n % 2 == 0 ? "Buy zinc plates" : "Call the garage", n), std::move(edits));
+    }
+    // Read again from the store, as at a start: the rows join while the window shows.
+    load_scene();
+    scene->sort.set(SortMode::Focus);
+    scene->destination.set(Destination::parse("inbox"));
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return row_in_view("Buy zinc plates 0") && !scene->loading.get_untracked(); }));
+
+    type_and_enter("quick_capture", "A brand new task");
+    // Seen once the list stops scrolling, not on the way past it.
+    const auto settled = [] { return kuv::with_tree([](kuv::Tree& t) { return t.transitions_settled(); }); };
+    EXPECT_TRUE(run_until([&] { return settled() && row_in_view("A brand new task"); })) << "the captured row is in view";
 }
 
 // The way to the organise page is the tools row; there groups and lists

@@ -114,6 +114,11 @@ protected:
         return false;
     }
 
+    // Whether the tree's lists stand still: rows spliced and reported, no row scroll running.
+    static bool lists_settled() {
+        return kuv::with_tree([](kuv::Tree& t) { return t.transitions_settled(); });
+    }
+
     GtkWidget* window = nullptr;
     GtkWidget* host = nullptr;
     GtkWidget* outer = nullptr;

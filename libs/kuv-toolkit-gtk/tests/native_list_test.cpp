@@ -174,6 +174,43 @@ TEST_F(NativeList, ScrollingToARowMakesItVisible) {
     }
 }
 
+// Rows taller than a cell is before its content: the list's height counts
+// the rows it never laid out at the estimate, so it places a far row well
+// short of where the row turns out to be. The row is reached all the same.
+TEST_F(NativeList, ScrollingReachesAFarRowTallerThanTheEstimate) {
+    KeyedList source(many_rows);
+    auto driver = source.driver();
+    driver->row_builder = [build = driver->row_builder](std::uint64_t row, NodeId cell) {
+        kuv::CellContent content = build(row, cell);
+        kuv::with_owner(content.owner, [&] {
+            kuv::with_tree([&](kuv::Tree& t) {
+                const NodeId tall = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
+                                                  kuv::MeasureBoundary::Passes, content.owner);
+                t.append_child(cell, tall);
+                t.set_input_value(tall, "\n", 0);
+            });
+        });
+        return content;
+    };
+    const NodeId list = show_list(source, {}, driver);
+    for (const bool animated : {false, true}) {
+        for (const std::uint64_t row : {std::uint64_t{6000}, std::uint64_t{200}, many_rows - 1}) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << (animated ? ", animated" : ""));
+            kuv::tree::list_select_row(list, row, kuv::RowReveal::ScrollIntoView,
+                                       animated ? kuv::ScrollMotion::Animated : kuv::ScrollMotion::Instant);
+            EXPECT_TRUE(run_until([&] { return row_in_view(row); }));
+            settle(source);
+        }
+    }
+    // A row that joins far below, selected in the same turn, as a capture does.
+    kuv::tree::list_select_row(list, 0, kuv::RowReveal::ScrollIntoView, kuv::ScrollMotion::Instant);
+    ASSERT_TRUE(run_until([&] { return row_in_view(0); }));
+    settle(source);
+    source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.insert(keys.begin() + 3000, source.new_key()); });
+    kuv::tree::list_select_row(list, 3000, kuv::RowReveal::ScrollIntoView, kuv::ScrollMotion::Animated);
+    EXPECT_TRUE(run_until([&] { return row_in_view(3000); })) << "the joined row";
+}
+
 // The same requests on the headless tree give the same selection and
 // reveal the same rows.
 TEST_F(NativeList, TheHeadlessTreeReadsTheSelectOptionsAsGtkDoes) {
@@ -391,11 +428,10 @@ TEST_F(NativeList, VisibleRowsAreReportedAfterPaints) {
     EXPECT_GT(last.distance_to_end, 100000.0) << "thousands of rows remain below";
 
     // The tree settles once the splice is in and its rows are reported.
-    auto settled = [&] { return kuv::with_tree([&](kuv::Tree& t) { return t.transitions_settled(); }); };
-    ASSERT_TRUE(run_until(settled));
+    ASSERT_TRUE(run_until(lists_settled));
     source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.erase(keys.begin() + 4999); });
-    EXPECT_FALSE(settled());
-    EXPECT_TRUE(run_until(settled));
+    EXPECT_FALSE(lists_settled());
+    EXPECT_TRUE(run_until(lists_settled));
 }
 
 // Input is handled at the start of a frame: rows it changes are spliced
@@ -516,7 +552,7 @@ TEST_F(NativeList, ThePinnedHeaderNamesTheSectionOfTheTopRowWhileScrolling) {
     ASSERT_TRUE(scroll_to(0));
     ASSERT_TRUE(run_until([&] { return !pinned(); })) << "at the top the first header stands in view";
     kuv::gtk::lists::scroll_to_row(outer, 22, kuv::gtk::lists::RowAlignment::Start, false);
-    ASSERT_TRUE(run_until([&] { return row_in_view(22) && top_row() && top_row()->first == 22; }));
+    ASSERT_TRUE(run_until([&] { return lists_settled() && row_in_view(22) && top_row() && top_row()->first == 22; }));
     ASSERT_TRUE(scroll_to(gtk_adjustment_get_value(vertical) + 5));
     ASSERT_TRUE(run_until([&] { return pinned() == section_text(2); }));
     const auto shown = snapshot();

@@ -42,6 +42,7 @@ struct RowScroll {
     std::optional<std::pair<gint64, double>> start;  // frame time, value
     std::uint32_t ticks = 0;
     std::uint64_t id = 0;
+    bool landed = false;  // the final value is set; its layout is awaited
 };
 
 // The target value, once the row's place is known.
@@ -62,15 +63,29 @@ std::optional<double> target_of(ListState& state, const RowScroll& scroll) {
     return std::nullopt;
 }
 
-// Not bound yet: jump to where the row should be by the average row height,
-// and look again once GTK has bound the rows there.
+// Not placed yet: jump to where the row should be, reckoned from the
+// placed row nearest to it by the placed rows' own heights, and look again
+// once GTK has placed the rows there. The list's height holds estimates for
+// rows never laid out, which can put a far row hundreds of rows off, and
+// the same jump again would land there again.
 void approach(ListState& state, const RowScroll& scroll) {
     GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state.scrolled);
     const guint count = g_list_model_get_n_items(G_LIST_MODEL(state.model.get()));
     if (count == 0 || !scroll.row) return;
-    const double average = gtk_adjustment_get_upper(vertical) / count;
-    const auto row = std::min<std::uint64_t>(*scroll.row, count - 1);
-    gtk_adjustment_set_value(vertical, static_cast<double>(row) * average);
+    const auto row = static_cast<double>(std::min<std::uint64_t>(*scroll.row, count - 1));
+    const std::vector<RowBounds> placed = bound_bounds(state);
+    double placed_height = 0;
+    for (const RowBounds& bounds : placed) placed_height += bounds.height;
+    if (placed_height <= 0) {
+        gtk_adjustment_set_value(vertical, row * gtk_adjustment_get_upper(vertical) / count);
+        return;
+    }
+    const auto nearest = std::ranges::min(placed, {}, [&](const RowBounds& bounds) {
+        return std::abs(static_cast<double>(bounds.position) - row);
+    });
+    const double row_height = placed_height / static_cast<double>(placed.size());
+    const double content_y = gtk_adjustment_get_value(vertical) + nearest.y;
+    gtk_adjustment_set_value(vertical, content_y + (row - static_cast<double>(nearest.position)) * row_height);
 }
 
 gboolean scroll_step(RowScroll& scroll, GdkFrameClock* clock) {
@@ -80,6 +95,17 @@ gboolean scroll_step(RowScroll& scroll, GdkFrameClock* clock) {
     // stand where they stood, or nowhere, until a frame has laid them out.
     if (state->splice_scheduled || state->painted_generation != state->splice_generation) return G_SOURCE_CONTINUE;
     GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
+    // The row's place is judged once a layout has placed the rows at the
+    // final value. Rows laid out on the way may place it apart from the
+    // estimate, or leave it out of the rows placed: then it is looked for
+    // again from there.
+    if (scroll.landed) {
+        const auto settled = target_of(*state, scroll);
+        if (settled && std::abs(*settled - gtk_adjustment_get_value(vertical)) <= 0.5) return G_SOURCE_REMOVE;
+        scroll.target = settled;
+        scroll.start.reset();
+        scroll.landed = false;
+    }
     if (!scroll.target) {
         scroll.target = target_of(*state, scroll);
         if (!scroll.target) {
@@ -92,15 +118,8 @@ gboolean scroll_step(RowScroll& scroll, GdkFrameClock* clock) {
     const double t = scroll.animated ? std::clamp((now - scroll.start->first) / animation_microseconds, 0.0, 1.0) : 1;
     const double eased = 1 - std::pow(1 - t, 3);
     gtk_adjustment_set_value(vertical, scroll.start->second + (*scroll.target - scroll.start->second) * eased);
-    if (t < 1) return G_SOURCE_CONTINUE;
-    // Rows bound while moving may place the row apart from the estimate.
-    const auto settled = target_of(*state, scroll);
-    if (settled && std::abs(*settled - gtk_adjustment_get_value(vertical)) > 0.5) {
-        scroll.target = settled;
-        scroll.start.reset();
-        return G_SOURCE_CONTINUE;
-    }
-    return G_SOURCE_REMOVE;
+    scroll.landed = t >= 1;
+    return G_SOURCE_CONTINUE;
 }
 
 // GTK 4.12 brings a row of a list view into view itself, binding the rows
@@ -171,7 +190,7 @@ void scroll_to_row(GtkWidget* outer, std::optional<std::uint64_t> position, RowA
         return;
     }
     thread_local std::uint64_t next_id = 0;
-    auto* scroll = new RowScroll{state, position, alignment, animated, std::nullopt, std::nullopt, 0, ++next_id};
+    auto* scroll = new RowScroll{state, position, alignment, animated, std::nullopt, std::nullopt, 0, ++next_id, false};
     state->scroll_id = scroll->id;
     gtk_widget_add_tick_callback(GTK_WIDGET(state->scrolled), &scroll_tick, scroll, &forget_row_scroll);
     if (animated)
@@ -191,8 +210,10 @@ void follow_user_scrolling(const std::shared_ptr<ListState>& state) {
 bool list_is_busy(GtkWidget* outer) {
     constexpr std::uint32_t report_attempts = 30;
     const auto state = list_state_for(outer);
-    if (!state || !state->config || !state->config->report_visible_range || !gtk_widget_get_mapped(GTK_WIDGET(state->list_view)))
-        return false;
+    if (!state || !gtk_widget_get_mapped(GTK_WIDGET(state->list_view))) return false;
+    // The view still moves to a row: what it shows is not final.
+    if (state->scroll_id != 0) return true;
+    if (!state->config || !state->config->report_visible_range) return false;
     if (state->splice_scheduled) return true;
     const bool report_due = state->report_pending && state->report_retries < report_attempts &&
                             g_list_model_get_n_items(G_LIST_MODEL(state->model.get())) > 0 &&
