@@ -12,8 +12,9 @@
 // two turns, which a loaded machine does not stretch.
 // With another step it waits for a frame with KUV_PROBE_ROWS rows when that
 // is set (so the step does not share the main loop with the loading), lets
-// the window settle and does one step with real key presses through the X
-// server:
+// the window settle, focuses it and rests the pointer over the item list,
+// lets it take them in, and does one step with real key presses through the
+// X server:
 //   "search"   types "z" into the window's search field;
 //   "capture"  presses Enter in the quick capture field holding a title;
 // and writes "step <ns> key <monotonic ns>" from the key to the first painted
@@ -45,6 +46,8 @@
 namespace {
 
 constexpr guint settle_ms = 2000;
+// For the window to take in its focus and the pointer before a step's key.
+constexpr guint input_settle_ms = 500;
 // Software GL on a busy machine takes several seconds to show 100,000 items.
 constexpr guint step_timeout_ms = 60000;
 
@@ -122,6 +125,14 @@ GtkWidget* capture_field() {
     return find_widget(static_cast<GtkWidget*>(view->get()), [](GtkWidget* widget) { return GTK_IS_TEXT(widget); });
 }
 
+// The list view under the node named "item_list".
+GtkWidget* item_list_view() {
+    const auto node = kuv::tree::find_by_element_id("item_list");
+    const auto view = node ? kuv::tree::native_view(*node) : std::nullopt;
+    if (!view) return nullptr;
+    return find_widget(static_cast<GtkWidget*>(view->get()), [](GtkWidget* widget) { return GTK_IS_LIST_VIEW(widget); });
+}
+
 struct PendingStep {
     GListModel* rows = nullptr;
     guint rows_before = 0;
@@ -174,8 +185,42 @@ gboolean give_up(gpointer) {
     _exit(1);
 }
 
-// Focuses the field, then presses the key through the X server and watches
-// the frames for the row count to change.
+kuv::gtk::testing::X11Input& step_input() {
+    static kuv::gtk::testing::X11Input input;
+    return input;
+}
+
+// Presses the step's key and watches the frames for the row count to change.
+gboolean press_step_key(gpointer) {
+    GtkWidget* window = main_window();
+    pending.rows_before = g_list_model_get_n_items(pending.rows);
+    for (const char* phase : {"flush-events", "before-paint", "update", "layout", "paint"})
+        g_signal_connect(gtk_widget_get_frame_clock(window), phase, G_CALLBACK(note_phase), const_cast<char*>(phase));
+    g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(report_step), nullptr);
+    g_timeout_add(step_timeout_ms, give_up, nullptr);
+    pending.key_ns = monotonic_ns();
+    step_input().press_keys({step_name() == "search" ? "z" : "Return"});
+    return G_SOURCE_REMOVE;
+}
+
+// Rests the pointer over the middle of the item list, as a hand on the
+// mouse leaves it, in the window's X coordinates.
+void rest_pointer_on_list(GtkWidget* window, unsigned long xid) {
+    GtkWidget* list = item_list_view();
+    double x = 0, y = 0, surface_x = 0, surface_y = 0;
+    if (!list || !gtk_widget_translate_coordinates(list, window, gtk_widget_get_width(list) / 2.0,
+                                                   gtk_widget_get_height(list) / 2.0, &x, &y)) {
+        std::fputs("probe: the item list has no place in the window\n", stderr);
+        _exit(1);
+    }
+    gtk_native_get_surface_transform(GTK_NATIVE(window), &surface_x, &surface_y);
+    step_input().move_to(xid, static_cast<int>(x + surface_x), static_cast<int>(y + surface_y));
+}
+
+// Focuses the window and the field and rests the pointer over the list,
+// then presses the key once the window has taken them in: the first input
+// the window hears otherwise costs the step's frame the hover of the widgets
+// under the pointer, which a user's earlier moves of the mouse have settled.
 gboolean run_step(gpointer) {
     GtkWidget* window = main_window();
     pending.rows = window ? item_rows(window) : nullptr;
@@ -191,16 +236,11 @@ gboolean run_step(gpointer) {
         std::fprintf(stderr, "probe: no item list, no field or an editor already open for step \"%s\"\n", step.c_str());
         _exit(1);
     }
-    static kuv::gtk::testing::X11Input keyboard;
-    keyboard.focus(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
+    const unsigned long xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+    step_input().focus(xid);
+    rest_pointer_on_list(window, xid);
     gtk_widget_grab_focus(field);
-    pending.rows_before = g_list_model_get_n_items(pending.rows);
-    for (const char* phase : {"flush-events", "before-paint", "update", "layout", "paint"})
-        g_signal_connect(gtk_widget_get_frame_clock(window), phase, G_CALLBACK(note_phase), const_cast<char*>(phase));
-    g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(report_step), nullptr);
-    g_timeout_add(step_timeout_ms, give_up, nullptr);
-    pending.key_ns = monotonic_ns();
-    keyboard.press_keys({step == "search" ? "z" : "Return"});
+    g_timeout_add(input_settle_ms, press_step_key, nullptr);
     return G_SOURCE_REMOVE;
 }
 
@@ -256,10 +296,7 @@ gboolean note_turn(gpointer) {
 
 // The rows of the list view under the node named "item_list".
 GListModel* item_list_rows() {
-    const auto node = kuv::tree::find_by_element_id("item_list");
-    const auto view = node ? kuv::tree::native_view(*node) : std::nullopt;
-    if (!view) return nullptr;
-    GtkWidget* list = find_widget(static_cast<GtkWidget*>(view->get()), [](GtkWidget* widget) { return GTK_IS_LIST_VIEW(widget); });
+    GtkWidget* list = item_list_view();
     return list ? G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(list))) : nullptr;
 }
 

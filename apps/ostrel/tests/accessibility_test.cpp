@@ -72,14 +72,16 @@ protected:
     AccessibilityBus accessibility{bus};
 
     // The walker's findings on one window, empty when there are none.
+    // `absent`: names no element may carry, those of parts the window hides.
     std::string findings(const std::string& window, const std::vector<std::string>& rows,
-                         const std::vector<std::string>& messages) {
+                         const std::vector<std::string>& messages, const std::vector<std::string>& absent = {}) {
         step({{"op", "wait_idle"}});
         std::vector<std::string> command{"/usr/bin/python3", OSTREL_ACCESSIBLE_TREE, "--pid", std::to_string(program->pid()),
                                          "--window", window, "--app-name", "Ostrel", "--secret", kPassword,
                                          "--timeout", std::to_string(kWaitLimit.count())};
         for (const auto& row : rows) command.insert(command.end(), {"--row", row});
         for (const auto& message : messages) command.insert(command.end(), {"--message", message});
+        for (const auto& name : absent) command.insert(command.end(), {"--absent", name});
         const auto walked = ChildProcess::run(command, {.env = {bus.env_entry(), accessibility.env_entry()}, .stdin_text = std::nullopt},
                                               kWaitLimit + 30s);
         return walked.status == 0 ? std::string() : walked.output;
@@ -90,6 +92,10 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
     ASSERT_FALSE(accessibility.address().empty()) << "the accessibility bus did not start";
     ASSERT_TRUE(driver->connected());
     step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+
+    // Nothing open: the details pane says so, and its editor, built but not
+    // shown, is not read out.
+    EXPECT_EQ(findings("Ostrel", {}, {}, {"Mark as important", "Add step"}), "") << "nothing open";
 
     // A list and a group, two tasks, and the first open with two steps and two tags.
     step({{"op", "navigate"}, {"route", "organize"}});

@@ -175,6 +175,8 @@ def main():
     parser.add_argument("--message", action="append", default=[],
                         help="an empty list's message, read as status text and in no row")
     parser.add_argument("--secret", action="append", default=[], help="text no element may expose")
+    parser.add_argument("--absent", action="append", default=[],
+                        help="a name no element may carry: a part the window does not show")
     parser.add_argument("--app-name", help="the name the application must present")
     parser.add_argument("--timeout", type=float, default=120)
     arguments = parser.parse_args()
@@ -196,6 +198,13 @@ def main():
             findings.append({"kind": "message as a list row", "message": message, "rows": rows})
         if not any(message in text for text in status_texts):
             findings.append({"kind": "message not read as status", "message": message})
+    if arguments.absent:
+        names = []
+        walk(frame, lambda node, states: names.append(node.name or ""))
+        for absent in arguments.absent:
+            exposed = [name for name in names if absent in name]
+            if exposed:
+                findings.append({"kind": "hidden part exposed", "name": absent, "names": exposed})
     if arguments.app_name is not None and app.name != arguments.app_name:
         findings.append({"kind": "application name", "name": app.name})
     unnamed = sum(1 for finding in findings if finding["kind"] in ("unnamed", "named by class"))
