@@ -12,7 +12,6 @@
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace kuv::gtk::lists {
 namespace {
