@@ -333,6 +333,51 @@ TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {
     check(4995);
 }
 
+// Content is kept only for the rows cells show it in, though GTK keeps far
+// more cells bound: rows pushed down the list by rows joining above them,
+// and rows left behind by scrolling, let theirs go.
+TEST_F(NativeList, RowsOutOfSightKeepNoContent) {
+    KeyedList source(many_rows);
+    auto driver = source.driver();
+    auto built = std::make_shared<std::multiset<std::uint64_t>>();
+    driver->row_builder = [inner = driver->row_builder, built, &source](std::uint64_t row, NodeId cell) {
+        kuv::CellContent content = inner(row, cell);
+        const std::uint64_t key = source.keys().at(row);
+        built->insert(key);
+        kuv::on_cleanup(content.owner, [built, key] { built->erase(built->find(key)); });
+        return content;
+    };
+    const NodeId list = show_list(source, {}, driver);
+    auto content_only_where_shown = [&] {
+        const auto live = live_keys(list);
+        return !live.empty() && *built == std::multiset<std::uint64_t>(live.begin(), live.end());
+    };
+    EXPECT_TRUE(run_until(content_only_where_shown));
+
+    // Rows join among the first ones in a few rounds, as items read in parts
+    // join a sorted list: rows that had content move down, out of sight.
+    std::uint64_t next = many_rows;
+    for (int round = 0; round < 4; ++round) {
+        source.change(list, [&](std::vector<std::uint64_t>& keys) {
+            for (std::size_t at = 0; at < 160; at += 2) keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), ++next);
+        });
+        settle(source);
+    }
+    EXPECT_TRUE(run_until(content_only_where_shown))
+        << built->size() << " rows hold content, " << live_keys(list).size() << " are shown";
+
+    for (const std::uint64_t row : {120u, 5000u}) {
+        SCOPED_TRACE(row);
+        kuv::tree::list_select_row(list, row, kuv::RowReveal::ScrollIntoView);
+        ASSERT_TRUE(run_until([&] { return row_in_view(row); }));
+        settle(source);
+        EXPECT_TRUE(run_until(content_only_where_shown))
+            << built->size() << " rows hold content, " << live_keys(list).size() << " are shown";
+        const auto live = live_keys(list);
+        EXPECT_NE(std::ranges::find(live, source.keys()[row]), live.end()) << "the row scrolled to has content";
+    }
+}
+
 // Rows of one height, taller than the estimate of a row not built.
 class TallRow final : public kuv::LayoutDelegate {
 public:

@@ -12,7 +12,6 @@
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace kuv::gtk::lists {
 namespace {
@@ -60,24 +59,6 @@ std::vector<WeakRef<GtkListItem>> items_to_rebind_after_reload(ListState& state)
     return items;
 }
 
-// The rows the cells showed before they were pointed elsewhere go, unless a
-// cell shows them by then, as when GTK tears a row's cell down. After a
-// reload their controls are out of reach already (the tree parked them as it
-// was told), so their content is taken down after the frame that shows the
-// new rows.
-void release_rows_let_go(const std::shared_ptr<ListState>& state, std::vector<std::uint64_t> earlier) {
-    if (earlier.empty()) return;
-    defer_idle([weak = std::weak_ptr(state), earlier = std::move(earlier)] {
-        const auto alive = weak.lock();
-        const auto config = alive ? alive->config : nullptr;
-        if (!config || !config->release_cell) return;
-        std::unordered_set<std::uint64_t> shown;
-        for (const auto& [cell, row] : alive->bound) shown.insert(row.identity);
-        for (const std::uint64_t identity : std::unordered_set<std::uint64_t>(earlier.begin(), earlier.end()))
-            if (!shown.contains(identity)) config->release_cell(identity);
-    });
-}
-
 // Cells bound before the splice show what is at their position now.
 void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkListItem>> items) {
     run_or_defer([weak = std::weak_ptr(state), items = std::move(items)] {
@@ -92,7 +73,10 @@ void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkList
             if (const auto row = alive->bound.find(cell); row != alive->bound.end()) earlier.push_back(row->second.identity);
             bind_item(alive, bound.get(), true);
         }
-        release_rows_let_go(alive, std::move(earlier));
+        // The rows the cells showed before go unless a cell shows them by
+        // then; after a reload their controls are parked already, and their
+        // content goes after the frame that shows the new rows.
+        release_content_unless_shown(alive, earlier);
     });
 }
 

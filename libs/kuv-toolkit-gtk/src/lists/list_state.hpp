@@ -102,6 +102,9 @@ struct ListState {
     std::unordered_map<GtkWidget*, UnboundRow> unbound;
     // The identity each cell showed last, for its tear-down.
     std::unordered_map<GtkWidget*, std::uint64_t> last_identity;
+    // Rows whose content goes once this turn of the main loop is over,
+    // unless a cell shows it by then.
+    std::vector<std::uint64_t> content_to_release;
     // The one row scroll allowed to drive the scrolled window.
     std::uint64_t scroll_id = 0;
     gulong after_paint = 0;
@@ -126,6 +129,11 @@ std::vector<RowBounds> bound_bounds(const ListState& state);
 
 // The position GTK bound the cell to, or none when it is not bound.
 std::optional<std::uint32_t> bound_position(const BoundRow& row);
+
+// Lets go of the rows' content after this turn of the main loop, unless a
+// cell shows it by then: a row out of sight keeps nothing built, though GTK
+// keeps a cell bound for it.
+void release_content_unless_shown(const std::shared_ptr<ListState>& state, const std::vector<std::uint64_t>& identities);
 
 // Binds the item's cell to its position: flags, content, layout.
 void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool resize);

@@ -111,10 +111,12 @@ void on_bind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
 }
 
 // The size the tree measured for a row the cell no longer shows goes, unless
-// the cell shows that row again.
+// the cell shows that row again, and its content with it unless another
+// cell shows the row.
 void forget_unbound_row(const std::shared_ptr<ListState>& state, const BoundRow& row) {
     if (auto config = state->config; config && config->forget_cell_size && row.filled)
         run_or_defer([config, identity = row.identity] { config->forget_cell_size(identity); });
+    release_content_unless_shown(state, {row.identity});
 }
 
 void finish_unbind(const std::shared_ptr<ListState>& state, GtkWidget* cell) {
@@ -142,7 +144,7 @@ void on_unbind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     });
 }
 
-// A cell that goes takes its content along unless another cell shows it now.
+// A cell that goes takes its content along unless another cell shows it.
 void on_teardown(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     const auto state = weak.lock();
     GtkWidget* cell = gtk_list_item_get_child(item);
@@ -155,9 +157,7 @@ void on_teardown(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     if (last == state->last_identity.end()) return;
     const std::uint64_t identity = last->second;
     state->last_identity.erase(last);
-    const bool shown_elsewhere =
-        std::ranges::any_of(state->bound, [&](const auto& entry) { return entry.second.identity == identity; });
-    if (auto config = state->config; config && config->release_cell && !shown_elsewhere) config->release_cell(identity);
+    release_content_unless_shown(state, {identity});
 }
 
 void on_selected(const std::weak_ptr<ListState>& weak) {
@@ -322,6 +322,14 @@ void empty_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, BoundRo
     show_content(cell, false);
     gtk_widget_queue_resize(cell);
     if (const auto config = state->config; config && config->forget_cell_size) config->forget_cell_size(row.identity);
+    release_content_unless_shown(state, {row.identity});
+}
+
+// A cell GTK unbound may be bound again to its row and show its content.
+bool content_shown(const ListState& state, std::uint64_t identity) {
+    const auto shows = [&](const BoundRow& row) { return row.filled && row.identity == identity; };
+    return std::ranges::any_of(state.bound, [&](const auto& entry) { return shows(entry.second); }) ||
+           std::ranges::any_of(state.unbound, [&](const auto& entry) { return shows(entry.second.row); });
 }
 
 } // namespace
@@ -336,6 +344,21 @@ std::weak_ptr<ListState> weak_state_of(GtkWidget* outer) { return list_state_for
 
 bool is_list_view(GtkWidget* outer) { return list_registry().contains(outer); }
 
+void release_content_unless_shown(const std::shared_ptr<ListState>& state, const std::vector<std::uint64_t>& identities) {
+    if (identities.empty()) return;
+    const bool scheduled = !state->content_to_release.empty();
+    state->content_to_release.insert(state->content_to_release.end(), identities.begin(), identities.end());
+    if (scheduled) return;
+    defer_idle([weak = std::weak_ptr(state)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        const auto released = std::exchange(alive->content_to_release, {});
+        const auto config = alive->config;
+        if (!config || !config->release_cell) return;
+        for (const std::uint64_t identity : std::unordered_set<std::uint64_t>(released.begin(), released.end()))
+            if (!content_shown(*alive, identity)) config->release_cell(identity);
+    });
+}
 
 std::optional<std::uint32_t> bound_position(const BoundRow& row) {
     const auto item = row.item.get();
