@@ -65,18 +65,12 @@ void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkList
         const auto alive = weak.lock();
         if (!alive) return;
         const guint count = g_list_model_get_n_items(G_LIST_MODEL(alive->model.get()));
-        std::vector<std::uint64_t> earlier;
         for (const auto& item : items) {
             const auto bound = item.get();
             GtkWidget* cell = bound ? gtk_list_item_get_child(bound.get()) : nullptr;
             if (!cell || gtk_list_item_get_position(bound.get()) >= count) continue;
-            if (const auto row = alive->bound.find(cell); row != alive->bound.end()) earlier.push_back(row->second.identity);
             bind_item(alive, bound.get(), true);
         }
-        // The rows the cells showed before go unless a cell shows them by
-        // then; after a reload their controls are parked already, and their
-        // content goes after the frame that shows the new rows.
-        release_content_unless_shown(alive, earlier);
     });
 }
 

@@ -409,7 +409,10 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
         forget_unbound_row(state, before.row);
         shown = before.row;
     } else if (const BoundRow* still = bound_row(*state, cell)) {
+        // Pointed elsewhere without an unbind, as a reload's rebind does:
+        // the row it showed goes unless a cell shows it by then.
         shown = *still;
+        release_content_unless_shown(state, {still->identity});
     }
     // A cell without content is as tall as the estimate: one that had none
     // before keeps its size.
