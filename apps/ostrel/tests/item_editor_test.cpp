@@ -200,10 +200,9 @@ TEST_F(ItemEditorTest, TheEditorIsBuiltOnceAndShowsItsItemAtOnce) {
     EXPECT_EQ(node_count(), nodes_for_a_task);
 }
 
-// Choosing another item keeps the editor's controls (the text fields aside,
-// whose typing history is the item's) and shows that item in them: each
-// control shows the new item's value, whatever the old one held, and writes
-// go to the new item.
+// Choosing another item keeps the editor's controls, those only some items
+// show among them, and shows that item in them: each control shows the new
+// item's value, whatever the old one held, and writes go to the new item.
 TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
     const std::string starred = create_in("inbox", DocumentKind::Task, "Starred and done",
                                           {{"star", "1"}, {"done", "1"}, {"due", "2025-05-02"}});
@@ -211,6 +210,8 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
     const std::string note = create_in("notes", DocumentKind::Note, "A note", {{"star", "1"}});
     open(starred);
     const kuv::NodeId star = control("item_star");
+    const kuv::NodeId done = control("item_done");
+    const kuv::NodeId due = control("item_due");
     struct Shown {
         std::string id;
         std::string title;
@@ -233,9 +234,15 @@ TEST_F(ItemEditorTest, ChoosingAnotherItemShowsItInTheSameControls) {
         EXPECT_EQ(field_text("item_title"), visit.title);
         EXPECT_EQ(toggle_on("item_star"), visit.star);
         EXPECT_EQ(find("item_done").has_value(), visit.done.has_value());
-        if (visit.done) EXPECT_EQ(toggle_on("item_done"), *visit.done);
+        if (visit.done) {
+            EXPECT_EQ(control("item_done"), done) << "the switch a note hid, shown again";
+            EXPECT_EQ(toggle_on("item_done"), *visit.done);
+        }
         ASSERT_EQ(find("item_due").has_value(), !visit.due.empty());
-        if (!visit.due.empty()) EXPECT_EQ(shown_date("item_due"), visit.due);
+        if (!visit.due.empty()) {
+            EXPECT_EQ(control("item_due"), due) << "the picker an undated item hid, shown again";
+            EXPECT_EQ(shown_date("item_due"), visit.due);
+        }
         EXPECT_TRUE(shows_label(visit.heading));
         EXPECT_EQ(details_title(*scene).get(), visit.title);
     }
@@ -440,7 +447,7 @@ TEST_F(ItemEditorTest, TheDuePickerFollowsTheDueDate) {
     open(task);
     EXPECT_FALSE(find("item_due"));
     send("schedule", kuv::ev::SwitchChanged{true});
-    EXPECT_EQ(props<kuv::DatePickerProps>("item_due").value.to_string(), "2025-03-10");
+    EXPECT_EQ(shown_date("item_due"), "2025-03-10");
 
     send("schedule", kuv::ev::SwitchChanged{false});
     EXPECT_FALSE(find("item_due"));
@@ -448,7 +455,7 @@ TEST_F(ItemEditorTest, TheDuePickerFollowsTheDueDate) {
     // From elsewhere (another control, a sync merge): the open editor follows.
     scene->edit_field(task, "due", "2025-06-01");
     kuv::drain_effects();
-    EXPECT_EQ(props<kuv::DatePickerProps>("item_due").value.to_string(), "2025-06-01");
+    EXPECT_EQ(shown_date("item_due"), "2025-06-01");
 }
 
 TEST_F(ItemEditorTest, TheListPickerOffersTheInboxThenLiveListsByTitleThenId) {

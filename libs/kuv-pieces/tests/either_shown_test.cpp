@@ -49,5 +49,24 @@ TEST_F(EitherShownTest, TheFlagShowsOneOfTwoPiecesBuiltOnce) {
     EXPECT_EQ(built, 2);
 }
 
+TEST_F(EitherShownTest, OnePieceShowsOnlyWhileTheFlagHolds) {
+    auto completable = create_signal(owner, false);
+    const NodeId node = with_owner(owner, [&] {
+        return mount_piece(either_shown([completable] { return completable.get(); }, erase(label("done"))), root);
+    });
+    drain_effects();
+    const std::vector<NodeId> children = headless->node(node)->children;
+    ASSERT_EQ(children.size(), 1U) << "built at mount, while hidden";
+    EXPECT_THAT(shown_texts(node), ::testing::IsEmpty());
+
+    for (const bool flag : {true, false, true}) {
+        SCOPED_TRACE(flag);
+        completable.set(flag);
+        drain_effects();
+        EXPECT_EQ(shown_texts(node), flag ? std::vector<std::string>{"done"} : std::vector<std::string>{});
+        EXPECT_EQ(headless->node(node)->children, children);
+    }
+}
+
 } // namespace
 } // namespace kuv::testing

@@ -10,6 +10,7 @@
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/either_shown.hpp>
 #include <kuv/pieces/group.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/inputs.hpp>
@@ -94,17 +95,18 @@ kuv::AnyPieceBox details_section(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
     const FieldBinding due(scene, item, field::due);
     kuv::PieceGroup rows;
-    // Only a task can be completed.
-    rows.push_back(kuv::erase(kuv::dynamic([scene] { return selected_is_task(scene); }, [scene, item] {
-        return labeled_toggle("done", FieldBinding(scene, item, field::done).flag(), "item_done");
-    })));
+    // Only a task can be completed. Built once and shown for tasks, so
+    // choosing or capturing a task builds nothing.
+    rows.push_back(kuv::erase(kuv::either_shown([scene] { return selected_is_task(scene); },
+                                                labeled_toggle("done", FieldBinding(scene, item, field::done).flag(),
+                                                               "item_done"))));
     rows.push_back(labeled_toggle("star", FieldBinding(scene, item, field::star).flag(), "item_star"));
     rows.push_back(labeled_toggle("my_day", FieldBinding(scene, item, field::day).date_toggle(DateToggle::MatchToday),
                                   "item_today"));
     rows.push_back(labeled_toggle("schedule", due.date_toggle(DateToggle::NonEmpty), "schedule"));
-    rows.push_back(kuv::erase(kuv::dynamic([due] { return !due.read().empty(); }, [due] {
-        return kuv::labeled(message("due"), kuv::date_picker(due.date()) | kuv::id("item_due"));
-    })));
+    rows.push_back(kuv::erase(kuv::either_shown([due] { return !due.read().empty(); },
+                                                kuv::erase(kuv::labeled(message("due"),
+                                                                        kuv::date_picker(due.date()) | kuv::id("item_due"))))));
     rows.push_back(parent_picker(scene, item, ParentKind::List));
     rows.push_back(color_chooser(scene, item));
     return kuv::erase(kuv::section(std::move(rows), message("details")));

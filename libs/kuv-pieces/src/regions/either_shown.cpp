@@ -20,7 +20,8 @@ NodeId EitherShownProps::mount(NodeId parent) && {
     const NodeId node = create_layout_child(
         parent, std::make_shared<OverlayLayout>(false, static_cast<std::uint8_t>(Alignment::TopLeading)), LayoutTraits{});
     const NodeId first_node = std::move(*first).mount(node);
-    const NodeId second_node = std::move(*second).mount(node);
+    const std::optional<NodeId> second_node =
+        second ? std::optional<NodeId>(std::move(**second).mount(node)) : std::nullopt;
     create_effect([node, first_node, second_node, shown = first_shown, last = std::optional<bool>()]() mutable {
         const bool first_now = shown();
         if (std::exchange(last, first_now) == first_now) return;
@@ -28,7 +29,7 @@ NodeId EitherShownProps::mount(NodeId parent) && {
             if (!tree::contains(node)) return;
             with_tree([&](NodeTree& tree) {
                 tree.set_visible(first_node, first_now);
-                tree.set_visible(second_node, !first_now);
+                if (second_node) tree.set_visible(*second_node, !first_now);
             });
         });
     });

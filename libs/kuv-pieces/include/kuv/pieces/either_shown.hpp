@@ -2,7 +2,8 @@
 // shown. Unlike `dynamic`, switching builds nothing: what was built for one
 // value of the flag stays, hidden, for the next time; hidden, it takes no
 // room and element look-ups do not find it. For a part that must show in
-// the very frame its flag changes.
+// the very frame its flag changes. Without a second piece, nothing shows
+// while the flag is clear.
 //
 //   mount_piece(either_shown([=] { return editing.get(); }, erase(editor()), erase(summary())), parent);
 #pragma once
@@ -10,13 +11,14 @@
 #include <kuv/core/piece.hpp>
 
 #include <functional>
+#include <optional>
 
 namespace kuv {
 
 struct EitherShownProps {
     std::function<bool()> first_shown;
     AnyPieceBox first;
-    AnyPieceBox second;
+    std::optional<AnyPieceBox> second;
     NodeId mount(NodeId parent) &&;
 };
 
@@ -24,6 +26,9 @@ using EitherShown = Piece<EitherShownProps>;
 
 inline EitherShown either_shown(std::function<bool()> first_shown, AnyPieceBox first, AnyPieceBox second) {
     return EitherShown{{std::move(first_shown), std::move(first), std::move(second)}};
+}
+inline EitherShown either_shown(std::function<bool()> first_shown, AnyPieceBox first) {
+    return EitherShown{{std::move(first_shown), std::move(first), std::nullopt}};
 }
 
 } // namespace kuv
