@@ -120,9 +120,12 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         std::vector<std::string> rows;
         // What an empty list on the screen says.
         std::vector<std::string> messages;
+        // Parts built but hidden on the screen.
+        std::vector<std::string> absent{};
     };
     const std::vector<Screen> screens{
-        {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}, {}},
+        {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}, {},
+         {"Due date"}},
         {"a search that finds nothing", Json{{"op", "toolbar"}, {"item", "kuv::search"}, {"text", "no such item"}}, "",
          "Ostrel", {}, {"No matching items"}},
         {"Manage lists and groups", Json{{"op", "navigate"}, {"route", "organize"}}, "list_name", "Ostrel", {"Errands"}, {}},
@@ -137,7 +140,7 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         if (!screen.ready_id.empty())
             step({{"op", "wait_for"}, {"id", screen.ready_id}, {"timeout_secs", kStepSeconds}});
         if (screen.ready_id == "server_password") step({{"op", "input"}, {"id", "server_password"}, {"text", kPassword}});
-        EXPECT_EQ(findings(screen.window, screen.rows, screen.messages), "");
+        EXPECT_EQ(findings(screen.window, screen.rows, screen.messages, screen.absent), "");
     }
 }
 
