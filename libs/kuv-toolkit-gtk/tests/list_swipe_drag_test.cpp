@@ -59,8 +59,11 @@ TEST_F(ListSwipeDrag, ADragAcrossARowOffersThatRowsActionsBesideIt) {
     drag_across(cell, -120);
     ASSERT_TRUE(gtk_testing::run_until([&] { return popover_of(cell) != nullptr; })) << "no actions offered";
     EXPECT_EQ(asked, (std::vector<std::pair<std::uint64_t, SwipeEdge>>{{3, SwipeEdge::Trailing}}));
-    for (std::uint64_t other : {2, 4})
-        if (GtkWidget* neighbour = cell_at(other)) EXPECT_EQ(popover_of(neighbour), nullptr) << "row " << other;
+    for (std::uint64_t other : {2, 4}) {
+        if (GtkWidget* neighbour = cell_at(other)) {
+            EXPECT_EQ(popover_of(neighbour), nullptr) << "row " << other;
+        }
+    }
 }
 
 } // namespace

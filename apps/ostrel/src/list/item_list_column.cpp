@@ -94,7 +94,7 @@ std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t po
 
 kuv::AnyPieceBox item_rows(const Scene& scene) {
     using Rows = kuv::List<DocumentRef, std::string>;
-    const auto shared = std::make_shared<const Scene>(scene);
+    const SharedScene shared = std::make_shared<const Scene>(scene);
     return kuv::erase(
         // The rows are handed over shared: a change of one row copies no other.
         // and each step of the rows reaches the list as the splices it made.
