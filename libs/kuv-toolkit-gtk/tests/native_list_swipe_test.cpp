@@ -1,4 +1,4 @@
-// Row swipe actions through the row cell's real drag gesture: a long enough
+// Row swipe actions through the list's real drag gesture: a long enough
 // drag across a row offers that edge's actions, pressing one runs it.
 #include "native_list_fixture.hpp"
 
@@ -36,11 +36,20 @@ protected:
             if (row.position == position) return row.cell;
         return nullptr;
     }
+    // The list's drag gesture, begun on the middle of the cell.
     GtkPopover* swipe(GtkWidget* cell, double dx, double dy) {
-        GListModel* controllers = gtk_widget_observe_controllers(cell);
+        GtkWidget* view = GTK_WIDGET(kuv::gtk::lists::list_view_of(outer));
+        graphene_point_t middle{};
+        const graphene_point_t in_cell = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(cell)) / 2,
+                                                             static_cast<float>(gtk_widget_get_height(cell)) / 2);
+        EXPECT_TRUE(gtk_widget_compute_point(cell, view, &in_cell, &middle));
+        GListModel* controllers = gtk_widget_observe_controllers(view);
         for (guint n = 0; n < g_list_model_get_n_items(controllers); ++n) {
             auto* controller = g_list_model_get_item(controllers, n);
-            if (GTK_IS_GESTURE_DRAG(controller)) g_signal_emit_by_name(controller, "drag-end", dx, dy);
+            if (GTK_IS_GESTURE_DRAG(controller)) {
+                g_signal_emit_by_name(controller, "drag-begin", static_cast<double>(middle.x), static_cast<double>(middle.y));
+                g_signal_emit_by_name(controller, "drag-end", dx, dy);
+            }
             g_object_unref(controller);
         }
         g_object_unref(controllers);

@@ -69,6 +69,20 @@ TEST_F(SvgPaintable, DocumentsWithoutAUsableSizeOrThatDoNotLoadGiveNone) {
     EXPECT_EQ(images::svg_paintable_new(std::string("a\0b.svg", 7), std::nullopt), nullptr);
 }
 
+TEST_F(SvgPaintable, AFileWrittenAgainGivesLaterPaintablesItsNewDocumentAndEarlierOnesKeepTheirs) {
+    const std::string path = write("b.svg", red_square("width=\"10\" height=\"10\""));
+    GdkPaintable* first = images::svg_paintable_new(path, std::nullopt);
+    GdkPaintable* same = images::svg_paintable_new(path, std::nullopt);
+    // As long as the first, so only the bytes tell the two apart.
+    write("b.svg", red_square("width=\"20\" height=\"20\""));
+    GdkPaintable* rewritten = images::svg_paintable_new(path, std::nullopt);
+    ASSERT_TRUE(first && same && rewritten);
+    EXPECT_EQ(gdk_paintable_get_intrinsic_width(first), 10);
+    EXPECT_EQ(gdk_paintable_get_intrinsic_width(same), 10);
+    EXPECT_EQ(gdk_paintable_get_intrinsic_width(rewritten), 20);
+    for (GdkPaintable* paintable : {first, same, rewritten}) g_object_unref(paintable);
+}
+
 TEST_F(SvgPaintable, ThePathIsRememberedByteForByte) {
     const std::string path = write("same.svg", red_square("width=\"4\" height=\"4\""));
     GdkPaintable* paintable = images::svg_paintable_new(path, std::nullopt);

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace ostrel {
@@ -93,6 +94,7 @@ std::vector<kuv::SwipeItem> row_swipe_actions(const Scene& scene, std::size_t po
 
 kuv::AnyPieceBox item_rows(const Scene& scene) {
     using Rows = kuv::List<DocumentRef, std::string>;
+    const SharedScene shared = std::make_shared<const Scene>(scene);
     return kuv::erase(
         // The rows are handed over shared: a change of one row copies no other.
         // and each step of the rows reaches the list as the splices it made.
@@ -101,7 +103,7 @@ kuv::AnyPieceBox item_rows(const Scene& scene) {
                  .spliced([scene](const ItemRows& earlier) {
                      return scene.visible_splices_since(earlier);
                  }),
-             [scene](list::RowItem row) { return list::item_row(scene, std::move(row)); })
+             [shared](list::RowItem row) { return list::item_row(shared, std::move(row)); })
             .selection([scene] { return selected_rows(scene); })
             // A row the user unselects leaves no item selected.
             .on_select_many([scene](std::vector<std::string> ids) {

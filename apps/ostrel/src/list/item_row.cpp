@@ -55,14 +55,14 @@ kuv::Reactive<std::optional<kuv::Color>> tinted_with_item_color(RowDocument docu
     return [document] { return std::optional(kuv::Color::literal(item_color(*document.get()))); };
 }
 
-auto completion_button(const Scene& scene, RowItem row) {
+auto completion_button(const SharedScene& scene, RowItem row) {
     return kuv::button(completion_title(row.item))
                .icon([document = row.item] {
                    return kuv::ButtonIcon{is_done(*document.get()) ? kuv::Symbol::Check : kuv::Symbol::Circle};
                })
                .icon_only()
                .style(kuv::ButtonAppearance::Plain)
-               .action([scene, document = row.item] { toggle_done(scene, *document.get_untracked()); })
+               .action([scene, document = row.item] { toggle_done(*scene, *document.get_untracked()); })
            | kuv::keyed_id("row_done", row.key);
 }
 
@@ -71,28 +71,28 @@ auto note_mark(RowDocument document) {
 }
 
 // Built from the row's current document each time the menu opens.
-std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const Scene& scene) {
+std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const SharedScene& scene) {
     const DocumentRef shared = row.get_untracked();
     const Document& document = *shared;
     std::vector<kuv::PieceMenuItem> items;
     if (document.kind == DocumentKind::Task && !is_trashed(document))
         items.push_back(kuv::PieceMenuItem::command(kuv::localization::localize(is_done(document) ? "reopen" : "done"),
-                                                    [scene, shared] { toggle_done(scene, *shared); }));
+                                                    [scene, shared] { toggle_done(*scene, *shared); }));
     const bool trashed = is_trashed(document);
     items.push_back(kuv::PieceMenuItem::command(
         kuv::localization::localize(trashed ? "restore" : "move_trash"),
         [scene, id = document.id, trashed] {
-            scene.edit_field(id, field::trash, trashed ? "0" : "1");
-            let_go_of_moved_item(scene, id);
+            scene->edit_field(id, field::trash, trashed ? "0" : "1");
+            let_go_of_moved_item(*scene, id);
         }));
     return items;
 }
 
 } // namespace
 
-kuv::AnyPieceBox item_row(const Scene& scene, RowItem row) {
+kuv::AnyPieceBox item_row(const SharedScene& scene, RowItem row) {
     const RowDocument document = row.item;
-    auto detail = [scene, document] { return item_row_detail(*document.get(), scene.today.get()); };
+    auto detail = [scene, document] { return item_row_detail(*document.get(), scene->today.get()); };
     auto leading_mark = kuv::dynamic([document] { return document.get()->kind == DocumentKind::Task; },
                                      [scene, row] { return completion_button(scene, row); },
                                      [document] { return note_mark(document); });

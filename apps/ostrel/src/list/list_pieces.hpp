@@ -21,7 +21,7 @@ inline constexpr kuv::Rgba empty_symbol_tint = kuv::Rgba::from_bytes(0x79, 0x65,
 // A row's shared document and its id.
 using RowItem = kuv::RowSignals<DocumentRef, std::string>;
 
-kuv::AnyPieceBox item_row(const Scene& scene, RowItem row);
+kuv::AnyPieceBox item_row(const SharedScene& scene, RowItem row);
 kuv::AnyPieceBox quick_capture_bar(kuv::Signal<std::string> capture, std::function<void()> submit);
 kuv::AnyPieceBox empty_list_view(const Scene& scene);
 

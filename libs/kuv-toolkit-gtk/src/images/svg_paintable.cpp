@@ -5,13 +5,17 @@
 #include <kuv/base/log.hpp>
 #include <kuv/base/utf8.hpp>
 #include <kuv/process/ffi_guard.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace kuv::gtk::images::detail {
 
@@ -92,6 +96,47 @@ std::optional<SizedDocument> sized(RsvgHandle* document, GError* error, std::str
     return SizedDocument{document, *size};
 }
 
+// A file's parsed document, shared by the paintables made from the same
+// bytes while any of them lives: a list shows the same few symbols on each
+// of its rows, and every parse of one costs tens of kilobytes. Drawing
+// leaves the document as it is.
+struct SharedDocument {
+    std::string bytes;
+    WeakRef<RsvgHandle> document;
+    std::pair<double, double> size;
+};
+
+std::unordered_map<std::string, SharedDocument>& shared_documents() {
+    thread_local std::unordered_map<std::string, SharedDocument> documents;
+    return documents;
+}
+
+// The file's document parsed from its bytes, with references inside it
+// resolved beside the file (the caller owns it), or null with the error.
+RsvgHandle* parse_file(const std::string& file, GBytes* bytes, GError** error) {
+    const auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    const auto base = GObjectPtr<GFile>::adopt(g_file_new_for_path(file.c_str()));
+    return rsvg_handle_new_from_stream_sync(stream.get(), base.get(), RSVG_HANDLE_FLAGS_NONE, nullptr, error);
+}
+
+// The document a paintable of the same bytes holds, else one parsed now
+// (the caller owns the handle).
+std::optional<SizedDocument> load_document(const std::string& file) {
+    const std::string what = "load of " + file;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(file.c_str(), &contents, &length, &error)) return sized(nullptr, error, what);
+    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(g_bytes_new_take(contents, length), g_bytes_unref);
+    const std::string_view read(contents, length);
+    SharedDocument& shared = shared_documents()[file];
+    if (shared.bytes == read)
+        if (auto held = shared.document.get()) return SizedDocument{held.release(), shared.size};
+    auto document = sized(parse_file(file, bytes.get(), &error), error, what);
+    if (document) shared = SharedDocument{std::string(read), WeakRef<RsvgHandle>(document->document), document->size};
+    return document;
+}
+
 void svg_snapshot(GdkPaintable* paintable, GdkSnapshot* target, double width, double height) noexcept {
     process::ffi_guard([&] {
         const SvgData& data = svg_data(paintable);
@@ -151,9 +196,7 @@ int pixel_side(double side) {
 GdkPaintable* svg_paintable_new(std::string_view path, std::optional<Rgba> tint, std::optional<double> fit_target) {
     if (!utf8::is_valid(path) || path.find('\0') != std::string_view::npos) return nullptr;
     const std::string file(path);
-    GError* error = nullptr;
-    RsvgHandle* loaded = rsvg_handle_new_from_file(file.c_str(), &error);
-    const auto document = sized(loaded, error, "load of " + file);
+    const auto document = load_document(file);
     if (!document) return nullptr;
     const auto [width, height] = document->size;
     const double scale = fit_target ? *fit_target / std::max(width, height) : 1.0;

@@ -1,7 +1,8 @@
 // SVG documents shown as vectors ("KuvSvgPaintable", a GdkPaintable that
 // keeps the parsed document and draws it at whatever size GTK asks for,
 // optionally recoloured to one tint) and rendered once into pixels for
-// caches.
+// caches. Paintables made from one file share its parsed document while
+// the file's bytes stay the same.
 #pragma once
 
 #include <kuv/spec/color.hpp>

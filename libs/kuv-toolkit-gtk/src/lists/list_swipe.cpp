@@ -38,28 +38,48 @@ void offer_actions(const std::shared_ptr<ListState>& state, GtkWidget* cell, std
     gtk_popover_popup(GTK_POPOVER(popover));
 }
 
-void on_drag_end(const std::weak_ptr<ListState>& weak, GtkGestureDrag* gesture, double dx, double dy) {
+// The bound cell under a point of the list view, or null.
+GtkWidget* cell_at(const ListState& state, GtkWidget* view, double x, double y) {
+    for (GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT); picked && picked != view;
+         picked = gtk_widget_get_parent(picked))
+        if (state.bound.contains(picked)) return picked;
+    return nullptr;
+}
+
+// The drag's row is the one it began on, as a per-row gesture would have it.
+void on_drag_begin(const std::weak_ptr<ListState>& weak, GtkGestureDrag* gesture, double x, double y,
+                   WeakRef<GtkWidget>& started_on) {
+    const auto state = weak.lock();
+    GtkWidget* view = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+    started_on = WeakRef<GtkWidget>(state ? cell_at(*state, view, x, y) : nullptr);
+}
+
+void on_drag_end(const std::weak_ptr<ListState>& weak, double dx, double dy, const WeakRef<GtkWidget>& started_on) {
     const auto state = weak.lock();
     if (!state || !state->config || !state->config->swipe_offer) return;
     if (std::abs(dx) < swipe_distance || std::abs(dx) <= std::abs(dy)) return;
-    GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
-    const auto found = state->bound.find(cell);
+    const auto cell = started_on.get();
+    if (!cell) return;
+    const auto found = state->bound.find(cell.get());
     if (found == state->bound.end()) return;
     const auto position = bound_position(found->second);
     if (!position) return;
     // The leading edge is where text starts.
-    const bool towards_end = (dx > 0) == (gtk_widget_get_direction(cell) != GTK_TEXT_DIR_RTL);
-    offer_actions(state, cell, *position, towards_end ? SwipeEdge::Leading : SwipeEdge::Trailing);
+    const bool towards_end = (dx > 0) == (gtk_widget_get_direction(cell.get()) != GTK_TEXT_DIR_RTL);
+    offer_actions(state, cell.get(), *position, towards_end ? SwipeEdge::Leading : SwipeEdge::Trailing);
 }
 
 } // namespace
 
-void add_row_swipe(const std::weak_ptr<ListState>& list, GtkWidget* cell) {
+void add_row_swipe(const std::weak_ptr<ListState>& list, GtkWidget* view) {
     GtkGesture* drag = gtk_gesture_drag_new();
-    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-end", [list](GtkGestureDrag* gesture, double dx, double dy) {
-        on_drag_end(list, gesture, dx, dy);
-    });
-    gtk_widget_add_controller(cell, GTK_EVENT_CONTROLLER(drag));
+    const auto started_on = std::make_shared<WeakRef<GtkWidget>>();
+    connect<void(GtkGestureDrag*, double, double)>(
+        drag, "drag-begin",
+        [list, started_on](GtkGestureDrag* gesture, double x, double y) { on_drag_begin(list, gesture, x, y, *started_on); });
+    connect<void(GtkGestureDrag*, double, double)>(
+        drag, "drag-end", [list, started_on](GtkGestureDrag*, double dx, double dy) { on_drag_end(list, dx, dy, *started_on); });
+    gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(drag));
 }
 
 } // namespace kuv::gtk::lists

@@ -10,7 +10,9 @@ namespace kuv::gtk::lists {
 
 struct ListState;
 
-// Gives a row cell its swipe gesture; rows of lists without swipe actions ignore it.
-void add_row_swipe(const std::weak_ptr<ListState>& list, GtkWidget* cell);
+// Gives the list view the one swipe gesture of all its rows: GTK keeps a
+// few hundred cells bound, and a gesture apiece would cost each of them.
+// Rows of lists without swipe actions ignore it.
+void add_row_swipe(const std::weak_ptr<ListState>& list, GtkWidget* view);
 
 } // namespace kuv::gtk::lists

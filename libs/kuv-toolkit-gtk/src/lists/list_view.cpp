@@ -93,7 +93,6 @@ void on_setup(const std::weak_ptr<ListState>& weak, bool reorderable, GtkListIte
     GtkWidget* cell = cell::new_cell();
     gtk_widget_set_overflow(cell, GTK_OVERFLOW_HIDDEN);
     if (reorderable) add_row_drag_source(weak, cell);
-    add_row_swipe(weak, cell);
     install_cell_layout(weak, cell);
     gtk_list_item_set_child(item, cell);
 }
@@ -484,6 +483,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
     }
     GtkWidget* view = gtk_list_view_new(selection_model, new_factory(weak, props.reorderable));
     if (props.reorderable) add_row_drop_target(weak, view);
+    add_row_swipe(weak, view);
     state->list_view = GTK_LIST_VIEW(view);
     leave_on_tab(view);
     add_row_keys(weak, view);

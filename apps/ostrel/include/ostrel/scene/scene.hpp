@@ -9,9 +9,11 @@
 //   scene->create_item(DocumentKind::Task, "Buy milk");
 //   for (const DocumentRef& row : scene->visible_items()) ...   // tracked
 //
-// A Scene is a small record of handles, copied freely into closures; copies
+// A Scene is a record of handles, copied freely into closures; copies
 // share the state, which lives as long as the owner that was current when
-// the scene was loaded. Everything runs on the thread that loaded it.
+// the scene was loaded. Closures made for every row of a list share one
+// copy instead (`SharedScene`): two dozen handles per closure add up.
+// Everything runs on the thread that loaded it.
 //
 // A change is: save the container, borrow the driver, run the transaction,
 // release, then write the signals. A failure's details are dropped (nothing
@@ -210,6 +212,10 @@ private:
     std::shared_ptr<EditHistory> m_history;
     std::shared_ptr<DayClock> m_clock;
 };
+
+// One scene held by many closures alike, as each row of the item list holds
+// it: a pointer apiece rather than a copy of every handle.
+using SharedScene = std::shared_ptr<const Scene>;
 
 // The id of a live (not trashed) list named by the destination, else empty:
 // the parent that a new item created there gets.
