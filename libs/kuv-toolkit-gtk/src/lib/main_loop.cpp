@@ -48,6 +48,10 @@ guint timeout_add_once(std::uint32_t delay_ms, OnceFn<void()> callback) {
 
 guint after_this_event(OnceFn<void()> callback) { return add_idle(G_PRIORITY_HIGH, std::move(callback)); }
 
+// GTK's icon theme changes run at GTK_PRIORITY_RESIZE - 2, its layout at
+// GTK_PRIORITY_RESIZE (G_PRIORITY_HIGH_IDLE + 10).
+guint after_theme_changes(OnceFn<void()> callback) { return add_idle(G_PRIORITY_HIGH_IDLE + 9, std::move(callback)); }
+
 guint defer_idle(OnceFn<void()> callback) {
     GMainContext* context = g_main_context_default();
     if (!g_main_context_acquire(context))
