@@ -33,11 +33,10 @@ guint defer_idle(OnceFn<void()> callback);
 // next event and before the next redraw (GLib's high priority).
 guint after_this_event(OnceFn<void()> callback);
 
-// Runs after GTK has taken in a change of the icon theme, as the
-// application's start makes one (libadwaita adds its icons), and before it
-// lays out and draws. GTK takes such a change in from an idle of its own, in
-// which every image loads its icon again: a window shown from here draws its
-// first frame with the icons as they stay.
+// Runs once GTK has taken in the changes of the icon theme made before it
+// (the application's start makes one: libadwaita adds its icons). GTK takes
+// them in from an idle of its own, in which every image loads its icon
+// again, so a window shown from here draws its icons in its first frame only.
 guint after_theme_changes(OnceFn<void()> callback);
 
 // A wait for one frame of a widget.
