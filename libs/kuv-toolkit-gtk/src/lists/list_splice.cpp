@@ -174,9 +174,13 @@ void queue_deltas(const std::shared_ptr<ListState>& state, std::optional<Display
         state->pending.insert(state->pending.end(), deltas->splices.begin(), deltas->splices.end());
     }
     if (std::exchange(state->splice_scheduled, true)) return;
-    after_this_event([weak = std::weak_ptr(state)] {
+    auto apply = [weak = std::weak_ptr(state)] {
         if (const auto alive = weak.lock()) apply_pending_deltas(alive);
-    });
+    };
+    // A list not on screen yet takes its rows at its first frame, which
+    // lays its cells out.
+    if (state->frame_clock && gtk_widget_get_mapped(GTK_WIDGET(state->scrolled))) after_this_event(std::move(apply));
+    else defer_idle(std::move(apply));
 }
 
 std::vector<CellKey> cells_a_reload_moves(GtkWidget* outer) {
