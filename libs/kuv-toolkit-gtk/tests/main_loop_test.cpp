@@ -4,6 +4,7 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -84,6 +85,20 @@ TEST_F(MainLoop, DeferredWorkRunsAfterWorkAtTheDefaultPriority) {
     kuv::gtk::idle_add_once([&] { order.push_back("posted"); });
     ASSERT_TRUE(run_until([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"posted", "deferred"}));
+}
+
+TEST_F(MainLoop, WorkAfterThemeChangesRunsOnceGtkHasTakenInTheIconThemeChangedBeforeIt) {
+    GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
+    bool theme_changed = false;
+    const gulong handler = g_signal_connect_swapped(theme, "changed", G_CALLBACK(+[](bool* changed) { *changed = true; }),
+                                                    &theme_changed);
+    gtk_icon_theme_add_resource_path(theme, "/kuv/tests/more-icons");
+    std::optional<bool> changed_when_run;
+    kuv::gtk::after_theme_changes([&] { changed_when_run = theme_changed; });
+    kuv::gtk::defer_idle([&] { changed_when_run = changed_when_run.value_or(false); });
+    ASSERT_TRUE(run_until([&] { return changed_when_run.has_value(); }));
+    g_signal_handler_disconnect(theme, handler);
+    EXPECT_TRUE(*changed_when_run);
 }
 
 TEST_F(MainLoop, DeferringFromAThreadThatCannotOwnTheMainContextIsRefused) {

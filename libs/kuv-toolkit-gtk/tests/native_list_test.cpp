@@ -509,6 +509,28 @@ TEST_F(NativeList, RowsChangedWhileAFrameHandlesInputShowInThatFrame) {
     EXPECT_EQ(*rows_at_paint, 50u);
 }
 
+// The frame that shows changed rows only lays them out and paints them: the
+// splice that binds their cells runs in a turn of its own before it.
+TEST_F(NativeList, RowsChangedOutsideAFrameAreSplicedBeforeTheNextFrameBegins) {
+    KeyedList source(200);
+    const NodeId list = show_list(source);
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_NE(clock, nullptr);
+    std::optional<guint> rows_as_frame_began;
+    std::function<void()> note = [&] {
+        if (!rows_as_frame_began) rows_as_frame_began = snapshot().rows;
+    };
+    auto call = +[](GdkFrameClock*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); };
+    source.change(list, [&](std::vector<std::uint64_t>& keys) { keys.erase(keys.begin(), keys.begin() + 150); });
+    EXPECT_EQ(snapshot().rows, 200u) << "not inside the change";
+    const gulong flush = g_signal_connect(clock, "flush-events", G_CALLBACK(call), &note);
+    const kuv::Cleanup disconnect([&] { g_signal_handler_disconnect(clock, flush); });
+    gtk_widget_queue_draw(window);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+    ASSERT_TRUE(run_until([&] { return rows_as_frame_began.has_value(); }));
+    EXPECT_EQ(*rows_as_frame_began, 50u);
+}
+
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     KeyedList source(30);
     const NodeId list = show_sectioned(source, {.selectable = true});

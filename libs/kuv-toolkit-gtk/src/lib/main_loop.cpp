@@ -48,6 +48,10 @@ guint timeout_add_once(std::uint32_t delay_ms, OnceFn<void()> callback) {
 
 guint after_this_event(OnceFn<void()> callback) { return add_idle(G_PRIORITY_HIGH, std::move(callback)); }
 
+// GTK takes in icon theme changes at GTK_PRIORITY_RESIZE - 2, that is
+// G_PRIORITY_HIGH_IDLE + 8.
+guint after_theme_changes(OnceFn<void()> callback) { return add_idle(G_PRIORITY_HIGH_IDLE + 9, std::move(callback)); }
+
 guint defer_idle(OnceFn<void()> callback) {
     GMainContext* context = g_main_context_default();
     if (!g_main_context_acquire(context))

@@ -1,7 +1,8 @@
-// Row deltas reach the list model in one splice: at the start of the next
-// frame, so the frame after the change shows it, or on idle when no frame
-// comes first. Deltas that do not fit the rows shown reload the model to the
-// source's count instead.
+// Row deltas reach the list model in one splice: in a turn of the main loop
+// of its own right after the change, so the frame that shows them lays out
+// and paints without also binding the cells, or at the start of a frame whose
+// own events made them. Deltas that do not fit the rows shown reload the
+// model to the source's count instead.
 #include "list_state.hpp"
 #include "splice_plan.hpp"
 
@@ -173,9 +174,13 @@ void queue_deltas(const std::shared_ptr<ListState>& state, std::optional<Display
         state->pending.insert(state->pending.end(), deltas->splices.begin(), deltas->splices.end());
     }
     if (std::exchange(state->splice_scheduled, true)) return;
-    defer_idle([weak = std::weak_ptr(state)] {
+    auto apply = [weak = std::weak_ptr(state)] {
         if (const auto alive = weak.lock()) apply_pending_deltas(alive);
-    });
+    };
+    // A list not on screen yet takes its rows at its first frame, which
+    // lays its cells out.
+    if (state->frame_clock && gtk_widget_get_mapped(GTK_WIDGET(state->scrolled))) after_this_event(std::move(apply));
+    else defer_idle(std::move(apply));
 }
 
 std::vector<CellKey> cells_a_reload_moves(GtkWidget* outer) {

@@ -107,7 +107,11 @@ void present_main_window(StartData start, GtkApplication* application) {
     connect<void(GtkWindow*, GParamSpec*)>(window, "notify::is-active", [app](GtkWindow*, GParamSpec*) {
         if (auto alive = app->get()) schedule_activity_check(alive.get());
     });
-    gtk_window_present(window);
+    // Shown at once, the window's second frame would draw every icon again
+    // (see `after_theme_changes`), on top of the rows that join it then.
+    after_theme_changes([target = WeakRef<GtkWindow>(window)] {
+        if (auto alive = target.get()) gtk_window_present(alive.get());
+    });
 }
 
 bool bring_back_main_window() {

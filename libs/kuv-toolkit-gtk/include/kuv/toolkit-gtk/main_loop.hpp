@@ -33,6 +33,12 @@ guint defer_idle(OnceFn<void()> callback);
 // next event and before the next redraw (GLib's high priority).
 guint after_this_event(OnceFn<void()> callback);
 
+// Runs once GTK has taken in the changes of the icon theme made before it
+// (the application's start makes one: libadwaita adds its icons). GTK takes
+// them in from an idle of its own, in which every image loads its icon
+// again, so a window shown from here draws its icons in its first frame only.
+guint after_theme_changes(OnceFn<void()> callback);
+
 // A wait for one frame of a widget.
 class NextFrame final {
 public:
