@@ -72,6 +72,7 @@ namespace {
 
 void flatten_into(Subview& subviews, Children children, std::vector<NodeId>& out) {
     for (NodeId child : children) {
+        if (subviews.hidden(child)) continue;
         if (subviews.traits(child).group) {
             const auto nested = subviews.children(child);
             flatten_into(subviews, nested, out);

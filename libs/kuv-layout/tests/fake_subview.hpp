@@ -22,6 +22,7 @@ public:
         std::vector<NodeId> children;
         // Overrides `natural` when set.
         std::function<Size(Proposal)> measure;
+        bool hidden = false;
     };
 
     NodeId add(Size natural, LayoutTraits traits = {}, std::optional<double> baseline = {},
@@ -49,6 +50,7 @@ public:
     void place_unmirrored(NodeId child, Rect frame) override { placed[child] = frame; unmirrored.push_back(child); }
     LayoutTraits traits(NodeId child) override { return m_children.at(child).traits; }
     std::vector<NodeId> children(NodeId child) override { return m_children.at(child).children; }
+    bool hidden(NodeId child) override { return m_children.at(child).hidden; }
     Size intrinsic_size(Proposal proposal) override {
         return {proposal.width.value_or(intrinsic.width), proposal.height.value_or(intrinsic.height)};
     }

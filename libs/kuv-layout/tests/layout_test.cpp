@@ -94,6 +94,24 @@ TEST(StackLayout, GroupChildrenTakePartAsTheStacksOwn) {
     EXPECT_FALSE(subviews.placed.contains(grouped));
 }
 
+// A hidden child, alone or inside a group, leaves no gap: the rows after it
+// stand where they would without it.
+TEST(StackLayout, HiddenChildrenTakeNoRoomAndLeaveNoGap) {
+    FakeSubview subviews;
+    const NodeId hidden_in_group = subviews.add_child({{5, 10}, {}, {}, {}, {}, true});
+    LayoutTraits group;
+    group.group = true;
+    const NodeId grouped = subviews.add({0, 0}, group, std::nullopt, {hidden_in_group});
+    const NodeId hidden = subviews.add_child({{5, 10}, {}, {}, {}, {}, true});
+    const std::vector children{subviews.add({5, 20}), hidden, grouped, subviews.add({5, 30})};
+    const StackLayout stack(8, StackAlignment::Start, false);
+    EXPECT_EQ(stack.measure(subviews, children, {}), (Size{5, 58}));
+    stack.place(subviews, children, {0, 0, 5, 58});
+    EXPECT_EQ(subviews.placed.at(children[3]), (Rect{0, 28, 5, 30}));
+    EXPECT_FALSE(subviews.placed.contains(hidden));
+    EXPECT_FALSE(subviews.placed.contains(hidden_in_group));
+}
+
 TEST(StackLayout, VerticalBaselineAddsTheChildrenAboveAndSpacing) {
     FakeSubview subviews;
     const std::vector children{subviews.add({5, 20}), subviews.add({5, 30}, {}, 12.0)};

@@ -57,12 +57,14 @@ TEST_F(EitherShownTest, OnePieceShowsOnlyWhileTheFlagHolds) {
     drain_effects();
     const std::vector<NodeId> children = headless->node(node)->children;
     ASSERT_EQ(children.size(), 1U) << "built at mount, while hidden";
+    EXPECT_TRUE(headless->node(node)->hidden) << "hidden whole, so no stack leaves a gap for it";
     EXPECT_THAT(shown_texts(node), ::testing::IsEmpty());
 
     for (const bool flag : {true, false, true}) {
         SCOPED_TRACE(flag);
         completable.set(flag);
         drain_effects();
+        EXPECT_EQ(headless->node(node)->hidden, !flag);
         EXPECT_EQ(shown_texts(node), flag ? std::vector<std::string>{"done"} : std::vector<std::string>{});
         EXPECT_EQ(headless->node(node)->children, children);
     }

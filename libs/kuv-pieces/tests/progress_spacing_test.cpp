@@ -110,6 +110,7 @@ public:
     void place(NodeId, Rect) override {}
     void place_unmirrored(NodeId, Rect) override {}
     LayoutTraits traits(NodeId) override { return {}; }
+    bool hidden(NodeId) override { return false; }
     std::vector<NodeId> children(NodeId) override { return {}; }
     Size intrinsic_size(Proposal proposal) override {
         asked = proposal;

@@ -22,13 +22,16 @@ NodeId EitherShownProps::mount(NodeId parent) && {
     const NodeId first_node = std::move(*first).mount(node);
     const std::optional<NodeId> second_node =
         second ? std::optional<NodeId>(std::move(**second).mount(node)) : std::nullopt;
-    create_effect([node, first_node, second_node, shown = first_shown, last = std::optional<bool>()]() mutable {
+    // Alone, the piece is shown and hidden with the node around it, so a
+    // stack leaves no gap for it while it is hidden.
+    const NodeId first_switched = second_node ? first_node : node;
+    create_effect([node, first_switched, second_node, shown = first_shown, last = std::optional<bool>()]() mutable {
         const bool first_now = shown();
         if (std::exchange(last, first_now) == first_now) return;
         untracked([&] {
             if (!tree::contains(node)) return;
             with_tree([&](NodeTree& tree) {
-                tree.set_visible(first_node, first_now);
+                tree.set_visible(first_switched, first_now);
                 if (second_node) tree.set_visible(*second_node, !first_now);
             });
         });

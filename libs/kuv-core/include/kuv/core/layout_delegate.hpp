@@ -33,6 +33,8 @@ public:
     virtual void place_unmirrored(NodeId child, Rect frame) = 0;
     virtual LayoutTraits traits(NodeId child) = 0;
     virtual std::vector<NodeId> children(NodeId child) = 0;
+    // A hidden child takes no room: no size, and no gap beside it.
+    virtual bool hidden(NodeId child) = 0;
     // The natural size of the node being laid out.
     virtual Size intrinsic_size(Proposal proposal) = 0;
     virtual std::optional<double> baseline(NodeId child, double width, double height) = 0;
