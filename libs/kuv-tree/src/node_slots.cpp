@@ -137,6 +137,11 @@ LayoutTraits NodeSlots::traits_of(NodeId node) const {
     return found ? found->traits : LayoutTraits{};
 }
 
+bool NodeSlots::hidden_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found && found->hidden;
+}
+
 void NodeSlots::release(NodeId id) {
     if (!contains(id)) return;
     unlink(id);

@@ -63,10 +63,7 @@ public:
     void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame, m_origin); }
     LayoutTraits traits(NodeId child) override { return m_tree.m_nodes.traits_of(child); }
     std::vector<NodeId> children(NodeId child) override { return m_tree.m_nodes.children_of(child); }
-    bool hidden(NodeId child) override {
-        const auto* found = m_tree.live(child);
-        return found && found->hidden;
-    }
+    bool hidden(NodeId child) override { return m_tree.m_nodes.hidden_of(child); }
     Size intrinsic_size(Proposal proposal) override { return m_tree.natural_size(m_node, proposal); }
     std::optional<double> baseline(NodeId child, double width, double height) override {
         const auto* found = m_tree.live(child);

@@ -17,10 +17,7 @@ public:
     void place_unmirrored(NodeId child, Rect frame) override { m_tree.place_node(child, frame); }
     LayoutTraits traits(NodeId child) override { return m_tree.m_nodes.traits_of(child); }
     std::vector<NodeId> children(NodeId child) override { return m_tree.m_nodes.children_of(child); }
-    bool hidden(NodeId child) override {
-        const auto* found = m_tree.live(child);
-        return found && found->hidden;
-    }
+    bool hidden(NodeId child) override { return m_tree.m_nodes.hidden_of(child); }
     Size intrinsic_size(Proposal) override {
         const auto* found = m_tree.node(m_node);
         return found ? found->natural : Size{};

@@ -152,6 +152,8 @@ public:
     std::size_t child_count(NodeId node) const;
     std::optional<NodeId> first_child(NodeId node) const;
     LayoutTraits traits_of(NodeId node) const;
+    // Whether the node itself is hidden (see `set_hidden`).
+    bool hidden_of(NodeId node) const;
 
     // Releases the node and everything below it, the node leaving its
     // parent first.
