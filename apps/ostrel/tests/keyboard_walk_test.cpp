@@ -152,9 +152,10 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     ASSERT_TRUE(await_field("title", {"buy oat milk", "call the bank", "pay rent", "find the card"})) << stored;
     EXPECT_TRUE(await_field("body", {"two litres"})) << stored;
     EXPECT_TRUE(await_field("star", {"1"})) << stored;
+    // The tag was typed last: once it is stored, so is everything before it.
+    EXPECT_TRUE(await_field("tag:errands", {"1"})) << "the tag was not added:\n" << stored;
     EXPECT_EQ(field_values(stored, "day").size(), 1u) << "the task was not put in My Day:\n" << stored;
     EXPECT_EQ(field_values(stored, "color").size(), 1u) << "the colour was not chosen:\n" << stored;
-    EXPECT_EQ(field_values(stored, "tag:errands").size(), 1u) << "the tag was not added:\n" << stored;
 
     // Back to the list the same way, and the open task completed there.
     ASSERT_TRUE(tab_to("item_title", Direction::Backward)) << "Shift+Tab never came back to the title";
