@@ -3,16 +3,17 @@
 // one step per turn so input and frames are handled in between. A step
 // either reads the next rows or shows some of those read, never both. A
 // read takes as many rows as fit its budget last time, and works out each
-// document's listing entry. A show files the entries in the listing, which
-// the rows and counts merge in rather than derive again over everything. As
-// that merge and the list's update still walk the rows shown, a show takes
-// as many documents as kept the loop busy for about its budget last time,
-// measured up to the next step (so the list's own update counts), and is
-// followed by a frame's pause.
+// document's listing entry. A show files the entries in the listing, and
+// the rows and counts merge them in, in the same step, rather than derive
+// again over everything. As that merge still walks the rows shown, a show
+// takes as many documents as kept the loop busy for about its budget last
+// time, measured up to the next step (so work it set off that outlasted the
+// pause counts), and is followed by a frame's pause.
 #include "scene/scene_private.hpp"
 
 #include <kuv/async/worker_thread.hpp>
 #include <kuv/localization/lookup.hpp>
+#include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/tracking.hpp>
@@ -140,6 +141,10 @@ void show_rows(PartReading& reading) {
     documents.reserve(shown.size());
     for (const ListedRef& entry : shown) documents.push_back(entry->document);
     reading.scene.documents.update([&](SharedDocuments& held) { held.put_all_if_absent(std::move(documents)); });
+    // The rows and counts merge the part in now rather than in a turn of
+    // their own, so the show's time includes theirs and the next show's
+    // size keeps both within the budget.
+    kuv::drain_effects();
     reading.show_ended = Clock::now();
     reading.show_took = reading.show_ended - started;
 }
