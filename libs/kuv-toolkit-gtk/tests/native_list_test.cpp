@@ -378,6 +378,75 @@ TEST_F(NativeList, RowsOutOfSightKeepNoContent) {
     }
 }
 
+// A splice that moves the rows in sight builds, up to the frame that shows
+// it, content only for the rows in sight: the rows near them, out of sight,
+// get theirs in later turns, so joining rows cost a frame only what it shows.
+TEST_F(NativeList, ASpliceBuildsOnlyTheRowsInSightBeforeItsFrameAndTheNearRowsAfter) {
+    KeyedList source(many_rows);
+    auto driver = source.driver();
+    auto built = std::make_shared<std::vector<std::uint64_t>>();
+    driver->row_builder = [inner = driver->row_builder, built, &source](std::uint64_t row, NodeId cell) {
+        built->push_back(source.keys().at(row));
+        return inner(row, cell);
+    };
+    const NodeId list = show_list(source, {}, driver);
+    GtkWidget* scrolled = GTK_WIDGET(kuv::gtk::lists::scrolled_window_of(outer));
+    auto keys_in_sight = [&] {
+        std::set<std::uint64_t> keys;
+        for (const auto& row : snapshot().bound) {
+            graphene_rect_t bounds;
+            if (gtk_widget_get_mapped(row.cell) && gtk_widget_compute_bounds(row.cell, scrolled, &bounds) && bounds.size.height > 0 &&
+                bounds.origin.y + bounds.size.height > 0 && bounds.origin.y < gtk_widget_get_height(scrolled))
+                keys.insert(source.keys()[row.position]);
+        }
+        return keys;
+    };
+    auto last_in_sight = [&] {
+        const auto sight = keys_in_sight();
+        std::uint64_t last = 0;
+        for (std::uint64_t position = 0; position < source.keys().size(); ++position)
+            if (sight.contains(source.keys()[position])) last = position;
+        return last;
+    };
+    // The page of rows below the last one in sight has content.
+    auto next_page_built = [&] {
+        const auto live = live_keys(list);
+        const std::set<std::uint64_t> with_content(live.begin(), live.end());
+        const std::uint64_t last = last_in_sight();
+        for (std::uint64_t position = last + 1; position <= last + keys_in_sight().size(); ++position)
+            if (!with_content.contains(source.keys()[position])) return false;
+        return last > 0;
+    };
+    ASSERT_TRUE(run_until(next_page_built));
+
+    std::optional<std::vector<std::uint64_t>> built_up_to_paint;
+    const std::uint64_t splices_before = snapshot().splices;
+    std::function<void()> note = [&] {
+        if (!built_up_to_paint && snapshot().splices > splices_before) built_up_to_paint = *built;
+    };
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_NE(clock, nullptr);
+    auto call = +[](GdkFrameClock*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); };
+    const gulong after = g_signal_connect(clock, "after-paint", G_CALLBACK(call), &note);
+    const kuv::Cleanup disconnect([&] { g_signal_handler_disconnect(clock, after); });
+    built->clear();
+    std::uint64_t next = many_rows;
+    source.change(list, [&](std::vector<std::uint64_t>& keys) {
+        for (std::size_t at = 0; at < 80; at += 2) keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), ++next);
+    });
+    ASSERT_TRUE(run_until([&] { return built_up_to_paint.has_value(); }));
+    settle(source);
+
+    // GTK keeps the row at the top in place, so the one that joined above it
+    // may have been built for the place it took before the frame.
+    const std::uint64_t last = last_in_sight();
+    ASSERT_FALSE(built_up_to_paint->empty()) << "rows joined among the ones in sight";
+    for (const std::uint64_t key : *built_up_to_paint)
+        EXPECT_LE(std::ranges::find(source.keys(), key) - source.keys().begin(), static_cast<std::ptrdiff_t>(last))
+            << "row " << key << " below the ones in sight was built before the frame";
+    EXPECT_TRUE(run_until(next_page_built)) << "the rows below the ones in sight get their content after the frame";
+}
+
 // Rows of one height, taller than the estimate of a row not built.
 class TallRow final : public kuv::LayoutDelegate {
 public:

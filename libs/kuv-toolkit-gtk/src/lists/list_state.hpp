@@ -105,6 +105,8 @@ struct ListState {
     // Rows whose content goes once this turn of the main loop is over,
     // unless a cell shows it by then.
     std::vector<std::uint64_t> content_to_release;
+    // Near rows out of sight wait for content in a turn of their own.
+    bool near_fill_scheduled = false;
     // The one row scroll allowed to drive the scrolled window.
     std::uint64_t scroll_id = 0;
     gulong after_paint = 0;

@@ -19,6 +19,7 @@
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -285,6 +286,10 @@ bool within(const ListState& state, std::uint64_t position, std::uint64_t pages)
 
 bool is_near(const ListState& state, std::uint64_t position) { return within(state, position, 1); }
 bool is_far(const ListState& state, std::uint64_t position) { return !within(state, position, 2); }
+// Before the first paint the first page counts as shown.
+bool is_shown(const ListState& state, std::uint64_t position) {
+    return state.visible ? within(state, position, 0) : within_first_paint(state, position, 1);
+}
 
 void fill_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uint64_t position) {
     const auto config = state->config;
@@ -418,7 +423,10 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
     const bool had_content = !shown || shown->filled;
     state->bound[cell] = BoundRow{WeakRef<GtkListItem>(item), identity, 0, false};
     state->last_identity[cell] = identity;
-    if (is_near(*state, position)) fill_row(state, cell, position);
+    // Rows near the shown ones but out of sight are filled after the next
+    // paint, a few per turn, so a splice that moves many rows builds only
+    // what is seen.
+    if (is_shown(*state, position)) fill_row(state, cell, position);
     else show_content(cell, false);
     if (resize && had_content) gtk_widget_queue_resize(cell);
 }
@@ -436,15 +444,58 @@ void bind_held_cells(const std::shared_ptr<ListState>& state) {
     });
 }
 
+namespace {
+
+// Near rows out of sight get content in turns of their own, nearest first,
+// each turn building for about this long.
+constexpr auto near_fill_budget = std::chrono::milliseconds(4);
+
+std::uint64_t distance_from_shown(const ListState& state, std::uint64_t position) {
+    if (!state.visible) return position;
+    const auto [first, last] = *state.visible;
+    return position < first ? first - position : position > last ? position - last : 0;
+}
+
+void fill_near_rows_aside(const std::shared_ptr<ListState>& state) {
+    if (std::exchange(state->near_fill_scheduled, true)) return;
+    defer_idle([weak = std::weak_ptr(state)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        alive->near_fill_scheduled = false;
+        if (alive->splice_scheduled) return;  // the paint after the splice asks again
+        run_or_defer([weak] {
+            const auto state = weak.lock();
+            if (!state || !state->config) return;
+            std::vector<std::pair<GtkWidget*, std::uint32_t>> unfilled;
+            for (const auto& [cell, position] : bound_in_order(*state))
+                if (!state->bound.at(cell).filled && is_near(*state, position)) unfilled.emplace_back(cell, position);
+            std::ranges::stable_sort(unfilled, {}, [&](const auto& entry) { return distance_from_shown(*state, entry.second); });
+            const auto until = std::chrono::steady_clock::now() + near_fill_budget;
+            for (const auto& [cell, position] : unfilled) {
+                if (std::chrono::steady_clock::now() >= until) {
+                    fill_near_rows_aside(state);
+                    return;
+                }
+                if (const BoundRow* row = bound_row(*state, cell); row && !row->filled) fill_row(state, cell, position);
+            }
+        });
+    });
+}
+
+} // namespace
+
 void fill_near_rows(const std::shared_ptr<ListState>& state) {
     state->visible = visible_rows(*state);
     if (!state->visible || !state->config) return;
     std::vector<std::pair<GtkWidget*, std::uint32_t>> to_fill, to_empty;
+    bool near_unfilled = false;
     for (const auto& [cell, position] : bound_in_order(*state)) {
         const bool filled = state->bound.at(cell).filled;
-        if (!filled && is_near(*state, position)) to_fill.emplace_back(cell, position);
+        if (!filled && is_shown(*state, position)) to_fill.emplace_back(cell, position);
+        else if (!filled && is_near(*state, position)) near_unfilled = true;
         else if (filled && is_far(*state, position)) to_empty.emplace_back(cell, position);
     }
+    if (near_unfilled) fill_near_rows_aside(state);
     if (to_fill.empty() && to_empty.empty()) return;
     run_or_defer([weak = std::weak_ptr(state), to_fill = std::move(to_fill), to_empty = std::move(to_empty)] {
         const auto alive = weak.lock();
