@@ -8,7 +8,9 @@
 // again over everything. As that merge still walks the rows shown, a show
 // takes as many documents as kept the loop busy for about its budget last
 // time, measured up to the next step (so work it set off that outlasted the
-// pause counts), and is followed by a frame's pause.
+// pause counts), and is followed by a short pause, in which a frame that
+// fell due meanwhile is drawn: the frame clock's source waits behind no
+// step.
 #include "scene/scene_private.hpp"
 
 #include <kuv/async/worker_thread.hpp>
@@ -47,7 +49,7 @@ constexpr StepSize show_size{std::chrono::milliseconds(10), 100, 50000};
 constexpr std::size_t most_growth = 4;
 
 constexpr auto pause_after_read = std::chrono::milliseconds(1);
-constexpr auto pause_after_show = std::chrono::milliseconds(16);
+constexpr auto pause_after_show = std::chrono::milliseconds(4);
 
 enum class Step : std::uint8_t { Read, Shown, Finished };
 
