@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,76 @@ TEST_F(RowSourceTest, SharedItemsAreHeldAsTheHostsOwnAndLocalEditsLeaveThemAlone
         shown = nullptr;
         EXPECT_TRUE(rows.refresh_keys().empty());
         EXPECT_EQ(rows.len(), 0U);
+    });
+}
+
+TEST(CarryIdsThrough, SplicesInRowOrderCarryTheIdsInOnePassAndOthersAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> ids;
+        std::vector<RangeSplice> splices;
+        std::size_t new_count;
+        std::optional<std::vector<std::uint64_t>> carried;  // none: refused
+        std::vector<std::size_t> added;
+        std::vector<std::uint64_t> removed;
+    };
+    const std::vector<Case> cases{
+        {"rows joining among others", {1, 2, 3, 4}, {{1, 0, 1}, {3, 0, 2}}, 7, {{1, 0, 2, 0, 0, 3, 4}}, {1, 3, 4}, {}},
+        {"rows going and one coming", {1, 2, 3, 4, 5}, {{1, 2, 1}, {3, 1, 0}}, 3, {{1, 0, 4}}, {1}, {2, 3, 5}},
+        {"every row replaced", {1, 2}, {{0, 2, 3}}, 3, {{0, 0, 0}}, {0, 1, 2}, {1, 2}},
+        {"rows after the end", {1, 2}, {{2, 0, 2}}, 4, {{1, 2, 0, 0}}, {2, 3}, {}},
+        {"a splice before the rows the last one added", {1, 2, 3, 4}, {{3, 0, 1}, {1, 0, 1}}, 6, std::nullopt, {}, {}},
+        {"a removal past the end", {1, 2, 3, 4}, {{3, 5, 0}}, 0, std::nullopt, {}, {}},
+        {"another count than the source's", {1, 2}, {{0, 0, 1}}, 2, std::nullopt, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto spliced = detail::carry_ids_through(c.ids, c.splices, c.new_count);
+        ASSERT_EQ(spliced.has_value(), c.carried.has_value());
+        if (!spliced) continue;
+        EXPECT_EQ(spliced->ids, *c.carried);
+        EXPECT_EQ(spliced->added, c.added);
+        EXPECT_EQ(spliced->removed, c.removed);
+        EXPECT_TRUE(spliced->entries.empty()) << "the list reloads";
+    }
+}
+
+// Rows joining in more places than a list splices, as stored items read in
+// parts join a sorted list: the list reloads, and only the new rows are
+// keyed and count as changed.
+TEST_F(RowSourceTest, AChangeTooLongToSpliceKeysOnlyTheRowsItAdds) {
+    run([] {
+        using Handle = std::shared_ptr<const std::string>;
+        const auto item = [](int n) { return std::make_shared<const std::string>("item " + std::to_string(n)); };
+        std::vector<Handle> shown;
+        for (int n = 0; n < 2000; ++n) shown.push_back(item(n));
+        std::vector<RangeSplice> told;
+        int keyed = 0;
+        RowSource<Handle, std::string> rows(
+            std::make_shared<const RowSource<Handle, std::string>::SourceFn>([&] { return std::make_shared<const std::vector<Handle>>(shown); }),
+            std::make_shared<const RowSource<Handle, std::string>::KeyFn>([&](const Handle& handle) {
+                ++keyed;
+                return *handle;
+            }),
+            std::make_shared<const RowSource<Handle, std::string>::SplicesFn>(
+                [&](const SharedItems<Handle>&) { return std::optional(told); }));
+        rows.refresh_keys();
+
+        std::vector<std::uint64_t> added;
+        for (std::size_t at = 0, n = 0; n < max_splices + 1; ++n, at += 3) {
+            shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(at), item(static_cast<int>(10000 + n)));
+            told.push_back({at, 0, 1});
+            added.push_back(row_id(*shown[at]));
+        }
+        keyed = 0;
+        const auto ids = rows.refresh_keys();
+        EXPECT_EQ(keyed, static_cast<int>(max_splices + 1));
+        std::vector<std::uint64_t> expected;
+        for (const Handle& handle : shown) expected.push_back(row_id(*handle));
+        EXPECT_EQ(ids, expected);
+        EXPECT_TRUE(rows.reload_told());
+        EXPECT_FALSE(rows.splices().has_value());
+        EXPECT_EQ(rows.changed_ids(), std::optional(added));
     });
 }
 

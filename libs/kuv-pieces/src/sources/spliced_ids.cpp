@@ -53,6 +53,33 @@ std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<c
     return spliced;
 }
 
+std::optional<SplicedIds> carry_ids_through(std::span<const std::uint64_t> ids, std::span<const RangeSplice> splices,
+                                            std::size_t new_count) {
+    SplicedIds spliced;
+    spliced.ids.reserve(new_count);
+    // The rows before `old` are carried, removed or passed by an earlier
+    // splice; those from it on are where the earlier splices left them.
+    std::size_t old = 0;
+    for (const RangeSplice& splice : splices) {
+        if (splice.position < spliced.ids.size()) return std::nullopt;
+        const std::size_t kept = splice.position - spliced.ids.size();
+        if (kept > ids.size() - old || splice.removed > ids.size() - old - kept) return std::nullopt;
+        spliced.ids.insert(spliced.ids.end(), ids.begin() + static_cast<std::ptrdiff_t>(old),
+                           ids.begin() + static_cast<std::ptrdiff_t>(old + kept));
+        old += kept;
+        spliced.removed.insert(spliced.removed.end(), ids.begin() + static_cast<std::ptrdiff_t>(old),
+                               ids.begin() + static_cast<std::ptrdiff_t>(old + splice.removed));
+        old += splice.removed;
+        for (std::size_t n = 0; n < splice.added; ++n) {
+            spliced.added.push_back(spliced.ids.size());
+            spliced.ids.push_back(0);
+        }
+    }
+    spliced.ids.insert(spliced.ids.end(), ids.begin() + static_cast<std::ptrdiff_t>(old), ids.end());
+    if (spliced.ids.size() != new_count) return std::nullopt;
+    return spliced;
+}
+
 void pair_moved_entry(SplicedIds& spliced) {
     const auto& entries = spliced.entries;
     if (entries.size() != 2 || entries[0].kind != SpliceKind::Delete || entries[1].kind != SpliceKind::Insert) return;

@@ -188,7 +188,9 @@ private:
         const auto splices = untracked([&] { return (*m_told)(earlier); });
         if (!splices) return std::nullopt;
         m_reload_told = detail::longer_than_reload(*splices);
-        if (m_reload_told) return std::nullopt;
+        // Too long to splice, the list reloads; the ids still follow the
+        // change without a search for each item.
+        if (m_reload_told) return detail::carry_ids_through(*m_ids.borrow(), *splices, fresh.size());
         return detail::splice_ids(*m_ids.borrow(), *splices, fresh.size());
     }
 
@@ -201,7 +203,7 @@ private:
         detail::pair_moved_entry(spliced);
         // Plain values may change in place unseen: every row counts as changed.
         if constexpr (detail::carries_ids<T>) m_changed = std::move(changed);
-        m_splices = RowSplices{std::move(spliced.entries)};
+        if (!m_reload_told) m_splices = RowSplices{std::move(spliced.entries)};
         *m_items.borrow() = std::move(shared);
         *m_ids.borrow() = spliced.ids;
         return std::move(spliced.ids);

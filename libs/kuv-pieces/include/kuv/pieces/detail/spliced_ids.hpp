@@ -34,6 +34,13 @@ bool longer_than_reload(std::span<const RangeSplice> splices);
 std::optional<SplicedIds> splice_ids(std::vector<std::uint64_t> ids, std::span<const RangeSplice> splices,
                                      std::size_t new_count);
 
+// The ids carried in one pass through splices too long for the list to
+// apply, so the list reloads (the entries stay empty): each splice must
+// start at or past the rows the one before it added, as a merge of sorted
+// rows tells them. None when one does not, or the rows do not fit.
+std::optional<SplicedIds> carry_ids_through(std::span<const std::uint64_t> ids, std::span<const RangeSplice> splices,
+                                            std::size_t new_count);
+
 // Once the added entries are keyed: one item taken out and put back with
 // the same id is a move (or nothing, at its old place), not a new row.
 void pair_moved_entry(SplicedIds& spliced);
