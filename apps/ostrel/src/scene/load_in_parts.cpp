@@ -5,12 +5,11 @@
 // read takes as many rows as fit its budget last time, and works out each
 // document's listing entry. A show files the entries in the listing, and
 // the rows and counts merge them in, in the same step, rather than derive
-// again over everything. As that merge still walks the rows shown, a show
-// takes as many documents as kept the loop busy for about its budget last
-// time, measured up to the next step (so work it set off that outlasted the
-// pause counts), and is followed by a short pause, in which a frame that
-// fell due meanwhile is drawn: the frame clock's source waits behind no
-// step.
+// again over everything; as that merge still walks the rows shown, a show
+// likewise takes as many as fit its budget last time. The list then binds
+// only the rows in sight, in a turn of its own. Each step is followed by a
+// short pause, in which a frame that fell due meanwhile is drawn: the frame
+// clock's source waits behind no step.
 #include "scene/scene_private.hpp"
 
 #include <kuv/async/worker_thread.hpp>
@@ -43,7 +42,7 @@ struct StepSize {
     std::size_t most;
 };
 constexpr StepSize read_size{std::chrono::milliseconds(5), 50, 20000};
-constexpr StepSize show_size{std::chrono::milliseconds(10), 100, 50000};
+constexpr StepSize show_size{std::chrono::milliseconds(8), 100, 50000};
 // How much larger a step may grow at once, as a fast step may have been timed
 // on an idle loop.
 constexpr std::size_t most_growth = 4;
@@ -64,10 +63,6 @@ struct PartReading {
     std::int64_t last_row = 0;
     std::size_t read_rows = first_rows;
     std::size_t show_rows = first_rows;
-    // The last show: how many it took, how long it ran and when it ended.
-    std::size_t shown_rows = 0;
-    Clock::duration show_took{};
-    Clock::time_point show_ended{};
 };
 
 // The rows the next step of this kind takes, for the time the last one with
@@ -79,13 +74,6 @@ std::size_t next_rows(std::size_t rows, Clock::duration took, const StepSize& si
                                  static_cast<std::int64_t>(rows * most_growth));
     return static_cast<std::size_t>(
         std::clamp<std::int64_t>(scaled, static_cast<std::int64_t>(size.fewest), static_cast<std::int64_t>(size.most)));
-}
-
-// How long the last show kept the loop busy: its own run, and what it set
-// off (the rows' derivation, the list's update) where that outlasted the pause.
-Clock::duration last_show_busy(const PartReading& reading) {
-    const auto since = Clock::now() - reading.show_ended;
-    return reading.show_took + std::max<Clock::duration>(Clock::duration::zero(), since - pause_after_show);
 }
 
 // Hands the heap's free pages back to the system. The trim walks the whole
@@ -137,7 +125,6 @@ void show_rows(PartReading& reading) {
     std::vector<ListedRef> shown(std::make_move_iterator(reading.unshown.begin()),
                                  std::make_move_iterator(reading.unshown.begin() + taken));
     reading.unshown.erase(reading.unshown.begin(), reading.unshown.begin() + taken);
-    reading.shown_rows = shown.size();
     reading.listing->add(shown);
     std::vector<DocumentRef> documents;
     documents.reserve(shown.size());
@@ -147,8 +134,7 @@ void show_rows(PartReading& reading) {
     // their own, so the show's time includes theirs and the next show's
     // size keeps both within the budget.
     kuv::drain_effects();
-    reading.show_ended = Clock::now();
-    reading.show_took = reading.show_ended - started;
+    reading.show_rows = next_rows(shown.size(), Clock::now() - started, show_size);
 }
 
 void finish_reading(PartReading& reading) {
@@ -160,8 +146,6 @@ void finish_reading(PartReading& reading) {
 }
 
 Step next_step(PartReading& reading) {
-    if (reading.shown_rows > 0) reading.show_rows = next_rows(reading.shown_rows, last_show_busy(reading), show_size);
-    reading.shown_rows = 0;
     if (!reading.all_read && reading.unshown.size() < reading.show_rows) {
         read_rows(reading);
         return Step::Read;
