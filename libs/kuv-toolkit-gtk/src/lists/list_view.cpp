@@ -464,19 +464,19 @@ void fill_near_rows_aside(const std::shared_ptr<ListState>& state) {
         alive->near_fill_scheduled = false;
         if (alive->splice_scheduled) return;  // the paint after the splice asks again
         run_or_defer([weak] {
-            const auto state = weak.lock();
-            if (!state || !state->config) return;
+            const auto list = weak.lock();
+            if (!list || !list->config) return;
             std::vector<std::pair<GtkWidget*, std::uint32_t>> unfilled;
-            for (const auto& [cell, position] : bound_in_order(*state))
-                if (!state->bound.at(cell).filled && is_near(*state, position)) unfilled.emplace_back(cell, position);
-            std::ranges::stable_sort(unfilled, {}, [&](const auto& entry) { return distance_from_shown(*state, entry.second); });
+            for (const auto& [cell, position] : bound_in_order(*list))
+                if (!list->bound.at(cell).filled && is_near(*list, position)) unfilled.emplace_back(cell, position);
+            std::ranges::stable_sort(unfilled, {}, [&](const auto& entry) { return distance_from_shown(*list, entry.second); });
             const auto until = std::chrono::steady_clock::now() + near_fill_budget;
             for (const auto& [cell, position] : unfilled) {
                 if (std::chrono::steady_clock::now() >= until) {
-                    fill_near_rows_aside(state);
+                    fill_near_rows_aside(list);
                     return;
                 }
-                if (const BoundRow* row = bound_row(*state, cell); row && !row->filled) fill_row(state, cell, position);
+                if (const BoundRow* row = bound_row(*list, cell); row && !row->filled) fill_row(list, cell, position);
             }
         });
     });
