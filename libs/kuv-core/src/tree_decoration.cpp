@@ -71,6 +71,14 @@ void set_node_element_id(NodeId node, std::string element_id) {
     with_tree([&](NodeTree& tree) { tree.set_element_id(node, std::move(element_id)); });
 }
 
+void mark_tweaked(NodeId node) {
+    with_tree([&](NodeTree& tree) { tree.mark_tweaked(node); });
+}
+
+void copy_flag_from(NodeId node, NodeId source) {
+    with_tree_unpumped([&](NodeTree& tree) { tree.copy_flag_from(node, source); });
+}
+
 void link_id_host(NodeId node, NodeId host) {
     with_tree([&](NodeTree& tree) { tree.link_id_host(node, host); });
 }

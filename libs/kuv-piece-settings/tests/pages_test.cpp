@@ -59,6 +59,32 @@ TEST_F(PagesTest, ASectionWhoseRowsAllFallAwayIsLeftOutWithItsHeader) {
     EXPECT_TRUE(shown("d"));
 }
 
+// A section without header or footer is a padded card: a container of its
+// own around the rows, which stand 10 apart inside a padding of 14.
+TEST_F(PagesTest, APlainSectionIsAContainerAroundItsPaddedRows) {
+    const auto registry = Preferences{}.install();
+    auto section = section_piece(registry, SettingsSection{}.row(caption("first")).row(caption("second")));
+    ASSERT_TRUE(section);
+    const NodeId card = with_owner(owner, [&] { return std::move(**section).mount(root); });
+    drain_effects();
+    tree::relayout();
+    EXPECT_EQ(headless->node(card)->kind, "kuv.container");
+    ASSERT_EQ(headless->node(card)->children.size(), 1u);
+    const NodeId padded = headless->node(card)->children.front();
+    EXPECT_EQ(headless->node(padded)->kind, "kuv.layout");
+    ASSERT_EQ(headless->node(padded)->children.size(), 1u);
+    const NodeId rows = headless->node(padded)->children.front();
+    EXPECT_EQ(headless->node(rows)->children.size(), 2u);
+    const auto inset = headless->node(rows)->frame;
+    ASSERT_TRUE(inset);
+    EXPECT_EQ(inset->x, 14);
+    EXPECT_EQ(inset->y, 14);
+    const auto first = tree::frame(*tree::find_by_element_id("first"));
+    const auto second = tree::frame(*tree::find_by_element_id("second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->y - (first->y + first->height), 10);
+}
+
 TEST_F(PagesTest, TappingAGroupRowPushesItsPage) {
     const auto registry = Preferences{}.group(SettingsGroup("sync", std::string("Sync")).row(caption("interval"))).install();
     mount(subpage_row(registry, registry->groups[0]));

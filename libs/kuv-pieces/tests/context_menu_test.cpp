@@ -1,5 +1,6 @@
 #include <kuv/tree/testing/core_fixture.hpp>
 
+#include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/menu/menu_tree.hpp>
@@ -125,6 +126,26 @@ TEST_F(ContextMenuTest, AThousandRequestsLeaveOnlyTheLastMenusHandlers) {
     dispose_owner(owner);
     for (const std::uint64_t id : actions_of(last)) EXPECT_EQ(menu::action_handler(id), nullptr);
     owner = create_owner();
+}
+
+// A piece of another program whose node carries the flag that a wrapper
+// around it takes over.
+struct FlaggedLabel {
+    NodeId mount(NodeId parent) && {
+        LayoutTraits traits;
+        traits.tree_bytes[LayoutTraits::wrapped_flag] = 7;
+        return create_child(parent, "kuv.label", AnyValue{}, traits);
+    }
+};
+
+TEST_F(ContextMenuTest, TheHostTakesTheFlagOfThePieceItHolds) {
+    const NodeId node = with_owner(owner, [&] {
+        return mount_piece(Piece<FlaggedLabel>({}) | context_menu([](double, double) { return std::vector<PieceMenuItem>{}; }),
+                           root);
+    });
+    const auto host = headless->node(node)->parent;
+    ASSERT_TRUE(host);
+    EXPECT_EQ(headless->node(*host)->traits.tree_bytes[LayoutTraits::wrapped_flag], 7);
 }
 
 } // namespace

@@ -43,9 +43,12 @@ TEST_F(IdentifiersTest, AKeyedIdFollowsItsKeyAndIgnoresAnUnchangedOne) {
     EXPECT_EQ(tree::find_by_element_id("sidebar:d%20e"), own);
 }
 
-TEST_F(IdentifiersTest, AnIdStringIsSetOnTheNodeItself) {
+TEST_F(IdentifiersTest, AnIdStringIsSetOnTheNodeItselfWhichCountsAsChangedByHand) {
+    const NodeId plain = with_owner(owner, [&] { return mount_piece(label("Rename"), root); });
     const NodeId node = with_owner(owner, [&] { return mount_piece(label("Rename") | id_string("kuv_menu_item:2"), root); });
     EXPECT_EQ(headless->node(node)->element_id, "kuv_menu_item:2");
+    EXPECT_TRUE(headless->node(node)->tweaked) << "a renderer rebuilding its widget later would lose the identifier";
+    EXPECT_FALSE(headless->node(plain)->tweaked);
 }
 
 TEST_F(IdentifiersTest, ADynamicAccessibilityLabelRelabelsOnlyTheLabel) {
@@ -166,6 +169,7 @@ TEST_F(TreeItemIdTest, TheCellIsIdentifiedAtMountAndEachLaterBindingRewritesItsR
     record->operations.clear();
     const NodeId own = mount_cell(folder_id);
     EXPECT_EQ(headless->node(own)->element_id, "folder:a") << "on the piece's own node, inside its wrappers";
+    EXPECT_TRUE(headless->node(own)->tweaked);
     EXPECT_EQ(*level, -1) << "the mounted binding rewrites nothing";
 
     binding->set(TreeRowBinding{row_id("b"), 2});
@@ -191,6 +195,7 @@ TEST_F(TreeItemIdTest, TheCellIsIdentifiedAtMountAndEachLaterBindingRewritesItsR
 
 TEST_F(TreeItemIdTest, WithoutAnIdentifierCallbackOnlyTheRowFollowsAndNothingAfterTheOwnerGoes) {
     const NodeId own = mount_cell(nullptr);
+    EXPECT_TRUE(headless->node(own)->tweaked) << "whether or not an identifier was set";
     binding->set(TreeRowBinding{row_id("b"), 1});
     drain_effects();
     EXPECT_EQ(shown_key(), "b");

@@ -1327,6 +1327,18 @@ const std::vector<MatrixCase>& matrix() {
          {.number = 1}},
         {"kuv.progress", Step::Props, "the activity indicator shows no fraction",
          [](TreeOnTrial& trial) { return trial.mount(kuv::activity_indicator(true, kuv::IndicatorSize::Large)); }, {}},
+        // A wrapper without a widget has none to pass its state on: a switch
+        // that joins it after it was disabled is disabled all the same.
+        {"kuv.toggle", Step::Update, "a switch joining a disabled wrapper later cannot be used",
+         [](TreeOnTrial& trial) {
+             const NodeId wrapper = kuv::with_tree([&](kuv::Tree& tree) {
+                 const NodeId made = add_node(trial, tree, trial.root, "kuv.container", kuv::NativeView::Without);
+                 tree.set_enabled(made, false);
+                 return made;
+             });
+             return trial.mount(kuv::toggle(Binding<bool>::of(create_signal(trial.owner, true))), wrapper);
+         },
+         {.checked = true, .enabled = false}},
         {"kuv.toggle", Step::Update, "a switch in a disabled container cannot be used",
          [](TreeOnTrial& trial) {
              const NodeId box = trial.mount(kuv::row(
@@ -1365,6 +1377,22 @@ const std::vector<MatrixCase>& matrix() {
              return trial.mount(kuv::Canvas([](const std::optional<kuv::Rect>&, std::vector<kuv::canvas::DrawCommand>&) {}));
          },
          {}},
+        // A canvas draws its own text: it reads as what it tells assistive technology.
+        {"kuv.canvas", Step::Update, "a canvas with an accessible label reads as the label",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::Canvas([](const std::optional<kuv::Rect>&, std::vector<kuv::canvas::DrawCommand>&) {}) |
+                                kuv::accessibility_label(kuv::Text(std::string("Weekly chart"))));
+         },
+         {},
+         "Weekly chart"},
+        {"kuv.canvas", Step::Update, "a canvas with an accessible value reads as the value",
+         [](TreeOnTrial& trial) {
+             return trial.mount(kuv::Canvas([](const std::optional<kuv::Rect>&, std::vector<kuv::canvas::DrawCommand>&) {}) |
+                                kuv::accessibility_label(kuv::Text(std::string("Weekly chart"))) |
+                                kuv::accessibility_text(kuv::AccessibilityText::Value, kuv::Text(std::string("3 of 5 done"))));
+         },
+         {},
+         "3 of 5 done"},
         // The sidebar's menu: its rows and the selected one.
         {"kuv.nav_menu", Step::Props, "a sidebar menu shows its rows with the current one selected",
          [](TreeOnTrial& trial) { return sidebar_menu(trial, {"Inbox", "Today", "Done"}, 1); },

@@ -6,6 +6,8 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/gesture/gesture.hpp>
+#include <kuv/reactive/owner.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
@@ -123,6 +125,31 @@ TEST_F(NativeEvents, GesturesFocusAndInputAreasThatReachNoWidgetAreReported) {
                       " (id: \"archive\"): use .action(...) instead of .on_tap(...) or .on_tap_at(...). A separate "
                       "gesture recognizer can delay pressed feedback and bypass native keyboard, accessibility, and "
                       "disabled behavior",
+              }));
+}
+
+// A node already gone reaches no widget either: the gesture is still noted
+// for it, and both operations say that nothing will happen.
+TEST_F(NativeEvents, GesturesAndInputAreasOfANodeAlreadyGoneAreReported) {
+    const NodeId gone = kuv::with_tree([&](kuv::Tree& t) {
+        const kuv::Owner owner = kuv::create_owner();
+        const NodeId node = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
+                                          kuv::MeasureBoundary::Passes, owner);
+        t.append_child(root, node);
+        kuv::dispose_owner(owner);
+        t.detach(node);
+        return node;
+    });
+    ASSERT_FALSE(tree->contains(gone));
+    kuv::log::Capture capture;
+    tree->enable_gesture(gone, kuv::GestureKind::Pan);
+    tree->hit_slop(gone, kuv::Insets{4, 4, 4, 4});
+    EXPECT_TRUE(kuv::gesture::has_record(gone));
+    EXPECT_EQ(capture.messages("kuv_core::tree"),
+              (std::vector<std::string>{
+                  "enable_gesture(Pan) found no native view under the target node — the gesture will not fire "
+                  "natively (attach it to a piece with a native handle)",
+                  "hit_slop found no native view under the target node — the piece keeps its own bounds as its input area",
               }));
 }
 

@@ -137,9 +137,26 @@ LayoutTraits NodeSlots::traits_of(NodeId node) const {
     return found ? found->traits : LayoutTraits{};
 }
 
+void adopt_canvas_text(NodeRecord& node) {
+    if (node.kind != "kuv.canvas") return;
+    if (const auto& shown = node.accessibility.value_text ? node.accessibility.value_text : node.accessibility.label)
+        node.text = *shown;
+}
+
 bool NodeSlots::hidden_of(NodeId node) const {
     const NodeRecord* found = find(node);
     return found && found->hidden;
+}
+
+void NodeSlots::mark_tweaked(NodeId node) {
+    if (NodeRecord* found = find(node)) found->tweaked = true;
+}
+
+void NodeSlots::copy_flag_from(NodeId node, NodeId source) {
+    NodeRecord* found = find(node);
+    if (!found) return;
+    const NodeRecord* from = find(source);
+    found->traits.tree_bytes[LayoutTraits::wrapped_flag] = from ? from->traits.tree_bytes[LayoutTraits::wrapped_flag] : 0;
 }
 
 void NodeSlots::release(NodeId id) {
@@ -278,6 +295,15 @@ std::optional<NodeId> NodeSlots::gesture_ancestor(NodeId node, GestureKind gestu
 
 bool NodeSlots::is_disabled(NodeId node) const {
     for (const NodeRecord* at = find(node); at; at = at->parent ? find(*at->parent) : nullptr) {
+        if (at->disabled) return true;
+    }
+    return false;
+}
+
+bool NodeSlots::disabled_without_widget_above(NodeId node) const {
+    const NodeRecord* found = find(node);
+    for (const NodeRecord* at = found && found->parent ? find(*found->parent) : nullptr; at && !at->has_native_view();
+         at = at->parent ? find(*at->parent) : nullptr) {
         if (at->disabled) return true;
     }
     return false;

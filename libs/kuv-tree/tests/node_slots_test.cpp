@@ -383,5 +383,49 @@ TEST(NodeSlots, GesturesAreFoundThroughIdLinksAndAncestorsAndDisablingReachesDes
     });
 }
 
+// A disabled node without a widget has none whose state the toolkit would
+// pass to the widgets below it: only up to the nearest node with a widget
+// does such a node count.
+TEST(NodeSlots, OnlyDisabledNodesWithoutAWidgetBetweenANodeAndItsWidgetAboveCount) {
+    on_fresh_thread([] {
+        Slots slots;
+        const NodeId top = slots.add(true);
+        const NodeId shown = slots.chain(top, 1, true);
+        const NodeId wrapper = *slots.nodes.parent_of(shown);
+        const NodeId leaf = slots.chain(shown, 2, true);
+        EXPECT_FALSE(slots.nodes.disabled_without_widget_above(leaf));
+        slots.nodes.find(top)->disabled = true;
+        EXPECT_FALSE(slots.nodes.disabled_without_widget_above(leaf)) << "above the widget that holds it";
+        EXPECT_FALSE(slots.nodes.disabled_without_widget_above(shown)) << "the widget above its wrapper passes it on";
+        slots.nodes.find(wrapper)->disabled = true;
+        EXPECT_TRUE(slots.nodes.disabled_without_widget_above(shown));
+        EXPECT_FALSE(slots.nodes.disabled_without_widget_above(leaf));
+        slots.nodes.find(*slots.nodes.parent_of(leaf))->disabled = true;
+        EXPECT_TRUE(slots.nodes.disabled_without_widget_above(leaf));
+    });
+}
+
+TEST(NodeSlots, AWrapperTakesTheFlagOfWhatItWrapsAndNoneFromANodeGone) {
+    on_fresh_thread([] {
+        Slots slots;
+        const NodeId wrapper = slots.add();
+        const NodeId inner = slots.add(true);
+        const NodeId gone = slots.add(true);
+        slots.nodes.find(inner)->traits.tree_bytes[LayoutTraits::wrapped_flag] = 7;
+        slots.nodes.copy_flag_from(wrapper, inner);
+        EXPECT_EQ(slots.nodes.traits_of(wrapper).tree_bytes[LayoutTraits::wrapped_flag], 7);
+        EXPECT_EQ(slots.nodes.traits_of(wrapper).tree_bytes, (std::array<std::uint8_t, 6>{0, 0, 0, 7, 255, 255}))
+            << "the other bytes stay";
+        slots.nodes.release(gone);
+        slots.nodes.copy_flag_from(wrapper, gone);
+        EXPECT_EQ(slots.nodes.traits_of(wrapper).tree_bytes[LayoutTraits::wrapped_flag], 0);
+
+        EXPECT_FALSE(slots.nodes.find(inner)->tweaked);
+        slots.nodes.mark_tweaked(inner);
+        slots.nodes.mark_tweaked(gone);
+        EXPECT_TRUE(slots.nodes.find(inner)->tweaked);
+    });
+}
+
 } // namespace
 } // namespace kuv

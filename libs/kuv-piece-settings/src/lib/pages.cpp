@@ -4,6 +4,7 @@
 #include <kuv/piece-settings/about.hpp>
 #include <kuv/piece-settings/pages.hpp>
 #include <kuv/piece-settings/rows.hpp>
+#include <kuv/pieces/card.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/decoration.hpp>
 #include <kuv/pieces/identifiers.hpp>
@@ -22,7 +23,11 @@ namespace kuv::settings {
 
 namespace detail {
 
-AnyPieceBox plain_section(PieceGroup rows) { return erase(column(std::move(rows), 10.0) | padding(14.0)); }
+// A container of its own around the padded rows: the card is one element,
+// whatever the rows are.
+AnyPieceBox plain_section(PieceGroup rows) {
+    return erase(column(kuv::group(column(std::move(rows), card_spacing) | padding(card_inset)), card_spacing));
+}
 
 AnyPieceBox plain_section(AnyPieceBox row) {
     PieceGroup rows;

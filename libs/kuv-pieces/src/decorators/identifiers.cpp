@@ -98,6 +98,7 @@ std::unique_ptr<NodeModifier> keyed_id(std::string name, Signal<std::string> key
 std::unique_ptr<Wrapper> id_string(std::string element_id) {
     return on_inner_node([element_id = std::move(element_id)](NodeId node) {
         tree::set_node_element_id(node, element_id);
+        tree::mark_tweaked(node);
     });
 }
 

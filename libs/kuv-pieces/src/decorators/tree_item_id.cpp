@@ -1,5 +1,6 @@
 #include <kuv/pieces/tree_item_id.hpp>
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -26,6 +27,7 @@ std::unique_ptr<Wrapper> tree_item_id(TreeItemHooks hooks, Signal<TreeRowBinding
                 });
             },
             1);
+        tree::mark_tweaked(node);
     });
 }
 

@@ -89,7 +89,9 @@ std::unique_ptr<Wrapper> context_menu(ContextMenuBuilder builder) {
     auto shared = std::make_shared<const ContextMenuBuilder>(std::move(builder));
     return work_wrapper([shared](NodeId parent, AnyPieceBox inner) {
         const NodeId host = create_layout_child(parent, std::make_shared<ContextMenuLayout>());
-        return mount_context_menu(std::move(inner), shared, host);
+        const NodeId node = mount_context_menu(std::move(inner), shared, host);
+        tree::copy_flag_from(host, node);
+        return node;
     });
 }
 

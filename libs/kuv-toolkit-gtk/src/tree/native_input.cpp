@@ -86,10 +86,10 @@ void NativeTree::set_input_value(NodeId node_id, std::string text, double value)
 
 // A gesture that cannot reach a widget would never fire, and one on a
 // button competes with the button's own handling: both are told at once.
+// A node already gone reaches no widget either, and is told as such.
 void NativeTree::enable_gesture(NodeId node_id, GestureKind gesture) {
-    Node* found = live(node_id);
-    if (!found) return;
-    if (std::ranges::find(found->gestures, gesture) == found->gestures.end()) found->gestures.push_back(gesture);
+    if (Node* found = live(node_id); found && std::ranges::find(found->gestures, gesture) == found->gestures.end())
+        found->gestures.push_back(gesture);
     gesture::enable(node_id, gesture, false);
     const auto host = native_host(node_id);
     if (!host) {
@@ -124,9 +124,7 @@ void NativeTree::set_node_option(NodeId node_id, std::uint8_t option) {
 // Only the renderer's own surfaces widen their hit area; other widgets keep
 // their box and the slop stays a record of the node.
 void NativeTree::hit_slop(NodeId node_id, Insets insets) {
-    Node* found = live(node_id);
-    if (!found) return;
-    found->slop = insets;
+    if (Node* found = live(node_id)) found->slop = insets;
     const auto host = native_host(node_id);
     if (!host) {
         log::warn(detail::kTreeLog,

@@ -107,6 +107,7 @@ void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
     if (!found) return;
     auto& record = found->accessibility;
     record.merge(update);
+    adopt_canvas_text(*found);
     if (const auto host = native_host(node_id)) show_accessibility(live(*host)->widget.get(), record);
 }
 
@@ -195,6 +196,13 @@ void NativeTree::set_selectable(NodeId node_id, bool selectable) {
         gtk_label_set_selectable(GTK_LABEL(live(*host)->widget.get()), selectable);
 }
 
+// GTK changes a label's selectability and an entry's traits on the widget
+// it has, so no widget is ever built anew and no tweak is ever lost: the
+// tree only keeps the mark.
+void NativeTree::mark_tweaked(NodeId node_id) { m_nodes.mark_tweaked(node_id); }
+
+void NativeTree::copy_flag_from(NodeId node_id, NodeId source) { m_nodes.copy_flag_from(node_id, source); }
+
 void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {
     const auto* traits = entry_options.get<TextInputTraits>();
     if (!traits) {
@@ -263,10 +271,12 @@ std::optional<std::string> NativeTree::node_kind(NodeId node_id) {
     return found ? std::optional(found->kind) : std::nullopt;
 }
 
-// The text a node shows: a label's, a button's or an editable field's.
+// The text a node shows: a label's, a button's or an editable field's; a
+// canvas, which draws its own, reads as its accessibility text.
 std::optional<std::string> NativeTree::node_text(NodeId node_id) {
     Node* found = live(node_id);
     if (!found || !found->widget) return std::nullopt;
+    if (found->kind == "kuv.canvas") return found->text;
     GtkWidget* widget = found->widget.get();
     if (auto area_text = text_area_text(widget)) return area_text;
     const char* text = nullptr;

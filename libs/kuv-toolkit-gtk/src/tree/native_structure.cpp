@@ -72,6 +72,11 @@ void NativeTree::attach(NodeId parent, NodeId child, std::size_t index) {
     if (!m_nodes.attach(parent, child, index)) return;
     if (old_parent && *old_parent != parent) sync_host_above(*old_parent);
     if (!put_in_host(parent, child)) sync_host_above(parent);
+    // GTK passes a disabled widget's state down to the widgets in it, but
+    // not that of a disabled node without a widget of its own: the widgets
+    // joining below one are disabled here, as the pump drops their input.
+    if (m_nodes.disabled_without_widget_above(child))
+        for (const NodeId shown : m_nodes.native_roots(child)) keep_disabled_under(shown);
     // Widgets joining a subtree laid out in a direction of its own take it.
     if (m_directions_set) show_directions_below(child);
     clear_measures_up(parent);

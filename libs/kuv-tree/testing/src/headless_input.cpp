@@ -4,6 +4,8 @@
 #include <kuv/tree/renderer_services.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <algorithm>
+
 namespace kuv::testing {
 
 void HeadlessTree::set_focused(NodeId node_id, bool focused) {
@@ -45,12 +47,13 @@ void HeadlessTree::set_input_value(NodeId node_id, std::string text, double valu
     }
 }
 
+// As the GTK tree does: a kind once per node, and the gesture registry told
+// even of a node already gone.
 void HeadlessTree::enable_gesture(NodeId node_id, GestureKind gesture) {
     note("enable_gesture");
-    if (Node* found = live(node_id)) {
+    if (Node* found = live(node_id); found && std::ranges::find(found->gestures, gesture) == found->gestures.end())
         found->gestures.push_back(gesture);
-        gesture::enable(node_id, gesture, false);
-    }
+    gesture::enable(node_id, gesture, false);
 }
 
 std::optional<NodeId> HeadlessTree::gesture_target(NodeId node_id, GestureKind gesture) {

@@ -114,6 +114,7 @@ void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
     Node* found = live(node_id);
     if (!found) return;
     found->accessibility.merge(update);
+    adopt_canvas_text(*found);
 }
 
 void HeadlessTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relayout relayout) {
@@ -151,6 +152,16 @@ void HeadlessTree::set_opacity(NodeId, double) { note("set_opacity"); }
 void HeadlessTree::set_transform(NodeId, AnyValue) { note("set_transform"); }
 
 void HeadlessTree::set_selectable(NodeId, bool) { note("set_selectable"); }
+
+void HeadlessTree::mark_tweaked(NodeId node_id) {
+    note("mark_tweaked");
+    m_nodes.mark_tweaked(node_id);
+}
+
+void HeadlessTree::copy_flag_from(NodeId node_id, NodeId source) {
+    note("copy_flag_from");
+    m_nodes.copy_flag_from(node_id, source);
+}
 
 void HeadlessTree::set_layout_direction(NodeId node_id, LayoutDirection direction) {
     note("set_layout_direction");
@@ -242,6 +253,7 @@ std::optional<std::string> HeadlessTree::node_text(NodeId node_id) {
     case PieceKind::TextArea:
     case PieceKind::Other: return found->text;
     case PieceKind::Container: return found->text.empty() ? std::nullopt : std::optional(found->text);
+    case PieceKind::Canvas: return found->text;
     default: return std::nullopt;
     }
 }

@@ -30,6 +30,9 @@ void HeadlessTree::forget(NodeId id) {
 
 void HeadlessTree::attach(NodeId parent, NodeId child, std::size_t index) {
     if (!m_nodes.attach(parent, child, index)) return;
+    // As the GTK tree disables the widgets joining below a disabled node.
+    if (m_nodes.disabled_without_widget_above(child))
+        for (const NodeId shown : m_nodes.native_roots(child)) show_enabled(shown, false);
     m_layout_dirty = true;
     push_stack_page(parent, child);
 }

@@ -92,6 +92,13 @@ public:
     virtual void set_opacity(NodeId node, double opacity) = 0;
     virtual void set_transform(NodeId node, AnyValue transform) = 0;
     virtual void set_selectable(NodeId node, bool selectable) = 0;
+    // The node's widget was changed directly, after its creation (an
+    // identifier set on it by hand): a renderer that has to build the
+    // widget anew for a later option says that the change was lost.
+    virtual void mark_tweaked(NodeId node) = 0;
+    // A wrapper takes over the flag of the node it wraps
+    // (`LayoutTraits::wrapped_flag`); 0 when the source is stale.
+    virtual void copy_flag_from(NodeId node, NodeId source) = 0;
     virtual void set_layout_direction(NodeId node, LayoutDirection direction) = 0;
     virtual bool is_rtl_at(NodeId node) = 0;
     virtual void set_secure(NodeId node, AnyValue entry_options) = 0;

@@ -100,6 +100,9 @@ void set_layout_direction(NodeId node, LayoutDirection direction);
 bool is_rtl_at(NodeId node);
 void set_element_id(NodeId node, std::string element_id);  // on the node's id host
 void set_node_element_id(NodeId node, std::string element_id);
+void mark_tweaked(NodeId node);
+// No pump: the wrapper's mount goes on.
+void copy_flag_from(NodeId node, NodeId source);
 void link_id_host(NodeId node, NodeId host);
 // Appends a handler; no pump (the caller pumps).
 void set_event_handler(NodeId node, SharedEventHandler handler);

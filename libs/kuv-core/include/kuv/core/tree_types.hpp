@@ -11,6 +11,7 @@
 #include <kuv/spec/color.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,8 +29,12 @@ struct Insets {
 };
 
 // Per-node layout traits handed back to layout delegates for each child.
-// The trailing bytes are read by the tree only; two of them start unset (255).
+// The trailing bytes are read by the tree only: a 16-bit text size, a flag,
+// the flag a wrapper takes over from the node it wraps, and two fields that
+// start unset (255).
 struct LayoutTraits {
+    static constexpr std::size_t wrapped_flag = 3;  // index in `tree_bytes`
+
     double weight = 0;  // not greater than 0 counts as 1.0
     bool fill_width = false;
     bool fill_height = false;

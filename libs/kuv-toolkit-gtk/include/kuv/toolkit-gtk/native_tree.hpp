@@ -90,6 +90,8 @@ public:
     void set_opacity(NodeId node, double opacity) override;
     void set_transform(NodeId node, AnyValue transform) override;
     void set_selectable(NodeId node, bool selectable) override;
+    void mark_tweaked(NodeId node) override;
+    void copy_flag_from(NodeId node, NodeId source) override;
     void set_layout_direction(NodeId node, LayoutDirection direction) override;
     bool is_rtl_at(NodeId node) override;
     void set_secure(NodeId node, AnyValue entry_options) override;

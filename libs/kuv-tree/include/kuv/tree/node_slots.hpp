@@ -65,10 +65,17 @@ struct NodeRecord {
     bool hidden = false;
     std::string text;
     double value = 0;
+    // Its widget was changed directly after its creation; never cleared.
+    bool tweaked = false;
     // The layout direction set on the node itself, for its subtree; none
     // inherits.
     std::optional<LayoutDirection> direction;
 };
+
+// A canvas draws whatever text it shows itself: after a change of its
+// accessibility record its text, as scripts and assistive technology read
+// it, is the record's value, else its label. Other kinds keep their text.
+void adopt_canvas_text(NodeRecord& node);
 
 // A cell root that a list or outline (the holder) keeps beside the child
 // links: it hangs under no parent.
@@ -154,6 +161,9 @@ public:
     LayoutTraits traits_of(NodeId node) const;
     // Whether the node itself is hidden (see `set_hidden`).
     bool hidden_of(NodeId node) const;
+    // Node fields kept alike by every tree (see `NodeTree`).
+    void mark_tweaked(NodeId node);
+    void copy_flag_from(NodeId node, NodeId source);
 
     // Releases the node and everything below it, the node leaving its
     // parent first.
@@ -201,6 +211,11 @@ public:
     std::optional<NodeId> gesture_ancestor(NodeId node, GestureKind gesture) const;
     // Whether the node or one above it is disabled.
     bool is_disabled(NodeId node) const;
+    // Whether a node between the node and its nearest ancestor with a native
+    // view is disabled: a toolkit passes a disabled widget's state down to
+    // the widgets in it, but such a node has no widget to pass it, so the
+    // widgets joining below it are disabled one by one.
+    bool disabled_without_widget_above(NodeId node) const;
     // Hides or shows the node with its subtree; hiding drops the frames
     // below it, which no layout pass places while it stays hidden.
     void set_hidden(NodeId node, bool hidden);
