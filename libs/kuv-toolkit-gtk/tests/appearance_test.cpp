@@ -11,6 +11,14 @@
 #include <kuv/base/cleanup.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/renderer_registry.hpp>
+#include <kuv/reactive/runtime.hpp>
+#include <kuv/reactive/owner.hpp>
+#include <kuv/reactive/effect.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/core/tree_ops.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/piece.hpp>
 #include <kuv/tree/install.hpp>
 
 #include <adwaita.h>
@@ -19,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +203,72 @@ TEST_F(Appearance, TheDefaultTextDirectionIsTheProgramLocales) {
     g_object_unref(label);
     kuv::set_rtl(false);
     gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+}
+
+int font_resolution() {
+    int dpi = 0;
+    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+    return dpi;
+}
+
+// What the desktop does when the user changes its text size.
+void desktop_sets_font_resolution(int dpi) { g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", dpi, nullptr); }
+
+// The desktop's text size is the framework's text scale: a label shown in a
+// window grows with it and the layout makes room for it, and whatever reads
+// the scale runs again, as it does when the size goes back.
+TEST_F(Appearance, TheDesktopsTextSizeIsTheTextScaleThatLabelsAndItsReadersFollow) {
+    const int desktop = font_resolution();
+    const kuv::Cleanup restore = [desktop] { desktop_sets_font_resolution(desktop); };
+    desktop_sets_font_resolution(96 * 1024);
+    theme::watch_appearance(environment({}));
+
+    GtkWidget* window = gtk_window_new();
+    GtkWidget* host = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(window), host);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    auto native = std::make_unique<kuv::gtk::NativeTree>(kuv::gtk::build_renderer_registry());
+    kuv::gtk::NativeTree* tree = native.get();
+    kuv::install_tree(std::move(native));
+    const kuv::Owner owner = kuv::create_owner();
+    const kuv::Cleanup close = [&] {
+        kuv::dispose_owner(owner);
+        kuv::install_tree(nullptr);
+        gtk_window_destroy(GTK_WINDOW(window));
+    };
+    const kuv::NodeId root = kuv::with_tree([&](kuv::Tree&) { return tree->mount_root(host, 400, 300); });
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(host); }));
+
+    std::vector<double> scales;
+    const kuv::NodeId label = kuv::with_owner(owner, [&] {
+        kuv::create_effect([&] { scales.push_back(kuv::text_scale()); });
+        return kuv::mount_piece(kuv::label("Water the plants"), root);
+    });
+    kuv::tree::relayout();
+    const auto standard = kuv::tree::frame(label);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(scales, std::vector<double>{1.0});
+
+    desktop_sets_font_resolution(144 * 1024);
+    EXPECT_EQ(kuv::text_scale(), 1.5);
+    ASSERT_TRUE(run_until([&] {
+        kuv::drain_effects();
+        return scales.size() == 2;
+    }));
+    EXPECT_EQ(scales.back(), 1.5);
+    const auto larger = kuv::tree::frame(label);
+    ASSERT_TRUE(larger);
+    EXPECT_GT(larger->width, standard->width);
+    EXPECT_GT(larger->height, standard->height);
+
+    desktop_sets_font_resolution(96 * 1024);
+    ASSERT_TRUE(run_until([&] {
+        kuv::drain_effects();
+        return scales.size() == 3;
+    }));
+    EXPECT_EQ(scales.back(), 1.0);
+    EXPECT_EQ(kuv::tree::frame(label), standard);
 }
 
 } // namespace

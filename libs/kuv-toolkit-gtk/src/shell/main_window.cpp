@@ -4,10 +4,10 @@
 #include "../lib/pixel_sizes.hpp"
 #include "../lib/toolkit_state.hpp"
 #include "../nav/covers.hpp"
+#include "app_activity.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/ambient/ambient.hpp>
-#include <kuv/core/lifecycle.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/spec/capture_scale.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -22,26 +22,6 @@ namespace {
 
 // What the content loses to a header bar whose height is not known yet.
 constexpr double kAssumedTitleBarHeight = 47;
-
-// Any window of the application counts: moving between them is no change.
-void check_application_active(GtkApplication* application) {
-    bool active = false;
-    for (GList* item = gtk_application_get_windows(application); item; item = item->next)
-        active = active || gtk_window_is_active(GTK_WINDOW(item->data));
-    auto& state = toolkit_state();
-    if (active == state.app_active) return;
-    state.app_active = active;
-    const auto phase = active ? LifecyclePhase::DidBecomeActive : LifecyclePhase::WillResignActive;
-    deliver_event(no_target, ev::Lifecycle{static_cast<std::uint8_t>(phase)});
-}
-
-// Lets GTK settle the active flags of every window before they are read.
-void schedule_activity_check(GtkApplication* application) {
-    auto target = std::make_shared<WeakRef<GtkApplication>>(application);
-    defer_idle([target] {
-        if (auto alive = target->get()) check_application_active(alive.get());
-    });
-}
 
 // For a capture the content gets exactly the configured size: the window
 // grows by the header bar, corrected once the bar has its real height.

@@ -1,6 +1,7 @@
 #include "secondary_windows.hpp"
 
 #include "../lib/toolkit_state.hpp"
+#include "app_activity.hpp"
 
 #include <kuv/core/event.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -27,6 +28,8 @@ void watch_secondary_window(GtkWindow* window, std::uint64_t node_key) {
     });
     connect<void(GtkWindow*, GParamSpec*)>(window, "notify::is-active", [node_key](GtkWindow* window, GParamSpec*) {
         deliver_event(node_key, ev::WindowActiveChanged{gtk_window_is_active(window) != FALSE});
+        // The user may leave the application from this window, or come back to it.
+        schedule_activity_check(gtk_window_get_application(window));
     });
 }
 

@@ -14,8 +14,9 @@ namespace kuv::gtk::detail {
 // null when there is none.
 GtkWindow* dialog_parent();
 
-// Reports the window's close request and its activation to the node key;
-// the close itself goes ahead.
+// Reports the window's close request and its activation to the node key,
+// and checks whether the application is still the one the user is in; the
+// close itself goes ahead.
 void watch_secondary_window(GtkWindow* window, std::uint64_t node_key);
 
 // The window other than the main window that the widget sits in; null for

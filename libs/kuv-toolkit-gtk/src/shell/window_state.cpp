@@ -23,10 +23,12 @@ bool surface_is_minimized(GtkWindow* window) {
     return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
 }
 
-// GTK's "unset" (-1) for an absent size; the height counts the header bar above the content.
+// GTK's "unset" (-1) for an absent size; the height counts the header bar
+// above the content. Sizes are rounded to whole pixels, not cut: a content
+// of 600.5 pixels needs 601.
 std::pair<int, int> window_size(GtkWindow* window, std::optional<double> width, std::optional<double> height) {
-    return {width ? detail::clamp_to_int(*width) : -1,
-            height ? detail::clamp_to_int(*height + title_bar_height(window).value_or(0.0)) : -1};
+    return {width ? detail::round_to_int(*width) : -1,
+            height ? detail::round_to_int(*height + title_bar_height(window).value_or(0.0)) : -1};
 }
 
 // `gdk_monitor_get_description` arrived with GTK 4.10.
@@ -147,7 +149,7 @@ namespace detail {
 void request_content_size(GtkWindow* window, double width, double height) {
     const auto [window_width, window_height] = window_size(window, width, height);
     gtk_window_set_default_size(window, window_width, window_height);
-    const int content_width = clamp_to_int(width), content_height = clamp_to_int(height);
+    const int content_width = round_to_int(width), content_height = round_to_int(height);
     // A size no content can have is left as GTK clamps it.
     if (content_width <= 0 || content_height <= 0) return;
     if (const auto shell = window_shell_for(window))

@@ -114,10 +114,10 @@ float label_alignment_x(TextAlignment alignment) {
 
 double screen_resolution() {
     GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return 96;
+    if (!settings) return standard_resolution;
     int dpi = 0;
     g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
-    return dpi > 0 ? dpi / 1024.0 : 96;
+    return dpi > 0 ? dpi / 1024.0 : standard_resolution;
 }
 
 double font_point_size(const LabelFont& font) {

@@ -28,7 +28,10 @@ struct LabelRecord {
     friend bool operator==(const LabelRecord&, const LabelRecord&) = default;
 };
 
-// Points per inch of the desktop: "gtk-xft-dpi" / 1024 when positive, else 96.
+// The resolution text is drawn at when the desktop scales it by nothing.
+inline constexpr double standard_resolution = 96;
+// Points per inch of the desktop: "gtk-xft-dpi" / 1024 when positive, else
+// the standard resolution.
 double screen_resolution();
 
 // max(base size × scale, 1), the base size by the text style's kind.

@@ -72,7 +72,7 @@ void watch_appearance(const env::Reader& env) {
     for (const char* property : {"dark", "high-contrast", "accent-color"})
         watch_property(style, property, schedule_theme_refresh);
     if (GtkSettings* settings = gtk_settings_get_default())
-        watch_property(G_OBJECT(settings), "gtk-xft-dpi", [] { defer_idle([] { text::refresh_label_metrics(); }); });
+        watch_property(G_OBJECT(settings), "gtk-xft-dpi", [] { defer_idle(refresh_text_scale); });
     if (const auto forced = env("KUV_THEME")) {
         if (*forced == "light")
             adw_style_manager_set_color_scheme(ADW_STYLE_MANAGER(style), ADW_COLOR_SCHEME_FORCE_LIGHT);
@@ -105,6 +105,13 @@ void refresh_theme_dependents() {
     images::refresh_pictures();
     lists::refresh_list_item_rows();
     nav::refresh_nav_menus();
+}
+
+// The labels are styled at the new resolution first, so the layout that
+// the framework then runs measures them at their new size.
+void refresh_text_scale() {
+    text::refresh_label_metrics();
+    text_scale_changed();
 }
 
 unsigned theme_refreshes_run() { return appearance_watch().refreshes; }

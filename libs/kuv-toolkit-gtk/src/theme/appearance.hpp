@@ -1,7 +1,7 @@
 // Following the desktop's appearance: dark style, high contrast and the
 // accent colour restyle every widget whose look the renderer generated
 // (surfaces, labels, buttons) in one coalesced pass; a font resolution
-// change styles the labels again.
+// change styles the labels again and changes the framework's text scale.
 #pragma once
 
 #include <kuv/base/env.hpp>
@@ -30,6 +30,10 @@ void schedule_theme_refresh();
 // The pass itself: the framework's dark flag and palette, then surfaces,
 // labels and buttons.
 void refresh_theme_dependents();
+// After a change of the desktop's font resolution: the labels are styled
+// again, and the framework hears of the new text scale (its readers run
+// again and every node is laid out anew).
+void refresh_text_scale();
 // How many passes ran on this thread.
 unsigned theme_refreshes_run();
 

@@ -10,6 +10,7 @@
 #include "../shell/shell_state.hpp"
 #include "../shell/shown_watch.hpp"
 #include "../shell/uri_launcher.hpp"
+#include "../text/label_text.hpp"
 #include "../theme/animations.hpp"
 #include "../theme/appearance.hpp"
 #include "../tray/launcher_badge.hpp"
@@ -123,11 +124,13 @@ void NativeTree::note_window_size(NodeId node_id, double width, double height) {
     mark_needs_layout(node_id);
 }
 
+// The size is the content's, as a window fitted to its content asks for
+// it: the window adds its header bar.
 void NativeTree::resize_window(NodeId node_id, double width, double height) {
     const Node* found = live(node_id);
     if (!found || !found->widget) return;
-    if (auto* window = GTK_WINDOW(gtk_widget_get_root(found->widget.get())); window && GTK_IS_WINDOW(window))
-        gtk_window_set_default_size(window, static_cast<int>(width), static_cast<int>(height));
+    if (GtkRoot* root = gtk_widget_get_root(found->widget.get()); root && GTK_IS_WINDOW(root))
+        detail::request_content_size(GTK_WINDOW(root), width, height);
     note_window_size(node_id, width, height);
 }
 
@@ -253,11 +256,11 @@ void NativeTree::set_color_scheme(ColorScheme scheme) {
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(), native);
 }
 
+// The text scale the desktop asks for through its font resolution, not
+// the display's device pixels: a desktop's "large text" setting raises the
+// resolution, and the labels grow with it.
 double NativeTree::scale_factor() {
-    if (m_nodes.windows().empty()) return 1.0;
-    const Node* root = live(m_nodes.windows().front());
-    if (!root || !root->widget) return 1.0;
-    const double scale = gtk_widget_get_scale_factor(root->widget.get());
+    const double scale = text::screen_resolution() / text::standard_resolution;
     return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 

@@ -108,7 +108,9 @@ public:
     virtual Rgba role_color(PaletteRole role) = 0;
     virtual bool system_reduce_motion() = 0;
     virtual void set_color_scheme(ColorScheme scheme) = 0;
-    // 1.0 when the toolkit reports no positive finite value.
+    // How much larger the desktop asks text to be drawn (its text size
+    // setting, not its device pixels); 1.0 when the toolkit reports no
+    // positive finite value.
     virtual double scale_factor() = 0;
 
     // What the toolkit supports.
