@@ -154,6 +154,23 @@ TEST_F(PlannerThroughAutomation, TheSidebarToggleLeavesTheItemsShown) {
     expect_capture_field_shown();
 }
 
+// The driver's back step closes the item open in the details and leaves
+// the list where it is.
+TEST_F(PlannerThroughAutomation, BackClosesTheOpenItemAndStaysInTheList) {
+    ASSERT_TRUE(driver->connected());
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+    step({{"op", "input"}, {"id", "quick_capture"}, {"text", "Water the plants"}});
+    step({{"op", "submit"}, {"id", "quick_capture"}});
+    step({{"op", "wait_for"}, {"id", "item_title"}, {"timeout_secs", kStepSeconds}});
+    step({{"op", "assert_route"}, {"route", "inbox"}});
+
+    step({{"op", "nav_back"}});
+    step({{"op", "wait_idle"}});
+    step({{"op", "assert_missing"}, {"id", "item_title"}});
+    step({{"op", "assert_route"}, {"route", "inbox"}});
+    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+}
+
 // An item opened again shows its switches as stored: the on switch of a
 // starred task is drawn in the accent colour, the off one is not.
 TEST_F(PlannerThroughAutomation, AnOpenedStarredTaskShowsItsSwitchOn) {

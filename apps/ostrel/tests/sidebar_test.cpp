@@ -196,6 +196,32 @@ TEST_F(SidebarTest, TheColumnTitlesAreHeadingsAndTheDetailsTitleFollowsTheSelect
     EXPECT_EQ(shown_text(details), "Details");
 }
 
+// Going back first closes the item open in the details and keeps the list;
+// only then does it leave the list. On a page there is no item to close.
+TEST_F(SidebarTest, GoingBackClosesTheOpenItemBeforeTheList) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Call the plumber");
+    scene->destination.set(Destination::parse("inbox"));
+    mount();
+    scene->selection.set(task);
+    kuv::drain_effects();
+
+    EXPECT_TRUE(kuv::nav::back());
+    kuv::drain_effects();
+    EXPECT_EQ(scene->selection.get_untracked(), std::nullopt) << "the item closes";
+    EXPECT_EQ(scene->destination.get_untracked().text(), "inbox") << "the list stays";
+    EXPECT_TRUE(kuv::nav::back());
+    kuv::drain_effects();
+    EXPECT_NE(scene->destination.get_untracked().text(), "inbox") << "then back leaves the list";
+
+    scene->destination.set(Destination::parse("organize"));
+    kuv::drain_effects();
+    scene->selection.set(task);
+    kuv::drain_effects();
+    EXPECT_TRUE(kuv::nav::back());
+    kuv::drain_effects();
+    EXPECT_NE(scene->destination.get_untracked().text(), "organize") << "a page is left at once";
+}
+
 // The rules over documents alone, in English.
 class SidebarRulesTest : public ::testing::Test {
 protected:

@@ -1,9 +1,12 @@
+#include "piece_fixture.hpp"
+
 #include <kuv/tree/testing/core_fixture.hpp>
 
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/sources.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
@@ -90,6 +93,46 @@ TEST_F(BindingsTest, BindingsStopWithTheirOwner) {
     inset.set(5.0);
     settle();
     EXPECT_EQ(count("mark_needs_layout"), 0U);
+}
+
+// A flag over an optional id: it reads whether an id is held, follows it
+// when read tracked, and writing false clears the id; nothing makes one up.
+TEST_F(BindingsTest, APresenceBindingReadsWhetherAValueIsHeldAndClearsIt) {
+    const auto id = create_signal(owner, std::optional<std::string>());
+    std::vector<std::optional<std::string>> writes;
+    const Binding<bool> present = PresenceBinding(counted_binding(id, writes));
+    std::vector<bool> seen;
+    with_owner(owner, [&] {
+        create_effect([&] {
+            const bool now = present.read();
+            if (seen.empty() || seen.back() != now) seen.push_back(now);
+        });
+    });
+    EXPECT_FALSE(present.read_untracked());
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> held;
+        bool written;
+        std::vector<std::optional<std::string>> expected_writes;
+    };
+    const std::vector<Case> cases{
+        {"true with none held", std::nullopt, true, {}},
+        {"false with none held", std::nullopt, false, {}},
+        {"true with an id held", "task", true, {}},
+        {"false with an id held", "task", false, {std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        id.set(c.held);
+        drain_effects();
+        EXPECT_EQ(present.read_untracked(), c.held.has_value());
+        writes.clear();
+        present.write(c.written);
+        EXPECT_EQ(writes, c.expected_writes);
+    }
+    drain_effects();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false})) << "a tracked read follows the id";
 }
 
 } // namespace

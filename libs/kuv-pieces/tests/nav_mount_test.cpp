@@ -8,6 +8,7 @@
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
+#include <kuv/pieces/nav_stack.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/spec/navigation_props.hpp>
 
@@ -57,8 +58,9 @@ protected:
             .title("Planner")
             .style(style);
     }
-    NodeId mount(NavSidebar<std::string> piece) {
-        const NodeId nav = with_owner(owner, [&] { return std::move(piece).mount(root); });
+    NodeId mount(NavSidebar<std::string> piece) { return mount(owner, std::move(piece)); }
+    NodeId mount(Owner scope, NavSidebar<std::string> piece) {
+        const NodeId nav = with_owner(scope, [&] { return std::move(piece).mount(root); });
         drain_effects();
         return nav;
     }
@@ -469,6 +471,121 @@ TEST_F(NavMountTest, TheMenuCarriesEachItemsDragFlagsWhereRowsAreReorderedNative
     mount(sidebar(NavMode::Split).draggable(reorder));
     const auto* props = headless->node(tree::find_by_element_id("nav_reorder_list").value())->props.get<NavMenuProps>();
     EXPECT_EQ(props->drag, (NavMenuDragFlags{{false, true, true}, {}})) << "sorted belongs to the regroup rule";
+}
+
+// The list column's binding says whether an entry of the list is open: the
+// back step closes that entry first and keeps the selected key, unless the
+// list is not shown for the key.
+TEST_F(NavMountTest, TheBackStepClosesAnOpenEntryOfTheListBeforeTheSelection) {
+    const auto entry_open = create_signal(owner, true);
+    auto column = NavListColumn<std::string>([] { return erase(label("the list")); }, 370.0)
+                      .shown_for([](const std::string& key) { return key != "c"; })
+                      .detail_binding(Binding<bool>::of(entry_open));
+    mount(sidebar(NavMode::Split).list_column(std::move(column)));
+    ASSERT_EQ(selection->get_untracked(), "a");
+
+    EXPECT_TRUE(nav::back());
+    drain_effects();
+    EXPECT_FALSE(entry_open.get_untracked()) << "the open entry closes first";
+    EXPECT_EQ(selection->get_untracked(), "a") << "and the list stays";
+    EXPECT_TRUE(nav::back());
+    drain_effects();
+    EXPECT_EQ(selection->get_untracked(), "") << "with no entry open, back leaves the list";
+
+    selection->set("c");
+    entry_open.set(true);
+    drain_effects();
+    EXPECT_TRUE(nav::back());
+    drain_effects();
+    EXPECT_EQ(selection->get_untracked(), "") << "a key the list is not shown for";
+    EXPECT_TRUE(entry_open.get_untracked());
+}
+
+struct ListPage {
+    std::string name;
+    std::string segment() const { return name; }
+    std::string title() const { return name; }
+    static std::optional<ListPage> from_segment(std::string_view segment) { return ListPage{std::string(segment)}; }
+    friend bool operator==(const ListPage&, const ListPage&) = default;
+};
+
+// What the list column holds routes while the column shows: always beside
+// the page in the split mode, elsewhere only while no entry is open over it.
+TEST_F(NavMountTest, TheListColumnRoutesWhileItShowsAndNoEntryCoversIt) {
+    struct Case {
+        const char* name;
+        NavMode mode;
+        std::string key;
+        bool entry_open;
+        bool routes;
+    };
+    const std::vector<Case> cases{
+        {"split, an entry open beside the list", NavMode::Split, "a", true, true},
+        {"stack, no entry open", NavMode::Stack, "a", false, true},
+        {"stack, an entry open over the list", NavMode::Stack, "a", true, false},
+        {"a key the list is not shown for", NavMode::Split, "c", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Owner scope = with_owner(owner, [] { return create_owner(); });
+        const auto entry_open = with_owner(scope, [] { return create_signal(current_owner(), false); });
+        const auto pages = with_owner(scope, [] { return create_signal(current_owner(), std::vector<ListPage>{{"opened"}}); });
+        auto column = NavListColumn<std::string>([pages] { return erase(Piece(NavStack<ListPage>(pages, erase(label("list"))))); },
+                                                 370.0)
+                          .shown_for([](const std::string& key) { return key != "c"; })
+                          .detail_binding(Binding<bool>::of(entry_open));
+        selection->set(c.key);
+        mount(scope, sidebar(c.mode).list_column(std::move(column)));
+        entry_open.set(c.entry_open);
+        drain_effects();
+        const std::string route = nav::current_route().value_or("");
+        EXPECT_EQ(route.find("opened") != std::string::npos, c.routes) << route;
+        dispose_owner(scope);
+        drain_effects();
+    }
+}
+
+// A destination page's title follows its text: the declared item's, or the
+// list's for the keys the list column shows for.
+TEST_F(NavMountTest, ADestinationPagesTitleFollowsItsText) {
+    const auto name = create_signal(owner, std::string("Errands"));
+    const auto list_title = create_signal(owner, std::string("Tasks"));
+    struct Case {
+        const char* name;
+        bool column;
+        std::string before;
+        std::function<void()> change;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        {"the declared item's title", false, "Errands", [&] { name.set("Shopping"); }, "Shopping"},
+        {"the list's title", true, "Tasks", [&] { list_title.set("Open tasks"); }, "Open tasks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        name.set("Errands");
+        selection->set("a");
+        const Owner scope = with_owner(owner, [] { return create_owner(); });
+        const auto plain = [&] {
+            return NavSidebar<std::string>()
+                .item(NavItem<std::string>("a", Text([name] { return name.get(); }))
+                          .destination([] { return erase(label("errands")); }))
+                .selected_by(Binding<std::string>::of(*selection))
+                .style(NavMode::Split);
+        };
+        const auto with_column = [&] {
+            return plain().list_column(NavListColumn<std::string>([] { return erase(label("the list")); }, 370.0)
+                                           .title([list_title] { return list_title.get(); }));
+        };
+        const NodeId nav = mount(scope, c.column ? with_column() : plain());
+        const NodeId page = headless->node(nav)->children.back();
+        EXPECT_EQ(headless->node(page)->props.get<NavPageProps>()->title, c.before);
+        c.change();
+        drain_effects();
+        EXPECT_EQ(headless->node(page)->props.get<NavPageProps>()->title, c.after);
+        dispose_owner(scope);
+        drain_effects();
+    }
 }
 
 } // namespace

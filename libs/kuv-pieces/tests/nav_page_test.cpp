@@ -9,12 +9,24 @@
 #include <kuv/pieces/nav_page.hpp>
 #include <kuv/reactive/effect.hpp>
 
+#include <kuv/menu/toolbar.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/toolbar.hpp>
 #include <gmock/gmock.h>
 
 namespace kuv::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+std::vector<std::string> published_ids() {
+    toolbar::rebuild();
+    std::vector<std::string> ids;
+    for (const auto& item : toolbar::published_items()) ids.push_back(item.id);
+    return ids;
+}
+
 
 class NavPageTest : public CoreTest {
 protected:
@@ -128,6 +140,32 @@ TEST_F(NavPageTest, TheAttachedFormPushesIntoTheEnclosingNodeAndClosesWithItsOwn
     EXPECT_THAT(commands(enclosing), ElementsAre("Pop"));
     EXPECT_EQ(headless->node(enclosing)->children.size(), 1U);
     EXPECT_TRUE(scope.back_actions->empty());
+}
+
+
+// Mounted as another program would, without creators of its own, it is a
+// navigation view that pushes. What the root content puts in the bar gives
+// way to the open page; the piece's own bar items stay.
+TEST_F(NavPageTest, WithoutCreatorsItPushesAndTheRootsBarItemsGiveWayToTheOpenPage) {
+    NavPage<std::string> page;
+    page.title = "Lists";
+    page.key = "organize";
+    page.presented = Binding<bool>::of(*presented);
+    page.entries = destinations;
+    page.root = [](NodeId parent) {
+        return mount_piece(label("root") | with_toolbar({ToolbarItem::button("new_list", "New list", [] {})}), parent);
+    };
+    page.toolbar.emplace_back(std::vector{ToolbarItem::button("lists_done", "Done", [] {})});
+    const NodeId node = with_owner(owner, [&] { return std::move(page).mount(root); });
+    ASSERT_EQ(headless->node(node)->kind, "kuv.nav");
+    EXPECT_EQ(headless->node(node)->props.get<NavProps>()->style, NavStyle::stack);
+    EXPECT_THAT(published_ids(), UnorderedElementsAre("new_list", "lists_done"));
+
+    show(true);
+    EXPECT_EQ(headless->node(node)->children.size(), 2U) << "the page is pushed on the root page";
+    EXPECT_THAT(published_ids(), ElementsAre("lists_done"));
+    show(false);
+    EXPECT_THAT(published_ids(), UnorderedElementsAre("new_list", "lists_done"));
 }
 
 } // namespace

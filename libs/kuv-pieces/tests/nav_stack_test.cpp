@@ -9,6 +9,9 @@
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_stack.hpp>
 
+#include <kuv/menu/toolbar.hpp>
+#include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/toolbar.hpp>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -18,6 +21,15 @@ namespace kuv::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+std::vector<std::string> published_ids() {
+    toolbar::rebuild();
+    std::vector<std::string> ids;
+    for (const auto& item : toolbar::published_items()) ids.push_back(item.id);
+    return ids;
+}
+
 
 struct TestPage {
     std::string name;
@@ -257,7 +269,7 @@ TEST_F(NavStackTest, InsideAPushingScopeTheStackAttachesAndTakesItsPagesAlong) {
         return root_content = with_owner(stack_owner, [&] { return std::move(stack()).mount(parent); });
     };
     const NodeId page = create_layout_child(enclosing, std::make_shared<PassThroughDelegate>());
-    nav_scope::mount_in(scope, std::move(holder), page);
+    nav_scope::mount_pushed(scope, std::move(holder), page);
     EXPECT_EQ(headless->node(root_content)->kind, "kuv.label") << "the root content stands for the stack";
     EXPECT_EQ(nav_node, enclosing) << "no node of its own";
 
@@ -269,6 +281,38 @@ TEST_F(NavStackTest, InsideAPushingScopeTheStackAttachesAndTakesItsPagesAlong) {
     EXPECT_THAT(commands(enclosing), ElementsAre("Pop"));
     EXPECT_EQ(headless->node(enclosing)->children.size(), 1U);
     EXPECT_TRUE(scope.back_actions->empty());
+}
+
+
+// A page's content puts its items in the bar only while that page is on
+// top, the root content's only while no page is pushed; the stack's own
+// items stay whichever is on top.
+TEST_F(NavStackTest, EachPagesBarItemsShowWhileItIsOnTopAndTheStacksOwnAlways) {
+    const auto button = [](std::string id) { return ToolbarItem::button(std::move(id), "Act", [] {}); };
+    auto piece = NavStack<TestPage>(*pages, erase(label("root") | with_toolbar({button("root_action")})))
+                     .page_view([button](const TestPage& page) {
+                         return erase(label("page " + page.name) | with_toolbar({button("action_" + page.name)}));
+                     })
+                     .toolbar(std::vector{button("done")});
+    const NodeId node = mount(std::move(piece), root);
+    ASSERT_EQ(headless->node(node)->kind, "kuv.nav") << "a node of its own, as no nodes were given";
+
+    struct Case {
+        std::vector<std::string> pages;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {{}, {"root_action", "done"}},
+        {{"a"}, {"action_a", "done"}},
+        {{"a", "b"}, {"action_b", "done"}},
+        {{"a"}, {"action_a", "done"}},
+        {{}, {"root_action", "done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.pages));
+        write(c.pages);
+        EXPECT_THAT(published_ids(), UnorderedElementsAreArray(c.shown));
+    }
 }
 
 } // namespace

@@ -85,6 +85,12 @@ kuv::Binding<Key> destination_binding(const Scene& scene) {
             [scene](const Key& key) { scene.select_destination(Destination::of(key)); }};
 }
 
+// An item open in the details counts as the list's presented entry: going
+// back closes it and leaves the destination as it is.
+kuv::Binding<bool> opened_item_binding(const Scene& scene) {
+    return kuv::PresenceBinding(kuv::Binding<std::optional<std::string>>::of(scene.selection));
+}
+
 } // namespace
 
 kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
@@ -101,7 +107,8 @@ kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
                        .dynamic_section(localized_text("tags"), [scene] { return tag_rows(scene); })
                        .section(localized_text("tools"), std::move(tools))
                        .list_column(kuv::NavListColumn<Key>([scene] { return item_list_column(scene); }, item_list_width)
-                                        .shown_for([](const Key& destination) { return !is_page(destination); }))
+                                        .shown_for([](const Key& destination) { return !is_page(destination); })
+                                        .detail_binding(opened_item_binding(scene)))
                        .fallback([scene](const Key& destination) { return destination_page(scene, destination); })
                        .selected_by(destination_binding(scene))
                        .title(localized_text("app_title"))

@@ -111,8 +111,9 @@ AnyPieceBox about_window_content(const std::shared_ptr<SettingsRegistry>& regist
     ToolbarItem done = ToolbarItem::button("about_done", message("kuv_settings_done"), [] {
         if (const auto window = windows::find(about_window_id)) windows::dismiss(*window);
     });
-    return erase(Piece(NavStack<SettingsPage>(no_pages, about_page(registry)).title(about_title(*registry->about))) |
-                 with_toolbar({std::move(done)}));
+    return erase(Piece(NavStack<SettingsPage>(no_pages, about_page(registry))
+                           .title(about_title(*registry->about))
+                           .toolbar(std::vector<ToolbarItem>{std::move(done)})));
 }
 
 } // namespace

@@ -83,11 +83,11 @@ ToolbarItem done_item() {
 AnyPieceBox settings_screen(const std::shared_ptr<SettingsRegistry>& registry, bool in_window) {
     AnyPieceBox root = erase(scroll(erase(column(root_items(registry)) | padding(16.0) | fill(FillAxis::Horizontal) |
                                           id("settings_root"))));
-    auto stack = Piece(NavStack<SettingsPage>(registry->page_path, std::move(root))
-                           .title(registry->title)
-                           .page_view([registry](const SettingsPage& page) { return settings_subpage(registry, page); }));
-    if (in_window) return erase(std::move(stack) | with_toolbar({done_item()}) | id("settings_stack"));
-    return erase(std::move(stack) | id("settings_stack"));
+    auto stack = NavStack<SettingsPage>(registry->page_path, std::move(root))
+                     .title(registry->title)
+                     .page_view([registry](const SettingsPage& page) { return settings_subpage(registry, page); });
+    if (in_window) stack = std::move(stack).toolbar(std::vector<ToolbarItem>{done_item()});
+    return erase(Piece(std::move(stack)) | id("settings_stack"));
 }
 
 AnyPieceBox settings_group_list(const std::shared_ptr<SettingsRegistry>& registry) {

@@ -143,6 +143,17 @@ bool list_shown_at_first(const NavSidebar<K>& sidebar, const SidebarState<K>& st
     return true;
 }
 
+// Whether what the list column holds takes part in routing: while the
+// column shows, beside the page in the split mode, and elsewhere only while
+// no entry of it is presented over it.
+NavGate content_list_gate(Signal<bool> shown, Signal<NavMode> mode, std::optional<Binding<bool>> entry_open) {
+    return std::make_shared<const std::function<bool()>>([shown, mode, entry_open = std::move(entry_open)] {
+        if (!shown.try_with([](bool value) { return value; }).value_or(false)) return false;
+        if (mode.try_with([](NavMode value) { return value == NavMode::Split; }).value_or(false)) return true;
+        return !(entry_open && entry_open->read());
+    });
+}
+
 // The list column's page, its content built once and standing alone (a
 // navigation piece inside it does not attach to this sidebar). The column
 // shows or hides with the selected key; its content routes only while shown.
@@ -151,7 +162,7 @@ void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavS
                        const std::string& title, bool shown) {
     const NodeId page = create_sized_nav_page(state->nav_node, NavPageProps{title, false, 1, NavPane::Content});
     const auto shown_signal = create_signal(state->owner, shown);
-    const NavGate gate = std::make_shared<const std::function<bool()>>([shown_signal] { return shown_signal.get(); });
+    const NavGate gate = content_list_gate(shown_signal, *state->mode_signal, state->gate);
     NavScope standalone = state->scope();
     standalone.node = NodeId::none();
     nav_scope::mount_gated(gate, std::move(standalone), (*sidebar.content_list())(), page);
@@ -189,7 +200,8 @@ std::function<void(bool)> back_lock_holder(NodeId nav, std::shared_ptr<std::uint
 }
 
 template <NavKey K>
-NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<const bool> presented) {
+NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<const bool> presented,
+                                bool has_content_list, SupportLevel content_list_level) {
     NavSidebarRouting<K> routing;
     routing.selection = state.selection;
     routing.item_keys = state.item_keys;
@@ -199,6 +211,9 @@ NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<co
     routing.gate = state.gate;
     routing.gated_keys = state.gated_keys;
     routing.back_actions = state.back_actions;
+    routing.has_content_list = has_content_list;
+    routing.content_list_level = content_list_level;
+    routing.three_columns = state.gated;
     return routing;
 }
 
@@ -271,7 +286,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
                            : variant == RowList::CustomDrag ? drag_rows_list(state, *sidebar.drag(), build_rows(first))
                                                             : menu_piece(state, sidebar, first);
     AnyPieceBox content = stacked_content(std::move(row_list), sidebar.take_accessory(), sidebar.take_footer());
-    nav_scope::mount_in(state->scope(), std::move(content), page);
+    nav_scope::mount_pushed(state->scope(), std::move(content), page);
     state->on_select = [](const K&) {};
     if (list_column) mount_list_column(state, sidebar, title, props.list_column_shown);
     else if (sidebar.content_list()) state->content_factory = list_content(state, sidebar);
@@ -308,7 +323,8 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
         mount_menu_followers(state, sidebar);
     }
 
-    const NavSidebarRouting<K> routing = routing_of(*state, presented);
+    const NavSidebarRouting<K> routing =
+        routing_of(*state, presented, sidebar.content_list() != nullptr, levels.content);
     attach_node_handler(nav, [routing](const Value& value) { on_nav_event(routing, value); });
     if (sidebar.routable()) register_host(routing, std::nullopt);
     if (sidebar.state_id()) create_selection_saver(state->selection, *sidebar.state_id());

@@ -3,6 +3,7 @@
 #include "nav_pages.hpp"
 
 #include <kuv/core/node_handler.hpp>
+#include <kuv/pieces/nav_pages.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -10,6 +11,16 @@ namespace kuv {
 
 // Named rather than anonymous: the set-up's templates capture these types.
 namespace nav_page_detail {
+
+// Build-scope flags of the root content, and of the page's content.
+constexpr std::uint8_t root_scope_flags = 2;
+constexpr std::uint8_t page_scope_flags = 3;
+
+// Open while no page is open over the root content, within the gate of the
+// scope the piece is mounted in.
+inline NavGate root_toolbar_gate(const Binding<bool>& presented) {
+    return scoped_gate(std::make_shared<const std::function<bool()>>([presented] { return !presented.read(); }));
+}
 
 // The root content as a piece: the closure builds and mounts it.
 struct RootPiece final : AnyPiece {
@@ -29,6 +40,10 @@ struct NavPageState {
     NavPage<K> piece;
     NavScope scope;
     Owner owner;
+    // The build scope the page's content is built in: the window and the
+    // gate of the scope the piece was mounted in.
+    NodeId window;
+    ToolbarGate outer_gate;
     std::optional<OpenPage> open_page;
     std::uint64_t pending_pops = 0;
     NavBackAction back_action;
@@ -51,7 +66,8 @@ struct NavPageState {
         const NodeId node = with_owner(page_owner, [&] {
             const NodeId created = piece.create_page(scope.node, request, page_map);
             scope.back_actions->push_back(back_action);
-            nav_scope::mount_in(scope, nav_sidebar::destination_view(*piece.entries, K(text)), created);
+            nav_scope::mount_in(scope, nav_sidebar::destination_view(*piece.entries, K(text)), created,
+                                {created, page_scope_flags, window, outer_gate});
             return created;
         });
         tree::send(scope.node, nav_command::PagePushed{request.title, request.declared});
@@ -95,7 +111,10 @@ NavHost page_host(const std::shared_ptr<NavPageState<K>>& state) {
 
 template <NavKey K>
 void setup(NavPage<K> piece, NavScope scope) {
-    auto state = std::make_shared<NavPageState<K>>(NavPageState<K>{std::move(piece), std::move(scope), current_owner(), std::nullopt, 0, nullptr});
+    auto state = std::make_shared<NavPageState<K>>(NavPageState<K>{std::move(piece), std::move(scope), current_owner(),
+                                                                   kuv::scope::current_node(),
+                                                                   nav_stack::enclosing_toolbar_gate(), std::nullopt,
+                                                                   0, nullptr});
     std::weak_ptr<NavPageState<K>> weak = state;
     state->back_action = std::make_shared<const std::function<void(std::uint8_t)>>([weak](std::uint8_t popped) {
         const auto alive = weak.lock();
@@ -132,6 +151,8 @@ void setup(NavPage<K> piece, NavScope scope) {
 } // namespace nav_page_detail
 
 using nav_page_detail::root_piece;
+using nav_page_detail::root_scope_flags;
+using nav_page_detail::root_toolbar_gate;
 using nav_page_detail::setup;
 
 template <NavKey K>
@@ -142,7 +163,9 @@ NodeId NavPage<K>::mount(NodeId parent) && {
                  std::make_shared<std::uint64_t>(0)};
     const NodeId root_page = create_page(node, NavPageRequest{title, false, 2}, page_map);
 
-    nav_scope::mount_in(own, root_piece(root), root_page);
+    nav_scope::mount_in(own, root_piece(root), root_page,
+                        {root_page, root_scope_flags, kuv::scope::current_node(), root_toolbar_gate(presented)});
+    for (auto& items : toolbar) install_toolbar(ToolbarKey{true, root_page}, std::move(items));
 
     attach_navigation_handler(node, own.back_actions);
     setup(std::move(*this), std::move(own));
@@ -152,7 +175,9 @@ NodeId NavPage<K>::mount(NodeId parent) && {
 template <NavKey K>
 NodeId NavPage<K>::mount_attached(NodeId parent) && {
     const NavScope enclosing = scope.value();
-    const NodeId node = nav_scope::mount_in(enclosing, root_piece(root), parent);
+    const NodeId window = kuv::scope::current_node();
+    const NodeId node = nav_scope::mount_in(enclosing, root_piece(root), parent,
+                                            {window, root_scope_flags, window, root_toolbar_gate(presented)});
     setup(std::move(*this), enclosing);
     return node;
 }

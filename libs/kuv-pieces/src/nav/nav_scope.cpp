@@ -4,16 +4,24 @@
 
 namespace kuv::nav_scope {
 
-NodeId mount_in(NavScope scope, AnyPieceBox piece, NodeId target) {
+NodeId mount_in(NavScope scope, AnyPieceBox piece, NodeId target, const BuildScope& build) {
+    toolbar::push_scope(build.node, build.flags, build.window,
+                        std::const_pointer_cast<std::function<bool()>>(build.toolbar_gate));
+    Cleanup pop = [] { toolbar::pop_scope(); };
+    return mount_pushed(std::move(scope), std::move(piece), target);
+}
+
+NodeId mount_pushed(NavScope scope, AnyPieceBox piece, NodeId target) {
     nav_scopes::push(std::move(scope));
     Cleanup pop = [] { nav_scopes::pop(); };
     return std::move(*piece).mount(target);
 }
 
-NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target) {
+NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target, const std::optional<BuildScope>& build) {
     nav_watchers::register_gate(std::move(gate));
     Cleanup pop = [] { nav_watchers::pop(); };
-    return mount_in(std::move(scope), std::move(piece), target);
+    if (build) return mount_in(std::move(scope), std::move(piece), target, *build);
+    return mount_pushed(std::move(scope), std::move(piece), target);
 }
 
 std::optional<NavScope> innermost() {

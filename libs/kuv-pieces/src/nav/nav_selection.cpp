@@ -2,12 +2,11 @@
 
 #include "nav_pages.hpp"
 
-#include <kuv/base/cleanup.hpp>
 #include <kuv/base/panic.hpp>
 #include <kuv/core/tree_ops.hpp>
-#include <kuv/menu/toolbar.hpp>
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/pieces/nav_scope.hpp>
+#include <kuv/pieces/property_effect.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
 
@@ -40,10 +39,9 @@ void build_page_content(const std::shared_ptr<SidebarState<K>>& state, const K& 
     with_owner(page_owner, [&] {
         AnyPieceBox content = state->content_factory ? state->content_factory(key)
                                                      : destination_view(*state->entries, key);
-        toolbar::push_scope(page, page_scope_flags, state->window, nullptr);
-        Cleanup pop = [] { toolbar::pop_scope(); };
+        const nav_scope::BuildScope build{page, page_scope_flags, state->window, nullptr};
         if (is_push_mode(*state->mode)) {
-            nav_scope::mount_in(state->scope(), std::move(content), page);
+            nav_scope::mount_in(state->scope(), std::move(content), page, build);
             return;
         }
         NavScope cut_off = state->scope();
@@ -54,8 +52,14 @@ void build_page_content(const std::shared_ptr<SidebarState<K>>& state, const K& 
                 const auto alive = weak.lock();
                 return alive && alive->selected == text;
             });
-        nav_scope::mount_gated(shown, std::move(cut_off), std::move(content), page);
+        nav_scope::mount_gated(shown, std::move(cut_off), std::move(content), page, build);
     });
+}
+
+// A locale change or a rename reaches the page's title.
+void follow_page_title(NodeId page, Text text, std::string shown) {
+    property_effect<std::string>([text = std::move(text)] { return text.get(); }, std::move(shown),
+                                 [page](const std::string& title) { tree::send(page, NavPageTitle{title}); });
 }
 
 template <NavKey K>
@@ -66,6 +70,9 @@ void open_page(const std::shared_ptr<SidebarState<K>>& state, std::size_t positi
     const std::string& label = s.item_titles.at(position);
 
     const bool titled_by_list = s.gated && list_shown_for(s, key) && s.title;
+    // The text the page's title follows: the list's title, or the declared
+    // item's (items of a source have none; their label stands).
+    const std::optional<Text> title_text = titled_by_list ? s.title : title_for_key(*s.entries, text);
     NavPageRequest request{titled_by_list ? s.title->get_untracked() : label, is_gated(*s.entries, text), 2};
     // The page node belongs to the page's owner, so closing the page
     // releases the node and its subtree rather than leaving them detached
@@ -81,6 +88,7 @@ void open_page(const std::shared_ptr<SidebarState<K>>& state, std::size_t positi
     s.pages.push_back(OpenPage{text, page_owner, page});
     if (!is_push_mode(*s.mode)) tree::send(s.nav_node, nav_command::SelectPage{s.pages.size() - 1});
     tree::relayout();
+    if (title_text) with_owner(page_owner, [&] { follow_page_title(page, *title_text, request.title); });
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <kuv/nav/route.hpp>
 #include <kuv/pieces/nav_pages.hpp>
 
+#include "../toolbar/toolbar_scope.hpp"
+
 namespace kuv::nav_stack {
 
 std::string saved_text(const std::vector<std::string>& segments) { return Route::to_string(segments, {}); }
@@ -32,6 +34,15 @@ NodeId create_stack_node(NodeId parent, const std::string&, const std::shared_pt
 
 NodeId create_stack_page(NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>&) {
     return create_sized_nav_page(nav, NavPageProps{request.title, request.declared, request.style, NavPane::Detail});
+}
+
+ToolbarGate enclosing_toolbar_gate() { return current_toolbar_gate(); }
+
+ToolbarGate depth_gate(Signal<std::uint64_t> depth, std::uint64_t level, ToolbarGate outer) {
+    return std::make_shared<const std::function<bool()>>([depth, level, outer = std::move(outer)] {
+        const bool shown = depth.try_with([level](std::uint64_t now) { return now == level; }).value_or(false);
+        return shown && (!outer || (*outer)());
+    });
 }
 
 } // namespace kuv::nav_stack

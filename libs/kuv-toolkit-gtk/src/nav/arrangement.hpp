@@ -35,6 +35,8 @@ public:
     virtual void show_command(const NavCommand& /*command*/) {}
     virtual void show_split(const SplitUpdate& /*update*/) {}
     virtual void show_inspector(const InspectorUpdate& /*update*/) {}
+    // A placed child's new title, for the arrangements that show titles.
+    virtual void show_child_title(GtkWidget* /*child*/, const std::string& /*title*/) {}
     // Hides or shows the sidebar; false when there is none.
     virtual bool toggle_sidebar() { return false; }
 

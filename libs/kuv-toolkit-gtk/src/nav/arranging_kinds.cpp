@@ -107,6 +107,16 @@ void show_nav_command(GtkWidget* widget, const NavCommand& command) {
     if (const auto arrangement = arrangement_of(widget)) arrangement->show_command(command);
 }
 
+void show_page_title(GtkWidget* page, const std::string& title) {
+    auto& state = arrangement_state();
+    ArrangedChild* info = state.arranged_children.find(page);
+    if (info == nullptr) return;
+    info->title = title;
+    GtkWidget* const* host = state.placed_in.find(page);
+    if (host == nullptr) return;
+    if (const auto arrangement = arrangement_of(*host)) arrangement->show_child_title(page, title);
+}
+
 void show_split_update(GtkWidget* widget, const SplitUpdate& update) {
     if (const auto arrangement = arrangement_of(widget)) arrangement->show_split(update);
 }

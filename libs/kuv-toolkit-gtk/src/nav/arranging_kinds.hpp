@@ -33,6 +33,9 @@ void forget_widget(GtkWidget* widget);
 // The arranging kinds' updates, shown when the widget is an arrangement
 // that takes them; nothing for other widgets.
 void show_nav_command(GtkWidget* widget, const NavCommand& command);
+// A page's title changed: the host that placed the page shows the new one
+// where it shows page titles.
+void show_page_title(GtkWidget* page, const std::string& title);
 void show_split_update(GtkWidget* widget, const SplitUpdate& update);
 void show_inspector_update(GtkWidget* widget, const InspectorUpdate& update);
 bool toggle_sidebar(GtkWidget* widget);

@@ -66,7 +66,14 @@ private:
         // Null once the page's node was detached; the page stays until popped.
         GtkWidget* child = nullptr;
         GtkWidget* back_button = nullptr;
+        GtkWidget* title = nullptr;  // the header's window title; none on the first page
     };
+
+    void show_child_title(GtkWidget* child, const std::string& title) override {
+        const auto found = std::ranges::find(m_pages, child, &Page::child);
+        if (found == m_pages.end() || found->title == nullptr) return;
+        adw_window_title_set_title(ADW_WINDOW_TITLE(found->title), title.empty() ? untitled_page : title.c_str());
+    }
 
     // Escape goes back from a pushed page; a widget inside that uses the key
     // itself gets it first.
@@ -94,7 +101,8 @@ private:
             adw_header_bar_set_show_start_title_buttons(ADW_HEADER_BAR(header), FALSE);
             adw_header_bar_set_show_end_title_buttons(ADW_HEADER_BAR(header), FALSE);
             const std::string title = info && !info->title.empty() ? info->title : untitled_page;
-            adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), adw_window_title_new(title.c_str(), nullptr));
+            entry.title = adw_window_title_new(title.c_str(), nullptr);
+            adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), entry.title);
             entry.back_button = new_back_button();
             std::weak_ptr<StackNavigation> weak = weak_from_this();
             connect<void(GtkButton*)>(entry.back_button, "clicked", [weak](GtkButton*) {

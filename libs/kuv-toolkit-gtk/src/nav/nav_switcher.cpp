@@ -67,6 +67,12 @@ public:
     }
 
 private:
+    void show_child_title(GtkWidget* child, const std::string& title) override {
+        GtkWidget* holder = gtk_widget_get_parent(child);
+        if (holder == nullptr || gtk_widget_get_parent(holder) != m_stack) return;
+        adw_view_stack_page_set_title(adw_view_stack_get_page(ADW_VIEW_STACK(m_stack), holder), title.c_str());
+    }
+
     void place(GtkWidget* child, std::size_t index) override {
         const ArrangedChild* info = arranged_child(child);
         GtkWidget* holder = new_reporting_cell(child);

@@ -44,6 +44,7 @@ void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, const U
             [&](const ListItemProps& item) { if (target.list_item) lists::show_list_item(widget, item); },
             // The arranging kinds: each shows what is its own and ignores the rest.
             [&](const NavCommand& command) { nav::show_nav_command(widget, command); },
+            [&](const NavPageTitle& title) { nav::show_page_title(widget, title.title); },
             [&](const NavMenuUpdate& menu) { nav::update_nav_menu(widget, menu); },
             [&](const NavMenuToggled& toggled) { nav::update_nav_menu(widget, toggled); },
             [&](const SplitUpdate& split) { nav::show_split_update(widget, split); },

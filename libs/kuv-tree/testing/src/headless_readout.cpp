@@ -276,6 +276,10 @@ void show_builtin_update(HeadlessTree::Node& shown, const BuiltinUpdate& update)
                 const auto* column = std::get_if<nav_command::ShowContentList>(&command);
                 if (shown.split && column) shown.split->content_shown = column->shown;
             },
+            [&](const NavPageTitle& title) {
+                if (auto* page = shown.props.get<NavPageProps>(); page && shown.kind == "kuv.nav_page")
+                    page->title = title.title;
+            },
             [&](const NavMenuUpdate& menu) {
                 if (ShownControl* control = control_of("kuv.nav_menu")) show_menu_update(*control->choice, menu);
             },

@@ -9,23 +9,28 @@
 //   kuv::NodeId node = std::move(page).mount(parent);          // its own "kuv.nav" node
 //   kuv::NodeId content = std::move(page).mount_attached(parent);  // into `scope`'s node
 //
-// The page takes part in back navigation but adds no route segment.
+// The page takes part in back navigation but adds no route segment. The
+// toolbars the root content mounts show only while no page is open over it.
 #pragma once
 
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_selection.hpp>
 #include <kuv/pieces/nav_stack.hpp>
+#include <kuv/pieces/toolbar.hpp>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
 template <NavKey K>
 struct NavPage {
     std::string title;
+    // Lists of items the standalone form puts on its root page's bar.
+    std::vector<ToolbarSource> toolbar;
     std::optional<std::string> key;    // the sidebar destination shown as the page
     std::optional<Text> title_text;    // replaces `title` as the shown title
     std::optional<Text> page_title;    // shown while the page is open
@@ -36,8 +41,10 @@ struct NavPage {
     // The attached form's enclosing navigation scope.
     std::optional<NavScope> scope;
     NavSlot slot;
-    NavNodeCreator create_nav_node;
-    NavPageCreator create_page;
+    // The standalone form's "kuv.nav" node and every page: a navigation
+    // view that pushes and pops, unless told otherwise.
+    NavNodeCreator create_nav_node = nav_stack::create_stack_node;
+    NavPageCreator create_page = nav_stack::create_stack_page;
 
     // Creates its own "kuv.nav" node; answers it.
     NodeId mount(NodeId parent) &&;

@@ -35,6 +35,7 @@
 #include <kuv/pieces/nav_pages.hpp>
 #include <kuv/pieces/nav_scope.hpp>
 #include <kuv/pieces/nav_selection.hpp>
+#include <kuv/pieces/toolbar.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
@@ -68,6 +69,8 @@ using NavNodeCreator =
     std::function<NodeId(NodeId parent, const std::string& title, const std::shared_ptr<NavPageMap>& page_map)>;
 
 namespace nav_stack {
+// Build-scope flags of the content of a stack's pages.
+inline constexpr std::uint8_t page_scope_flags = 3;
 // The page list as it is saved: the segments joined as a route.
 std::string saved_text(const std::vector<std::string>& segments);
 // The segments saved under the id; none while a launch deep link is pending.
@@ -78,6 +81,12 @@ std::optional<NavScope> scope_to_attach();
 // node in the stack style, and pages sized by it.
 NodeId create_stack_node(NodeId parent, const std::string& title, const std::shared_ptr<NavPageMap>& page_map);
 NodeId create_stack_page(NodeId nav, const NavPageRequest& request, const std::shared_ptr<NavPageMap>& page_map);
+// The toolbar gate of the build scope being built in; none outside one.
+ToolbarGate enclosing_toolbar_gate();
+// Open while the stack shows the page at `level` (0: the root page) and
+// `outer`, when given, is open: the toolbars a page's content mounts show
+// with that page alone.
+ToolbarGate depth_gate(Signal<std::uint64_t> depth, std::uint64_t level, ToolbarGate outer);
 } // namespace nav_stack
 
 // Removes the top page of a stack.
@@ -119,6 +128,13 @@ public:
         m_slot = std::move(slot);
         return std::move(*this);
     }
+    // One more list of items for the stack's own bar: on its root page, or
+    // in the window when it pushes onto another piece's node. They show
+    // whichever page is on top.
+    NavStack toolbar(ToolbarSource items) && {
+        m_toolbar.push_back(std::move(items));
+        return std::move(*this);
+    }
     // How the stack's nodes are made.
     NavStack nodes(NavNodeCreator nav_node, NavPageCreator page) && {
         m_create_nav_node = std::move(nav_node);
@@ -141,6 +157,8 @@ private:
         Signal<std::uint64_t> depth;
         NavScope scope;
         Owner owner;
+        NodeId window;             // whose build scope page content is built in
+        ToolbarGate outer_gate;    // of the build scope the stack was mounted in
         PageView page_view;
         PageFlag page_flag;
         NavPageCreator create_page;
@@ -187,7 +205,7 @@ private:
     };
 
     static void diff_pages(const std::shared_ptr<State>& state, const std::vector<P>& list);
-    static void open_page(const std::shared_ptr<State>& state, const P& page);
+    static void open_page(const std::shared_ptr<State>& state, const P& page, std::uint64_t level);
     static NavHost make_host(const std::shared_ptr<State>& state, NavSlot slot);
 
     Signal<std::vector<P>> m_pages;
@@ -198,19 +216,22 @@ private:
     std::optional<std::string> m_state_id;
     NavSlot m_slot;
     NavBackInterceptor m_on_back;
+    std::vector<ToolbarSource> m_toolbar;
     NavNodeCreator m_create_nav_node = nav_stack::create_stack_node;
     NavPageCreator m_create_page = nav_stack::create_stack_page;
 };
 
 template <StackPage P>
-void NavStack<P>::open_page(const std::shared_ptr<State>& state, const P& page) {
+void NavStack<P>::open_page(const std::shared_ptr<State>& state, const P& page, std::uint64_t level) {
     const NavPageRequest request{std::string(page.title()), state->page_flag(page), 2};
     const Owner page_owner = with_owner(state->owner, [] { return create_owner(); });
     const auto page_map = std::static_pointer_cast<NavPageMap>(state->scope.page_map);
     // The node belongs to the page's owner, so a popped page is released with it.
     const NodeId node = with_owner(page_owner, [&] {
         const NodeId created = state->create_page(state->scope.node, request, page_map);
-        nav_scope::mount_in(state->scope, state->page_view(page), created);
+        nav_scope::mount_in(state->scope, state->page_view(page), created,
+                            {created, nav_stack::page_scope_flags, state->window,
+                             nav_stack::depth_gate(state->depth, level, state->outer_gate)});
         return created;
     });
     tree::send(state->scope.node, NavCommand{nav_command::PagePushed{request.title, request.declared}});
@@ -225,7 +246,7 @@ void NavStack<P>::diff_pages(const std::shared_ptr<State>& state, const std::vec
         ++common;
     }
     while (state->mounted.size() > common) state->close_top();
-    for (std::size_t i = common; i < list.size(); ++i) open_page(state, list[i]);
+    for (std::size_t i = common; i < list.size(); ++i) open_page(state, list[i], i + 1);
     state->depth.set(list.size());
     state->follow_back_lock(state->mounted.empty() ? HoldChange::Lower : HoldChange::Raise);
     tree::relayout();
@@ -269,6 +290,7 @@ template <StackPage P>
 NodeId NavStack<P>::mount(NodeId parent) && {
     const std::string title = m_title.get_untracked();
     auto state = std::make_shared<State>(State{m_pages, Signal<std::uint64_t>(0), {}, current_owner(),
+                                               scope::current_node(), nav_stack::enclosing_toolbar_gate(),
                                                std::move(m_page_view), std::move(m_page_flag),
                                                std::move(m_create_page), {}, 0, nullptr, std::nullopt,
                                                std::move(m_on_back), nullptr, false});
@@ -286,14 +308,18 @@ NodeId NavStack<P>::mount(NodeId parent) && {
     NodeId result;
     if (enclosing) {
         state->scope = *enclosing;
-        result = nav_scope::mount_in(state->scope, std::move(m_root), parent);
+        result = nav_scope::mount_pushed(state->scope, std::move(m_root), parent);
+        for (auto& items : m_toolbar) install_toolbar(ToolbarKey{false, state->window}, std::move(items));
     } else {
         auto page_map = std::make_shared<NavPageMap>();
         const NodeId node = m_create_nav_node(parent, title, page_map);
         state->scope = NavScope{node, page_map, std::make_shared<std::vector<NavBackAction>>(),
                                 std::make_shared<bool>(false), std::make_shared<std::uint64_t>(0)};
         const NodeId root_page = state->create_page(node, NavPageRequest{title, state->page_flag(std::nullopt), 2}, page_map);
-        nav_scope::mount_in(state->scope, std::move(m_root), root_page);
+        nav_scope::mount_in(state->scope, std::move(m_root), root_page,
+                            {root_page, nav_stack::page_scope_flags, state->window,
+                             nav_stack::depth_gate(state->depth, 0, state->outer_gate)});
+        for (auto& items : m_toolbar) install_toolbar(ToolbarKey{true, root_page}, std::move(items));
         result = node;
     }
 

@@ -56,4 +56,28 @@ struct Binding {
     }
 };
 
+// Whether an optional value is present, as a two-way flag over the binding
+// that holds it: writing false clears a present value; writing true, or
+// false when there is none, changes nothing (there is no value to make up).
+//
+//   Binding<bool> open = PresenceBinding(Binding<std::optional<std::string>>::of(selected_id));
+class PresenceBinding {
+public:
+    explicit PresenceBinding(Binding<std::optional<std::string>> inner) : m_inner(std::move(inner)) {}
+
+    bool read() const { return m_inner.read().has_value(); }
+    bool read_untracked() const { return m_inner.read_untracked().has_value(); }
+    void write(bool present) const {
+        if (!present && m_inner.read_untracked()) m_inner.write(std::nullopt);
+    }
+
+    operator Binding<bool>() const {  // NOLINT: taken wherever a flag binding is
+        return {[self = *this] { return self.read(); }, [self = *this] { return self.read_untracked(); },
+                [self = *this](bool present) { self.write(present); }};
+    }
+
+private:
+    Binding<std::optional<std::string>> m_inner;
+};
+
 } // namespace kuv

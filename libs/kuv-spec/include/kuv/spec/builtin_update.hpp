@@ -33,7 +33,7 @@ namespace kuv {
 using BuiltinUpdate =
     std::variant<LabelUpdate, ButtonUpdate, DestructiveStyle, ImageUpdate, TextFieldUpdate, ToggleUpdate, SliderUpdate,
                  TextAreaUpdate, PickerUpdate, ProgressUpdate, ScrollValueUpdate, Fill, ContainerProps, NavCommand,
-                 NavMenuUpdate, NavMenuToggled, SplitUpdate, InspectorUpdate, TextFieldText, TextAreaText,
+                 NavPageTitle, NavMenuUpdate, NavMenuToggled, SplitUpdate, InspectorUpdate, TextFieldText, TextAreaText,
                  CoverPresentation, CoverUpdate, ListItemProps>;
 
 namespace detail {

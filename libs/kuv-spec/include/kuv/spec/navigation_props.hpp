@@ -7,6 +7,7 @@
 //
 //   tree::create_node("kuv.nav", AnyValue::make<NavProps>(NavProps{.style = NavStyle::stack}));
 //   tree::send(nav, nav_command::Pop{});
+//   tree::send(page, NavPageTitle{"Groceries"});
 #pragma once
 
 #include <kuv/spec/color.hpp>
@@ -49,6 +50,12 @@ struct NavProps {
     bool list_column_shown = false;
     // The sidebar's width until the user drags it; none: the host's own.
     std::optional<double> sidebar_width;
+};
+
+// A page's new title, for a title that follows its text.
+struct NavPageTitle {
+    std::string title;
+    friend bool operator==(const NavPageTitle&, const NavPageTitle&) = default;
 };
 
 // Which column of a split navigation host a page goes to.
