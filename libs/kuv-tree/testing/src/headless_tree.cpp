@@ -32,6 +32,7 @@ void HeadlessTree::attach(NodeId parent, NodeId child, std::size_t index) {
     if (!m_nodes.attach(parent, child, index)) return;
     m_layout_dirty = true;
     push_stack_page(parent, child);
+    take_waiting_focus();
 }
 
 NodeId HeadlessTree::add_root_window(double width, double height) {
