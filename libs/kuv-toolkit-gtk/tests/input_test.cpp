@@ -3,6 +3,8 @@
 
 #include <kuv/toolkit-gtk/input.hpp>
 
+#include <tuple>
+
 namespace {
 
 using kuv::gtk::testing::EventRecorder;
@@ -44,20 +46,26 @@ TEST_F(Input, HoverReportsEnterMotionAndLeaveAtTheLastPoint) {
                                         {9, Hover{{3, 4}, kuv::ev::HoverPhase::Left}}}));
 }
 
-TEST_F(Input, ScrollingNegatesTheDeltasAndIsConsumed) {
-    kuv::gtk::attach_scroll(widget, 4);
-    GtkEventController* scroll = controller_of_type(widget, GTK_TYPE_EVENT_CONTROLLER_SCROLL);
-    ASSERT_NE(scroll, nullptr);
-    g_signal_emit_by_name(scroll, "scroll-begin");
-    gboolean consumed = FALSE;
-    // An emission without a device event counts in wheel steps: one notch down is 40 points up.
-    g_signal_emit_by_name(scroll, "scroll", 0.5, 1.0, &consumed);
-    g_signal_emit_by_name(scroll, "scroll-end");
-    EXPECT_TRUE(consumed);
-    using Scroll = kuv::ev::Scroll;
-    EXPECT_EQ(recorder.of<Scroll>(), (std::vector<std::pair<std::uint64_t, Scroll>>{
-                                         {4, Scroll{{0, 0}, {}, kuv::ev::Phase::Began}}, {4, Scroll{{-20, -40}, {}, kuv::ev::Phase::Changed}},
-                                         {4, Scroll{{0, 0}, {}, kuv::ev::Phase::Ended}}}));
+TEST_F(Input, ScrollingNegatesTheDeltasAndOnlyADrawingAreaConsumesIt) {
+    GtkWidget* area = g_object_ref_sink(gtk_drawing_area_new());
+    for (const auto& [what, scrolled, consumes] : {std::tuple{"a label", widget, false}, std::tuple{"a drawing area", area, true}}) {
+        SCOPED_TRACE(what);
+        recorder.events.clear();
+        kuv::gtk::attach_scroll(scrolled, 4);
+        GtkEventController* scroll = controller_of_type(scrolled, GTK_TYPE_EVENT_CONTROLLER_SCROLL);
+        ASSERT_NE(scroll, nullptr);
+        g_signal_emit_by_name(scroll, "scroll-begin");
+        gboolean consumed = FALSE;
+        // An emission without a device event counts in wheel steps: one notch down is 40 points up.
+        g_signal_emit_by_name(scroll, "scroll", 0.5, 1.0, &consumed);
+        g_signal_emit_by_name(scroll, "scroll-end");
+        EXPECT_EQ(consumed != FALSE, consumes);
+        using Scroll = kuv::ev::Scroll;
+        EXPECT_EQ(recorder.of<Scroll>(), (std::vector<std::pair<std::uint64_t, Scroll>>{
+                                             {4, Scroll{{0, 0}, {}, kuv::ev::Phase::Began}}, {4, Scroll{{-20, -40}, {}, kuv::ev::Phase::Changed}},
+                                             {4, Scroll{{0, 0}, {}, kuv::ev::Phase::Ended}}}));
+    }
+    g_object_unref(area);
 }
 
 TEST_F(Input, FocusEnteringAndLeavingIsReported) {

@@ -185,26 +185,39 @@ namespace {
 
 TEST_F(Controls, AFocusableNodesWidgetTakesKeysOnceAndATextFieldItsNavigationKeys) {
     const NodeId button = node("kuv.button", 0);
+    GtkWidget* widget = widget_of(button);
     kuv::with_tree([&](kuv::Tree& t) {
         t.set_focusable(button, true);
         t.set_focusable(button, false);
+        EXPECT_FALSE(gtk_widget_get_focusable(widget));
+        EXPECT_TRUE(gtk_widget_has_css_class(widget, "kuv-focusable")) << "leaving the focus order keeps the ring's class";
         t.set_focusable(button, true);
     });
-    GtkWidget* widget = widget_of(button);
+    EXPECT_TRUE(gtk_widget_get_focusable(widget));
     EXPECT_NE(g_object_get_data(G_OBJECT(widget), "kuv-input-method"), nullptr);
-    const auto key_controllers = [](GtkWidget* of) {
+    const auto controllers_where = [](GtkWidget* of, bool (*wanted)(gpointer)) {
         GListModel* controllers = gtk_widget_observe_controllers(of);
         int count = 0;
         for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
             auto* item = g_list_model_get_item(controllers, i);
-            count += GTK_IS_EVENT_CONTROLLER_KEY(item) ? 1 : 0;
+            count += wanted(item) ? 1 : 0;
             g_object_unref(item);
         }
         g_object_unref(controllers);
         return count;
     };
+    const auto key_controllers = [&](GtkWidget* of) {
+        return controllers_where(of, [](gpointer item) { return GTK_IS_EVENT_CONTROLLER_KEY(item) != FALSE; });
+    };
+    const auto focusing_clicks = [&](GtkWidget* of) {
+        return controllers_where(of, [](gpointer item) {
+            return GTK_IS_GESTURE_CLICK(item) &&
+                   gtk_event_controller_get_propagation_phase(GTK_EVENT_CONTROLLER(item)) == GTK_PHASE_CAPTURE;
+        });
+    };
     GtkWidget* plain_button = g_object_ref_sink(gtk_button_new());
     GtkWidget* plain_entry = g_object_ref_sink(gtk_entry_new());
+    EXPECT_EQ(focusing_clicks(widget), focusing_clicks(plain_button) + 1);
     EXPECT_EQ(key_controllers(widget), key_controllers(plain_button) + 1);
     EXPECT_EQ(key_controllers(widget_of(node("kuv.text_field", 0))), key_controllers(plain_entry) + 1);
     g_object_unref(plain_button);

@@ -59,6 +59,9 @@ bool size_changed(const std::optional<Rect>& before, const Rect& now) {
            std::abs(before->height - now.height) > unchanged;
 }
 
-bool reports_focus(std::string_view kind) { return kind == "kuv.text_field" || kind == "kuv.text_area"; }
+bool reports_focus(std::string_view kind) {
+    return kind == "kuv.text_field" || kind == "kuv.text_area" || kind == "kuv.canvas" || kind == "kuv.button" ||
+           kind == "kuv.toggle" || kind == "kuv.slider";
+}
 
 } // namespace kuv

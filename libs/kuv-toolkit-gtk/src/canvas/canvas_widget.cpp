@@ -3,6 +3,7 @@
 #include "vector_replay.hpp"
 
 #include "../images/decoded_images.hpp"
+#include "../input/focus_handling.hpp"
 
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/spec/capture_scale.hpp>
@@ -44,6 +45,7 @@ GtkWidget* new_canvas(const canvas::DisplayList& drawing, std::uint64_t node_key
     auto* canvas = reinterpret_cast<KuvCanvas*>(widget);
     *canvas->drawing = drawing;
     canvas->hit->node = node_key;
+    make_canvas_focusable(widget);
     attach_text_input(widget, node_key);
     return widget;
 }

@@ -15,8 +15,8 @@
 
 namespace kuv::gtk::vector {
 
-// A new floating canvas showing `drawing`, taking key and text input for
-// the node.
+// A new floating canvas showing `drawing`, focusable, taking key and text
+// input for the node.
 GtkWidget* new_canvas(const canvas::DisplayList& drawing, std::uint64_t node_key);
 bool is_canvas(GtkWidget* widget);
 

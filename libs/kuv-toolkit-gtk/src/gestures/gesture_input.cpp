@@ -266,4 +266,6 @@ void attach_gesture_input(GtkWidget* widget, std::uint64_t node_key, GestureKind
     attach_drag(widget, input);
 }
 
+void add_gesture_controller(GtkWidget* widget, GtkGesture* gesture) { add_grouped(widget, *input_of(widget), gesture); }
+
 } // namespace kuv::gtk::gestures

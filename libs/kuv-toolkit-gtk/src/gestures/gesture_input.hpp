@@ -23,4 +23,8 @@ namespace kuv::gtk::gestures {
 // get controllers of their own and are no input of the recognisers.
 void attach_gesture_input(GtkWidget* widget, std::uint64_t node_key, GestureKind kind);
 
+// Adds a gesture to the widget in the group of the widget's other gestures,
+// so a claim of a sequence holds for all of them.
+void add_gesture_controller(GtkWidget* widget, GtkGesture* gesture);
+
 } // namespace kuv::gtk::gestures

@@ -31,31 +31,24 @@ void attach_hover(GtkWidget* widget, std::uint64_t node_key) {
 
 void attach_scroll(GtkWidget* widget, std::uint64_t node_key) {
     GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    // A canvas scrolls what it draws itself; any other widget only watches
+    // the scroll on its way to what lies beneath (a scroll view, a list).
+    const bool watches = !GTK_IS_DRAWING_AREA(widget);
+    if (watches) gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
     connect<void(GtkEventControllerScroll*)>(scroll, "scroll-begin", [node_key](GtkEventControllerScroll*) {
         deliver_event(node_key, ev::Scroll{{}, {}, ev::Phase::Began});
     });
     connect<gboolean(GtkEventControllerScroll*, double, double)>(
-        scroll, "scroll", TRUE, [node_key](GtkEventControllerScroll* controller, double dx, double dy) -> gboolean {
+        scroll, "scroll", TRUE, [node_key, watches](GtkEventControllerScroll* controller, double dx, double dy) -> gboolean {
             const double factor =
                 gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? kWheelStep : 1.0;
             deliver_event(node_key, ev::Scroll{{-dx * factor, -dy * factor}, {}, ev::Phase::Changed});
-            return TRUE;
+            return watches ? FALSE : TRUE;
         });
     connect<void(GtkEventControllerScroll*)>(scroll, "scroll-end", [node_key](GtkEventControllerScroll*) {
         deliver_event(node_key, ev::Scroll{{}, {}, ev::Phase::Ended});
     });
     gtk_widget_add_controller(widget, scroll);
-}
-
-void attach_focus_tracking(GtkWidget* widget, std::uint64_t node_key) {
-    GtkEventController* focus = gtk_event_controller_focus_new();
-    connect<void(GtkEventControllerFocus*)>(focus, "enter", [node_key](GtkEventControllerFocus*) {
-        deliver_event(node_key, ev::FocusChanged{true});
-    });
-    connect<void(GtkEventControllerFocus*)>(focus, "leave", [node_key](GtkEventControllerFocus*) {
-        deliver_event(node_key, ev::FocusChanged{false});
-    });
-    gtk_widget_add_controller(widget, focus);
 }
 
 } // namespace kuv::gtk

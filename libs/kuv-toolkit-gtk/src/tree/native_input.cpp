@@ -6,16 +6,15 @@
 #include "controls/controls.hpp"
 #include "dnd/drag_and_drop.hpp"
 #include "gestures/gesture_input.hpp"
+#include "input/focus_handling.hpp"
 #include "input/kept_keyboard.hpp"
 #include "input/pointer_targets.hpp"
 #include "lists/list_view.hpp"
 #include "lists/outline_view.hpp"
-#include "theme/display_css.hpp"
 
 #include <kuv/base/log.hpp>
 #include <kuv/core/core_state.hpp>
 #include <kuv/gesture/gesture.hpp>
-#include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 
 #include <fmt/format.h>
@@ -23,20 +22,26 @@
 #include <algorithm>
 
 namespace kuv::gtk {
+// A widget in no window yet takes the focus once it is mapped: GTK would
+// drop the request.
 void NativeTree::set_focused(NodeId node_id, bool focused) {
     const auto host = native_host(node_id);
     if (!host) return;
     GtkWidget* widget = live(*host)->widget.get();
     if (focused) {
-        if (!lists::focus_list(widget) && !lists::focus_outline(widget)) gtk_widget_grab_focus(widget);
+        focus_when_in_window(widget, [](GtkWidget* shown) {
+            if (!lists::focus_list(shown) && !lists::focus_outline(shown)) gtk_widget_grab_focus(shown);
+        });
         return;
     }
+    drop_focus_request(widget);
     // The focus may sit inside the widget (an entry's text): it leaves for the window itself.
     GtkRoot* root = gtk_widget_get_root(widget);
     GtkWidget* holder = root ? gtk_root_get_focus(root) : nullptr;
     if (holder && (holder == widget || gtk_widget_is_ancestor(holder, widget))) gtk_root_set_focus(root, nullptr);
 }
 
+// The widget reports to the node that asked, which need not be its own.
 void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     Node* found = live(node_id);
     if (!found) return;
@@ -45,16 +50,7 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     if (!host)
         log::warn(detail::kTreeLog,
                   "set_focusable found no native view under the target node — the piece will not join the focus order");
-    if (host) {
-        GtkWidget* widget = live(*host)->widget.get();
-        gtk_widget_set_focusable(widget, focusable);
-        if (focusable) make_targetable(widget);
-        if (focusable && !GTK_IS_DRAWING_AREA(widget)) attach_text_input(widget, host->packed());
-        if (focusable) {
-            detail::install_display_css();
-            gtk_widget_add_css_class(widget, "kuv-focusable");
-        } else gtk_widget_remove_css_class(widget, "kuv-focusable");
-    }
+    else set_widget_focusable(live(*host)->widget.get(), node_id.packed(), focusable);
 }
 
 void NativeTree::set_focus_state(NodeId node_id, bool focused) {

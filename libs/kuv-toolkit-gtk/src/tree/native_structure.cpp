@@ -61,9 +61,8 @@ NodeId NativeTree::create_node(std::string_view kind, const AnyValue& props, std
     node.layout_boundary = boundary == MeasureBoundary::Stops;
     const NodeId id = m_nodes.insert(std::move(created));
     if (native == NativeView::Own) give_widget(id, node, create_widget(m_renderers, node.kind, props, id.packed()));
-    // The framework learns where typing goes from the fields themselves.
-    if (node.widget && reports_focus(node.kind))
-        attach_focus_tracking(node.widget.get(), id.packed());
+    // The framework learns where typing and keys go from the controls themselves.
+    if (node.widget && reports_focus(node.kind)) attach_focus_tracking(node.widget.get(), id.packed());
     return id;
 }
 

@@ -5,27 +5,60 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace kuv::testing {
 
 void HeadlessTree::set_focused(NodeId node_id, bool focused) {
     note("set_focused");
-    const Node* found = live(node_id);
-    if (!found) return;
-    // As a toolkit does, the change comes back as focus events from the
-    // nodes that report focus, the loss before the gain.
-    const std::optional<NodeId> holder = focused_node();
-    if (focused) keyboard_to_selected_row(node_id);
-    if (focused && holder != node_id) {
-        if (holder) post_event(*holder, ev::FocusChanged{false});
-        if (reports_focus(found->kind)) post_event(node_id, ev::FocusChanged{true});
-        focused_in_pane(node_id);
-    } else if (!focused && holder == node_id) {
-        post_event(node_id, ev::FocusChanged{false});
+    if (!live(node_id)) return;
+    if (focused) {
+        m_focus_request.reset();
+        if (in_window(node_id)) give_focus(node_id);
+        else m_focus_request = node_id;
+        return;
     }
+    if (m_focus_request == node_id) m_focus_request.reset();
+    if (focused_node() == node_id) post_event(node_id, ev::FocusChanged{false});
 }
 
-void HeadlessTree::set_focusable(NodeId, bool) { note("set_focusable"); }
+// As a toolkit does, the change comes back as focus events from the nodes
+// that report focus, the loss before the gain.
+void HeadlessTree::give_focus(NodeId node_id) {
+    const Node* found = live(node_id);
+    const std::optional<NodeId> holder = focused_node();
+    keyboard_to_selected_row(node_id);
+    if (holder == node_id) return;
+    if (holder) post_event(*holder, ev::FocusChanged{false});
+    if (reports_focus(found->kind) || found->focus_reported) post_event(node_id, ev::FocusChanged{true});
+    focused_in_pane(node_id);
+}
+
+bool HeadlessTree::in_window(NodeId node_id) {
+    NodeId top = node_id;
+    for (const Node* found = live(node_id); found;) {
+        const auto holder = holder_of(top, *found);
+        if (!holder) break;
+        top = *holder;
+        found = live(top);
+    }
+    return m_nodes.is_window(top);
+}
+
+void HeadlessTree::take_waiting_focus() {
+    if (!m_focus_request || !in_window(*m_focus_request)) return;
+    give_focus(*std::exchange(m_focus_request, std::nullopt));
+}
+
+// As on GTK, the widget that shows the node reports to the node that asked,
+// and keeps reporting after it leaves the focus order.
+void HeadlessTree::set_focusable(NodeId node_id, bool focusable) {
+    note("set_focusable");
+    Node* found = live(node_id);
+    if (!found || !shown_by(node_id)) return;
+    found->focusable = focusable;
+    found->focus_reported = found->focus_reported || focusable;
+}
 
 void HeadlessTree::set_focus_state(NodeId node_id, bool focused) {
     note("set_focus_state");

@@ -45,6 +45,7 @@ void HeadlessTree::set_children(NodeId node_id, std::vector<NodeId> children) {
     if (!m_nodes.replace_children(node_id, children)) return;
     m_layout_dirty = true;
     m_nodes.release_orphans();
+    take_waiting_focus();
 }
 
 void HeadlessTree::detach(NodeId node_id) {

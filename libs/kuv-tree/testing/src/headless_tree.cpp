@@ -35,6 +35,7 @@ void HeadlessTree::attach(NodeId parent, NodeId child, std::size_t index) {
         for (const NodeId shown : m_nodes.native_roots(child)) show_enabled(shown, false);
     m_layout_dirty = true;
     push_stack_page(parent, child);
+    take_waiting_focus();
 }
 
 NodeId HeadlessTree::add_root_window(double width, double height) {

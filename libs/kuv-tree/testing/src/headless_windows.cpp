@@ -34,6 +34,7 @@ void HeadlessTree::add_window(NodeId node_id, double width, double height) {
     m_layout_dirty = true;
     // As on the desktop: a window registered before its size is known keeps the size it has.
     if (width > 0 && height > 0) take_window_size(node_id, width, height);
+    take_waiting_focus();
 }
 
 void HeadlessTree::remove_window(NodeId node_id) { note("remove_window"); m_nodes.remove_window(node_id); }

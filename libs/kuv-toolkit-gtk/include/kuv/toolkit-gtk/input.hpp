@@ -23,8 +23,9 @@ void track_pointer_kind(GtkWidget* window);
 
 // `Hover` on entering, moving and leaving (at the last point seen).
 void attach_hover(GtkWidget* widget, std::uint64_t node_key);
-// `Scroll` with the deltas negated, a wheel step counting as 40 points; the
-// scroll is consumed.
+// `Scroll` with the deltas negated, a wheel step counting as 40 points. On
+// a drawing area (a canvas) the scroll is consumed; any other widget sees
+// it first, in the capture phase, and passes it on to what lies beneath.
 void attach_scroll(GtkWidget* widget, std::uint64_t node_key);
 // `FocusChanged` when the focus enters or leaves the widget or its children.
 void attach_focus_tracking(GtkWidget* widget, std::uint64_t node_key);

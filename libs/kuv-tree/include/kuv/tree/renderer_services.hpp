@@ -34,8 +34,9 @@ bool is_enabling_change(const AnyValue& value);
 // sent `Resized` then.
 bool size_changed(const std::optional<Rect>& before, const Rect& now);
 
-// Whether a node of the kind reports gaining and losing keyboard focus: the
-// text fields and areas, so the framework knows where typing goes.
+// Whether a node of the kind reports gaining and losing keyboard focus, so
+// the framework knows where typing and keys go: the text fields and areas,
+// canvases, buttons, toggles and sliders.
 bool reports_focus(std::string_view kind);
 
 } // namespace kuv

@@ -76,6 +76,10 @@ public:
         bool native = false;
         std::optional<std::uint64_t> selected;
         bool focused = false;
+        // Whether it is in the focus order, and whether its widget reports
+        // its focus since it first joined it (it keeps reporting after).
+        bool focusable = false;
+        bool focus_reported = false;
         bool visible = true;  // its widget's own flag, as `set_visible` sets it
         // Its widget's sensitivity where it shows no control (a control keeps its own).
         bool sensitive = true;
@@ -461,6 +465,11 @@ private:
     std::optional<std::pair<Node*, NavPane>> split_column_of(NodeId node);
     void picked_in_pane(NodeId node);
     void focused_in_pane(NodeId node);
+    // Focus goes to a node in a window at once, as GTK's does; a request for
+    // a node in no window waits until the node is put in one.
+    bool in_window(NodeId node);
+    void give_focus(NodeId node);
+    void take_waiting_focus();
     void take_window_size(NodeId window, double width, double height);
     void report_content_size(NodeId window, Size content);
     // The content size of a window of that outer size and least content size.
@@ -508,6 +517,7 @@ private:
     bool m_layout_dirty = false;
     std::unordered_map<NodeId, ListSim> m_lists;
     std::unordered_map<NodeId, OutlineSim> m_outlines;
+    std::optional<NodeId> m_focus_request;  // waiting for its node to be in a window
 };
 
 } // namespace kuv::testing
