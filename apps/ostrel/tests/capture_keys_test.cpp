@@ -9,8 +9,11 @@
 #include <kuv/toolkit-gtk/testing/widget_point.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -107,6 +110,132 @@ TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {
     EXPECT_EQ(held(captured).get(field::title), "call the garage");
     EXPECT_EQ(held(task).get(field::title), "water the plants now") << "nor does it reach the item before";
     EXPECT_EQ(held(task).get(field::body), "by the window too");
+}
+
+
+// Lines pasted into a title with Ctrl+V: the field shows them as the one
+// line the item keeps, words apart, the cursor where the paste ended, and
+// the next keys work on that text.
+TEST_F(CaptureKeys, PastedLinesBecomeOneLineWithTheCursorWhereThePasteEnded) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Alpha");
+    scene->destination.set(Destination::parse("inbox"));
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    scene->selection.set(task);
+    ASSERT_TRUE(run_until([&] { return shown("item_title") && shown("quick_capture"); }));
+    const X11Input input;
+    input.focus(surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+    ASSERT_TRUE(keys_settled(input));
+
+    struct Case {
+        const char* name;
+        const char* field;
+        std::vector<std::string> before_paste;  // keys that place the cursor
+        std::string pasted;
+        std::string shown;
+        long cursor;  // in characters
+    };
+    const std::vector<Case> cases = {
+        {"into the empty capture field", "quick_capture", {"End"}, "AA\nBB\tCC", "AA BB CC", 8},
+        {"after a title ending in the letter the paste ends in", "item_title", {"End"}, " line\r\nbeta", "Alpha line beta", 15},
+        {"over the whole title", "item_title", {"Control_L", "a"}, "AA\nBB\tCC", "AA BB CC", 8},
+        {"before the title", "item_title", {"Home"}, "one\ttwo\n", "one two AA BB CC", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtkWidget* field = widget(c.field);
+        ASSERT_TRUE(field && GTK_IS_EDITABLE(field));
+        ASSERT_TRUE(click_into(field));
+        input.press_keys(c.before_paste);
+        gdk_clipboard_set_text(gtk_widget_get_clipboard(window), c.pasted.c_str());
+        input.press_keys({"Control_L", "v"});
+        ASSERT_TRUE(keys_settled(input));
+        GtkEditable* editable = GTK_EDITABLE(field);
+        ASSERT_TRUE(run_until([&] { return gtk_editable_get_text(editable) == c.shown; })) << gtk_editable_get_text(editable);
+        EXPECT_EQ(gtk_editable_get_position(editable), c.cursor);
+        if (std::string(c.field) == "item_title") EXPECT_EQ(held(task).get(field::title), c.shown);
+        // Ctrl+A takes the whole text at once.
+        input.press_keys({"Control_L", "a"});
+        ASSERT_TRUE(keys_settled(input));
+        int start = -1, end = -1;
+        EXPECT_TRUE(gtk_editable_get_selection_bounds(editable, &start, &end));
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, g_utf8_strlen(c.shown.c_str(), -1));
+    }
+    // Enter captures what the field shows.
+    ASSERT_TRUE(click_into(widget("quick_capture")));
+    input.press_keys({"Return"});
+    ASSERT_TRUE(keys_settled(input));
+    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() != task; }));
+    EXPECT_EQ(held(*scene->selection.get_untracked()).get(field::title), "AA BB CC");
+}
+
+// A step added with a click on Add step leaves the keyboard in the step
+// field, as Enter there does: the next step is typed straight after.
+TEST_F(CaptureKeys, AClickOnAddStepLeavesTheKeyboardInTheStepField) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Pack");
+    scene->destination.set(Destination::parse("inbox"));
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    scene->selection.set(task);
+    ASSERT_TRUE(run_until([&] { return shown("step_input") && shown("add_step"); }));
+    const X11Input input;
+    input.focus(surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+    ASSERT_TRUE(keys_settled(input));
+    const auto step_titles = [&] {
+        std::vector<std::string> titles;
+        for (const auto& [id, step] : scene->steps_under(task)) titles.push_back(step->get(field::title));
+        std::ranges::sort(titles);
+        return titles;
+    };
+
+    ASSERT_TRUE(click_into(widget("step_input")));
+    type(input, "socks");
+    ASSERT_TRUE(keys_settled(input));
+    click_widget(widget("add_step"));
+    ASSERT_TRUE(run_until([&] { return step_titles() == std::vector<std::string>{"socks"}; }));
+    ASSERT_TRUE(keys_settled(input));
+    type(input, "boots");
+    input.press_keys({"Return"});
+    ASSERT_TRUE(keys_settled(input));
+    EXPECT_TRUE(run_until([&] { return step_titles() == std::vector<std::string>{"boots", "socks"}; }))
+        << testing::PrintToString(step_titles());
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    EXPECT_TRUE(focus && gtk_widget_is_ancestor(focus, widget("step_input"))) << "Enter keeps the keyboard in the field";
+}
+
+// The header's New task button pressed with Space, the title typed right
+// after: the keys typed while the new item opens reach its title, as they
+// do after Ctrl+N.
+TEST_F(CaptureKeys, KeysTypedRightAfterSpaceOnNewTaskReachTheNewTitle) {
+    scene->destination.set(Destination::parse("inbox"));
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    ASSERT_TRUE(run_until([&] { return shown("quick_capture"); }));
+    GtkWidget* new_task = nullptr;
+    const std::function<void(GtkWidget*)> find = [&](GtkWidget* at) {
+        if (GTK_IS_BUTTON(at) && gtk_widget_get_mapped(at) && gtk_widget_get_tooltip_text(at) &&
+            std::string(gtk_widget_get_tooltip_text(at)) == "New task")
+            new_task = at;
+        for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child)) find(child);
+    };
+    ASSERT_TRUE(run_until([&] {
+        find(window);
+        return new_task != nullptr;
+    })) << "the header shows New task";
+    const X11Input input;
+    input.focus(surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+    ASSERT_TRUE(keys_settled(input));
+    gtk_widget_grab_focus(new_task);
+    ASSERT_TRUE(run_until([&] { return gtk_root_get_focus(GTK_ROOT(window)) == new_task; }));
+
+    // One after the other, as fast as the server takes them.
+    input.press_keys({"space"});
+    type(input, "milk");
+    ASSERT_TRUE(keys_settled(input));
+    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked().has_value(); })) << "a task was made";
+    EXPECT_TRUE(run_until([&] { return held(*scene->selection.get_untracked()).get(field::title) == "milk"; }))
+        << "the title holds " << held(*scene->selection.get_untracked()).get(field::title);
 }
 
 } // namespace

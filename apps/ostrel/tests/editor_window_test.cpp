@@ -241,17 +241,18 @@ TEST_F(EditorWindowTest, RedoIsTheMirrorOfUndoWhenTypingAndItemEditsAreMixed) {
     }
 }
 
-// A paste into the title takes its first line without control characters:
-// the field shows what is stored.
-TEST_F(EditorWindowTest, APasteIntoTheTitleTakesItsFirstLineWithoutControlCharacters) {
+// A paste into the title takes its lines as one, without control
+// characters: the field shows what is stored.
+TEST_F(EditorWindowTest, APasteIntoTheTitleTakesItsLinesAsOneWithoutControlCharacters) {
     GtkWidget* title = widget("item_title");
     ASSERT_TRUE(title);
     gtk_widget_grab_focus(title);
     // As a paste inserts it at the cursor.
     int end = static_cast<int>(std::string("Water the plants").size());
     gtk_editable_insert_text(GTK_EDITABLE(title), " and\tthe\x07 ferns\nsecond line\n", -1, &end);
-    EXPECT_TRUE(run_until([&] { return stored_is("title", "Water the plants andthe ferns"); }));
-    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(title)), "Water the plants andthe ferns");
+    const std::string taken = "Water the plants and the ferns second line ";
+    EXPECT_TRUE(run_until([&] { return stored_is("title", taken); }));
+    EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(title)), taken);
 }
 
 // Past the title's limit nothing more goes in: the field shows what is

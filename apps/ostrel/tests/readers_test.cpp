@@ -126,7 +126,8 @@ TEST(CompareSteps, NumericThenById) {
 
 
 // What a title field takes of a change: the part put in, as one line
-// without control characters, and no more of it than fits the limit.
+// without control characters (its line breaks and tabs as spaces), and no
+// more of it than fits the limit.
 TEST(TitleInput, TheChangeIsTakenAsOneLineWithinTheLimit) {
     const std::string full(max_title_bytes - 2, 'x');
     struct Case {
@@ -136,8 +137,10 @@ TEST(TitleInput, TheChangeIsTakenAsOneLineWithinTheLimit) {
     };
     const std::vector<Case> cases = {
         {"a typed letter", "Milk", "Milks", "Milks", false},
-        {"a paste of lines in the middle", "Buy  now", "Buy milk\nand eggs now", "Buy milk now", false},
-        {"control characters", "", "a\tb\x07" "c\x1b[0m", "abc[0m", false},
+        {"a paste of lines in the middle", "Buy  now", "Buy milk\nand eggs now", "Buy milk and eggs now", false},
+        {"a paste of lines and a tab", "", "AA\nBB\tCC", "AA BB CC", false},
+        {"control characters", "", "a\tb\x07" "c\x1b[0m", "a bc[0m", false},
+        {"a paste ending in the letter the title ends in", "Alpha", "Alpha line\ne", "Alpha line e", false},
         {"a deletion", "Buy milk", "Buy", "Buy", false},
         {"a paste that passes the limit", full, full + "abcd", full + "ab", true},
         {"a letter of two bytes where one byte is left", full + "a", full + "a\u00E9", full + "a", true},

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -76,6 +77,69 @@ TEST_F(RowMenuKeys, RestoringFromATrashRowsMenuLeavesTheNextKeyOutOfTheTitle) {
     if (title != nullptr && GTK_IS_EDITABLE(title)) {
         EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(title))), "Call the plumber") << "the field shows it";
     }
+}
+
+
+// The list's row around a widget, if any.
+GtkWidget* row_around(GtkWidget* widget) {
+    for (GtkWidget* at = widget; at; at = gtk_widget_get_parent(at))
+        if (std::string(G_OBJECT_TYPE_NAME(at)) == "GtkListItemWidget") return at;
+    return nullptr;
+}
+
+// A row's menu worked with keys alone: the row leaves the list, and the
+// keyboard is on the next row, which shows it has it, and Enter opens it.
+class RowMenuLeavesTheKeyboardOnTheNextRow : public RowMenuKeys {
+protected:
+    void choose_from_menu(const std::vector<std::string>& open_menu, const std::vector<std::string>& to_entry,
+                          const std::function<bool(const Document&)>& done) {
+        const std::string alpha = create_in("inbox", DocumentKind::Task, "Alpha");
+        const std::string bravo = create_in("inbox", DocumentKind::Task, "Bravo");
+        create_in("inbox", DocumentKind::Task, "Charlie");
+        scene->destination.set(Destination::parse("inbox"));
+        open_window(1220, 800, [&] { return window_content(*scene); });
+        GtkWidget* row = nullptr;
+        ASSERT_TRUE(run_until([&] { return (row = label_reading(widget("item_list"), "Alpha")) != nullptr; }));
+        const X11Input input;
+        input.focus(surface_point(window).window);
+        ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+        // The keyboard on Alpha's row, chosen with the keys.
+        click_widget(row);
+        ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == alpha; }));
+        ASSERT_TRUE(run_until([&] {
+            GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+            return focus && focus == row_around(label_reading(widget("item_list"), "Alpha"));
+        })) << "the clicked row has the keyboard";
+
+        ASSERT_TRUE(press_until_taken(input, open_menu));
+        ASSERT_TRUE(run_until([&] {
+            return find_widget(window, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget); });
+        })) << "the row's menu opened";
+        for (const std::string& key : to_entry) ASSERT_TRUE(press_until_taken(input, {key}));
+        ASSERT_TRUE(run_until([&] { return done(held(alpha)); }));
+        ASSERT_TRUE(run_until([&] {
+            return label_reading(widget("item_list"), "Alpha") == nullptr && !g_main_context_pending(nullptr);
+        })) << "the row left the list";
+
+        GtkWidget* focus = nullptr;
+        EXPECT_TRUE(run_until([&] {
+            focus = gtk_root_get_focus(GTK_ROOT(window));
+            return focus && focus == row_around(label_reading(widget("item_list"), "Bravo"));
+        })) << "the keyboard is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+        if (focus) EXPECT_TRUE(gtk_widget_get_state_flags(focus) & GTK_STATE_FLAG_FOCUS_VISIBLE) << "and shows it";
+        ASSERT_TRUE(press_until_taken(input, {"Return"}));
+        EXPECT_TRUE(run_until([&] { return scene->selection.get_untracked() == bravo; })) << "Enter opens the row";
+        EXPECT_FALSE(is_done(held(bravo))) << "and completes nothing";
+    }
+};
+
+// One menu per test: the menu holds the keyboard a while after it closed.
+TEST_F(RowMenuLeavesTheKeyboardOnTheNextRow, AfterCompleteFromTheMenuKey) {
+    choose_from_menu({"Menu"}, {"Return"}, [](const Document& item) { return is_done(item); });
+}
+
+TEST_F(RowMenuLeavesTheKeyboardOnTheNextRow, AfterMoveToTrashFromShiftF10) {
+    choose_from_menu({"Shift_L", "F10"}, {"Down", "Return"}, [](const Document& item) { return is_trashed(item); });
 }
 
 } // namespace

@@ -181,7 +181,8 @@ TEST_F(SceneTest, EditFieldStoresTheFieldAndReplacesTheHeldCopy) {
 }
 
 // A title is stored as one line without control characters, however it
-// came: pasted into the editor, captured, or made for a step.
+// came: pasted into the editor, captured, or made for a step. Nothing of
+// its words is dropped: line breaks and tabs stand between them as spaces.
 TEST_F(SceneTest, TitlesAreStoredAsOneLineWithoutControlCharacters) {
     const std::string id = create_in("inbox", DocumentKind::Task, "Draft");
     struct Case {
@@ -190,10 +191,12 @@ TEST_F(SceneTest, TitlesAreStoredAsOneLineWithoutControlCharacters) {
         std::string stored;
     };
     const std::vector<Case> cases = {
-        {"lines", "Buy milk\n- 2 litres\n- oat", "Buy milk"},
-        {"a carriage return", "Call Ann\r\nabout Friday", "Call Ann"},
-        {"a line separator", "One\u2028Two", "One"},
-        {"tab, bell, escape and delete", "a\tb\x07" "c\x1b[31md\x7f\u0085", "abc[31md"},
+        {"lines", "Buy milk\n- 2 litres\n- oat", "Buy milk - 2 litres - oat"},
+        {"a carriage return", "Call Ann\r\nabout Friday", "Call Ann about Friday"},
+        {"a blank line", "Plan\n\n\nthe trip", "Plan the trip"},
+        {"a line separator", "One\u2028Two", "One Two"},
+        {"lines and tabs", "AA\nBB\tCC", "AA BB CC"},
+        {"bell, escape and delete", "a\tb\x07" "c\x1b[31md\x7f\u0085", "a bc[31md "},
         {"nothing else changes", "  Caf\u00E9 \u2068\u05D0\u2069  ", "  Caf\u00E9 \u2068\u05D0\u2069  "},
     };
     for (const Case& c : cases) {

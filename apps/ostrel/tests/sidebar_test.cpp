@@ -17,6 +17,7 @@
 #include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
+#include <kuv/window/edit_commands.hpp>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -220,6 +221,55 @@ TEST_F(SidebarTest, GoingBackClosesTheOpenItemBeforeTheList) {
     EXPECT_TRUE(kuv::nav::back());
     kuv::drain_effects();
     EXPECT_NE(scene->destination.get_untracked().text(), "organize") << "a page is left at once";
+}
+
+// An undo that sorts a row elsewhere (the due date it took away) leaves
+// every row of the item list showing its title.
+TEST_F(SidebarTest, EveryRowShowsItsTitleAfterAnUndoSortsOneElsewhere) {
+    std::vector<std::string> ids;
+    for (const char* title : {"Alpha", "Bravo", "Charlie", "Delta"}) ids.push_back(create_in("inbox", DocumentKind::Task, title));
+    scene->destination.set(Destination::parse("inbox"));
+    kuv::with_owner(owner, [&] {
+        install_planner_undo(*scene);
+        std::move(*planner_sidebar(*scene)).mount(root);
+    });
+    const kuv::NodeId list = kuv::tree::find_by_element_id("item_list").value();
+    // The titles the rows show, in the list's order: each row's first label.
+    const auto shown_titles = [&] {
+        kuv::testing::run_pending_jobs();
+        headless->show_all_rows(list);
+        kuv::testing::run_pending_jobs();
+        std::vector<std::string> titles;
+        const auto* sim = headless->list_sim(list);
+        for (const std::uint64_t identity : sim->shown) {
+            std::string title = "<no cell>";
+            if (const auto cell = sim->cells.find(identity); cell != sim->cells.end()) {
+                title = "<no label>";
+                std::function<bool(kuv::NodeId)> first_label = [&](kuv::NodeId id) {
+                    const auto* node = headless->node(id);
+                    if (!node) return false;
+                    if (node->kind == "kuv.label") {
+                        title = headless->node_text(id).value_or("");
+                        return true;
+                    }
+                    return std::ranges::any_of(node->children, first_label);
+                };
+                first_label(cell->second.node);
+            }
+            titles.push_back(title);
+        }
+        return titles;
+    };
+    ASSERT_EQ(shown_titles(), (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta"}));
+
+    scene->selection.set(ids.back());
+    kuv::drain_effects();
+    kuv::testing::HeadlessTree::inject(kuv::tree::find_by_element_id("schedule").value(), kuv::Value(kuv::ev::SwitchChanged{true}));
+    EXPECT_EQ(shown_titles(), (std::vector<std::string>{"Delta", "Alpha", "Bravo", "Charlie"})) << "a dated task sorts first";
+
+    kuv::perform_history_command(kuv::HistoryCommand::Undo);
+    EXPECT_EQ(held(ids.back()).get("due"), "");
+    EXPECT_EQ(shown_titles(), (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta"}));
 }
 
 // The rules over documents alone, in English.

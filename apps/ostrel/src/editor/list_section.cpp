@@ -29,6 +29,17 @@ std::function<void()> add_keeping_field_in_sight(std::function<void()> add, std:
     };
 }
 
+// A click on the button leaves the keyboard in the field, where the next
+// entry is typed, as Enter in the field does.
+std::function<void()> add_back_in_field(std::function<void()> add, std::string element_id) {
+    return [add = std::move(add), element_id = std::move(element_id)] {
+        add();
+        after_layout([element_id] {
+            if (const auto field = kuv::tree::find_by_element_id(element_id)) kuv::tree::set_focused(*field);
+        });
+    };
+}
+
 } // namespace
 
 kuv::Signal<std::string> entry_text(const ItemRef& item) {
@@ -41,7 +52,7 @@ kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox row
     const auto add_entry = add_keeping_field_in_sight(input.add, input.element_id);
     auto field = kuv::TextField::of(input.text).placeholder(message(input.hint_key)).on_submit(add_entry)
                  | kuv::fill(kuv::FillAxis::Horizontal) | kuv::id(input.element_id);
-    auto add = kuv::button(message(input.button_key), add_entry) | kuv::id(input.button_key);
+    auto add = kuv::button(message(input.button_key), add_back_in_field(add_entry, input.element_id)) | kuv::id(input.button_key);
     auto entry = kuv::row({.spacing = 8}, std::move(field), std::move(add));
     return kuv::erase(kuv::section(kuv::group(kuv::column({.spacing = 4}, std::move(rows)), std::move(entry)), message(title_key)));
 }

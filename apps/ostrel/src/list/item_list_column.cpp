@@ -109,6 +109,9 @@ kuv::AnyPieceBox item_rows(const Scene& scene) {
             .on_select_many([scene](std::vector<std::string> ids) {
                 scene.selection.set(ids.empty() ? std::nullopt : std::optional(std::move(ids.front())));
             })
+            // Enter on a row with the keyboard but not chosen (where the
+            // keyboard went after its neighbour left) opens it as a click would.
+            .on_activate([scene](std::string id) { scene.selection.set(std::move(id)); })
             .trailing_swipe([scene](std::size_t position) { return row_swipe_actions(scene, position); })
             .empty([scene] { return list::empty_list_view(scene); })
         | kuv::id("item_list") | kuv::fill(kuv::FillAxis::Both));

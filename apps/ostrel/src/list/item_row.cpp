@@ -77,7 +77,11 @@ std::vector<kuv::PieceMenuItem> row_actions(RowDocument row, const SharedScene& 
     std::vector<kuv::PieceMenuItem> items;
     if (document.kind == DocumentKind::Task && !is_trashed(document))
         items.push_back(kuv::PieceMenuItem::command(kuv::localization::localize(is_done(document) ? "reopen" : "done"),
-                                                    [scene, shared] { toggle_done(*scene, *shared); }));
+                                                    [scene, shared] {
+                                                        toggle_done(*scene, *shared);
+                                                        // The row may leave the list with its state.
+                                                        return_keyboard_to_list();
+                                                    }));
     const bool trashed = is_trashed(document);
     items.push_back(kuv::PieceMenuItem::command(
         kuv::localization::localize(trashed ? "restore" : "move_trash"),

@@ -2,6 +2,7 @@
 // current destination; the field keeps its text until the store has it.
 #include "list/list_pieces.hpp"
 
+#include <ostrel/model/title_text.hpp>
 #include <ostrel/views/item_list.hpp>
 
 #include <kuv/base/utf8.hpp>
@@ -26,7 +27,11 @@ namespace list {
 
 kuv::AnyPieceBox quick_capture_bar(kuv::Signal<std::string> capture, std::function<void()> submit) {
     return kuv::erase(kuv::row({8.0, kuv::CrossAlignment::Centre},
+                               // What it takes becomes a title: pasted lines show as the one line kept.
                                kuv::TextField::of(capture)
+                                       .input_rule([](std::string_view shown, std::string_view changed) {
+                                           return take_title_input(shown, changed).text;
+                                       })
                                        .placeholder(kuv::localized(kuv::localization::LocalizedText("quick_capture")))
                                        .on_submit(submit)
                                    | kuv::id("quick_capture") | kuv::fill(kuv::FillAxis::Horizontal),

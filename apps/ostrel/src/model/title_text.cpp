@@ -8,10 +8,11 @@ namespace ostrel {
 
 namespace {
 
-// The mandatory line breaks of Unicode: a title ends at the first.
-bool is_line_break(char32_t code_point) {
-    return (code_point >= 0x0A && code_point <= 0x0D) || code_point == 0x85 || code_point == 0x2028 ||
-           code_point == 0x2029;
+// The mandatory line breaks of Unicode, and the tab: in a title each run of
+// them stands between words, so it reads as one space.
+bool separates_words(char32_t code_point) {
+    return code_point == 0x09 || (code_point >= 0x0A && code_point <= 0x0D) || code_point == 0x85 ||
+           code_point == 0x2028 || code_point == 0x2029;
 }
 
 // The longest start of `text` of at most `bytes` that ends at a character.
@@ -30,14 +31,17 @@ bool is_control_character(char32_t code_point) {
 std::string scene_title(std::string_view text) {
     std::string line;
     line.reserve(text.size());
+    bool after_separator = false;
     for (std::size_t offset = 0; offset < text.size();) {
         const auto decoded = kuv::utf8::decode(text, offset);
         if (!decoded) {
             ++offset;
             continue;
         }
-        if (is_line_break(decoded->code_point)) break;
-        if (!is_control_character(decoded->code_point)) line.append(text.substr(offset, decoded->length));
+        const bool separator = separates_words(decoded->code_point);
+        if (separator && !after_separator) line.push_back(' ');
+        else if (!separator && !is_control_character(decoded->code_point)) line.append(text.substr(offset, decoded->length));
+        after_separator = separator;
         offset += decoded->length;
     }
     return line;

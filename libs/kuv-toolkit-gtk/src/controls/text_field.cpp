@@ -1,32 +1,74 @@
 // The text field node: an entry showing the piece's text, placeholder and
 // enabled state from its creation on, and each later update. Texts the
 // renderer sets never come back as the user's edits.
+//
+// A text the program answers to the user's own change (a paste put on one
+// line, say) arrives while GTK is still making that change: it is shown once
+// GTK is done, or GTK would go on moving the cursor over a text that is no
+// longer the one it changed. A text replaced under the keyboard keeps the
+// cursor as far from its end as it was, which is where the change ended.
 #include "controls/controls.hpp"
 #include "input/kept_keyboard.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace kuv::gtk {
 namespace {
 
-WidgetStore<UpdateFlag>& text_fields() {
-    thread_local WidgetStore<UpdateFlag> store;
+struct FieldState {
+    UpdateFlag updating = new_update_flag();
+    // Set while the entry reports a change the user is making.
+    UpdateFlag reporting = new_update_flag();
+    // What to show once the user's change is over.
+    std::shared_ptr<std::optional<std::string>> after_change = std::make_shared<std::optional<std::string>>();
+};
+
+WidgetStore<FieldState>& text_fields() {
+    thread_local WidgetStore<FieldState> store;
     return store;
 }
 
 int character_offset(std::uint64_t offset) { return offset > INT_MAX ? -1 : static_cast<int>(offset); }
 
-void show_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
-    if (text == gtk_editable_get_text(GTK_EDITABLE(entry))) return;
-    while_updating(updating, [&] { show_editable_text(GTK_EDITABLE(entry), text.c_str()); });
+void replace_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
+    GtkEditable* editable = GTK_EDITABLE(entry);
+    if (text == gtk_editable_get_text(editable)) return;
+    GtkRoot* root = gtk_widget_get_root(entry);
+    GtkWidget* focus = root != nullptr ? gtk_root_get_focus(root) : nullptr;
+    const bool typing = focus != nullptr && (focus == entry || gtk_widget_is_ancestor(focus, entry));
+    const int after_cursor = static_cast<int>(g_utf8_strlen(gtk_editable_get_text(editable), -1)) -
+                             gtk_editable_get_position(editable);
+    while_updating(updating, [&] { show_editable_text(editable, text.c_str()); });
+    if (!typing) return;
+    const int length = static_cast<int>(g_utf8_strlen(text.c_str(), -1));
+    gtk_editable_set_position(editable, std::max(0, length - after_cursor));
+}
+
+void show_entry_text(GtkWidget* entry, const FieldState& field, const std::string& text) {
+    if (!*field.reporting) {
+        replace_entry_text(entry, field.updating, text);
+        return;
+    }
+    const bool posted = field.after_change->has_value();
+    *field.after_change = text;
+    if (posted) return;
+    after_this_event([entry = WeakRef<GtkWidget>(entry), updating = field.updating, after_change = field.after_change] {
+        auto text = std::exchange(*after_change, std::nullopt);
+        if (const auto alive = entry.get(); alive && text) replace_entry_text(alive.get(), updating, *text);
+    });
 }
 
 void show_entry_placeholder(GtkWidget* entry, const std::string& text) {
@@ -101,34 +143,36 @@ bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
 
 GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
     GtkWidget* entry = gtk_entry_new();
-    UpdateFlag updating = new_update_flag();
+    FieldState field;
     if (const auto* shown = props.get<TextFieldProps>()) {
-        show_entry_text(entry, updating, shown->text);
+        show_entry_text(entry, field, shown->text);
         show_entry_placeholder(entry, shown->placeholder);
         gtk_widget_set_sensitive(entry, shown->enabled);
     }
-    connect<void(GtkEditable*)>(entry, "changed", [node_key, updating](GtkEditable* editable) {
-        if (!*updating) deliver_event(node_key, ev::TextChanged{gtk_editable_get_text(editable)});
+    connect<void(GtkEditable*)>(entry, "changed", [node_key, field](GtkEditable* editable) {
+        if (*field.updating) return;
+        while_updating(field.reporting,
+                       [&] { deliver_event(node_key, ev::TextChanged{gtk_editable_get_text(editable)}); });
     });
     connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
     attach_field_navigation_keys(entry, node_key);
-    text_fields().insert(entry, std::move(updating));
+    text_fields().insert(entry, std::move(field));
     return entry;
 }
 
 bool show_text_field_text(GtkWidget* widget, std::string_view text) {
-    const UpdateFlag* updating = text_fields().find(widget);
-    if (!updating) return false;
-    show_entry_text(widget, *updating, std::string(text));
+    const FieldState* field = text_fields().find(widget);
+    if (!field) return false;
+    show_entry_text(widget, *field, std::string(text));
     return true;
 }
 
 bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update) {
-    const UpdateFlag* updating = text_fields().find(widget);
-    if (!updating) return false;
+    const FieldState* field = text_fields().find(widget);
+    if (!field) return false;
     if (const auto* contents = std::get_if<text_field_update::Contents>(&update)) {
         // An echo is the entry's own text coming back: it shows it already.
-        if (!contents->echo) show_entry_text(widget, *updating, contents->text);
+        if (!contents->echo) show_entry_text(widget, *field, contents->text);
     } else if (const auto* placeholder = std::get_if<text_field_update::Placeholder>(&update)) {
         show_entry_placeholder(widget, placeholder->text);
     } else if (const auto* enabled = std::get_if<text_field_update::Enabled>(&update)) {

@@ -297,6 +297,11 @@ void fill_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, std::uin
     if (!row || !config) return;
     const std::uint64_t identity = row->identity;
     row->filled = true;
+    // The content moves here from any cell GTK unbound that showed it: that
+    // cell shows it no more, and is filled again if GTK binds it to the row
+    // before its unbind is finished (a row moved away and back at once).
+    for (auto& [other, unbound] : state->unbound)
+        if (other != cell && unbound.row.identity == identity) unbound.row.filled = false;
     config->build_cell(position, cell_handle(cell));
     name_row_after_content(cell);
     show_content(cell, true);

@@ -5,6 +5,7 @@
 
 #include "controls/controls.hpp"
 #include "images/icon_cache.hpp"
+#include "lists/rows_below.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/node_id.hpp>
@@ -13,6 +14,9 @@
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
+
+#include <memory>
+#include <utility>
 
 namespace kuv::gtk::detail {
 namespace {
@@ -52,14 +56,45 @@ void style_button_like(GtkWidget* widget, const ToolbarItemSpec& item) {
     set_item_accessible_label(widget, item.title);
 }
 
+bool presses_button(guint key, GdkModifierType state) {
+    if ((state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK)) != 0) return false;
+    return key == GDK_KEY_space || key == GDK_KEY_KP_Space || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter ||
+           key == GDK_KEY_ISO_Enter;
+}
+
+// Space or Enter on a toolbar button acts as the key goes down, as the
+// item's shortcut does, not as it comes up (GTK's way): what the action
+// opens, such as a field to type in, then has the keyboard before the next
+// key typed, which otherwise went to the button and was lost. A key held
+// down acts once.
+void act_on_key_press(GtkWidget* button) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    auto held = std::make_shared<guint>(0);
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE, [held](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state) -> gboolean {
+            if (!presses_button(key, state)) return FALSE;
+            if (std::exchange(*held, key) != key)
+                g_signal_emit_by_name(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)), "clicked");
+            return TRUE;
+        });
+    connect<void(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-released", [held](GtkEventControllerKey*, guint key, guint, GdkModifierType) {
+            if (key == *held) *held = 0;
+        });
+    gtk_widget_add_controller(button, keys);
+}
+
 GtkWidget* toolbar_button(const ToolbarItemSpec& item) {
     GtkWidget* widget = gtk_button_new();
     set_button_content(GTK_BUTTON(widget), item);
     style_button_like(widget, item);
-    if (item.action != 0)
+    if (item.action != 0) {
         connect<void(GtkButton*)>(widget, "clicked", [action = item.action](GtkButton*) {
             deliver_event(no_target, ev::Action{action});
         });
+        act_on_key_press(widget);
+    }
     return widget;
 }
 
@@ -94,6 +129,7 @@ GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::Searc
     name_by_placeholder(widget, field.placeholder.empty() ? item.title : field.placeholder);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
     gtk_widget_set_sensitive(widget, item.enabled);
+    lists::go_down_to_rows_below(widget);
     if (item.action == 0) return widget;
     connect<void(GtkEditable*)>(widget, "changed", [action = item.action, guard](GtkEditable* entry) {
         if (*guard) return;
