@@ -31,6 +31,14 @@ void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal re
     with_tree([&](ListTree& tree) { tree.list_select_row(list, row, row.value_or(0), reveal, motion); });
 }
 
+void list_clear_selection(NodeId list, ScrollMotion motion) {
+    list_select_row(list, std::nullopt, RowReveal::SelectOnly, motion);
+}
+
+void list_set_option(NodeId list, std::uint8_t option) {
+    with_tree([&](ListTree& tree) { tree.list_set_option(list, option); });
+}
+
 std::shared_ptr<OutlineDriver> outline_driver(NodeId outline) {
     return with_tree([&](ListTree& tree) { return tree.outline_driver(outline); });
 }

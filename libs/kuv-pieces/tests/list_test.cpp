@@ -865,6 +865,62 @@ TEST_F(ListTest, ThePropsTellTheRendererWhatTheListOffers) {
     EXPECT_EQ(props->separators, std::optional(false)) << "turned off, not left to the renderer";
 }
 
+// The flag read at mount goes out with the props; each later value is
+// sent to the native list as its option.
+TEST_F(ListTest, TheNativeFlagGoesOutWithThePropsAndThenAsOptions) {
+    auto flag = create_signal(owner, true);
+    const NodeId list = mount(make_list().native_flag([flag] { return flag.get(); }).flag_a(true).flag_b(true));
+    const auto* props = headless->node(list)->props.get<ListProps>();
+    ASSERT_TRUE(props);
+    EXPECT_TRUE(props->native_flag);
+    EXPECT_EQ(props->flag_a, 1);
+    EXPECT_EQ(props->flag_b, 1);
+    drain();
+    EXPECT_THAT(sim(list).options, IsEmpty()) << "the value at mount went out in the props";
+    flag.set(false);
+    drain();
+    flag.set(true);
+    drain();
+    EXPECT_THAT(sim(list).options, ElementsAre(0, 1));
+
+    const NodeId fixed = mount(make_list().native_flag(true));
+    drain();
+    EXPECT_TRUE(headless->node(fixed)->props.get<ListProps>()->native_flag);
+    EXPECT_EQ(headless->node(fixed)->props.get<ListProps>()->flag_a, 0);
+    EXPECT_THAT(sim(fixed).options, IsEmpty());
+}
+
+// The second and fourth numbers are the cells' leading and trailing insets,
+// added to the platform's; the first and third still make the spacers.
+TEST_F(ListTest, EdgeInsetsReachTheCellsOfRowsHeadersAndDecorations) {
+    items.set(items_of({"a", "b"}));
+    const NodeId list = mount(make_list()
+                                  .edge_spacers({8, 10, 0, 20})
+                                  .header([] { return erase(label("top")); })
+                                  .sections([](std::size_t) { return std::uint64_t{0}; },
+                                            [](RowSignals<Item, std::string>) { return erase(label("section")); }));
+    drain();
+    show_all(list);
+    ASSERT_EQ(sim(list).shown.size(), 5u) << "the spacer, the list's header, the section's header and two rows";
+    struct Case {
+        const char* what;
+        std::uint64_t position;
+        double left, right;
+    };
+    for (const Case c : {Case{"row", 3, 12 + 10, 300 - 12 - 20}, Case{"section header", 2, 12 + 10, 300 - 12 - 20},
+                         Case{"list header", 1, 10, 300 - 20}}) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t identity = sim(list).config.entry_key(c.position);
+        with_tree([&](ListTree& t) { t.list_measure_row_at_width(list, identity, 300); });
+        const auto& content = headless->node(sim(list).cells.at(identity).node)->children;
+        ASSERT_FALSE(content.empty());
+        const auto frame = headless->frame(content.front());
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(frame->x, c.left);
+        EXPECT_EQ(frame->x + frame->width, c.right);
+    }
+}
+
 TEST_F(ListTest, ABareListRegistersNoHandler) {
     EXPECT_TRUE(headless->node(mount(make_list().row_height(20)))->handlers.empty());
 }

@@ -72,6 +72,22 @@ TEST_F(TreePieceTest, TheNativeOutlineExpandsRowsTheUserToggles) {
     EXPECT_FALSE(outline(node).config.can_expand(key_id("plans")));
 }
 
+// A fixed row height is each outline row's height, whatever its content
+// measures; without one a row is as tall as its content.
+TEST_F(TreePieceTest, AFixedRowHeightIsEveryOutlineRowsHeight) {
+    outline_support(SupportLevel::Native);
+    folders.set({folder("work"), folder("home")});
+    auto row_height = [&](TreePiece<Folder> tree) {
+        const NodeId node = mount(std::move(tree));
+        headless->show_all_outline_rows(node);
+        with_tree([&](ListTree& t) { t.outline_measure_row_at_width(node, key_id("work"), 300); });
+        return with_tree([&](ListTree& t) { return t.outline_row_height(node, key_id("work")); });
+    };
+    const double content = row_height(make_tree());
+    ASSERT_NE(content, 70) << "the content must measure apart from the fixed height";
+    EXPECT_EQ(row_height(make_tree().row_height(70)), 70);
+}
+
 TEST_F(TreePieceTest, ChangedItemsReloadAndReExpandParentsFirst) {
     outline_support(SupportLevel::Native);
     folders.set({folder("leaf", "mid"), folder("mid", "top"), folder("top")});

@@ -109,4 +109,28 @@ TEST_F(NativeListCells, RowsAndHeadersGetThePlatformsSideInsets) {
     }
 }
 
+// A driver's leading and trailing insets add to the platform's on every
+// cell, decorations included; the headless tree lays the cells out alike.
+TEST_F(NativeListCells, TheDriversInsetsAddToThePlatformsOnEitherSide) {
+    auto driver = source.driver();
+    driver->leading_spacer = {0, 10};
+    driver->trailing_spacer = {0, 20};
+    kuv::tree::list_configure(list, driver);
+    struct Case {
+        CellKind kind;
+        double left, right;
+    };
+    for (const Case c : {Case{CellKind::Row, 12 + 10, 300 - 12 - 20}, Case{CellKind::SectionHeader, 12 + 10, 300 - 12 - 20},
+                         Case{CellKind::Header, 10, 300 - 20}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const std::uint64_t key = 20 + static_cast<std::uint64_t>(c.kind);
+        build(key, c.kind, nullptr, "row");
+        kuv::with_tree([&](kuv::ListTree& t) { t.list_measure_row_at_width(list, key, 300); });
+        const auto frame = kuv::with_tree([&](kuv::Tree& t) { return t.frame(label); });
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(frame->x, c.left);
+        EXPECT_EQ(frame->x + frame->width, c.right);
+    }
+}
+
 } // namespace

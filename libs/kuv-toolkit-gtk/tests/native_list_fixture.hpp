@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace kuv::gtk::testing {
 
@@ -71,6 +72,35 @@ protected:
         settle(source);
         return list;
     }
+
+    // Sections of ten rows, each under a header labelled "Section <n>".
+    NodeId show_sectioned(const KeyedList& source, ListProps props) {
+        auto driver = source.driver();
+        driver->sections = ListDriver::Sections{
+            [](std::uint64_t row) { return row / 10; },
+            [](std::uint64_t first_row, NodeId cell) {
+                const Owner owner = create_owner();
+                with_tree([&](Tree& t) {
+                    const NodeId label = t.create_node("kuv.label", AnyValue{}, nullptr, {}, NativeView::Own, MeasureBoundary::Passes, owner);
+                    t.append_child(cell, label);
+                    t.set_input_value(label, section_text(first_row / 10), 0);
+                });
+                return CellContent{owner, nullptr};
+            }};
+        const NodeId list = with_tree([&](Tree& t) {
+            const NodeId made = t.create_node("kuv.list", AnyValue::make<ListProps>(props),
+                                              std::make_shared<FillDelegate>(), {}, NativeView::Own, MeasureBoundary::Passes,
+                                              root_owner());
+            t.append_child(root, made);
+            t.layout_if_needed();
+            return made;
+        });
+        tree::list_configure(list, driver);
+        outer = widget_of(list);
+        gtk_window_present(GTK_WINDOW(window));
+        return list;
+    }
+    static std::string section_text(std::uint64_t section) { return "Section " + std::to_string(section); }
 
     GtkWidget* widget_of(NodeId id) {
         return with_tree([&](Tree& t) {

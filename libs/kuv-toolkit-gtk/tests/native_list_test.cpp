@@ -25,35 +25,6 @@ protected:
     std::vector<std::uint64_t> live_keys(NodeId list) {
         return kuv::with_tree([&](kuv::ListTree& t) { return t.list_live_row_keys(list); });
     }
-
-    // Sections of ten rows, each under a header labelled "Section <n>".
-    NodeId show_sectioned(const KeyedList& source, kuv::ListProps props) {
-        auto driver = source.driver();
-        driver->sections = kuv::ListDriver::Sections{
-            [](std::uint64_t row) { return row / 10; },
-            [](std::uint64_t first_row, NodeId cell) {
-                const kuv::Owner owner = kuv::create_owner();
-                kuv::with_tree([&](kuv::Tree& t) {
-                    const NodeId label = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
-                    t.append_child(cell, label);
-                    t.set_input_value(label, section_text(first_row / 10), 0);
-                });
-                return kuv::CellContent{owner, nullptr};
-            }};
-        const NodeId list = kuv::with_tree([&](kuv::Tree& t) {
-            const NodeId made = t.create_node("kuv.list", kuv::AnyValue::make<kuv::ListProps>(props),
-                                              std::make_shared<kuv::gtk::testing::FillDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
-                                              kuv::root_owner());
-            t.append_child(root, made);
-            t.layout_if_needed();
-            return made;
-        });
-        kuv::tree::list_configure(list, driver);
-        outer = widget_of(list);
-        gtk_window_present(GTK_WINDOW(window));
-        return list;
-    }
-    static std::string section_text(std::uint64_t section) { return "Section " + std::to_string(section); }
 };
 
 TEST_F(NativeList, RandomSourceEditsLeaveTheNativeRowsEqualToTheSource) {
@@ -623,6 +594,75 @@ TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     ASSERT_TRUE(run_until([&] { return gtk_selection_model_is_selected(selection, 12); })) << "and is put back";
     kuv::tree::list_select_row(list, 25);
     EXPECT_TRUE(gtk_selection_model_is_selected(selection, 28)) << "rows are selected at their display positions";
+    kuv::tree::list_clear_selection(list);
+    EXPECT_EQ(gtk_single_selection_get_selected(GTK_SINGLE_SELECTION(selection)), GTK_INVALID_LIST_POSITION);
+    EXPECT_EQ(seen.size(), 1u) << "the framework's own clearing is not reported back";
+}
+
+// The copy stands over the rows until the next section's header comes up
+// under it and pushes it up; assistive technology reads only the real
+// header rows.
+TEST_F(NativeList, TheNextSectionsHeaderPushesThePinnedHeaderUp) {
+    KeyedList source(60);
+    show_sectioned(source, {.sectioned = true});
+    ASSERT_TRUE(run_until([&] { return snapshot().rows == 66 && !snapshot().bound.empty(); }));
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(kuv::gtk::lists::scrolled_window_of(outer));
+    auto copy_shows = [&](const std::string& text) {
+        GtkWidget* cell = kuv::gtk::lists::pinned_header_of(outer);
+        return cell && gtk_widget_get_visible(cell) && cell_text(cell) == text;
+    };
+    auto row_top = [&](std::uint64_t position) -> std::optional<double> {
+        for (const auto& row : snapshot().bound) {
+            graphene_rect_t bounds;
+            if (row.position == position && gtk_widget_compute_bounds(gtk_widget_get_parent(row.cell), outer, &bounds))
+                return bounds.origin.y;
+        }
+        return std::nullopt;
+    };
+    kuv::gtk::lists::scroll_to_row(outer, 22, kuv::gtk::lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return lists_settled() && row_in_view(22); }));
+    gtk_adjustment_set_value(vertical, gtk_adjustment_get_value(vertical) + 5);
+    ASSERT_TRUE(run_until([&] { return copy_shows(section_text(2)); }));
+    GtkWidget* copy = kuv::gtk::lists::pinned_header_of(outer);
+    char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(copy), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+    const double copy_height = gtk_widget_get_height(copy);
+    ASSERT_GT(copy_height, 0);
+    graphene_rect_t resting;
+    ASSERT_TRUE(gtk_widget_compute_bounds(copy, outer, &resting));
+    EXPECT_NEAR(resting.origin.y, 0, 0.5) << "at rest at the top";
+
+    // Section 3's header (display position 33) halfway up under the copy.
+    ASSERT_TRUE(run_until([&] { return row_top(33).has_value(); }));
+    gtk_adjustment_set_value(vertical, gtk_adjustment_get_value(vertical) + *row_top(33) - copy_height / 2);
+    graphene_rect_t pushed{};
+    ASSERT_TRUE(run_until([&] {
+        const auto next = row_top(33);
+        return next && copy_shows(section_text(2)) && gtk_widget_compute_bounds(copy, outer, &pushed) &&
+               std::abs(pushed.origin.y - (*next - copy_height)) <= 1;
+    })) << "the copy stands at " << pushed.origin.y << ", the next header at " << row_top(33).value_or(-1);
+    EXPECT_LT(pushed.origin.y, -copy_height / 4) << "pushed up, not resting";
+}
+
+// A row already in view is revealed without holding the list busy for the
+// length of an animation: the frame that finds it there ends the scroll.
+TEST_F(NativeList, RevealingARowInViewEndsTheScrollAtOnce) {
+    KeyedList source(50);
+    show_list(source);
+    ASSERT_TRUE(run_until([&] { return lists_settled() && row_in_view(2); }));
+    GtkWidget* scrolled = GTK_WIDGET(kuv::gtk::lists::scrolled_window_of(outer));
+    int frames = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(scrolled);
+    const gulong counting = g_signal_connect_swapped(clock, "after-paint",
+                                                     G_CALLBACK(+[](int* count, GdkFrameClock*) { ++*count; }), &frames);
+    const kuv::Cleanup stop_counting = [&] { g_signal_handler_disconnect(clock, counting); };
+    const double before = gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)));
+    kuv::gtk::lists::scroll_to_row(outer, 2, kuv::gtk::lists::RowAlignment::Nearest, true);
+    EXPECT_FALSE(lists_settled()) << "the scroll looks at the row first";
+    ASSERT_TRUE(run_until([&] { return lists_settled(); }));
+    EXPECT_LE(frames, 3) << "a quarter second of frames went by for nothing";
+    EXPECT_EQ(gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled))), before);
 }
 
 // Sections of ten rows under their headers: display position p stands in

@@ -80,6 +80,27 @@ TEST_F(NativeOutline, RowCellsShowTheirRowsContent) {
     }));
 }
 
+// A fixed row height is each row's height whatever its content measures.
+TEST_F(NativeOutline, AFixedRowHeightIsEveryRowsHeight) {
+    auto driver = kuv::gtk::testing::two_level_driver();
+    driver->fixed_row_height = 70;
+    const NodeId outline = show_outline(driver);
+    GtkListView* view = kuv::gtk::lists::outline_list_view(outer);
+    auto cell_heights = [&] {
+        std::vector<int> heights;
+        for (GtkWidget* row = gtk_widget_get_first_child(GTK_WIDGET(view)); row; row = gtk_widget_get_next_sibling(row)) {
+            GtkWidget* expander = gtk_widget_get_first_child(row);
+            if (!expander || !GTK_IS_TREE_EXPANDER(expander) || !gtk_widget_get_child_visible(row)) continue;
+            if (GtkWidget* cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(expander)); cell && cell_text(cell))
+                heights.push_back(gtk_widget_get_height(cell));
+        }
+        return heights;
+    };
+    ASSERT_TRUE(run_until([&] { return cell_heights() == std::vector<int>(5, 70); }))
+        << "the first row's cell is " << (cell_heights().empty() ? -1 : cell_heights().front()) << " tall";
+    EXPECT_EQ(kuv::with_tree([&](kuv::ListTree& t) { return t.outline_row_height(outline, 1); }), 70);
+}
+
 TEST(OutlineRowIds, ReadDecimalTextWithAnOptionalPlus) {
     const std::vector<std::pair<std::string, std::optional<RowId>>> cases{
         {"12", 12}, {"+12", 12}, {"0", 0}, {"-3", std::nullopt}, {"+", std::nullopt},

@@ -5,6 +5,7 @@
 // nothing ticks.
 #include "frame/widget_animations.hpp"
 #include "lib/fixed_container.hpp"
+#include "scroll/scroll_glide.hpp"
 #include "native_tree_fixture.hpp"
 #include "theme/surface_css.hpp"
 
@@ -105,6 +106,47 @@ TEST_F(WidgetAnimations, TheTreesOpacityUsesTheNodesAnimation) {
     tree->set_opacity(label, 0.75);
     EXPECT_NEAR(gtk_widget_get_opacity(widget), 0.75, 0.005);
     EXPECT_FALSE(animations::is_ticking(widget));
+}
+
+// The tree counts its transitions settled only once animated changes and
+// glides on screen have ended; one that is not shown gets no frames to end
+// in, so it holds nothing up.
+TEST_F(WidgetAnimations, AnimationsAndGlidesOnScreenKeepTheTreeUnsettledUntilTheyEnd) {
+    GtkWidget* label = shown_label();
+    GtkWidget* scroll = gtk_scrolled_window_new();
+    GtkWidget* content = gtk_fixed_new();
+    gtk_widget_set_size_request(content, 100, 3000);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll), content);
+    gtk_widget_set_size_request(scroll, 100, 100);
+    gtk_fixed_put(GTK_FIXED(host), scroll, 0, 40);
+    ASSERT_TRUE(run_until([&] {
+        return gtk_widget_get_mapped(scroll) &&
+               gtk_adjustment_get_upper(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll))) > 1000;
+    }));
+    ASSERT_TRUE(tree->transitions_settled());
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        std::function<bool()> ended;
+    };
+    const Case cases[] = {
+        {"fade", [&] { animations::animate_opacity(label, kuv::Animation{.duration_ms = 600}, 0.0); },
+         [&] { return gtk_widget_get_opacity(label) == 0.0; }},
+        {"glide", [&] { kuv::gtk::glide_viewport(GTK_SCROLLED_WINDOW(scroll), {0, 900}); },
+         [&] { return gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll))) == 900; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.start();
+        EXPECT_FALSE(tree->transitions_settled());
+        ASSERT_TRUE(run_until([&] { return tree->transitions_settled(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(c.ended()) << "settled before the end";
+    }
+
+    animations::animate_opacity(label, kuv::Animation{.duration_ms = kWatchedMs}, 1.0);
+    EXPECT_FALSE(tree->transitions_settled());
+    gtk_widget_set_visible(label, FALSE);
+    EXPECT_TRUE(tree->transitions_settled()) << "a hidden widget's animation holds nothing up";
 }
 
 // Runs the frames until the widget stops ticking, sampling a value each time.

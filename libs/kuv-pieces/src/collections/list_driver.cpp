@@ -110,9 +110,8 @@ std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceStat
                 return build_cell(state, ListRowModel::Content::SectionHeader, first_row, cell);
             }};
     }
-    // The second and fourth spacer numbers have no reader on this platform.
-    driver->leading_spacer.length = parts.edge_spacers[0];
-    driver->trailing_spacer.length = parts.edge_spacers[2];
+    driver->leading_spacer = {parts.edge_spacers[0], parts.edge_spacers[1]};
+    driver->trailing_spacer = {parts.edge_spacers[2], parts.edge_spacers[3]};
     driver->header_builder = fixed_cell(parts.header);
     driver->footer_builder = fixed_cell(parts.footer);
     driver->empty_builder = fixed_cell(parts.empty);

@@ -99,6 +99,18 @@ void create_list_scroll_request_effect(const std::shared_ptr<ListPieceState>& st
         1);
 }
 
+// The value at mount went out in the props; every later read is sent, equal
+// or not.
+void create_list_flag_effect(const std::shared_ptr<ListPieceState>& state) {
+    create_effect(
+        [state, first = true]() mutable {
+            const bool on = state->parts.native_flag.get();
+            if (std::exchange(first, false)) return;
+            untracked([&] { tree::list_set_option(state->node, on ? 1 : 0); });
+        },
+        1);
+}
+
 void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>& state) {
     create_effect(
         [state, last = std::optional<std::optional<std::uint64_t>>(), first_processed = true]() mutable {
@@ -157,6 +169,7 @@ void create_list_effects(const std::shared_ptr<ListPieceState>& state) {
     create_list_rows_effect(state);
     if (parts.track_scroll_to_end_trigger) create_list_trigger_effect(state);
     if (parts.scroll_request) create_list_scroll_request_effect(state);
+    if (parts.native_flag.is_reactive()) create_list_flag_effect(state);
     if (parts.selection_binding) create_list_selection_binding_effect(state);
     if (parts.selection) create_list_selection_effect(state);
 }

@@ -20,10 +20,13 @@ ListProps list_props(const ListParts& parts) {
     if (parts.delete_action && parts.delete_action->label) props.delete_label = parts.delete_action->label->get_untracked();
     props.activatable = static_cast<bool>(parts.on_activate);
     props.selectable = parts.on_select || parts.on_activate || parts.on_select_many || parts.selection_binding;
+    props.flag_a = parts.flag_a ? 1 : 0;
     props.reorderable = parts.reorder.has_value();
     props.deletable = parts.delete_action && !parts.section_of;
     props.swipeable = parts.leading_swipe || parts.trailing_swipe;
+    props.native_flag = parts.native_flag.get_untracked();
     props.sectioned = static_cast<bool>(parts.section_of);
+    props.flag_b = parts.flag_b ? 1 : 0;
     props.separators = parts.separators;
     return props;
 }

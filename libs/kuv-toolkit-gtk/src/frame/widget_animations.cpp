@@ -236,4 +236,9 @@ bool is_ticking(GtkWidget* widget) {
     return found && found->ticking;
 }
 
+bool any_running_on_screen() {
+    return std::ranges::any_of(widget_animations().widgets(),
+                               [](GtkWidget* widget) { return is_ticking(widget) && gtk_widget_get_mapped(widget); });
+}
+
 } // namespace kuv::gtk::animations

@@ -46,5 +46,8 @@ void animate_surface_style(GtkWidget* widget, std::optional<Animation> animation
 
 // Whether the widget's tick callback is installed.
 bool is_ticking(GtkWidget* widget);
+// Whether a widget on screen still moves towards a new value. A widget that
+// is not shown gets no frames, so its animation cannot end while it is hidden.
+bool any_running_on_screen();
 
 } // namespace kuv::gtk::animations

@@ -3,15 +3,18 @@
 // of view. The framework keys one cell to each row identity, and the header
 // row keeps its cell in the list; the copy is built under the header's
 // pinned identity instead, into a cell of its own, and only one copy lives
-// at a time.
+// at a time. The copy is no row: assistive technology reads the header's
+// own row, and the wheel over the copy scrolls the rows beneath it.
 #include "cell_handle.hpp"
 #include "list_state.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kuv::gtk::lists {
 namespace {
@@ -77,11 +80,72 @@ void unpin(ListState& state) {
     gtk_widget_set_visible(state.pinned->side.cell, FALSE);
 }
 
+// How far the next section's header, coming up under the copy, pushes it
+// up: its row's top less the copy's height, when that is above 0.
+double pushed_up_by(const ListState& state, GtkWidget* overlay) {
+    const auto config = state.config;
+    const PinnedHeader& pinned = *state.pinned;
+    if (!config || !config->is_section_header || !pinned.position) return 0;
+    std::optional<double> next_top;
+    for (const auto& [cell, position] : bound_in_order(state)) {
+        GtkWidget* row = gtk_widget_get_parent(cell);
+        graphene_rect_t bounds;
+        if (position <= *pinned.position || !row || !gtk_widget_get_child_visible(row) || !config->is_section_header(position) ||
+            !gtk_widget_compute_bounds(row, overlay, &bounds))
+            continue;
+        next_top = bounds.origin.y;
+        break;
+    }
+    return next_top ? std::min(0.0, *next_top - pinned.side.height) : 0.0;
+}
+
+gboolean place_copy(const std::weak_ptr<ListState>& weak, GtkOverlay* overlay, GtkWidget* child, GdkRectangle* at) {
+    const auto state = weak.lock();
+    if (!state || !state->pinned || child != state->pinned->side.cell) return FALSE;
+    const int start = gtk_widget_get_margin_start(child);
+    const int width = std::max(1, gtk_widget_get_width(GTK_WIDGET(overlay)) - start - gtk_widget_get_margin_end(child));
+    int height = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
+    *at = {start, static_cast<int>(std::lround(pushed_up_by(*state, GTK_WIDGET(overlay)))), width, std::max(1, height)};
+    return TRUE;
+}
+
+// As the scrolled window would take the step: a wheel's by the page's size
+// to the power 2/3, a touchpad's as it comes.
+gboolean forward_scroll(const std::weak_ptr<ListState>& weak, GtkEventControllerScroll* controller, double dy) {
+    const auto state = weak.lock();
+    if (!state) return TRUE;
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
+    double step = dy;
+    if (gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL)
+        step *= std::pow(gtk_adjustment_get_page_size(vertical), 2.0 / 3.0);
+    const double before = gtk_adjustment_get_value(vertical);
+    gtk_adjustment_set_value(vertical, before + step);
+    if (std::abs(gtk_adjustment_get_value(vertical) - before) > std::numeric_limits<double>::epsilon()) user_scrolled(*state);
+    return TRUE;
+}
+
 } // namespace
 
 void add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* overlay) {
     state->pinned.emplace();
-    gtk_widget_set_valign(add_side_cell(state, overlay, pinned_side, "kuv-list-pinned"), GTK_ALIGN_START);
+    GtkWidget* copy = add_side_cell(state, overlay, pinned_side, "kuv-list-pinned");
+    gtk_accessible_update_state(GTK_ACCESSIBLE(copy), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    const std::weak_ptr<ListState> weak = state;
+    GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+    connect<gboolean(GtkEventControllerScroll*, double, double)>(
+        wheel, "scroll", TRUE, [weak](GtkEventControllerScroll* controller, double, double dy) {
+            return forward_scroll(weak, controller, dy);
+        });
+    gtk_widget_add_controller(copy, wheel);
+    connect<gboolean(GtkOverlay*, GtkWidget*, GdkRectangle*)>(
+        overlay, "get-child-position", FALSE,
+        [weak](GtkOverlay* over, GtkWidget* child, GdkRectangle* at) { return place_copy(weak, over, child, at); });
+    // The next header's row moves under the copy as the rows scroll.
+    connect<void(GtkAdjustment*)>(gtk_scrolled_window_get_vadjustment(state->scrolled), "value-changed",
+                                  [over = WeakRef<GtkWidget>(overlay)](GtkAdjustment*) {
+                                      if (const auto alive = over.get()) gtk_widget_queue_allocate(alive.get());
+                                  });
 }
 
 void update_pinned_header(const std::shared_ptr<ListState>& state) {

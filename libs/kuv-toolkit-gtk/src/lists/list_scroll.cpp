@@ -112,6 +112,10 @@ gboolean scroll_step(RowScroll& scroll, GdkFrameClock* clock) {
             approach(*state, scroll);
             return G_SOURCE_CONTINUE;
         }
+        // A row in view already: nothing moves, and the list is not held
+        // busy for the length of an animation; the next frame confirms it.
+        scroll.landed = std::abs(*scroll.target - gtk_adjustment_get_value(vertical)) <= 0.5;
+        if (scroll.landed) return G_SOURCE_CONTINUE;
     }
     const gint64 now = gdk_frame_clock_get_frame_time(clock);
     if (!scroll.start) scroll.start = std::pair(now, gtk_adjustment_get_value(vertical));
@@ -149,7 +153,7 @@ bool row_scroll_running(const std::weak_ptr<ListState>& list) {
 
 // Ends the row scroll where the view stands.
 void stop_row_scroll(const std::weak_ptr<ListState>& list) {
-    if (const auto state = list.lock()) state->scroll_id = 0;
+    if (const auto state = list.lock()) user_scrolled(*state);
 }
 
 } // namespace
@@ -197,6 +201,8 @@ void scroll_to_row(GtkWidget* outer, std::optional<std::uint64_t> position, RowA
         attach_animation_interrupt(GTK_WIDGET(state->scrolled),
                                    [weak = std::weak_ptr<ListState>(state)](GtkWidget*) { stop_row_scroll(weak); });
 }
+
+void user_scrolled(ListState& state) { state.scroll_id = 0; }
 
 // The user's scrolling takes the view from a row scroll rather than fight
 // it; a row scroll that moves the view is not the user's.

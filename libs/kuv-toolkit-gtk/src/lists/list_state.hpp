@@ -157,6 +157,8 @@ void report_visible_rows(ListState& state);
 // The user's scrolling of the list, heard from its scrolled window: it ends
 // a running row scroll.
 void follow_user_scrolling(const std::shared_ptr<ListState>& state);
+// The user moved the view: a running row scroll ends where it stands.
+void user_scrolled(ListState& state);
 
 // The visible rows after a paint, or none before the list has a page.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> visible_rows(const ListState& state);

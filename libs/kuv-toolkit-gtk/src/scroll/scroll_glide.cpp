@@ -1,7 +1,10 @@
 #include "scroll_glide.hpp"
 
+#include "../lib/per_thread.hpp"
+
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
+#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,12 @@ struct Glide {
     // The first frame's time, once it came.
     std::int64_t started = -1;
 };
+
+// The views whose glide has not ended; entries go with their views.
+struct GlidingViews {
+    WidgetStore<bool> views;
+};
+WidgetStore<bool>& gliding() { return detail::per_thread<GlidingViews>().views; }
 
 double eased(double progress) { return 1 - std::pow(1 - progress, 3); }
 
@@ -38,6 +47,7 @@ gboolean glide_step(GtkWidget* widget, GdkFrameClock* clock, gpointer data) noex
                                               glide->from.y + (glide->to.y - glide->from.y) * share});
         if (progress < 1) return G_SOURCE_CONTINUE;
         g_object_set_data(G_OBJECT(widget), glide_key, nullptr);
+        gliding().remove(widget);
         return G_SOURCE_REMOVE;
     });
 }
@@ -50,7 +60,12 @@ void stop_glide(GtkScrolledWindow* scroll) {
     const auto tick = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(scroll), glide_key));
     if (tick == 0) return;
     g_object_set_data(G_OBJECT(scroll), glide_key, nullptr);
+    gliding().remove(GTK_WIDGET(scroll));
     gtk_widget_remove_tick_callback(GTK_WIDGET(scroll), tick);
+}
+
+bool any_glide_on_screen() {
+    return std::ranges::any_of(gliding().widgets(), [](GtkWidget* view) { return gtk_widget_get_mapped(view); });
 }
 
 void glide_viewport(GtkScrolledWindow* scroll, ev::Point origin) {
@@ -64,6 +79,7 @@ void glide_viewport(GtkScrolledWindow* scroll, ev::Point origin) {
     const guint tick = gtk_widget_add_tick_callback(GTK_WIDGET(scroll), glide_step, new Glide{from, origin},
                                                     forget_glide);
     g_object_set_data(G_OBJECT(scroll), glide_key, GUINT_TO_POINTER(tick));
+    gliding().insert(GTK_WIDGET(scroll), true);
     // The user's press, wheel or touch ends the glide instead of fighting it.
     attach_animation_interrupt(GTK_WIDGET(scroll), [](GtkWidget* view) { stop_glide(GTK_SCROLLED_WINDOW(view)); });
 }

@@ -14,5 +14,7 @@ namespace kuv::gtk {
 void glide_viewport(GtkScrolledWindow* scroll, ev::Point origin);
 // Ends a glide in progress where the view stands.
 void stop_glide(GtkScrolledWindow* scroll);
+// Whether a view on screen still glides; a hidden view gets no frames.
+bool any_glide_on_screen();
 
 } // namespace kuv::gtk

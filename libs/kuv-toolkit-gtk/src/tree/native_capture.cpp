@@ -4,9 +4,11 @@
 #include "../draw/paint_checkpoint.hpp"
 #include "../draw/pdf_export.hpp"
 #include "../draw/widget_capture.hpp"
+#include "../frame/widget_animations.hpp"
 #include "../images/decoded_images.hpp"
 #include "../images/image_encoding.hpp"
 #include "../images/image_rendering.hpp"
+#include "../scroll/scroll_glide.hpp"
 #include "../text/text_metrics.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -53,7 +55,11 @@ AnyValue NativeTree::capture_after_paint(std::optional<NodeId> window, std::uint
 
 SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Native; }
 
-bool NativeTree::transitions_settled() { return lists_settled(); }
+// Lists that move to a row or wait for rows, glides and animated changes of
+// widgets on screen.
+bool NativeTree::transitions_settled() {
+    return lists_settled() && !animations::any_running_on_screen() && !any_glide_on_screen();
+}
 
 namespace {
 

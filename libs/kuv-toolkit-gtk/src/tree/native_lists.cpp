@@ -20,11 +20,9 @@ bool needs_display_index(const ListDriver& driver) {
 }
 
 // Rows get the platform's row insets and height only in a list that shows them.
-std::shared_ptr<LayoutDelegate> cell_layout(CellKind kind, bool native) {
-    const double side = native ? 12 : 0;
-    if (kind == CellKind::Row) return std::make_shared<ListCellLayout>(Insets{native ? 8.0 : 0, side, native ? 8.0 : 0, side}, native ? 44 : 0);
-    if (kind == CellKind::SectionHeader) return std::make_shared<ListCellLayout>(Insets{0, side, 0, side}, 0);
-    return std::make_shared<ListCellLayout>(Insets{}, 0);
+std::shared_ptr<LayoutDelegate> cell_layout(const ListDriver& driver, CellKind kind, bool native) {
+    const CellMargins margins = cell_margins(driver, kind, native);
+    return std::make_shared<ListCellLayout>(margins.insets, margins.min_height);
 }
 
 GtkWidget* widget_of_handle(const NativeHandle& handle) { return static_cast<GtkWidget*>(handle.get()); }
@@ -242,6 +240,9 @@ void NativeTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) 
     select_list_position(list, position, RowReveal::SelectOnly, ScrollMotion::Instant);
 }
 
+// GTK's list view has no option the byte could set.
+void NativeTree::list_set_option(NodeId, std::uint8_t) {}
+
 void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                                  ScrollMotion motion) {
     auto entry = m_lists.find(list);
@@ -303,7 +304,7 @@ CellBinding NativeTree::list_cell(NodeId list, std::uint64_t identity, NativeHan
         hold_cell_widget(cell.root, widget);
         return {cell.rebind, cell.root};
     }
-    return {std::nullopt, new_cell_root(widget, cell_layout(kind, list_widget(list) != nullptr))};
+    return {std::nullopt, new_cell_root(widget, cell_layout(*entry->second.driver, kind, list_widget(list) != nullptr))};
 }
 
 void NativeTree::list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,

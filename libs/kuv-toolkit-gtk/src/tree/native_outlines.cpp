@@ -14,9 +14,11 @@ GtkWidget* NativeTree::outline_widget(NodeId outline) {
     return lists::is_outline_view(widget) ? widget : nullptr;
 }
 
-double NativeTree::measure_outline_cell(OutlineEntry&, RowCell& cell, double width) {
+double NativeTree::measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width) {
     cell.measured_width = width;
-    const double height = cell.height_override.value_or(measure_node(cell.root, {width, std::nullopt}).height);
+    const double height = cell.height_override ? *cell.height_override
+                          : entry.driver->fixed_row_height ? *entry.driver->fixed_row_height
+                                                           : measure_node(cell.root, {width, std::nullopt}).height;
     cell.height = height;
     place_node(cell.root, {0, 0, width, height}, {});
     return height;

@@ -18,12 +18,11 @@ std::vector<std::uint64_t> identities_from(const ListDriver& driver) {
     return entry_identities(display, driver.row_key);
 }
 
-// Row cells of a list that owns a native widget get the platform's insets
-// and minimum height; the driver adds no insets of its own here.
-std::shared_ptr<LayoutDelegate> list_cell_layout(CellKind kind) {
-    if (kind == CellKind::Row) return std::make_shared<ListCellLayout>(Insets{8, 12, 8, 12}, 44);
-    if (kind == CellKind::SectionHeader) return std::make_shared<ListCellLayout>(Insets{0, 12, 0, 12}, 0);
-    return std::make_shared<ListCellLayout>(Insets{}, 0);
+// The cells stand as in a list that owns a native widget: with the
+// platform's insets and minimum height, and the driver's insets.
+std::shared_ptr<LayoutDelegate> list_cell_layout(const ListDriver& driver, CellKind kind) {
+    const CellMargins margins = cell_margins(driver, kind, true);
+    return std::make_shared<ListCellLayout>(margins.insets, margins.min_height);
 }
 
 void apply_splice(std::vector<std::uint64_t>& shown, const Splice& splice, std::uint64_t inserted) {
@@ -151,9 +150,11 @@ double HeadlessTree::cell_width(NodeId list, const Cell& cell) {
     return window && window->frame ? window->frame->width : 0;
 }
 
-RowHeights HeadlessTree::measure_cell(Cell& cell, double width) {
+RowHeights HeadlessTree::measure_cell(Cell& cell, double width, std::optional<double> fixed_height) {
     const double previous = cell.height.value_or(0);
-    const double height = cell.height_override.value_or(measure_node(cell.node, {width, std::nullopt}).height);
+    const double height = cell.height_override ? *cell.height_override
+                          : fixed_height       ? *fixed_height
+                                               : measure_node(cell.node, {width, std::nullopt}).height;
     cell.height = height;
     place_node(cell.node, {0, 0, width, height});
     return {previous, height};
@@ -174,7 +175,7 @@ CellBinding HeadlessTree::list_cell(NodeId list, std::uint64_t row, NativeHandle
         sim->cells.erase(found);
         remove_cell(std::move(replaced));
     }
-    return {std::nullopt, create_cell_root(list_cell_layout(cell_kind))};
+    return {std::nullopt, create_cell_root(list_cell_layout(*sim->driver, cell_kind))};
 }
 
 void HeadlessTree::list_register_cell(NodeId list, std::uint64_t row, NodeId cell, Owner owner,
@@ -312,6 +313,11 @@ void HeadlessTree::list_apply_row_splices(NodeId list, RowSplices splices) {
 void HeadlessTree::list_update_prop(NodeId list, std::vector<std::uint64_t> rows) {
     note("list_update_prop");
     if (ListSim* sim = list_sim(list)) sim->selected = std::move(rows);
+}
+
+void HeadlessTree::list_set_option(NodeId list, std::uint8_t option) {
+    note("list_set_option");
+    if (ListSim* sim = list_sim(list)) sim->options.push_back(option);
 }
 
 // As the native list: the row clamped to the last, selected, and shown at

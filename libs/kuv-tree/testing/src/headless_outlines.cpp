@@ -68,7 +68,7 @@ void HeadlessTree::outline_measure_row(NodeId outline, std::uint64_t row) {
     OutlineSim* sim = outline_sim(outline);
     if (!sim) return;
     if (auto found = sim->cells.find(row); found != sim->cells.end())
-        measure_cell(found->second, cell_width(outline, found->second));
+        measure_cell(found->second, cell_width(outline, found->second), sim->driver->fixed_row_height);
 }
 
 void HeadlessTree::outline_measure_row_at_width(NodeId outline, std::uint64_t row, double width) {
@@ -77,7 +77,7 @@ void HeadlessTree::outline_measure_row_at_width(NodeId outline, std::uint64_t ro
     if (!sim) return;
     if (auto found = sim->cells.find(row); found != sim->cells.end()) {
         found->second.width = width;
-        measure_cell(found->second, width);
+        measure_cell(found->second, width, sim->driver->fixed_row_height);
     }
 }
 
@@ -88,7 +88,7 @@ void HeadlessTree::outline_size_row(NodeId outline, std::uint64_t row, double wi
     if (auto found = sim->cells.find(row); found != sim->cells.end()) {
         found->second.width = width;
         found->second.height_override = height;
-        measure_cell(found->second, width);
+        measure_cell(found->second, width, sim->driver->fixed_row_height);
     }
 }
 

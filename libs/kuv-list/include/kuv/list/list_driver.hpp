@@ -6,6 +6,7 @@
 
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_id.hpp>
+#include <kuv/core/tree_types.hpp>
 #include <kuv/reactive/owner.hpp>
 
 #include <cstdint>
@@ -38,9 +39,11 @@ struct SwipeAction {
 
 enum class SwipeEdge : std::uint8_t { Leading = 0, Trailing = 1 };
 
+// One end of the list: the spacer entry before (after) the rows, and the
+// inset every cell gets on the leading (trailing) side.
 struct ListSpacer {
     double length = 0;  // shown when greater than 0
-    std::uint64_t word = 0;
+    double inset = 0;
 };
 
 struct ListDriver {
@@ -93,5 +96,17 @@ struct ListDriver {
     static NativeListConfig native_config(NodeId list, std::shared_ptr<ListDriver> driver,
                                           std::shared_ptr<ListRows> rows);
 };
+
+enum class CellKind : std::uint8_t;
+
+// The space around a cell's content: the platform's (a list that shows its
+// rows natively gives rows 8 above and below and 12 at the sides, at least
+// 44 in all, and section headers 12 at the sides), and the driver's
+// insets at the sides of every cell.
+struct CellMargins {
+    Insets insets;
+    double min_height = 0;
+};
+CellMargins cell_margins(const ListDriver& driver, CellKind kind, bool platform);
 
 } // namespace kuv

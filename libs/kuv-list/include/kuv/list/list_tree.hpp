@@ -74,6 +74,8 @@ public:
     // nothing for a list without rows.
     virtual void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                                  ScrollMotion motion) = 0;
+    // The native list's one-byte option; what it means is the renderer's.
+    virtual void list_set_option(NodeId list, std::uint8_t option) = 0;
 
     // The cells of a list, keyed by the identity they were built for; `value`
     // is the row index or first row a cell shows.

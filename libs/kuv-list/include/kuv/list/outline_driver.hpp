@@ -25,8 +25,8 @@ using RowId = std::uint64_t;
 struct NativeOutlineConfig;
 
 struct OutlineDriver {
-    // Passed through to the native outline; nothing here reads them.
-    std::uint64_t leading_words[2] = {0, 0};
+    // None: every row as tall as its content.
+    std::optional<double> fixed_row_height;
 
     // No parent means the top level.
     using ChildCount = std::function<std::uint64_t(std::optional<RowId> parent)>;

@@ -39,6 +39,9 @@ void list_update_prop(NodeId list, std::vector<std::uint64_t> rows);
 void list_reload(NodeId list);
 void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal reveal = RowReveal::SelectOnly,
                      ScrollMotion motion = ScrollMotion::Instant);
+// Clears the native selection; the motion is the select request's.
+void list_clear_selection(NodeId list, ScrollMotion motion = ScrollMotion::Instant);
+void list_set_option(NodeId list, std::uint8_t option);
 std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);
 void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);
 void outline_send_rows(NodeId outline, AnyValue rows);

@@ -193,6 +193,8 @@ public:
     List header(ListPieceBuilder build) && { return set(parts().header, std::move(build)); }
     List footer(ListPieceBuilder build) && { return set(parts().footer, std::move(build)); }
     List empty(ListPieceBuilder build) && { return set(parts().empty, std::move(build)); }
+    // The spacer before the rows, the cells' leading inset, the spacer after
+    // the rows and the cells' trailing inset; a spacer shows above 0.
     List edge_spacers(std::array<double, 4> lengths) && { return set(parts().edge_spacers, lengths); }
     List reorder(Reorder record) && { return set(parts().reorder, std::move(record)); }
     List leading_swipe(std::function<std::vector<SwipeItem>(std::size_t)> offer) && {
@@ -207,6 +209,10 @@ public:
         return std::move(*this);
     }
     List separators(bool on) && { return set(parts().separators, std::optional(on)); }
+    // The native list's one-byte option, read tracked: each change is sent.
+    List native_flag(ReactiveFlag flag) && { return set(parts().native_flag, std::move(flag)); }
+    List flag_a(bool on) && { return set(parts().flag_a, on); }
+    List flag_b(bool on) && { return set(parts().flag_b, on); }
 
 private:
     detail::ListParts& parts() { return this->props.parts; }

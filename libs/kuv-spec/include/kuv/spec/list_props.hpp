@@ -18,10 +18,16 @@ struct ListProps {
     std::string delete_label{};
     bool activatable = false;
     bool selectable = false;
+    // Carried for renderers that give them a meaning; GTK's list reads neither.
+    std::uint8_t flag_a = 0;
     bool reorderable = false;
     bool deletable = false;
     bool swipeable = false;
+    // The list's one-byte option as the List's flag read at mount; later
+    // values arrive as option updates. GTK's list has no option.
+    bool native_flag = false;
     bool sectioned = false;
+    std::uint8_t flag_b = 0;
     std::optional<bool> separators{};  // none: the renderer's default
     friend bool operator==(const ListProps&, const ListProps&) = default;
 

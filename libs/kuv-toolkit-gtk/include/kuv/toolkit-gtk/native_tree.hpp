@@ -184,6 +184,7 @@ public:
     void list_apply_display_splices(NodeId list, DisplaySplices splices) override;
     void list_apply_row_splices(NodeId list, RowSplices splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
+    void list_set_option(NodeId list, std::uint8_t option) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,

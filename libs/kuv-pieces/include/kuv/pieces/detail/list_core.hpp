@@ -107,6 +107,9 @@ struct ListParts {
     std::optional<Reorder> reorder;
     std::function<std::vector<SwipeItem>(std::size_t row)> leading_swipe, trailing_swipe;
     std::function<std::uint64_t(std::size_t row)> section_of;  // with sections
+    // The native list's option: sent at mount, and again on every change.
+    ReactiveFlag native_flag = false;
+    bool flag_a = false, flag_b = false;  // carried to the renderer unchanged
     std::optional<bool> separators{};  // none: the renderer's default
 };
 

@@ -190,6 +190,8 @@ public:
         std::vector<std::uint64_t> selected;
         std::vector<std::uint64_t> revealed;
         std::vector<ScrollEdge> edges;
+        // The options the list was sent, in order.
+        std::vector<std::uint8_t> options;
         // The display position of the row with the keyboard; the first
         // row before the list ever had it.
         std::uint64_t keyboard_row = 0;
@@ -384,6 +386,7 @@ public:
     void list_apply_display_splices(NodeId list, DisplaySplices splices) override;
     void list_apply_row_splices(NodeId list, RowSplices splices) override;
     void list_update_prop(NodeId list, std::vector<std::uint64_t> rows) override;
+    void list_set_option(NodeId list, std::uint8_t option) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
@@ -503,7 +506,8 @@ private:
     void forget_cells_of(NodeId id);
     // The width a cell is measured at: its own, else its list's, else the first window's.
     double cell_width(NodeId list, const Cell& cell);
-    RowHeights measure_cell(Cell& cell, double width);
+    // A height override comes first, then the fixed height, else the content's.
+    RowHeights measure_cell(Cell& cell, double width, std::optional<double> fixed_height = std::nullopt);
 
     // The layout pass.
     Size measure_node(NodeId id, Proposal proposal);
