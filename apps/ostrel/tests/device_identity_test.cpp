@@ -4,6 +4,7 @@
 #include "store_fixture.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace ostrel {
@@ -21,6 +22,8 @@ class DeviceIdentity : public StoreTest {
 protected:
     // The store closed, so its file is whole without its log.
     void close() { store = Store{}; }
+
+    std::filesystem::path claim_path() const { return file.string() + "-device"; }
 
     std::string open_actor(const std::filesystem::path& at) {
         auto opened = open_store(file_options(at));
@@ -89,18 +92,62 @@ TEST_F(DeviceIdentity, DatabaseLastOpenedOnAnotherMachineTakesANewDevice) {
 TEST_F(DeviceIdentity, LostClaimKeepsTheDevice) {
     const std::string actor = store.actor;
     close();
-    for (const char* suffix : {"-device", "-device-wal", "-device-shm"}) std::filesystem::remove(file.string() + suffix);
+    std::filesystem::remove(claim_path());
     EXPECT_EQ(open_actor(file), actor) << "the database itself still proves where it is";
 }
 
-TEST_F(DeviceIdentity, ClaimThatIsNotADatabaseIsMadeAgain) {
+TEST_F(DeviceIdentity, ClaimThatCannotBeReadIsMadeAgain) {
     const std::string actor = store.actor;
     close();
-    for (const char* suffix : {"-device-wal", "-device-shm"}) std::filesystem::remove(file.string() + suffix);
-    std::ofstream(file.string() + "-device", std::ios::trunc) << "not a database at all, but long enough to be read";
+    std::ofstream(claim_path(), std::ios::trunc) << "not a claim at all, but long enough to be read";
     const std::string after = open_actor(file);
     EXPECT_EQ(after, actor) << "no claim is as good as a lost one";
     create(DocumentKind::Task, {{"title", "writes go on"}});
+    close();
+    EXPECT_EQ(open_actor(file), actor) << "the claim was written anew";
+}
+
+// The claim counts every write before it commits, though the store syncs it
+// only when it opens and closes: a copy of the database taken while the
+// planner runs, and put back after it wrote on, is told apart as well.
+TEST_F(DeviceIdentity, CopyTakenWhileOpenAndPutBackTakesANewDevice) {
+    const Document doc = create(DocumentKind::Task, {{"title", "first"}});
+    const std::string actor = store.actor;
+    const auto backup = dir.path() / "backup.sqlite";
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    std::filesystem::copy_file(file, backup);
+    update(doc.id, {{"title", "after the copy"}});
+    close();
+    std::filesystem::copy_file(backup, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(file.string() + "-wal");
+    EXPECT_NE(open_actor(file), actor);
+}
+
+// A store that was not closed leaves its claim open. In the same start of the
+// system its count is whole, and the device is kept; a claim left open by an
+// earlier start may have lost writes with the system, and is not trusted.
+TEST_F(DeviceIdentity, ClaimLeftOpenIsTrustedOnlyWithinTheSameStartOfTheSystem) {
+    create(DocumentKind::Task, {{"title", "kept"}});
+    const std::string actor = store.actor;
+    close();
+    const auto claim_text = [&] {
+        std::ifstream in(claim_path());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string shut = claim_text();
+    ASSERT_NE(shut.find(" shut"), std::string::npos) << shut;
+    std::string left_open = shut;
+    left_open.replace(left_open.find(" shut"), 5, " open");
+    std::ofstream(claim_path(), std::ios::trunc) << left_open;
+    EXPECT_EQ(open_actor(file), actor) << "this start of the system: the count is whole";
+    close();
+
+    std::string earlier_start = claim_text();
+    earlier_start.replace(earlier_start.find(" shut"), 5, " open");
+    const std::size_t boot = earlier_start.find(' ', earlier_start.find(actor) + actor.size() + 1) + 1;
+    earlier_start.replace(boot, 1, earlier_start[boot] == '0' ? "1" : "0");
+    std::ofstream(claim_path(), std::ios::trunc) << earlier_start;
+    EXPECT_NE(open_actor(file), actor) << "an earlier start of the system: writes may be lost";
 }
 
 } // namespace

@@ -46,11 +46,11 @@ TEST_F(ItemListTest, TheDetailLineShowsTheDueDateElseTheTagsElseTheFirstLineOfTh
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {"past due on an open task", DocumentKind::Task, {{"due", "2025-03-09"}}, "Overdue \u00b7 " + isolated("Mar 9, 2025")},
-        {"past due on a done task", DocumentKind::Task, {{"due", "2025-03-09"}, {"done", "1"}}, "Due " + isolated("Mar 9, 2025")},
-        {"due today", DocumentKind::Task, {{"due", "2025-03-10"}}, "Due " + isolated("Mar 10, 2025")},
-        {"past due on a note", DocumentKind::Note, {{"due", "2025-01-01"}}, "Overdue \u00b7 " + isolated("Jan 1, 2025")},
-        {"due wins over tags", DocumentKind::Task, {{"due", "2025-04-01"}, {"tag:home", "1"}}, "Due " + isolated("Apr 1, 2025")},
+        {"past due on an open task", DocumentKind::Task, {{"due", "2025-03-09"}}, "Overdue \u00b7 " + isolated("2025-03-09")},
+        {"past due on a done task", DocumentKind::Task, {{"due", "2025-03-09"}, {"done", "1"}}, "Due " + isolated("2025-03-09")},
+        {"due today", DocumentKind::Task, {{"due", "2025-03-10"}}, "Due " + isolated("2025-03-10")},
+        {"past due on a note", DocumentKind::Note, {{"due", "2025-01-01"}}, "Overdue \u00b7 " + isolated("2025-01-01")},
+        {"due wins over tags", DocumentKind::Task, {{"due", "2025-04-01"}, {"tag:home", "1"}}, "Due " + isolated("2025-04-01")},
         {"tags", DocumentKind::Task, {{"tag:work", "1"}, {"tag:home", "1"}, {"body", "notes"}}, "home, work"},
         {"a removed tag", DocumentKind::Task, {{"tag:home", "0"}, {"body", "notes"}}, "notes"},
         {"first line", DocumentKind::Note, {{"body", "first\nsecond"}}, "first"},

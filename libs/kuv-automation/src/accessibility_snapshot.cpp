@@ -1,14 +1,7 @@
 #include <kuv/automation/accessibility_snapshot.hpp>
-#include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 
 namespace kuv {
-
-std::optional<Accessibility> accessibility_snapshot_pumped(NodeId node) {
-    auto record = tree::accessibility_snapshot(node);
-    if (record) pump_epilogue();
-    return record;
-}
 
 namespace tree {
 

@@ -34,7 +34,6 @@ TEST(AccessibilitySnapshot, AnswersALabelledRecordWithoutWaitingForTheTree) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->label, "Save");
         EXPECT_EQ(record->description, "Saves the note");
-        EXPECT_EQ(accessibility_snapshot_pumped(labelled), record);
         EXPECT_EQ(tree::accessibility_snapshot(blank), std::nullopt);
         EXPECT_EQ(tree::accessibility_snapshot(unlabelled), std::nullopt);
         EXPECT_EQ(tree::accessibility_snapshot(NodeId{4242, 9}), std::nullopt);

@@ -1,9 +1,6 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
-#include <kuv/menu/menu_bar.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
-#include <kuv/reactive/effect.hpp>
-#include <kuv/reactive/owner.hpp>
 
 #include <optional>
 #include <vector>
@@ -15,7 +12,6 @@ struct NavPieceState {
     BorrowCell<std::vector<NavScope>> scopes{{}, "kuv: navigation scopes already in use"};
     BorrowCell<std::vector<NavGate>> gates{{}, "kuv: navigation gates already in use"};
     std::uint64_t next_serial = 1;
-    std::optional<Owner> menu_owner;
 };
 
 constinit thread_local ThreadSlot<NavPieceState> t_pieces{
@@ -66,13 +62,5 @@ std::vector<NavGate> snapshot() { return *pieces().gates.borrow(); }
 } // namespace nav_watchers
 
 std::uint64_t next_nav_serial() { return pieces().next_serial++; }
-
-void install_app_menus(MenuModel menus) {
-    auto& record = pieces();
-    if (auto previous = std::exchange(record.menu_owner, std::nullopt)) dispose_owner(*previous);
-    const Owner owner = create_child_owner(root_owner());
-    record.menu_owner = owner;
-    with_owner(owner, [menus = std::move(menus)] { create_effect([menus] { menu::publish(menus); }); });
-}
 
 } // namespace kuv

@@ -1,6 +1,3 @@
-#include <kuv/tree/testing/recording_tree.hpp>
-
-#include <kuv/menu/menu_bar.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
 #include <kuv/testing/fresh_thread.hpp>
 
@@ -8,11 +5,6 @@
 
 namespace kuv {
 namespace {
-
-using testing::command;
-using testing::RecordingTree;
-using testing::titles;
-using testing::with_menu_tree;
 
 TEST(NavPieceState, ScopesAndGatesNest) {
     kuv::testing::on_fresh_thread([] {
@@ -36,16 +28,6 @@ TEST(NavPieceState, ScopesAndGatesNest) {
         EXPECT_EQ(nav_watchers::snapshot().size(), 2u);
         EXPECT_EQ(next_nav_serial(), 1u);
         EXPECT_EQ(next_nav_serial(), 2u);
-    });
-}
-
-TEST(NavPieceState, InstallingMenusAgainDisposesTheFirstEffect) {
-    with_menu_tree([](RecordingTree::Menus& menus, Owner) {
-        install_app_menus({command("One", 0)});
-        EXPECT_EQ(menus.app_menus.size(), 1u);
-        install_app_menus({command("Two", 0)});
-        EXPECT_EQ(menus.app_menus.size(), 2u);
-        EXPECT_EQ(titles(menu::current_model()), (std::vector<std::string>{"item:Two"}));
     });
 }
 

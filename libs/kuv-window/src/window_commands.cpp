@@ -2,6 +2,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/menu/menu_actions.hpp>
+#include <kuv/menu/menu_bar.hpp>
 
 namespace kuv {
 namespace {
@@ -21,6 +22,8 @@ void register_preferences(AppConfig description, SharedContentBuilder content) {
         registry().preferences_command = menu::register_handler([] { open_preferences(); });
         menu::set_standard_command(menu::StandardCommand::Preferences, *registry().preferences_command);
     }
+    // A menu published before the registration takes the command now.
+    menu::republish();
 }
 
 void register_about(std::shared_ptr<const std::function<void()>> opener) {
@@ -29,6 +32,7 @@ void register_about(std::shared_ptr<const std::function<void()>> opener) {
         registry().about_command = menu::register_handler([] { open_about(); });
         menu::set_standard_command(menu::StandardCommand::About, *registry().about_command);
     }
+    menu::republish();
     // `previous` is dropped here, after the slot was released.
 }
 

@@ -44,6 +44,24 @@ TEST(StandardCommands, RegisteredPreferencesAndAboutReachThePublishedMenu) {
     });
 }
 
+TEST(StandardCommands, CommandsRegisteredAfterTheMenuWasPublishedReachIt) {
+    with_fresh_core([](FreshCore&) {
+        menu::publish({Submenu{"App", {command_item("Open", 0)}, {}},
+                       Submenu{localization::localize("kuv_help"), {}, {}}});
+        windows::register_preferences(AppConfig{}, std::make_shared<const std::function<void(NodeId)>>([](NodeId) {}));
+        windows::register_about(std::make_shared<const std::function<void()>>([] {}));
+
+        const auto published = menu::current_model();
+        ASSERT_EQ(published.size(), 2u);
+        const auto& app = published[0].submenu()->entries;
+        ASSERT_EQ(app.size(), 3u) << "the published menu gains the Preferences item";
+        EXPECT_EQ(app[2].item()->action, preferences_command());
+        const auto& help = published[1].submenu()->entries;
+        ASSERT_EQ(help.size(), 1u) << "and the About item";
+        EXPECT_EQ(help[0].item()->action, about_command());
+    });
+}
+
 TEST(StandardCommands, AMenuOfAnotherShapeKeepsEveryStandardHandler) {
     with_fresh_core([](FreshCore&) {
         windows::register_preferences(AppConfig{}, std::make_shared<const std::function<void(NodeId)>>([](NodeId) {}));

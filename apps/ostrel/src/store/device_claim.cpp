@@ -8,21 +8,24 @@
 // is bound to where the file lives and to how far it got:
 //
 // - planner_binding, inside the database, names the machine (its machine id)
-//   and the file (device and inode) it was last opened as. A copy opened on
-//   another machine, or as another file on this one, differs in either.
-// - A claim file beside the database counts the writes alongside the
-//   database's own count. A restored older copy, even one copied over the
-//   same file and so keeping its inode, counts fewer writes than the claim
-//   that stayed behind.
+//   and the file (device and inode) it was last opened as, and counts the
+//   database's writes. A copy opened on another machine, or as another file
+//   on this one, differs in where.
+// - The claim file beside the database (claim_file.hpp) counts the same
+//   writes. A restored older copy, even one copied over the same file and so
+//   keeping its inode, counts fewer writes than the claim that stayed behind.
 //
 // When either disagrees the database takes a new actor before its first
 // write. The old actor's entries stay in the registers as they are, and the
 // new one counts above every counter it sees, so the merge keeps every
 // write. A new actor is always safe; keeping one is safe only on these
-// proofs, so every doubt (a claim naming another actor, one that cannot be
-// read) takes a new one. A database of an earlier build, without a binding,
-// keeps its actor: there is nothing yet to tell a copy by.
+// proofs, so a claim naming another actor, or one whose count may have been
+// lost with the system, takes a new one. A claim that is missing or cannot
+// be read proves nothing either way and is written anew: the binding still
+// tells a copy by where it lives. A database of an earlier build, without a
+// binding, keeps its actor: there is nothing yet to tell a copy by.
 #include "store_private.hpp"
+#include "store/claim_file.hpp"
 
 #include <kuv/base/log.hpp>
 
@@ -36,8 +39,8 @@ namespace ostrel {
 namespace {
 
 using namespace kuv::persistence;
-
-constexpr std::string_view claim_suffix = "-device";
+using detail::Claim;
+using detail::current_boot;
 
 struct Seat {
     std::string machine; // the machine id; empty where the system has none
@@ -46,11 +49,6 @@ struct Seat {
 
 struct Binding {
     Seat seat;
-    std::int64_t writes = 0;
-};
-
-struct Claim {
-    std::string actor;
     std::int64_t writes = 0;
 };
 
@@ -92,47 +90,15 @@ PersistResult<std::optional<Binding>> read_binding(Driver& driver) {
     return binding;
 }
 
-PersistResult<std::optional<Claim>> read_claim(Driver& driver) {
-    std::optional<Claim> claim;
-    auto read = driver.query("SELECT actor, writes FROM planner_claim.device_claim WHERE slot=1", {},
-                             [&](const SqlRow& row) { claim = Claim{text_cell(row, 0), integer_cell(row, 1)}; });
-    if (!read) return std::unexpected(read.error());
-    return claim;
-}
-
-// Attaches the claim file as "planner_claim" with its table. A claim that
-// cannot be read is made anew: it is only evidence, and every write counts
-// in it.
-PersistResult<void> attach_claim(Driver& driver, const std::filesystem::path& database) {
-    const std::filesystem::path claim = database.string() + std::string(claim_suffix);
-    auto attach = [&]() -> PersistResult<void> {
-        auto attached = driver.execute("ATTACH DATABASE ? AS planner_claim", {SqlValue::text(claim.string())});
-        if (!attached) return std::unexpected(attached.error());
-        return driver.execute_batch(
-            "PRAGMA planner_claim.journal_mode=WAL;\n"
-            "CREATE TABLE IF NOT EXISTS planner_claim.device_claim (\n"
-            "  slot INTEGER PRIMARY KEY CHECK(slot=1), actor TEXT NOT NULL, writes INTEGER NOT NULL);\n"
-            "SELECT count(*) FROM planner_claim.device_claim;");
-    };
-    if (auto attached = attach(); attached) return attached;
-    (void)driver.execute("DETACH DATABASE planner_claim", {});
-    for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
-        std::error_code ignored;
-        std::filesystem::remove(claim.string() + std::string(suffix), ignored);
-    }
-    return attach();
-}
-
-// Every write of a document counts in the database and in the claim alike
-// (a trigger names its tables unqualified: the names are unique).
+// Every write of a document counts in the database, and the count reaches
+// the claim before the write commits (a trigger names its table
+// unqualified: the name is unique).
 constexpr std::string_view count_writes_batch = R"(
 CREATE TEMP TRIGGER IF NOT EXISTS planner_document_inserted AFTER INSERT ON main.planner_document BEGIN
-  UPDATE planner_binding SET writes=writes+1;
-  UPDATE device_claim SET writes=writes+1;
+  UPDATE planner_binding SET writes=planner_counted(writes+1);
 END;
 CREATE TEMP TRIGGER IF NOT EXISTS planner_document_updated AFTER UPDATE ON main.planner_document BEGIN
-  UPDATE planner_binding SET writes=writes+1;
-  UPDATE device_claim SET writes=writes+1;
+  UPDATE planner_binding SET writes=planner_counted(writes+1);
 END;
 )";
 
@@ -140,23 +106,24 @@ bool is_same_place(const std::optional<Binding>& binding, const std::optional<Cl
                    std::string_view actor) {
     if (!binding) return true;
     if (binding->seat.machine != seat.machine || binding->seat.file != seat.file) return false;
-    return !claim || (claim->actor == actor && claim->writes <= binding->writes);
+    if (!claim) return true;
+    const bool count_may_be_lost = claim->open && claim->boot != current_boot();
+    return claim->actor == actor && claim->writes <= binding->writes && !count_may_be_lost;
 }
 
 } // namespace
 
 namespace detail {
 
-PersistResult<std::string> claim_device(Driver& driver, const std::filesystem::path& database, std::string actor) {
+PersistResult<std::string> claim_device(Driver& driver, const std::filesystem::path& database, ClaimFile& claim_file,
+                                        std::string actor) {
     auto seat = current_seat(database);
     if (!seat) return std::unexpected(seat.error());
-    if (auto attached = attach_claim(driver, database); !attached) return std::unexpected(attached.error());
+    const std::optional<Claim> claim = claim_file.read();
     return immediate_transaction<std::string>(driver, [&]() -> PersistResult<std::string> {
         auto binding = read_binding(driver);
         if (!binding) return std::unexpected(binding.error());
-        auto claim = read_claim(driver);
-        if (!claim) return std::unexpected(claim.error());
-        if (!is_same_place(*binding, *claim, *seat, actor)) {
+        if (!is_same_place(*binding, claim, *seat, actor)) {
             auto fresh = query_one_text(driver, "SELECT lower(hex(randomblob(16)))", {});
             if (!fresh) return std::unexpected(fresh.error());
             if (!*fresh) return store_error(StoreError::Identity);
@@ -166,7 +133,7 @@ PersistResult<std::string> claim_device(Driver& driver, const std::filesystem::p
             kuv::log::info("ostrel", "the database was copied or restored; it writes as a new device from now on");
         }
         std::int64_t writes = *binding ? (*binding)->writes : 0;
-        if (*claim) writes = std::max(writes, (*claim)->writes);
+        if (claim) writes = std::max(writes, claim->writes);
         if (!*binding || (*binding)->seat.machine != seat->machine || (*binding)->seat.file != seat->file ||
             (*binding)->writes != writes) {
             auto recorded = driver.execute("INSERT OR REPLACE INTO planner_binding VALUES(1,?,?,?)",
@@ -174,11 +141,7 @@ PersistResult<std::string> claim_device(Driver& driver, const std::filesystem::p
                                             SqlValue::integer(writes)});
             if (!recorded) return std::unexpected(recorded.error());
         }
-        if (!*claim || (*claim)->actor != actor || (*claim)->writes != writes) {
-            auto claimed = driver.execute("INSERT OR REPLACE INTO planner_claim.device_claim VALUES(1,?,?)",
-                                          {SqlValue::text(actor), SqlValue::integer(writes)});
-            if (!claimed) return std::unexpected(claimed.error());
-        }
+        if (auto taken = claim_file.take(actor, writes); !taken) return std::unexpected(taken.error());
         if (auto counting = driver.execute_batch(count_writes_batch); !counting) return std::unexpected(counting.error());
         return actor;
     });

@@ -1,4 +1,5 @@
 #include "store_private.hpp"
+#include "store/claim_file.hpp"
 #include "store/database_lock.hpp"
 
 #include <kuv/base/env.hpp>
@@ -115,6 +116,15 @@ PersistResult<Store> open_store(ContainerOptions options) {
         if (!taken) return std::unexpected(taken.error());
         lock = std::move(*taken);
     }
+    std::shared_ptr<detail::ClaimFile> claim;
+    if (file) {
+        claim = std::make_shared<detail::ClaimFile>(file->string() + "-device");
+        options.on_open = std::make_shared<std::function<void(sqlite3*)>>(
+            [claim, earlier = std::move(options.on_open)](sqlite3* db) {
+                if (earlier) (*earlier)(db);
+                detail::ClaimFile::attach(db, claim);
+            });
+    }
     auto container = ModelContainer::open(std::move(options), {}, planner_stages());
     if (!container) return std::unexpected(container.error());
     if (auto saved = (*container)->save(); !saved) return std::unexpected(saved.error());
@@ -122,7 +132,7 @@ PersistResult<Store> open_store(ContainerOptions options) {
         auto driver = (*container)->driver();
         auto installed = install_schema(**driver);
         if (!installed || !file) return installed;
-        return detail::claim_device(**driver, *file, *installed);
+        return detail::claim_device(**driver, *file, *claim, *installed);
     }();
     if (!actor) return std::unexpected(actor.error());
     return Store{std::move(*actor), std::move(*container), std::move(lock)};

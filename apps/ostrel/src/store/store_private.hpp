@@ -16,10 +16,13 @@ std::unexpected<kuv::persistence::PersistenceError> store_error(StoreError error
 PersistResult<std::optional<std::string>> query_one_text(kuv::persistence::Driver& driver, std::string_view sql,
                                                          const kuv::persistence::SqlParams& params);
 
+class ClaimFile;
+
 // The device actor to write with: `actor`, or a new one when the database
-// file was copied or restored since it was last opened here.
+// file was copied or restored since it was last opened here. The claim,
+// attached to the driver's connection, counts the writes from then on.
 PersistResult<std::string> claim_device(kuv::persistence::Driver& driver, const std::filesystem::path& database,
-                                        std::string actor);
+                                        ClaimFile& claim, std::string actor);
 
 // "BEGIN IMMEDIATE", the body, then "COMMIT"; "ROLLBACK" when the body or the
 // commit fails, with the first error returned.

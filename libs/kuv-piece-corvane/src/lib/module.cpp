@@ -29,7 +29,6 @@ struct ModuleState {
     bool launch_heard = false;
     std::optional<FeedState> feed;
     SharedFeed built_in;
-    std::optional<std::optional<SharedBytes>> mark;
 };
 
 ModuleState& module_state() {
@@ -125,12 +124,6 @@ std::optional<Signal<std::uint64_t>> finish_refresh(std::optional<AppsFeed> resu
     state.feed = std::make_shared<const AppsFeed>(std::move(*result));
     if (!changed) return std::nullopt;
     return state.feed_version;
-}
-
-std::optional<SharedBytes> mark_image() {
-    ModuleState& state = module_state();
-    if (!state.mark) state.mark = read_asset(mark_asset);
-    return *state.mark;
 }
 
 }  // namespace kuv::corvane

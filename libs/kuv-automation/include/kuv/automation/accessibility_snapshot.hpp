@@ -10,9 +10,6 @@
 
 namespace kuv {
 
-// `tree::accessibility_snapshot`, followed by the pump when it answers a record.
-std::optional<Accessibility> accessibility_snapshot_pumped(NodeId node);
-
 namespace tree {
 // The node's accessibility record when it carries a label that is not
 // empty; none when no tree is installed or the tree is in use. No pump: the

@@ -1,8 +1,7 @@
 // Per-thread state of the navigation pieces: while a navigation piece builds
 // its nested content it pushes a scope (and its gates) and removes them
 // afterwards, so nested pieces learn what encloses them without the context
-// being threaded through every props record. The record also owns the effect
-// that publishes the application's menus.
+// being threaded through every props record.
 #pragma once
 
 #include <kuv/core/node_id.hpp>
@@ -53,10 +52,5 @@ std::vector<NavGate> snapshot();
 
 // A running number for the navigation pieces: the current value, counting up.
 std::uint64_t next_nav_serial();
-
-// Replaces the installed application menus: the previous installation's
-// effect is disposed, and a new effect publishes `menus` (and again whenever
-// the signals it reads change).
-void install_app_menus(MenuModel menus);
 
 } // namespace kuv

@@ -47,7 +47,4 @@ std::optional<SharedFeed> begin_refresh();
 // when the feed changed; the caller then bumps it, which re-runs the readers.
 std::optional<Signal<std::uint64_t>> finish_refresh(std::optional<AppsFeed> result);
 
-// The piece's mark image, or none when the build carries none.
-std::optional<SharedBytes> mark_image();
-
 }  // namespace kuv::corvane
