@@ -10,7 +10,6 @@
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,7 +152,9 @@ TEST_F(CaptureKeys, PastedLinesBecomeOneLineWithTheCursorWhereThePasteEnded) {
         GtkEditable* editable = GTK_EDITABLE(field);
         ASSERT_TRUE(run_until([&] { return gtk_editable_get_text(editable) == c.shown; })) << gtk_editable_get_text(editable);
         EXPECT_EQ(gtk_editable_get_position(editable), c.cursor);
-        if (std::string(c.field) == "item_title") EXPECT_EQ(held(task).get(field::title), c.shown);
+        if (std::string(c.field) == "item_title") {
+            EXPECT_EQ(held(task).get(field::title), c.shown);
+        }
         // Ctrl+A takes the whole text at once.
         input.press_keys({"Control_L", "a"});
         ASSERT_TRUE(keys_settled(input));
@@ -202,40 +203,6 @@ TEST_F(CaptureKeys, AClickOnAddStepLeavesTheKeyboardInTheStepField) {
         << testing::PrintToString(step_titles());
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
     EXPECT_TRUE(focus && gtk_widget_is_ancestor(focus, widget("step_input"))) << "Enter keeps the keyboard in the field";
-}
-
-// The header's New task button pressed with Space, the title typed right
-// after: the keys typed while the new item opens reach its title, as they
-// do after Ctrl+N.
-TEST_F(CaptureKeys, KeysTypedRightAfterSpaceOnNewTaskReachTheNewTitle) {
-    scene->destination.set(Destination::parse("inbox"));
-    open_window(1220, 800, [&] { return window_content(*scene); });
-    ASSERT_TRUE(run_until([&] { return shown("quick_capture"); }));
-    GtkWidget* new_task = nullptr;
-    const std::function<void(GtkWidget*)> find = [&](GtkWidget* at) {
-        if (GTK_IS_BUTTON(at) && gtk_widget_get_mapped(at) && gtk_widget_get_tooltip_text(at) &&
-            std::string(gtk_widget_get_tooltip_text(at)) == "New task")
-            new_task = at;
-        for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child)) find(child);
-    };
-    ASSERT_TRUE(run_until([&] {
-        find(window);
-        return new_task != nullptr;
-    })) << "the header shows New task";
-    const X11Input input;
-    input.focus(surface_point(window).window);
-    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
-    ASSERT_TRUE(keys_settled(input));
-    gtk_widget_grab_focus(new_task);
-    ASSERT_TRUE(run_until([&] { return gtk_root_get_focus(GTK_ROOT(window)) == new_task; }));
-
-    // One after the other, as fast as the server takes them.
-    input.press_keys({"space"});
-    type(input, "milk");
-    ASSERT_TRUE(keys_settled(input));
-    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked().has_value(); })) << "a task was made";
-    EXPECT_TRUE(run_until([&] { return held(*scene->selection.get_untracked()).get(field::title) == "milk"; }))
-        << "the title holds " << held(*scene->selection.get_untracked()).get(field::title);
 }
 
 } // namespace

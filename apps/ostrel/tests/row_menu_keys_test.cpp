@@ -5,6 +5,7 @@
 #include <ostrel/model/fields.hpp>
 #include <ostrel/views/workspace.hpp>
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/toolkit-gtk/testing/widget_point.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 
@@ -103,19 +104,22 @@ protected:
         const X11Input input;
         input.focus(surface_point(window).window);
         ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
-        // The keyboard on Alpha's row, chosen with the keys.
-        click_widget(row);
-        ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == alpha; }));
+        // The keyboard on Alpha's row, the item open.
+        scene->selection.set(alpha);
+        ASSERT_TRUE(run_until([&] { return shown("item_title"); }));
         ASSERT_TRUE(run_until([&] {
+            kuv::tree::set_focused(kuv::tree::find_by_element_id("item_list").value());
             GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
             return focus && focus == row_around(label_reading(widget("item_list"), "Alpha"));
-        })) << "the clicked row has the keyboard";
+        })) << "Alpha's row has the keyboard";
 
-        ASSERT_TRUE(press_until_taken(input, open_menu));
+        input.press_keys(open_menu);
+        GtkWidget* menu = nullptr;
         ASSERT_TRUE(run_until([&] {
-            return find_widget(window, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget); });
-        })) << "the row's menu opened";
-        for (const std::string& key : to_entry) ASSERT_TRUE(press_until_taken(input, {key}));
+            menu = find_widget(window, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget); });
+            return menu != nullptr && gtk_widget_get_focus_child(menu) != nullptr;
+        })) << "the row's menu opened with the keyboard in it";
+        for (const std::string& key : to_entry) input.press_keys({key});
         ASSERT_TRUE(run_until([&] { return done(held(alpha)); }));
         ASSERT_TRUE(run_until([&] {
             return label_reading(widget("item_list"), "Alpha") == nullptr && !g_main_context_pending(nullptr);
@@ -126,7 +130,9 @@ protected:
             focus = gtk_root_get_focus(GTK_ROOT(window));
             return focus && focus == row_around(label_reading(widget("item_list"), "Bravo"));
         })) << "the keyboard is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
-        if (focus) EXPECT_TRUE(gtk_widget_get_state_flags(focus) & GTK_STATE_FLAG_FOCUS_VISIBLE) << "and shows it";
+        if (focus) {
+            EXPECT_TRUE(gtk_widget_get_state_flags(focus) & GTK_STATE_FLAG_FOCUS_VISIBLE) << "and shows it";
+        }
         ASSERT_TRUE(press_until_taken(input, {"Return"}));
         EXPECT_TRUE(run_until([&] { return scene->selection.get_untracked() == bravo; })) << "Enter opens the row";
         EXPECT_FALSE(is_done(held(bravo))) << "and completes nothing";

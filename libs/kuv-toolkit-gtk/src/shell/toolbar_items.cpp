@@ -5,7 +5,6 @@
 
 #include "controls/controls.hpp"
 #include "images/icon_cache.hpp"
-#include "lists/rows_below.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/node_id.hpp>
@@ -129,7 +128,6 @@ GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::Searc
     name_by_placeholder(widget, field.placeholder.empty() ? item.title : field.placeholder);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
     gtk_widget_set_sensitive(widget, item.enabled);
-    lists::go_down_to_rows_below(widget);
     if (item.action == 0) return widget;
     connect<void(GtkEditable*)>(widget, "changed", [action = item.action, guard](GtkEditable* entry) {
         if (*guard) return;
