@@ -3,9 +3,9 @@
 // stands, and the wheel over the pinned header scrolls the rows beneath.
 #include "native_list_fixture.hpp"
 
-#include "x11_clicks.hpp"
-
 #include <cmath>
+
+#include "x11_clicks.hpp"
 
 namespace {
 
