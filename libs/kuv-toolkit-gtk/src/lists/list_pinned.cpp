@@ -65,6 +65,8 @@ void pin(const std::shared_ptr<ListState>& state, std::uint64_t position) {
     if (!config || !config->build_pinned_header) return;
     const auto previous = side.key;
     side.key = config->build_pinned_header(position, cell_handle(side.cell));
+    // The tree gave the cell its node's accessible state: the copy stays hidden.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(side.cell), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     pinned.position = position;
     if (previous && previous != side.key && config->release_cell) config->release_cell(*previous);
     side.height = 0;
@@ -102,11 +104,12 @@ double pushed_up_by(const ListState& state, GtkWidget* overlay) {
 gboolean place_copy(const std::weak_ptr<ListState>& weak, GtkOverlay* overlay, GtkWidget* child, GdkRectangle* at) {
     const auto state = weak.lock();
     if (!state || !state->pinned || child != state->pinned->side.cell) return FALSE;
-    const int start = gtk_widget_get_margin_start(child);
-    const int width = std::max(1, gtk_widget_get_width(GTK_WIDGET(overlay)) - start - gtk_widget_get_margin_end(child));
+    // Across the whole overlay at its natural height, as the overlay would
+    // place it; GTK takes the copy's margins off the rectangle itself.
+    const int width = std::max(1, gtk_widget_get_width(GTK_WIDGET(overlay)));
     int height = 0;
-    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
-    *at = {start, static_cast<int>(std::lround(pushed_up_by(*state, GTK_WIDGET(overlay)))), width, std::max(1, height)};
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, nullptr, &height, nullptr, nullptr);
+    *at = {0, static_cast<int>(std::lround(pushed_up_by(*state, GTK_WIDGET(overlay)))), width, std::max(1, height)};
     return TRUE;
 }
 
@@ -130,7 +133,6 @@ gboolean forward_scroll(const std::weak_ptr<ListState>& weak, GtkEventController
 void add_pinned_header(const std::shared_ptr<ListState>& state, GtkWidget* overlay) {
     state->pinned.emplace();
     GtkWidget* copy = add_side_cell(state, overlay, pinned_side, "kuv-list-pinned");
-    gtk_accessible_update_state(GTK_ACCESSIBLE(copy), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     const std::weak_ptr<ListState> weak = state;
     GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
     connect<gboolean(GtkEventControllerScroll*, double, double)>(
