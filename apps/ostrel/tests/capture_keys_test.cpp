@@ -55,6 +55,18 @@ protected:
     // Whether every key sent so far has reached the window and the work it
     // queued has run: a key sent now comes back released after them.
     bool keys_settled(const X11Input& input) { return press_until_taken(input, {"Shift_L"}); }
+
+    // The inbox in the window with the item open and the window holding
+    // the keyboard, once the element shows and what the opening queued ran.
+    void open_with_keyboard(const std::string& item, std::string_view shown_element, const X11Input& input) {
+        scene->destination.set(Destination::parse("inbox"));
+        open_window(1220, 800, [&] { return window_content(*scene); });
+        scene->selection.set(item);
+        ASSERT_TRUE(run_until([&] { return shown(shown_element) && shown("quick_capture"); }));
+        input.focus(surface_point(window).window);
+        ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+        ASSERT_TRUE(keys_settled(input));
+    }
 };
 
 TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {
@@ -117,14 +129,9 @@ TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {
 // the next keys work on that text.
 TEST_F(CaptureKeys, PastedLinesBecomeOneLineWithTheCursorWhereThePasteEnded) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Alpha");
-    scene->destination.set(Destination::parse("inbox"));
-    open_window(1220, 800, [&] { return window_content(*scene); });
-    scene->selection.set(task);
-    ASSERT_TRUE(run_until([&] { return shown("item_title") && shown("quick_capture"); }));
     const X11Input input;
-    input.focus(surface_point(window).window);
-    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
-    ASSERT_TRUE(keys_settled(input));
+    open_with_keyboard(task, "item_title", input);
+    if (HasFatalFailure()) return;
 
     struct Case {
         const char* name;
@@ -175,14 +182,9 @@ TEST_F(CaptureKeys, PastedLinesBecomeOneLineWithTheCursorWhereThePasteEnded) {
 // field, as Enter there does: the next step is typed straight after.
 TEST_F(CaptureKeys, AClickOnAddStepLeavesTheKeyboardInTheStepField) {
     const std::string task = create_in("inbox", DocumentKind::Task, "Pack");
-    scene->destination.set(Destination::parse("inbox"));
-    open_window(1220, 800, [&] { return window_content(*scene); });
-    scene->selection.set(task);
-    ASSERT_TRUE(run_until([&] { return shown("step_input") && shown("add_step"); }));
     const X11Input input;
-    input.focus(surface_point(window).window);
-    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
-    ASSERT_TRUE(keys_settled(input));
+    open_with_keyboard(task, "add_step", input);
+    if (HasFatalFailure()) return;
     const auto step_titles = [&] {
         std::vector<std::string> titles;
         for (const auto& [id, step] : scene->steps_under(task)) titles.push_back(step->get(field::title));

@@ -252,7 +252,9 @@ TEST_F(EditorWindowTest, APasteIntoTheTitleTakesItsLinesAsOneWithoutControlChara
     gtk_editable_insert_text(GTK_EDITABLE(title), " and\tthe\x07 ferns\nsecond line\n", -1, &end);
     const std::string taken = "Water the plants and the ferns second line ";
     EXPECT_TRUE(run_until([&] { return stored_is("title", taken); }));
-    EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(title)), taken);
+    // Once GTK has made the change, the field shows what was taken of it.
+    EXPECT_TRUE(run_until([&] { return gtk_editable_get_text(GTK_EDITABLE(title)) == taken; }))
+        << gtk_editable_get_text(GTK_EDITABLE(title));
 }
 
 // Past the title's limit nothing more goes in: the field shows what is
