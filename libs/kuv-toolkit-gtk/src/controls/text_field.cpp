@@ -2,9 +2,11 @@
 // enabled state from its creation on, and each later update. Texts the
 // renderer sets never come back as the user's edits.
 #include "controls/controls.hpp"
+#include "controls/masked_text.hpp"
 #include "input/kept_keyboard.hpp"
 #include "../tree/accessible_name.hpp"
 
+#include <kuv/base/secret.hpp>
 #include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
@@ -25,7 +27,10 @@ WidgetStore<UpdateFlag>& text_fields() {
 int character_offset(std::uint64_t offset) { return offset > INT_MAX ? -1 : static_cast<int>(offset); }
 
 void show_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
-    if (text == gtk_editable_get_text(GTK_EDITABLE(entry))) return;
+    std::string shown = editable_text(entry);
+    const bool same = text == shown;
+    wipe_string(shown);
+    if (same) return;
     while_updating(updating, [&] { show_editable_text(GTK_EDITABLE(entry), text.c_str()); });
 }
 
@@ -85,9 +90,11 @@ void show_editable_text(GtkEditable* editable, const char* text) {
 }
 
 bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
-    if (!text_fields().contains(widget)) return false;
+    const UpdateFlag* updating = text_fields().find(widget);
+    if (!updating) return false;
     GtkEntry* entry = GTK_ENTRY(widget);
     gtk_entry_set_visibility(entry, !traits.secure);
+    while_updating(*updating, [&] { mask_text(widget, traits.secure); });
     hide_secret_text(GTK_WIDGET(entry));
     gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
     gtk_editable_set_enable_undo(GTK_EDITABLE(widget), traits.undo == TypingUndo::Field);
@@ -108,7 +115,7 @@ GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
         gtk_widget_set_sensitive(entry, shown->enabled);
     }
     connect<void(GtkEditable*)>(entry, "changed", [node_key, updating](GtkEditable* editable) {
-        if (!*updating) deliver_event(node_key, ev::TextChanged{gtk_editable_get_text(editable)});
+        if (!*updating) deliver_event(node_key, ev::TextChanged{editable_text(GTK_WIDGET(editable))});
     });
     connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
     attach_field_navigation_keys(entry, node_key);
