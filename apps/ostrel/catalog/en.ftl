@@ -56,6 +56,7 @@ reopen_named = Reopen { $title }
 row_important = important
 row_completed = completed
 step_title = Step title
+step_title_named = Title of step { $title }
 star = Mark as important
 my_day = Include in My Day
 schedule = Set a due date
@@ -66,6 +67,7 @@ list = List
 group = Group
 no_group = Ungrouped
 color = Color
+color_named = Color of { $title }
 iris = Iris
 mint = Mint
 rose = Rose
@@ -74,6 +76,8 @@ blue = Blue
 slate = Slate
 move_trash = Move to Trash
 restore = Restore
+move_trash_named = Move { $title } to Trash
+restore_named = Restore { $title }
 add_tag = Add tag
 tag_hint = Tag name
 remove_tag = Remove #{ $tag }
@@ -81,6 +85,7 @@ steps = Steps
 add_step = Add step
 step_hint = Next step…
 remove_step = Remove step
+remove_step_named = Remove step { $title }
 
 ## Storage
 edit_failed = Couldn’t save this edit. Check its length and the storage available on this device.
@@ -93,6 +98,8 @@ edit_too_large = Couldn’t save this edit: the item would be too large to read 
 undo_changed_since = Nothing was undone: that change was replaced since, by an edit from another device.
 redo_changed_since = Nothing was redone: that value was replaced since, by an edit from another device.
 title_too_long = A title holds at most { $limit } bytes of text (fewer characters where letters take several bytes, as accented and non-Latin ones do), so the rest wasn’t added.
+tag_too_long = A tag holds at most { $limit } bytes of text (fewer characters where letters take several bytes, as accented and non-Latin ones do), so it wasn’t added.
+tag_character = A tag can’t hold a comma or a control character, so it wasn’t added.
 unreadable_items =
     { $count ->
         [one] One stored item couldn’t be read. It is kept unchanged in the planner database.
@@ -110,6 +117,9 @@ sort_due = Due date
 organize_intro = Group related lists together. Items from a removed list are available in Inbox.
 list_name = List name
 group_name = Group name
+list_name_named = Name of list { $title }
+group_name_named = Name of group { $title }
+group_named = Group of { $title }
 
 ## Sync servers
 connect_server = Connect a WebDAV server

@@ -1,12 +1,18 @@
 // The planner as a screen reader meets it: the real program on the virtual
 // display, with an accessibility bus of its own, its accessible tree walked
 // by an AT-SPI client (support/accessible_tree.py) on each screen of the
-// main window, in Preferences and in About. A control without a name, a
-// name that is only a toolkit class, a readable password, a row that does
-// not say its item, an empty list whose message is a row rather than status
-// text, or a program that does not call itself Ostrel fails the test.
+// main window, with the due date's calendar and a drop-down's list open, in
+// Preferences and in About. A control without a name, a name that is only a
+// toolkit class, two controls of a screen with one name, isolation marks in
+// a name, description or text, a readable password, a row that does not say
+// its item, an empty list whose message is a row rather than status text, a
+// calendar that does not say its chosen day and the day under the keyboard,
+// a password field that is not in the tree as one or that gives away what
+// is typed into it, or a program that does not call itself Ostrel fails the test.
 #include "support/driven_program.hpp"
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,17 +77,34 @@ protected:
 
     AccessibilityBus accessibility{bus};
 
+    // What the walker opens before it walks, and what it then asks of it.
+    struct Opening {
+        std::string control;  // the beginning of its name
+        std::vector<std::string> selected{};
+        std::vector<std::string> focused{};
+    };
+
     // The walker's findings on one window, empty when there are none.
     // `absent`: names no element may carry, those of parts the window hides.
     std::string findings(const std::string& window, const std::vector<std::string>& rows,
-                         const std::vector<std::string>& messages, const std::vector<std::string>& absent = {}) {
+                         const std::vector<std::string>& messages, const std::vector<std::string>& absent = {},
+                         const std::optional<Opening>& opening = std::nullopt, const std::string& secure_field = {}) {
         step({{"op", "wait_idle"}});
         std::vector<std::string> command{"/usr/bin/python3", OSTREL_ACCESSIBLE_TREE, "--pid", std::to_string(program->pid()),
                                          "--window", window, "--app-name", "Ostrel", "--secret", kPassword,
                                          "--timeout", std::to_string(kWaitLimit.count())};
+        // The planner's own window; the framework's settings and About windows keep
+        // pages built but not shown, whose controls repeat those shown.
+        if (window == "Ostrel") command.emplace_back("--distinct");
         for (const auto& row : rows) command.insert(command.end(), {"--row", row});
         for (const auto& message : messages) command.insert(command.end(), {"--message", message});
         for (const auto& name : absent) command.insert(command.end(), {"--absent", name});
+        if (!secure_field.empty()) command.insert(command.end(), {"--secure-field", secure_field});
+        if (opening) {
+            command.insert(command.end(), {"--open", opening->control});
+            for (const auto& name : opening->selected) command.insert(command.end(), {"--selected", name});
+            for (const auto& text : opening->focused) command.insert(command.end(), {"--focused", text});
+        }
         const auto walked = ChildProcess::run(command, {.env = {bus.env_entry(), accessibility.env_entry()}, .stdin_text = std::nullopt},
                                               kWaitLimit + 30s);
         return walked.status == 0 ? std::string() : walked.output;
@@ -122,15 +145,29 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         std::vector<std::string> messages;
         // Parts built but hidden on the screen.
         std::vector<std::string> absent{};
+        std::optional<Opening> opening{};
+        // A password field, typed into while its announcements are heard.
+        std::string secure_field{};
     };
+    // The schedule switch sets today as the due date: the calendar shows
+    // today's day chosen, and opens with the keyboard on it.
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const std::string day = std::to_string(today.tm_mday);
+    const std::string year = std::to_string(today.tm_year + 1900);
     const std::vector<Screen> screens{
         {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}, {},
          {"Due date"}},
+        {"the due date's calendar", Json{{"op", "toggle"}, {"id", "schedule"}, {"on", true}}, "item_due", "Ostrel",
+         {"Buy milk", "Call the bank"}, {}, {}, Opening{"Due date", {day}, {day, year}}},
+        {"the sort order's list", Json{{"op", "wait_idle"}}, "sort", "Ostrel", {"Buy milk", "Call the bank"}, {}, {},
+         Opening{"Sort by", {"Importance"}}},
         {"a search that finds nothing", Json{{"op", "toolbar"}, {"item", "kuv::search"}, {"text", "no such item"}}, "",
          "Ostrel", {}, {"No matching items"}},
         {"Manage lists and groups", Json{{"op", "navigate"}, {"route", "organize"}}, "list_name", "Ostrel", {"Errands"}, {}},
         {"Sync servers", Json{{"op", "navigate"}, {"route", "servers"}}, "server_password", "Ostrel", {},
-         {"No server is connected. Your planner is kept on this device only."}},
+         {"No server is connected. Your planner is kept on this device only."}, {}, std::nullopt, "App password"},
         {"Preferences", Json{{"op", "navigate"}, {"route", "settings"}}, "language_picker", "Preferences", {}, {}},
         {"About", Json{{"op", "navigate"}, {"route", "about"}}, "", "About", {}, {}},
     };
@@ -140,7 +177,8 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         if (!screen.ready_id.empty())
             step({{"op", "wait_for"}, {"id", screen.ready_id}, {"timeout_secs", kStepSeconds}});
         if (screen.ready_id == "server_password") step({{"op", "input"}, {"id", "server_password"}, {"text", kPassword}});
-        EXPECT_EQ(findings(screen.window, screen.rows, screen.messages, screen.absent), "");
+        EXPECT_EQ(findings(screen.window, screen.rows, screen.messages, screen.absent, screen.opening, screen.secure_field),
+                  "");
     }
 }
 

@@ -23,6 +23,7 @@ namespace {
 using namespace fixtures;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // Frames to wait for while it lives, ticked by hand, and the posters over
@@ -567,17 +568,37 @@ TEST_F(ItemEditorTest, AddingAStepOrATagBringsItsFieldIntoView) {
     }
 }
 
-TEST_F(ItemEditorTest, ARefusedTagKeepsTheInputAndShowsTheErrorLine) {
+// A tag the rules refuse goes nowhere: the field keeps it to be corrected,
+// and a note under it says why, naming the limit, where it stays until a
+// tag is added; the short-lived error line is not used.
+TEST_F(ItemEditorTest, ARefusedTagKeepsTheInputAndANoteSaysWhy) {
+    struct Refused {
+        std::string typed;
+        std::vector<std::string> said;
+    };
+    const std::vector<Refused> refusals{
+        {std::string(200, 'x'), {"A tag holds at most", "80", "bytes"}},
+        {"a,b", {"A tag can\u2019t hold a comma"}},
+    };
+    const auto note = [&] {
+        const auto sent = last_sent<kuv::LabelUpdate, kuv::label_update::Text>(control("tag_refused"));
+        return sent ? sent->text : props<kuv::LabelProps>("tag_refused").text;
+    };
     open(task);
-    send("tag_input", kuv::ev::TextChanged{"a,b"});
+    for (const Refused& refused : refusals) {
+        SCOPED_TRACE(refused.typed);
+        send("tag_input", kuv::ev::TextChanged{refused.typed});
+        send("add_tag", kuv::ev::Clicked{});
+        EXPECT_EQ(scene->error.get_untracked(), "") << "nothing was sent to the store to fail";
+        EXPECT_EQ(held(task).fields.count("tag:" + refused.typed), 0U);
+        EXPECT_THAT(take_sent_texts("tag_input"), IsEmpty()) << "the field keeps the refused tag";
+        ASSERT_TRUE(shown("tag_refused"));
+        for (const std::string& part : refused.said) EXPECT_THAT(note(), HasSubstr(part));
+    }
+    send("tag_input", kuv::ev::TextChanged{std::string(80, 'y')});
     send("add_tag", kuv::ev::Clicked{});
-    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
-    EXPECT_EQ(held(task).fields.count("tag:a,b"), 0U);
-
-    EXPECT_THAT(take_sent_texts("tag_input"), IsEmpty()) << "the field keeps the refused tag";
-    scene->error.set("");
-    send("add_tag", kuv::ev::Clicked{});
-    EXPECT_EQ(scene->error.get_untracked(), edit_failed_text) << "the input kept its text";
+    EXPECT_EQ(stored(task, "tag:" + std::string(80, 'y')), "1") << "a tag of the limit's length is added";
+    EXPECT_FALSE(shown("tag_refused")) << "the note goes once a tag is added";
 }
 
 TEST_F(ItemEditorTest, StepsAreAddedListedOldestFirstEditedAndRemoved) {

@@ -92,9 +92,9 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     type("server_user", "planner");
     type("server_password", testing::planner_user.password);
     click(widget("connect"));
-    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "")
-        << "the password leaves the field once the connection test starts";
     ASSERT_TRUE(await([&] { return shows_label("Up to date"); })) << scene->sync_status.get_untracked();
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "")
+        << "the password leaves the field once the server is connected";
     ASSERT_TRUE(await([&] { return shows_label(url) && disconnect_buttons().size() == 1; }));
     EXPECT_TRUE(shows_label("planner"));
     EXPECT_FALSE(shows_label(none_connected));
@@ -106,6 +106,29 @@ TEST_F(ServersWindowTest, TypedCredentialsConnectAndSyncAndDisconnectRemovesTheS
     EXPECT_FALSE(shows_label(url));
     EXPECT_TRUE(scene->servers.get_untracked().empty());
     EXPECT_TRUE(shows_label(none_connected));
+}
+
+// A connection refused for its address keeps the typed password: with the
+// address put right, Connect tries again without it typed anew. The field
+// shows one mask for each character typed.
+TEST_F(ServersWindowTest, ARefusedConnectionKeepsThePasswordForTheNextTry) {
+    open_window(900, 700, [&] { return servers_page(*scene); });
+    if (HasFatalFailure()) return;
+    const std::string password = testing::planner_user.password;
+    const auto masks_shown = [] { return g_utf8_strlen(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), -1); };
+    type("server_url", server.base_url() + "no-such-collection/");
+    type("server_user", "planner");
+    type("server_password", password);
+    click(widget("connect"));
+    ASSERT_TRUE(await([&] { return !scene->syncing.get_untracked(); }));
+    EXPECT_TRUE(scene->servers.get_untracked().empty()) << "nothing was connected";
+    EXPECT_EQ(masks_shown(), static_cast<glong>(password.size())) << "the password stays after a refused connection";
+
+    type("server_url", server.base_url());
+    click(widget("connect"));
+    EXPECT_NE(scene->sync_status.get_untracked(), "Enter a username and app password to connect this server.");
+    ASSERT_TRUE(await([&] { return shows_label("Up to date"); })) << scene->sync_status.get_untracked();
+    EXPECT_EQ(masks_shown(), 0) << "connected, the password leaves the field";
 }
 
 // Connect is turned off while it checks the server; a person who pressed it

@@ -52,6 +52,12 @@ kuv_color_hue = تدرج اللون
 kuv_color_shade = التشبع والسطوع
 kuv_color_opacity = العتامة
 
+## التقويم، تقرؤه برامج قراءة الشاشة فقط
+kuv_calendar_previous_month = الشهر السابق
+kuv_calendar_next_month = الشهر التالي
+kuv_calendar_previous_year = السنة السابقة
+kuv_calendar_next_year = السنة التالية
+
 ## الإعدادات وحول
 kuv_settings = الإعدادات
 kuv_check_for_updates = البحث عن تحديثات…

@@ -52,6 +52,12 @@ kuv_color_hue = Farbton
 kuv_color_shade = Sättigung und Helligkeit
 kuv_color_opacity = Deckkraft
 
+## Kalender, nur für Bildschirmleser
+kuv_calendar_previous_month = Vorheriger Monat
+kuv_calendar_next_month = Nächster Monat
+kuv_calendar_previous_year = Vorheriges Jahr
+kuv_calendar_next_year = Nächstes Jahr
+
 ## Einstellungen und Info
 kuv_settings = Einstellungen
 kuv_check_for_updates = Nach Updates suchen …

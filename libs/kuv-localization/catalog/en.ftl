@@ -54,6 +54,12 @@ kuv_color_hue = Hue
 kuv_color_shade = Saturation and brightness
 kuv_color_opacity = Opacity
 
+## Calendar, read by screen readers only
+kuv_calendar_previous_month = Previous month
+kuv_calendar_next_month = Next month
+kuv_calendar_previous_year = Previous year
+kuv_calendar_next_year = Next year
+
 ## Settings and About
 kuv_settings = Settings
 kuv_check_for_updates = Check for Updates…

@@ -52,6 +52,12 @@ kuv_color_hue = Tono
 kuv_color_shade = Saturación y brillo
 kuv_color_opacity = Opacidad
 
+## Calendario, leído por los lectores de pantalla
+kuv_calendar_previous_month = Mes anterior
+kuv_calendar_next_month = Mes siguiente
+kuv_calendar_previous_year = Año anterior
+kuv_calendar_next_year = Año siguiente
+
 ## Ajustes y Acerca de
 kuv_settings = Ajustes
 kuv_check_for_updates = Buscar actualizaciones…

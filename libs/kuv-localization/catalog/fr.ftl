@@ -52,6 +52,12 @@ kuv_color_hue = Teinte
 kuv_color_shade = Saturation et luminosité
 kuv_color_opacity = Opacité
 
+## Calendrier, lu par les lecteurs d’écran
+kuv_calendar_previous_month = Mois précédent
+kuv_calendar_next_month = Mois suivant
+kuv_calendar_previous_year = Année précédente
+kuv_calendar_next_year = Année suivante
+
 ## Réglages et À propos
 kuv_settings = Réglages
 kuv_check_for_updates = Rechercher des mises à jour…

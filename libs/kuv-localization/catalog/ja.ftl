@@ -52,6 +52,12 @@ kuv_color_hue = 色相
 kuv_color_shade = 彩度と明るさ
 kuv_color_opacity = 不透明度
 
+## カレンダー（スクリーンリーダー用）
+kuv_calendar_previous_month = 前の月
+kuv_calendar_next_month = 次の月
+kuv_calendar_previous_year = 前の年
+kuv_calendar_next_year = 次の年
+
 ## 設定と情報
 kuv_settings = 設定
 kuv_check_for_updates = アップデートを確認…

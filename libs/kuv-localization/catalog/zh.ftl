@@ -52,6 +52,12 @@ kuv_color_hue = 色相
 kuv_color_shade = 饱和度和亮度
 kuv_color_opacity = 不透明度
 
+## 日历，仅供屏幕阅读器朗读
+kuv_calendar_previous_month = 上个月
+kuv_calendar_next_month = 下个月
+kuv_calendar_previous_year = 上一年
+kuv_calendar_next_year = 下一年
+
 ## 设置与关于
 kuv_settings = 设置
 kuv_check_for_updates = 检查更新…

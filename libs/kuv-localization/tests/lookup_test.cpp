@@ -170,7 +170,7 @@ TEST(Catalogs, FrameworkLanguagesAreComplete) {
     };
     const auto& english = bundles.at("en");
     auto english_ids = fluent::parse(framework_catalog()[0].source).first.messages;
-    ASSERT_EQ(english_ids.size(), 60u);
+    ASSERT_EQ(english_ids.size(), 64u);
     for (const auto& [tag, bundle] : bundles) {
         for (const auto& english_message : english_ids) {
             SCOPED_TRACE(tag + " " + english_message.id);
@@ -180,7 +180,7 @@ TEST(Catalogs, FrameworkLanguagesAreComplete) {
         }
     }
     for (const auto& entry : framework_catalog())
-        EXPECT_EQ(fluent::parse(entry.source).first.messages.size(), 60u) << entry.tag;
+        EXPECT_EQ(fluent::parse(entry.source).first.messages.size(), 64u) << entry.tag;
     EXPECT_EQ(key::kuv_settings_done, "kuv_settings_done");
 }
 

@@ -78,6 +78,15 @@ protected:
                                  owner);
     }
     GtkWidget* widget_of(NodeId id) { return static_cast<GtkWidget*>(tree->native_view(id)->get()); }
+    // Clicks the bar's title of a menu, as a user opens it.
+    void open_menu(const std::string& title) {
+        GtkWidget* shown = find_widget(menu_bar(), [&](GtkWidget* w) {
+            return GTK_IS_LABEL(w) && title == gtk_label_get_text(GTK_LABEL(w));
+        });
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(shown) > 0; }));
+        click_widget(shown);
+    }
 
     kuv::gtk::BuiltWindow built;
     std::unique_ptr<kuv::gtk::NativeTree> tree;
@@ -176,12 +185,7 @@ TEST_F(MenuBar, AShortcutTypedOnTheKeyboardFiresItsAction) {
 TEST_F(MenuBar, ClickingARowOfTheBarFiresItsAction) {
     tree->set_app_menu({Submenu{"Planner", {menu_row("New List", 85), menu_row("New Group", 86)}, std::nullopt}});
     show();
-    GtkWidget* planner = find_widget(menu_bar(), [](GtkWidget* w) {
-        return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Planner";
-    });
-    ASSERT_NE(planner, nullptr);
-    ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(planner) > 0; }));
-    click_widget(planner);
+    ASSERT_NO_FATAL_FAILURE(open_menu("Planner"));
     GtkWidget* row = nullptr;
     ASSERT_TRUE(run_until([&] { return (row = model_button(menu_bar(), "New Group")) != nullptr; }));
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(row) > 0; }));
@@ -189,6 +193,28 @@ TEST_F(MenuBar, ClickingARowOfTheBarFiresItsAction) {
     click_widget(row);
     ASSERT_TRUE(run_until([&] { return !recorder.of<kuv::ev::Action>().empty(); }));
     EXPECT_EQ(recorder.of<kuv::ev::Action>()[0], std::pair(kuv::no_target, kuv::ev::Action{86}));
+}
+
+// Down on a menu's only row leaves the keyboard there: GTK 4.8 would take it
+// to the menu page's scroller, an unnamed pane that a screen reader reads as
+// nothing.
+TEST_F(MenuBar, DownOnTheOnlyRowOfAMenuKeepsTheKeyboardOnIt) {
+    tree->set_app_menu({Submenu{"Assist", {menu_row("About Menus", 87)}, std::nullopt}});
+    show();
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(built.window)));
+    kuv::gtk::testing::X11Input input;
+    input.focus(xid);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(built.window); }));
+    ASSERT_NO_FATAL_FAILURE(open_menu("Assist"));
+    GtkWidget* row = nullptr;
+    ASSERT_TRUE(run_until([&] { return (row = model_button(menu_bar(), "About Menus")) && gtk_widget_get_mapped(row); }));
+    gtk_widget_grab_focus(row);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(row); }));
+
+    input.press_keys({"Down"});
+    kuv::gtk::testing::run_for(std::chrono::milliseconds(300));
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(built.window));
+    EXPECT_EQ(focus, row) << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing") << " has the keyboard";
 }
 
 TEST_F(MenuBar, AButtonPopsUpTheMenuItsProviderBuildsAndARowFiresItsAction) {

@@ -83,7 +83,8 @@ std::optional<SyncProblem> connect(const Scene& scene, const std::string& url, c
 } // namespace
 
 kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Secret password,
-                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene) {
+                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene,
+                                  std::function<void()> connected) {
     using kuv::webdav::ConditionalWrites, kuv::webdav::MissingCollection;
     auto checked = co_await remote->client().check_server(MissingCollection::Fail, ConditionalWrites::Checked);
     if (!detail::scene_alive(scene)) co_return;
@@ -92,12 +93,16 @@ kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Se
     else if (const auto problem = connect(scene, url, username, password)) failure = sync_problem_key(*problem);
     password.wipe();
     scene.syncing.set(false);
-    if (failure) scene.sync_status.set(std::move(*failure));
-    else start_sync(scene);
+    if (failure) {
+        scene.sync_status.set(std::move(*failure));
+        co_return;
+    }
+    if (connected) connected();
+    start_sync(scene);
 }
 
 bool server_url_check(const Scene& scene, std::string_view url, std::string_view username,
-                      const kuv::Secret& password) {
+                      const kuv::Secret& password, std::function<void()> connected) {
     if (scene.syncing.get_untracked()) return false;
     const auto user = kuv::utf8::trim(username);
     if (user.empty() || password.size() == 0) {
@@ -112,7 +117,8 @@ bool server_url_check(const Scene& scene, std::string_view url, std::string_view
     scene.syncing.set(true);
     scene.sync_status.set(kuv::localization::localize("checking"));
     std::string endpoint = (*remote)->id();
-    kuv::task::spawn_flow(add_server(std::move(endpoint), std::string(user), password, std::move(*remote), scene));
+    kuv::task::spawn_flow(
+        add_server(std::move(endpoint), std::string(user), password, std::move(*remote), scene, std::move(connected)));
     return true;
 }
 

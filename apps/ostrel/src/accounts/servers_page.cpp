@@ -24,6 +24,7 @@ namespace ostrel {
 namespace {
 
 struct ConnectForm {
+    kuv::Owner page;
     kuv::Signal<std::string> url;
     kuv::Signal<std::string> username;
     // The field's cell keeps the typed password as a secret, wiped when replaced.
@@ -45,9 +46,17 @@ kuv::Flag idle(const Scene& scene) {
     return [scene] { return !scene.syncing.get(); };
 }
 
+// The password stays in its field until the server is connected, so a
+// refused connection can be tried again without typing it anew; then it
+// leaves the field, unless another was typed meanwhile. Leaving the page
+// wipes it with the page's signals.
 void connect(const Scene& scene, const ConnectForm& form) {
-    if (server_url_check(scene, form.url.get_untracked(), form.username.get_untracked(), form.password.get_untracked()))
-        form.password.set(kuv::Secret());
+    const kuv::Secret typed = form.password.get_untracked();
+    (void)server_url_check(scene, form.url.get_untracked(), form.username.get_untracked(), typed,
+                           [page = form.page, password = form.password, typed] {
+                               if (!kuv::owner_is_alive(page)) return;
+                               if (password.get_untracked().view() == typed.view()) password.set(kuv::Secret());
+                           });
 }
 
 kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
@@ -105,7 +114,7 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
 
 kuv::AnyPieceBox servers_page(const Scene& scene) {
     const kuv::Owner owner = kuv::current_owner();
-    const ConnectForm form{kuv::create_signal(owner, std::string()), kuv::create_signal(owner, std::string()),
+    const ConnectForm form{owner, kuv::create_signal(owner, std::string()), kuv::create_signal(owner, std::string()),
                            kuv::create_signal(owner, kuv::Secret())};
     return kuv::erase(
         kuv::scroll(kuv::erase(kuv::column(connect_section(scene, form), servers_section(scene)) | kuv::padding(16.0))));

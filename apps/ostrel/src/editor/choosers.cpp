@@ -5,6 +5,7 @@
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/field_binding.hpp>
 
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/labeled.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -30,9 +31,16 @@ std::vector<std::pair<std::string, std::string>> parents_of_kind(const SharedDoc
     return parents;
 }
 
+// The picker, named when its title beside it does not tell it apart.
+template <class Picker>
+kuv::AnyPieceBox with_name(Picker picker, std::optional<kuv::Text> name) {
+    if (!name) return kuv::erase(std::move(picker));
+    return kuv::erase(std::move(picker) | kuv::accessibility_label(std::move(*name)));
+}
+
 } // namespace
 
-kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKind kind) {
+kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKind kind, std::optional<kuv::Text> name) {
     const bool groups = kind == ParentKind::Group;
     auto options = [scene, groups] {
         Options options{{std::string(), editor::message(groups ? "no_group" : "inbox")}};
@@ -40,19 +48,18 @@ kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKi
         for (const auto& [title, id] : parents) options.push_back({id, title});
         return options;
     };
-    return kuv::erase(kuv::labeled(editor::message(groups ? "group" : "list"),
-                                   kuv::picker<std::string>(std::move(options),
-                                                            FieldBinding(scene, item, field::parent).text())
-                                       | kuv::id("parent_picker")));
+    auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item, field::parent).text())
+                  | kuv::id("parent_picker");
+    return kuv::erase(kuv::labeled(editor::message(groups ? "group" : "list"), with_name(std::move(picker), std::move(name))));
 }
 
-kuv::AnyPieceBox color_chooser(const Scene& scene, const ItemRef& item) {
+kuv::AnyPieceBox color_chooser(const Scene& scene, const ItemRef& item, std::optional<kuv::Text> name) {
     Options options;
     for (const char* color : {"iris", "mint", "rose", "amber", "blue", "slate"}) {
         options.push_back({color, editor::message(color)});
     }
     auto picker = kuv::picker<std::string>(std::move(options), FieldBinding(scene, item, field::color).text());
-    return kuv::erase(kuv::labeled(editor::message("color"), std::move(picker) | kuv::id("item_color")));
+    return kuv::erase(kuv::labeled(editor::message("color"), with_name(std::move(picker) | kuv::id("item_color"), std::move(name))));
 }
 
 } // namespace ostrel

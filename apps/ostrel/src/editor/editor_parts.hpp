@@ -13,6 +13,7 @@
 #include <kuv/reactive/signal.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ostrel::editor {
@@ -34,6 +35,8 @@ struct EntryInput {
     std::string element_id;
     std::string button_key;
     std::function<void()> add;
+    // Shown under the field: why what was typed was not added.
+    std::optional<kuv::AnyPieceBox> note = std::nullopt;
 };
 
 // Runs the work (untracked) each time the item changes from one id to

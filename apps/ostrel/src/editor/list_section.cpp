@@ -53,8 +53,11 @@ kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox row
     auto field = kuv::TextField::of(input.text).placeholder(message(input.hint_key)).on_submit(add_entry)
                  | kuv::fill(kuv::FillAxis::Horizontal) | kuv::id(input.element_id);
     auto add = kuv::button(message(input.button_key), add_back_in_field(add_entry, input.element_id)) | kuv::id(input.button_key);
-    auto entry = kuv::row({.spacing = 8}, std::move(field), std::move(add));
-    return kuv::erase(kuv::section(kuv::group(kuv::column({.spacing = 4}, std::move(rows)), std::move(entry)), message(title_key)));
+    kuv::PieceGroup parts;
+    parts.push_back(kuv::erase(kuv::column({.spacing = 4}, std::move(rows))));
+    parts.push_back(kuv::erase(kuv::row({.spacing = 8}, std::move(field), std::move(add))));
+    if (input.note) parts.push_back(std::move(*input.note));
+    return kuv::erase(kuv::section(std::move(parts), message(title_key)));
 }
 
 } // namespace ostrel::editor

@@ -31,20 +31,25 @@ std::vector<Document> steps_of(const Scene& scene, const std::string& item_id) {
     return steps;
 }
 
+// A control's name with its step's title in it: every step has the same
+// controls, and a screen reader tells them apart only so.
+kuv::Text named_after(const FieldBinding& title_text, const char* key) {
+    return [title_text, key] { return kuv::localization::LocalizedText(key).arg("title", title_text.read()).resolve(); };
+}
+
 kuv::AnyPieceBox step_row(const Scene& scene, const std::string& step_id) {
     const FieldBinding trash(scene, step_id, field::trash);
     const FieldBinding title_text(scene, step_id, field::title);
-    // Named after its step, as each step has a switch of its own.
     auto done = kuv::toggle(FieldBinding(scene, step_id, field::done).flag())
-                | kuv::accessibility_label([title_text] {
-                      return kuv::localization::LocalizedText("done_named").arg("title", title_text.read()).resolve();
-                  });
+                | kuv::accessibility_label(named_after(title_text, "done_named"));
     // Its typing is a step of the scene's edit history, as the item's title is.
     auto title = kuv::TextField(title_text.text()).typing_undo(kuv::TypingUndo::Application)
-                 | kuv::accessibility_label(message("step_title")) | kuv::fill(kuv::FillAxis::Horizontal);
+                 | kuv::accessibility_label(named_after(title_text, "step_title_named"))
+                 | kuv::fill(kuv::FillAxis::Horizontal);
     // A removed step stays in the store, trashed, and leaves the list.
     auto remove = kuv::button(message("remove_step"), [trash] { trash.write("1"); })
-                      .icon(kuv::ButtonIcon{kuv::Symbol::Remove});
+                      .icon(kuv::ButtonIcon{kuv::Symbol::Remove})
+                  | kuv::accessibility_label(named_after(title_text, "remove_step_named"));
     return kuv::erase(kuv::row({.spacing = 8}, std::move(done), std::move(title), std::move(remove)));
 }
 

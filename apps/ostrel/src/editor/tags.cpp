@@ -4,6 +4,10 @@
 #include <ostrel/views/field_binding.hpp>
 
 #include <kuv/pieces/button.hpp>
+#include <kuv/pieces/dynamic.hpp>
+#include <kuv/pieces/identifiers.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/reactive/owner.hpp>
 #include <kuv/pieces/for_each.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/reactive/tracking.hpp>
@@ -25,14 +29,36 @@ kuv::AnyPieceBox tag_button(const Scene& scene, const ItemRef& item, const std::
                                   [field] { field.write("0"); }));
 }
 
+
+// Why the last tag typed was not added, said under the field until the
+// next one is added or another item opens; the limit is named, since the
+// field itself cuts nothing.
+kuv::AnyPieceBox refusal_note(kuv::Signal<std::optional<TagRefusal>> refusal) {
+    return kuv::erase(kuv::dynamic([refusal] { return refusal.get().has_value(); }, [refusal] {
+        return kuv::label([refusal] {
+                   const auto why = refusal.get();
+                   if (why == TagRefusal::TooLong)
+                       return kuv::localization::LocalizedText("tag_too_long").arg("limit", max_tag_bytes).resolve();
+                   return kuv::localization::LocalizedText("tag_character").resolve();
+               })
+                   .wrap()
+                   .dim()
+               | kuv::id("tag_refused");
+    }));
+}
+
 } // namespace
 
 kuv::AnyPieceBox tags_section(const Scene& scene, const ItemRef& item) {
     const auto input = entry_text(item);
-    // The input stays when the store refused the tag, so it can be corrected.
-    auto add_tag = [scene, item, input] {
+    const auto refusal = kuv::create_signal(kuv::current_owner(), std::optional<TagRefusal>());
+    on_item_change(item, [refusal] { refusal.set(std::nullopt); });
+    // The input stays when the tag is refused, so it can be corrected.
+    auto add_tag = [scene, item, input, refusal] {
         const std::string tag = normalize_tag(input.get_untracked());
         if (tag.empty()) return;
+        refusal.set(tag_refusal(tag));
+        if (refusal.get_untracked()) return;
         FieldBinding(scene, item, tag_field(tag)).write("1");
         if (scene.error.get_untracked().empty()) input.set(std::string());
     };
@@ -42,7 +68,7 @@ kuv::AnyPieceBox tags_section(const Scene& scene, const ItemRef& item) {
             return tag_button(scene, item, kuv::untracked([&] { return row.key(); }));
         });
     return list_section("tags", kuv::erase(std::move(tags)),
-                        {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag)});
+                        {input, "tag_hint", "tag_input", "add_tag", std::move(add_tag), refusal_note(refusal)});
 }
 
 } // namespace ostrel::editor

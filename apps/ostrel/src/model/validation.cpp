@@ -18,7 +18,6 @@ namespace {
 constexpr std::size_t max_fields = 1024;
 constexpr std::size_t max_actors = 1024;
 constexpr std::size_t max_body_bytes = 262144;
-constexpr std::size_t max_tag_field_bytes = 84;
 constexpr std::array<std::string_view, 6> colors = {"iris", "mint", "rose", "blue", "amber", "slate"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -69,10 +68,9 @@ bool has_control_character(std::string_view text) {
 }
 
 bool is_valid_tag_field(std::string_view field_name) {
-    if (field_name.size() <= field::tag_prefix.size() || field_name.size() > max_tag_field_bytes) return false;
+    if (field_name.size() <= field::tag_prefix.size()) return false;
     std::string_view tag = field_name.substr(field::tag_prefix.size());
-    if (tag.find(',') != std::string_view::npos || has_control_character(tag)) return false;
-    return normalize_tag(tag) == tag;
+    return !tag_refusal(tag) && normalize_tag(tag) == tag;
 }
 
 using Kinds = std::array<bool, 5>; // task, note, list, group, step
@@ -120,6 +118,12 @@ std::string normalize_tag(std::string_view name) {
     while (!text.empty() && text.front() == '#') text.remove_prefix(1);
     text = kuv::utf8::trim(text);
     return kuv::persistence::fold_case(text);
+}
+
+std::optional<TagRefusal> tag_refusal(std::string_view tag) {
+    if (tag.size() > max_tag_bytes) return TagRefusal::TooLong;
+    if (tag.find(',') != std::string_view::npos || has_control_character(tag)) return TagRefusal::Character;
+    return std::nullopt;
 }
 
 DocumentResult validate_field(const Document& document, std::string_view name, std::string_view value) {

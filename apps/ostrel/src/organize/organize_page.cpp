@@ -4,6 +4,7 @@
 #include <ostrel/views/details_pane.hpp>
 #include <ostrel/views/field_binding.hpp>
 #include <ostrel/views/organize.hpp>
+#include <ostrel/navigation/destinations.hpp>
 
 #include <kuv/localization/lookup.hpp>
 #include <kuv/pieces/button.hpp>
@@ -26,13 +27,25 @@ namespace {
 // What differs between the groups' section and the lists' section.
 struct SectionTexts {
     const char* title;
-    const char* name;    // the name field's placeholder and identifier, and each row's name label
-    const char* create;  // the create button's title and identifier
+    const char* name;        // the name field's placeholder and identifier
+    const char* named_name;  // each row's name field, named after its row
+    const char* create;      // the create button's title and identifier
 };
 
 SectionTexts texts_of(DocumentKind kind) {
-    if (kind == DocumentKind::Group) return {"groups", "group_name", "new_group"};
-    return {"lists", "list_name", "new_list"};
+    if (kind == DocumentKind::Group) return {"groups", "group_name", "group_name_named", "new_group"};
+    return {"lists", "list_name", "list_name_named", "new_list"};
+}
+
+// The accessible name of a row's control, with the row's title in it: every
+// row has the same controls, and a screen reader tells them apart only so.
+kuv::Text row_control_name(const Scene& scene, const std::string& id, std::string key) {
+    return [scene, id, key = std::move(key)] {
+        const auto containers = scene.containers();
+        const auto found = containers.find(id);
+        const std::string title = found == containers.end() ? std::string() : display_title(*found->second);
+        return kuv::localization::LocalizedText(key).arg("title", title).resolve();
+    };
 }
 
 kuv::Container form_row(const Scene& scene, DocumentKind kind, const SectionTexts& texts) {
@@ -51,12 +64,18 @@ kuv::AnyPieceBox organize_row(const kuv::RowHandle<organize::SectionRow>& row, c
     kuv::PieceGroup parts;
     // Its typing is a step of the scene's edit history, as an item's title is.
     parts.push_back(kuv::erase(kuv::TextField(FieldBinding(scene, id, "title").text()).typing_undo(kuv::TypingUndo::Application)
-                               | kuv::accessibility_label(message_text(texts.name))
+                               | kuv::accessibility_label(row_control_name(scene, id, texts.named_name))
                                | kuv::fill(kuv::FillAxis::Horizontal)));
-    parts.push_back(color_chooser(scene, id));
-    if (kind == DocumentKind::List) parts.push_back(parent_picker(scene, id, ParentKind::Group));
-    parts.push_back(kuv::erase(kuv::button([row] { return kuv::localization::localize(row.get().in_trash ? "restore" : "move_trash"); },
-                                           [row, scene] { organize::toggle_trash(scene, kuv::untracked([&] { return row.get(); })); })));
+    parts.push_back(color_chooser(scene, id, row_control_name(scene, id, "color_named")));
+    if (kind == DocumentKind::List)
+        parts.push_back(parent_picker(scene, id, ParentKind::Group, row_control_name(scene, id, "group_named")));
+    const auto trash_key = [row] { return row.get().in_trash ? "restore" : "move_trash"; };
+    parts.push_back(kuv::erase(
+        kuv::button([trash_key] { return kuv::localization::localize(trash_key()); },
+                    [row, scene] { organize::toggle_trash(scene, kuv::untracked([&] { return row.get(); })); })
+        | kuv::accessibility_label([scene, id, trash_key] {
+              return row_control_name(scene, id, std::string(trash_key()) + "_named").get();
+          })));
     return kuv::erase(kuv::column(std::move(parts), 8.0, kuv::CrossAlignment::Leading) | kuv::padding(8.0));
 }
 

@@ -4,16 +4,27 @@ and reports what would stop its user.
 
 Usage: accessible_tree.py --pid PID --window TITLE [--row TEXT ...]
                           [--message TEXT ...] [--app-name NAME] [--timeout SECONDS]
+                          [--open NAME [--selected NAME] [--focused TEXT]]
 
 Waits (up to the timeout) until the program's window with that title is in
 the tree, then prints one JSON object: the application's name, the window's
 controls and, for each finding, what it is and where. A finding is a
 control the user can focus or act on that has no name or only a toolkit
-class for one, a secure field whose text can be read, an application name
-other than the one asked for, an expected row title that no list row's
-name holds, or an expected message (an empty list's) that is not read as
-status text or that a list row holds, so the list reads as one item. Exits 0 when there is no finding, 1 when there is, 2 when the
-window never came.
+class for one, with --distinct two controls of one kind in the window with
+the same name (a reader's list of controls cannot tell them apart), a name, description or text that
+holds isolation marks, a secure field whose text can be read, an
+application name other than the one asked for, an expected row title that
+no list row's name holds, or an expected message (an empty list's) that is
+not read as status text or that a list row holds, so the list reads as one
+item. With --secure-field, the field of that name must be in the tree;
+the walker types each --secret into it as a screen reader's user could and
+listens to what the field announces meanwhile, none of which may hold a
+secret. With --open, the control whose name begins with NAME is first acted
+on as a screen reader does (it opens a calendar or a drop-down's list),
+and what it opened is walked with the rest; --selected and --focused then
+ask that an element of that name is selected, and that the element with
+the keyboard focus has a name that holds the text. Exits 0 when there is
+no finding, 1 when there is, 2 when the window never came.
 """
 
 import argparse
@@ -55,6 +66,17 @@ def application(pid):
         except Exception:  # an application leaving while it is asked
             continue
     return None
+
+
+def application_name(pid, deadline):
+    """The application's name; the bus may answer an empty one for a moment
+    while the application updates its entry."""
+    while True:
+        app = application(pid)
+        name = app.name if app is not None else ""
+        if name or time.monotonic() >= deadline:
+            return name
+        time.sleep(0.2)
 
 
 def window(app, title):
@@ -135,7 +157,14 @@ def walk(node, visit):
             walk(child, visit)
 
 
-def survey(frame, secrets):
+def description_of(node):
+    try:
+        return node.description or ""
+    except Exception:
+        return ""
+
+
+def survey(frame, secrets, distinct):
     """The window's controls, their findings, the names of its rows, and
     the texts read inside its rows and inside its status elements."""
     controls, findings, rows = [], [], []
@@ -144,6 +173,10 @@ def survey(frame, secrets):
     def visit(node, states):
         name = node.name or ""
         role = node.getRole()
+        if states.contains(pyatspi.STATE_VISIBLE):
+            for kind, said in (("description", description_of(node)), ("text", readable_text(node))):
+                if any(mark in said for mark in ISOLATES):
+                    findings.append({"kind": f"isolation marks in {kind}", kind: said, "where": path_of(node)})
         if role in SECRET_ROLES or role == pyatspi.ROLE_TEXT or role == pyatspi.ROLE_ENTRY:
             text = readable_text(node)
             if any(secret in text for secret in secrets if secret):
@@ -164,7 +197,111 @@ def survey(frame, secrets):
             findings.append({"kind": "named by class", "name": name, "role": role_name(node), "where": path_of(node)})
 
     walk(frame, visit)
+    # A reader lists the controls of one kind together: two of one kind and
+    # one name cannot be told apart.
+    named = {}
+    for control in controls:
+        if distinct and control["name"].strip():
+            key = (control["role"], control["name"])
+            named[key] = named.get(key, 0) + 1
+    for (role, name), count in named.items():
+        if count > 1:
+            findings.append({"kind": "repeated name", "name": name, "role": role, "count": count})
     return controls, findings, rows, row_texts, status_texts
+
+
+def shown_count(frame):
+    count = []
+    walk(frame, lambda node, states: count.append(1) if states.contains(pyatspi.STATE_VISIBLE) else None)
+    return len(count)
+
+
+BUTTON_ROLES = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON}
+
+
+def control_named(frame, prefix):
+    """The button whose name begins with the prefix, where a reader presses
+    to open something (a drop-down's or a date picker's), else the first
+    such element that can be acted on."""
+    found = []
+
+    def visit(node, states):
+        if not (node.name or "").startswith(prefix) or not states.contains(pyatspi.STATE_VISIBLE):
+            return
+        try:
+            if node.queryAction().nActions > 0:
+                found.append(node)
+        except NotImplementedError:
+            pass
+
+    walk(frame, visit)
+    buttons = [node for node in found if node.getRole() in BUTTON_ROLES]
+    return (buttons or found or [None])[0]
+
+
+def open_control(frame, prefix, deadline):
+    """Acts on the control as a screen reader does and waits until what it
+    opened is shown; the finding when it cannot."""
+    control = control_named(frame, prefix)
+    if control is None:
+        return {"kind": "nothing to open", "name": prefix}
+    before = shown_count(frame)
+    control.queryAction().doAction(0)
+    while time.monotonic() < deadline:
+        if shown_count(frame) > before:
+            time.sleep(0.3)  # the rest of the opened part comes in the same frame or the next
+            return None
+        time.sleep(0.1)
+    return {"kind": "did not open", "name": control.name}
+
+
+def focused_element(frame):
+    found = []
+    walk(frame, lambda node, states: found.append(node) if states.contains(pyatspi.STATE_FOCUSED) else None)
+    return found[-1] if found else None
+
+
+def field_named(frame, name):
+    """The element of that name that takes the focus (not its title beside it)."""
+    found = []
+    walk(frame, lambda node, states: found.append(node) if node.name == name and states.contains(
+        pyatspi.STATE_VISIBLE) and states.contains(pyatspi.STATE_FOCUSABLE) else None)
+    return found[0] if found else None
+
+
+def check_secure_field(frame, name, secrets):
+    """Types the secrets into the field while listening to what it announces;
+    the findings."""
+    field = field_named(frame, name)
+    if field is None:
+        return [{"kind": "secure field missing", "name": name}]
+    findings = []
+    announced = []
+
+    def heard(event):
+        announced.append(str(event.any_data))
+
+    def type_secrets():
+        try:
+            editable = field.queryEditableText()
+            for secret in secrets:
+                editable.insertText(0, secret, len(secret))
+        except NotImplementedError:
+            findings.append({"kind": "secure field cannot be typed into", "name": name})
+        return False
+
+    from gi.repository import GLib
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed")
+    GLib.idle_add(type_secrets)
+    GLib.timeout_add(1500, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(heard, "object:text-changed")
+    if not announced:
+        findings.append({"kind": "secure field announced nothing as it was typed into", "name": name})
+    for said in announced:
+        if any(secret in said or (len(secret) > 1 and secret[:2] in said) for secret in secrets if secret):
+            findings.append({"kind": "secret announced", "name": name, "announced": said})
+    return findings
 
 
 def main():
@@ -178,6 +315,12 @@ def main():
     parser.add_argument("--absent", action="append", default=[],
                         help="a name no element may carry: a part the window does not show")
     parser.add_argument("--app-name", help="the name the application must present")
+    parser.add_argument("--distinct", action="store_true",
+                        help="no two controls of one kind in the window may share a name")
+    parser.add_argument("--secure-field", help="the name of a password field to type the secrets into")
+    parser.add_argument("--open", help="the beginning of the name of a control to open before the walk")
+    parser.add_argument("--selected", action="append", default=[], help="a name some selected element has")
+    parser.add_argument("--focused", action="append", default=[], help="text the focused element's name holds")
     parser.add_argument("--timeout", type=float, default=120)
     arguments = parser.parse_args()
 
@@ -189,7 +332,26 @@ def main():
         print(json.dumps({"error": f"no window '{arguments.window}'", "windows": titles}))
         return 2
 
-    controls, findings, rows, row_texts, status_texts = survey(frame, arguments.secret)
+    opened = open_control(frame, arguments.open, deadline) if arguments.open else None
+    secure_findings = check_secure_field(frame, arguments.secure_field, arguments.secret) if arguments.secure_field else []
+    controls, findings, rows, row_texts, status_texts = survey(frame, arguments.secret, arguments.distinct)
+    findings.extend(secure_findings)
+    if opened is not None:
+        findings.append(opened)
+    for name in arguments.selected:
+        selected = []
+        walk(frame, lambda node, states: selected.append(node.name) if states.contains(pyatspi.STATE_SELECTED) else None)
+        if name not in selected:
+            findings.append({"kind": "not selected", "name": name, "selected": selected})
+    if arguments.focused:
+        focus = focused_element(frame)
+        focus_name = focus.name if focus is not None else None
+        for text in arguments.focused:
+            if focus_name is None or text not in focus_name:
+                findings.append({"kind": "focus not told", "text": text, "focused": focus_name,
+                                 "where": path_of(focus) if focus is not None else None})
+    if opened is None and arguments.open:
+        control_named(frame, arguments.open).queryAction().doAction(0)  # closes what it opened
     for title in arguments.row:
         if not any(title in row for row in rows):
             findings.append({"kind": "row without its title", "title": title, "rows": rows})
@@ -205,11 +367,11 @@ def main():
             exposed = [name for name in names if absent in name]
             if exposed:
                 findings.append({"kind": "hidden part exposed", "name": absent, "names": exposed})
-    if arguments.app_name is not None and app.name != arguments.app_name:
-        findings.append({"kind": "application name", "name": app.name})
+    if arguments.app_name is not None and application_name(arguments.pid, deadline) != arguments.app_name:
+        findings.append({"kind": "application name", "name": application_name(arguments.pid, deadline)})
     unnamed = sum(1 for finding in findings if finding["kind"] in ("unnamed", "named by class"))
     print(f"{arguments.window}: {len(controls)} controls, {unnamed} unnamed", file=sys.stderr)
-    print(json.dumps({"application": app.name, "window": arguments.window, "controls": controls,
+    print(json.dumps({"application": application_name(arguments.pid, deadline), "window": arguments.window, "controls": controls,
                       "findings": findings}, ensure_ascii=False, indent=1))
     return 1 if findings else 0
 

@@ -2,6 +2,7 @@
 // form whose popover holds the calendar. A day the user selects becomes
 // `Custom` "datepicker:value" with the date's "YYYY-MM-DD" text; days the
 // renderer selects do not.
+#include "controls/calendar_accessible.hpp"
 #include "controls/calendar_keyboard.hpp"
 #include "controls/controls.hpp"
 
@@ -93,6 +94,7 @@ GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key)
     GtkWidget* calendar = gtk_calendar_new();
     select_date(GTK_CALENDAR(calendar), updating, props->value);
     start_keyboard_on_selected_day(GTK_CALENDAR(calendar));
+    describe_calendar(GTK_CALENDAR(calendar));
     connect<void(GtkCalendar*)>(calendar, "day-selected", [updating, node_key](GtkCalendar* changed) {
         if (*updating) return;
         if (const auto date = calendar_date(changed))

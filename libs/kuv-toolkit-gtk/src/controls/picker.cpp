@@ -5,6 +5,7 @@
 #include "controls/controls.hpp"
 #include "input/kept_keyboard.hpp"
 
+#include <kuv/spec/accessibility.hpp>
 #include <kuv/spec/picker_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kuv::gtk {
@@ -142,6 +144,56 @@ void later_for(GtkWidget* picker, std::function<void(GtkWidget*, PickerRecord&)>
     });
 }
 
+// GTK 4.8's rows of a drop-down's list take no name from what they show,
+// so a screen reader reads every option as an empty item: each row is named
+// by its option's text when it is bound. The rows are otherwise as GTK's own,
+// a label and the mark of the chosen option.
+void set_up_option_row(GtkListItem* item) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+    gtk_box_append(GTK_BOX(box), label);
+    gtk_box_append(GTK_BOX(box), gtk_image_new_from_icon_name("object-select-symbolic"));
+    gtk_list_item_set_child(item, box);
+}
+
+void show_chosen_mark(GtkDropDown* drop_down, GtkListItem* item) {
+    GtkWidget* mark = gtk_widget_get_last_child(gtk_list_item_get_child(item));
+    const bool chosen = gtk_drop_down_get_selected_item(drop_down) == gtk_list_item_get_item(item);
+    gtk_widget_set_opacity(mark, chosen ? 1.0 : 0.0);
+}
+
+void bind_option_row(GtkDropDown* drop_down, GtkListItem* item) {
+    GtkWidget* box = gtk_list_item_get_child(item);
+    auto* option = GTK_STRING_OBJECT(gtk_list_item_get_item(item));
+    const char* text = option ? gtk_string_object_get_string(option) : "";
+    gtk_label_set_label(GTK_LABEL(gtk_widget_get_first_child(box)), text);
+    if (GtkWidget* row = gtk_widget_get_parent(box))
+        gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken_text(text).c_str(), -1);
+    show_chosen_mark(drop_down, item);
+}
+
+// The rows bound at a time, whose marks follow the choice.
+using BoundRows = std::shared_ptr<std::set<GtkListItem*>>;
+
+GtkListItemFactory* named_option_rows(GtkDropDown* drop_down) {
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    const BoundRows bound = std::make_shared<std::set<GtkListItem*>>();
+    connect<void(GtkSignalListItemFactory*, GtkListItem*)>(
+        factory, "setup", [](GtkSignalListItemFactory*, GtkListItem* item) { set_up_option_row(item); });
+    connect<void(GtkSignalListItemFactory*, GtkListItem*)>(
+        factory, "bind", [drop_down, bound](GtkSignalListItemFactory*, GtkListItem* item) {
+            bound->insert(item);
+            bind_option_row(drop_down, item);
+        });
+    connect<void(GtkSignalListItemFactory*, GtkListItem*)>(
+        factory, "unbind", [bound](GtkSignalListItemFactory*, GtkListItem* item) { bound->erase(item); });
+    connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected-item", [bound](GObject* changed, GParamSpec*) {
+        for (GtkListItem* item : *bound) show_chosen_mark(GTK_DROP_DOWN(changed), item);
+    });
+    return factory;
+}
+
 } // namespace
 
 GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
@@ -154,6 +206,9 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
         for (const std::string& label : props->labels) texts.push_back(label.c_str());
         texts.push_back(nullptr);
         picker = gtk_drop_down_new(G_LIST_MODEL(gtk_string_list_new(texts.data())), nullptr);
+        GtkListItemFactory* rows = named_option_rows(GTK_DROP_DOWN(picker));
+        gtk_drop_down_set_list_factory(GTK_DROP_DOWN(picker), rows);
+        g_object_unref(rows);
         record.drop_down = picker;
         connect<void(GObject*, GParamSpec*)>(
             picker, "notify::selected", [guard = record.guard, node_key](GObject* object, GParamSpec*) {

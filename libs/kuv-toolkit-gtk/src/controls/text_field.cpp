@@ -8,9 +8,11 @@
 // longer the one it changed. A text replaced under the keyboard keeps the
 // cursor as far from its end as it was, which is where the change ended.
 #include "controls/controls.hpp"
+#include "controls/masked_text.hpp"
 #include "input/kept_keyboard.hpp"
 #include "../tree/accessible_name.hpp"
 
+#include <kuv/base/secret.hpp>
 #include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
@@ -45,7 +47,10 @@ int character_offset(std::uint64_t offset) { return offset > INT_MAX ? -1 : stat
 
 void replace_entry_text(GtkWidget* entry, const UpdateFlag& updating, const std::string& text) {
     GtkEditable* editable = GTK_EDITABLE(entry);
-    if (text == gtk_editable_get_text(editable)) return;
+    std::string shown = editable_text(entry);
+    const bool same = text == shown;
+    wipe_string(shown);
+    if (same) return;
     GtkRoot* root = gtk_widget_get_root(entry);
     GtkWidget* focus = root != nullptr ? gtk_root_get_focus(root) : nullptr;
     const bool typing = focus != nullptr && (focus == entry || gtk_widget_is_ancestor(focus, entry));
@@ -127,9 +132,11 @@ void show_editable_text(GtkEditable* editable, const char* text) {
 }
 
 bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
-    if (!text_fields().contains(widget)) return false;
+    const FieldState* field = text_fields().find(widget);
+    if (!field) return false;
     GtkEntry* entry = GTK_ENTRY(widget);
     gtk_entry_set_visibility(entry, !traits.secure);
+    while_updating(field->updating, [&] { mask_text(widget, traits.secure); });
     hide_secret_text(GTK_WIDGET(entry));
     gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
     gtk_editable_set_enable_undo(GTK_EDITABLE(widget), traits.undo == TypingUndo::Field);
@@ -152,7 +159,7 @@ GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
     connect<void(GtkEditable*)>(entry, "changed", [node_key, field](GtkEditable* editable) {
         if (*field.updating) return;
         while_updating(field.reporting,
-                       [&] { deliver_event(node_key, ev::TextChanged{gtk_editable_get_text(editable)}); });
+                       [&] { deliver_event(node_key, ev::TextChanged{editable_text(GTK_WIDGET(editable))}); });
     });
     connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
     attach_field_navigation_keys(entry, node_key);

@@ -205,15 +205,13 @@ void set_button_content(GtkWidget* button, const ButtonContent& content) {
             GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
             gtk_box_append(GTK_BOX(box), image);
-            GtkWidget* text = gtk_label_new(content.text.c_str());
-            name_shown_text(text, content.text);
+            GtkWidget* text = gtk_label_new(shown_label_text(button, content.text).c_str());
             gtk_box_append(GTK_BOX(box), text);
             gtk_button_set_child(GTK_BUTTON(button), box);
         }
         detail::show_tooltip(button, content.icon_only ? content.text.c_str() : nullptr);
     } else {
-        gtk_button_set_label(GTK_BUTTON(button), content.text.c_str());
-        name_shown_text(gtk_button_get_child(GTK_BUTTON(button)), content.text);
+        gtk_button_set_label(GTK_BUTTON(button), shown_label_text(button, content.text).c_str());
         detail::show_tooltip(button, nullptr);
     }
     set_accessible_name(button, content.text);

@@ -77,6 +77,7 @@ void place_menu_bar(GtkWindow* window, GMenuModel* model) {
     auto column = shell ? shell->top_bars.get() : GObjectPtr<GtkWidget>{};
     if (!column) return;
     GtkWidget* bar = gtk_popover_menu_bar_new_from_model(model);
+    keep_focus_among_menu_items(bar);
     auto header = shell->header_bar.get();
     const bool below_header = header && gtk_widget_get_parent(header.get()) == column.get();
     gtk_box_insert_child_after(GTK_BOX(column.get()), bar, below_header ? header.get() : nullptr);

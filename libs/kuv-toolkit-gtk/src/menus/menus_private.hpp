@@ -19,6 +19,13 @@ void unparent_on_destroy(GtkWidget* parent, GtkWidget* child);
 // point at it.
 bool shows_in_window(GtkWidget* widget);
 
+// GTK 4.8's popover menu wraps the arrow keys round to its first item by
+// focusing anew; in a menu of one item that finds the item already focused
+// and takes the page's scroller instead, an unnamed pane a screen reader
+// lands on. Under `root` no menu page's scroller takes the focus: Down on
+// the only item stays there.
+void keep_focus_among_menu_items(GtkWidget* root);
+
 // A popover menu of the entries parented to the widget, its actions in a
 // group inserted on the widget, without an arrow; it goes with the widget.
 GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries);

@@ -35,11 +35,19 @@ void unparent_on_destroy(GtkWidget* parent, GtkWidget* child) {
         data);
 }
 
+void keep_focus_among_menu_items(GtkWidget* root) {
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        keep_focus_among_menu_items(child);
+    if (GTK_IS_SCROLLED_WINDOW(root) && gtk_widget_get_ancestor(root, GTK_TYPE_POPOVER_MENU))
+        gtk_widget_set_focusable(root, FALSE);
+}
+
 GtkWidget* attached_popover_menu(GtkWidget* widget, const MenuModel& entries) {
     auto group = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
     auto model = build_menu_model(entries, group.get());
     gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
     GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model.get()));
+    keep_focus_among_menu_items(popover);
     gtk_widget_set_parent(popover, widget);
     gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
     unparent_on_destroy(widget, popover);

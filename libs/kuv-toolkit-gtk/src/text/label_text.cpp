@@ -250,9 +250,9 @@ void set_label_text(GtkWidget* label, std::string text, std::optional<std::vecto
         // A label that showed markup holds the markup's attributes too: set
         // the text even when it reads the same.
         const bool was_markup = gtk_label_get_use_markup(GTK_LABEL(label));
-        if (was_markup || copy.text != gtk_label_get_text(GTK_LABEL(label)))
-            gtk_label_set_text(GTK_LABEL(label), copy.text.c_str());
-        name_shown_text(label, copy.text);
+        const std::string shown = shown_label_text(label, copy.text);
+        if (was_markup || shown != gtk_label_get_text(GTK_LABEL(label))) gtk_label_set_text(GTK_LABEL(label), shown.c_str());
+        name_shown_text(label, shown);
         text_attributes(GTK_LABEL(label), copy);
         return;
     }

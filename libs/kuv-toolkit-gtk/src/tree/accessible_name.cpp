@@ -1,9 +1,13 @@
 #include "accessible_name.hpp"
 
+#include "../controls/masked_text.hpp"
+
 #include <kuv/spec/accessibility.hpp>
 #include <kuv/toolkit-gtk/accessible_names.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 namespace kuv::gtk {
@@ -20,7 +24,7 @@ void label(GtkWidget* widget, const std::string& name) {
 // The part of a composite control that takes focus, and so is what a
 // screen reader announces: the name given to the whole belongs on it too.
 GtkWidget* focused_part(GtkWidget* widget) {
-    if (GTK_IS_DROP_DOWN(widget)) {
+    if (GTK_IS_DROP_DOWN(widget) || GTK_IS_MENU_BUTTON(widget)) {
         for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
             if (GTK_IS_TOGGLE_BUTTON(child)) return child;
         return nullptr;
@@ -44,7 +48,32 @@ GtkWidget* row_around(GtkWidget* content) {
     return row;
 }
 
+// A character that reads right to left, or turns what follows so: one of a
+// right-to-left script (its digits included), or a right-to-left control.
+bool reads_right_to_left(gunichar character) {
+    constexpr std::array right_to_left_scripts{
+        G_UNICODE_SCRIPT_ARABIC,  G_UNICODE_SCRIPT_HEBREW,    G_UNICODE_SCRIPT_SYRIAC,
+        G_UNICODE_SCRIPT_THAANA,  G_UNICODE_SCRIPT_NKO,       G_UNICODE_SCRIPT_SAMARITAN,
+        G_UNICODE_SCRIPT_MANDAIC, G_UNICODE_SCRIPT_ADLAM,     G_UNICODE_SCRIPT_HANIFI_ROHINGYA,
+    };
+    const bool control = character == 0x200F || character == 0x061C || character == 0x202B || character == 0x202E ||
+                         character == 0x2067;
+    return control || std::ranges::find(right_to_left_scripts, g_unichar_get_script(character)) != right_to_left_scripts.end();
+}
+
+bool holds_right_to_left(std::string_view text) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return true;
+    for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
+        if (reads_right_to_left(g_utf8_get_char(at))) return true;
+    return false;
+}
+
 } // namespace
+
+std::string shown_label_text(GtkWidget* label, std::string_view text) {
+    if (gtk_widget_get_direction(label) == GTK_TEXT_DIR_RTL || holds_right_to_left(text)) return std::string(text);
+    return spoken_text(text);
+}
 
 void set_accessible_name(GtkWidget* widget, std::string_view name) {
     const std::string spoken = spoken_text(name);
@@ -67,7 +96,7 @@ void name_by_placeholder(GtkWidget* widget, std::string_view placeholder) {
 }
 
 void hide_secret_text(GtkWidget* entry) {
-    const bool secret = GTK_IS_ENTRY(entry) && !gtk_entry_get_visibility(GTK_ENTRY(entry));
+    const bool secret = GTK_IS_ENTRY(entry) && !gtk_entry_get_visibility(GTK_ENTRY(entry)) && !masked_text(entry);
     if (secret) gtk_accessible_update_state(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 

@@ -1,11 +1,13 @@
 // A widget's accessible name, where assistive technology looks for it: on
 // the widget, on the part of a composite control that takes focus (a
-// drop-down's button, a text area's view), and on the list row a row's
+// drop-down's button, a menu button's, which GTK reads with what the button
+// shows, as a date picker's date; a text area's view), and on the list row a row's
 // content fills.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <string>
 #include <string_view>
 
 namespace kuv::gtk {
@@ -17,14 +19,20 @@ void set_accessible_name(GtkWidget* widget, std::string_view name);
 // the text without them.
 void name_shown_text(GtkWidget* label, std::string_view text);
 
+// The text a label shows. Isolation marks keep a placeable's direction apart
+// from the text around it; in a text with nothing right-to-left in it, shown
+// left to right, they change nothing on the screen, and a screen reader that
+// reads the label's text would read them: there they are left out.
+std::string shown_label_text(GtkWidget* label, std::string_view text);
+
 // Names the widget by its placeholder while nothing else names it: the
 // placeholder says what the field is for.
 void name_by_placeholder(GtkWidget* widget, std::string_view placeholder);
 
-// Leaves a secure entry out of the accessible tree. GTK 4.8 hands an
-// entry's text to assistive technology even when the entry shows dots (for
-// a password entry as well), and any client of the bus could read it; the
-// entry's row title still says what it is for.
+// Leaves a secure entry out of the accessible tree unless it masks its text
+// (`mask_text`). GTK 4.8 hands an entry's text to assistive technology even
+// when the entry shows dots (for a password entry as well), and any client
+// of the bus could read it.
 void hide_secret_text(GtkWidget* entry);
 
 // Gives the list row around the cell the name of the cell's content, once

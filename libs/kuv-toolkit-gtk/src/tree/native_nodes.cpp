@@ -44,7 +44,7 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
     if (record.label) set_accessible_name(widget, *record.label);
     if (record.description)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                       record.description->c_str(), -1);
+                                       spoken_text(*record.description).c_str(), -1);
     if (record.value_text)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                        record.value_text->c_str(), -1);

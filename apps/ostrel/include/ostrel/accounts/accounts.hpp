@@ -5,7 +5,7 @@
 // owner is gone. `Scene::syncing` keeps syncs, connections and removals from
 // overlapping. Outcomes are texts in `Scene::sync_status`; nothing is logged.
 //
-//   if (server_url_check(scene, url, user, password)) clear_password_field();
+//   server_url_check(scene, url, user, password, clear_password_field);
 //   start_sync(scene);                 // the "Sync now" button
 //   start_auto_sync(scene);            // once, when the window opens
 //
@@ -28,6 +28,10 @@
 //   `today` has one writer.
 // - The connect and disconnect actions live here, so the servers page only
 //   binds them to its fields and buttons.
+// - The page's password field keeps what was typed until the server is
+//   connected (then it is emptied), not only until the connection test
+//   starts: a connection refused for its address or its server can be tried
+//   again without typing the password anew. Leaving the page wipes it.
 #pragma once
 
 #include <ostrel/scene/scene.hpp>
@@ -37,6 +41,7 @@
 #include <kuv/core/task.hpp>
 #include <kuv/sync-webdav/dav_remote_store.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,14 +61,17 @@ kuv::async::Flow<void> sync_now(Scene scene);
 // into the keychain, the server into the store and the scene's credentials
 // (in place of those of an earlier user of the same server); then the first
 // sync of every server, or the problem.
+// `connected` runs once the server is connected, before that sync starts.
 kuv::async::Flow<void> add_server(std::string url, std::string username, kuv::Secret password,
-                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene);
+                                  std::unique_ptr<kuv::sync::DavRemoteStore> remote, Scene scene,
+                                  std::function<void()> connected = {});
 
 // The connect action: checks the inputs and starts `add_server`. True when
-// the connection test started (the caller then clears its password field);
-// false with the reason in `sync_status`, or while a sync runs.
+// the connection test started; false with the reason in `sync_status`, or
+// while a sync runs. `connected` as for `add_server`: the page clears its
+// password field there, so a refused connection leaves it to try again.
 bool server_url_check(const Scene& scene, std::string_view url, std::string_view username,
-                      const kuv::Secret& password);
+                      const kuv::Secret& password, std::function<void()> connected = {});
 
 // Disconnects a server: its receipts and row leave the store, its keychain
 // entry and every password remembered for it go. The documents stay on this device.

@@ -203,6 +203,14 @@ using Documents = std::map<std::string, Document, std::less<>>;
 // removed, trimmed again, lower-cased.
 [[nodiscard]] std::string normalize_tag(std::string_view name);
 
+// The longest tag name the field rules accept, in bytes.
+inline constexpr std::size_t max_tag_bytes = 80;
+
+// Why the field rules refuse a normalised tag name: too long, or holding a
+// comma or a control character.
+enum class TagRefusal : std::uint8_t { TooLong, Character };
+[[nodiscard]] std::optional<TagRefusal> tag_refusal(std::string_view tag);
+
 // 32 bytes of 0-9 and a-f: the form of document ids and device actors.
 [[nodiscard]] bool is_well_formed_id(std::string_view text);
 

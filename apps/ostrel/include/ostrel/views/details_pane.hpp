@@ -8,6 +8,11 @@
 // what a field keeps beside its text belongs to one item). The fields that
 // edit stored text keep no typing history of their own: Undo and Redo go
 // to the scene's edit history, one list of steps for typing and item edits.
+// A step's remove button reads "Remove step" and is named for a screen
+// reader after its step, as its switch is; a tag's button stays "Remove
+// #tag", which names its tag. A tag the field rules refuse (over 80 bytes,
+// or with a comma) is not written: a note under the field says why and
+// names the limit, and stays until a tag is added or another item opens.
 //
 //   std::move(*ostrel::details_column(scene)).mount(parent);  // title and pane
 #pragma once
@@ -19,6 +24,7 @@
 #include <kuv/pieces/text.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -38,9 +44,13 @@ enum class ParentKind : std::uint8_t { List, Group };
 
 // The choice of a document's "parent": the empty value first ("inbox" or
 // "no_group"), then the live documents of that kind by display title, ties
-// by id.
-[[nodiscard]] kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKind kind);
-// The choice of a document's "color" among the six item colours.
-[[nodiscard]] kuv::AnyPieceBox color_chooser(const Scene& scene, const ItemRef& item);
+// by id. `name`: the accessible name where the title beside it ("List",
+// "Group") does not tell it apart from the pickers of other documents.
+[[nodiscard]] kuv::AnyPieceBox parent_picker(const Scene& scene, const ItemRef& item, ParentKind kind,
+                                             std::optional<kuv::Text> name = std::nullopt);
+// The choice of a document's "color" among the six item colours; `name` as
+// for the parent picker.
+[[nodiscard]] kuv::AnyPieceBox color_chooser(const Scene& scene, const ItemRef& item,
+                                             std::optional<kuv::Text> name = std::nullopt);
 
 } // namespace ostrel

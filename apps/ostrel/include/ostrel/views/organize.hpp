@@ -2,6 +2,11 @@
 // renamed, coloured, grouped, moved to the trash and restored. Every change
 // is one scene operation; nothing is deleted here.
 //
+// Decision: every row has the same controls, so each is named for a screen
+// reader with its row's title ("Name of list Errands", "Color of Errands",
+// "Group of Errands", "Move Errands to Trash"); a row's name field is not
+// named "List name" or "Group name", which is the new container's field.
+//
 //   std::move(*ostrel::organize_page(scene)).mount(page);
 #pragma once
 
