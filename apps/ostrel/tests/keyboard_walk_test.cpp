@@ -54,8 +54,14 @@ protected:
         for (const char letter : text) input.press_keys({letter == ' ' ? std::string("space") : std::string(1, letter)});
         step({{"op", "wait_idle"}});
     }
+    // Whether the control holds the keyboard. The engine answers an
+    // assertion that holds at once but retries one that fails for its whole
+    // time-out (5 s, whatever the step asks), so the probe asserts what holds
+    // while Tab has not come yet: each press that misses costs one round
+    // trip, and only the press that arrives waits.
     bool focused(const std::string& id) {
-        return ask({{"op", "assert_focused"}, {"id", id}, {"timeout_secs", 0}})["ok"] == true;
+        const Json answer = ask({{"op", "assert_focused"}, {"id", id}, {"focused", false}});
+        return answer.value("error", std::string()) == "\"" + id + "\": expected focused=false, found focused=true";
     }
     enum class Direction : std::uint8_t { Forward, Backward };
     // Presses Tab (Shift+Tab backward) until the control holds the keyboard;

@@ -15,7 +15,11 @@ namespace {
 constexpr std::string_view kLogTarget = "kuv_core";
 
 std::optional<std::int64_t> parse_index(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
+    // One sign at most: "+-3" is no number.
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
     if (text.empty() || text.starts_with('+')) return std::nullopt;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

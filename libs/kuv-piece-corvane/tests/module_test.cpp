@@ -3,9 +3,13 @@
 #include <kuv/piece-corvane/feed_cache.hpp>
 #include <kuv/piece-corvane/module.hpp>
 
+#include <kuv/base/log.hpp>
+#include <kuv/core/lifecycle.hpp>
 #include <kuv/localization/fluent/bundle.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/testing/fresh_thread.hpp>
+#include <kuv/tree/install.hpp>
+#include <kuv/tree/testing/headless_tree.hpp>
 
 #include "corvane_env.hpp"
 
@@ -81,6 +85,40 @@ TEST_F(CorvaneModule, AScriptedRunUsesTheBuiltInFeedAndNeverRefreshes) {
         EXPECT_EQ(current_feed()->apps.at(0).token, "ostrel");
         refresh_if_due();
         EXPECT_TRUE(begin_refresh()) << "refresh_if_due started nothing";
+    });
+}
+
+// A toolkit that tells the program when it goes to the background and
+// comes back, as a phone's does.
+class ForegroundTree final : public kuv::testing::HeadlessTree {
+public:
+    bool lifecycle_supported(kuv::LifecyclePhase) override { return true; }
+};
+
+struct DebugLevel {
+    kuv::log::Level saved = kuv::log::threshold();
+    DebugLevel() { kuv::log::set_threshold(kuv::log::Level::Debug); }
+    ~DebugLevel() { kuv::log::set_threshold(saved); }
+};
+
+// Prepared twice, the module hears each notice once: the handlers of the
+// first preparation stay registered but do nothing, and a second launch
+// notice is not heard at all.
+TEST_F(CorvaneModule, EachNoticeIsHeardOnceByTheLatestPreparationAndLaunchOnlyOnce) {
+    on_fresh_thread([] {
+        const DebugLevel level;
+        const kuv::log::Capture log;
+        kuv::install_tree(std::make_unique<ForegroundTree>());
+        corvane_prepare();
+        corvane_prepare();
+        for (const auto phase : {kuv::LifecyclePhase::DidLaunch, kuv::LifecyclePhase::DidLaunch,
+                                 kuv::LifecyclePhase::DidEnterBackground, kuv::LifecyclePhase::WillEnterForeground})
+            kuv::lifecycle(phase);
+        EXPECT_EQ(log.messages("kuv_piece_corvane"),
+                  (std::vector<std::string>{"Corvane module heard Launch (kuv-piece-corvane/0.1.2)",
+                                            "Corvane module heard Background (kuv-piece-corvane/0.1.2)",
+                                            "Corvane module heard Foreground (kuv-piece-corvane/0.1.2)"}));
+        kuv::install_tree(nullptr);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <kuv/script/engine.hpp>
 #include <kuv/script/testing/driver.hpp>
 
+#include <kuv/base/log.hpp>
 #include <kuv/testing/loopback_port.hpp>
 #include <kuv/testing/scoped_env.hpp>
 #include <kuv/tree/testing/core_fixture.hpp>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -118,6 +120,30 @@ TEST_F(AutomationServer, MemoryWatchSamplesOnTheConnection) {
             }
         }
     });
+}
+
+// A server of its own, since this one ends: the system refuses the
+// sampler's thread.
+TEST_F(AutomationServer, ASamplerThreadTheSystemRefusesEndsTheServerThreadAloneWithItsLogLine) {
+    const kuv::log::Capture log;
+    const kuv::testing::ReservedLoopbackPort own_port;
+    const auto refuse = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    auto server = std::async(std::launch::async,
+                             [&] { kuv::script::serve(static_cast<std::uint16_t>(own_port.port()), std::string(token), refuse); });
+    {
+        Driver driver(own_port.port());
+        driver.send(Json{{"token", token}, {"step", {{"op", "memory_watch"}, {"interval_ms", 100}}}}.dump() + "\n");
+        const Json first = Json::parse(*driver.line());
+        EXPECT_EQ(first["memory_sample"]["metric"], "resident_set") << "the first sample is written before the thread";
+        EXPECT_EQ(driver.line(), std::nullopt) << "no answer: the connection closed with the server";
+    }
+    ASSERT_EQ(server.wait_for(60s), std::future_status::ready) << "the server thread ended";
+    EXPECT_NO_THROW(server.get());
+    EXPECT_EQ(log.messages("kuv_script"),
+              std::vector<std::string>{"kuv-script: the automation server stopped: failed to spawn thread"});
+    EXPECT_FALSE(kuv::testing::accepts_connections(own_port.port())) << "nothing listens any more";
 }
 
 TEST_F(AutomationServer, BadBytesAndEndlessLinesCloseTheConnectionAndTheNextDriverIsServed) {

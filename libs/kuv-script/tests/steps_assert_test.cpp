@@ -109,7 +109,7 @@ TEST_F(AssertSteps, ValueComparesByTheKindOfTheExpectedValue) {
 }
 
 // The on state is the one the widget shows; an element whose widget shows
-// none passes neither true nor false.
+// none reads as off.
 TEST_F(AssertSteps, ValueReadsTheOnStateTheWidgetShows) {
     auto& reading = install_own_tree<ReadingTree>();
     const auto node = mount_declared_on("done");
@@ -123,8 +123,8 @@ TEST_F(AssertSteps, ValueReadsTheOnStateTheWidgetShows) {
         {false, "true", R"("done": expected true, probe text="" value=0 flag=false)"},
         {true, "true", std::nullopt},
         {true, "false", R"("done": expected false, probe text="" value=0 flag=true)"},
-        {std::nullopt, "true", R"("done": expected true, probe text="" value=0 flag=none)"},
-        {std::nullopt, "false", R"("done": expected false, probe text="" value=0 flag=none)"},
+        {std::nullopt, "true", R"("done": expected true, probe text="" value=0 flag=false)"},
+        {std::nullopt, "false", std::nullopt},
     };
     for (const auto& [shown, expected, error] : cases) {
         SCOPED_TRACE(fmt::format("shown {} expected {}", shown ? fmt::to_string(*shown) : "none", expected));

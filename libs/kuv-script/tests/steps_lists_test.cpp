@@ -38,6 +38,59 @@ TEST_F(ListSteps, RefusalsNameTheStepTheElementAndTheReason) {
     EXPECT_TRUE(posted.empty());
 }
 
+// A list of three rows that can be reordered, deleted and swiped; each
+// handler records what it was asked.
+class ListRowSteps : public StepsTest {
+protected:
+    struct Swiped {
+        std::uint64_t row;
+        SwipeEdge edge;
+        std::uint64_t action;
+        friend bool operator==(const Swiped&, const Swiped&) = default;
+    };
+
+    void SetUp() override {
+        StepsTest::SetUp();
+        const auto list = mount("tasks", {0, 0, 200, 200}, "kuv.list");
+        auto driver = std::make_shared<ListDriver>();
+        driver->row_count = [] { return std::uint64_t{3}; };
+        driver->row_key = [](std::uint64_t row) { return row; };
+        driver->reorder = ListDriver::Reorder{
+            [](std::uint64_t, std::uint64_t proposed) { return static_cast<std::int64_t>(proposed); },
+            [this](std::uint64_t from, std::uint64_t to) { moves.emplace_back(from, to); }};
+        driver->deletion = ListDriver::Deletion{[](std::uint64_t) { return true; },
+                                                [this](std::uint64_t row) { deleted.push_back(row); }};
+        driver->swipe = ListDriver::Swipe{
+            [](std::uint64_t, SwipeEdge) { return std::vector<SwipeAction>{{"archive", {}}, {"flag", {}}}; },
+            [this](std::uint64_t row, SwipeEdge edge, std::uint64_t action) { swiped.push_back({row, edge, action}); }};
+        tree::list_configure(list, driver);
+    }
+
+    static void expect_plain_success(const Response& answer) {
+        EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+        EXPECT_EQ(answer.data, std::nullopt) << "success reports nothing more";
+    }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> moves;
+    std::vector<std::uint64_t> deleted;
+    std::vector<Swiped> swiped;
+};
+
+TEST_F(ListRowSteps, EachRowStepReachesItsHandlerAndSucceeds) {
+    expect_plain_success(run(R"({"op":"reorder","id":"tasks","from":0,"to":2})"));
+    expect_plain_success(run(R"({"op":"reorder","id":"tasks","from":1,"to":1})"));
+    EXPECT_EQ(moves, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 2}})) << "a row left in place is not moved";
+
+    expect_plain_success(run(R"({"op":"delete_row","id":"tasks","row":1})"));
+    EXPECT_EQ(deleted, std::vector<std::uint64_t>{1});
+
+    expect_plain_success(run(R"({"op":"swipe_row","id":"tasks","row":2,"action":1,"edge":"leading","label":"flag"})"));
+    expect_plain_success(run(R"({"op":"swipe_row","id":"tasks","row":0,"action":0})"));
+    EXPECT_EQ(swiped, (std::vector<Swiped>{{2, SwipeEdge::Leading, 1}, {0, SwipeEdge::Trailing, 0}}));
+    EXPECT_FALSE(run(R"({"op":"swipe_row","id":"tasks","row":0,"action":0,"label":"flag"})").ok);
+    EXPECT_EQ(swiped.size(), 2u) << "an action other than the one named is not pressed";
+}
+
 // An outline of rows "a" (id 1), "b" (id 2) and "c" (id 3), all at the top
 // level, whose guard refuses moving a row under itself.
 class OutlineSteps : public StepsTest {
@@ -51,7 +104,7 @@ protected:
 
     void SetUp() override {
         StepsTest::SetUp();
-        const auto outline = mount("folders", {0, 0, 200, 200}, "kuv.tree");
+        outline = mount("folders", {0, 0, 200, 200}, "kuv.tree");
         auto driver = std::make_shared<OutlineDriver>();
         driver->id_of_key = [](std::string_view key) -> std::optional<RowId> {
             static const std::map<std::string_view, RowId> rows{{"a", 1}, {"b", 2}, {"c", 3}};
@@ -67,8 +120,21 @@ protected:
         tree::outline_configure(outline, driver);
     }
 
+    NodeId outline;
     std::vector<Move> moves;
 };
+
+// Opening or closing a row is the event the native outline sends when a
+// user does it; a row the outline does not know is waited for.
+TEST_F(OutlineSteps, ExpandSendsTheRowExpandedEventOfAKnownRow) {
+    using Events = std::vector<Event>;
+    EXPECT_EQ(events_of(R"({"op":"expand","id":"folders","row":"b"})", outline), (Events{ev::TreeRowExpanded{2, true}}));
+    EXPECT_EQ(events_of(R"({"op":"expand","id":"folders","row":"c","expanded":false})", outline),
+              (Events{ev::TreeRowExpanded{3, false}}));
+    posted.clear();
+    expect_failure(run(R"({"op":"expand","id":"folders","row":"z"})"), R"(expand "folders": no row "z")", true);
+    EXPECT_TRUE(posted.empty());
+}
 
 TEST_F(OutlineSteps, TreeMoveMovesByRowIdentifiers) {
     ASSERT_TRUE(run(R"({"op":"tree_move","id":"folders","row":"a","parent":"b","index":0})").ok);

@@ -1,11 +1,13 @@
 // The WebDAV remote store against real servers.
 #include <kuv/webdav/testing/dav_server.hpp>
+#include <kuv/webdav/testing/fault_proxy.hpp>
 
 #include <kuv/async/thread_parker.hpp>
 #include <kuv/sync-webdav/dav_remote_store.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <type_traits>
@@ -13,7 +15,10 @@
 namespace kuv::sync {
 namespace {
 
+using webdav::testing::FaultProxy;
+using webdav::testing::FaultProxyOptions;
 using webdav::testing::ServerKind;
+using webdav::testing::UploadDamage;
 
 using async::block_on;
 
@@ -134,6 +139,114 @@ TEST_P(DavRemoteStorePeer, UploadsAreVerifiedAndNeverReplace) {
     // No staging file is left behind.
     std::vector<std::string> transfers{"kuv-transfers-v1"};
     EXPECT_EQ(*block_on(store.list(transfers)), std::vector<std::string>{});
+}
+
+webdav::DavClient client_for(const std::string& url) {
+    return webdav::DavClient::create(
+        webdav::DavOptions::create(*webdav::parse_endpoint_with(url, webdav::LoopbackHttp::Allowed)));
+}
+
+// A proxy in front of the server that answers at once, otherwise as `options` say.
+FaultProxyOptions careless(FaultProxyOptions options) {
+    options.latency = std::chrono::milliseconds(0);
+    return options;
+}
+
+std::size_t requests_for(const webdav::testing::DavServer& server, std::string_view method, std::string_view file) {
+    const auto requests = server.requests();
+    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [&](const std::string& request) {
+        return request.starts_with(method) && request.ends_with(file);
+    }));
+}
+
+// A server that stores other content than it was sent: the upload reads the
+// staging file back, finds the difference, never moves it to its name and
+// deletes it.
+TEST(DavRemoteStoreCareless, AnUploadThatDoesNotReadBackEqualIsAFaultAndLeavesNothing) {
+    webdav::testing::DavServer server(ServerKind::Lighttpd);
+    DavRemoteStore direct(client_for(server.base_url()));
+    const std::vector<std::string> shard{"ostrel-v1", "a"};
+    ASSERT_TRUE(block_on(direct.ensure_collection(shard)));
+    kuv::testing::TempDir dir;
+    const auto source = dir.path() / "source";
+    std::ofstream(source, std::ios::binary) << std::string(20'000, 'x');
+    const std::vector<std::string> transfers{"kuv-transfers-v1"};
+    for (const UploadDamage damage : {UploadDamage::LastByteChanged, UploadDamage::LastByteDropped}) {
+        SCOPED_TRACE(damage == UploadDamage::LastByteChanged ? "a byte changed" : "one byte short");
+        FaultProxy proxy(server.base_url(), careless({.upload_damage = damage}));
+        DavRemoteStore store(client_for(proxy.base_url()));
+        auto uploaded = block_on(store.upload(shard, "big", source, 1 << 20));
+        ASSERT_FALSE(uploaded);
+        EXPECT_EQ(uploaded.error().class_, SyncErrorClass::ProtocolFault);
+        EXPECT_EQ(*block_on(direct.get(shard, "big")), std::nullopt) << "nothing under the name";
+        EXPECT_EQ(*block_on(direct.list(transfers)), std::vector<std::string>{}) << "the staging file is deleted";
+    }
+}
+
+// A 304 whose tag is not the one asked about proves nothing: the file is
+// fetched again, once, without the condition.
+TEST(DavRemoteStoreCareless, ANotModifiedWithAnotherTagIsFetchedAgainUnconditionally) {
+    webdav::testing::DavServer server(ServerKind::Lighttpd);
+    DavRemoteStore direct(client_for(server.base_url()));
+    const std::vector<std::string> shard{"ostrel-v1", "a"};
+    ASSERT_TRUE(block_on(direct.ensure_collection(shard)));
+    ASSERT_TRUE(block_on(direct.put(shard, "d.json", bytes("1"))));
+    auto file = block_on(direct.read(shard, "d.json"));
+    ASSERT_TRUE(file && *file);
+    EXPECT_TRUE(std::holds_alternative<change_check::Unchanged>(*block_on(direct.get_if_changed(shard, "d.json", (*file)->etag))));
+
+    FaultProxy proxy(server.base_url(), careless({.weaken_tags = true}));
+    DavRemoteStore store(client_for(proxy.base_url()));
+    auto checked = block_on(store.get_if_changed(shard, "d.json", (*file)->etag));
+    ASSERT_TRUE(checked);
+    ASSERT_TRUE(std::holds_alternative<change_check::Changed>(*checked));
+    EXPECT_EQ(std::get<change_check::Changed>(*checked).body, bytes("1"));
+    EXPECT_EQ(std::get<change_check::Changed>(*checked).etag, std::nullopt) << "a weak tag is no tag";
+    server.stop();  // lighttpd writes its log as it stops
+    // The read, the direct check, then the proxied check and its repetition.
+    EXPECT_EQ(requests_for(server, "GET ", "/d.json"), 4u);
+}
+
+// A read must come with a strong tag to write back against; a plain get
+// does without.
+TEST(DavRemoteStoreCareless, AReadWithoutATagIsAFault) {
+    webdav::testing::DavServer server(ServerKind::Lighttpd);
+    DavRemoteStore direct(client_for(server.base_url()));
+    const std::vector<std::string> shard{"ostrel-v1", "a"};
+    ASSERT_TRUE(block_on(direct.ensure_collection(shard)));
+    ASSERT_TRUE(block_on(direct.put(shard, "d.json", bytes("1"))));
+    FaultProxy proxy(server.base_url(), careless({.drop_tags = true}));
+    DavRemoteStore store(client_for(proxy.base_url()));
+    auto read = block_on(store.read(shard, "d.json"));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().class_, SyncErrorClass::ProtocolFault);
+    EXPECT_EQ(*block_on(store.get(shard, "d.json")), bytes("1"));
+}
+
+// Apache answers a DELETE of which a part failed with a multistatus: here a
+// folder below the collection that the server may not change.
+TEST(DavRemoteStoreApacheMultistatus, ADeleteAnsweredWithAMultistatusIsAFault) {
+    webdav::testing::DavServer server(ServerKind::Apache);
+    DavRemoteStore store(client_for(server.base_url()));
+    const std::vector<std::string> box{"ostrel-v1", "box"};
+    ASSERT_TRUE(block_on(store.ensure_collection(box)));
+    ASSERT_TRUE(block_on(store.put(box, "a.json", bytes("1"))));
+    const auto sealed = server.collection_folder() / "ostrel-v1" / "box" / "sealed";
+    std::filesystem::create_directory(sealed);
+    std::ofstream(sealed / "kept.json") << "2";
+    std::filesystem::permissions(sealed, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+
+    const std::vector<std::string> root{"ostrel-v1"};
+    auto deleted = block_on(store.delete_file(root, "box"));
+    std::filesystem::permissions(sealed, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().class_, SyncErrorClass::ProtocolFault);
+    const auto* cause = deleted.error().source.get<webdav::DavError>();
+    ASSERT_TRUE(cause);
+    EXPECT_TRUE(cause->is<webdav::dav_error::Partial>()) << cause->debug_string();
+    EXPECT_TRUE(std::filesystem::exists(sealed / "kept.json"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DavRemoteStorePeer,

@@ -176,6 +176,29 @@ TEST_F(Controls, NamingANodeKeepsItsRecordAndTooltip) {
     kuv::dispose_owner(headless_owner);
 }
 
+// A secure entry is out of the accessible tree while its text is dots, and
+// back in it once the text shows again, unless its record hides it.
+TEST_F(Controls, ASecureEntryIsHiddenOnlyWhileItsTextIsHidden) {
+    const auto secure = [](NodeId field, bool on) {
+        kuv::TextInputTraits traits{.max_length = std::nullopt};
+        traits.secure = on;
+        kuv::with_tree([&](kuv::Tree& t) { t.set_secure(field, kuv::AnyValue::make<kuv::TextInputTraits>(traits)); });
+    };
+    const NodeId field = node("kuv.text_field", kuv::TextFieldProps{"hunter2", "", true});
+    const NodeId kept_hidden = node("kuv.text_field", kuv::TextFieldProps{"hunter2", "", true});
+    Accessibility hidden;
+    hidden.hidden = true;
+    kuv::with_tree([&](kuv::Tree& t) { t.set_accessibility(kept_hidden, hidden); });
+    show();
+    EXPECT_FALSE(is_hidden(widget_of(field)));
+    for (const NodeId each : {field, kept_hidden}) secure(each, true);
+    EXPECT_TRUE(is_hidden(widget_of(field)));
+    EXPECT_TRUE(is_hidden(widget_of(kept_hidden)));
+    for (const NodeId each : {field, kept_hidden}) secure(each, false);
+    EXPECT_FALSE(is_hidden(widget_of(field))) << "shown again, the text is the entry's to speak";
+    EXPECT_TRUE(is_hidden(widget_of(kept_hidden))) << "its record still hides it";
+}
+
 // Every role a record can name, by its code, as GTK names it.
 TEST_F(Controls, EveryRoleCodeReachesTheWidgetAsItsGtkRole) {
     const std::pair<std::uint8_t, GtkAccessibleRole> roles[] = {

@@ -1,5 +1,6 @@
 // The WebDAV client's requests against real servers.
 #include <kuv/webdav/testing/dav_server.hpp>
+#include <kuv/webdav/testing/fault_proxy.hpp>
 
 #include <kuv/async/thread_parker.hpp>
 #include <kuv/webdav/dav_client.hpp>
@@ -9,6 +10,8 @@
 namespace kuv::webdav {
 namespace {
 
+using testing::FaultProxy;
+using testing::FaultProxyOptions;
 using testing::ServerKind;
 
 using async::block_on;
@@ -150,6 +153,98 @@ TEST_P(DavClientPeer, DownloadStreamsWithinItsLimit) {
 INSTANTIATE_TEST_SUITE_P(Servers, DavClientPeer,
                          ::testing::Values(ServerKind::Lighttpd, ServerKind::Apache, ServerKind::Nginx),
                          [](const auto& info) { return std::string(testing::server_name(info.param)); });
+
+DavClient client_for(const std::string& url) {
+    return DavClient::create(DavOptions::create(*parse_endpoint_with(url, LoopbackHttp::Allowed)));
+}
+
+// A server that answers another depth than the one asked for lists what the
+// request did not ask for: anything but the collection at depth 0, anything
+// deeper than its members at depth 1, is refused.
+TEST(DavClientMembership, ResourcesBeyondTheDepthAskedForAreRefused) {
+    testing::DavServer server(ServerKind::Apache);
+    auto direct = client_for(server.base_url());
+    ASSERT_TRUE(block_on(direct.mkcol("flat/")));
+    ASSERT_TRUE(block_on(direct.put("flat/a.json", bytes("{}"), Precondition::none())));
+    ASSERT_TRUE(block_on(direct.mkcol("deep/")));
+    ASSERT_TRUE(block_on(direct.mkcol("deep/inner/")));
+    ASSERT_TRUE(block_on(direct.put("deep/inner/b.json", bytes("{}"), Precondition::none())));
+    struct Case {
+        const char* name;
+        const char* answered_depth;
+        const char* path;
+        PropfindDepth asked;
+        std::optional<DavError> refusal;
+    };
+    const Case cases[] = {
+        {"a member at depth 0", "1", "flat/", PropfindDepth::Resource, DavError(dav_error::UnsafeHref{})},
+        {"members at depth 1, only one level down", "infinity", "flat/", PropfindDepth::Members, std::nullopt},
+        {"a member two levels down at depth 1", "infinity", "deep/", PropfindDepth::Members, DavError(dav_error::UnsafeHref{})},
+        {"the collection alone at depth 0", "0", "deep/", PropfindDepth::Resource, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultProxyOptions careless;
+        careless.latency = std::chrono::milliseconds(0);
+        careless.depth = c.answered_depth;
+        FaultProxy proxy(server.base_url(), careless);
+        auto listed = block_on(client_for(proxy.base_url()).propfind(c.path, c.asked));
+        if (c.refusal) {
+            ASSERT_FALSE(listed);
+            EXPECT_EQ(listed.error(), *c.refusal) << listed.error().debug_string();
+        } else {
+            EXPECT_TRUE(listed) << listed.error().debug_string();
+        }
+    }
+}
+
+// The download trusts a Content-Length only as a number, refuses a body
+// that disagrees with it, and refuses a body announced too large before
+// writing any of it.
+TEST(DavClientDownload, TheAnnouncedLengthIsCheckedAgainstTheLimitAndTheBody) {
+    testing::DavServer server(ServerKind::Lighttpd);
+    auto direct = client_for(server.base_url());
+    ASSERT_TRUE(block_on(direct.put("nine", bytes("012345678"), Precondition::none())));
+    struct Case {
+        const char* announced;
+        std::optional<DavError> refusal;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"9", std::nullopt, "012345678"},
+        {"+9", std::nullopt, "012345678"},
+        {"10", DavError(dav_error::Protocol{}), "012345678"},
+        {"8", DavError(dav_error::Protocol{}), "012345678"},
+        {"9x", DavError(dav_error::Protocol{}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.announced);
+        FaultProxyOptions careless;
+        careless.latency = std::chrono::milliseconds(0);
+        careless.announced_length = c.announced;
+        FaultProxy proxy(server.base_url(), careless);
+        StringSink sink;
+        auto downloaded = block_on(client_for(proxy.base_url()).download("nine", sink, 100));
+        if (c.refusal) {
+            ASSERT_FALSE(downloaded);
+            EXPECT_EQ(downloaded.error(), *c.refusal) << downloaded.error().debug_string();
+        } else {
+            EXPECT_TRUE(downloaded) << downloaded.error().debug_string();
+        }
+        EXPECT_EQ(sink.written, c.written);
+    }
+
+    // Larger than the chunks it arrives in: refused by its announced length
+    // alone, nothing of it is written.
+    const std::string large(300'000, 'x');
+    ASSERT_TRUE(block_on(direct.put("large", bytes(large), Precondition::none())));
+    StringSink refused;
+    EXPECT_EQ(block_on(direct.download("large", refused, large.size() - 1)).error(), DavError(dav_error::Limit{}));
+    EXPECT_EQ(refused.written.size(), 0u);
+    StringSink whole;
+    EXPECT_TRUE(block_on(direct.download("large", whole, large.size())));
+    EXPECT_EQ(whole.written.size(), large.size());
+}
 
 TEST(DavClientApacheTimeTags, ConnectionTestWaitsOutTheWeakTagJustAfterAWrite) {
     testing::DavServer server(ServerKind::Apache, {.authority = nullptr, .user = std::nullopt, .apache_tags = testing::ApacheTags::MTimeSize});

@@ -7,8 +7,10 @@
 #include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/loopback_port.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ostrel::testing {
@@ -41,9 +43,15 @@ protected:
     // The answer of one step; the engine itself waits while the step can
     // still succeed.
     kuv::script::Json ask(const kuv::script::Json& step) { return driver->ask(step, m_token); }
-    // A step that must succeed.
+    // A step that must succeed. An answer the protocol calls retryable
+    // (the engine's own wait ran out while a busy machine kept the program
+    // from getting there) is asked again until the test's wait limit.
     kuv::script::Json step(const kuv::script::Json& request) {
-        const kuv::script::Json answer = ask(request);
+        kuv::script::Json answer = ask(request);
+        for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+             retryable_failure(answer) && std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+            answer = ask(request);
         EXPECT_EQ(answer["ok"], true) << request.dump() << " answered " << answer.dump();
         return answer;
     }
@@ -56,6 +64,10 @@ protected:
     std::optional<kuv::script::testing::ScriptDriver> driver;
 
 private:
+    static bool retryable_failure(const kuv::script::Json& answer) {
+        return answer.is_object() && answer.value("ok", false) != true && answer.value("retryable", false) == true;
+    }
+
     std::string m_token;
     bool m_quit = false;
 };

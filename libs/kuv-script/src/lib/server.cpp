@@ -7,6 +7,7 @@
 #include <kuv/script/engine.hpp>
 
 #include <kuv/base/log.hpp>
+#include <kuv/base/panic.hpp>
 #include <kuv/base/utf8.hpp>
 #include <kuv/script-protocol/request.hpp>
 
@@ -67,46 +68,55 @@ std::optional<int> bind_with_retries(std::uint16_t port) {
 }
 
 // Starts, replaces or stops the connection's memory watch.
-Response watch_memory(Connection& connection, std::optional<MemorySampler>& sampler, std::uint64_t interval_ms) {
+Response watch_memory(Connection& connection, std::optional<MemorySampler>& sampler, std::uint64_t interval_ms,
+                      const ThreadStarter& start_thread) {
     if (interval_ms != 0 && (interval_ms < 100 || interval_ms > 60000))
         return Response::error("memory_watch interval must be 0 or 100..60000 ms", false);
     sampler.reset();
     if (interval_ms != 0) {
         detail::memory_watch_tick(connection);
-        sampler.emplace(connection, std::chrono::milliseconds(interval_ms));
+        sampler.emplace(connection, std::chrono::milliseconds(interval_ms), start_thread);
     }
     return Response::success();
 }
 
 Response answer_line(std::string_view line, std::string_view token, Connection& connection,
-                     std::optional<MemorySampler>& sampler) {
+                     std::optional<MemorySampler>& sampler, const ThreadStarter& start_thread) {
     auto request = Request::from_json(utf8::trim(line));
     if (!request) return Response::error("bad request: " + request.error(), false);
     if (!detail::same_token(request->token, token)) return Response::error("bad token", false);
     if (const auto* watch = request->step.get_if<op::MemoryWatch>())
-        return watch_memory(connection, sampler, watch->interval_ms);
+        return watch_memory(connection, sampler, watch->interval_ms, start_thread);
     return run_on_main(std::move(request->step));
 }
 
-void serve_connection(int fd, std::string_view token) {
+void serve_connection(int fd, std::string_view token, const ThreadStarter& start_thread) {
     Connection connection(fd);
     // Declared after the connection, so it is stopped (and its last sample
     // written) before the connection closes.
     std::optional<MemorySampler> sampler;
     while (auto line = connection.read_line()) {
-        if (!connection.write_all(answer_line(*line, token, connection, sampler).to_line())) break;
+        if (!connection.write_all(answer_line(*line, token, connection, sampler, start_thread).to_line())) break;
     }
 }
 
 }  // namespace
 
-void serve(std::uint16_t port, std::string token) {
+std::thread start_system_thread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+void serve(std::uint16_t port, std::string token, const ThreadStarter& start_thread) {
     const auto listening = bind_with_retries(port);
     if (!listening) return;
-    for (;;) {
-        const int fd = ::accept4(*listening, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        serve_connection(fd, token);
+    // A fatal error here ends this thread only, never the program it drives.
+    try {
+        for (;;) {
+            const int fd = ::accept4(*listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            serve_connection(fd, token, start_thread);
+        }
+    } catch (const Panic& failure) {
+        ::close(*listening);
+        log::error(log_target, "kuv-script: the automation server stopped: {}", failure.what());
     }
 }
 

@@ -51,7 +51,7 @@ void start() {
     const auto port = detail::parse_port(*port_text);
     if (!port) return;
     try {
-        std::thread(serve, *port, *token).detach();
+        std::thread([port = *port, token = *token] { serve(port, token); }).detach();
     } catch (const std::system_error&) {
         throw Panic("failed to spawn thread");
     }

@@ -20,7 +20,6 @@ namespace kuv::script::detail {
 namespace {
 
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
-std::string_view bool_text(std::optional<bool> value) { return value ? bool_text(*value) : "none"; }
 
 // The node's frame in its window's content, where the widget's bounds are
 // read too: its place below the nearest ancestor whose widget the toolkit
@@ -87,10 +86,13 @@ void compare_native(CheckFindings& findings, std::string_view name, const std::o
         findings.mismatch(fmt::format("native {} {} ≠ expected {}", name, native_text(*native), native_text(*expected)));
 }
 
+// An element without an on/off state reads as off.
+bool shown_flag(const ElementState& state) { return state.on.value_or(false); }
+
 bool state_matches(const ElementState& state, const Json& expected) {
     if (expected.is_string()) return strip_isolates(state.text) == strip_isolates(expected.get<std::string>());
     if (expected.is_number()) return std::abs(state.value - expected.get<double>()) < 0.5;
-    if (expected.is_boolean()) return state.on == expected.get<bool>();
+    if (expected.is_boolean()) return shown_flag(state) == expected.get<bool>();
     return false;
 }
 
@@ -129,7 +131,7 @@ Response assert_value(const op::AssertValue& step) {
     if (state_matches(*state, step.value)) return Response::success();
     return Response::error(fmt::format("{}: expected {}, probe text={} value={} flag={}", script::quoted(step.id),
                                        to_json_text(step.value), script::quoted(state->text), decimal_text(state->value),
-                                       bool_text(state->on)),
+                                       bool_text(shown_flag(*state))),
                            true);
 }
 

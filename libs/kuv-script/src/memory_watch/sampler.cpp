@@ -13,9 +13,10 @@ bool memory_watch_tick(Connection& connection) {
     return connection.write_all(sample.to_line());
 }
 
-MemorySampler::MemorySampler(Connection& connection, std::chrono::milliseconds interval) {
+MemorySampler::MemorySampler(Connection& connection, std::chrono::milliseconds interval,
+                             const ThreadStarter& start_thread) {
     try {
-        m_thread = std::thread([this, &connection, interval] { run(connection, interval); });
+        m_thread = start_thread([this, &connection, interval] { run(connection, interval); });
     } catch (const std::system_error&) {
         throw Panic("failed to spawn thread");
     }

@@ -4,6 +4,8 @@
 
 #include "../lib/connection.hpp"
 
+#include <kuv/script/engine.hpp>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -17,7 +19,8 @@ bool memory_watch_tick(Connection& connection);
 
 class MemorySampler final {
 public:
-    MemorySampler(Connection& connection, std::chrono::milliseconds interval);
+    // Throws the fatal error "failed to spawn thread" when `start_thread` is refused one.
+    MemorySampler(Connection& connection, std::chrono::milliseconds interval, const ThreadStarter& start_thread);
     // Stops the thread and waits for its last sample.
     ~MemorySampler();
     MemorySampler(const MemorySampler&) = delete;

@@ -95,9 +95,14 @@ void name_by_placeholder(GtkWidget* widget, std::string_view placeholder) {
     if (GtkWidget* part = focused_part(widget)) label(part, spoken);
 }
 
-void hide_secret_text(GtkWidget* entry) {
-    const bool secret = GTK_IS_ENTRY(entry) && !gtk_entry_get_visibility(GTK_ENTRY(entry)) && !masked_text(entry);
-    if (secret) gtk_accessible_update_state(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+void hide_secret_text(GtkWidget* entry, std::optional<bool> hidden_by_record) {
+    if (!GTK_IS_ENTRY(entry)) return;
+    // Kept on the entry for the calls that change only its secrecy.
+    constexpr const char* record_hidden_key = "kuv-record-hidden";
+    if (hidden_by_record) g_object_set_data(G_OBJECT(entry), record_hidden_key, GINT_TO_POINTER(*hidden_by_record));
+    const bool secret = !gtk_entry_get_visibility(GTK_ENTRY(entry)) && !masked_text(entry);
+    const bool hidden = secret || g_object_get_data(G_OBJECT(entry), record_hidden_key) != nullptr;
+    gtk_accessible_update_state(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
 }
 
 void name_row_after_content(GtkWidget* cell) {

@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,10 @@ void name_by_placeholder(GtkWidget* widget, std::string_view placeholder);
 // Leaves a secure entry out of the accessible tree unless it masks its text
 // (`mask_text`). GTK 4.8 hands an entry's text to assistive technology even
 // when the entry shows dots (for a password entry as well), and any client
-// of the bus could read it.
-void hide_secret_text(GtkWidget* entry);
+// of the bus could read it. Once its text shows again, the entry is hidden
+// only as its accessibility record says (`hidden_by_record`, kept from the
+// last call that gave it).
+void hide_secret_text(GtkWidget* entry, std::optional<bool> hidden_by_record = std::nullopt);
 
 // Gives the list row around the cell the name of the cell's content, once
 // the content is placed in it.

@@ -49,7 +49,7 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                        record.value_text->c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
-    hide_secret_text(widget);
+    hide_secret_text(widget, record.hidden);
     if (record.selected != Accessibility::selected_unset)
         gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_SELECTED,
                                     record.selected == Accessibility::selected_true, -1);

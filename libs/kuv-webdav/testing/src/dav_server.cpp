@@ -85,6 +85,7 @@ RewriteRule ^ - [R=503]
 Header always set Retry-After "1" "expr=%{{REQUEST_STATUS}} == 503"
 <Directory {0}/root>
   Dav On
+  DavDepthInfinity On
 {3}</Directory>
 )",
                        dir.string(), port, tls, auth,

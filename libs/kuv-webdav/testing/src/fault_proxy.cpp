@@ -89,8 +89,10 @@ std::optional<Head> parse_head(std::string_view text) {
     return head;
 }
 
-// The answer with each strong ETag header behind the weak prefix.
-std::string weakened(const std::string& answer) {
+// The answer with each line of its head passed through `change`, which may
+// empty a line to drop it.
+template <class Change>
+std::string with_head_lines(const std::string& answer, Change change) {
     const auto head_end = answer.find("\r\n\r\n");
     if (head_end == std::string::npos) return answer;
     std::string out;
@@ -99,14 +101,47 @@ std::string weakened(const std::string& answer) {
         const auto end = answer.find("\r\n", start);
         std::string line = answer.substr(start, end - start);
         const auto colon = line.find(':');
-        if (colon != std::string::npos && lower(line.substr(0, colon)) == "etag") {
-            auto value = line.find('"', colon);
-            if (value != std::string::npos && line.rfind("W/", value) == std::string::npos) line.insert(value, "W/");
-        }
-        out += line + "\r\n";
+        if (colon != std::string::npos) change(lower(line.substr(0, colon)), line);
+        if (!line.empty()) out += line + "\r\n";
         start = end + 2;
     }
     return out + answer.substr(head_end + 2);
+}
+
+// The answer with each strong ETag header behind the weak prefix.
+std::string weakened(const std::string& answer) {
+    return with_head_lines(answer, [](const std::string& name, std::string& line) {
+        if (name != "etag") return;
+        auto value = line.find('"');
+        if (value != std::string::npos && line.rfind("W/", value) == std::string::npos) line.insert(value, "W/");
+    });
+}
+
+std::string without_tags(const std::string& answer) {
+    return with_head_lines(answer, [](const std::string& name, std::string& line) {
+        if (name == "etag") line.clear();
+    });
+}
+
+// A 200 answer with a Content-Length sent as one chunk, announcing `length`.
+std::string chunked(const std::string& answer, const std::string& length) {
+    const auto head_end = answer.find("\r\n\r\n");
+    if (!answer.starts_with("HTTP/1.1 200 ") || head_end == std::string::npos) return answer;
+    const std::string body = answer.substr(head_end + 4);
+    std::string head = with_head_lines(answer.substr(0, head_end + 4), [](const std::string& name, std::string& line) {
+        if (name == "content-length" || name == "transfer-encoding") line.clear();
+    });
+    head.resize(head.size() - 2);  // the empty line ending the head
+    head += fmt::format("Content-Length: {}\r\nTransfer-Encoding: chunked\r\n\r\n", length);
+    if (!body.empty()) head += fmt::format("{:x}\r\n{}\r\n", body.size(), body);
+    return head + "0\r\n\r\n";
+}
+
+std::string damaged(std::string body, UploadDamage damage) {
+    if (body.empty()) return body;
+    if (damage == UploadDamage::LastByteChanged) body.back() = static_cast<char>(body.back() ^ 0x01);
+    if (damage == UploadDamage::LastByteDropped) body.pop_back();
+    return body;
 }
 
 }  // namespace
@@ -176,12 +211,17 @@ void FaultProxy::handle(int client) {
             if (m_options.retry_after_seconds) refusal += fmt::format("Retry-After: {}\r\n", *m_options.retry_after_seconds);
             send_all(client, refusal + "\r\n");
         } else {
+            if (head->request_line.starts_with("PUT ")) body = damaged(std::move(body), m_options.upload_damage);
             std::string forwarded = head->request_line + "\r\n";
             for (const auto& [name, value] : head->headers) {
                 const auto key = lower(name);
                 if (key == "connection" || key == "expect" || key == "keep-alive") continue;
                 if (m_options.ignore_preconditions && (key == "if-match" || key == "if-none-match")) continue;
-                forwarded += name + ": " + value + "\r\n";
+                if (key == "content-length") {
+                    forwarded += fmt::format("{}: {}\r\n", name, body.size());
+                    continue;
+                }
+                forwarded += name + ": " + (key == "depth" && m_options.depth ? *m_options.depth : value) + "\r\n";
             }
             forwarded += "Connection: close\r\n\r\n";
             ++m_passed;
@@ -206,6 +246,8 @@ bool FaultProxy::forward(int client, const std::string& head, const std::string&
     --m_in_hand;
     if (answer.empty()) answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     if (m_options.weaken_tags) answer = weakened(answer);
+    if (m_options.drop_tags) answer = without_tags(answer);
+    if (m_options.announced_length) answer = chunked(answer, *m_options.announced_length);
     return send_all(client, answer);
 }
 

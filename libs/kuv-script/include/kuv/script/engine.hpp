@@ -17,7 +17,9 @@
 #include <kuv/script-protocol/step.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace kuv::script {
 
@@ -25,9 +27,18 @@ namespace kuv::script {
 // the server thread. Unusable values are ignored without a message.
 void start();
 
+// Creates a thread that runs the work; throws std::system_error when the
+// system refuses one.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+// A new system thread.
+std::thread start_system_thread(std::function<void()> work);
+
 // The server thread's body: binds 127.0.0.1:port (retrying for 15 s) and
-// serves one connection at a time.
-void serve(std::uint16_t port, std::string token);
+// serves one connection at a time. Memory-watch samplers run on threads from
+// `start_thread`; when one cannot be created, the server logs it and ends,
+// and the rest of the program goes on.
+void serve(std::uint16_t port, std::string token, const ThreadStarter& start_thread = start_system_thread);
 
 // The next request number (process-wide, from 1).
 std::uint32_t next_request_number();

@@ -23,6 +23,8 @@
 
 namespace kuv::webdav::testing {
 
+enum class UploadDamage : std::uint8_t { None, LastByteChanged, LastByteDropped };
+
 struct FaultProxyOptions {
     std::chrono::milliseconds latency{50};
     // Requests handled at once; one more is answered `refusal_status` after the latency.
@@ -35,6 +37,17 @@ struct FaultProxyOptions {
     // Every ETag header of an answer is made weak, as by a server that tags
     // only weakly (listings are passed on unchanged).
     bool weaken_tags = false;
+    // Every ETag header of an answer is dropped, as by a server that tags nothing.
+    bool drop_tags = false;
+    // The Depth header of each request is replaced by this, as by a server
+    // that answers another depth than the one asked for.
+    std::optional<std::string> depth = std::nullopt;
+    // Each answer 200 goes out chunked, with this as its Content-Length
+    // beside, as a careless server sends it; the chunks say where it ends.
+    std::optional<std::string> announced_length = std::nullopt;
+    // Each PUT body is passed on damaged, as a server that stores content
+    // other than it received.
+    UploadDamage upload_damage = UploadDamage::None;
 };
 
 class FaultProxy {
