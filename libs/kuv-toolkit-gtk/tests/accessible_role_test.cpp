@@ -176,9 +176,9 @@ TEST_F(Controls, NamingANodeKeepsItsRecordAndTooltip) {
     kuv::dispose_owner(headless_owner);
 }
 
-// A secure entry is out of the accessible tree while its text is dots, and
-// back in it once the text shows again, unless its record hides it.
-TEST_F(Controls, ASecureEntryIsHiddenOnlyWhileItsTextIsHidden) {
+// A secure entry stays in the accessible tree holding only masks, and its
+// record alone decides whether it is hidden, secure or shown again.
+TEST_F(Controls, ASecureEntryStaysInTheTreeWithMasksAndIsHiddenOnlyByItsRecord) {
     const auto secure = [](NodeId field, bool on) {
         kuv::TextInputTraits traits{.max_length = std::nullopt};
         traits.secure = on;
@@ -192,7 +192,8 @@ TEST_F(Controls, ASecureEntryIsHiddenOnlyWhileItsTextIsHidden) {
     show();
     EXPECT_FALSE(is_hidden(widget_of(field)));
     for (const NodeId each : {field, kept_hidden}) secure(each, true);
-    EXPECT_TRUE(is_hidden(widget_of(field)));
+    EXPECT_FALSE(is_hidden(widget_of(field))) << "found and named as the secure field it is";
+    EXPECT_STRNE(gtk_editable_get_text(GTK_EDITABLE(widget_of(field))), "hunter2") << "the entry holds masks only";
     EXPECT_TRUE(is_hidden(widget_of(kept_hidden)));
     for (const NodeId each : {field, kept_hidden}) secure(each, false);
     EXPECT_FALSE(is_hidden(widget_of(field))) << "shown again, the text is the entry's to speak";
