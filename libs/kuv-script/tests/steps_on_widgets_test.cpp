@@ -427,12 +427,12 @@ TEST(StepsOnWidgets, AssertValueReadsTheNumberASliderOrProgressBarShows) {
     };
     const Seen expected[] = {
         ok_showing_number(0.8),
-        failed(R"("volume": expected 0, probe text="" value=0.8 flag=none)", true, ok_showing_number(0.8)),
+        failed(R"("volume": expected 0, probe text="" value=0.8 flag=false)", true, ok_showing_number(0.8)),
         ok_showing_number(0.25),
         ok_showing_number(0.25),
-        failed(R"("volume": expected 1, probe text="" value=0.25 flag=none)", true, ok_showing_number(0.25)),
+        failed(R"("volume": expected 1, probe text="" value=0.25 flag=false)", true, ok_showing_number(0.25)),
         ok_showing_number(0.9),
-        failed(R"("progress": expected 0, probe text="" value=0.9 flag=none)", true, ok_showing_number(0.9)),
+        failed(R"("progress": expected 0, probe text="" value=0.9 flag=false)", true, ok_showing_number(0.9)),
     };
     expect_on_both(steps, expected, [](const Controls& controls) { EXPECT_EQ(controls.volume.get_untracked(), 0.25); });
 }

@@ -3,6 +3,7 @@
 #include "accessible_name.hpp"
 #include "../canvas/canvas_widget.hpp"
 #include "../controls/controls.hpp"
+#include "../controls/masked_text.hpp"
 #include "../frame/measured_while_hidden.hpp"
 #include "../frame/widget_animations.hpp"
 #include "../images/button_content.hpp"
@@ -271,8 +272,9 @@ std::optional<std::string> NativeTree::node_kind(NodeId node_id) {
     return found ? std::optional(found->kind) : std::nullopt;
 }
 
-// The text a node shows: a label's, a button's or an editable field's; a
-// canvas, which draws its own, reads as its accessibility text.
+// The text a node shows: a label's, a button's or an editable field's (what
+// was typed, where the field shows masks); a canvas, which draws its own,
+// reads as its accessibility text.
 std::optional<std::string> NativeTree::node_text(NodeId node_id) {
     Node* found = live(node_id);
     if (!found || !found->widget) return std::nullopt;
@@ -282,7 +284,7 @@ std::optional<std::string> NativeTree::node_text(NodeId node_id) {
     const char* text = nullptr;
     if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
     else if (GTK_IS_BUTTON(widget)) return button_text(widget);
-    else if (GTK_IS_EDITABLE(widget)) text = gtk_editable_get_text(GTK_EDITABLE(widget));
+    else if (GTK_IS_EDITABLE(widget)) return editable_text(widget);
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
