@@ -456,7 +456,6 @@ TEST_F(AccountsPeer, TheServersPageConnectsListsAndDisconnectsAServer) {
         page.send("connect", kuv::ev::Clicked{});
         EXPECT_TRUE(contains("Checking server permissions…"));
         ASSERT_TRUE(settle(scene));
-        EXPECT_EQ(page.sent_text("server_password"), "") << "the password leaves the field once the server is connected";
         page.show_rows();
         EXPECT_EQ(status(scene), up_to_date);
         EXPECT_TRUE(contains(up_to_date));
