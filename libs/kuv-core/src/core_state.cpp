@@ -36,6 +36,9 @@ void replace_tree(std::unique_ptr<NodeTree> tree) {
     // sees the tree in use.
     core.tree.reset();
     core.tree = std::move(tree);
+    // The keyboard was held by a node of the old tree; a node of the new
+    // one may come to carry the same id.
+    core.focused.reset();
 }
 
 } // namespace detail

@@ -184,6 +184,13 @@ TEST_F(TreeAccessTest, FocusedNodeFollowsGainsAndOnlyItsOwnLoss) {
     EXPECT_EQ(focused_node(), std::nullopt);
 }
 
+// A node of the next tree may carry the id of the old tree's focused node.
+TEST_F(TreeAccessTest, ANewTreeStartsWithNothingFocused) {
+    with_tree([&](Tree& tree) { tree.set_focus_state(root, true); });
+    install_tree(std::make_unique<HeadlessTree>(std::make_shared<HeadlessTree::Record>()));
+    EXPECT_EQ(focused_node(), std::nullopt);
+}
+
 TEST_F(TreeAccessTest, WindowScopeNestsAndRestoresAfterAFailure) {
     const NodeId outer{1, 1}, inner{2, 1};
     with_window_scope(outer, [&] {

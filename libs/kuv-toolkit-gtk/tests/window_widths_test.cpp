@@ -287,10 +287,7 @@ class WindowWidths : public kuv::gtk::testing::AppTest {};
 // then past the fold of the content column; then the keyboard goes to the
 // detail. The screen is wider and higher
 // than every step, so GTK gives each size as it is asked.
-// Off until a fault is mended: in the folded host the keyboard sent into the
-// hidden detail brings it to the front, yet the list column stays the one
-// shown on GTK.
-TEST_F(WindowWidths, DISABLED_AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBothTrees) {
+TEST_F(WindowWidths, AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBothTrees) {
     constexpr std::array<bool, 3> column_alone{false, true, false};
     constexpr std::array<bool, 3> all_columns{true, true, true};
     constexpr std::array<bool, 3> without_sidebar{false, true, true};
