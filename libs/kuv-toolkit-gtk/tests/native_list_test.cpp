@@ -571,6 +571,29 @@ TEST_F(NativeList, RowsChangedOutsideAFrameAreSplicedBeforeTheNextFrameBegins) {
     EXPECT_EQ(*rows_as_frame_began, 50u);
 }
 
+// A fixed row height is each row's height whatever its content measures,
+// set as the List piece sets it: in the props and in the driver.
+TEST_F(NativeList, AFixedRowHeightIsEveryRowsHeight) {
+    KeyedList source(5);
+    auto driver = source.driver();
+    driver->fixed_row_height = 70;
+    const NodeId list = show_list(source, {.row_height_tag = 0, .row_height = 70}, driver);
+    auto cell_heights = [&] {
+        std::vector<int> heights;
+        for (const auto& row : snapshot().bound) {
+            if (gtk_widget_get_child_visible(gtk_widget_get_parent(row.cell)) && cell_text(row.cell))
+                heights.push_back(gtk_widget_get_height(row.cell));
+        }
+        return heights;
+    };
+    ASSERT_TRUE(run_until([&] { return cell_heights() == std::vector<int>(5, 70); }))
+        << "the first row's cell is " << (cell_heights().empty() ? -1 : cell_heights().front()) << " tall";
+    for (const std::uint64_t key : kuv::with_tree([&](kuv::ListTree& t) { return t.list_live_row_keys(list); })) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(kuv::with_tree([&](kuv::ListTree& t) { return t.list_row_height(list, key); }), 70);
+    }
+}
+
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     KeyedList source(30);
     const NodeId list = show_sectioned(source, {.selectable = true});
