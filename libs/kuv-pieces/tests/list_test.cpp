@@ -921,6 +921,29 @@ TEST_F(ListTest, EdgeInsetsReachTheCellsOfRowsHeadersAndDecorations) {
     }
 }
 
+// A fixed row height is each row's height, whatever its content
+// measures; a section's header is still as tall as its content.
+TEST_F(ListTest, AFixedRowHeightIsEveryRowsHeight) {
+    items.set(items_of({"a", "b"}));
+    auto heights = [&](TaskList list) {
+        const NodeId node = mount(std::move(list).sections([](std::size_t) { return std::uint64_t{0}; },
+                                                           [](RowSignals<Item, std::string>) { return erase(label("section")); }));
+        drain();
+        show_all(node);
+        std::vector<double> measured;
+        for (std::uint64_t position = 0; position < sim(node).shown.size(); ++position) {
+            const std::uint64_t identity = sim(node).config.entry_key(position);
+            with_tree([&](ListTree& t) { t.list_measure_row_at_width(node, identity, 300); });
+            measured.push_back(with_tree([&](ListTree& t) { return t.list_row_height(node, identity); }));
+        }
+        return measured;
+    };
+    const std::vector<double> content = heights(make_list());
+    ASSERT_EQ(content.size(), 3u) << "the section's header and two rows";
+    ASSERT_NE(content[1], 70) << "the content must measure apart from the fixed height";
+    EXPECT_THAT(heights(make_list().row_height(70)), ElementsAre(content[0], 70, 70));
+}
+
 TEST_F(ListTest, ABareListRegistersNoHandler) {
     EXPECT_TRUE(headless->node(mount(make_list().row_height(20)))->handlers.empty());
 }

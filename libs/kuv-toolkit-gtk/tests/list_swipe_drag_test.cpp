@@ -24,11 +24,9 @@ protected:
     // Presses on the middle of the widget, moves across by `dx` in steps
     // GTK sees one by one, and releases.
     void drag_across(GtkWidget* widget, int dx) {
-        const gtk_testing::SurfacePoint at = gtk_testing::surface_point(widget);
-        ASSERT_NE(at.window, 0UL);
         const gtk_testing::X11Input input;
-        input.focus(at.window);
-        input.move_to(at.window, at.x, at.y);
+        const gtk_testing::SurfacePoint at = gtk_testing::rest_pointer_on(widget, input);
+        ASSERT_NE(at.window, 0UL);
         ASSERT_TRUE(gtk_testing::take_input(window));
         input.press();
         ASSERT_TRUE(gtk_testing::take_input(window));

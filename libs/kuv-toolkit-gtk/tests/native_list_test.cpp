@@ -571,6 +571,29 @@ TEST_F(NativeList, RowsChangedOutsideAFrameAreSplicedBeforeTheNextFrameBegins) {
     EXPECT_EQ(*rows_as_frame_began, 50u);
 }
 
+// A fixed row height is each row's height whatever its content measures,
+// set as the List piece sets it: in the props and in the driver.
+TEST_F(NativeList, AFixedRowHeightIsEveryRowsHeight) {
+    KeyedList source(5);
+    auto driver = source.driver();
+    driver->fixed_row_height = 70;
+    const NodeId list = show_list(source, {.row_height_tag = 0, .row_height = 70}, driver);
+    auto cell_heights = [&] {
+        std::vector<int> heights;
+        for (const auto& row : snapshot().bound) {
+            if (gtk_widget_get_child_visible(gtk_widget_get_parent(row.cell)) && cell_text(row.cell))
+                heights.push_back(gtk_widget_get_height(row.cell));
+        }
+        return heights;
+    };
+    ASSERT_TRUE(run_until([&] { return cell_heights() == std::vector<int>(5, 70); }))
+        << "the first row's cell is " << (cell_heights().empty() ? -1 : cell_heights().front()) << " tall";
+    for (const std::uint64_t key : kuv::with_tree([&](kuv::ListTree& t) { return t.list_live_row_keys(list); })) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(kuv::with_tree([&](kuv::ListTree& t) { return t.list_row_height(list, key); }), 70);
+    }
+}
+
 TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     KeyedList source(30);
     const NodeId list = show_sectioned(source, {.selectable = true});
@@ -597,6 +620,54 @@ TEST_F(NativeList, SectionHeadersAreRowsThatCannotBeSelected) {
     kuv::tree::list_clear_selection(list);
     EXPECT_EQ(gtk_single_selection_get_selected(GTK_SINGLE_SELECTION(selection)), GTK_INVALID_LIST_POSITION);
     EXPECT_EQ(seen.size(), 1u) << "the framework's own clearing is not reported back";
+}
+
+// The copy stands over the rows until the next section's header comes up
+// under it and pushes it up; assistive technology reads only the real
+// header rows.
+TEST_F(NativeList, TheNextSectionsHeaderPushesThePinnedHeaderUp) {
+    KeyedList source(60);
+    show_sectioned(source, {.sectioned = true});
+    ASSERT_TRUE(run_until([&] { return snapshot().rows == 66 && !snapshot().bound.empty(); }));
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(kuv::gtk::lists::scrolled_window_of(outer));
+    auto copy_shows = [&](const std::string& text) {
+        GtkWidget* cell = kuv::gtk::lists::pinned_header_of(outer);
+        return cell && gtk_widget_get_visible(cell) && cell_text(cell) == text;
+    };
+    auto row_top = [&](std::uint64_t position) -> std::optional<double> {
+        for (const auto& row : snapshot().bound) {
+            graphene_rect_t bounds;
+            if (row.position == position && gtk_widget_compute_bounds(gtk_widget_get_parent(row.cell), outer, &bounds))
+                return bounds.origin.y;
+        }
+        return std::nullopt;
+    };
+    kuv::gtk::lists::scroll_to_row(outer, 22, kuv::gtk::lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return lists_settled() && row_in_view(22); }));
+    gtk_adjustment_set_value(vertical, gtk_adjustment_get_value(vertical) + 5);
+    ASSERT_TRUE(run_until([&] {
+        return copy_shows(section_text(2)) && gtk_widget_get_height(kuv::gtk::lists::pinned_header_of(outer)) > 0;
+    }));
+    GtkWidget* copy = kuv::gtk::lists::pinned_header_of(outer);
+    char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(copy), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+    const double copy_height = gtk_widget_get_height(copy);
+    ASSERT_GT(copy_height, 0);
+    graphene_rect_t resting;
+    ASSERT_TRUE(gtk_widget_compute_bounds(copy, outer, &resting));
+    EXPECT_NEAR(resting.origin.y, 0, 0.5) << "at rest at the top";
+
+    // Section 3's header (display position 33) halfway up under the copy.
+    ASSERT_TRUE(run_until([&] { return row_top(33).has_value(); }));
+    gtk_adjustment_set_value(vertical, gtk_adjustment_get_value(vertical) + *row_top(33) - copy_height / 2);
+    graphene_rect_t pushed{};
+    ASSERT_TRUE(run_until([&] {
+        const auto next = row_top(33);
+        return next && copy_shows(section_text(2)) && gtk_widget_compute_bounds(copy, outer, &pushed) &&
+               std::abs(pushed.origin.y - (*next - copy_height)) <= 1;
+    })) << "the copy stands at " << pushed.origin.y << ", the next header at " << row_top(33).value_or(-1);
+    EXPECT_LT(pushed.origin.y, -copy_height / 4) << "pushed up, not resting";
 }
 
 // A row already in view is revealed without holding the list busy for the

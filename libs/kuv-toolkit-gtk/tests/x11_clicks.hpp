@@ -14,6 +14,16 @@
 
 namespace kuv::gtk::testing {
 
+// Gives the widget's window the keyboard and rests the pointer on the
+// middle of the widget; the point's window is 0 when the widget is not shown.
+inline SurfacePoint rest_pointer_on(GtkWidget* widget, const X11Input& input) {
+    const SurfacePoint at = surface_point(widget);
+    if (at.window == 0) return at;
+    input.focus(at.window);
+    input.move_to(at.window, at.x, at.y);
+    return at;
+}
+
 // Presses the first button on the middle of a widget and keeps it down for
 // a while, turning GTK's main loop meanwhile.
 inline void hold_widget(GtkWidget* widget, std::chrono::milliseconds held) {

@@ -87,8 +87,7 @@ void add_swipe(ListDriver& driver, const std::shared_ptr<ListPieceState>& state)
 std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceState>& state) {
     auto driver = std::make_shared<ListDriver>();
     const ListParts& parts = state->parts;
-    driver->leading_word = parts.row_height_tag;
-    driver->leading_number = parts.row_height;
+    if (parts.row_height_tag == 0) driver->fixed_row_height = parts.row_height;
     driver->row_count = [state]() -> std::uint64_t {
         return state->rows->len();
     };

@@ -65,14 +65,15 @@ void pin(const std::shared_ptr<ListState>& state, std::uint64_t position) {
     if (!config || !config->build_pinned_header) return;
     const auto previous = side.key;
     side.key = config->build_pinned_header(position, cell_handle(side.cell));
-    // The tree gave the cell its node's accessible state: the copy stays hidden.
-    gtk_accessible_update_state(GTK_ACCESSIBLE(side.cell), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     pinned.position = position;
     if (previous && previous != side.key && config->release_cell) config->release_cell(*previous);
     side.height = 0;
     line_up_with_rows(*state, side.cell);
     take_side_height(*state, side, gtk_widget_get_width(side.cell));
     gtk_widget_set_visible(side.cell, TRUE);
+    // Showing a widget hands it back to assistive technology, which reads
+    // the header's own row instead.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(side.cell), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
 void unpin(ListState& state) {

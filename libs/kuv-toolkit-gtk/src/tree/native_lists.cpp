@@ -85,6 +85,7 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
     switch (cell.kind) {
     case CellKind::LeadingSpacer: height = driver.leading_spacer.length; break;
     case CellKind::TrailingSpacer: height = driver.trailing_spacer.length; break;
+    case CellKind::Row: height = driver.fixed_row_height ? *driver.fixed_row_height : measured(); break;
     case CellKind::Empty: {
         // The empty view covers the list's whole area.
         const Node* view = live(list);

@@ -25,6 +25,12 @@ std::shared_ptr<LayoutDelegate> list_cell_layout(const ListDriver& driver, CellK
     return std::make_shared<ListCellLayout>(margins.insets, margins.min_height);
 }
 
+// Rows take the driver's fixed height; headers and decorations measure
+// their content.
+std::optional<double> fixed_height_of(const HeadlessTree::ListSim& sim, const HeadlessTree::Cell& cell) {
+    return cell.kind == CellKind::Row && sim.driver ? sim.driver->fixed_row_height : std::nullopt;
+}
+
 void apply_splice(std::vector<std::uint64_t>& shown, const Splice& splice, std::uint64_t inserted) {
     auto at = [&](std::uint64_t position) {
         if (position > shown.size()) throw Panic("headless list: splice position out of range");
@@ -195,7 +201,7 @@ RowHeights HeadlessTree::list_measure_row(NodeId list, std::uint64_t row) {
     sim->measured_cells.push_back(row);
     auto found = sim->cells.find(row);
     if (found == sim->cells.end() || !found->second.live) return {};
-    return measure_cell(found->second, cell_width(list, found->second));
+    return measure_cell(found->second, cell_width(list, found->second), fixed_height_of(*sim, found->second));
 }
 
 RowHeights HeadlessTree::list_measure_row_at_width(NodeId list, std::uint64_t row, double width) {
@@ -205,7 +211,7 @@ RowHeights HeadlessTree::list_measure_row_at_width(NodeId list, std::uint64_t ro
     auto found = sim->cells.find(row);
     if (found == sim->cells.end() || !found->second.live) return {};
     found->second.width = width;
-    return measure_cell(found->second, width);
+    return measure_cell(found->second, width, fixed_height_of(*sim, found->second));
 }
 
 double HeadlessTree::list_row_height(NodeId list, std::uint64_t row) {

@@ -47,9 +47,9 @@ struct ListSpacer {
 };
 
 struct ListDriver {
-    // Passed through to the native list; nothing here reads them.
-    std::uint64_t leading_word = 0;
-    double leading_number = 0;
+    // None: every row as tall as its content. Section headers and the
+    // list's decorations measure their content either way.
+    std::optional<double> fixed_row_height;
 
     std::function<std::uint64_t()> row_count;
     std::function<std::uint64_t(std::uint64_t row)> row_key;
