@@ -103,7 +103,10 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
     if (!readout.checked) readout.checked = nav::shown_menu_open(widget);
     if (!readout.checked) readout.checked = nav::shown_inspector_open(widget);
-    if (!readout.choice) readout.choice = nav::shown_stack_pages(widget);
+    if (auto stack = readout.choice ? std::nullopt : nav::shown_stack(widget)) {
+        readout.choice = stack->pages;
+        readout.text = std::move(stack->title);
+    }
     if (auto rows = lists::shown_rows(widget)) {
         readout.choice = rows->choice;
         readout.rows = std::move(rows->rows);
