@@ -7,8 +7,9 @@
 // a name, description or text, a readable password, a row that does not say
 // its item, an empty list whose message is a row rather than status text, a
 // calendar that does not say its chosen day and the day under the keyboard,
-// a password field that is not in the tree as one or that gives away what
-// is typed into it, or a program that does not call itself Ostrel fails the test.
+// a password field that is not in the tree as one, is not announced as one
+// when it takes the focus, or gives away what is typed into it, or a
+// program that does not call itself Ostrel fails the test.
 #include "support/driven_program.hpp"
 
 #include <ctime>
@@ -176,7 +177,10 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         step(screen.open);
         if (!screen.ready_id.empty())
             step({{"op", "wait_for"}, {"id", screen.ready_id}, {"timeout_secs", kStepSeconds}});
-        if (screen.ready_id == "server_password") step({{"op", "input"}, {"id", "server_password"}, {"text", kPassword}});
+        if (screen.ready_id == "server_password") {
+            step({{"op", "input"}, {"id", "server_password"}, {"text", kPassword}});
+            step({{"op", "focus"}, {"id", "server_password"}});
+        }
         EXPECT_EQ(findings(screen.window, screen.rows, screen.messages, screen.absent, screen.opening, screen.secure_field),
                   "");
     }

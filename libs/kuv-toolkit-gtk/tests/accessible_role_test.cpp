@@ -2,9 +2,13 @@
 // reads, and the tree keeps them in the node's record as the headless tree does.
 #include "controls_fixture.hpp"
 
+#include <kuv/base/log.hpp>
+#include <kuv/pieces/container.hpp>
 #include <kuv/pieces/identifiers.hpp>
+#include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/reactive/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
 namespace {
@@ -198,6 +202,74 @@ TEST_F(Controls, ASecureEntryStaysInTheTreeWithMasksAndIsHiddenOnlyByItsRecord) 
     for (const NodeId each : {field, kept_hidden}) secure(each, false);
     EXPECT_FALSE(is_hidden(widget_of(field))) << "shown again, the text is the entry's to speak";
     EXPECT_TRUE(is_hidden(widget_of(kept_hidden))) << "its record still hides it";
+}
+
+// A field that turns secure while it is shown is built anew as a password
+// entry, the class a screen reader announces as one, where the entry stood:
+// named, identified and described as before, holding masks for what was
+// typed, with the keyboard still in it. Shown again, it is an entry with
+// the text in the clear. A tweak made to the widget before is said lost.
+TEST_F(Controls, AFieldTurningSecureIsBuiltAnewAsAPasswordEntryInItsPlace) {
+    auto secure = kuv::create_signal(owner, false);
+    auto password = kuv::create_signal(owner, std::string("hunter2"));
+    auto field = kuv::TextField::of(password).secure([secure] { return secure.get(); }) | kuv::id("password") |
+                 kuv::accessibility_label("App password");
+    mount(kuv::column(kuv::group(kuv::label("Before"), std::move(field), kuv::label("After")), 8));
+    show();
+    const NodeId node = *kuv::with_tree([](kuv::Tree& t) { return t.find_by_element_id("password"); });
+    GtkWidget* entry = widget_of(node);
+    ASSERT_TRUE(GTK_IS_ENTRY(entry));
+    GtkWidget* holder = gtk_widget_get_parent(entry);
+    kuv::with_tree([&](kuv::Tree& t) {
+        t.set_tooltip(node, "Kept in the keyring");
+        t.mark_tweaked(node);
+    });
+    gtk_widget_grab_focus(entry);
+    const auto shown_label = [](GtkWidget* widget) {
+        return GTK_IS_LABEL(widget) ? std::string(gtk_label_get_text(GTK_LABEL(widget))) : std::string();
+    };
+    const auto in_place = [&](GtkWidget* widget) {
+        return gtk_widget_get_parent(widget) == holder && shown_label(gtk_widget_get_prev_sibling(widget)) == "Before" &&
+               shown_label(gtk_widget_get_next_sibling(widget)) == "After";
+    };
+    const auto typing_in = [](GtkWidget* widget) {
+        GtkWidget* focus = gtk_root_get_focus(gtk_widget_get_root(widget));
+        return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+    };
+    const auto laid_out = [&](GtkWidget* widget) {
+        kuv::with_tree([](kuv::Tree& t) { t.layout_if_needed(); });
+        return kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(widget) > 100; });
+    };
+    const auto node_text = [&] { return kuv::with_tree([&](kuv::Tree& t) { return t.node_text(node); }); };
+
+    const kuv::log::Capture warnings;
+    secure.set(true);
+    kuv::drain_effects();
+    GtkWidget* password_entry = widget_of(node);
+    ASSERT_TRUE(GTK_IS_PASSWORD_ENTRY(password_entry));
+    EXPECT_TRUE(in_place(password_entry));
+    EXPECT_STREQ(gtk_widget_get_name(password_entry), "password");
+    EXPECT_TRUE(has_text(password_entry, GTK_ACCESSIBLE_PROPERTY_LABEL, "App password"));
+    EXPECT_STREQ(gtk_widget_get_tooltip_text(password_entry), "Kept in the keyring");
+    EXPECT_FALSE(is_hidden(password_entry)) << "found as the secure field it is";
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(password_entry)), "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF")
+        << "one mask for each character typed";
+    EXPECT_EQ(node_text(), "hunter2");
+    EXPECT_TRUE(typing_in(password_entry));
+    EXPECT_TRUE(laid_out(password_entry));
+    EXPECT_EQ(warnings.messages("kuv_core::tree"),
+              std::vector<std::string>{"a text field's `.secure()` rebuilt this widget as a different native class, "
+                                       "discarding an earlier tweak's changes (docs/tweaks.md)."});
+
+    secure.set(false);
+    kuv::drain_effects();
+    GtkWidget* shown_again = widget_of(node);
+    ASSERT_TRUE(GTK_IS_ENTRY(shown_again));
+    EXPECT_TRUE(in_place(shown_again));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(shown_again)), "hunter2");
+    EXPECT_TRUE(typing_in(shown_again));
+    EXPECT_TRUE(laid_out(shown_again));
+    EXPECT_EQ(password.get_untracked(), "hunter2") << "rebuilding the field is not the user's edit";
 }
 
 // Every role a record can name, by its code, as GTK names it.

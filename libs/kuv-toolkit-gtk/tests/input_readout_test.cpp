@@ -18,6 +18,7 @@
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/image/readout.hpp>
+#include <kuv/nav/nav.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/canvas.hpp>
 #include <kuv/pieces/card.hpp>
@@ -33,6 +34,8 @@
 #include <kuv/pieces/behaviours.hpp>
 #include <kuv/pieces/list.hpp>
 #include <kuv/pieces/modifiers.hpp>
+#include <kuv/pieces/nav_page.hpp>
+#include <kuv/pieces/nav_sidebar.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
 #include <kuv/pieces/scroll.hpp>
@@ -447,6 +450,40 @@ Stack nav_stack(TreeOnTrial& trial, const std::vector<std::string>& titles) {
         }
     });
     return stack;
+}
+
+// A navigation page as another program mounts it: titled "Lists", its
+// destination page open and titled by `page_title`.
+struct NavPageProgram {
+    NodeId node;
+    kuv::Signal<std::string> title;
+    kuv::Signal<std::string> page_title;
+    kuv::Signal<bool> presented;
+};
+
+NavPageProgram nav_page_program(TreeOnTrial& trial) {
+    kuv::nav::reset();
+    NavPageProgram program{NodeId{}, kuv::create_signal(trial.owner, std::string("Lists")),
+                           kuv::create_signal(trial.owner, std::string("Manage lists")), kuv::create_signal(trial.owner, true)};
+    std::vector<kuv::NavEntry<std::string>> entries;
+    entries.emplace_back(kuv::NavItem<std::string>("organize", "Organize").destination([] { return kuv::erase(kuv::label("Organize page")); }));
+    kuv::NavPage<std::string> page;
+    page.title = "Lists";
+    page.key = "organize";
+    page.title_text = kuv::Text([title = program.title] { return title.get(); });
+    page.page_title = kuv::Text([title = program.page_title] { return title.get(); });
+    page.presented = kuv::Binding<bool>::of(program.presented);
+    page.root = [](NodeId parent) { return kuv::mount_piece(kuv::label("All lists"), parent); };
+    page.entries = kuv::nav_sidebar::make_destinations<std::string>(std::move(entries), nullptr);
+    program.node = kuv::with_owner(trial.owner, [&] { return std::move(page).mount(trial.root); });
+    kuv::drain_effects();
+    return program;
+}
+
+// The title a stack host shows for its page on top.
+std::optional<std::string> shown_title(TreeOnTrial& trial, NodeId host) {
+    const auto readout = trial.readout(host);
+    return readout ? readout->text : std::nullopt;
 }
 
 void send_nav_command(NodeId host, kuv::NavCommand command) {
@@ -1478,7 +1515,33 @@ const std::vector<MatrixCase>& matrix() {
              settle_stack(trial, stack.host);
              return stack.host;
          },
-         {.choice = kuv::ShownChoice{3, 2}}},
+         {.text = "Step", .choice = kuv::ShownChoice{3, 2}}},
+        {"kuv.nav", Step::Update, "a stack's page on top is retitled",
+         [](TreeOnTrial& trial) {
+             const Stack stack = nav_stack(trial, {"Inbox", "Task", "Step"});
+             send_nav_command(stack.host, kuv::nav_command::SetTitle{"Second step"});
+             settle_stack(trial, stack.host);
+             return stack.host;
+         },
+         {.text = "Second step", .choice = kuv::ShownChoice{3, 2}}},
+        {"kuv.nav", Step::Update, "a navigation page's open page follows its title text, closed and opened again",
+         [](TreeOnTrial& trial) {
+             const NavPageProgram program = nav_page_program(trial);
+             program.page_title.set("Lists and groups");
+             kuv::drain_effects();
+             settle_stack(trial, program.node);
+             if (shown_title(trial, program.node) != "Lists and groups") ADD_FAILURE() << "the open page was not retitled";
+             program.presented.set(false);
+             kuv::drain_effects();
+             program.title.set("All my lists");
+             program.presented.set(true);
+             kuv::drain_effects();
+             program.page_title.set("Organize");
+             kuv::drain_effects();
+             settle_stack(trial, program.node);
+             return program.node;
+         },
+         {.text = "Organize", .choice = kuv::ShownChoice{2, 1}}},
         {"kuv.nav", Step::Update, "a stack popped shows the page below",
          [](TreeOnTrial& trial) {
              const Stack stack = nav_stack(trial, {"Inbox", "Task"});
@@ -1501,7 +1564,7 @@ const std::vector<MatrixCase>& matrix() {
              settle_stack(trial, stack.host);
              return stack.host;
          },
-         {.choice = kuv::ShownChoice{2, 1}}},
+         {.text = "Task", .choice = kuv::ShownChoice{2, 1}}},
         {"kuv.nav", Step::Input, "the user goes back from the top page",
          [](TreeOnTrial& trial) {
              const Stack stack = nav_stack(trial, {"Inbox", "Task"});
@@ -1519,7 +1582,7 @@ const std::vector<MatrixCase>& matrix() {
                  ADD_FAILURE() << "the host was not told the page went";
              return stack.host;
          },
-         {.choice = kuv::ShownChoice{2, 1}}},
+         {.text = "Task", .choice = kuv::ShownChoice{2, 1}}},
         {"kuv.nav", Step::Input, "going back from a locked page asks the program and keeps the page",
          [](TreeOnTrial& trial) {
              const Stack stack = nav_stack(trial, {"Inbox", "Editor"});
@@ -1529,7 +1592,7 @@ const std::vector<MatrixCase>& matrix() {
                  ADD_FAILURE() << "the host was not asked";
              return stack.host;
          },
-         {.choice = kuv::ShownChoice{2, 1}}},
+         {.text = "Editor", .choice = kuv::ShownChoice{2, 1}}},
         {"kuv.nav_page", Step::Props, "the top page of a stack is shown",
          [](TreeOnTrial& trial) {
              const Stack stack = nav_stack(trial, {"Inbox", "Task"});

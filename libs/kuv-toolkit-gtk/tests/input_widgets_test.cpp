@@ -94,8 +94,10 @@ TEST_F(Controls, AScaleMovedToItsEndWritesTheEndOfItsPiecesRange) {
     EXPECT_EQ(volume.get_untracked(), 95) << "one step is the piece's step";
 }
 
-// How an entry is set up, read back from GTK.
+// How an entry is set up, read back from GTK: a secure field is a password
+// entry, the class assistive technology announces as one.
 struct EntrySetup {
+    bool password_entry = false;
     bool visible = true;
     bool editable = true;
     int max_length = 0;
@@ -105,14 +107,15 @@ struct EntrySetup {
 };
 
 std::ostream& operator<<(std::ostream& out, const EntrySetup& setup) {
-    return out << "{visible " << setup.visible << ", editable " << setup.editable << ", max " << setup.max_length
+    return out << "{password entry " << setup.password_entry << ", visible " << setup.visible << ", editable " << setup.editable << ", max " << setup.max_length
                << ", purpose " << setup.purpose << ", hints " << setup.hints << "}";
 }
 
 EntrySetup setup_of(GtkWidget* entry) {
-    return {gtk_entry_get_visibility(GTK_ENTRY(entry)) != FALSE, gtk_editable_get_editable(GTK_EDITABLE(entry)) != FALSE,
-            gtk_entry_get_max_length(GTK_ENTRY(entry)), gtk_entry_get_input_purpose(GTK_ENTRY(entry)),
-            gtk_entry_get_input_hints(GTK_ENTRY(entry))};
+    GtkText* text = GTK_TEXT(gtk_editable_get_delegate(GTK_EDITABLE(entry)));
+    return {GTK_IS_PASSWORD_ENTRY(entry) != FALSE, gtk_text_get_visibility(text) != FALSE,
+            gtk_editable_get_editable(GTK_EDITABLE(entry)) != FALSE, gtk_text_get_max_length(text),
+            gtk_text_get_input_purpose(text), gtk_text_get_input_hints(text)};
 }
 
 constexpr GtkInputHints hints(unsigned bits) { return static_cast<GtkInputHints>(bits); }
@@ -127,10 +130,10 @@ TEST_F(Controls, EachTextInputTraitReachesTheEntry) {
         EntrySetup expected;
     };
     const std::vector<TraitCase> cases{
-        {"secure", {.max_length = std::nullopt, .secure = true}, {.visible = false, .purpose = GTK_INPUT_PURPOSE_PASSWORD, .hints = hints(hidden)}},
+        {"secure", {.max_length = std::nullopt, .secure = true}, {.password_entry = true, .visible = false, .purpose = GTK_INPUT_PURPOSE_PASSWORD, .hints = hints(hidden)}},
         {"secure digits ask for a PIN",
          {.max_length = std::nullopt, .secure = true, .content_kind = ContentKind::Digits},
-         {.visible = false, .purpose = GTK_INPUT_PURPOSE_PIN, .hints = hints(hidden)}},
+         {.password_entry = true, .visible = false, .purpose = GTK_INPUT_PURPOSE_PIN, .hints = hints(hidden)}},
         {"read-only", {.max_length = std::nullopt, .read_only = true}, {.editable = false}},
         {"a limit", {.max_length = 12}, {.max_length = 12}},
         {"a limit past GTK's", {.max_length = 70000}, {.max_length = 65535}},
@@ -157,7 +160,7 @@ TEST_F(Controls, EachTextInputTraitReachesTheEntry) {
          {.purpose = GTK_INPUT_PURPOSE_PASSWORD, .hints = hints(hidden)}},
         {"all at once",
          {.max_length = 40, .secure = true, .read_only = true, .content_kind = ContentKind::Password},
-         {.visible = false, .editable = false, .max_length = 40, .purpose = GTK_INPUT_PURPOSE_PASSWORD,
+         {.password_entry = true, .visible = false, .editable = false, .max_length = 40, .purpose = GTK_INPUT_PURPOSE_PASSWORD,
           .hints = hints(hidden)}},
     };
     for (const TraitCase& expected : cases) {

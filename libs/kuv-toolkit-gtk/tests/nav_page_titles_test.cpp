@@ -1,8 +1,8 @@
 // Navigation pages on real widgets: a sidebar's destination page keeps the
 // title of its item as the item is renamed (the header of a pushed page,
-// the switcher's page), and a navigation page mounted as another program
-// would, without node creators of its own, pushes its page in a view of
-// its own.
+// the switcher's page, the tab), and a navigation page mounted as another
+// program would, without node creators of its own, pushes its page in a
+// view of its own.
 #include "controls_fixture.hpp"
 
 #include <kuv/core/core_state.hpp>
@@ -80,6 +80,17 @@ protected:
         }
         return titles;
     }
+    // The title of each tab, in order.
+    static std::vector<std::string> tab_titles(GtkWidget* host) {
+        GtkWidget* view = find_widget(host, [](GtkWidget* widget) { return ADW_IS_TAB_VIEW(widget); });
+        std::vector<std::string> titles;
+        if (view == nullptr) return titles;
+        for (int position = 0; position < adw_tab_view_get_n_pages(ADW_TAB_VIEW(view)); ++position) {
+            const char* title = adw_tab_page_get_title(adw_tab_view_get_nth_page(ADW_TAB_VIEW(view), position));
+            titles.emplace_back(title ? title : "");
+        }
+        return titles;
+    }
     static void collect(GtkWidget* widget, const std::function<void(GtkWidget*)>& each) {
         each(widget);
         for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
@@ -105,6 +116,13 @@ TEST_F(NavPageTitles, TheSwitchersPageIsRetitledWithItsItem) {
     EXPECT_EQ(switcher_titles(host), (std::vector<std::string>{"Errands", "Home"}));
     rename("Shopping");
     EXPECT_EQ(switcher_titles(host), (std::vector<std::string>{"Shopping", "Home"}));
+}
+
+TEST_F(NavPageTitles, TheTabIsTitledAndRetitledWithItsItem) {
+    GtkWidget* host = mount_widget(sidebar(NavMode::Switching).tabs(NavSidebarTabs{"New list", NewTabButton::Shown}));
+    EXPECT_EQ(tab_titles(host), (std::vector<std::string>{"Errands", "Home"}));
+    rename("Shopping");
+    EXPECT_EQ(tab_titles(host), (std::vector<std::string>{"Shopping", "Home"}));
 }
 
 TEST_F(NavPageTitles, ANavigationPageWithoutCreatorsPushesItsPageInAViewOfItsOwn) {

@@ -16,10 +16,12 @@ holds isolation marks, a secure field whose text can be read, an
 application name other than the one asked for, an expected row title that
 no list row's name holds, or an expected message (an empty list's) that is
 not read as status text or that a list row holds, so the list reads as one
-item. With --secure-field, the field of that name must be in the tree;
-the walker types each --secret into it as a screen reader's user could and
-listens to what the field announces meanwhile, none of which may hold a
-secret. With --open, the control whose name begins with NAME is first acted
+item. With --secure-field, the field of that name must be in the tree as
+a password field, and be the element with the keyboard focus (the program
+gives it the focus first, so a reader announces it as one); the walker
+types each --secret into it as a screen reader's user could and listens to
+what the field announces meanwhile, none of which may hold a secret, and
+the field's text must then be masks only. With --open, the control whose name begins with NAME is first acted
 on as a screen reader does (it opens a calendar or a drop-down's list),
 and what it opened is walked with the rest; --selected and --focused then
 ask that an element of that name is selected, and that the element with
@@ -51,6 +53,8 @@ GROUPING_ROLES = {
 # (a label's links and copy), so they count as controls only when they take focus.
 SHOWING_ROLES = {pyatspi.ROLE_LABEL, pyatspi.ROLE_HEADING, pyatspi.ROLE_STATIC, pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON}
 SECRET_ROLES = {pyatspi.ROLE_PASSWORD_TEXT}
+# What a secure field shows for each character typed into it.
+MASK = "\u25cf"
 # Where a message that tells how things stand is read.
 STATUS_ROLES = {pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_NOTIFICATION}
 ISOLATES = ("\u2066", "\u2067", "\u2068", "\u2069")
@@ -276,6 +280,12 @@ def check_secure_field(frame, name, secrets):
     if field is None:
         return [{"kind": "secure field missing", "name": name}]
     findings = []
+    if field.getRole() not in SECRET_ROLES:
+        findings.append({"kind": "secure field not a password field", "name": name, "role": role_name(field)})
+    focus = focused_element(frame)
+    if focus is None or focus.name != name or focus.getRole() not in SECRET_ROLES:
+        findings.append({"kind": "focused secure field not announced as one", "name": name,
+                         "focused": path_of(focus) if focus is not None else None})
     announced = []
 
     def heard(event):
@@ -301,6 +311,9 @@ def check_secure_field(frame, name, secrets):
     for said in announced:
         if any(secret in said or (len(secret) > 1 and secret[:2] in said) for secret in secrets if secret):
             findings.append({"kind": "secret announced", "name": name, "announced": said})
+    shown = readable_text(field)
+    if not shown or shown.strip(MASK):
+        findings.append({"kind": "secure field text not masks only", "name": name, "text": shown})
     return findings
 
 

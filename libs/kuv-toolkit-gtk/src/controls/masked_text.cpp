@@ -121,4 +121,15 @@ std::string editable_text(GtkWidget* editable) {
     return gtk_editable_get_text(GTK_EDITABLE(editable));
 }
 
+GtkText* entry_text(GtkWidget* widget) {
+    if (!GTK_IS_ENTRY(widget) && !GTK_IS_PASSWORD_ENTRY(widget)) return nullptr;
+    GtkEditable* inside = gtk_editable_get_delegate(GTK_EDITABLE(widget));
+    return GTK_IS_TEXT(inside) ? GTK_TEXT(inside) : nullptr;
+}
+
+bool hides_characters(GtkWidget* widget) {
+    GtkText* text = entry_text(widget);
+    return text != nullptr && !gtk_text_get_visibility(text);
+}
+
 } // namespace kuv::gtk

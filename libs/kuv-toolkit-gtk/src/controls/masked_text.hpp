@@ -25,4 +25,12 @@ std::optional<std::string> masked_text(GtkWidget* editable);
 // The editable's text: what was typed, masked or not.
 std::string editable_text(GtkWidget* editable);
 
+// The text inside an entry or a password entry, which holds what the field
+// shows and how; null for any other widget.
+GtkText* entry_text(GtkWidget* widget);
+
+// Whether an entry or a password entry shows dots in place of its
+// characters; false for any other widget.
+bool hides_characters(GtkWidget* widget);
+
 } // namespace kuv::gtk

@@ -7,6 +7,10 @@
 // GTK is done, or GTK would go on moving the cursor over a text that is no
 // longer the one it changed. A text replaced under the keyboard keeps the
 // cursor as far from its end as it was, which is where the change ended.
+//
+// A secure field is a password entry: GTK tells assistive technology that a
+// field takes a password only for that class. A field that turns secure, or
+// back, is built anew as the other class, carrying its text over.
 #include "controls/controls.hpp"
 #include "controls/masked_text.hpp"
 #include "input/kept_keyboard.hpp"
@@ -31,6 +35,7 @@ namespace kuv::gtk {
 namespace {
 
 struct FieldState {
+    std::uint64_t node_key = 0;
     UpdateFlag updating = new_update_flag();
     // Set while the entry reports a change the user is making.
     UpdateFlag reporting = new_update_flag();
@@ -77,8 +82,16 @@ void show_entry_text(GtkWidget* entry, const FieldState& field, const std::strin
 }
 
 void show_entry_placeholder(GtkWidget* entry, const std::string& text) {
-    gtk_entry_set_placeholder_text(GTK_ENTRY(entry), text.empty() ? nullptr : text.c_str());
+    g_object_set(entry, "placeholder-text", text.empty() ? nullptr : text.c_str(), nullptr);
     name_by_placeholder(entry, text);
+}
+
+std::string shown_placeholder(GtkWidget* entry) {
+    char* placeholder = nullptr;
+    g_object_get(entry, "placeholder-text", &placeholder, nullptr);
+    std::string copied = placeholder ? placeholder : "";
+    g_free(placeholder);
+    return copied;
 }
 
 // GTK keeps an entry's limit in 16 bits.
@@ -120,6 +133,53 @@ InputKind input_kind(const TextInputTraits& traits) {
     return {};
 }
 
+// A field of the class its secrecy asks for, showing the props.
+GtkWidget* new_field(std::uint64_t node_key, const TextFieldProps& shown, bool secure) {
+    GtkWidget* entry = secure ? gtk_password_entry_new() : gtk_entry_new();
+    FieldState field{.node_key = node_key};
+    show_entry_text(entry, field, shown.text);
+    show_entry_placeholder(entry, shown.placeholder);
+    gtk_widget_set_sensitive(entry, shown.enabled);
+    connect<void(GtkEditable*)>(entry, "changed", [node_key, field](GtkEditable* editable) {
+        if (*field.updating) return;
+        while_updating(field.reporting,
+                       [&] { deliver_event(node_key, ev::TextChanged{editable_text(GTK_WIDGET(editable))}); });
+    });
+    connect<void(GtkWidget*)>(entry, "activate", [node_key](GtkWidget*) { deliver_event(node_key, ev::Submitted{}); });
+    attach_field_navigation_keys(entry, node_key);
+    text_fields().insert(entry, std::move(field));
+    return entry;
+}
+
+void show_traits(GtkWidget* widget, const FieldState& field, const TextInputTraits& traits) {
+    GtkText* text = entry_text(widget);
+    gtk_text_set_visibility(text, !traits.secure);
+    while_updating(field.updating, [&] { mask_text(widget, traits.secure); });
+    hide_secret_text(widget);
+    gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
+    gtk_editable_set_enable_undo(GTK_EDITABLE(widget), traits.undo == TypingUndo::Field);
+    // No limit is GTK's 0; a limit of 0 is the piece's to keep, by emptying the text.
+    gtk_text_set_max_length(text, static_cast<int>(std::min(traits.max_length.value_or(0), longest_entry_limit)));
+    const InputKind kind = input_kind(traits);
+    gtk_text_set_input_purpose(text, kind.purpose);
+    gtk_text_set_input_hints(text, kind.hints);
+}
+
+// The field as the other class: masks go on (or off) before the text
+// arrives, so the new widget never holds a secret in the clear.
+GtkWidget* rebuilt_field(GtkWidget* widget, const FieldState& field, const TextInputTraits& traits) {
+    GtkWidget* replacement =
+        new_field(field.node_key, {std::string(), shown_placeholder(widget), gtk_widget_get_sensitive(widget) != FALSE},
+                  traits.secure);
+    const FieldState& built = *text_fields().find(replacement);
+    show_traits(replacement, built, traits);
+    std::string typed = editable_text(widget);
+    show_entry_text(replacement, built, typed);
+    wipe_string(typed);
+    gtk_editable_set_position(GTK_EDITABLE(replacement), -1);
+    return replacement;
+}
+
 } // namespace
 
 void show_editable_text(GtkEditable* editable, const char* text) {
@@ -131,40 +191,18 @@ void show_editable_text(GtkEditable* editable, const char* text) {
     gtk_editable_set_enable_undo(editable, undo);
 }
 
-bool apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
+AppliedTraits apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
     const FieldState* field = text_fields().find(widget);
-    if (!field) return false;
-    GtkEntry* entry = GTK_ENTRY(widget);
-    gtk_entry_set_visibility(entry, !traits.secure);
-    while_updating(field->updating, [&] { mask_text(widget, traits.secure); });
-    hide_secret_text(GTK_WIDGET(entry));
-    gtk_editable_set_editable(GTK_EDITABLE(widget), !traits.read_only);
-    gtk_editable_set_enable_undo(GTK_EDITABLE(widget), traits.undo == TypingUndo::Field);
-    // No limit is GTK's 0; a limit of 0 is the piece's to keep, by emptying the text.
-    gtk_entry_set_max_length(entry, static_cast<int>(std::min(traits.max_length.value_or(0), longest_entry_limit)));
-    const InputKind kind = input_kind(traits);
-    gtk_entry_set_input_purpose(entry, kind.purpose);
-    gtk_entry_set_input_hints(entry, kind.hints);
-    return true;
+    if (!field) return {};
+    if ((GTK_IS_PASSWORD_ENTRY(widget) != FALSE) != traits.secure)
+        return {.applied = true, .replacement = rebuilt_field(widget, *field, traits)};
+    show_traits(widget, *field, traits);
+    return {.applied = true};
 }
 
 GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
-    GtkWidget* entry = gtk_entry_new();
-    FieldState field;
-    if (const auto* shown = props.get<TextFieldProps>()) {
-        show_entry_text(entry, field, shown->text);
-        show_entry_placeholder(entry, shown->placeholder);
-        gtk_widget_set_sensitive(entry, shown->enabled);
-    }
-    connect<void(GtkEditable*)>(entry, "changed", [node_key, field](GtkEditable* editable) {
-        if (*field.updating) return;
-        while_updating(field.reporting,
-                       [&] { deliver_event(node_key, ev::TextChanged{editable_text(GTK_WIDGET(editable))}); });
-    });
-    connect<void(GtkEntry*)>(entry, "activate", [node_key](GtkEntry*) { deliver_event(node_key, ev::Submitted{}); });
-    attach_field_navigation_keys(entry, node_key);
-    text_fields().insert(entry, std::move(field));
-    return entry;
+    const auto* shown = props.get<TextFieldProps>();
+    return new_field(node_key, shown ? *shown : TextFieldProps{}, false);
 }
 
 bool show_text_field_text(GtkWidget* widget, std::string_view text) {

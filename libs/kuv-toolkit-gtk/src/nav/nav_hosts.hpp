@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kuv::gtk::nav {
 
@@ -26,7 +27,13 @@ GtkWidget* create_stack_navigation(std::uint64_t node_key);
 GtkWidget* create_switcher_navigation(std::uint64_t node_key);
 GtkWidget* create_tab_navigation(const NavTabs& tabs, std::uint64_t node_key);
 
-// A stack host's pages and the one it shows; none for any other widget.
-std::optional<ShownChoice> shown_stack_pages(GtkWidget* outer);
+// A stack host's pages and the one it shows, with the title the shown
+// page's header shows (the first page has no header).
+struct ShownStack {
+    ShownChoice pages;
+    std::optional<std::string> title;
+};
+// None for any widget but a stack host's.
+std::optional<ShownStack> shown_stack(GtkWidget* outer);
 
 } // namespace kuv::gtk::nav

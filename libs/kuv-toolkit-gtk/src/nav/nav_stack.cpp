@@ -2,7 +2,8 @@
 // pages go when the framework pops them or the user goes back. libadwaita
 // 1.2 has no navigation view, so a folded leaflet shows the pages and this
 // file keeps the page records and the back handling, and tells which page
-// is shown. While the framework
+// is shown. A pushed page's header shows its title, which the framework can
+// change for the page on top. While the framework
 // locks the back step, the back button and Escape ask the framework (a back
 // request) instead of leaving the page, and swipes stay off.
 #include "arrangement.hpp"
@@ -40,12 +41,14 @@ public:
         watch_escape(weak);
     }
 
-    ShownChoice shown_pages() const {
+    ShownStack shown() const {
         GtkWidget* shown = adw_leaflet_get_visible_child(ADW_LEAFLET(m_leaflet));
         const auto at = std::ranges::find(m_pages, shown, &Page::page);
-        ShownChoice pages{m_pages.size(), std::nullopt};
-        if (at != m_pages.end()) pages.selected = static_cast<std::uint64_t>(at - m_pages.begin());
-        return pages;
+        ShownStack stack{{m_pages.size(), std::nullopt}, std::nullopt};
+        if (at == m_pages.end()) return stack;
+        stack.pages.selected = static_cast<std::uint64_t>(at - m_pages.begin());
+        if (at->title != nullptr) stack.title = adw_window_title_get_title(ADW_WINDOW_TITLE(at->title));
+        return stack;
     }
 
     void show_command(const NavCommand& command) override {
@@ -57,6 +60,10 @@ public:
         } else if (const auto* block = std::get_if<nav_command::LockBack>(&command)) {
             m_back_locked = block->locked;
             show_back_ability();
+        } else if (const auto* title = std::get_if<nav_command::SetTitle>(&command); title && !m_pages.empty()) {
+            // None gives the page its own title back.
+            const ArrangedChild* info = m_pages.back().child ? arranged_child(m_pages.back().child) : nullptr;
+            show_title(m_pages.back(), title->title.value_or(info ? info->title : std::string()));
         }
     }
 
@@ -71,8 +78,12 @@ private:
 
     void show_child_title(GtkWidget* child, const std::string& title) override {
         const auto found = std::ranges::find(m_pages, child, &Page::child);
-        if (found == m_pages.end() || found->title == nullptr) return;
-        adw_window_title_set_title(ADW_WINDOW_TITLE(found->title), title.empty() ? untitled_page : title.c_str());
+        if (found != m_pages.end()) show_title(*found, title);
+    }
+
+    static void show_title(const Page& page, const std::string& title) {
+        if (page.title != nullptr)
+            adw_window_title_set_title(ADW_WINDOW_TITLE(page.title), title.empty() ? untitled_page : title.c_str());
     }
 
     // Escape goes back from a pushed page; a widget inside that uses the key
@@ -185,9 +196,9 @@ private:
 
 } // namespace
 
-std::optional<ShownChoice> shown_stack_pages(GtkWidget* outer) {
+std::optional<ShownStack> shown_stack(GtkWidget* outer) {
     const auto* stack = dynamic_cast<const StackNavigation*>(arrangement_of(outer).get());
-    return stack ? std::optional(stack->shown_pages()) : std::nullopt;
+    return stack ? std::optional(stack->shown()) : std::nullopt;
 }
 
 GtkWidget* create_stack_navigation(std::uint64_t node_key) {

@@ -1,7 +1,8 @@
 // The tab navigation host: a tab view under a tab bar, with the first child
 // above the bar. The framework owns the tab list: a user's close or move is
 // reported ("kuv:tab-close", "kuv:tab-move") and the tab stays until the
-// framework detaches its page.
+// framework detaches its page. A tab shows its page's title, as the page's
+// text changes, unless the host's own titles name its identifier.
 #include "../tree/accessible_name.hpp"
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
@@ -91,7 +92,14 @@ private:
             AdwTabPage* page = adw_tab_view_append(m_view, holder);
             if (index - 1 < m_identifiers.size()) m_tab_ids[holder] = m_identifiers[index - 1];
             if (index - 1 < m_titles.size()) adw_tab_page_set_title(page, m_titles[index - 1].c_str());
+            else if (const ArrangedChild* info = arranged_child(child)) adw_tab_page_set_title(page, info->title.c_str());
         });
+    }
+
+    void show_child_title(GtkWidget* child, const std::string& title) override {
+        GtkWidget* holder = gtk_widget_get_parent(child);
+        AdwTabPage* page = holder != nullptr && holder != m_accessory ? adw_tab_view_get_page(m_view, holder) : nullptr;
+        if (page != nullptr && !host_title(page)) adw_tab_page_set_title(page, title.c_str());
     }
 
     void remove(GtkWidget* child) override {
@@ -113,15 +121,20 @@ private:
         return found == m_tab_ids.end() ? std::nullopt : std::optional(found->second);
     }
 
+    // The title the host's own titles give the page's identifier.
+    std::optional<std::string> host_title(AdwTabPage* page) const {
+        const auto identifier = identifier_of(page);
+        if (!identifier) return std::nullopt;
+        const auto first = std::ranges::find(m_identifiers, *identifier);
+        const auto index = static_cast<std::size_t>(first - m_identifiers.begin());
+        if (first == m_identifiers.end() || index >= m_titles.size()) return std::nullopt;
+        return m_titles[index];
+    }
+
     void show_titles() {
         for (int position = 0; position < adw_tab_view_get_n_pages(m_view); ++position) {
             AdwTabPage* page = adw_tab_view_get_nth_page(m_view, position);
-            const auto identifier = identifier_of(page);
-            if (!identifier) continue;
-            const auto first = std::ranges::find(m_identifiers, *identifier);
-            const auto index = static_cast<std::size_t>(first - m_identifiers.begin());
-            if (first != m_identifiers.end() && index < m_titles.size())
-                adw_tab_page_set_title(page, m_titles[index].c_str());
+            if (const auto title = host_title(page)) adw_tab_page_set_title(page, title->c_str());
         }
     }
 

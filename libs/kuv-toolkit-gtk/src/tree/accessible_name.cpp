@@ -96,11 +96,11 @@ void name_by_placeholder(GtkWidget* widget, std::string_view placeholder) {
 }
 
 void hide_secret_text(GtkWidget* entry, std::optional<bool> hidden_by_record) {
-    if (!GTK_IS_ENTRY(entry)) return;
+    if (!entry_text(entry)) return;
     // Kept on the entry for the calls that change only its secrecy.
     constexpr const char* record_hidden_key = "kuv-record-hidden";
     if (hidden_by_record) g_object_set_data(G_OBJECT(entry), record_hidden_key, GINT_TO_POINTER(*hidden_by_record));
-    const bool secret = !gtk_entry_get_visibility(GTK_ENTRY(entry)) && !masked_text(entry);
+    const bool secret = hides_characters(entry) && !masked_text(entry);
     const bool hidden = secret || g_object_get_data(G_OBJECT(entry), record_hidden_key) != nullptr;
     gtk_accessible_update_state(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
 }

@@ -1,5 +1,7 @@
 #include "accessible_role.hpp"
 
+#include "accessible_name.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -25,6 +27,24 @@ void show_accessible_role(GtkWidget* widget, const Accessibility& record) {
     if (role == GTK_ACCESSIBLE_ROLE_HEADING)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LEVEL,
                                        std::max<int>(record.role_detail, 1), -1);
+}
+
+void show_accessibility(GtkWidget* widget, const Accessibility& record) {
+    // Scripts and the inspector know a widget by its identifier.
+    if (record.identifier) gtk_widget_set_name(widget, record.identifier->c_str());
+    if (record.label) set_accessible_name(widget, *record.label);
+    if (record.description)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                       spoken_text(*record.description).c_str(), -1);
+    if (record.value_text)
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
+                                       record.value_text->c_str(), -1);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
+    hide_secret_text(widget, record.hidden);
+    if (record.selected != Accessibility::selected_unset)
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_SELECTED,
+                                    record.selected == Accessibility::selected_true, -1);
+    show_accessible_role(widget, record);
 }
 
 } // namespace kuv::gtk

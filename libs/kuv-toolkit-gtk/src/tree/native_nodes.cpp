@@ -39,24 +39,6 @@ constexpr std::array<const char*, 25> cursor_names{
     "nesw-resize", "nwse-resize", "col-resize", "row-resize",
 };
 
-void show_accessibility(GtkWidget* widget, const Accessibility& record) {
-    // Scripts and the inspector know a widget by its identifier.
-    if (record.identifier) gtk_widget_set_name(widget, record.identifier->c_str());
-    if (record.label) set_accessible_name(widget, *record.label);
-    if (record.description)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                       spoken_text(*record.description).c_str(), -1);
-    if (record.value_text)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
-                                       record.value_text->c_str(), -1);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
-    hide_secret_text(widget, record.hidden);
-    if (record.selected != Accessibility::selected_unset)
-        gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_SELECTED,
-                                    record.selected == Accessibility::selected_true, -1);
-    show_accessible_role(widget, record);
-}
-
 // A button with an icon holds its title beside the image (or only as its
 // tooltip), where GTK's own label accessor does not look.
 std::optional<std::string> button_text(GtkWidget* button) {
@@ -197,9 +179,9 @@ void NativeTree::set_selectable(NodeId node_id, bool selectable) {
         gtk_label_set_selectable(GTK_LABEL(live(*host)->widget.get()), selectable);
 }
 
-// GTK changes a label's selectability and an entry's traits on the widget
-// it has, so no widget is ever built anew and no tweak is ever lost: the
-// tree only keeps the mark.
+// GTK changes a label's selectability on the widget it has; a text field
+// turning secure, or back, is built anew (`set_secure`), which is when the
+// mark tells that a tweak was lost.
 void NativeTree::mark_tweaked(NodeId node_id) { m_nodes.mark_tweaked(node_id); }
 
 void NativeTree::copy_flag_from(NodeId node_id, NodeId source) { m_nodes.copy_flag_from(node_id, source); }
@@ -211,8 +193,16 @@ void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {
         return;
     }
     const auto host = native_host(node_id);
-    if (!host || !apply_text_input_traits(live(*host)->widget.get(), *traits))
+    const AppliedTraits applied = host ? apply_text_input_traits(live(*host)->widget.get(), *traits) : AppliedTraits{};
+    if (!applied.applied) {
         log::warn(detail::kTreeLog, "set_secure found no text field under the target node; its traits are dropped");
+        return;
+    }
+    if (!applied.replacement) return;
+    if (live(*host)->tweaked)
+        log::warn(detail::kTreeLog, "a text field's `.secure()` rebuilt this widget as a different native class, "
+                                    "discarding an earlier tweak's changes (docs/tweaks.md).");
+    replace_widget(*host, applied.replacement);
 }
 
 void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {

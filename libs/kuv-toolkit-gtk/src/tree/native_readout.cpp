@@ -5,6 +5,7 @@
 // and check mark, a list's or outline's rows, a split's share, a navigation stack's pages and the one on top). GTK 4 offers no way to read a widget's accessible label
 // or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
+#include "../controls/masked_text.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/shown_rows.hpp"
 #include "../nav/nav_hosts.hpp"
@@ -29,11 +30,8 @@ GtkWidget* widget_of_type(GtkWidget* widget, GType type) {
 
 std::optional<std::string> shown_text(GtkWidget* widget) {
     if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
-    if (GTK_IS_ENTRY(widget)) {
-        // A secure entry shows dots, not its text.
-        if (!gtk_entry_get_visibility(GTK_ENTRY(widget))) return std::nullopt;
-        return gtk_editable_get_text(GTK_EDITABLE(widget));
-    }
+    // A secure entry shows dots, not its text.
+    if (hides_characters(widget)) return std::nullopt;
     if (GTK_IS_EDITABLE(widget)) return gtk_editable_get_text(GTK_EDITABLE(widget));
     if (GtkWidget* view = widget_of_type(widget, GTK_TYPE_TEXT_VIEW)) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
@@ -105,7 +103,10 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     if (!readout.choice) readout.choice = nav::shown_menu_rows(widget);
     if (!readout.checked) readout.checked = nav::shown_menu_open(widget);
     if (!readout.checked) readout.checked = nav::shown_inspector_open(widget);
-    if (!readout.choice) readout.choice = nav::shown_stack_pages(widget);
+    if (auto stack = readout.choice ? std::nullopt : nav::shown_stack(widget)) {
+        readout.choice = stack->pages;
+        readout.text = std::move(stack->title);
+    }
     if (auto rows = lists::shown_rows(widget)) {
         readout.choice = rows->choice;
         readout.rows = std::move(rows->rows);
@@ -116,7 +117,7 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     }
     // What the user can reach: a control in a disabled container is disabled too.
     readout.enabled = gtk_widget_is_sensitive(widget);
-    readout.secure = GTK_IS_PASSWORD_ENTRY(widget) || (GTK_IS_ENTRY(widget) && !gtk_entry_get_visibility(GTK_ENTRY(widget)));
+    readout.secure = hides_characters(widget);
     const bool mapped = gtk_widget_get_mapped(widget);
     readout.visible = mapped && gtk_widget_is_drawable(widget);
     readout.surface = theme::shown_surface(widget);

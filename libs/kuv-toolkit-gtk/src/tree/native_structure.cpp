@@ -36,9 +36,11 @@ void NativeTree::forget(NodeId id, Node& node) {
     m_menus.erase(id);
     forget_collections(id);
     forget_popover(id);
-    GtkWidget* widget = node.widget.get();
-    if (!widget) return;
-    if (const RendererEntry* entry = m_renderers.find(node.kind); entry && entry->teardown) entry->teardown(widget);
+    if (GtkWidget* widget = node.widget.get()) let_go_of_widget(node.kind, widget);
+}
+
+void NativeTree::let_go_of_widget(const std::string& kind, GtkWidget* widget) {
+    if (const RendererEntry* entry = m_renderers.find(kind); entry && entry->teardown) entry->teardown(widget);
     forget_widget(widget);
     nav::forget_widget(widget);
     if (GtkWidget* holder = gtk_widget_get_parent(widget)) {

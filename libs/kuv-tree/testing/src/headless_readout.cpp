@@ -323,6 +323,9 @@ void HeadlessTree::show_update(NodeId node_id, const BuiltinUpdate& update) {
     Node* shown = shown_by(node_id);
     if (!shown) return;
     show_builtin_update(*shown, update);
+    const auto* command = std::get_if<NavCommand>(&update);
+    if (const auto* title = command ? std::get_if<nav_command::SetTitle>(command) : nullptr; title && shown->stack)
+        title_top_page(*shown->stack, *title);
     // As on the desktop: a widget's own wish to be enabled does not
     // outvote a disabled ancestor.
     if (const auto host = m_nodes.native_host(node_id); host && m_nodes.is_disabled(*host) && shown->control)
@@ -490,6 +493,7 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
     if (const auto& stack = found->stack) {
         const std::size_t pages = stack->pages.size();
         readout.choice = ShownChoice{pages, pages ? std::optional<std::uint64_t>(pages - 1) : std::nullopt};
+        readout.text = shown_stack_title(*stack);
     }
     if (found->kind == "kuv.inspector") readout.checked = !found->inspector_hidden;
     readout.surface = found->surface;

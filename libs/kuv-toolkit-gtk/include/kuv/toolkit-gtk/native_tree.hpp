@@ -300,6 +300,10 @@ private:
     void destroy(NodeId id);
     // What goes with a released node beside its slot: its tables' entries and its widget.
     void forget(NodeId id, Node& node);
+    // The widget leaves its holder and the tables keyed by widget.
+    void let_go_of_widget(const std::string& kind, GtkWidget* widget);
+    // The node's widget becomes the replacement (native_rebuild.cpp).
+    void replace_widget(NodeId id, GtkWidget* replacement);
     void attach(NodeId parent, NodeId child, std::size_t index);
     // After an update: the host's widget stays insensitive under a disabled ancestor.
     void keep_disabled_under(NodeId host);

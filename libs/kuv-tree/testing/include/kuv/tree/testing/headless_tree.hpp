@@ -479,6 +479,9 @@ private:
     Size window_content(Size outer, std::optional<Size> minimum) const;
     bool below_top_of_stack(NodeId node_id, const Node& node);
     void push_stack_page(NodeId parent, NodeId child);
+    // The page on top takes the title; what its header shows (none on the first page).
+    void title_top_page(const StackPages& stack, const nav_command::SetTitle& title);
+    std::optional<std::string> shown_stack_title(const StackPages& stack);
     void leave_stack(NodeId node);
     std::optional<NodeId> holder_of(NodeId node_id, const Node& node) const;
     bool shown_in_window(NodeId node);
