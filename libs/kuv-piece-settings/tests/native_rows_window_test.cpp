@@ -78,9 +78,10 @@ TEST_F(NativeRowsWindowTest, TitleAndEnabledStateChangeInPlace) {
 TEST_F(NativeRowsWindowTest, ASecureRowNeverShowsItsText) {
     auto password = create_signal(owner, std::string("hunter2-secret"));
     show_rows({SettingsRow::secure_field("Password", password)});
-    GtkWidget* entry = control_of(row("Password"), [](GtkWidget* each) { return GTK_IS_ENTRY(each); });
-    ASSERT_NE(entry, nullptr);
-    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(entry)));
+    GtkWidget* entry = control_of(row("Password"), [](GtkWidget* each) { return GTK_IS_PASSWORD_ENTRY(each); });
+    ASSERT_NE(entry, nullptr) << "a secure row's field is a password entry";
+    EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(entry))).find("secret"), std::string::npos)
+        << "it holds masks only";
     for (const std::string& text : label_texts(window)) EXPECT_EQ(text.find("secret"), std::string::npos) << text;
 }
 

@@ -113,9 +113,10 @@ TEST_F(PanelWindowTest, ASecureRowNeverShowsItsText) {
     show(Preferences{}.group(
         SettingsGroup("account", "Account").row(SettingsRow::secure_field("Password", password).id_text("password"))));
     GtkWidget* password_row = row("Password");
-    GtkWidget* entry = inside(password_row, [](GtkWidget* each) { return GTK_IS_ENTRY(each); });
-    ASSERT_NE(entry, nullptr);
-    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(entry)));
+    GtkWidget* entry = inside(password_row, [](GtkWidget* each) { return GTK_IS_PASSWORD_ENTRY(each); });
+    ASSERT_NE(entry, nullptr) << "a secure row's field is a password entry";
+    EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(entry))).find("secret"), std::string::npos)
+        << "it holds masks only";
 
     gtk_editable_set_text(GTK_EDITABLE(entry), "typed-secret");
     settle();
