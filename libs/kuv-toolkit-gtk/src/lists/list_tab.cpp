@@ -1,5 +1,6 @@
 #include "list_tab.hpp"
 
+#include "list_state.hpp"
 #include "list_view.hpp"
 #include "outline_view.hpp"
 
@@ -51,6 +52,19 @@ bool is_rows_scroller(GtkWidget* widget) {
     return widget != nullptr && g_object_get_data(G_OBJECT(widget), rows_scroller_key) != nullptr;
 }
 
+// The first list among the widgets under `at`, in their order.
+GtkWidget* first_list_in(GtkWidget* at) {
+    if (is_list_view(at)) return at;
+    for (GtkWidget* child = gtk_widget_get_first_child(at); child != nullptr; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = first_list_in(child)) return found;
+    return nullptr;
+}
+
+bool has_rows(GtkWidget* list) {
+    const auto state = list_state_for(list);
+    return state && g_list_model_get_n_items(G_LIST_MODEL(state->model.get())) > 0;
+}
+
 } // namespace
 
 void land_on_selected_row(GtkWidget* view) {
@@ -81,6 +95,23 @@ void land_on_selected_row(GtkWidget* view) {
             return FALSE;
         });
     gtk_widget_add_controller(GTK_WIDGET(root), keys);
+}
+
+void go_down_to_rows(GtkWidget* search_field) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", FALSE,
+        [](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state) -> gboolean {
+            if ((state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK)) != 0) return FALSE;
+            if (key == GDK_KEY_Up || key == GDK_KEY_KP_Up) return TRUE;
+            if (key != GDK_KEY_Down && key != GDK_KEY_KP_Down) return FALSE;
+            GtkRoot* root = gtk_widget_get_root(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+            GtkWidget* rows = root != nullptr ? first_list_in(GTK_WIDGET(root)) : nullptr;
+            if (rows != nullptr && gtk_widget_get_mapped(rows) && has_rows(rows)) focus_list(rows);
+            return TRUE;
+        });
+    gtk_widget_add_controller(search_field, keys);
 }
 
 GtkWidget* new_rows_scroller(GtkWidget* rows) {
