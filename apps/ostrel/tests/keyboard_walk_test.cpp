@@ -204,4 +204,26 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     ASSERT_EQ(program->await_windows(display, 1).size(), 1u) << "Preferences did not close";
 }
 
+// Down in the search field goes on to the rows it found, and stays in the
+// field while it found none; never to a control that happens to lie below.
+TEST_F(KeyboardWalk, DownInTheSearchFieldGoesOnToTheRowsItFound) {
+    ASSERT_TRUE(tab_to("quick_capture")) << "Tab never reached the capture field";
+    // The last capture is selected, and the search hides it.
+    for (const char* title : {"call the bank", "bank the cheque", "buy milk"}) {
+        type(title);
+        press({"Return"});
+    }
+    ASSERT_TRUE(await_field("title", {"bank the cheque", "buy milk", "call the bank"})) << stored;
+    press({"Control_L", "f"});
+    type("bankzz");
+    press({"Down"});
+    // Still in the field: the typing goes on there and the rows come back.
+    press({"BackSpace"});
+    press({"BackSpace"});
+    press({"Down"});
+    // On the first row (the rows are in title order): Enter opens it.
+    press({"Return"});
+    expect_value("item_title", "bank the cheque");
+}
+
 } // namespace

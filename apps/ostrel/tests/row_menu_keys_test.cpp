@@ -1,5 +1,6 @@
 // The planner's window driven by a real pointer and real keys through the X
 // server: where the keyboard is after a row's menu did its work.
+#include "shown_widgets.hpp"
 #include "window_fixture.hpp"
 
 #include <ostrel/model/fields.hpp>
@@ -16,23 +17,11 @@
 namespace ostrel {
 namespace {
 
+using fixtures::label_reading;
+using fixtures::open_menu;
 using kuv::gtk::testing::click_widget;
 using kuv::gtk::testing::surface_point;
 using kuv::gtk::testing::X11Input;
-
-GtkWidget* find_widget(GtkWidget* at, const std::function<bool(GtkWidget*)>& match) {
-    if (match(at)) return at;
-    for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = find_widget(child, match)) return found;
-    return nullptr;
-}
-
-// The label on the screen that reads the text.
-GtkWidget* label_reading(GtkWidget* under, const std::string& text) {
-    return find_widget(under, [&](GtkWidget* widget) {
-        return GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) && gtk_label_get_text(GTK_LABEL(widget)) == text;
-    });
-}
 
 class RowMenuKeys : public fixtures::WorkspaceTest {
 protected:
@@ -57,9 +46,7 @@ TEST_F(RowMenuKeys, RestoringFromATrashRowsMenuLeavesTheNextKeyOutOfTheTitle) {
     click_widget(row, 3);
     GtkWidget* restore = nullptr;
     ASSERT_TRUE(run_until([&] {
-        GtkWidget* menu = find_widget(window, [](GtkWidget* widget) {
-            return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget);
-        });
+        GtkWidget* menu = open_menu(window);
         restore = menu ? label_reading(menu, "Restore") : nullptr;
         return restore != nullptr && gtk_widget_get_width(restore) > 0;
     })) << "the row's menu offers Restore";
@@ -92,7 +79,7 @@ GtkWidget* row_around(GtkWidget* widget) {
 // keyboard is on the next row, which shows it has it, and Enter opens it.
 class RowMenuLeavesTheKeyboardOnTheNextRow : public RowMenuKeys {
 protected:
-    void choose_from_menu(const std::vector<std::string>& open_menu, const std::vector<std::string>& to_entry,
+    void choose_from_menu(const std::vector<std::string>& menu_keys, const std::vector<std::string>& to_entry,
                           const std::function<bool(const Document&)>& done) {
         const std::string alpha = create_in("inbox", DocumentKind::Task, "Alpha");
         const std::string bravo = create_in("inbox", DocumentKind::Task, "Bravo");
@@ -113,10 +100,10 @@ protected:
             return focus && focus == row_around(label_reading(widget("item_list"), "Alpha"));
         })) << "Alpha's row has the keyboard";
 
-        input.press_keys(open_menu);
+        input.press_keys(menu_keys);
         GtkWidget* menu = nullptr;
         ASSERT_TRUE(run_until([&] {
-            menu = find_widget(window, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget); });
+            menu = open_menu(window);
             return menu != nullptr && gtk_widget_get_focus_child(menu) != nullptr;
         })) << "the row's menu opened with the keyboard in it";
         for (const std::string& key : to_entry) input.press_keys({key});

@@ -3,6 +3,7 @@
 // arrow keys move between its rows. A focused row takes the keys that reach
 // what a pointer reaches: Control with Enter runs its first action, as a
 // swipe offers it, the Menu key and Shift+F10 open its menu.
+#include "lists/list_tab.hpp"
 #include "menu_test_support.hpp"
 #include "native_outline_fixture.hpp"
 
@@ -180,6 +181,54 @@ TEST_F(ListTab, TabIntoTheListLandsOnItsSelectedRow) {
     // Without a selected row, the keyboard comes back to the row it left.
     kuv::tree::list_select_row(list, std::nullopt);
     expect_after({"Tab"}, "row 1");
+}
+
+// A search field above the list, as a window's toolbar holds one: Down goes
+// on to the rows, to the first where none is selected and none had the
+// keyboard yet, and nowhere while the list has none; Up stays in the field.
+TEST_F(ListTab, DownInASearchFieldGoesOnToTheListsRows) {
+    KeyedList source(4);
+    kuv::ListProps props;
+    props.selectable = true;
+    const NodeId list = show_list(source, props, rows_with_buttons(source));
+    // Rows that come after the list had none, as a search brings them.
+    source.change(list, [](std::vector<std::uint64_t>& keys) { keys.clear(); });
+    ASSERT_TRUE(run_until([&] { return lists::list_snapshot(outer)->rows == 0; }));
+    source.change(list, [](std::vector<std::uint64_t>& keys) { keys = {5, 6, 7, 8}; });
+    ASSERT_TRUE(run_until([&] { return lists::list_snapshot(outer)->rows == 4 && !lists::list_snapshot(outer)->bound.empty(); }));
+    GtkWidget* search = gtk_search_entry_new();
+    lists::go_down_to_rows(search);
+    gtk_box_prepend(GTK_BOX(gtk_widget_get_parent(before)), search);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(after) && gtk_widget_get_mapped(search); }));
+    const auto in_search = [&] {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        return focused != nullptr && (focused == search || gtk_widget_is_ancestor(focused, search));
+    };
+    const auto type_in_search = [&](const std::vector<std::string>& keys) {
+        gtk_widget_grab_focus(search);
+        ASSERT_TRUE(run_until(in_search));
+        press(keys);
+        // A key sent after it comes back typed: the arrow was taken by then.
+        press({"x"});
+        ASSERT_TRUE(run_until([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(search))).ends_with("x"); }));
+        gtk_editable_set_text(GTK_EDITABLE(search), "");
+    };
+
+    SCOPED_TRACE("no row had the keyboard yet");
+    gtk_widget_grab_focus(search);
+    expect_after({"Down"}, "row 0");
+    expect_after({"Down"}, "row 1");
+    kuv::tree::list_select_row(list, 2);
+    gtk_widget_grab_focus(search);
+    expect_after({"Down"}, "row 2");
+
+    SCOPED_TRACE("Up, and Down over a list without rows");
+    type_in_search({"Up"});
+    EXPECT_TRUE(in_search());
+    source.change(list, [](std::vector<std::uint64_t>& keys) { keys.clear(); });
+    ASSERT_TRUE(run_until([&] { return lists::list_snapshot(outer)->rows == 0; }));
+    type_in_search({"Down"});
+    EXPECT_TRUE(in_search());
 }
 
 TEST_F(ListTab, TabIntoAnOutlineLandsOnItsSelectedRow) {

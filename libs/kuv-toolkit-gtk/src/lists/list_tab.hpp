@@ -23,4 +23,11 @@ GtkWidget* new_rows_scroller(GtkWidget* rows);
 // last. Once per window.
 void land_on_selected_row(GtkWidget* view);
 
+// Down in the window's search field goes on to the rows it filters: the
+// first list of the window, on its selected row or, with none, the row GTK
+// gives; with no rows the keyboard stays in the field, and so does it on
+// Up. GTK's own arrow walk would take it to whatever control lies nearest
+// below or above the field.
+void go_down_to_rows(GtkWidget* search_field);
+
 } // namespace kuv::gtk::lists

@@ -387,14 +387,20 @@ std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState
 }
 
 // The keyboard lands on the selected row where GTK shows one; else GTK
-// hands it to the row that had it last.
+// hands it to the row that had it last. Where no row had it yet, GTK keeps
+// it on the list itself, where Enter opens nothing: the first row takes it.
 bool focus_list(GtkWidget* outer) {
     const auto state = list_state_for(outer);
     if (!state) return false;
     const guint selected = state->selection ? gtk_single_selection_get_selected(state->selection) : GTK_INVALID_LIST_POSITION;
-    for (const auto& [cell, position] : bound_in_order(*state))
+    const auto rows = bound_in_order(*state);
+    for (const auto& [cell, position] : rows)
         if (position == selected && gtk_widget_grab_focus(gtk_widget_get_parent(cell))) return true;
-    gtk_widget_grab_focus(GTK_WIDGET(state->list_view));
+    GtkWidget* view = GTK_WIDGET(state->list_view);
+    gtk_widget_grab_focus(view);
+    GtkRoot* root = gtk_widget_get_root(view);
+    if (root != nullptr && gtk_root_get_focus(root) == view && !rows.empty())
+        gtk_widget_grab_focus(gtk_widget_get_parent(rows.front().first));
     return true;
 }
 

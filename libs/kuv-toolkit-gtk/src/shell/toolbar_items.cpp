@@ -5,6 +5,7 @@
 
 #include "controls/controls.hpp"
 #include "images/icon_cache.hpp"
+#include "lists/list_tab.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/node_id.hpp>
@@ -128,6 +129,7 @@ GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::Searc
     name_by_placeholder(widget, field.placeholder.empty() ? item.title : field.placeholder);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
     gtk_widget_set_sensitive(widget, item.enabled);
+    lists::go_down_to_rows(widget);
     if (item.action == 0) return widget;
     connect<void(GtkEditable*)>(widget, "changed", [action = item.action, guard](GtkEditable* entry) {
         if (*guard) return;
