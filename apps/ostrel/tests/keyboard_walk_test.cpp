@@ -171,8 +171,11 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     // The row completed is the open one, where the keyboard came back to.
     for (std::string_view line : std::views::split(std::string_view(stored), '\n') | std::views::transform([](auto part) {
                                      return std::string_view(part.begin(), part.end());
-                                 }))
-        if (line.find("\"done\"") != std::string_view::npos) EXPECT_NE(line.find("buy oat milk"), std::string_view::npos) << line;
+                                 })) {
+        if (line.find("\"done\"") != std::string_view::npos) {
+            EXPECT_NE(line.find("buy oat milk"), std::string_view::npos) << line;
+        }
+    }
 
     // The sidebar lies before the capture field; Down there opens My Day.
     ASSERT_TRUE(tab_to("quick_capture", Direction::Backward));
