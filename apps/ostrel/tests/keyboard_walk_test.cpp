@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -53,6 +54,13 @@ protected:
     void type(const std::string& text) {
         for (const char letter : text) input.press_keys({letter == ' ' ? std::string("space") : std::string(1, letter)});
         step({{"op", "wait_idle"}});
+    }
+    // Each title typed into the capture field, which holds the keyboard, and entered.
+    void capture(std::initializer_list<const char*> titles) {
+        for (const char* title : titles) {
+            type(title);
+            press({"Return"});
+        }
     }
     // Whether the control holds the keyboard. The engine answers an
     // assertion that holds at once but retries one that fails for its whole
@@ -108,10 +116,7 @@ protected:
 TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     // From the start, forward Tab reaches the capture field.
     ASSERT_TRUE(tab_to("quick_capture")) << "Tab never reached the capture field";
-    for (const char* title : {"call the bank", "buy milk", "pay rent"}) {
-        type(title);
-        press({"Return"});
-    }
+    capture({"call the bank", "buy milk", "pay rent"});
     ASSERT_TRUE(await_field("title", {"buy milk", "call the bank", "pay rent"})) << stored;
 
     // The capture field, its Add button and the sort picker, then the
@@ -212,10 +217,7 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
 TEST_F(KeyboardWalk, DownInTheSearchFieldGoesOnToTheRowsItFound) {
     ASSERT_TRUE(tab_to("quick_capture")) << "Tab never reached the capture field";
     // The last capture is selected, and the search hides it.
-    for (const char* title : {"call the bank", "bank the cheque", "buy milk"}) {
-        type(title);
-        press({"Return"});
-    }
+    capture({"call the bank", "bank the cheque", "buy milk"});
     ASSERT_TRUE(await_field("title", {"bank the cheque", "buy milk", "call the bank"})) << stored;
     press({"Control_L", "f"});
     type("bankzz");

@@ -41,10 +41,15 @@ TEST_F(ListScrollInput, AWheelStepAPressOrAKeyDuringAnAnimatedRowScrollEndsIt) {
         SCOPED_TRACE(c.what);
         gtk_adjustment_set_value(vertical(), 0);
         ASSERT_TRUE(run_until([&] { return lists_settled() && gtk_adjustment_get_value(vertical()) == 0; }));
-        if (c.key) ASSERT_TRUE(kuv::gtk::lists::focus_list(outer));
+        if (c.key) {
+            ASSERT_TRUE(kuv::gtk::lists::focus_list(outer));
+        }
         kuv::gtk::lists::scroll_to_row(outer, far_row, kuv::gtk::lists::RowAlignment::Start, true);
-        if (c.key) input.press_keys({c.key});
-        else input.click(at.window, at.x, at.y, c.button);
+        if (c.key) {
+            input.press_keys({c.key});
+        } else {
+            input.click(at.window, at.x, at.y, c.button);
+        }
         take_events_first();
         ASSERT_TRUE(run_until([&] { return lists_settled(); })) << "the row scroll never ended";
         EXPECT_FALSE(row_in_view(far_row)) << "the scroll went on to its row";

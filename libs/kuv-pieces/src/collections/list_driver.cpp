@@ -6,6 +6,7 @@
 
 #include <kuv/core/pump.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/spec/list_props.hpp>
 
 namespace kuv::detail {
 
@@ -87,7 +88,7 @@ void add_swipe(ListDriver& driver, const std::shared_ptr<ListPieceState>& state)
 std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceState>& state) {
     auto driver = std::make_shared<ListDriver>();
     const ListParts& parts = state->parts;
-    if (parts.row_height_tag == 0) driver->fixed_row_height = parts.row_height;
+    driver->fixed_row_height = fixed_row_height(parts.row_height_tag, parts.row_height);
     driver->row_count = [state]() -> std::uint64_t {
         return state->rows->len();
     };

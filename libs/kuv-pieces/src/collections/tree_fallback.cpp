@@ -19,6 +19,7 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/reactive/tracking.hpp>
+#include <kuv/spec/list_props.hpp>
 
 #include <algorithm>
 
@@ -228,7 +229,8 @@ NodeId mount_tree_fallback(NodeId parent, const std::shared_ptr<TreePieceState>&
                     })
                     .selection([fallback] { return fallback->selection(); })
                     .on_select_many([fallback](std::vector<std::uint64_t> ids) { fallback->selected_by_user(ids); });
-    if (state->parts.row_height_tag == 0) list = std::move(list).row_height(state->parts.row_height);
+    if (const auto height = fixed_row_height(state->parts.row_height_tag, state->parts.row_height))
+        list = std::move(list).row_height(*height);
     state->node = mount_piece(std::move(list), parent);
 
     attach_node_handler(state->node, [fallback](const Value& event) {

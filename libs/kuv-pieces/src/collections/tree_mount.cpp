@@ -11,6 +11,7 @@
 #include <kuv/list/tree_ops.hpp>
 #include <kuv/pieces/tree_model.hpp>
 #include <kuv/reactive/tracking.hpp>
+#include <kuv/spec/list_props.hpp>
 
 
 namespace kuv::detail {
@@ -56,7 +57,7 @@ void on_row_expanded(TreePieceState& state, const ev::TreeRowExpanded& row) {
 std::shared_ptr<OutlineDriver> make_outline_driver(const std::shared_ptr<TreePieceState>& state,
                                                    OutlineDriver::RowPredicate is_expanded) {
     auto driver = std::make_shared<OutlineDriver>();
-    if (state->parts.row_height_tag == 0) driver->fixed_row_height = state->parts.row_height;
+    driver->fixed_row_height = fixed_row_height(state->parts.row_height_tag, state->parts.row_height);
     driver->child_count = [state](std::optional<RowId> parent) { return state->child_count(parent); };
     driver->child_at = [state](std::optional<RowId> parent, std::uint64_t n) { return state->child_at(parent, n); };
     driver->can_expand = [state](RowId row) { return state->can_expand(row); };

@@ -31,7 +31,8 @@ void NativeTree::replace_widget(NodeId id, GtkWidget* replacement) {
     Node& node = *live(id);
     const auto previous = GObjectPtr<GtkWidget>::share(node.widget.get());
     const bool typing = holds_keyboard(previous.get());
-    const std::string tooltip = gtk_widget_get_tooltip_text(previous.get()) ? gtk_widget_get_tooltip_text(previous.get()) : "";
+    const char* shown_tooltip = gtk_widget_get_tooltip_text(previous.get());
+    const std::string tooltip = shown_tooltip ? shown_tooltip : "";
     let_go_of_widget(node.kind, previous.get());
     give_widget(id, node, replacement);
     if (reports_focus(node.kind)) attach_focus_tracking(replacement, id.packed());

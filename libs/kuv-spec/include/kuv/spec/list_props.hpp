@@ -12,6 +12,12 @@
 
 namespace kuv {
 
+// The height every row has, from a row height's tag and length: tag 0
+// fixes it, any other tag leaves each row as tall as its content (none).
+[[nodiscard]] inline std::optional<double> fixed_row_height(std::uint64_t tag, double height) {
+    return tag == 0 ? std::optional(height) : std::nullopt;
+}
+
 struct ListProps {
     std::uint64_t row_height_tag = 1;  // 0: fixed at `row_height`; anything else: automatic
     double row_height = 0;
@@ -33,7 +39,7 @@ struct ListProps {
 
     // None: every row as tall as its content.
     [[nodiscard]] std::optional<double> fixed_row_height() const {
-        return row_height_tag == 0 ? std::optional(row_height) : std::nullopt;
+        return kuv::fixed_row_height(row_height_tag, row_height);
     }
     [[nodiscard]] bool shows_separators() const { return separators.value_or(false); }
 };
