@@ -18,4 +18,25 @@ std::string PersistenceError::to_string() const {
     return text;
 }
 
+namespace {
+
+class DatabaseFaultCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "kuv_persistence"; }
+    std::string message(int value) const override {
+        return value == static_cast<int>(DatabaseFault::Damaged) ? "the database file is damaged" : "unknown fault";
+    }
+};
+
+} // namespace
+
+const std::error_category& database_fault_category() {
+    static const DatabaseFaultCategory category;
+    return category;
+}
+
+std::error_code make_error_code(DatabaseFault fault) { return {static_cast<int>(fault), database_fault_category()}; }
+
+bool is_damaged(const PersistenceError& error) { return error.code == DatabaseFault::Damaged; }
+
 } // namespace kuv::persistence

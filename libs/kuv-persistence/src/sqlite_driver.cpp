@@ -100,8 +100,25 @@ SqliteDriver::~SqliteDriver() {
 PersistResult<StatementLease> SqliteDriver::lend_statement(std::string_view sql) {
     if (auto cached = m_cache.lend(sql)) return std::move(*cached);
     auto prepared = prepare_one(m_db, sql);
-    if (!prepared) return statement_error(prepared.error(), sql);
+    if (!prepared) return failure(sqlite3_errcode(m_db), fmt::format("{} in `{}`", prepared.error(), sql));
     return m_cache.adopt(std::string(sql), std::move(*prepared));
+}
+
+std::filesystem::path SqliteDriver::file() const {
+    const char* name = sqlite3_db_filename(m_db, "main");
+    return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
+std::unexpected<PersistenceError> SqliteDriver::failure(int rc, std::string message) {
+    if (!reports_damage(rc)) return driver_error(std::move(message));
+    m_damaged = true;
+    return std::unexpected(damaged(std::move(message)));
+}
+
+PersistResult<void> SqliteDriver::may_step(sqlite3_stmt* statement) const {
+    // Reads go on, so what can still be read is shown; a write could spread the damage.
+    if (!m_damaged || sqlite3_stmt_readonly(statement)) return {};
+    return std::unexpected(damaged("the database file is damaged: nothing more is written to it"));
 }
 
 PersistResult<void> SqliteDriver::bind(sqlite3_stmt* statement, std::string_view sql, const SqlParams& params) {
@@ -118,11 +135,12 @@ PersistResult<void> SqliteDriver::bind(sqlite3_stmt* statement, std::string_view
 }
 
 PersistResult<void> SqliteDriver::step_rows(sqlite3_stmt* statement, const std::function<void(const SqlRow&)>& row) {
+    if (auto allowed = may_step(statement); !allowed) return allowed;
     std::vector<SqlValue> cells;
     while (true) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) return {};
-        if (rc != SQLITE_ROW) return driver_error(sqlite3_errmsg(m_db));
+        if (rc != SQLITE_ROW) return failure(rc, sqlite3_errmsg(m_db));
         const int count = sqlite3_data_count(statement);
         cells.clear();
         cells.reserve(static_cast<std::size_t>(count));
@@ -136,13 +154,15 @@ PersistResult<std::uint64_t> SqliteDriver::execute(std::string_view sql, const S
     if (!lease) return std::unexpected(lease.error());
     sqlite3_stmt* statement = lease->get();
     if (auto bound = bind(statement, sql, params); !bound) return std::unexpected(bound.error());
+    if (auto allowed = may_step(statement); !allowed) return std::unexpected(allowed.error());
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) {
         const auto changed = static_cast<std::uint64_t>(sqlite3_changes64(m_db));
         if (sqlite3_reset(statement) != SQLITE_OK) return statement_error(sqlite3_errmsg(m_db), sql);
         return changed;
     }
-    return statement_error(rc == SQLITE_ROW ? "execute returned rows" : sqlite3_errmsg(m_db), sql);
+    if (rc == SQLITE_ROW) return statement_error("execute returned rows", sql);
+    return failure(rc, fmt::format("{} in `{}`", sqlite3_errmsg(m_db), sql));
 }
 
 PersistResult<void> SqliteDriver::query(std::string_view sql, const SqlParams& params, const RowFn& row) {
@@ -156,7 +176,7 @@ PersistResult<void> SqliteDriver::query(std::string_view sql, const SqlParams& p
 
 PersistResult<void> SqliteDriver::query_uncached(std::string_view sql, const SqlParams& params, const NamedRowFn& row) {
     auto prepared = prepare_one(m_db, sql);
-    if (!prepared) return statement_error(prepared.error(), sql);
+    if (!prepared) return failure(sqlite3_errcode(m_db), fmt::format("{} in `{}`", prepared.error(), sql));
     sqlite3_stmt* statement = prepared->get();
     std::vector<std::string> columns;
     const int count = sqlite3_column_count(statement);
@@ -195,7 +215,7 @@ PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
         const char* rest = nullptr;
         const int rc = sqlite3_prepare_v2(m_db, cursor, static_cast<int>(end - cursor), &raw, &rest);
         OwnedStatement statement(raw);
-        if (rc != SQLITE_OK) return driver_error(fmt::format("{} in batch", sqlite3_errmsg(m_db)));
+        if (rc != SQLITE_OK) return failure(rc, fmt::format("{} in batch", sqlite3_errmsg(m_db)));
         if (rest == cursor) break;
         const bool whole_text = cursor == sql.data() && !holds_second_statement(m_db, rest, end);
         cursor = rest;
@@ -210,10 +230,11 @@ PersistResult<void> SqliteDriver::execute_batch(std::string_view sql) {
 }
 
 PersistResult<void> SqliteDriver::step_batch_statement(sqlite3_stmt* statement) {
+    if (auto allowed = may_step(statement); !allowed) return allowed;
     // A statement that answers rows (a pragma reporting its value) is stepped once.
     const int step = sqlite3_step(statement);
     PersistResult<void> result;
-    if (step != SQLITE_DONE && step != SQLITE_ROW) result = driver_error(fmt::format("{} in batch", sqlite3_errmsg(m_db)));
+    if (step != SQLITE_DONE && step != SQLITE_ROW) result = failure(step, fmt::format("{} in batch", sqlite3_errmsg(m_db)));
     sqlite3_reset(statement);
     return result;
 }

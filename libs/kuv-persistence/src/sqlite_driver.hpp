@@ -18,6 +18,17 @@ struct ObserverContext {
     std::uint32_t last_steps = std::numeric_limits<std::uint32_t>::max();
 };
 
+// Whether a result code is SQLite finding the file damaged or not a database.
+inline bool reports_damage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The failure for a database file found damaged.
+inline PersistenceError damaged_file(std::string message, std::filesystem::path file) {
+    return PersistenceError{PersistenceErrorKind::Driver, std::move(message), DatabaseFault::Damaged, std::move(file)};
+}
+
 class SqliteDriver final : public Driver {
 public:
     // Takes the open connection; the cache and the observer context come later.
@@ -46,11 +57,21 @@ private:
     PersistResult<void> run_plain(std::string_view sql);
     // Steps one statement of a batch once and resets it.
     PersistResult<void> step_batch_statement(sqlite3_stmt* statement);
+    // Nothing, or the refusal of a statement that would write to a file
+    // found damaged.
+    PersistResult<void> may_step(sqlite3_stmt* statement) const;
+    // The failure of a prepare or step that answered `rc`; a damaged file,
+    // once reported, is written no more.
+    std::unexpected<PersistenceError> failure(int rc, std::string message);
+    PersistenceError damaged(std::string message) const { return damaged_file(std::move(message), file()); }
+    // The database file; empty in memory.
+    std::filesystem::path file() const;
 
     sqlite3* m_db;
     std::uint64_t m_serial; // unique among this process's connections
     StatementCache m_cache{16};
     std::unique_ptr<ObserverContext> m_observer;
+    bool m_damaged = false;
 };
 
 } // namespace kuv::persistence::detail

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,14 +33,30 @@ struct PersistenceError {
     std::string message;
     // A failure named by a layer above, in that layer's own enumeration (the
     // planner store's failures): callers compare it with that enumeration
-    // rather than reading the message. Empty for this layer's own errors.
+    // rather than reading the message; this layer's own DatabaseFault, or
+    // the system's error number, where the caller must tell the failure apart.
     std::error_code code = {};
+    // The file or folder the failure is about, where the failing layer knows it.
+    std::filesystem::path file = {};
 
     // "{kind}: {message}"
     [[nodiscard]] std::string to_string() const;
 
     friend bool operator==(const PersistenceError&, const PersistenceError&) = default;
 };
+
+// Faults of the database file itself, which SQLite reports.
+enum class DatabaseFault : std::uint8_t {
+    // SQLite found the file damaged (SQLITE_CORRUPT) or not a database at
+    // all (SQLITE_NOTADB): nothing more may be written to it.
+    Damaged = 1,
+};
+
+const std::error_category& database_fault_category();
+std::error_code make_error_code(DatabaseFault fault);
+
+// Whether SQLite found the database file of the failure damaged.
+[[nodiscard]] bool is_damaged(const PersistenceError& error);
 
 template <class T>
 using PersistResult = std::expected<T, PersistenceError>;
@@ -49,3 +66,6 @@ inline std::unexpected<PersistenceError> fail(PersistenceErrorKind kind, std::st
 }
 
 } // namespace kuv::persistence
+
+template <>
+struct std::is_error_code_enum<kuv::persistence::DatabaseFault> : std::true_type {};
