@@ -1,6 +1,9 @@
 // The planner store against raw SQLite writing the same bytes: one edit per
-// immediate transaction on a real file, and loading every document.
+// immediate transaction on a real file, loading every document, and opening
+// the file with its damage check.
 #include <ostrel/store/store.hpp>
+
+#include <kuv/persistence/file_check.hpp>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -134,23 +137,25 @@ void BM_StoreAgainstRawEdits(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreAgainstRawEdits)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A closed store of 10,000 tasks with a few fields each.
+void fill_store(const std::filesystem::path& file) {
+    ostrel::Store store = open_file_store(file);
+    auto driver = store.container->driver();
+    (void)(*driver)->execute_batch("BEGIN");
+    for (int n = 0; n < edit_count; ++n) {
+        ostrel::Document doc{.id = fmt::format("{:032x}", n), .version = 1, .kind = ostrel::DocumentKind::Task, .fields = {}};
+        (void)doc.set(store.actor, "title", fmt::format("Task number {}", n));
+        (void)doc.set(store.actor, "body", "Some notes about the task, long enough to be realistic.");
+        (void)doc.set(store.actor, "due", "2026-12-14");
+        (void)doc.set(store.actor, "tag:home", "1");
+        if (auto saved = ostrel::save_document(**driver, doc); !saved) throw std::runtime_error(saved.error().to_string());
+    }
+    (void)(*driver)->commit();
+}
+
 void BM_LoadDocuments(benchmark::State& state) {
     ScratchDir dir;
-    ostrel::Store store = open_file_store(dir.file());
-    {
-        auto driver = store.container->driver();
-        (void)(*driver)->execute_batch("BEGIN");
-        for (int n = 0; n < edit_count; ++n) {
-            ostrel::Document doc{.id = fmt::format("{:032x}", n), .version = 1, .kind = ostrel::DocumentKind::Task, .fields = {}};
-            (void)doc.set(store.actor, "title", fmt::format("Task number {}", n));
-            (void)doc.set(store.actor, "body", "Some notes about the task, long enough to be realistic.");
-            (void)doc.set(store.actor, "due", "2026-12-14");
-            (void)doc.set(store.actor, "tag:home", "1");
-            if (auto saved = ostrel::save_document(**driver, doc); !saved) throw std::runtime_error(saved.error().to_string());
-        }
-        (void)(*driver)->commit();
-    }
-    store = {};
+    fill_store(dir.file());
     ostrel::Store reopened = open_file_store(dir.file());
     for (auto _ : state) {
         auto documents = ostrel::load_documents(*reopened.container);
@@ -160,5 +165,24 @@ void BM_LoadDocuments(benchmark::State& state) {
     state.counters["documents"] = edit_count;
 }
 BENCHMARK(BM_LoadDocuments)->Unit(benchmark::kMillisecond);
+
+// The damage check every opening runs first, and the whole opening with it,
+// on the closed file of 10,000 tasks (from the system's file cache).
+void BM_CheckDatabaseFile(benchmark::State& state) {
+    ScratchDir dir;
+    fill_store(dir.file());
+    for (auto _ : state) {
+        if (!kuv::persistence::check_database_file(dir.file())) throw std::runtime_error("found damaged");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir.file()));
+}
+BENCHMARK(BM_CheckDatabaseFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStore(benchmark::State& state) {
+    ScratchDir dir;
+    fill_store(dir.file());
+    for (auto _ : state) benchmark::DoNotOptimize(open_file_store(dir.file()));
+}
+BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
 
 } // namespace

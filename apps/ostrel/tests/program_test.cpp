@@ -4,6 +4,7 @@
 // desktop does (its "quit" action over the bus, or the window's close).
 #include "support/program_process.hpp"
 
+#include <kuv/persistence/testing/damaged_pages.hpp>
 #include <kuv/platform-linux/testing/test_bus.hpp>
 #include <kuv/script/testing/driver.hpp>
 #include <kuv/testing/child_process.hpp>
@@ -422,6 +423,51 @@ TEST_F(PlannerProgramTest, RetryOpensThePlannerOnceTheDatabaseCanBeOpened) {
     EXPECT_TRUE(std::filesystem::is_regular_file(database));
     program.quit(bus);
     EXPECT_EQ(program.finish().first, 0);
+}
+
+// A database SQLite finds damaged is not opened: the window says so and
+// names the file, and nothing in the data folder is written, the database
+// least of all.
+TEST_F(PlannerProgramTest, ADamagedDatabaseIsNotOpenedAndTheWindowNamesIt) {
+    const auto database = planner_database(home.path());
+    {
+        Program program = start();
+        kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+        ASSERT_TRUE(await_mounted(driver, "quick_capture"));
+        program.quit(bus);
+        ASSERT_EQ(program.finish().first, 0);
+    }
+    // Enough items for the documents to fill several pages.
+    const auto filled = ChildProcess::run(
+        {"sqlite3", database.string(),
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) INSERT INTO planner_document "
+         "SELECT printf('%032x', i), printf('{\"kind\":\"task\",\"title\":\"Errand %d %.60c\"}', i, 'x') FROM n"},
+        {.env = {}, .stdin_text = std::nullopt}, kWaitLimit);
+    ASSERT_EQ(filled.status, 0) << filled.output;
+    const auto pages = kuv::persistence::testing::table_pages(database, "planner_document");
+    ASSERT_GE(pages.leaves.size(), 3u);
+    kuv::persistence::testing::overwrite_bytes(database, pages.offset(pages.leaves[1]), 200, '\xff');
+    const auto before = kuv::testing::folder_bytes(database.parent_path());
+
+    Program program = start();
+    ASSERT_EQ(program.await_windows(own_display).size(), 1u);
+    kuv::script::testing::ScriptDriver driver = ostrel::testing::connect_driver(port);
+    ASSERT_TRUE(await_mounted(driver, "retry_storage"));
+    EXPECT_FALSE(is_mounted(driver, "quick_capture"));
+    const Json said = driver.ask({{"op", "assert_text"},
+                                  {"id", "storage_message"},
+                                  {"key", "storage_damaged"},
+                                  {"args", {{"file", database.string()}}}},
+                                 kToken);
+    EXPECT_EQ(said["ok"], true) << said.dump();
+    const Json retried = driver.ask({{"op", "tap"}, {"id", "retry_storage"}}, kToken);
+    EXPECT_EQ(retried["ok"], true) << retried.dump();
+    EXPECT_TRUE(await_mounted(driver, "retry_storage")) << "still refused";
+    program.quit(bus);
+    const auto [status, output] = program.finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("could not be opened: Driver: " + database.string()), std::string::npos) << output;
+    EXPECT_EQ(kuv::testing::folder_bytes(database.parent_path()), before);
 }
 
 // Two planners on one data folder that do not share a session bus (so the

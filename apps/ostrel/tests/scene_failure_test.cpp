@@ -4,6 +4,10 @@
 #include "large_documents.hpp"
 #include "scene_fixture.hpp"
 
+#include <kuv/persistence/testing/damaged_pages.hpp>
+#include <kuv/testing/file_bytes.hpp>
+
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -162,6 +166,36 @@ TEST_F(SceneFailureTest, AnEditThatWouldMakeAnItemTooLargeSaysSoAndChangesNothin
     EXPECT_EQ(scene->error.get_untracked(), "");
     EXPECT_EQ(held(note.id).get("title"), "minutes of the long meeting");
     EXPECT_EQ(stored_documents(), held_documents());
+}
+
+// Damage met after the planner opened (a read of a page that went bad since):
+// every write stops and the error line names the damaged file, which is not
+// written again.
+TEST_F(SceneFailureTest, AFileFoundDamagedWhileOpenTakesNoMoreWritesAndSaysWhichFile) {
+    for (int i = 0; i < 300; ++i) create_in("inbox", DocumentKind::Task, fmt::format("Errand {} {}", i, std::string(60, 'x')));
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const auto pages = kuv::persistence::testing::table_pages(file, "planner_document");
+    ASSERT_GE(pages.leaves.size(), 3u);
+    kuv::persistence::testing::overwrite_bytes(file, pages.offset(pages.leaves[1]), 200, '\xff');
+    ASSERT_TRUE(release_cached_pages(*store.container));
+    const std::string damaged = kuv::testing::file_bytes(file);
+
+    auto read = load_documents(*store.container);
+    ASSERT_FALSE(read);
+    ASSERT_TRUE(kuv::persistence::is_damaged(read.error())) << read.error().to_string();
+    const std::string told = fmt::format("The planner database \u2068{}\u2069 turned out to be damaged: some items may be "
+                                         "missing, and nothing more is saved to it. Quit Ostrel and restore the file "
+                                         "from a backup.",
+                                         file.string());
+    const Documents before = held_documents();
+    for (const Operation& operation : operations()) {
+        SCOPED_TRACE(operation.label);
+        scene->error.set(std::string());
+        operation.run(*scene, task);
+        EXPECT_EQ(scene->error.get_untracked(), told);
+        EXPECT_EQ(held_documents(), before);
+    }
+    EXPECT_EQ(kuv::testing::file_bytes(file), damaged);
 }
 
 } // namespace

@@ -1,23 +1,20 @@
-// The planner's schema versions: a newer database and one that lost a table
-// are refused and left byte for byte as they were; an older one is brought
-// up to date with its device and documents.
+// The planner's schema versions: a newer database, one that lost a table and
+// a damaged one are refused and left byte for byte as they were; an older
+// one is brought up to date with its device and documents.
 #include "store_fixture.hpp"
 
-#include <fmt/format.h>
+#include <kuv/persistence/testing/damaged_pages.hpp>
+#include <kuv/testing/file_bytes.hpp>
 
-#include <fstream>
-#include <iterator>
+#include <fmt/format.h>
 
 namespace ostrel {
 namespace {
 
 using namespace fixtures;
 using kuv::persistence::PersistenceErrorKind;
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kuv::testing::file_bytes;
+using kuv::testing::folder_bytes;
 
 class StoreSchema : public StoreTest {
 protected:
@@ -32,10 +29,10 @@ protected:
 
     // Opens the altered file and expects a refusal that leaves it untouched.
     kuv::persistence::PersistenceError refusal() {
-        const std::string before = bytes_of(file);
+        const std::string before = file_bytes(file);
         auto opened = open_store(file_options(file));
         EXPECT_FALSE(opened);
-        EXPECT_EQ(bytes_of(file), before) << "the refused database was changed";
+        EXPECT_EQ(file_bytes(file), before) << "the refused database was changed";
         return opened ? kuv::persistence::PersistenceError{} : opened.error();
     }
 };
@@ -77,6 +74,22 @@ TEST_F(StoreSchema, DatabaseOfAnEarlierBuildIsBroughtUpToDate) {
     EXPECT_EQ(load_documents(*store.container)->documents.at(doc.id), doc);
     EXPECT_EQ(rows("SELECT version FROM _kuv_schema WHERE table_name='_db'"),
               (std::vector<std::vector<std::string>>{{"Int(2)"}}));
+}
+
+// Some hundred bytes overwritten inside the documents' pages, as a bad
+// sector or a stray write leaves them: the database is refused before
+// anything is written to it or beside it, naming the file.
+TEST_F(StoreSchema, DamagedDatabaseIsRefusedUntouched) {
+    for (int i = 0; i < 300; ++i) create(DocumentKind::Task, {{"title", fmt::format("Errand {} {}", i, std::string(60, 'x'))}});
+    store = Store{};
+    const auto pages = kuv::persistence::testing::table_pages(file, "planner_document");
+    ASSERT_GE(pages.leaves.size(), 3u);
+    kuv::persistence::testing::overwrite_bytes(file, pages.offset(pages.leaves[1]) + 100, 300, '\0');
+    const auto folder_before = folder_bytes(dir.path());
+    const auto error = refusal();
+    EXPECT_TRUE(kuv::persistence::is_damaged(error)) << error.to_string();
+    EXPECT_EQ(error.file, file);
+    EXPECT_EQ(folder_bytes(dir.path()), folder_before) << "no device record, claim or log was written";
 }
 
 TEST_F(StoreSchema, EarlierDatabaseMissingATableIsRefusedUntouched) {

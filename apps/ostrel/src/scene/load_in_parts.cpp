@@ -11,9 +11,9 @@
 // short pause, in which a frame that fell due meanwhile is drawn: the frame
 // clock's source waits behind no step.
 #include "scene/scene_private.hpp"
+#include "views/storage_text.hpp"
 
 #include <kuv/async/worker_thread.hpp>
-#include <kuv/localization/lookup.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -95,7 +95,7 @@ void read_rows(PartReading& reading) {
     const auto started = Clock::now();
     auto part = load_document_slice(*scene.store.get_untracked()->container, reading.last_row, reading.read_rows);
     if (!part) {
-        scene.error.set(kuv::untracked([] { return kuv::localization::localize("storage_failed"); }));
+        scene.error.set(kuv::untracked([&] { return storage_failure_text(part.error(), "storage_failed").resolve(); }));
         reading.all_read = true;
         return;
     }

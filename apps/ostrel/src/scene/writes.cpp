@@ -3,6 +3,7 @@
 // store transaction and releases it, and only then writes its signals, so an
 // effect woken by those writes may start a store call of its own.
 #include "scene/scene_private.hpp"
+#include "views/storage_text.hpp"
 
 #include <ostrel/model/fields.hpp>
 #include <ostrel/model/title_text.hpp>
@@ -33,9 +34,10 @@ std::optional<std::string> write_through_store(const Scene& scene, const StoreCa
     const std::shared_ptr<const Store> store = scene.store.get_untracked();
     auto written = call_store(*store, call);
     if (!written) {
-        // An item grown past what can be read back says so: the user can act on it.
+        // An item grown past what can be read back says so, and so does a
+        // damaged file: the user can act on them.
         const char* message = written.error().code == StoreError::TooLarge ? "edit_too_large" : "edit_failed";
-        scene.error.set(kuv::untracked([message] { return kuv::localization::localize(message); }));
+        scene.error.set(kuv::untracked([&] { return storage_failure_text(written.error(), message).resolve(); }));
         return std::nullopt;
     }
     std::string id = written->id;

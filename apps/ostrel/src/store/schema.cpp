@@ -3,6 +3,7 @@
 #include "store/database_lock.hpp"
 
 #include <kuv/base/env.hpp>
+#include <kuv/persistence/file_check.hpp>
 #include <kuv/persistence/options.hpp>
 
 #include <array>
@@ -112,9 +113,12 @@ PersistResult<Store> open_store(ContainerOptions options) {
     const std::optional<std::filesystem::path> file = options.path;
     std::shared_ptr<const DatabaseLock> lock;
     if (file) {
+        if (auto writable = detail::require_write_access(*file); !writable) return std::unexpected(writable.error());
         auto taken = DatabaseLock::take(*file);
         if (!taken) return std::unexpected(taken.error());
         lock = std::move(*taken);
+        // Checked once no other planner can write it, before anything does.
+        if (auto intact = check_database_file(*file); !intact) return std::unexpected(intact.error());
     }
     std::shared_ptr<detail::ClaimFile> claim;
     if (file) {

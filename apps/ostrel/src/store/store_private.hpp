@@ -16,6 +16,11 @@ std::unexpected<kuv::persistence::PersistenceError> store_error(StoreError error
 PersistResult<std::optional<std::string>> query_one_text(kuv::persistence::Driver& driver, std::string_view sql,
                                                          const kuv::persistence::SqlParams& params);
 
+// Nothing, or why the planner may not write the database (errno as the
+// code, the folder or file as the error's file): its folder must take new
+// files (the lock, the log, the claim) and an existing database writes.
+PersistResult<void> require_write_access(const std::filesystem::path& database);
+
 class ClaimFile;
 
 // The device actor to write with: `actor`, or a new one when the database

@@ -53,9 +53,12 @@ PersistResult<std::string> install_schema(kuv::persistence::Driver& driver);
 // tables, an older database is brought up to date, a newer one is refused
 // (kind Schema) and one missing a table is reported (MissingTable), both
 // left untouched. A database file another running planner has open is
-// refused (AlreadyOpen) before it is read. A database file that was copied or restored since it was
-// last opened here takes a new device actor before its first write, so two
-// copies never write under one identity (see device_claim.cpp).
+// refused (AlreadyOpen) before it is read; so is one whose folder or file
+// the planner may not write (the errno as the code, naming the folder or
+// file), and one SQLite finds damaged (DatabaseFault::Damaged), which is
+// left byte for byte as it was. A database file that was copied or restored
+// since it was last opened here takes a new device actor before its first
+// write, so two copies never write under one identity (see device_claim.cpp).
 PersistResult<Store> open_store(kuv::persistence::ContainerOptions options);
 
 // The options the running application opens its store with: in memory when
