@@ -181,7 +181,10 @@ BENCHMARK(BM_CheckDatabaseFile)->Unit(benchmark::kMillisecond);
 void BM_OpenStore(benchmark::State& state) {
     ScratchDir dir;
     fill_store(dir.file());
-    for (auto _ : state) benchmark::DoNotOptimize(open_file_store(dir.file()));
+    for (auto _ : state) {
+        ostrel::Store store = open_file_store(dir.file());
+        benchmark::DoNotOptimize(store);
+    }
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
 
