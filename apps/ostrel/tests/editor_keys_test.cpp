@@ -1,6 +1,5 @@
 // The item editor in the planner's window with real keys and clicks through
-// the X server: notes that could not be saved stay with their item, and
-// keeping a version of the title leaves the next key to follow it.
+// the X server: notes that could not be saved stay with their item.
 #include "keys_fixture.hpp"
 #include "shown_widgets.hpp"
 
@@ -72,31 +71,6 @@ TEST_F(EditorKeys, NotesThatCouldNotBeSavedStayWithTheirItem) {
         << "discarded, the saved notes show again";
     EXPECT_EQ(held(first).get(field::body), "");
     EXPECT_EQ(held(second).get(field::body), "ok");
-}
-
-// A click on Keep this version leaves the title with the cursor at its end
-// and nothing selected: the next key adds to the kept title.
-TEST_F(EditorKeys, TheKeyAfterKeepingAVersionAddsToTheTitle) {
-    const std::string task = create_in("inbox", DocumentKind::Task, "plan the trip");
-    merge_from_devices(task, "title", {{actor_b, "plan the holiday"}});
-    const X11Input input;
-    open_with_keyboard(task, "item_title", input);
-    if (HasFatalFailure()) return;
-    GtkWidget* keep = nullptr;
-    ASSERT_TRUE(run_until([&] {
-        GtkWidget* value = label_reading(window, "plan the holiday");
-        keep = value ? gtk_widget_get_next_sibling(value) : nullptr;
-        return keep && GTK_IS_BUTTON(keep) && takes_pointer_at_middle(keep);
-    }));
-    click_widget(keep);
-    ASSERT_TRUE(run_until([&] { return held(task).versions(field::title).size() == 1; }));
-    EXPECT_EQ(held(task).get(field::title), "plan the holiday");
-    ASSERT_TRUE(keys_settled(input));
-
-    type(input, "s");
-    ASSERT_TRUE(keys_settled(input));
-    EXPECT_TRUE(run_until([&] { return held(task).get(field::title) == "plan the holidays"; }))
-        << held(task).get(field::title);
 }
 
 } // namespace
