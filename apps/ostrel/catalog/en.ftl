@@ -108,6 +108,15 @@ unreadable_items =
         [one] One stored item couldn’t be read. It is kept unchanged in the planner database.
        *[other] { $count } stored items couldn’t be read. They are kept unchanged in the planner database.
     }
+notes_too_long = Notes hold at most { $limit } bytes of text (fewer characters where letters take several bytes, as accented and non-Latin ones do), so these notes aren’t saved. Shorten them, or discard them to keep the saved notes.
+notes_too_large = These notes aren’t saved: the item would be too large to read back. Shorten them, keep one of the item’s versions, or discard them to keep the saved notes.
+notes_not_saved = These notes aren’t saved yet: the planner couldn’t write them. It tries again every few seconds and as it closes; check the storage available on this device, or discard them to keep the saved notes.
+discard_notes = Discard Unsaved Notes
+unsaved_notes =
+    { $count ->
+        [one] The notes of one item aren’t saved. Open it to see why. Notes still unsaved when the planner closes are lost.
+       *[other] The notes of { $count } items aren’t saved. Open them to see why. Notes still unsaved when the planner closes are lost.
+    }
 preferences_not_saved = Couldn’t save your settings. Your choices apply until the planner closes.
 
 ## Sort order

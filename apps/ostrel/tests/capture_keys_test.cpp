@@ -1,9 +1,10 @@
 // Quick capture typed with real keys through the X server: the item it
 // makes opens in the editor's fields, which hold that item's values and no
 // typing to take back.
-#include "window_fixture.hpp"
+#include "keys_fixture.hpp"
 
 #include <ostrel/model/fields.hpp>
+#include <ostrel/model/title_text.hpp>
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/toolkit-gtk/testing/widget_point.hpp>
@@ -21,53 +22,7 @@ using kuv::gtk::testing::click_widget;
 using kuv::gtk::testing::surface_point;
 using kuv::gtk::testing::X11Input;
 
-class CaptureKeys : public fixtures::WorkspaceTest {
-protected:
-    // Types lower-case letters and spaces, one key each.
-    static void type(const X11Input& input, std::string_view text) {
-        for (const char letter : text) input.press_keys({letter == ' ' ? std::string("space") : std::string(1, letter)});
-    }
-
-    // The text view a notes area edits through.
-    static GtkTextBuffer* notes_buffer(GtkWidget* area) {
-        GtkWidget* view = area;
-        while (view && !GTK_IS_TEXT_VIEW(view)) view = gtk_widget_get_first_child(view);
-        return view ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) : nullptr;
-    }
-    static std::string text_of(GtkTextBuffer* buffer) {
-        GtkTextIter start, end;
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        return text;
-    }
-
-    // Clicks into the widget and waits for the keyboard to be there.
-    bool click_into(GtkWidget* target) {
-        click_widget(target);
-        const bool focused = run_until([&] {
-            GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
-            return focus && (focus == target || gtk_widget_is_ancestor(focus, target));
-        });
-        if (!focused) ADD_FAILURE() << "no keyboard in the clicked " << G_OBJECT_TYPE_NAME(target);
-        return focused;
-    }
-
-    // Whether every key sent so far has reached the window and the work it
-    // queued has run: a key sent now comes back released after them.
-    bool keys_settled(const X11Input& input) { return press_until_taken(input, {"Shift_L"}); }
-
-    // The inbox in the window with the item open and the window holding
-    // the keyboard, once the element shows and what the opening queued ran.
-    void open_with_keyboard(const std::string& item, std::string_view shown_element, const X11Input& input) {
-        scene->destination.set(Destination::parse("inbox"));
-        open_window(1220, 800, [&] { return window_content(*scene); });
-        scene->selection.set(item);
-        ASSERT_TRUE(run_until([&] { return shown(shown_element) && shown("quick_capture"); }));
-        input.focus(surface_point(window).window);
-        ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
-        ASSERT_TRUE(keys_settled(input));
-    }
-};
+class CaptureKeys : public fixtures::KeysTest {};
 
 TEST_F(CaptureKeys, ACapturedItemsEditorHoldsItsValuesAndNoTypingToUndo) {
     const std::string task =
@@ -176,6 +131,34 @@ TEST_F(CaptureKeys, PastedLinesBecomeOneLineWithTheCursorWhereThePasteEnded) {
     ASSERT_TRUE(keys_settled(input));
     ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() != task; }));
     EXPECT_EQ(held(*scene->selection.get_untracked()).get(field::title), "AA BB CC");
+}
+
+// A capture pasted past a title's limit is cut as a title is, and says so
+// under the field as the title field does, until it is captured.
+TEST_F(CaptureKeys, ACaptureCutAtTheTitlesLimitSaysSo) {
+    const std::string task = create_in("inbox", DocumentKind::Task, "Alpha");
+    const X11Input input;
+    open_with_keyboard(task, "item_title", input);
+    if (HasFatalFailure()) return;
+    GtkWidget* field = widget("quick_capture");
+    ASSERT_TRUE(field && GTK_IS_EDITABLE(field));
+    ASSERT_TRUE(click_into(field));
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(window), std::string(max_title_bytes + 100, 'c').c_str());
+    input.press_keys({"Control_L", "v"});
+    ASSERT_TRUE(keys_settled(input));
+    const std::string kept(max_title_bytes, 'c');
+    ASSERT_TRUE(run_until([&] { return gtk_editable_get_text(GTK_EDITABLE(field)) == kept; }));
+    ASSERT_TRUE(run_until([&] { return shown("capture_limit"); })) << "the cut is told";
+    GtkWidget* note = widget("capture_limit");
+    ASSERT_TRUE(GTK_IS_LABEL(note));
+    EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(note))).find("4,096"), std::string::npos)
+        << gtk_label_get_text(GTK_LABEL(note));
+
+    input.press_keys({"Return"});
+    ASSERT_TRUE(keys_settled(input));
+    ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() != task; }));
+    EXPECT_EQ(held(*scene->selection.get_untracked()).get(field::title), kept);
+    EXPECT_TRUE(run_until([&] { return widget("capture_limit") == nullptr; })) << "the note goes with the captured text";
 }
 
 // A step added with a click on Add step leaves the keyboard in the step

@@ -23,6 +23,7 @@ const std::vector<std::string> catalog_order = {
     "storage_missing_table", "storage_in_use", "storage_damaged", "storage_damaged_open", "storage_not_writable",
     "browser_storage_unavailable", "edit_too_large",
     "undo_changed_since", "redo_changed_since", "title_too_long", "tag_too_long", "tag_character",
+    "notes_too_long", "notes_too_large", "notes_not_saved", "discard_notes", "unsaved_notes",
     "unreadable_items", "preferences_not_saved", "sort", "sort_focus",
     "sort_title", "sort_due", "organize_intro", "list_name", "group_name", "list_name_named", "group_name_named", "group_named", "connect_server", "server_intro",
     "server_url", "username", "password", "connect", "disconnect", "disconnected", "checking", "syncing", "synced",

@@ -601,6 +601,77 @@ TEST_F(ItemEditorTest, ARefusedTagKeepsTheInputAndANoteSaysWhy) {
     EXPECT_FALSE(shown("tag_refused")) << "the note goes once a tag is added";
 }
 
+// Notes the store did not take stay with their item: the notes area shows
+// every other item's own notes, an edit there saves into that item alone,
+// and the unsaved notes come back with their item until they are saved or
+// discarded, with a note that says why.
+TEST_F(ItemEditorTest, UnsavedNotesStayWithTheirItemUntilSavedOrDiscarded) {
+    struct Case {
+        std::string name;
+        std::string typed;
+        std::function<void()> fail;  // makes the store fail while the notes are typed
+        std::function<void()> lift;
+        std::string said;
+        bool saved_on_retry;  // else discarded
+    };
+    const std::vector<Case> cases = {
+        {"longer than notes can hold", std::string(max_body_bytes + 1, 'n'), [] {}, [] {}, "at most 262,144 bytes", false},
+        {"a database that takes no writes", "Call before noon", [&] { exec("PRAGMA query_only=1"); },
+         [&] { exec("PRAGMA query_only=0"); }, "aren\u2019t saved yet", true},
+    };
+    const auto area_text = [&] {
+        const auto sent = last_sent<kuv::TextAreaUpdate, kuv::text_area_update::Text>(control("item_body"));
+        return sent ? sent->text : props<kuv::TextAreaProps>("item_body").text;
+    };
+    const auto note = [&] {
+        const auto sent = last_sent<kuv::LabelUpdate, kuv::label_update::Text>(control("notes_unsaved"));
+        return sent ? sent->text : props<kuv::LabelProps>("notes_unsaved").text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both without notes, as most items are: the area's text would not change between them.
+        const std::string item = create_in("inbox", DocumentKind::Task, "Call the plumber");
+        const std::string other = create_in("inbox", DocumentKind::Task, "Buy a wrench");
+        const std::string noted = create_in("inbox", DocumentKind::Task, "Fix the tap", {{"body", "The cold one"}});
+        open(item);
+        c.fail();
+        send("item_body", kuv::ev::TextChanged{c.typed});
+        c.lift();
+        EXPECT_EQ(stored(item, "body"), "");
+        EXPECT_EQ(scene->error.get_untracked(), edit_failed_text);
+        ASSERT_TRUE(shown("notes_unsaved"));
+        EXPECT_THAT(note(), HasSubstr(c.said));
+        EXPECT_TRUE(shown("discard_notes"));
+
+        open(other);
+        EXPECT_EQ(area_text(), "") << "another item shows its own notes";
+        EXPECT_FALSE(shown("notes_unsaved"));
+        open(noted);
+        EXPECT_EQ(area_text(), "The cold one");
+        open(other);
+        send("item_body", kuv::ev::TextChanged{"A"});
+        EXPECT_EQ(stored(other, "body"), "A") << "an edit there saves what that item shows";
+        EXPECT_TRUE(scene->error.get_untracked().empty());
+
+        open(item);
+        EXPECT_EQ(area_text(), c.typed) << "the unsaved notes come back with their item";
+        ASSERT_TRUE(shown("notes_unsaved")) << "the next edit elsewhere did not make them saved";
+        if (c.saved_on_retry) {
+            scene->retry_unsaved_notes();
+            kuv::drain_effects();
+            EXPECT_EQ(stored(item, "body"), c.typed);
+        } else {
+            scene->retry_unsaved_notes();
+            EXPECT_TRUE(scene->error.get_untracked().empty()) << "notes too long are not tried again";
+            send("discard_notes", kuv::ev::Clicked{});
+            EXPECT_EQ(area_text(), "") << "the saved notes show again";
+            EXPECT_EQ(stored(item, "body"), "");
+        }
+        EXPECT_FALSE(shown("notes_unsaved"));
+        EXPECT_TRUE(scene->unsaved_notes.get_untracked().empty());
+    }
+}
+
 TEST_F(ItemEditorTest, StepsAreAddedListedOldestFirstEditedAndRemoved) {
     open(task);
     send("step_input", kuv::ev::TextChanged{"   "});

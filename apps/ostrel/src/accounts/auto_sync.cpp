@@ -37,6 +37,7 @@ private:
     void tick() {
         ++m_ticks;
         m_scene.read_date_again();
+        m_scene.retry_unsaved_notes();
         // While a sync runs, start_sync does nothing and `sync_wanted` stays set for a later tick.
         if (m_scene.sync_wanted.get_untracked() || m_ticks == ticks_per_sync) start_sync(m_scene);
         if (m_ticks == ticks_per_sync) m_ticks = 0;

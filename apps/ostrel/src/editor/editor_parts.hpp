@@ -50,6 +50,10 @@ kuv::Signal<std::string> entry_text(const ItemRef& item);
 // A section headed by `title_key`: the rows, then the entry input.
 kuv::AnyPieceBox list_section(const std::string& title_key, kuv::AnyPieceBox rows, EntryInput input);
 
+// The item's notes, with why and a way to discard them while the store has
+// not taken what the area holds.
+kuv::AnyPieceBox notes_area(const Scene& scene, const ItemRef& item);
+
 kuv::AnyPieceBox steps_section(const Scene& scene, const ItemRef& item);
 kuv::AnyPieceBox tags_section(const Scene& scene, const ItemRef& item);
 

@@ -1,4 +1,5 @@
 #include "editor_parts.hpp"
+#include "views/title_input.hpp"
 
 #include <ostrel/model/fields.hpp>
 #include <ostrel/model/title_text.hpp>
@@ -54,34 +55,22 @@ bool selected_is_task(const Scene& scene) {
 // until a change fits again.
 kuv::AnyPieceBox title_field(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
-    const auto cut = kuv::create_signal(kuv::current_owner(), false);
-    editor::on_item_change(item, [cut] { cut.set(false); });
+    const TitleInput title;
+    editor::on_item_change(item, [title] { title.forget_cut(); });
     auto field = kuv::TextField(FieldBinding(scene, item, field::title).text())
                      .typing_undo(kuv::TypingUndo::Application)
-                     .input_rule([cut](std::string_view shown, std::string_view changed) {
-                         TakenTitle taken = take_title_input(shown, changed);
-                         cut.set(taken.cut);
-                         return std::move(taken.text);
-                     })
+                     .input_rule(title.rule())
                  | kuv::id("item_title");
-    auto note = kuv::dynamic([cut] { return cut.get(); }, [] {
-        return kuv::label(kuv::localized(kuv::localization::LocalizedText("title_too_long").arg("limit", max_title_bytes)))
-                   .dim()
-               | kuv::id("title_limit");
-    });
-    return kuv::erase(kuv::column({.spacing = 4}, kuv::labeled(message("title"), std::move(field)), std::move(note)));
+    return kuv::erase(kuv::column({.spacing = 4}, kuv::labeled(message("title"), std::move(field)),
+                                  title.limit_note("title_limit", [] { return true; })));
 }
 
 kuv::AnyPieceBox text_section(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
     kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
-    auto body = kuv::TextArea(FieldBinding(scene, item, field::body).text())
-                    .placeholder(message("body_hint"))
-                    .lines(3, 0)
-                    .typing_undo(kuv::TypingUndo::Application)
-                | kuv::accessibility_label(message("body")) | kuv::id("item_body");
     return kuv::erase(kuv::section(
-        kuv::group(title_field(scene), std::move(body), editor::alternate_versions_section(scene, item, field::title),
+        kuv::group(title_field(scene), editor::notes_area(scene, item),
+                   editor::alternate_versions_section(scene, item, field::title),
                    editor::alternate_versions_section(scene, item, field::body)),
         std::move(heading)));
 }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t max_fields = 1024;
 constexpr std::size_t max_actors = 1024;
-constexpr std::size_t max_body_bytes = 262144;
 constexpr std::array<std::string_view, 6> colors = {"iris", "mint", "rose", "blue", "amber", "slate"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -16,6 +16,7 @@ Scene::Scene(Loaded loaded)
       title_focus(kuv::create_signal(owner, std::optional<std::string>())),
       search(kuv::create_signal(owner, std::string())),
       error(kuv::create_signal(owner, std::string())),
+      unsaved_notes(kuv::create_signal(owner, UnsavedNotesByItem())),
       unreadable(kuv::create_signal(owner, std::move(loaded.unreadable))),
       loading(kuv::create_signal(owner, loaded.loading)),
       today(kuv::create_signal(owner, std::move(loaded.today))),

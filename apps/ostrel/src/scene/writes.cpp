@@ -30,7 +30,7 @@ PersistResult<Document> call_store(const Store& store, const StoreCall& call) {
 // On success the stored document replaces the held version, so the scene holds
 // exactly what the database holds; a failure shows the error line, drops its
 // details (nothing is logged) and leaves the documents as they were.
-std::optional<std::string> write_through_store(const Scene& scene, const StoreCall& call) {
+PersistResult<std::string> write_through_store(const Scene& scene, const StoreCall& call) {
     const std::shared_ptr<const Store> store = scene.store.get_untracked();
     auto written = call_store(*store, call);
     if (!written) {
@@ -38,7 +38,7 @@ std::optional<std::string> write_through_store(const Scene& scene, const StoreCa
         // damaged file: the user can act on them.
         const char* message = written.error().code == StoreError::TooLarge ? "edit_too_large" : "edit_failed";
         scene.error.set(kuv::untracked([&] { return storage_failure_text(written.error(), message).resolve(); }));
-        return std::nullopt;
+        return std::unexpected(std::move(written.error()));
     }
     std::string id = written->id;
     scene.put_document(std::move(*written));
@@ -84,11 +84,31 @@ void Scene::put_document(Document document) const {
 
 namespace {
 
-bool write_field(const Scene& scene, std::string_view id, std::string_view field_name, std::string_view value) {
+PersistResult<std::string> write_field(const Scene& scene, std::string_view id, std::string_view field_name,
+                                       std::string_view value) {
     const std::vector<FieldEdit> edits{{std::string(field_name), std::string(value)}};
     return write_through_store(scene, [&](kuv::persistence::Driver& driver, std::string_view actor) {
-               return update_item(driver, id, edits, actor);
-           }).has_value();
+        return update_item(driver, id, edits, actor);
+    });
+}
+
+NotesRefusal notes_refusal(const kuv::persistence::PersistenceError& error, std::string_view text) {
+    if (error.code == StoreError::TooLarge) return NotesRefusal::TooLarge;
+    return text.size() > max_body_bytes ? NotesRefusal::TooLong : NotesRefusal::WriteFailed;
+}
+
+// Holds the notes the write left unsaved for the item, or forgets the item's
+// once a write of them succeeded; the signal changes only when they do.
+void keep_unsaved_notes(const Scene& scene, std::string_view id, std::optional<UnsavedNotes> notes) {
+    const bool same = scene.unsaved_notes.with_untracked([&](const UnsavedNotesByItem& held) {
+        const auto found = held.find(id);
+        return notes ? found != held.end() && found->second == *notes : found == held.end();
+    });
+    if (same) return;
+    scene.unsaved_notes.update([&](UnsavedNotesByItem& held) {
+        if (notes) held.insert_or_assign(std::string(id), std::move(*notes));
+        else held.erase(held.find(id));
+    });
 }
 
 std::optional<std::string> restoring_held_value(const Scene& scene, std::string_view id, std::string_view field_name) {
@@ -106,8 +126,22 @@ void Scene::edit_field(std::string_view id, std::string_view field_name, std::st
     std::string written = field_name == field::title ? scene_title(value) : std::string(value);
     // An edit that could not be written back is no step.
     auto before = restoring_held_value(*this, id, field_name);
-    if (!write_field(*this, id, field_name, written) || !before) return;
+    const auto stored = write_field(*this, id, field_name, written);
+    if (field_name == field::body) {
+        keep_unsaved_notes(*this, id, stored ? std::nullopt
+                                             : std::optional(UnsavedNotes{written, notes_refusal(stored.error(), written)}));
+    }
+    if (!stored || !before) return;
     m_history->record({std::string(id), std::string(field_name), std::move(*before), std::move(written)});
+}
+
+void Scene::discard_unsaved_notes(std::string_view id) const { keep_unsaved_notes(*this, id, std::nullopt); }
+
+void Scene::retry_unsaved_notes() const {
+    const UnsavedNotesByItem unsaved = unsaved_notes.get_untracked();
+    for (const auto& [id, notes] : unsaved) {
+        if (notes.refusal == NotesRefusal::WriteFailed) edit_field(id, field::body, notes.text);
+    }
 }
 
 namespace {
@@ -134,7 +168,7 @@ bool Scene::replay(HistoryDirection direction) const {
             error.set(kuv::untracked([message] { return kuv::localization::localize(message); }));
             return false;
         }
-        return write_field(*this, step.id, step.field_name, value);
+        return write_field(*this, step.id, step.field_name, value).has_value();
     });
 }
 
@@ -146,9 +180,11 @@ std::optional<std::string> Scene::create(DocumentKind kind, std::string_view tit
     if (kind == DocumentKind::Task || kind == DocumentKind::Note) {
         if (auto implied = implied_by_destination(place, today)) edits.push_back(std::move(*implied));
     }
-    return write_through_store(*this, [&](kuv::persistence::Driver& driver, std::string_view actor) {
+    auto created = write_through_store(*this, [&](kuv::persistence::Driver& driver, std::string_view actor) {
         return create_document(driver, kind, edits, actor);
     });
+    if (!created) return std::nullopt;
+    return std::move(*created);
 }
 
 void Scene::create_item(DocumentKind kind, std::string_view title) const {

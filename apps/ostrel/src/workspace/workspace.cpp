@@ -7,6 +7,7 @@
 #include <ostrel/views/workspace.hpp>
 
 #include <kuv/base/log.hpp>
+#include <kuv/core/lifecycle.hpp>
 #include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/part-preferences/typed.hpp>
 #include <kuv/pieces/container.hpp>
@@ -40,6 +41,13 @@ std::string unreadable_notice(const Scene& scene) {
     return kuv::localization::LocalizedText("unreadable_items").arg("count", static_cast<double>(count)).resolve();
 }
 
+// Present while the notes of some item are not saved, whichever item is open.
+std::string unsaved_notes_notice(const Scene& scene) {
+    const std::size_t count = scene.unsaved_notes.with([](const UnsavedNotesByItem& unsaved) { return unsaved.size(); });
+    if (count == 0) return {};
+    return kuv::localization::LocalizedText("unsaved_notes").arg("count", static_cast<double>(count)).resolve();
+}
+
 // Present while a preference could not be written: the choice holds for
 // this session only, and the user should know before the next start.
 std::string preferences_notice() {
@@ -53,6 +61,7 @@ kuv::AnyPieceBox window_content(const Scene& scene) {
     auto navigation = kuv::modifiable(planner_sidebar(scene)) | kuv::id("nav") | kuv::fill(kuv::FillAxis::Both);
     // The error line shows while the last edit failed; the next successful one removes it.
     return kuv::erase(kuv::column(std::move(navigation), banner_line([scene] { return scene.error.get(); }),
+                                  banner_line([scene] { return unsaved_notes_notice(scene); }),
                                   banner_line([scene] { return unreadable_notice(scene); }),
                                   banner_line(preferences_notice))
                       | kuv::fill(kuv::FillAxis::Both));
@@ -69,6 +78,10 @@ kuv::AnyPieceBox workspace(kuv::Signal<std::uint32_t> retries) {
     install_planner_undo(*scene);
     install_launcher_urls(*scene);
     start_auto_sync(*scene);
+    // The last try for notes not saved yet, as the planner closes.
+    kuv::on_lifecycle(kuv::LifecyclePhase::WillTerminate, [scene = *scene] {
+        if (kuv::owner_is_alive(scene.owner)) scene.retry_unsaved_notes();
+    });
     return window_content(*scene);
 }
 

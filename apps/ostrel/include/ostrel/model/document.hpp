@@ -206,6 +206,9 @@ using Documents = std::map<std::string, Document, std::less<>>;
 // The longest tag name the field rules accept, in bytes.
 inline constexpr std::size_t max_tag_bytes = 80;
 
+// The longest notes ("body") the field rules accept, in bytes.
+inline constexpr std::size_t max_body_bytes = 262144;
+
 // Why the field rules refuse a normalised tag name: too long, or holding a
 // comma or a control character.
 enum class TagRefusal : std::uint8_t { TooLong, Character };

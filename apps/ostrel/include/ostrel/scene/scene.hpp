@@ -1,5 +1,5 @@
-// The planner's whole reactive state: one owner key and fifteen signals that
-// every view reads and writes, and the operations through which views change
+// The planner's whole reactive state: one owner key and the signals that every
+// view reads and writes, and the operations through which views change
 // stored items. Views never run SQL: each change is one store transaction,
 // and the document the store returns replaces the held version in `documents`,
 // from which every list, badge and editor re-derives itself.
@@ -75,6 +75,19 @@ class VisibleRows;
 // them, each shown as it is read (see `Scene::loading`).
 enum class DocumentLoading : std::uint8_t { Whole, InParts };
 
+// Why the store did not take notes typed into an item: longer than the field
+// rules allow (`max_body_bytes`), an item that would grow too large to read
+// back, or a write that failed (a full disk, a failing database).
+enum class NotesRefusal : std::uint8_t { TooLong, TooLarge, WriteFailed };
+
+// Notes an item's notes field took and the store did not, with why.
+struct UnsavedNotes {
+    std::string text;
+    NotesRefusal refusal = NotesRefusal::WriteFailed;
+    friend bool operator==(const UnsavedNotes&, const UnsavedNotes&) = default;
+};
+using UnsavedNotesByItem = std::map<std::string, UnsavedNotes, std::less<>>;
+
 // A connected sync server: (URL, username).
 using ServerEntry = std::pair<std::string, std::string>;
 // App passwords obtained since the scene was loaded, by (URL, username).
@@ -108,6 +121,11 @@ public:
     kuv::Signal<std::string> search;
     // The error line; empty while the last edit succeeded.
     kuv::Signal<std::string> error;
+    // Notes typed into an item that the store did not take, by item id. The
+    // item's notes field shows them in place of the stored notes until a
+    // write of them succeeds or they are discarded; they are never shown in
+    // or written into another item.
+    kuv::Signal<UnsavedNotesByItem> unsaved_notes;
     // The stored rows that could not be read when the scene was loaded, by
     // id (see `load_documents`); they stay in the database as they are.
     kuv::Signal<std::vector<std::string>> unreadable;
@@ -144,8 +162,17 @@ public:
 
     // Writes one field of a stored item as this device, a step of the edit
     // history. A failure shows the localised "edit_failed" in `error` and
-    // changes nothing else.
+    // changes nothing else, but for the notes: a failed write of "body"
+    // keeps the text in `unsaved_notes` for that item, and one that succeeds
+    // drops what it held there.
     void edit_field(std::string_view id, std::string_view field_name, std::string_view value) const;
+
+    // Forgets the item's unsaved notes: its notes field shows the stored ones.
+    void discard_unsaved_notes(std::string_view id) const;
+    // Writes again each item's unsaved notes whose write failed (not those
+    // the store refuses for their length), so they are saved once the disk
+    // has room or the database takes writes again.
+    void retry_unsaved_notes() const;
 
     // Undoes or redoes the latest step of the edit history through the
     // store, as an edit of this device; whether there was a step. A step
