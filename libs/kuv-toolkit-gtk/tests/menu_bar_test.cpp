@@ -6,6 +6,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/spec/input_props.hpp>
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
@@ -73,8 +74,8 @@ protected:
         gtk_window_present(built.window);
         ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(built.content_host); }));
     }
-    NodeId node(std::string_view kind) {
-        return tree->create_node(kind, kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
+    NodeId node(std::string_view kind, kuv::AnyValue props = {}) {
+        return tree->create_node(kind, std::move(props), std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes,
                                  owner);
     }
     GtkWidget* widget_of(NodeId id) { return static_cast<GtkWidget*>(tree->native_view(id)->get()); }
@@ -215,6 +216,52 @@ TEST_F(MenuBar, DownOnTheOnlyRowOfAMenuKeepsTheKeyboardOnIt) {
     kuv::gtk::testing::run_for(std::chrono::milliseconds(300));
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(built.window));
     EXPECT_EQ(focus, row) << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing") << " has the keyboard";
+}
+
+// F10 takes the keyboard to the bar and opens its first menu; once the
+// menus are closed again it goes back to the field it came from, there to
+// show its ring and take the next key. Stepping to the next menu keeps the
+// bar open.
+TEST_F(MenuBar, TheKeyboardGoesBackToItsFieldWhenTheMenusClose) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys_in_menu;
+    };
+    const std::vector<Case> cases = {{"Escape", {"Escape"}}, {"Right, then Escape", {"Right", "Escape"}}};
+    tree->set_app_menu({Submenu{"Planner", {menu_row("New List", 88)}, std::nullopt},
+                        Submenu{"Assist", {menu_row("About Menus", 89)}, std::nullopt}});
+    const NodeId field = node("kuv.text_field", kuv::AnyValue::make<kuv::TextFieldProps>(kuv::TextFieldProps{"Groceries", "", true}));
+    tree->append_child(root, field);
+    tree->layout_if_needed();
+    show();
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(built.window)));
+    kuv::gtk::testing::X11Input input;
+    input.focus(xid);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(built.window); }));
+    GtkWidget* typed_in = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        gtk_widget_grab_focus(widget_of(field));
+        typed_in = gtk_root_get_focus(GTK_ROOT(built.window));
+        return typed_in != nullptr && gtk_widget_get_mapped(typed_in);
+    }));
+    const auto menu_open = [&] { return find_widget(menu_bar(), [](GtkWidget* w) { return GTK_IS_POPOVER(w) && gtk_widget_get_mapped(w); }); };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.press_keys({"F10"});
+        ASSERT_TRUE(run_until([&] { return menu_open() != nullptr; })) << "F10 opened a menu";
+        for (const std::string& key : c.keys_in_menu) {
+            GtkWidget* before = menu_open();
+            input.press_keys({key});
+            if (key != "Escape") ASSERT_TRUE(run_until([&] { return menu_open() != nullptr && menu_open() != before; }));
+        }
+        GtkWidget* focus = nullptr;
+        EXPECT_TRUE(run_until([&] {
+            focus = gtk_root_get_focus(GTK_ROOT(built.window));
+            return menu_open() == nullptr && focus == typed_in && !g_main_context_pending(nullptr);
+        })) << "the keyboard is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+        EXPECT_TRUE(gtk_window_get_focus_visible(built.window)) << "and shows it";
+    }
 }
 
 TEST_F(MenuBar, AButtonPopsUpTheMenuItsProviderBuildsAndARowFiresItsAction) {

@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kFocusWired = "kuv-focus-wired";
 constexpr const char* kFocusReported = "kuv-focus-reported";
 
+// Window data: the window forgets focus children off the path to its focus.
+constexpr const char* kForgetsFocusChildren = "kuv-forgets-focus-children";
+
 void mark(GtkWidget* widget, const char* key) { g_object_set_data(G_OBJECT(widget), key, GINT_TO_POINTER(1)); }
 bool marked(GtkWidget* widget, const char* key) { return g_object_get_data(G_OBJECT(widget), key) != nullptr; }
 
@@ -72,6 +75,17 @@ void drop_pending_focus() {
     if (const auto widget = pending.widget.get(); widget && pending.handler)
         g_signal_handler_disconnect(widget.get(), pending.handler);
     pending = {};
+}
+
+bool is_on_focus_path(GtkWidget* child, GtkWidget* focus) {
+    return focus != nullptr && (child == focus || gtk_widget_is_ancestor(focus, child));
+}
+
+void forget_focus_children_under(GtkWidget* widget, GtkWidget* focus) {
+    if (GtkWidget* remembered = gtk_widget_get_focus_child(widget); remembered != nullptr && !is_on_focus_path(remembered, focus))
+        gtk_widget_set_focus_child(widget, nullptr);
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        forget_focus_children_under(child, focus);
 }
 
 } // namespace
@@ -126,6 +140,14 @@ void focus_when_in_window(GtkWidget* widget, std::function<void(GtkWidget*)> tak
 
 void drop_focus_request(GtkWidget* widget) {
     if (pending_focus().widget.is(widget)) drop_pending_focus();
+}
+
+void forget_focus_children_off_the_path(GtkWindow* window) {
+    if (marked(GTK_WIDGET(window), kForgetsFocusChildren)) return;
+    mark(GTK_WIDGET(window), kForgetsFocusChildren);
+    connect<void(GtkWindow*, GParamSpec*)>(window, "notify::focus-widget", [](GtkWindow* changed, GParamSpec*) {
+        forget_focus_children_under(GTK_WIDGET(changed), gtk_root_get_focus(GTK_ROOT(changed)));
+    });
 }
 
 } // namespace kuv::gtk

@@ -4,7 +4,8 @@
 // part of it that cannot take the focus itself (a label inside a focusable
 // container), but leaves the press to a focusable widget inside it. Its node
 // hears `FocusChanged` as the widget's focus changes. A request to focus a
-// widget that is in no window yet is kept until the widget is mapped.
+// widget that is in no window yet is kept until the widget is mapped. A
+// window's focus children lead to its focus and nowhere else.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -32,5 +33,13 @@ void make_canvas_focusable(GtkWidget* canvas);
 void focus_when_in_window(GtkWidget* widget, std::function<void(GtkWidget*)> take);
 // Drops the request still waiting for this widget, if any.
 void drop_focus_request(GtkWidget* widget);
+
+// GTK 4.8 leaves a container's focus child set after the focus has left
+// it, and Tab into that container tries only the child it still names: when
+// that child is hidden (the page a sidebar entry replaced), Tab passes over
+// the whole container, and a pane with the list and the details drops out
+// of the chain. Each change of the window's focus forgets the focus
+// children that no longer lead to it. Once per window.
+void forget_focus_children_off_the_path(GtkWindow* window);
 
 } // namespace kuv::gtk

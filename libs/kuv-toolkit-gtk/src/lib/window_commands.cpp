@@ -1,5 +1,7 @@
 #include "window_commands.hpp"
 
+#include "../menus/focus_before_menu.hpp"
+
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/window/edit_commands.hpp>
@@ -33,49 +35,22 @@ void add_fullscreen_action(GtkApplication* application) {
     gtk_application_set_accels_for_action(application, "app.fullscreen", accels);
 }
 
-constexpr const char* kFocusBeforeMenu = "kuv-focus-before-menu";
-
-// While a menu of the bar is open, and after it closed, the focus is on the
-// bar's title or the menu's row, not on the field the menu was opened from.
-bool in_menu(GtkWidget* widget) {
-    return gtk_widget_get_ancestor(widget, GTK_TYPE_POPOVER_MENU_BAR) != nullptr ||
-           gtk_widget_get_ancestor(widget, GTK_TYPE_POPOVER) != nullptr;
-}
-
-// Each window keeps the last widget that had its focus outside a menu.
-void remember_focus_outside_menus(GtkWindow* window) {
-    connect<void(GtkWindow*, GParamSpec*)>(window, "notify::focus-widget", [](GtkWindow* changed, GParamSpec*) {
-        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(changed));
-        if (focus == nullptr || in_menu(focus)) return;
-        g_object_set_data_full(G_OBJECT(changed), kFocusBeforeMenu, new WeakRef<GtkWidget>(focus),
-                               [](gpointer held) { delete static_cast<WeakRef<GtkWidget>*>(held); });
+void remember_focus_in_every_window(GtkApplication* application) {
+    for (GList* at = gtk_application_get_windows(application); at; at = at->next)
+        detail::remember_focus_outside_menus(GTK_WINDOW(at->data));
+    connect<void(GtkApplication*, GtkWindow*)>(application, "window-added", [](GtkApplication*, GtkWindow* window) {
+        detail::remember_focus_outside_menus(window);
     });
 }
 
-void remember_focus_in_every_window(GtkApplication* application) {
-    for (GList* at = gtk_application_get_windows(application); at; at = at->next)
-        remember_focus_outside_menus(GTK_WINDOW(at->data));
-    connect<void(GtkApplication*, GtkWindow*)>(application, "window-added",
-                                               [](GtkApplication*, GtkWindow* window) { remember_focus_outside_menus(window); });
-}
-
-// The widget a command chosen from a menu is meant for, given the focus
-// back as a menu gives it when it closes; none when it has left the window.
-GtkWidget* focus_before_menu(GtkWindow* window) {
-    const auto* held = static_cast<const WeakRef<GtkWidget>*>(g_object_get_data(G_OBJECT(window), kFocusBeforeMenu));
-    const auto before = held ? held->get() : GObjectPtr<GtkWidget>{};
-    if (!before || gtk_widget_get_root(before.get()) != GTK_ROOT(window) || !gtk_widget_get_mapped(before.get()))
-        return nullptr;
-    gtk_widget_grab_focus(before.get());
-    return before.get();  // the window holds it
-}
-
+// The widget a command chosen from a menu is meant for: the focused one,
+// or the one the menu took the focus from, given it back.
 GtkWidget* focused_widget(const WeakRef<GApplication>& target) {
     const auto alive = target.get();
     GtkWindow* window = alive ? active_window(alive.get()) : nullptr;
     if (window == nullptr) return nullptr;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
-    return focus != nullptr && !in_menu(focus) ? focus : focus_before_menu(window);
+    return focus != nullptr && !detail::in_menu(focus) ? focus : detail::focus_before_menu(window);
 }
 
 template <class Command>

@@ -1,6 +1,7 @@
 // The application's menu bar: one `GtkPopoverMenuBar` below the main
 // window's header bar, with one "kuvmenu" action group on every window of
 // the application, replaced whole at each publication.
+#include "focus_before_menu.hpp"
 #include "menus_private.hpp"
 
 #include "../lib/per_thread.hpp"
@@ -81,6 +82,7 @@ void place_menu_bar(GtkWindow* window, GMenuModel* model) {
     auto header = shell->header_bar.get();
     const bool below_header = header && gtk_widget_get_parent(header.get()) == column.get();
     gtk_box_insert_child_after(GTK_BOX(column.get()), bar, below_header ? header.get() : nullptr);
+    give_focus_back_when_menus_close(window, bar);
     state.menu_bar = WeakRef<GtkWidget>(bar);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets.hpp"
 
+#include "../input/focus_handling.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../shell/shown_watch.hpp"
 
@@ -132,8 +133,10 @@ NodeId NativeTree::mount_root(GtkWidget* host, double width, double height) {
     give_widget(root, *live(root), host);
     add_window(root, width, height);
     // A host not yet in a window has nothing to report.
-    if (GtkRoot* window = gtk_widget_get_root(host); window && GTK_IS_WINDOW(window))
+    if (GtkRoot* window = gtk_widget_get_root(host); window && GTK_IS_WINDOW(window)) {
         detail::watch_shown(GTK_WINDOW(window), root);
+        forget_focus_children_off_the_path(GTK_WINDOW(window));
+    }
     return root;
 }
 
