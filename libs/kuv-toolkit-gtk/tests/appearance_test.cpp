@@ -135,7 +135,7 @@ TEST_F(Appearance, UntintedAssetIconsOfListRowsFollowTheDarkStyle) {
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_LIGHT);
     kuv::ListItemProps props;
     props.title = "Inbox";
-    props.icon_name = "inbox";
+    props.leading_image = kuv::NamedImage{"inbox"};
     GtkWidget* row = g_object_ref_sink(kuv::gtk::lists::new_list_item_row(props));
     EXPECT_EQ(leading_icon_white(row), false) << "the asset is not drawn in the light foreground";
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);

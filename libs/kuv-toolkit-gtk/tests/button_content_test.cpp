@@ -1,7 +1,10 @@
 // Button content: title, icon, both or the icon alone, its appearance or
 // tint and its checked state, on real buttons.
 #include "images/button_content.hpp"
+#include "images/svg_paintable.hpp"
 #include "native_tree_fixture.hpp"
+#include "svg_assets.hpp"
+#include "widget_pixels.hpp"
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/pieces/updates.hpp>
@@ -82,11 +85,28 @@ TEST_F(ButtonContentTest, AnIconThatDoesNotResolveShowsTheTitleAndIsStillRecorde
     EXPECT_EQ(kuv::gtk::images::button_content(button), content);
 }
 
-TEST_F(ButtonContentTest, CheckedFlagFollowsTheToggledState) {
+// The accessible pressed state as an assistive technology reads it; "unset"
+// while nothing has set it.
+std::string pressed_state(GtkWidget* widget) {
+    if (!gtk_test_accessible_has_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_PRESSED)) return "unset";
+    for (const auto& [state, text] : {std::pair(GTK_ACCESSIBLE_TRISTATE_TRUE, "true"),
+                                      std::pair(GTK_ACCESSIBLE_TRISTATE_FALSE, "false")}) {
+        char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_PRESSED, state);
+        g_free(mismatch);
+        if (!mismatch) return text;
+    }
+    return "other";
+}
+
+TEST_F(ButtonContentTest, CheckedFlagAndPressedStateFollowTheToggledState) {
+    kuv::gtk::images::set_button_checked(button, false);
+    EXPECT_EQ(pressed_state(button), "unset") << "unchecking a button never checked leaves the state alone";
     kuv::gtk::images::set_button_checked(button, true);
     EXPECT_NE(gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_CHECKED, 0);
+    EXPECT_EQ(pressed_state(button), "true");
     kuv::gtk::images::set_button_checked(button, false);
     EXPECT_EQ(gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_CHECKED, 0);
+    EXPECT_EQ(pressed_state(button), "false");
 }
 
 TEST_F(ButtonContentTest, AppearancesAndTintsReplaceEachOther) {
@@ -163,6 +183,36 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "flat"));
     tree->apply_update(id, kuv::button_update::Enabled{false}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_sensitive(widget));
+}
+
+// A program's own drawing as a button's icon, in the colour the button's
+// text takes on its tint.
+TEST_F(NativeTreeTest, AnIconNamedByAnAssetShowsThatDrawingInTheButtonsTextColour) {
+    const kuv::gtk::testing::SvgAssets assets;
+    assets.add_square("stamp", 20);
+    show();
+    struct Case {
+        kuv::Rgba tint;
+        std::array<int, 3> ink;
+    };
+    for (const Case& c : {Case{{1, 1, 0, 1}, {0, 0, 0}}, Case{{0, 0, 0.5, 1}, {255, 255, 255}}}) {
+        SCOPED_TRACE(c.ink[0]);
+        kuv::ButtonProps props;
+        props.title = "Stamp";
+        props.icon = ButtonIcon{std::string("stamp")};
+        props.icon_only = true;
+        props.style = kuv::Color::literal(c.tint);
+        const NodeId id = node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(props));
+        tree->append_child(root, id);
+        tree->layout_if_needed();
+        GtkWidget* image = gtk_button_get_child(GTK_BUTTON(widget_of(id)));
+        ASSERT_TRUE(GTK_IS_IMAGE(image)) << "the title shows instead of the drawing";
+        EXPECT_TRUE(kuv::gtk::images::is_svg_paintable(gtk_image_get_paintable(GTK_IMAGE(image))));
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(image) >= 20; }));
+        EXPECT_EQ(kuv::gtk::testing::drawn_colour(image, gtk_widget_get_width(image) / 2, gtk_widget_get_height(image) / 2),
+                  c.ink);
+        tree->detach(id);
+    }
 }
 
 TEST_F(NativeTreeTest, TheDestructiveStyleGoesOnlyOnANodeWithAWidgetOfItsOwn) {

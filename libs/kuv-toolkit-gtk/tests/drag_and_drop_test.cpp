@@ -101,11 +101,16 @@ TEST_F(DragAndDrop, ARefusingTargetOrASourceWithoutPayloadMovesNothing) {
         dropped = true;
         return kuv::drop_copy;
     });
-    refusing.predicate = [](const kuv::DragOffer&) { return kuv::drop_none; };
+    int offered = 0;
+    refusing.predicate = [&](const kuv::DragOffer&) {
+        ++offered;
+        return kuv::drop_none;
+    };
     dnd::attach_drag_source(source, [](double, double) -> std::optional<kuv::TransferPayload> { return two_items(); });
     dnd::connect_drop_target(target, refusing);
     present();
     drag_across();
+    EXPECT_TRUE(run_until([&] { return offered >= 1; })) << "the drag never reached the target";
     run_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(dropped);
 

@@ -2,10 +2,14 @@
 #include "../src/shell/header_items_private.hpp"
 #include "app_fixture.hpp"
 #include "menu_test_support.hpp"
+#include "svg_assets.hpp"
+#include "images/button_content.hpp"
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/reactive/owner.hpp>
+#include <kuv/spec/symbol.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
 #include <string>
@@ -250,6 +254,68 @@ TEST_F(HeaderItems, AMenuItemShowsItsRowsAndFiresTheirActions) {
     ASSERT_TRUE(gtk_widget_activate_action(button, "kuvmenu.a31", nullptr));
     ASSERT_EQ(recorder.of<kuv::ev::Action>().size(), 1u);
     EXPECT_EQ(recorder.of<kuv::ev::Action>()[0].second.id, 31u);
+}
+
+// A menu item shows a symbol by its theme icon, a program's own drawing as
+// a picture, and its title when it has neither.
+TEST_F(HeaderItems, AMenuItemShowsItsIconLikeTheOtherButtons) {
+    const auto add = kuv::gtk::images::themed_symbol_icon(kuv::Symbol::Add);
+    ASSERT_TRUE(add.has_value()) << "the icon theme has no icon for Add";
+    const kuv::gtk::testing::SvgAssets assets;
+    assets.add_square("stamp", 16);
+    const auto code = [](kuv::Symbol symbol) { return kuv::IconSymbol{static_cast<std::uint8_t>(symbol)}; };
+    struct Case {
+        const char* title;
+        kuv::ToolbarIcon icon;
+        std::optional<std::string> icon_name;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"Add", code(kuv::Symbol::Add), add, false},
+        {"Stamp", kuv::ToolbarIconName{"stamp"}, std::nullopt, true},
+        {"Dot", code(kuv::Symbol::CircleFilled), std::nullopt, false},  // no theme icon: the title
+        {"Missing", kuv::ToolbarIconName{"no-such-drawing"}, std::nullopt, false},
+    };
+    std::vector<kuv::ToolbarOp> inserts;
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        ToolbarItemSpec item = spec(cases[at].title, kind::Menu{{kuv::gtk::testing::menu_row("Export", 31)}}, 0);
+        item.icon = cases[at].icon;
+        inserts.push_back(ToolbarInsert{at, std::move(item)});
+    }
+    ASSERT_TRUE(tree.pack_header_items(root, inserts));
+    const auto [leading, trailing] = groups();
+    ASSERT_NE(trailing, nullptr);
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        const Case& c = cases[at];
+        SCOPED_TRACE(c.title);
+        GtkMenuButton* button = GTK_MENU_BUTTON(item(trailing, at));
+        ASSERT_TRUE(GTK_IS_MENU_BUTTON(button));
+        const char* icon_name = gtk_menu_button_get_icon_name(button);
+        EXPECT_EQ(icon_name ? std::optional<std::string>(icon_name) : std::nullopt, c.icon_name);
+        GtkWidget* child = gtk_menu_button_get_child(button);
+        EXPECT_EQ(child && GTK_IS_IMAGE(child), c.picture);
+        const char* label = gtk_menu_button_get_label(button);
+        EXPECT_EQ(label != nullptr && std::string(label) == c.title, !c.icon_name && !c.picture);
+    }
+}
+
+// A toolbar button whose own click removes it: the button stays alive to
+// the end of its click and goes on an idle after.
+TEST_F(HeaderItems, AnItemRemovedByItsOwnClickLivesToTheEndOfTheClick) {
+    ASSERT_TRUE(tree.pack_header_items(root, {ToolbarInsert{0, spec("Done", kind::Button{}, 7)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_NE(trailing, nullptr);
+    GtkWidget* button = item(trailing, 0);
+    ASSERT_TRUE(GTK_IS_BUTTON(button));
+    kuv::gtk::WeakRef<GtkWidget> weak(button);
+    bool alive_after_removal = false;
+    kuv::gtk::connect<void(GtkButton*)>(button, "clicked", [&](GtkButton*) {
+        ASSERT_TRUE(tree.pack_header_items(root, {ToolbarRemove{"Done"}}));
+        alive_after_removal = static_cast<bool>(weak.get());
+    });
+    g_signal_emit_by_name(button, "clicked");
+    EXPECT_TRUE(alive_after_removal);
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return !weak.get(); })) << "the removed button was never released";
 }
 
 } // namespace

@@ -1688,7 +1688,7 @@ const std::vector<MatrixCase>& matrix() {
              return list_row(trial, {.title = "Groceries",
                                      .subtitle = "3 open",
                                      .value = "12",
-                                     .icon_name = "view-list-symbolic",
+                                     .leading_image = kuv::Symbol::Document,
                                      .checked = true});
          },
          {.checked = true, .text = "Groceries, 3 open, 12"}},

@@ -1,7 +1,9 @@
 #include "app_fixture.hpp"
+#include "images/button_content.hpp"
 #include "menu_test_support.hpp"
 
 #include <kuv/core/node_id.hpp>
+#include <kuv/spec/symbol.hpp>
 #include <kuv/toolkit-gtk/menus.hpp>
 
 #include <string>
@@ -72,7 +74,8 @@ TEST_F(MenuModelTest, RowsSectionsAndStandardCommandsBecomeGioMenuRows) {
          {menu_row("", 0, MenuRole::Cut), menu_row("Leave", 0, MenuRole::Quit), menu_row("", 0, MenuRole::Minimize)},
          "Cut -> clipboard.cut, Leave -> app.quit, Minimize -> window.minimize"},
         {"rows without an action and without a GTK action are left out",
-         {menu_row("", 0, MenuRole::About), menu_row("Plain", 0), menu_row("", 0, MenuRole::Preferences), menu_row("Kept", 9)},
+         {menu_row("", 0, MenuRole::About), menu_row("Plain", 0), menu_row("", 0, MenuRole::Preferences),
+          menu_row("", 0, MenuRole::FullScreen), menu_row("Kept", 9)},
          "Kept -> kuvmenu.a9"},
         {"submenus nest their own sections",
          {Submenu{"File", {menu_row("New", 11), MenuSeparator{}, menu_row("Quit", 12)}, std::nullopt}},
@@ -130,6 +133,39 @@ TEST_F(MenuModelTest, ActivatingARowDeliversItsActionAndLeavesTheCheckMarkToTheF
     EXPECT_TRUE(g_variant_get_boolean(state));
     g_variant_unref(state);
     EXPECT_FALSE(g_action_group_get_action_enabled(actions, "a22"));
+}
+
+// The icon a row carries, as GTK's menu row holds it: the theme's name for a
+// symbol; none for a symbol the theme has no icon for.
+std::string row_icon_name(GtkWidget* row) {
+    GIcon* icon = nullptr;
+    g_object_get(row, "icon", &icon, nullptr);
+    if (!icon) return "(none)";
+    const char* const* names = G_IS_THEMED_ICON(icon) ? g_themed_icon_get_names(G_THEMED_ICON(icon)) : nullptr;
+    std::string name = names && names[0] ? names[0] : "(not themed)";
+    g_object_unref(icon);
+    return name;
+}
+
+TEST_F(MenuModelTest, ASymbolOnARowIsShownAsTheThemesIcon) {
+    const auto add = kuv::gtk::images::themed_symbol_icon(kuv::Symbol::Add);
+    ASSERT_TRUE(add.has_value()) << "the icon theme has no icon for Add";
+    MenuItem with_symbol = menu_row("New Task", 50);
+    with_symbol.icon = kuv::IconSymbol{static_cast<std::uint8_t>(kuv::Symbol::Add)};
+    MenuItem unthemed = menu_row("Dot", 51);
+    unthemed.icon = kuv::IconSymbol{static_cast<std::uint8_t>(kuv::Symbol::CircleFilled)};
+
+    GtkWidget* window = gtk_window_new();
+    GtkWidget* button = gtk_button_new_with_label("Menu");
+    gtk_window_set_child(GTK_WINDOW(window), button);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(button); }));
+    GtkWidget* popover = kuv::gtk::popover_menu_for(button, {with_symbol, unthemed});
+    kuv::gtk::popup_menu(popover, 0, 0, 10, 10);
+    ASSERT_TRUE(run_until([&] { return kuv::gtk::testing::model_button(popover, "Dot") != nullptr; }));
+    EXPECT_EQ(row_icon_name(kuv::gtk::testing::model_button(popover, "New Task")), *add);
+    EXPECT_EQ(row_icon_name(kuv::gtk::testing::model_button(popover, "Dot")), "(none)");
+    gtk_window_destroy(GTK_WINDOW(window));
 }
 
 TEST_F(MenuModelTest, AClosedPopoverMenuLeavesItsWidgetOnTheNextIdle) {

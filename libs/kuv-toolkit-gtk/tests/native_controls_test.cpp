@@ -4,7 +4,6 @@
 #include "controls/controls.hpp"
 #include "controls_fixture.hpp"
 
-#include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/inputs.hpp>
 #include <kuv/pieces/picker.hpp>
@@ -13,6 +12,7 @@
 #include <kuv/reactive/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -476,9 +476,19 @@ TEST_F(Controls, NewOptionsGiveAPickerWithoutAChoiceItsFirstAndTheChoiceReadsAsI
 
 GDateTime* midnight(int year, int month, int day) { return g_date_time_new_local(year, month, day, 0, 0, 0); }
 
-// The button shows the day in the localised form the application's texts use.
+// The day in the locale's short form as the C library writes it.
+std::string c_library_date(int year, int month, int day) {
+    std::tm day_tm{};
+    day_tm.tm_year = year - 1900;
+    day_tm.tm_mon = month - 1;
+    day_tm.tm_mday = day;
+    char text[64] = {};
+    std::strftime(text, sizeof text, "%x", &day_tm);
+    return text;
+}
+
+// The button shows the day in the locale's short form.
 TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
-    kuv::localization::set_locale("en");
     const CalendarDate march_5 = *CalendarDate::make(2024, 3, 5);
     struct StyleCase {
         kuv::DatePickerStyle style;
@@ -500,7 +510,7 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
         EXPECT_EQ(g_date_time_get_day_of_month(shown), 5);
         g_date_time_unref(shown);
         if (style.button) {
-            EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), "Mar 5, 2024");
+            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), c_library_date(2024, 3, 5));
         }
 
         // The calendar selects the day a person clicks the same way.
@@ -619,6 +629,15 @@ TEST_F(Controls, ProgressWithoutAFractionIsASpinnerOfAFixedSide) {
     send(bar, kuv::ProgressUpdate{kuv::progress_update::Fraction{0.75}});
     EXPECT_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_of(bar))), 0.75);
     EXPECT_EQ(kuv::gtk::fixed_native_size(widget_of(bar)), std::nullopt);
+}
+
+TEST_F(Controls, ABarIgnoresAFractionTooCloseToTheOneItShows) {
+    const NodeId bar = node("kuv.progress", kuv::ProgressProps{true, 0.3, false, false});
+    GtkProgressBar* shown = GTK_PROGRESS_BAR(widget_of(bar));
+    send(bar, kuv::ProgressUpdate{kuv::progress_update::Fraction{0.30005}});
+    EXPECT_EQ(gtk_progress_bar_get_fraction(shown), 0.3);
+    send(bar, kuv::ProgressUpdate{kuv::progress_update::Fraction{0.3002}});
+    EXPECT_EQ(gtk_progress_bar_get_fraction(shown), 0.3002);
 }
 
 } // namespace

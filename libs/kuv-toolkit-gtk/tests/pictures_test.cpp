@@ -1,6 +1,7 @@
 // Image nodes show their named picture: an SVG asset as vectors, a raster
 // asset or bundle resource, recoloured by a tint or, for templates, by the
 // appearance; updates change the source or the tint only.
+#include "compiled_bundle.hpp"
 #include "images/pictures.hpp"
 #include "images/svg_paintable.hpp"
 #include "native_tree_fixture.hpp"
@@ -146,6 +147,25 @@ TEST_F(Pictures, NamesThatFindNothingLeaveThePictureAsItWas) {
         images::load_image(GTK_PICTURE(picture), name, kuv::Rgba{1, 0, 0, 1});
         EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(picture)), shown);
     }
+}
+
+// A bundle entry under the images prefix that holds text, not an image,
+// passes to the asset file of the same name, tinted or not.
+TEST_F(Pictures, ABundleResourceThatIsNoImageGivesWayToTheAssetFile) {
+    const kuv::testing::TempDir folder;
+    const auto bundle_file = kuv::gtk::testing::compile_bundle(folder.path(), "/kuv/images", {{"dot", "plain text"}});
+    ASSERT_FALSE(bundle_file.empty()) << "glib-compile-resources did not run";
+    GResource* bundle = g_resource_load(bundle_file.c_str(), nullptr);
+    ASSERT_NE(bundle, nullptr);
+    g_resources_register(bundle);
+
+    GtkWidget* plain = image_node({.source = "dot"});
+    EXPECT_EQ(texture_pixel(plain, 0, 0), (std::array<int, 4>{0, 0, 255, 255}));
+    GtkWidget* tinted = image_node({.source = "dot", .tint = kuv::Color::literal({1, 1, 1, 1})});
+    EXPECT_EQ(texture_pixel(tinted, 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+
+    g_resources_unregister(bundle);
+    g_resource_unref(bundle);
 }
 
 TEST_F(Pictures, RecolouringKeepsAlphaAndSkipsPixbufsWithoutIt) {

@@ -1,6 +1,8 @@
 // The resource bundle named by KUV_GRESOURCE: a compiled bundle becomes the
 // process's asset source; a file that does not load is reported and the
 // program goes on without it.
+#include "compiled_bundle.hpp"
+
 #include <kuv/base/log.hpp>
 #include <kuv/spec/assets.hpp>
 #include <kuv/testing/scoped_env.hpp>
@@ -17,24 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A bundle compiled by GLib's own compiler from one asset file.
 fs::path compile_bundle(const fs::path& folder, const std::string& text) {
-    fs::create_directories(folder / "notes");
-    std::ofstream(folder / "notes" / "hello.txt") << text;
-    std::ofstream(folder / "bundle.xml") << "<?xml version=\"1.0\"?><gresources>"
-                                            "<gresource prefix=\"/kuv/assets\"><file>notes/hello.txt</file></gresource>"
-                                            "</gresources>";
-    const fs::path target = folder / "bundle.gresource";
-    const std::string source_dir = "--sourcedir=" + folder.string();
-    const std::string target_arg = "--target=" + target.string();
-    const std::string manifest = (folder / "bundle.xml").string();
-    const char* argv[] = {"glib-compile-resources", source_dir.c_str(), target_arg.c_str(), manifest.c_str(), nullptr};
-    gint status = -1;
-    GError* error = nullptr;
-    const gboolean ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                      nullptr, nullptr, &status, &error);
-    g_clear_error(&error);
-    return ran && g_spawn_check_wait_status(status, nullptr) ? target : fs::path{};
+    return kuv::gtk::testing::compile_bundle(folder, "/kuv/assets", {{"notes/hello.txt", text}});
 }
 
 std::string asset_text(std::string_view name) {

@@ -4,6 +4,7 @@
 // window.
 #include "main_window_fixture.hpp"
 
+#include <kuv/ambient/ambient.hpp>
 #include <kuv/core/lifecycle.hpp>
 #include <kuv/toolkit-gtk/testing/foreign_window.hpp>
 #include <kuv/toolkit-gtk/testing/widget_point.hpp>
@@ -92,6 +93,56 @@ TEST_F(SecondaryWindows, LeavingTheProgramFromAnotherWindowAndComingBackAreToldO
     ASSERT_TRUE(run_until([&] { return !phases(recorder).empty(); })) << "no word that the user came back";
     ASSERT_TRUE(take_display_events());
     EXPECT_EQ(phases(recorder), std::vector{LifecyclePhase::DidBecomeActive});
+}
+
+// A window beside the main one whose window controls float over its
+// content keeps that content clear of them, as the main window does.
+TEST_F(SecondaryWindows, AWindowWithOverlayControlsGivesItsContentTheirHeightAsSafeArea) {
+    AppConfig description;
+    description.title = "Notes";
+    description.default_size = {360, 240};
+    description.title_bar_style = 1;
+    const WindowPresentation presented = tree->present_window(description, 0);
+    ASSERT_EQ(presented.outcome, WindowOutcome::Created);
+    auto* window = GTK_WINDOW(gtk_widget_get_root(static_cast<GtkWidget*>(tree->native_view(presented.root)->get())));
+    const auto inset = overlay_title_bar_inset(window);
+    ASSERT_TRUE(inset.has_value());
+    EXPECT_EQ(ambient::signals(presented.root).safe_area.get_untracked().top, *inset);
+    gtk_window_destroy(window);
+}
+
+// With no window active and the last active one hidden, a dialog stands
+// over the window the program opened last that is still shown.
+TEST_F(SecondaryWindows, ADialogWithoutAnActiveWindowStandsOverTheLastShownOne) {
+    NodeId first_root, second_root;
+    GtkWindow* first = open(first_root);
+    GtkWindow* second = open(second_root);
+    const X11Input input;
+    input.focus(surface_point(GTK_WIDGET(second)).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(second); }));
+    const ForeignWindow other;
+    input.focus(other.id());
+    ASSERT_TRUE(run_until([&] { return !gtk_window_is_active(second); }));
+    gtk_widget_set_visible(GTK_WIDGET(second), FALSE);
+
+    AppConfig description;
+    description.title = "Rename";
+    description.default_size = {300, 120};
+    const WindowPresentation presented = tree->present_window(description, 1);
+    ASSERT_EQ(presented.outcome, WindowOutcome::Created);
+    auto* dialog = GTK_WINDOW(gtk_widget_get_root(static_cast<GtkWidget*>(tree->native_view(presented.root)->get())));
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), first);
+    gtk_window_destroy(dialog);
+}
+
+// A program asks which phases arrive before it counts on them: the two it
+// was just told are among them, the phone's three are not.
+TEST_F(SecondaryWindows, TheTreeSaysItDeliversEveryPhaseButTheOnesADesktopHasNot) {
+    for (std::uint8_t code = 0; code <= 8; ++code) {
+        const auto phase = *phase_from_code(code);
+        SCOPED_TRACE(phase_name(phase));
+        EXPECT_EQ(tree->lifecycle_supported(phase), code < 4 || code > 6);
+    }
 }
 
 } // namespace

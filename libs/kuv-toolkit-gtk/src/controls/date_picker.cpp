@@ -7,8 +7,6 @@
 #include "controls/controls.hpp"
 
 #include <kuv/base/panic.hpp>
-#include <kuv/localization/functions.hpp>
-#include <kuv/localization/localizer.hpp>
 #include <kuv/spec/date_picker_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -48,11 +46,15 @@ std::optional<CalendarDate> calendar_date(GtkCalendar* calendar) {
     return date;
 }
 
-// The form DATETIME writes in the application's texts, so a date reads the
-// same on the button as in a label beside it (the C library's differs).
+// The date in the user's locale's short form, as the C library writes it.
 std::string format_date_value(const CalendarDate& date) {
-    return localization::format_date({date.year(), date.month(), date.day()}, localization::DateTimeStyle::Medium,
-                                     localization::locale_signal().get_untracked());
+    GDateTime* midnight = local_midnight(date);
+    if (!midnight) return {};
+    gchar* text = g_date_time_format(midnight, "%x");
+    g_date_time_unref(midnight);
+    std::string shown = text ? text : "";
+    g_free(text);
+    return shown;
 }
 
 // A day chosen with the pointer or picked with Enter or Space ends the

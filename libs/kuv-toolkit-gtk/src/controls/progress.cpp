@@ -5,6 +5,8 @@
 #include <kuv/spec/progress_props.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
+#include <cmath>
+
 namespace kuv::gtk {
 namespace {
 
@@ -47,7 +49,10 @@ bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update) {
         return true;
     }
     if (const auto* fraction = std::get_if<progress_update::Fraction>(&update); fraction && GTK_IS_PROGRESS_BAR(widget)) {
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget), fraction->value);
+        // A change too small to see leaves the bar, and its redraw, alone.
+        GtkProgressBar* bar = GTK_PROGRESS_BAR(widget);
+        if (std::abs(gtk_progress_bar_get_fraction(bar) - fraction->value) > 0.0001)
+            gtk_progress_bar_set_fraction(bar, fraction->value);
         return true;
     }
     return false;

@@ -1,4 +1,5 @@
 #include "button_content.hpp"
+#include "icon_cache.hpp"
 #include "../tree/accessible_name.hpp"
 #include "input/kept_keyboard.hpp"
 
@@ -118,9 +119,19 @@ bool theme_has(GdkDisplay* display, std::string_view name) {
     return display && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(display), std::string(name).c_str());
 }
 
-GtkWidget* named_icon_image(GtkWidget* button, const std::string& name) {
+GtkWidget* theme_icon_image(GtkWidget* button, const std::string& name) {
     if (!theme_has(gtk_widget_get_display(button), name)) return nullptr;
     return gtk_image_new_from_icon_name(name.c_str());
+}
+
+// The colour of the button's text for its style, which an image icon takes
+// too; none for a button whose style was never set.
+std::optional<Rgba> label_color(GtkWidget* button) {
+    const ButtonStyle* style = button_styles().find(button);
+    if (!style) return std::nullopt;
+    if (const auto* tint = std::get_if<Color>(style)) return contrasting_text_color(tint->resolve());
+    if (std::get<ButtonAppearance>(*style) == ButtonAppearance::Suggested) return Rgba{1, 1, 1, 1};
+    return std::nullopt;  // the appearance's foreground
 }
 
 GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
@@ -128,10 +139,10 @@ GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
                           [](std::monostate) -> GtkWidget* { return nullptr; },
                           [&](Symbol symbol) -> GtkWidget* {
                               if (const auto themed = themed_symbol_icon(symbol))
-                                  if (GtkWidget* image = named_icon_image(button, *themed)) return image;
+                                  if (GtkWidget* image = theme_icon_image(button, *themed)) return image;
                               return symbol_image(symbol);
                           },
-                          [&](const std::string& name) { return named_icon_image(button, name); },
+                          [&](const std::string& name) { return asset_icon_image(name, label_color(button)); },
                       },
                       icon);
 }
@@ -262,19 +273,20 @@ void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
                    },
                },
                style);
+    // The icon takes the style's text colour.
+    if (const auto content = button_content(button)) set_button_content(button, *content);
 }
 
 void refresh_button_styles() {
     for (GtkWidget* button : button_styles().widgets()) {
         const ButtonStyle style = *button_styles().find(button);
         apply_button_style(button, style);
-        if (const auto content = button_content(button)) set_button_content(button, *content);
     }
 }
 
 void show_button_props(GtkWidget* button, const ButtonProps& props) {
-    set_button_content(button, {props.title, props.icon, props.icon_only});
     apply_button_style(button, props.style);
+    set_button_content(button, {props.title, props.icon, props.icon_only});
     if (props.toggled) set_button_checked(button, true);
     gtk_widget_set_sensitive(button, props.enabled);
 }

@@ -22,10 +22,6 @@ WidgetStore<PictureRecord>& picture_records() {
 
 std::string resource_path(std::string_view name) { return "/kuv/images/" + std::string(name); }
 
-bool resource_exists(const std::string& path) {
-    return g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr) != FALSE;
-}
-
 void show_paintable(GtkPicture* picture, GdkPaintable* paintable) {
     gtk_picture_set_paintable(picture, paintable);
     g_object_unref(paintable);
@@ -64,12 +60,17 @@ bool show_tinted_file(GtkPicture* picture, const std::filesystem::path& file, co
 }
 
 // Read as bytes: GDK's own resource loader ends the program on a resource
-// that is no image.
-bool show_tinted_resource(GtkPicture* picture, const std::string& path, const Rgba& tint) {
+// that is no image, where this answers none and the look-up goes on.
+GdkTexture* resource_texture(const std::string& path) {
     GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) return false;
+    if (!bytes) return nullptr;
     GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
     g_bytes_unref(bytes);
+    return texture;
+}
+
+bool show_tinted_resource(GtkPicture* picture, const std::string& path, const Rgba& tint) {
+    GdkTexture* texture = resource_texture(path);
     const bool shown = texture && show_recoloured_texture(picture, texture, tint);
     if (texture) g_object_unref(texture);
     return shown;
@@ -160,8 +161,8 @@ void set_picture_source(GtkPicture* picture, std::string_view name) {
             return;
         }
     }
-    if (const std::string path = resource_path(name); resource_exists(path)) {
-        gtk_picture_set_resource(picture, path.c_str());
+    if (GdkTexture* texture = resource_texture(resource_path(name))) {
+        show_paintable(picture, GDK_PAINTABLE(texture));
         return;
     }
     if (const auto file = find_image_asset(name)) gtk_picture_set_filename(picture, file->c_str());

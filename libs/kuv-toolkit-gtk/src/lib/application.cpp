@@ -86,6 +86,10 @@ void connect_application(GtkApplication* application, std::shared_ptr<std::optio
     connect<void(GApplication*, GFile**, int, const char*)>(
         application, "open",
         [](GApplication* application, GFile** files, int count, const char*) { open_files(application, files, count); });
+    connect<void(GApplication*)>(application, "startup", [](GApplication* started) {
+        set_window_class(g_application_get_application_id(started));
+        theme::watch_appearance();
+    });
 
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
     // The application owns the action, so the action holds the application weakly.
@@ -99,10 +103,6 @@ void connect_application(GtkApplication* application, std::shared_ptr<std::optio
     gtk_application_set_accels_for_action(application, "app.quit", quit_accels);
     add_window_commands(application);
 
-    connect<void(GApplication*)>(application, "startup", [](GApplication* started) {
-        set_window_class(g_application_get_application_id(started));
-        theme::watch_appearance();
-    });
     connect<void(GApplication*)>(application, "shutdown", [](GApplication*) {
         deliver_event(no_target, ev::Lifecycle{static_cast<std::uint8_t>(LifecyclePhase::WillTerminate)});
     });

@@ -19,22 +19,6 @@ GtkWindow* active_window(GApplication* application) {
     return gtk_application_get_active_window(GTK_APPLICATION(application));
 }
 
-void add_fullscreen_action(GtkApplication* application) {
-    auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("fullscreen", nullptr));
-    // The application owns the action, so the action holds the application weakly.
-    auto target = std::make_shared<WeakRef<GApplication>>(G_APPLICATION(application));
-    connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate", [target](GSimpleAction*, GVariant*) {
-        const auto alive = target->get();
-        GtkWindow* window = alive ? active_window(alive.get()) : nullptr;
-        if (window == nullptr) return;
-        if (gtk_window_is_fullscreen(window)) gtk_window_unfullscreen(window);
-        else gtk_window_fullscreen(window);
-    });
-    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
-    const char* accels[] = {"F11", nullptr};
-    gtk_application_set_accels_for_action(application, "app.fullscreen", accels);
-}
-
 void remember_focus_in_every_window(GtkApplication* application) {
     for (GList* at = gtk_application_get_windows(application); at; at = at->next)
         detail::remember_focus_outside_menus(GTK_WINDOW(at->data));
@@ -104,7 +88,6 @@ void hand_edit_commands_to_focus(GtkApplication* application) {
 } // namespace
 
 void add_window_commands(GtkApplication* application) {
-    add_fullscreen_action(application);
     hand_edit_commands_to_focus(application);
 }
 

@@ -1,8 +1,10 @@
 #include "list_item_row.hpp"
 #include "../tree/accessible_name.hpp"
 
+#include "images/button_content.hpp"
 #include "images/icon_cache.hpp"
 
+#include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <string>
@@ -25,6 +27,24 @@ WidgetStore<ListItemProps>& shown_rows() {
 }
 
 GtkWidget* part(GtkWidget* row, const char* name) { return GTK_WIDGET(g_object_get_data(G_OBJECT(row), name)); }
+
+// A symbol by the theme's or the cache's icon name, else drawn; a named
+// image from the assets in its tint. Null when nothing resolves.
+GtkWidget* leading_image(const LeadingImage& image) {
+    return std::visit(Overloaded{
+                          [](std::monostate) -> GtkWidget* { return nullptr; },
+                          [](Symbol symbol) -> GtkWidget* {
+                              if (const auto name = images::symbol_icon_name(symbol))
+                                  return gtk_image_new_from_icon_name(name->c_str());
+                              return images::symbol_image(symbol);
+                          },
+                          [](const NamedImage& named) -> GtkWidget* {
+                              return images::asset_icon_image(
+                                  named.name, named.tint ? std::optional(named.tint->resolve()) : std::nullopt);
+                          },
+                      },
+                      image);
+}
 
 GtkWidget* new_text(bool secondary) {
     GtkWidget* label = gtk_label_new("");
@@ -79,12 +99,12 @@ GtkWidget* new_list_item_row(const ListItemProps& props) {
 void show_list_item(GtkWidget* row, const ListItemProps& props) {
     GtkWidget* leading = part(row, leading_name);
     while (GtkWidget* old = gtk_widget_get_first_child(leading)) gtk_box_remove(GTK_BOX(leading), old);
-    if (!props.icon_name.empty()) {
-        GtkWidget* icon = images::named_icon_image(props.icon_name, std::nullopt);
+    GtkWidget* icon = leading_image(props.leading_image);
+    if (icon) {
         gtk_image_set_pixel_size(GTK_IMAGE(icon), 16);
         gtk_box_append(GTK_BOX(leading), icon);
     }
-    gtk_widget_set_visible(leading, !props.icon_name.empty());
+    gtk_widget_set_visible(leading, icon != nullptr);
     show_text(part(row, title_name), props.title, false);
     show_text(part(row, subtitle_name), props.subtitle, true);
     show_text(part(row, value_name), props.value, true);

@@ -1,5 +1,8 @@
+#include "images/button_content.hpp"
+
 #include <kuv/core/node_id.hpp>
 #include <kuv/spec/assets.hpp>
+#include <kuv/spec/symbol.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -30,7 +33,7 @@ constexpr std::array<RoleEntry, 15> kRoles{{
     {"Preferences", nullptr},
     {"Minimize", "window.minimize"},
     {"Close", "window.close"},
-    {"Full Screen", "app.fullscreen"},
+    {"Full Screen", nullptr},
     {"New Window", nullptr},
     {"Check for Updates\u2026", nullptr},
 }};
@@ -47,16 +50,26 @@ std::string row_label(const MenuItem& item) {
     return {};
 }
 
-// A named image as a file icon: its SVG first, then any image format.
-void set_row_icon(GMenuItem* row, const std::optional<ItemIcon>& icon) {
-    const auto* file = icon ? std::get_if<IconFile>(&*icon) : nullptr;
-    if (!file || file->path.empty()) return;
-    auto path = find_svg_asset(file->path);
-    if (!path) path = find_image_asset(file->path);
-    if (!path) return;
+// A symbol as the theme's icon for it; a named image as a file icon, its
+// SVG first, then any image format. An icon that resolves to nothing adds none.
+GObjectPtr<GIcon> row_icon(const ItemIcon& icon) {
+    if (const auto* symbol = std::get_if<IconSymbol>(&icon)) {
+        const auto known = symbol_from_code(symbol->code);
+        const auto themed = known ? images::themed_symbol_icon(*known) : std::nullopt;
+        return themed ? GObjectPtr<GIcon>::adopt(g_themed_icon_new(themed->c_str())) : GObjectPtr<GIcon>{};
+    }
+    const auto& file = std::get<IconFile>(icon);
+    if (file.path.empty()) return {};
+    auto path = find_svg_asset(file.path);
+    if (!path) path = find_image_asset(file.path);
+    if (!path) return {};
     auto gfile = GObjectPtr<GFile>::adopt(g_file_new_for_path(path->c_str()));
-    auto gicon = GObjectPtr<GIcon>::adopt(g_file_icon_new(gfile.get()));
-    g_menu_item_set_icon(row, gicon.get());
+    return GObjectPtr<GIcon>::adopt(g_file_icon_new(gfile.get()));
+}
+
+void set_row_icon(GMenuItem* row, const std::optional<ItemIcon>& icon) {
+    if (!icon) return;
+    if (const auto gicon = row_icon(*icon)) g_menu_item_set_icon(row, gicon.get());
 }
 
 void add_row_action(const MenuItem& item, GSimpleActionGroup* group) {

@@ -7,6 +7,7 @@
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
+#include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
@@ -55,10 +56,19 @@ std::shared_ptr<HeaderItems> items_for(GtkWindow* window, GtkWidget* header_bar,
     return record;
 }
 
+// A removed widget lives on until an idle of low priority: the click, key
+// or menu row that removed it may still be running in it.
+void release_later(GtkWidget* widget) {
+    defer_idle([held = GObjectPtr<GtkWidget>::share(widget)] {});
+}
+
 // A bar left without items gives up its groups; the next item makes them anew.
 void forget_items(GtkWindow* window, GtkWidget* header_bar, const HeaderItems& record) {
     for (const WeakRef<GtkWidget>* group : {&record.leading, &record.trailing}) {
-        if (const auto box = group->get()) adw_header_bar_remove(ADW_HEADER_BAR(header_bar), box.get());
+        if (const auto box = group->get()) {
+            release_later(box.get());
+            adw_header_bar_remove(ADW_HEADER_BAR(header_bar), box.get());
+        }
     }
     (void)header_items().remove(GTK_WIDGET(window));
 }
@@ -66,7 +76,10 @@ void forget_items(GtkWindow* window, GtkWidget* header_bar, const HeaderItems& r
 void remove_item(HeaderItems& record, std::string_view id) {
     auto found = std::find_if(record.items.begin(), record.items.end(), [&](const auto& shown) { return shown.spec.id == id; });
     if (found == record.items.end()) return;
-    if (GtkWidget* box = gtk_widget_get_parent(found->widget)) gtk_box_remove(GTK_BOX(box), found->widget);
+    if (GtkWidget* box = gtk_widget_get_parent(found->widget)) {
+        release_later(found->widget);
+        gtk_box_remove(GTK_BOX(box), found->widget);
+    }
     record.items.erase(found);
 }
 

@@ -9,7 +9,7 @@
 
 namespace kuv::gtk::detail {
 
-GtkWindow* dialog_parent() {
+GtkWindow* dialog_parent(std::span<GtkWindow* const> opened) {
     auto& state = toolkit_state();
     auto application = state.application.get();
     if (application && GTK_IS_APPLICATION(application.get())) {
@@ -18,6 +18,8 @@ GtkWindow* dialog_parent() {
     }
     if (auto last = state.active_window.borrow()->get(); last && gtk_widget_get_visible(GTK_WIDGET(last.get())))
         return last.get();
+    for (auto window = opened.rbegin(); window != opened.rend(); ++window)
+        if (*window && gtk_widget_get_visible(GTK_WIDGET(*window))) return *window;
     return state.main_window.get().get();
 }
 

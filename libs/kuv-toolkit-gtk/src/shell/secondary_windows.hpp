@@ -6,13 +6,15 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <span>
 
 namespace kuv::gtk::detail {
 
 // The window a dialog-like window stands over: an active window of the
-// application, else the last active one still shown, else the main window;
-// null when there is none.
-GtkWindow* dialog_parent();
+// application, else the last active one still shown, else the last shown of
+// the program's windows (in the order they were opened), else the main
+// window; null when there is none.
+GtkWindow* dialog_parent(std::span<GtkWindow* const> opened);
 
 // Reports the window's close request and its activation to the node key,
 // and checks whether the application is still the one the user is in; the

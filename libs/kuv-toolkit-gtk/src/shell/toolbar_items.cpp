@@ -4,6 +4,7 @@
 #include "../tree/accessible_name.hpp"
 
 #include "controls/controls.hpp"
+#include "images/button_content.hpp"
 #include "images/icon_cache.hpp"
 #include "lists/list_tab.hpp"
 
@@ -47,6 +48,21 @@ GtkWidget* icon_image(const ToolbarIcon& icon) {
 void set_button_content(GtkButton* button, const ToolbarItemSpec& item) {
     if (GtkWidget* image = icon_image(item.icon)) gtk_button_set_child(button, image);
     else gtk_button_set_label(button, item.title.c_str());
+}
+
+// A menu button shows a symbol only as a theme icon, else its title.
+void set_menu_button_content(GtkMenuButton* button, const ToolbarItemSpec& item) {
+    if (const auto* symbol = std::get_if<IconSymbol>(&item.icon)) {
+        const auto known = symbol_from_code(symbol->code);
+        if (const auto themed = known ? images::themed_symbol_icon(*known) : std::nullopt) {
+            gtk_menu_button_set_icon_name(button, themed->c_str());
+            return;
+        }
+    } else if (GtkWidget* image = icon_image(item.icon)) {
+        gtk_menu_button_set_child(button, image);
+        return;
+    }
+    gtk_menu_button_set_label(button, item.title.c_str());
 }
 
 void style_button_like(GtkWidget* widget, const ToolbarItemSpec& item) {
@@ -117,7 +133,7 @@ GtkWidget* toolbar_menu(const ToolbarItemSpec& item, const MenuModel& entries) {
     auto model = build_menu_model(entries, group.get());
     gtk_widget_insert_action_group(widget, kMenuActionPrefix, G_ACTION_GROUP(group.get()));
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(widget), G_MENU_MODEL(model.get()));
-    gtk_menu_button_set_label(GTK_MENU_BUTTON(widget), item.title.c_str());
+    set_menu_button_content(GTK_MENU_BUTTON(widget), item);
     style_button_like(widget, item);
     return widget;
 }

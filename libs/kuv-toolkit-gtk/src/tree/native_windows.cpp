@@ -16,6 +16,7 @@
 #include "../tray/launcher_badge.hpp"
 #include "../tray/status_items.hpp"
 
+#include <kuv/ambient/ambient.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/base/overloaded.hpp>
 #include <kuv/base/panic.hpp>
@@ -66,8 +67,12 @@ WindowPresentation NativeTree::present_window(const AppConfig& description, std:
     const BuiltWindow built = presentation == kPreferencesDialogWindow
                                   ? build_preferences_window(gtk_application, description, root.packed())
                                   : build_window(gtk_application, description, root.packed());
+    if (const auto inset = overlay_title_bar_inset(built.window)) {
+        log::debug(detail::kShellLog, "gtk: overlay title bar inset {}", *inset);
+        ambient::set_safe_area(root, Insets{*inset, 0, 0, 0});
+    }
     if (presentation != 0) {
-        if (GtkWindow* parent = detail::dialog_parent()) {
+        if (GtkWindow* parent = detail::dialog_parent(opened_windows())) {
             gtk_window_set_transient_for(built.window, parent);
             detail::register_presented_dialog(built.content_host, built.window);
         } else {
@@ -80,6 +85,16 @@ WindowPresentation NativeTree::present_window(const AppConfig& description, std:
     detail::watch_shown(built.window, root);
     if (!description.start_hidden) gtk_window_present(built.window);
     return {WindowOutcome::Created, root};
+}
+
+std::vector<GtkWindow*> NativeTree::opened_windows() {
+    std::vector<GtkWindow*> opened;
+    for (const NodeId window : m_nodes.windows()) {
+        const Node* found = live(window);
+        GtkRoot* root = found && found->widget ? gtk_widget_get_root(found->widget.get()) : nullptr;
+        if (GTK_IS_WINDOW(root)) opened.push_back(GTK_WINDOW(root));
+    }
+    return opened;
 }
 
 GtkWindow* NativeTree::secondary_window(NodeId node_id) {
@@ -266,9 +281,10 @@ double NativeTree::scale_factor() {
 
 SupportLevel NativeTree::capability(Cap cap) { return capability_level_of(cap); }
 
+// A desktop program has no foreground, background or memory warning.
 bool NativeTree::lifecycle_supported(LifecyclePhase phase) {
-    return phase == LifecyclePhase::WillLaunch || phase == LifecyclePhase::DidLaunch ||
-           phase == LifecyclePhase::WillTerminate || phase == LifecyclePhase::DidExit;
+    return phase != LifecyclePhase::WillEnterForeground && phase != LifecyclePhase::DidEnterBackground &&
+           phase != LifecyclePhase::DidReceiveMemoryWarning;
 }
 
 } // namespace kuv::gtk

@@ -4,11 +4,15 @@
 // reordering, no sections, no separators.
 #pragma once
 
+#include <kuv/spec/color.hpp>
+#include <kuv/spec/symbol.hpp>
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace kuv {
 
@@ -48,14 +52,23 @@ struct ListProps {
 
 namespace kuv {
 
-// What a standard list row ("kuv.list_item") shows: a leading icon, a title
+// A program's own image by its asset name, drawn in the tint, else in the
+// appearance's foreground.
+struct NamedImage {
+    std::string name;
+    std::optional<Color> tint{};
+    friend bool operator==(const NamedImage&, const NamedImage&) = default;
+};
+// A list row's leading image: none, a built-in symbol or a named image.
+using LeadingImage = std::variant<std::monostate, Symbol, NamedImage>;
+
+// What a standard list row ("kuv.list_item") shows: a leading image, a title
 // with an optional subtitle, a trailing value and a check mark.
 struct ListItemProps {
     std::string title{};
     std::string subtitle{};
     std::string value{};
-    // A themed icon name; empty for none.
-    std::string icon_name{};
+    LeadingImage leading_image{};
     bool checked = false;
 };
 

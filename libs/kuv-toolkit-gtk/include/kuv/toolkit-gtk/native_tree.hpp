@@ -309,6 +309,8 @@ private:
     void keep_disabled_under(NodeId host);
     // The window beside the main one whose root the node is; null otherwise.
     GtkWindow* secondary_window(NodeId id);
+    // The windows of the window roots, the main one first, in the order they opened.
+    std::vector<GtkWindow*> opened_windows();
 
     // Widgets (native_widgets.cpp).
     void give_widget(NodeId id, Node& node, GtkWidget* widget);
