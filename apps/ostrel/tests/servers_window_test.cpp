@@ -172,6 +172,21 @@ TEST_F(ServersWindowTest, InTheWindowTheConnectedServerIsListedAndTheAddressAndU
                disconnect_buttons().size() == 1 && readable(disconnect_buttons().front());
     })) << "the server's row is shown at a size that can be read";
     EXPECT_TRUE(shows_label("planner"));
+    // The row is a stack: the address, under it the user, under that the button.
+    const auto top_of = [&](GtkWidget* each) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(each, window, &bounds));
+        return bounds.origin.y;
+    };
+    const auto label_of = [&](const std::string& text) {
+        const auto found = shown([&](GtkWidget* each) { return GTK_IS_LABEL(each) && text == gtk_label_get_text(GTK_LABEL(each)); });
+        return found.empty() ? nullptr : found.back();
+    };
+    GtkWidget* address = label_of(url);
+    GtkWidget* user = label_of("planner");
+    ASSERT_TRUE(address && user);
+    EXPECT_LT(top_of(address), top_of(user));
+    EXPECT_LT(top_of(user), top_of(disconnect_buttons().front()));
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_url"))), url.c_str());
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_user"))), "planner");
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "");

@@ -70,12 +70,11 @@ bool ModelContainer::probe_fold() {
     return (*driver)->query("SELECT kuv_fold('')", {}, [](const SqlRow&) {}).has_value();
 }
 
-PersistResult<std::int64_t> ModelContainer::read_data_version() {
-    std::int64_t version = 0;
+PersistResult<std::optional<std::int64_t>> ModelContainer::read_data_version() {
+    std::optional<std::int64_t> version;
     auto driver = m_driver.borrow();
-    auto read = (*driver)->query("PRAGMA data_version", {}, [&](const SqlRow& row) {
-        if (auto value = persistence::read_data_version(row)) version = *value;
-    });
+    auto read = (*driver)->query("PRAGMA data_version", {},
+                                 [&](const SqlRow& row) { version = persistence::read_data_version(row); });
     if (!read) return std::unexpected(read.error());
     return version;
 }

@@ -6,6 +6,7 @@
 #include <kuv/testing/scoped_env.hpp>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <gmock/gmock.h>
 
 namespace kuv::persistence {
@@ -18,10 +19,13 @@ class ContainerVersions : public ::testing::Test {
 protected:
     kuv::testing::TempDir dir;
     std::vector<std::string> ran;
+    std::vector<std::string> statements;  // every statement run, in order
 
-    ContainerOptions options() const {
+    ContainerOptions options() {
         ContainerOptions o;
         o.path = dir.path() / "db.sqlite";
+        o.observer = std::make_shared<std::function<void(std::string_view)>>(
+            [this](std::string_view text) { statements.emplace_back(text); });
         return o;
     }
 
@@ -118,10 +122,28 @@ TEST_F(ContainerVersions, FailedStageRollsBackAndKeepsThePreviousVersion) {
     EXPECT_FALSE(has_table(**container, "s1_2"));
 }
 
+// A stage may take the version down (2→1 after 0→2); the build's version is
+// then recorded after the stages, in a transaction of its own.
 TEST_F(ContainerVersions, BuildVersionIsRecordedWhenTheLastStageEndsBelowIt) {
+    auto container = open(stage(2, 1), stage(0, 2));
+    ASSERT_TRUE(container) << container.error().to_string();
+    EXPECT_EQ(ran, (std::vector<std::string>{"0->2", "2->1"}));
+    EXPECT_EQ(schema_rows(**container)[0][2], SqlValue::integer(2));
+    const auto last_stage = std::ranges::find(statements, "CREATE TABLE s2_1 (x);");
+    ASSERT_NE(last_stage, statements.end()) << ::testing::PrintToString(statements);
+    ASSERT_GE(statements.end() - last_stage, 6);
+    const std::vector<std::string> after(last_stage + 1, last_stage + 6);
+    EXPECT_EQ(after[0].substr(0, 6), "INSERT") << "the stage's own version, 1";
+    EXPECT_EQ(after[1], "COMMIT");
+    EXPECT_EQ(after[2], "BEGIN");
+    EXPECT_EQ(after[3].substr(0, 6), "INSERT") << "the build's version, 2";
+    EXPECT_EQ(after[4], "COMMIT");
+}
+
+TEST_F(ContainerVersions, StagesTheDatabaseAlreadyHasAreSkipped) {
     set_version(3);
-    auto container = open(stage(0, 1), stage(2, 3), stage(0, 5));
-    ASSERT_FALSE(container) << "0->5 straddles version 3";
+    auto straddling = open(stage(0, 1), stage(2, 3), stage(0, 5));
+    ASSERT_FALSE(straddling) << "0->5 straddles version 3";
     auto skipping = open(stage(0, 1), stage(1, 3));
     ASSERT_TRUE(skipping);
     EXPECT_TRUE(ran.empty());
@@ -135,6 +157,25 @@ TEST_F(ContainerVersions, TextVersionReadsAsZero) {
     }
     EXPECT_TRUE(open(stage(0, 1)));
     EXPECT_EQ(ran, (std::vector<std::string>{"0->1"}));
+}
+
+// A connection whose "PRAGMA data_version" answers no row (here an
+// authoriser drops the pragma) gives no data version, not 0.
+TEST_F(ContainerVersions, NoDataVersionRowGivesNoValue) {
+    ContainerOptions quiet = options();
+    quiet.on_open = std::make_shared<std::function<void(sqlite3*)>>([](sqlite3* db) {
+        sqlite3_set_authorizer(
+            db,
+            [](void*, int action, const char* name, const char*, const char*, const char*) {
+                return action == SQLITE_PRAGMA && name && std::string_view(name) == "data_version" ? SQLITE_IGNORE
+                                                                                                   : SQLITE_OK;
+            },
+            nullptr);
+    });
+    auto container = ModelContainer::open(std::move(quiet), {}, {});
+    ASSERT_TRUE(container) << container.error().to_string();
+    EXPECT_TRUE((*container)->has_file());
+    EXPECT_EQ((*container)->last_data_version(), std::nullopt);
 }
 
 TEST(ContainerOpen, InMemoryReadsNoDataVersionAndHooksRunInOrder) {

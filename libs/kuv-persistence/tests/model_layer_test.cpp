@@ -199,13 +199,29 @@ TEST_F(ModelLayer, RawLiveQueryFollowsStatementsOnItsTables) {
     put(1, "a", 1);
     ASSERT_TRUE(container->save());
     EXPECT_EQ(raw->keys(), Keys{1});
+}
 
-    auto failing = LiveQuery::raw(*container, R"(SELECT "id" FROM "task" WHERE "done" = 1)", {}, {"task"});
-    sql(R"(ALTER TABLE "task" RENAME COLUMN "done" TO "finished")");
+// A refresh that fails keeps the keys the query had and says why; the
+// commit that caused it still lands.
+TEST_F(ModelLayer, ALiveQueryWhoseRefreshFailsKeepsItsKeysAndSaysWhy) {
+    open();
+    put(1, "a", 1);
     put(2, "b", 1);
-    auto saved = container->save();
-    EXPECT_FALSE(saved) << "the upsert names the renamed column";
-    EXPECT_EQ(raw->keys(), Keys{1});
+    ASSERT_TRUE(container->save());
+    // The column unquoted: a quoted name that no longer resolves would read as text.
+    auto failing = LiveQuery::raw(*container, R"(SELECT "id" FROM "task" WHERE done = 1)", {}, {"task"});
+    ASSERT_EQ(failing->keys(), (Keys{1, 2}));
+    ASSERT_FALSE(failing->error().get_untracked());
+
+    sql(R"(ALTER TABLE "task" RENAME COLUMN "done" TO "finished")");
+    model::emit({task.type(), 2}, "", ChangeKind::Delete);
+    task.records.erase(2);
+    ASSERT_TRUE(container->save()) << "the delete names no renamed column";
+    EXPECT_EQ(rows(R"(SELECT "id" FROM "task")").size(), 1u);
+    EXPECT_EQ(failing->keys(), (Keys{1, 2})) << "the keys from before the failed refresh";
+    const auto error = failing->error().get_untracked();
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("no such column: done"), std::string::npos) << error->to_string();
 }
 
 TEST_F(ModelLayer, FullTextAndSpatialQueries) {
@@ -294,7 +310,7 @@ TEST_F(ModelLayer, RefreshReadsWhatAnotherConnectionWrote) {
     EXPECT_NE(container->last_data_version(), version_before);
 }
 
-TEST_F(ModelLayer, ReadBackAndRequestedRefreshFailuresAreReported) {
+TEST_F(ModelLayer, AQueuedTableIsReadBackOnceByTheNextCommitThatWrites) {
     open();
     put(1, "a");
     ASSERT_TRUE(container->save());
@@ -307,7 +323,41 @@ TEST_F(ModelLayer, ReadBackAndRequestedRefreshFailuresAreReported) {
     ASSERT_TRUE(container->save());
     ASSERT_EQ(task.applied.size(), 1u) << "a queued table is read back once by the next commit";
     EXPECT_EQ(task.applied[0].size(), 1u);
+}
 
+// A read-back that fails is reported as "{kind}: {message}" without failing
+// the commit, which landed; the next commit whose read-back succeeds clears it.
+TEST_F(ModelLayer, AFailedReadBackIsReportedUntilTheNextGoodCommit) {
+    open();
+    ghost.records[1] = task_row(1, "no table holds me");
+    put(1, "a");
+    container->queue_reload("ghost");
+    ASSERT_TRUE(container->save()) << "the edit itself was written";
+    EXPECT_EQ(rows(R"(SELECT "title" FROM "task")")[0][0], SqlValue::text("a"));
+    const auto reported = container->error_signal().get_untracked();
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(reported->starts_with("Driver: ") && reported->find("no such table: ghost") != std::string::npos)
+        << *reported;
+
+    set_done(1, 1);
+    container->queue_reload("task");
+    ASSERT_TRUE(container->save());
+    EXPECT_EQ(container->error_signal().get_untracked(), std::nullopt);
+}
+
+// A read-back that queues its table again is read back at most sixteen
+// times by one commit.
+TEST_F(ModelLayer, ReadBackStopsAfterSixteenPasses) {
+    open();
+    put(1, "a");
+    ASSERT_TRUE(container->save());
+    task.applied.clear();
+    task.after_apply = [this] { container->queue_reload("task"); };
+    set_done(1, 1);
+    container->queue_reload("task");
+    ASSERT_TRUE(container->save());
+    EXPECT_EQ(task.applied.size(), 16u);
+    task.after_apply = nullptr;
 }
 
 TEST_F(ModelLayer, FailedRequestedRefreshLeavesTheContainerStale) {

@@ -5,6 +5,7 @@
 #include <kuv/persistence/key_sql.hpp>
 #include <kuv/persistence/model_registration.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -14,6 +15,7 @@ struct MemoryModel {
     ModelRegistration shape; // names and columns; operations are filled by registration()
     std::map<model::KeyHandle, std::vector<SqlValue>> records;
     std::vector<std::vector<std::vector<SqlValue>>> applied; // rows handed to apply_rows
+    std::function<void()> after_apply;                       // runs after each apply_rows when set
 
     model::KeyHandle type() const { return model_type(shape.name); }
 
@@ -36,6 +38,7 @@ struct MemoryModel {
                 changed = changed || held != row;
                 held = row;
             }
+            if (after_apply) after_apply();
             return changed;
         };
         r.stored_rows = [this] {

@@ -1,7 +1,6 @@
 // The About and Support group and the feed's News and Apps sections: what a
 // settings window lists for the Corvane piece, in order, in the active locale.
 #include <kuv/piece-corvane/about_group.hpp>
-#include <kuv/piece-corvane/feed_cache.hpp>
 #include <kuv/piece-corvane/feed_choice.hpp>
 #include <kuv/piece-corvane/module.hpp>
 
@@ -183,24 +182,20 @@ TEST_F(CorvaneGroup, TheRunningProgramIsRecognisedByItsListingIdentifier) {
     });
 }
 
-TEST_F(CorvaneGroup, AnAppShowsItsCachedIconAndOneWithoutAnIconNone) {
+// The row carries the bytes the feed holds, whether or not a cache file of
+// them exists.
+TEST_F(CorvaneGroup, AnAppShowsTheIconBytesTheFeedHoldsAndOneWithoutAnIconNone) {
     on_fresh_thread([] {
-        const auto folder = feed_cache_folder();
-        ASSERT_TRUE(folder);
-        const std::string icon_url = "https://apps.example/notes.png";
-        const auto cached = icon_cache_path(*folder, icon_url);
-        const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G'};
-        ASSERT_TRUE(write_file_atomically(cached, png));
-
+        const auto icon = kuv::SharedBytes::copy_of(std::string_view("\x89PNG"));
         AppsFeed feed;
         feed.apps.push_back(app("notes", {{"en", "Notes"}}));
         feed.apps.push_back(app("maps", {{"en", "Maps"}}));
-        feed.icons["notes"] = FeedIcon{icon_url, kuv::SharedBytes::copy_of(png)};
+        feed.icons["notes"] = FeedIcon{"https://apps.example/notes.png", icon};
         show_feed(std::move(feed));
 
         const auto apps = corvane_group().resolve().sections.back();
         ASSERT_EQ(apps.rows.size(), 3u);
-        EXPECT_EQ(apps.rows[0].icon, cached.string());
+        EXPECT_EQ(apps.rows[0].icon, kuv::ImageSource(icon)) << "the held bytes, not a file";
         EXPECT_EQ(apps.rows[1].icon, std::nullopt) << "the piece carries no mark to stand in";
         EXPECT_EQ(apps.rows[2].icon, std::nullopt) << "all apps";
     });

@@ -145,6 +145,23 @@ TEST_F(FeedRefresh, AnEqualDocumentUnderANewTagStoresTheNewValidators) {
     EXPECT_EQ(read(folder() / "apps.validators"), "\"v2\"\n\n");
 }
 
+// A 304 hands over the start feed's lists and writes no file, even when it
+// names another tag: the cached validators stay those of the cached document.
+TEST_F(FeedRefresh, ANotModifiedAnswerWritesNoFile) {
+    serve_feed({{"schema", 1}, {"apps", Json::array()}}, "\"v1\"");
+    const auto first = refresh(AppsFeed{});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(read(folder() / "apps.validators"), "\"v1\"\n\n");
+
+    Json table = current_routes();
+    table["/api/v1/apps.json"] = {{"status", 304}, {"etag", "\"v2\""}};
+    routes(table);
+    const auto again = refresh(*first);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(AppsFeed::differs(*first, *again));
+    EXPECT_EQ(read(folder() / "apps.validators"), "\"v1\"\n\n");
+}
+
 TEST_F(FeedRefresh, FailuresHandNothingOverAndWriteNothing) {
     struct Case {
         const char* name;

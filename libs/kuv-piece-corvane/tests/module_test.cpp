@@ -50,7 +50,7 @@ TEST_F(CorvaneModule, OneRefreshAtATimeAndNoneWithinTheIntervalAfterASuccess) {
     });
 }
 
-TEST_F(CorvaneModule, OnlyAChangedFeedBumpsTheVersionButEveryFeedKeepsItsValidators) {
+TEST_F(CorvaneModule, OnlyAChangedFeedReplacesTheHeldOneAndBumpsTheVersion) {
     on_fresh_thread([] {
         int runs = 0;
         kuv::create_effect([&] {
@@ -70,7 +70,7 @@ TEST_F(CorvaneModule, OnlyAChangedFeedBumpsTheVersionButEveryFeedKeepsItsValidat
         EXPECT_FALSE(finish_refresh(std::move(same)));
         kuv::drain_effects();
         EXPECT_EQ(runs, 2);
-        EXPECT_EQ(current_feed()->validators.etag, "\"v2\"");
+        EXPECT_EQ(current_feed()->validators.etag, std::nullopt) << "an equal feed is discarded, validators and all";
     });
 }
 

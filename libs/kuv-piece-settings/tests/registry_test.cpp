@@ -171,7 +171,7 @@ TEST_F(InstallTest, TheDefaultTitleFollowsTheLocale) {
     const auto registry = Preferences{}.install();
     EXPECT_EQ(registry->title.get_untracked(), "Settings") << "no desktop toolkit runs the tests";
     localization::set_locale("de");
-    EXPECT_NE(registry->title.get_untracked(), "Settings");
+    EXPECT_EQ(registry->title.get_untracked(), "Einstellungen") << "the German message, not a fallback";
     auto titled = Preferences{};
     titled.title = std::string("Options");
     EXPECT_EQ(std::move(titled).install()->title.get_untracked(), "Options");

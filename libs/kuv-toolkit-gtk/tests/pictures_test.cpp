@@ -1,5 +1,5 @@
-// Image nodes show their named picture: an SVG asset as vectors, a raster
-// asset or bundle resource, recoloured by a tint or, for templates, by the
+// Image nodes show their picture: encoded bytes, or by name an SVG asset as
+// vectors, a raster asset or bundle resource, recoloured by a tint or, for templates, by the
 // appearance; updates change the source or the tint only.
 #include "compiled_bundle.hpp"
 #include "images/pictures.hpp"
@@ -85,6 +85,26 @@ TEST_F(Pictures, ATintedRasterTakesTheTintAndKeepsItsAlpha) {
 
     GtkWidget* plain = image_node({.source = "dot"});
     EXPECT_EQ(texture_pixel(plain, 0, 0), (std::array<int, 4>{0, 0, 255, 255}));  // its own red
+}
+
+// Bytes held in memory are shown as they decode, tinted like a raster
+// asset; bytes that are no image leave the picture as it was.
+TEST_F(Pictures, EncodedBytesAreShownAndBytesThatAreNoImageChangeNothing) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    ASSERT_TRUE(g_file_get_contents((assets.path() / "images" / "dot.png").c_str(), &contents, &length, nullptr));
+    const auto dot = kuv::SharedBytes::copy_of(std::string_view(contents, length));
+    g_free(contents);
+
+    GtkWidget* picture = image_node({.source = kuv::ImageSource(dot)});
+    EXPECT_EQ(texture_pixel(picture, 0, 0), (std::array<int, 4>{0, 0, 255, 255}));  // its own red
+    GtkWidget* tinted = image_node({.source = kuv::ImageSource(dot), .tint = kuv::Color::literal({1, 1, 1, 1})});
+    EXPECT_EQ(texture_pixel(tinted, 1, 0), (std::array<int, 4>{128, 128, 128, 128}));
+
+    GdkPaintable* shown = gtk_picture_get_paintable(GTK_PICTURE(tinted));
+    tree->apply_update(image, kuv::image_update::Source{kuv::ImageSource(kuv::SharedBytes::copy_of("no image"))},
+                       kuv::Relayout::No);
+    EXPECT_EQ(gtk_picture_get_paintable(GTK_PICTURE(tinted)), shown);
 }
 
 TEST_F(Pictures, ATemplateFollowsTheAppearance) {

@@ -117,8 +117,10 @@ bool server_url_check(const Scene& scene, std::string_view url, std::string_view
     scene.syncing.set(true);
     scene.sync_status.set(kuv::localization::localize("checking"));
     std::string endpoint = (*remote)->id();
-    kuv::task::spawn_flow(
-        add_server(std::move(endpoint), std::string(user), password, std::move(*remote), scene, std::move(connected)));
+    kuv::with_owner(scene.owner, [&] {
+        kuv::task::spawn_flow(
+            add_server(std::move(endpoint), std::string(user), password, std::move(*remote), scene, std::move(connected)));
+    });
     return true;
 }
 

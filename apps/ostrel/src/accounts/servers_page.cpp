@@ -76,16 +76,15 @@ kuv::AnyPieceBox connect_section(const Scene& scene, const ConnectForm& form) {
 
 kuv::AnyPieceBox server_row(const Scene& scene, kuv::RowSignals<ServerEntry, std::string> row) {
     const auto entry = row.item;
-    // The address takes the free width and the user name keeps a gap on
-    // either side, so the two texts never run together.
-    return kuv::erase(kuv::row(kuv::label([entry] { return entry.get().first; }) | kuv::fill(kuv::FillAxis::Horizontal),
-                               kuv::label([entry] { return entry.get().second; }) | kuv::padding(kuv::Insets{0, 12, 0, 12}),
-                               kuv::button(message_text("disconnect"),
-                                           [scene, entry] {
-                                               const auto [url, username] = entry.get_untracked();
-                                               remove_server(scene, url, username);
-                                           },
-                                           idle(scene))));
+    // A stack, so a long address never squeezes the user name or the button.
+    return kuv::erase(kuv::column(kuv::label([entry] { return entry.get().first; }),
+                                  kuv::label([entry] { return entry.get().second; }),
+                                  kuv::button(message_text("disconnect"),
+                                              [scene, entry] {
+                                                  const auto [url, username] = entry.get_untracked();
+                                                  remove_server(scene, url, username);
+                                              },
+                                              idle(scene))));
 }
 
 kuv::AnyPieceBox servers_section(const Scene& scene) {

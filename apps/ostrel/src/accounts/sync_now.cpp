@@ -47,7 +47,9 @@ void start_sync(const Scene& scene) {
     scene.syncing.set(true);
     scene.sync_wanted.set(false);
     scene.sync_status.set(kuv::localization::localize("syncing"));
-    kuv::task::spawn_flow(sync_now(scene));
+    // The task, and whatever it creates while it runs, belongs to the scene,
+    // not to the page or handler that started it.
+    kuv::with_owner(scene.owner, [&] { kuv::task::spawn_flow(sync_now(scene)); });
 }
 
 kuv::async::Flow<void> sync_now(Scene scene) {

@@ -122,13 +122,9 @@ async::Flow<std::optional<AppsFeed>> fetch_apps_feed(std::string running_app_id,
                 cache_validators(*folder, fresh.validators);
         }
     } else if (answer->status() == 304 && usable_start) {
+        // The start feed's lists; the cache files stay as they are.
         fresh.apps = start->apps;
         fresh.announcements = start->announcements;
-        // Keep the stored validators in step with the answer, so the next
-        // start of the program asks conditionally with the newest ones; only
-        // beside a cached document, which they describe.
-        if (folder && fresh.validators != start->validators && std::filesystem::exists(*folder / "apps.json"))
-            cache_validators(*folder, fresh.validators);
     } else {
         log::debug(detail::feed_log_target, "Corvane: the feed answered {}", answer->status());
         co_return std::nullopt;

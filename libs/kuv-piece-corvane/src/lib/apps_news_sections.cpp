@@ -1,5 +1,4 @@
 #include <kuv/piece-corvane/about_group.hpp>
-#include <kuv/piece-corvane/feed_cache.hpp>
 #include <kuv/piece-corvane/feed_choice.hpp>
 #include <kuv/piece-corvane/module.hpp>
 
@@ -46,24 +45,17 @@ std::string app_link(const FeedApp& app) {
     return app.android ? app.android->store : std::string();
 }
 
-// The picture of an app's row: its icon as the feed cached it, else the
-// piece's mark, else none. Settings rows show pictures by file, so the
-// cached copy stands for the icon's bytes.
-std::optional<std::string> app_picture(const AppsFeed& feed, const FeedApp& app,
-                                       const std::optional<std::filesystem::path>& cache,
+// The picture of an app's row: the icon's bytes the feed holds, else the
+// piece's mark, else none.
+std::optional<ImageSource> app_picture(const AppsFeed& feed, const FeedApp& app,
                                        const std::optional<std::filesystem::path>& mark) {
-    std::error_code error;
-    if (const auto icon = feed.icons.find(app.token); cache && icon != feed.icons.end() && !icon->second.url.empty()) {
-        const auto cached = icon_cache_path(*cache, icon->second.url);
-        if (std::filesystem::is_regular_file(cached, error)) return cached.string();
-    }
-    if (mark) return mark->string();
+    if (const auto icon = feed.icons.find(app.token); icon != feed.icons.end()) return ImageSource(icon->second.bytes);
+    if (mark) return ImageSource(mark->string());
     return std::nullopt;
 }
 
 SettingsSection apps_section(const AppsFeed& feed, const std::string& locale) {
     const std::string running = running_app_id();
-    const auto cache = feed_cache_folder();
     const auto mark = find_piece_asset(mark_asset);
     SettingsSection section = SettingsSection{}.header_text(corvane_text("apps_header")).footer_text(corvane_text("apps_footer_other"));
     for (const FeedApp& app : feed.apps) {
@@ -71,7 +63,7 @@ SettingsSection apps_section(const AppsFeed& feed, const std::string& locale) {
         auto name = pick_localized(app.name, locale, app.locale);
         if (!name) continue;
         SettingsRow row = SettingsRow::link(Text(std::move(*name)), app_link(app)).id_text(keyed_element_id("corvane_app", app.token));
-        if (auto picture = app_picture(feed, app, cache, mark)) row = std::move(row).icon_name(std::move(*picture));
+        if (auto picture = app_picture(feed, app, mark)) row = std::move(row).icon_image(std::move(*picture));
         if (auto summary = pick_localized(app.summary, locale, app.locale))
             row = std::move(row).subtitle_text(Text(std::move(*summary)));
         section = std::move(section).row(std::move(row));

@@ -118,11 +118,8 @@ std::optional<Signal<std::uint64_t>> finish_refresh(std::optional<AppsFeed> resu
     state.fetching = false;
     if (!result) return std::nullopt;
     state.fetched_at = monotonic_seconds();
-    const bool changed = AppsFeed::differs(*result, *state.feed);
-    // An equal feed still replaces the held one: it carries the answer's
-    // validators, so the next refresh asks with the newest ones.
+    if (!AppsFeed::differs(*result, *state.feed)) return std::nullopt;
     state.feed = std::make_shared<const AppsFeed>(std::move(*result));
-    if (!changed) return std::nullopt;
     return state.feed_version;
 }
 

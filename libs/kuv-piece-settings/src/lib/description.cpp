@@ -57,8 +57,9 @@ SettingsRow SettingsRow::subtitle_text(Text text) && {
     subtitle = std::move(text);
     return std::move(*this);
 }
-SettingsRow SettingsRow::icon_name(std::string name) && {
-    icon = std::move(name);
+SettingsRow SettingsRow::icon_name(std::string name) && { return std::move(*this).icon_image(ImageSource(std::move(name))); }
+SettingsRow SettingsRow::icon_image(ImageSource image) && {
+    icon = std::move(image);
     return std::move(*this);
 }
 SettingsRow SettingsRow::enabled_when(Flag on) && {

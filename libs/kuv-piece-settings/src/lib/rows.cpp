@@ -201,8 +201,8 @@ AnyPieceBox kind_piece(const std::shared_ptr<SettingsRegistry>& registry, const 
         row.kind);
 }
 
-AnyPieceBox icon_frame(const std::string& name) {
-    return erase(Image(ImageSource(name)) | frame(40.0, 40.0) |
+AnyPieceBox icon_frame(const ImageSource& picture) {
+    return erase(Image(picture) | frame(40.0, 40.0) |
                  decoration(Decoration::rounded(CornerRadius::absolute(9.0))));
 }
 

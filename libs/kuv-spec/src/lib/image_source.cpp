@@ -6,24 +6,31 @@ namespace kuv {
 
 std::string_view ImageSource::text() const {
     return std::visit(
-        [](const auto& text) -> std::string_view {
-            if constexpr (std::is_same_v<std::decay_t<decltype(text)>, std::shared_ptr<const std::string>>) {
-                return text ? std::string_view(*text) : std::string_view();
+        [](const auto& form) -> std::string_view {
+            using Form = std::decay_t<decltype(form)>;
+            if constexpr (std::is_same_v<Form, std::shared_ptr<const std::string>>) {
+                return form ? std::string_view(*form) : std::string_view();
+            } else if constexpr (std::is_same_v<Form, SharedBytes>) {
+                return {};
             } else {
-                return text;
+                return form;
             }
         },
-        m_text);
+        m_form);
 }
 
 bool operator==(const ImageSource& a, const ImageSource& b) {
-    if (a.m_text.index() != b.m_text.index()) return false;
-    if (const auto* owned = std::get_if<std::string>(&a.m_text)) return *owned == std::get<std::string>(b.m_text);
-    if (const auto* shared = std::get_if<std::shared_ptr<const std::string>>(&a.m_text)) {
-        return *shared == std::get<std::shared_ptr<const std::string>>(b.m_text);
+    if (a.m_form.index() != b.m_form.index()) return false;
+    if (const auto* owned = std::get_if<std::string>(&a.m_form)) return *owned == std::get<std::string>(b.m_form);
+    if (const auto* shared = std::get_if<std::shared_ptr<const std::string>>(&a.m_form)) {
+        return *shared == std::get<std::shared_ptr<const std::string>>(b.m_form);
     }
-    const auto literal = std::get<std::string_view>(a.m_text);
-    const auto other = std::get<std::string_view>(b.m_text);
+    if (const auto* bytes = std::get_if<SharedBytes>(&a.m_form)) {
+        const auto& other = std::get<SharedBytes>(b.m_form);
+        return bytes->data() == other.data() && bytes->size() == other.size();
+    }
+    const auto literal = std::get<std::string_view>(a.m_form);
+    const auto other = std::get<std::string_view>(b.m_form);
     return literal.data() == other.data() && literal.size() == other.size();
 }
 

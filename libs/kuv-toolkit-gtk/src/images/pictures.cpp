@@ -59,25 +59,37 @@ bool show_tinted_file(GtkPicture* picture, const std::filesystem::path& file, co
     return true;
 }
 
-// Read as bytes: GDK's own resource loader ends the program on a resource
-// that is no image, where this answers none and the look-up goes on.
-GdkTexture* resource_texture(const std::string& path) {
-    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) return nullptr;
+// The decoded bytes, recoloured by the tint when there is one; false, and
+// the picture as it was, when they are no image.
+bool show_encoded(GtkPicture* picture, GBytes* bytes, const std::optional<Rgba>& tint) {
     GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
-    g_bytes_unref(bytes);
-    return texture;
+    if (!texture) return false;
+    if (tint) {
+        const bool shown = show_recoloured_texture(picture, texture, *tint);
+        g_object_unref(texture);
+        return shown;
+    }
+    show_paintable(picture, GDK_PAINTABLE(texture));
+    return true;
 }
 
-bool show_tinted_resource(GtkPicture* picture, const std::string& path, const Rgba& tint) {
-    GdkTexture* texture = resource_texture(path);
-    const bool shown = texture && show_recoloured_texture(picture, texture, tint);
-    if (texture) g_object_unref(texture);
+// Read as bytes: GDK's own resource loader ends the program on a resource
+// that is no image, where this answers false and the look-up goes on.
+bool show_resource(GtkPicture* picture, const std::string& path, const std::optional<Rgba>& tint) {
+    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) return false;
+    const bool shown = show_encoded(picture, bytes, tint);
+    g_bytes_unref(bytes);
     return shown;
 }
 
 void show_record(GtkWidget* widget, const PictureRecord& record) {
-    load_image(GTK_PICTURE(widget), record.source.text(), picture_tint(record.tint, record.is_template));
+    const auto tint = picture_tint(record.tint, record.is_template);
+    if (const SharedBytes* encoded = record.source.encoded()) {
+        load_encoded_image(GTK_PICTURE(widget), *encoded, tint);
+        return;
+    }
+    load_image(GTK_PICTURE(widget), record.source.text(), tint);
 }
 
 GtkContentFit content_fit(ContentMode mode) {
@@ -148,9 +160,15 @@ void load_image(GtkPicture* picture, std::string_view name, std::optional<Rgba> 
     }
     if (tint && !name.empty()) {
         if (const auto file = find_image_asset(name); file && show_tinted_file(picture, *file, *tint)) return;
-        if (show_tinted_resource(picture, resource_path(name), *tint)) return;
+        if (show_resource(picture, resource_path(name), tint)) return;
     }
     set_picture_source(picture, name);
+}
+
+void load_encoded_image(GtkPicture* picture, const SharedBytes& encoded, std::optional<Rgba> tint) {
+    GBytes* bytes = g_bytes_new(encoded.data(), encoded.size());
+    show_encoded(picture, bytes, tint);
+    g_bytes_unref(bytes);
 }
 
 void set_picture_source(GtkPicture* picture, std::string_view name) {
@@ -161,10 +179,7 @@ void set_picture_source(GtkPicture* picture, std::string_view name) {
             return;
         }
     }
-    if (GdkTexture* texture = resource_texture(resource_path(name))) {
-        show_paintable(picture, GDK_PAINTABLE(texture));
-        return;
-    }
+    if (show_resource(picture, resource_path(name), std::nullopt)) return;
     if (const auto file = find_image_asset(name)) gtk_picture_set_filename(picture, file->c_str());
 }
 

@@ -1,6 +1,6 @@
-// The pictures of image nodes: a named SVG asset as vectors, else a raster
-// asset file or an image resource "/kuv/images/{}" of the registered
-// bundle, recoloured by a tint (or, for a template, by the appearance's
+// The pictures of image nodes: encoded image bytes, or a named SVG asset as
+// vectors, else a raster asset file or an image resource "/kuv/images/{}"
+// of the registered bundle, recoloured by a tint (or, for a template, by the appearance's
 // foreground). Each picture keeps what it shows, so an appearance change
 // or an update can load it again.
 #pragma once
@@ -46,6 +46,9 @@ std::optional<Rgba> picture_tint(const std::optional<Color>& tint, bool is_templ
 // Shows the named picture recoloured by the tint (none keeps its colours).
 // Whatever cannot be found or decoded leaves the picture as it was.
 void load_image(GtkPicture* picture, std::string_view name, std::optional<Rgba> tint);
+// Shows the decoded bytes recoloured by the tint (none keeps their colours);
+// bytes that are no image leave the picture as it was.
+void load_encoded_image(GtkPicture* picture, const SharedBytes& encoded, std::optional<Rgba> tint);
 // Shows the named picture in its own colours: SVG asset, bundle resource,
 // raster asset, the first found.
 void set_picture_source(GtkPicture* picture, std::string_view name);

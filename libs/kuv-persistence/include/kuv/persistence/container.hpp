@@ -169,7 +169,7 @@ public:
 private:
     ModelContainer(std::unique_ptr<Driver> driver, bool has_file, Owner owner);
     PersistResult<void> run_stage(std::uint32_t version, OnceFn<PersistResult<void>(Driver&)>* migration);
-    PersistResult<std::int64_t> read_data_version();
+    PersistResult<std::optional<std::int64_t>> read_data_version();
     // Whether the connection offers kuv_fold (an open hook may have removed it).
     bool probe_fold();
     PersistResult<void> run_in_transaction(const std::vector<SqlStatement>& statements);

@@ -17,6 +17,7 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/image_props.hpp>
 #include <kuv/spec/symbol.hpp>
 
 #include <cstdint>
@@ -98,7 +99,7 @@ struct SettingsRow {
     Text title;
     std::optional<Text> subtitle;
     std::optional<std::string> id;  // the element identifier of the row's control
-    std::optional<std::string> icon;
+    std::optional<ImageSource> icon;  // a picture before the title: a name or encoded bytes
     std::shared_ptr<const std::function<bool()>> requirement;  // false: the row is left out
 
     SettingsRow(Text row_title, SettingsRowKind row_kind) : kind(std::move(row_kind)), title(std::move(row_title)) {}
@@ -124,6 +125,7 @@ struct SettingsRow {
     SettingsRow id_text(std::string element_id) &&;
     SettingsRow subtitle_text(Text text) &&;
     SettingsRow icon_name(std::string name) &&;
+    SettingsRow icon_image(ImageSource image) &&;
     SettingsRow enabled_when(Flag on) &&;
     // Left out when the toolkit reports the capability unsupported.
     SettingsRow requires_capability(Cap cap) &&;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kuv/spec/color.hpp>
+#include <kuv/spec/shared_bytes.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,25 +15,31 @@
 
 namespace kuv {
 
-// The text naming a picture: owned, shared (immutable, cloned by reference,
-// may cross threads) or a string literal. Two sources are equal when they
-// are of one form and, for owned texts, hold the same bytes, for shared
-// texts and literals, are the same text object: a new shared text with
-// equal contents counts as a change.
+// The picture of an image node: a name (owned, shared — immutable, cloned
+// by reference, may cross threads — or a string literal), or encoded image
+// bytes in any format GDK reads from memory. Two sources are equal when they
+// are of one form and, for owned names, hold the same bytes; shared names,
+// literals and encoded bytes are equal only when they are the same object
+// (the same bytes in memory): a new copy with equal contents counts as a
+// change.
 class ImageSource {
 public:
     ImageSource() = default;
-    ImageSource(std::string text) : m_text(std::move(text)) {}  // NOLINT: an owned name is the common case
-    ImageSource(std::shared_ptr<const std::string> text) : m_text(std::move(text)) {}  // NOLINT
+    ImageSource(std::string text) : m_form(std::move(text)) {}  // NOLINT: an owned name is the common case
+    ImageSource(std::shared_ptr<const std::string> text) : m_form(std::move(text)) {}  // NOLINT
     template <std::size_t N>
-    ImageSource(const char (&literal)[N]) : m_text(std::string_view(literal, N - 1)) {}  // NOLINT
+    ImageSource(const char (&literal)[N]) : m_form(std::string_view(literal, N - 1)) {}  // NOLINT
+    explicit ImageSource(SharedBytes encoded) : m_form(std::move(encoded)) {}
 
+    // The name; empty for encoded bytes.
     std::string_view text() const;
+    // The encoded bytes; null for a name.
+    const SharedBytes* encoded() const { return std::get_if<SharedBytes>(&m_form); }
 
     friend bool operator==(const ImageSource& a, const ImageSource& b);
 
 private:
-    std::variant<std::string, std::shared_ptr<const std::string>, std::string_view> m_text;
+    std::variant<std::string, std::shared_ptr<const std::string>, std::string_view, SharedBytes> m_form;
 };
 
 // How the picture fills its node.
