@@ -51,10 +51,12 @@ def read_rules(path):
                 continue
             rule = line.split()[0]
             rules.append(rule)
-            labels = rule.split(".")
+            # An exception's mark is not part of its first label.
+            mark = "!" if rule.startswith("!") else ""
+            labels = rule[len(mark):].split(".")
             if not all(label.isascii() for label in labels):
                 # The ASCII-compatible form is a rule of its own; the two forms never mix.
-                rules.append(".".join(ascii_form(label) for label in labels))
+                rules.append(mark + ".".join(ascii_form(label) for label in labels))
     return rules
 
 

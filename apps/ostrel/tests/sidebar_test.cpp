@@ -4,6 +4,7 @@
 #include "sidebar/list_entries.hpp"
 #include "test_ids.hpp"
 
+#include <ostrel/settings.hpp>
 #include <ostrel/views/sidebar.hpp>
 #include <ostrel/views/workspace.hpp>
 
@@ -17,6 +18,10 @@
 #include <kuv/tree/testing/glib_loop.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
+#include <kuv/tree/testing/fresh_core.hpp>
+#include <kuv/menu/menu_bar.hpp>
+#include <kuv/piece-settings/registry.hpp>
+#include <kuv/window/windows.hpp>
 #include <kuv/window/edit_commands.hpp>
 
 #include <fmt/format.h>
@@ -54,7 +59,8 @@ protected:
         root = kuv::with_tree([](kuv::Tree& tree) { return static_cast<kuv::testing::HeadlessTree&>(tree).add_root_window(); });
         // The item list beside the rows hands work to the main loop.
         kuv::testing::install_glib_posters();
-        for (const kuv::Cap cap : {kuv::Cap::NavSplit, kuv::Cap::NavTabs, kuv::Cap::NavContentList, kuv::Cap::Toolbar}) {
+        for (const kuv::Cap cap : {kuv::Cap::NavSplit, kuv::Cap::NavTabs, kuv::Cap::NavContentList, kuv::Cap::Toolbar,
+                                   kuv::Cap::AppMenu, kuv::Cap::MultiWindow}) {
             record->capabilities[static_cast<std::size_t>(cap)] = kuv::SupportLevel::Native;
         }
     }
@@ -112,6 +118,37 @@ TEST_F(SidebarTest, TheWindowCountsStoredItemsThatCannotBeReadUnderTheNavigation
     const std::string notice = "\u20682\u2069 stored items couldn\u2019t be read. They are kept unchanged in the planner database.";
     EXPECT_EQ(std::ranges::count(labels, notice), 1) << testing::PrintToString(labels);
     EXPECT_EQ(rows().front().badge, "1") << "the rest of the planner is shown";
+}
+
+// Without an application menu the settings show in the window: the sidebar
+// lists them among its tools and the route "settings" opens them there.
+TEST_F(SidebarTest, WithoutAnApplicationMenuTheSettingsAreAToolOfTheSidebar) {
+    for (const kuv::Cap cap : {kuv::Cap::AppMenu, kuv::Cap::MultiWindow}) {
+        record->capabilities[static_cast<std::size_t>(cap)] = kuv::SupportLevel::Unsupported;
+    }
+    install_settings();
+    const auto registry = kuv::settings::installed_registry();
+    ASSERT_TRUE(registry && registry->in_app);
+    mount();
+    EXPECT_TRUE(registry->has_navigation_entry);
+    const std::string title = registry->title.get_untracked();
+    EXPECT_EQ(position_of(title) + 1, rows().size()) << "the last of the tools";
+
+    ASSERT_TRUE(kuv::nav::apply_route("settings"));
+    kuv::drain_effects();
+    EXPECT_EQ(scene->destination.get_untracked(), Destination::parse("settings"));
+    EXPECT_TRUE(kuv::tree::find_by_element_id("settings_about")) << "the settings screen, in the main window";
+    EXPECT_FALSE(kuv::windows::find("kuv.preferences"));
+}
+
+// Where the application menu reaches the settings, the sidebar has no entry.
+TEST_F(SidebarTest, WithAnApplicationMenuTheSidebarHasNoSettingsEntry) {
+    install_settings();
+    const auto registry = kuv::settings::installed_registry();
+    ASSERT_TRUE(registry);
+    mount();
+    EXPECT_FALSE(registry->has_navigation_entry);
+    EXPECT_EQ(std::ranges::count(rows(), registry->title.get_untracked(), &kuv::NavMenuItem::title), 0);
 }
 
 // The sidebar column opens wide enough for a list's name beside its count,
@@ -315,6 +352,21 @@ TEST_F(SidebarRulesTest, ListsGoUnderTheirGroupOrUnderLists) {
             EXPECT_EQ(headers, 2u) << "each run opens with its header";
         }
     }
+}
+
+// Each thread keeps its own installation of the menus: a fresh runtime hands
+// out the same keys again, so a key kept from another thread's runtime
+// would name, and dispose, an unrelated owner here.
+TEST_F(SceneTest, ThePlannerMenusOfOneThreadLeaveAnotherThreadsOwnersAlone) {
+    kuv::testing::with_fresh_core([&](kuv::testing::FreshCore&) { install_planner_menus(*scene); });
+    kuv::testing::with_fresh_core([&](kuv::testing::FreshCore&) {
+        const kuv::Owner bystander = kuv::with_owner(kuv::root_owner(), [] { return kuv::create_owner(); });
+        bool disposed = false;
+        kuv::on_cleanup(bystander, [&disposed] { disposed = true; });
+        install_planner_menus(*scene);
+        EXPECT_FALSE(disposed);
+        EXPECT_EQ(kuv::menu::current_model().size(), 2u) << "File and Edit, published on this thread";
+    });
 }
 
 TEST_F(SceneTest, EachLiveTagIsNamedOnceInByteOrderAsTheDocumentsChange) {

@@ -60,33 +60,6 @@ void ScrollContentLayout::place(Subview& subviews, Children children, Rect bound
     subviews.place(children.front(), {m_insets.leading, m_insets.top, content.width, content.height});
 }
 
-void place_split(const PaneState& panes, Subview& subviews, Children children, Rect bounds) {
-    const std::uint8_t mode = *panes.mode;
-    const bool is_detail_shown = panes.detail->has_value() && *panes.detail_shown;
-    for (NodeId child : children) {
-        if (panes.sizes) {
-            if (auto remembered = panes.sizes->find(child); remembered != panes.sizes->end()) {
-                subviews.place_unmirrored(child, {0, 0, remembered->second.width, remembered->second.height});
-                continue;
-            }
-        }
-        double width = bounds.width;
-        if (mode != 1 && *panes.sidebar == child) {
-            width = sidebar_width;
-        } else if (mode != 1 && *panes.detail == child) {
-            width = panes.extent;
-        } else if (mode == 0) {
-            width = std::max(bounds.width - sidebar_width - (is_detail_shown ? panes.extent : 0.0) - 1, 0.0);
-        }
-        subviews.place_unmirrored(child, {0, 0, width, bounds.height});
-    }
-}
-
-void place_stored_size(const std::optional<Size>& stored, Subview& subviews, Children children) {
-    if (!stored) return;
-    for (NodeId child : children) subviews.place(child, {0, 0, stored->width, stored->height});
-}
-
 Size CardLayout::measure(Subview&, Children, Proposal proposal) const { return proposed_size(proposal); }
 
 void CardLayout::place(Subview& subviews, Children children, Rect bounds) const {

@@ -123,46 +123,6 @@ TEST(WrapperLayouts, ScrollContentMakesRoomForTheScrollBar) {
     EXPECT_EQ(subviews.content, (Size{188, 900}));
 }
 
-TEST(SplitLayout, PaneWidthsByMode) {
-    FakeSubview subviews;
-    const NodeId sidebar = subviews.add({0, 0});
-    const NodeId main = subviews.add({0, 0});
-    const NodeId detail = subviews.add({0, 0});
-    const NodeId remembered = subviews.add({0, 0});
-    auto sizes = std::make_shared<PaneState::Sizes>();
-    (*sizes)[remembered] = {12, 34};
-    PaneState panes = PaneState::make(sizes);
-    *panes.sidebar = sidebar;
-    *panes.detail = detail;
-    const std::vector children{sidebar, main, detail, remembered};
-    struct Case {
-        std::uint8_t mode;
-        bool detail_shown;
-        double sidebar, main, detail;
-    };
-    for (const Case c : {Case{0, true, 240, 459, 300}, Case{0, false, 240, 759, 300}, Case{1, true, 1000, 1000, 1000},
-                         Case{2, true, 240, 1000, 300}}) {
-        SCOPED_TRACE(::testing::Message() << int(c.mode) << c.detail_shown);
-        *panes.mode = c.mode;
-        *panes.detail_shown = c.detail_shown;
-        place_split(panes, subviews, children, {0, 0, 1000, 700});
-        EXPECT_EQ(subviews.placed.at(sidebar).width, c.sidebar);
-        EXPECT_EQ(subviews.placed.at(main), (Rect{0, 0, c.main, 700}));
-        EXPECT_EQ(subviews.placed.at(detail).width, c.detail);
-        EXPECT_EQ(subviews.placed.at(remembered), (Rect{0, 0, 12, 34}));
-    }
-    EXPECT_EQ(subviews.unmirrored.size(), 16u);
-}
-
-TEST(SplitLayout, StoredSizeWithoutASizePlacesNothing) {
-    FakeSubview subviews;
-    const std::vector children{subviews.add({1, 1})};
-    place_stored_size(std::nullopt, subviews, children);
-    EXPECT_TRUE(subviews.placed.empty());
-    place_stored_size(Size{30, 40}, subviews, children);
-    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{0, 0, 30, 40}));
-}
-
 TEST(CardLayout, CentredWithinItsLimits) {
     struct Case {
         Size window;

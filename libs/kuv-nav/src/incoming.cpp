@@ -181,12 +181,7 @@ std::vector<std::string> command_line_documents() {
 }
 
 void post(std::vector<std::string> paths) {
-    std::vector<std::string> kept;
-    for (auto& path : paths) {
-        if (path.empty()) continue;
-        if (is_url(path)) urls::post_url(path);
-        else kept.push_back(std::move(path));
-    }
+    std::vector<std::string> kept = split_open_arguments(std::move(paths));
     if (kept.empty()) return;
     document_inbox().push(std::move(kept));
     post_if_possible(&drain);

@@ -1,7 +1,9 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
+#include <kuv/reactive/owner.hpp>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -12,6 +14,8 @@ struct NavPieceState {
     BorrowCell<std::vector<NavScope>> scopes{{}, "kuv: navigation scopes already in use"};
     BorrowCell<std::vector<NavGate>> gates{{}, "kuv: navigation gates already in use"};
     std::uint64_t next_serial = 1;
+    // Depth to the number of living owners that marked it.
+    std::map<std::size_t, std::size_t> depth_uses;
 };
 
 constinit thread_local ThreadSlot<NavPieceState> t_pieces{
@@ -62,5 +66,28 @@ std::vector<NavGate> snapshot() { return *pieces().gates.borrow(); }
 } // namespace nav_watchers
 
 std::uint64_t next_nav_serial() { return pieces().next_serial++; }
+
+namespace nav {
+
+void mark_depth() {
+    const std::size_t depth = nav_scopes::depth();
+    ++pieces().depth_uses[depth];
+    on_cleanup(current_owner(), [depth] {
+        // An owner disposed at the thread's end finds no record left.
+        NavPieceState* state = t_pieces.if_alive();
+        if (!state) return;
+        const auto found = state->depth_uses.find(depth);
+        if (found == state->depth_uses.end()) return;
+        if (--found->second == 0) state->depth_uses.erase(found);
+    });
+}
+
+std::size_t depth_uses(std::size_t depth) {
+    const auto& uses = pieces().depth_uses;
+    const auto found = uses.find(depth);
+    return found == uses.end() ? 0 : found->second;
+}
+
+} // namespace nav
 
 } // namespace kuv

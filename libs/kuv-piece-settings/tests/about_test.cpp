@@ -7,6 +7,7 @@
 #include <kuv/menu/menu_actions.hpp>
 #include <kuv/piece-settings/about.hpp>
 #include <kuv/piece-settings/registry.hpp>
+#include <kuv/piece-settings/window.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/window/windows.hpp>
@@ -74,7 +75,7 @@ TEST(AboutPage, ShowsTheNameVersionLinksInOrderAndTheCopyright) {
         std::move(*about_page(registry)).mount(core.window);
         drain_effects();
 
-        EXPECT_EQ(shown(core, "about_name"), "Ostrel");
+        EXPECT_EQ(shown(core, "about_name"), "Kuv") << "no name of its own: the application's";
         EXPECT_EQ(shown(core, "about_version"), "Version \u20681.0.2\u2069 (63)");
         EXPECT_EQ(shown(core, "about_tagline"), "<none>");
         EXPECT_EQ(shown(core, "about_link:0"), "Website");
@@ -87,6 +88,56 @@ TEST(AboutPage, ShowsTheNameVersionLinksInOrderAndTheCopyright) {
         drain_effects();
         EXPECT_THAT(core.record->opened_urls, ::testing::ElementsAre("https://example.org/forum"));
     });
+}
+
+// Every text the node and the nodes below it show, depth first.
+std::vector<std::string> texts_under(FreshCore& core, NodeId node) {
+    std::vector<std::string> texts;
+    if (auto text = core.tree->node_text(node)) texts.push_back(std::move(*text));
+    for (const NodeId child : core.tree->node(node)->children) {
+        for (std::string& text : texts_under(core, child)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// A record without a name shows the name the application runs under, on
+// the About page, in the settings screen's About entry and in the dialog.
+TEST(AboutPage, WithoutANameTheApplicationsOwnIsShown) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> title, display_name, record_name;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"no configuration: the framework's title", std::nullopt, std::nullopt, std::nullopt, "Kuv"},
+        {"the application's title", "Jotter", std::nullopt, std::nullopt, "Jotter"},
+        {"its display name before its title", "Jotter", "Jotter Notes", std::nullopt, "Jotter Notes"},
+        {"the record's own name first", "Jotter", "Jotter Notes", "Planner", "Planner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        with_fresh_core([&](FreshCore& core) {
+            localization::set_locale("en");
+            if (c.title) {
+                AppConfig config;
+                config.title = *c.title;
+                config.display_name = c.display_name;
+                windows::set_app_config(config);
+            }
+            AboutInfo about;
+            if (c.record_name) about.name = Text(*c.record_name);
+            const auto registry = installed_with(std::move(about));
+            EXPECT_EQ(about_name(*registry->about), c.shown);
+
+            std::move(*about_page(registry)).mount(core.window);
+            show_settings_window(registry);
+            drain_effects();
+            EXPECT_EQ(shown(core, "about_name"), c.shown);
+            const auto entry = tree::find_by_element_id("settings_about");
+            ASSERT_TRUE(entry);
+            EXPECT_THAT(texts_under(core, *entry), ::testing::Contains(c.shown));
+        });
+    }
 }
 
 TEST(AboutPage, AnOwnPageReplacesTheStandardOneUnlessItMakesNone) {

@@ -103,6 +103,28 @@ TEST_F(RowsTest, ADisabledRowDisablesBothStepperButtons) {
     EXPECT_TRUE(button_enabled("pref_increment:count"));
 }
 
+// With an icon or without, a link row opens its address only while enabled.
+TEST_F(RowsTest, ADisabledLinkRowOpensNothing) {
+    for (const bool with_icon : {false, true}) {
+        SCOPED_TRACE(with_icon ? "with an icon" : "without an icon");
+        auto allowed = create_signal(owner, false);
+        SettingsRow row = SettingsRow::link(std::string("Help"), "https://example.org/help")
+                              .id_text(with_icon ? "help_icon" : "help")
+                              .enabled_when([allowed] { return allowed.get(); });
+        if (with_icon) row.icon = "help-browser";
+        mount_row(row);
+        record->opened_urls.clear();
+        HeadlessTree::inject(found(with_icon ? "help_icon" : "help"), ev::Tap{});
+        drain_effects();
+        EXPECT_TRUE(record->opened_urls.empty());
+        allowed.set(true);
+        drain_effects();
+        HeadlessTree::inject(found(with_icon ? "help_icon" : "help"), ev::Tap{});
+        drain_effects();
+        EXPECT_THAT(record->opened_urls, ::testing::ElementsAre("https://example.org/help"));
+    }
+}
+
 TEST_F(RowsTest, AStepperShowsItsValueTruncatedTowardZero) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

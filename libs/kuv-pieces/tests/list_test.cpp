@@ -6,6 +6,7 @@
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/list.hpp>
 #include <kuv/pieces/updates.hpp>
+#include <kuv/reactive/accessor.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
@@ -724,16 +725,44 @@ TEST_F(ListTest, LateJobsOfAListWhoseOwnerIsGoneDoNothing) {
 
 TEST_F(ListTest, TheEndIsReportedOnceUntilTheWindowMovesAway) {
     items.set(items_of({"a"}));
-    int reached = 0;
-    const NodeId list = mount(make_list().end_reached(100, [&] { ++reached; }));
+    std::vector<double> reached;
+    const NodeId list = mount(make_list().end_reached(100, [&](double distance) { reached.push_back(distance); }));
     auto report = [&](double distance) { HeadlessTree::inject(list, ev::VisibleRangeChanged{1, distance, 0, 1}); };
     report(500);
     report(90);
     report(80);
-    EXPECT_EQ(reached, 1);
+    EXPECT_THAT(reached, ElementsAre(90.0)) << "called with the distance that reached the threshold";
     report(150);
     report(50);
-    EXPECT_EQ(reached, 2);
+    EXPECT_THAT(reached, ElementsAre(90.0, 50.0));
+}
+
+// The rows in view reach their source only when they change, whatever the
+// distance the report carries.
+TEST_F(ListTest, TheVisibleRowsAreWrittenOnlyWhenTheyChange) {
+    items.set(items_of({"a", "b", "c", "d"}));
+    auto rows = create_signal(owner, std::pair<std::uint64_t, std::uint64_t>(0, 0));
+    int writes = 0;
+    with_owner(owner, [&] {
+        create_effect([&, rows] {
+            (void)rows.get();
+            ++writes;
+        });
+    });
+    const NodeId list = mount(make_list().visible_range(with_owner(owner, [&] { return accessor(rows); })));
+    writes = 0;
+    HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 300, 1, 3});
+    drain();
+    EXPECT_EQ(rows.get_untracked(), (std::pair<std::uint64_t, std::uint64_t>(1, 3)));
+    EXPECT_EQ(writes, 1);
+    HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 200, 1, 3});
+    HeadlessTree::inject(list, ev::VisibleRangeChanged{0, 0, 1, 3});
+    drain();
+    EXPECT_EQ(writes, 1) << "the same rows again write nothing";
+    HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 100, 2, 3});
+    drain();
+    EXPECT_EQ(rows.get_untracked(), (std::pair<std::uint64_t, std::uint64_t>(2, 3)));
+    EXPECT_EQ(writes, 2);
 }
 
 TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {

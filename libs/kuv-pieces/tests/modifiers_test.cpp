@@ -179,6 +179,12 @@ TEST_F(ModifiersTest, ReactiveLayoutValuesRelayoutOnlyWhenTheyChange) {
     tree::relayout();
     EXPECT_EQ(tree::frame(padded)->width, 70);
     EXPECT_EQ(tree::frame(outer)->height, 40) << "a negative minimum height counts as 0";
+
+    record->operations.clear();
+    widest.set(-3.0);
+    drain_effects();
+    EXPECT_EQ(std::ranges::count(record->operations, "mark_needs_layout"), 1)
+        << "the value as given is compared, not the 0 it is stored as";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <kuv/layout/layout.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
+#include <kuv/pieces/cover.hpp>
 #include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_host.hpp>
 #include <kuv/pieces/nav_scope.hpp>
@@ -164,6 +165,35 @@ TEST_F(NavHostTest, TheHostFollowsTheGatesAndSlotOfItsScope) {
     EXPECT_EQ(outside.priority(), 0U);
     EXPECT_EQ(outside.depth, 3U);
     EXPECT_TRUE(outside.is_enabled());
+}
+
+// A sidebar in a cover's content stands where the cover does: asked before
+// the hosts outside it, and one cover deeper.
+TEST_F(NavHostTest, ASidebarInACoverTakesTheCoversNumberAndDepth) {
+    auto sheet = create_signal(owner, std::optional<std::string>());
+    std::optional<NavSlot> slot;
+    with_owner(owner, [&] {
+        mount_piece(Cover{CoverSettings(sheet,
+                                        [&](const std::string&) {
+                                            slot = enclosing_slot();
+                                            (void)nav_sidebar::register_host(routing, std::nullopt);
+                                            return erase(label("sidebar"));
+                                        })},
+                    root);
+    });
+    sheet.set("sheet");
+    drain_effects();
+    ASSERT_TRUE(slot && slot->number);
+    EXPECT_GT(*slot->number, 0U) << "the cover's presentation";
+    EXPECT_EQ(slot->offset, 1U);
+
+    // A host outside, registered later, is asked first among equals.
+    std::vector<std::string> outside;
+    (void)nav::register_host(recording_host(outside));
+    ASSERT_TRUE(nav::apply_route("today"));
+    EXPECT_EQ(selection->get_untracked(), "today");
+    EXPECT_TRUE(outside.empty());
+    EXPECT_EQ(with_owner(owner, [] { return enclosing_slot().number; }), nullptr) << "outside any cover";
 }
 
 TEST_F(NavHostTest, TheHostIsReleasedWithItsOwner) {

@@ -132,6 +132,46 @@ TEST_F(NavMenuTest, InACoveredStackAChoiceCoversTheRowsAtOnce) {
     }
 }
 
+// A menu shown over its host goes after a choice unless it is kept open or
+// its entry callback keeps it.
+TEST_F(NavMenuTest, AChoiceClosesTheOverlayUnlessItIsKeptOpen) {
+    struct Case {
+        const char* name;
+        bool overlay, keep_open;
+        std::optional<bool> entry_answer;
+        bool hidden;
+    };
+    const std::vector<Case> cases{
+        {"overlay, not kept open", true, false, std::nullopt, true},
+        {"not shown as an overlay", false, false, std::nullopt, false},
+        {"kept open", true, true, std::nullopt, false},
+        {"the entry callback closes it", true, false, true, true},
+        {"the entry callback keeps it", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeId menu = with_owner(sidebar_owner, [] {
+            return create_layout_child(tree::main_window(), std::make_shared<PassThroughDelegate>());
+        });
+        std::vector<std::string> asked;
+        with_owner(sidebar_owner, [&] {
+            NavMenuWiring<std::string> wiring{state, std::nullopt, {}};
+            wiring.overlay = NavMenuOverlay<std::string>{[&c] { return c.overlay; }, [&c] { return c.keep_open; }};
+            if (c.entry_answer) {
+                wiring.overlay->on_entry = [&](const std::string& key) {
+                    asked.push_back(key);
+                    return *c.entry_answer;
+                };
+            }
+            nav_menu::attach<std::string>(menu, std::move(wiring));
+        });
+        HeadlessTree::inject(menu, Value(ev::Selected{1}));
+        EXPECT_EQ(selection->get_untracked(), "b") << "the choice is made first";
+        EXPECT_EQ(headless->node(menu)->visible, !c.hidden);
+        if (c.entry_answer) EXPECT_THAT(asked, ElementsAre("b"));
+    }
+}
+
 TEST_F(NavMenuTest, AToggleRequestTurnsTheFlagOnOnlyWhenOffAndShowsItAsItStands) {
     auto shown = create_signal(sidebar_owner, false);
     int actions = 0;

@@ -282,6 +282,12 @@ TEST_F(NavMountTest, TheStackModeSelectsNothingByItself) {
     EXPECT_TRUE(destinations(nav).empty());
 }
 
+// With the three columns the list column needs an item even in a stack.
+TEST_F(NavMountTest, AStackWithAListColumnSelectsTheFirstItem) {
+    mount(sidebar(NavMode::Stack).list_column(NavListColumn<std::string>([] { return erase(label("the list")); }, 370.0)));
+    EXPECT_EQ(selection->get_untracked(), "a");
+}
+
 TEST_F(NavMountTest, TheSwitchingModeOpensEveryPageInItemOrder) {
     selection->set("b");
     const NodeId nav = mount(sidebar(NavMode::Switching));

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 namespace kuv::testing {
 namespace {
@@ -60,7 +62,16 @@ TEST_F(ToggleSliderTest, SliderValuesSnapToTheStepAndStayInRange) {
         SCOPED_TRACE(c.reported);
         EXPECT_EQ(slider_value(c.reported, 0, 10, c.step), c.written);
     }
-    EXPECT_THROW(slider_value(1, 10, 0, 1.0), Panic);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [min, max, message] : {std::tuple{10.0, 0.0, "min = 10, max = 0"}, std::tuple{2.0, 1.0, "min = 2, max = 1"},
+                                             std::tuple{0.5, nan, "min = 0.5, max = NaN"}}) {
+        try {
+            (void)slider_value(1, min, max, 1.0);
+            ADD_FAILURE() << "bounds out of order or not a number pass";
+        } catch (const Panic& panic) {
+            EXPECT_EQ(panic.what(), "min > max, or either was NaN. " + std::string(message));
+        }
+    }
 }
 
 TEST_F(ToggleSliderTest, ASliderWritesEveryReportAndSendsBackOnlyChangedPositions) {

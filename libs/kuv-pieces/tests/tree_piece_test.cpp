@@ -140,6 +140,28 @@ TEST_F(TreePieceTest, SelectionGoesBothWaysAndARevealOpensTheWayDown) {
     EXPECT_FALSE(outline(node).config.multiple_selection) << "one row at a time unless asked";
 }
 
+// The selection effect comes first in a drain: the rows effect, running
+// after it, reloads the outline and sends the selection for the new rows.
+TEST_F(TreePieceTest, ASelectionChangedWithTheItemsIsSentBeforeTheReload) {
+    outline_support(SupportLevel::Native);
+    folders.set({folder("inbox"), folder("today")});
+    auto selected = create_signal(owner, std::vector<std::string>{"inbox"});
+    const NodeId node = mount(make_tree().selected([selected] { return selected.get(); }));
+    record->operations.clear();
+    batch([&] {
+        folders.set({folder("inbox"), folder("today"), folder("later")});
+        selected.set({"later"});
+    });
+    drain();
+    std::vector<std::string> outline_calls;
+    for (const std::string& operation : record->operations) {
+        if (operation.starts_with("outline_reload") || operation.starts_with("outline_send_rows"))
+            outline_calls.push_back(operation);
+    }
+    EXPECT_THAT(outline_calls, ElementsAre("outline_send_rows", "outline_reload", "outline_send_rows"));
+    EXPECT_EQ(*outline(node).sent_rows.get<std::vector<std::uint64_t>>(), (std::vector<std::uint64_t>{key_id("later")}));
+}
+
 TEST_F(TreePieceTest, ASelectionOfSeveralRowsReachesTheHostWhole) {
     outline_support(SupportLevel::Native);
     folders.set({folder("work"), folder("home"), folder("mail", "work")});

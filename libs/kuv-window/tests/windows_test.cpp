@@ -48,7 +48,7 @@ std::vector<WindowStateRequest> states(const FreshCore& core) {
 TEST(AppConfigDefaults, ArePortraitAndPlain) {
     const AppConfig config;
     EXPECT_EQ(config.default_size, (Size{480, 640}));
-    EXPECT_EQ(config.title, "kuv");
+    EXPECT_EQ(config.title, "Kuv");
     EXPECT_TRUE(config.decorated && config.resizable);
     EXPECT_EQ(config.title_bar_style, 0);
     EXPECT_EQ(config.background_style, 3);

@@ -10,6 +10,8 @@
 #include <ostrel/views/servers_page.hpp>
 
 #include <kuv/localization/lookup.hpp>
+#include <kuv/piece-settings/registry.hpp>
+#include <kuv/piece-settings/window.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
 
 namespace ostrel {
@@ -64,11 +66,22 @@ constexpr double item_list_width = 370;
 // Room for a list's name beside its count.
 constexpr double sidebar_width = 300;
 
+// The settings shown in the window: where the toolkit has no application
+// menu to reach them, they are a tool of the sidebar, titled as the settings.
+std::shared_ptr<kuv::settings::SettingsRegistry> settings_in_window() {
+    auto registry = kuv::settings::installed_registry();
+    if (!registry || !registry->needs_navigation_entry()) return nullptr;
+    return registry;
+}
+
 // What stands beside the item list, or in place of it for a page.
 kuv::AnyPieceBox destination_page(const Scene& scene, const Key& destination) {
     const Destination shown = Destination::of(destination);
     if (shown.is(Page::Organize)) return organize_page(scene);
     if (shown.is(Page::Servers)) return servers_page(scene);
+    if (shown.is(Page::Settings)) {
+        if (const auto registry = settings_in_window()) return kuv::settings::settings_screen(registry, false);
+    }
     return details_column(scene);
 }
 
@@ -101,6 +114,10 @@ kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
     std::vector<kuv::NavSectionEntry<Key>> tools;
     tools.emplace_back(Item(Key("organize"), localized_text("organize")).icon("stack"));
     tools.emplace_back(Item(Key("servers"), localized_text("servers")).icon("cloud"));
+    if (const auto registry = settings_in_window()) {
+        tools.emplace_back(Item(Key("settings"), registry->title));
+        registry->has_navigation_entry = true;
+    }
     auto sidebar = kuv::NavSidebar<Key>()
                        .section(localized_text("workspace"), std::move(smart_lists))
                        .dynamic_section(std::string(), [scene] { return list_rows(scene); })

@@ -49,7 +49,7 @@ std::vector<kuv::PieceMenuItem> planner_menus(const Scene& scene) {
 
 void install_planner_menus(const Scene& scene) {
     // One installation per thread: the menus of a new workspace replace the old ones.
-    static std::optional<kuv::Owner> installed;
+    thread_local std::optional<kuv::Owner> installed;
     // Published through the menu bar, which keeps the model that shortcuts
     // and the automation driver look items up in.
     kuv::install_menus(installed, planner_menus(scene),

@@ -48,7 +48,7 @@ Text about_title(const AboutInfo& about) {
 AnyPieceBox about_header(const AboutInfo& about) {
     PieceGroup items;
     if (about.icon) items.push_back(erase(Image(ImageSource(*about.icon)) | frame(96.0, 96.0) | corner_radius(20.0)));
-    items.push_back(erase(label(about.name.value_or(Text(std::string("Ostrel"))))
+    items.push_back(erase(label(shown_name(about))
                               .font(TextFont::named(2))
                               .weight(FontWeight::Bold) |
                           id("about_name")));
@@ -130,9 +130,13 @@ AboutInfo AboutInfo::link(Text label, std::string url) && {
     return std::move(*this);
 }
 
-std::string about_name(const AboutInfo& about) {
-    return about.name ? about.name->get_untracked() : std::string("Ostrel");
+Text shown_name(const AboutInfo& about) {
+    if (about.name) return *about.name;
+    const AppConfig config = windows::app_config().value_or(AppConfig{});
+    return Text(config.display_name.value_or(config.title));
 }
+
+std::string about_name(const AboutInfo& about) { return shown_name(about).get_untracked(); }
 
 std::optional<std::string> version_with_build(const AboutInfo& about) {
     const std::optional<std::string> version = shown_version(about);

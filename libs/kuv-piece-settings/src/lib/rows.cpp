@@ -159,7 +159,8 @@ AnyPieceBox action_row(const SettingsRow& row, const row_kind::Action& kind) {
     return value_row(erase(secondary(*row.subtitle)), std::move(pressable));
 }
 AnyPieceBox link_row(const SettingsRow& row, const row_kind::Link& kind) {
-    AnyPieceBox link_label = with_row_id(row, label(row.title).font(TextFont::named(body_style)).link(kind.url));
+    AnyPieceBox link_label =
+        with_row_id(row, label(row.title).font(TextFont::named(body_style)).link(kind.url) | enabled(row_enabled(row)));
     if (!row.subtitle) return link_label;
     return value_row(erase(secondary(*row.subtitle)), std::move(link_label));
 }

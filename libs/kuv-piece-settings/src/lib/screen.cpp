@@ -31,7 +31,7 @@ Label secondary(Label text) { return std::move(text).color(Color::role(PaletteRo
 AnyPieceBox about_entry(const std::shared_ptr<SettingsRegistry>& registry, const AboutInfo& about) {
     AnyPieceBox icon = about.icon ? erase(Image(ImageSource(*about.icon)) | frame(48.0, 48.0) | corner_radius(10.0))
                                   : detail::empty_piece();
-    auto name = label(about.name.value_or(Text(std::string("Ostrel"))))
+    auto name = label(shown_name(about))
                     .font(TextFont::named(6))
                     .weight(FontWeight::Bold);
     auto version = secondary(label(version_line(about).value_or(std::string())).font(TextFont::named(8)));

@@ -5,6 +5,7 @@
 #include "list_state.hpp"
 
 #include <kuv/core/pump.hpp>
+#include <kuv/pieces/dynamic.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/list_props.hpp>
 
@@ -20,14 +21,7 @@ CellContent build_cell(const std::shared_ptr<ListPieceState>& state, ListRowMode
 }
 
 // Header, footer and empty-state content: never pointed at another row.
-std::function<CellContent(NodeId)> fixed_cell(const ListPieceBuilder& build) {
-    if (!build) return {};
-    return [build](NodeId cell) {
-        const Owner owner = create_owner();
-        with_owner(owner, [&] { std::move(*build()).mount(cell); });
-        return CellContent{owner, nullptr};
-    };
-}
+CellContentBuilder fixed_cell(const ListPieceBuilder& build) { return build ? owned_builder(build) : nullptr; }
 
 void move_section_id(std::vector<std::uint64_t>& sections, std::size_t from, std::size_t to) {
     if (from >= sections.size() || to >= sections.size()) return;
@@ -115,7 +109,7 @@ std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceStat
     driver->header_builder = fixed_cell(parts.header);
     driver->footer_builder = fixed_cell(parts.footer);
     driver->empty_builder = fixed_cell(parts.empty);
-    const bool observe_scroll = parts.on_visible_range || parts.stick_to_end || parts.end_reached;
+    const bool observe_scroll = parts.visible_range || parts.stick_to_end || parts.end_reached;
     driver->report_visible_range = observe_scroll;
     driver->report_refresh = observe_scroll;
     return driver;

@@ -69,10 +69,7 @@ void on_swipe(const std::shared_ptr<ListPieceState>& state, const ev::SwipeActio
 
 void on_visible_window(const std::shared_ptr<ListPieceState>& state, const ev::VisibleRangeChanged& range) {
     ListPieceState& list = *state;
-    if (list.parts.on_visible_range) {
-        const auto report = list.parts.on_visible_range->get_untracked();
-        if (report) report(range.first, range.end);
-    }
+    if (list.parts.visible_range) emit_write_if_changed(*list.parts.visible_range, std::pair(range.first, range.end));
     if (range.distance_present != 1) return;
     const double distance = range.distance_to_end;
     if (list.parts.stick_to_end && !(distance > *list.parts.stick_to_end)) {
@@ -87,7 +84,7 @@ void on_visible_window(const std::shared_ptr<ListPieceState>& state, const ev::V
             list.end_armed = true;
         } else if (list.rows->len() > 0 && list.end_armed) {
             list.end_armed = false;
-            end->on_end_reached();
+            end->on_end_reached(distance);
         }
     }
 }
@@ -124,7 +121,7 @@ void attach_list_handlers(const std::shared_ptr<ListPieceState>& state) {
             if (const auto* swipe = event.get<ev::SwipeAction>()) on_swipe(list, *swipe);
         });
     }
-    if (parts.on_visible_range || parts.stick_to_end || parts.end_reached) {
+    if (parts.visible_range || parts.stick_to_end || parts.end_reached) {
         attach_list_handler(state, [](const std::shared_ptr<ListPieceState>& list, const Value& event) {
             if (event.get<ev::ListReloaded>()) {
                 list->auto_scrolling = false;

@@ -54,7 +54,7 @@ void create_outline_selection_effect(const std::shared_ptr<TreePieceState>& stat
                                         AnyValue::make<std::vector<std::uint64_t>>(TreePieceState::ids_of(keys)));
             });
         },
-        1);
+        0);
 }
 
 void create_reveal_watcher(const std::shared_ptr<TreePieceState>& state) {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../sources/ordered_bounds.hpp"
 #include "scroll_node.hpp"
 
 namespace kuv {
@@ -85,7 +86,7 @@ void follow_requests(NodeId node, Binding<std::optional<ScrollTarget>> requests)
 
 double clamped(double value, const ValueRange& range) {
     const auto [low, high] = range;
-    if (std::isnan(low) || std::isnan(high) || low > high) throw Panic("kuv: scroll value range is empty or not a number");
+    detail::require_ordered_bounds(low, high);
     return std::clamp(value, low, high);
 }
 

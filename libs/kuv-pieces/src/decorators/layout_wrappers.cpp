@@ -95,16 +95,18 @@ std::unique_ptr<Wrapper> following_layout(Reactive<T> source, std::function<T(T)
         T at_mount{};
     };
     auto shared = std::make_shared<Shared>(Shared{std::move(source), std::move(sanitise), nullptr, T{}});
+    // The value as given is what is compared, so a new value is applied even
+    // where it is stored the same as the last one.
     MakeDelegate make_delegate = [shared, make = std::move(make)] {
-        shared->at_mount = shared->sanitise(shared->source.get_untracked());
-        shared->delegate = make(shared->at_mount);
+        shared->at_mount = shared->source.get_untracked();
+        shared->delegate = make(shared->sanitise(shared->at_mount));
         return shared->delegate;
     };
     FollowNode follow = [shared, update = std::move(update)](NodeId node) {
         if (!shared->source.is_reactive()) return;
-        property_effect<T>([shared] { return shared->sanitise(shared->source.get()); }, shared->at_mount,
+        property_effect<T>([shared] { return shared->source.get(); }, shared->at_mount,
                            [shared, update, node](const T& value) {
-                               update(*shared->delegate, value);
+                               update(*shared->delegate, shared->sanitise(value));
                                tree::mark_needs_layout(node);
                            });
     };

@@ -1,4 +1,5 @@
 #include <kuv/pieces/inputs.hpp>
+#include "../sources/ordered_bounds.hpp"
 
 #include <kuv/base/panic.hpp>
 #include <kuv/core/node_creation.hpp>
@@ -22,7 +23,7 @@ void send_slider(NodeId node, SliderUpdate update) {
 
 double slider_value(double reported, double min, double max, std::optional<double> step) {
     if (!step || !(*step > 0)) return reported;
-    if (std::isnan(min) || std::isnan(max) || min > max) throw Panic("kuv: slider bounds need min <= max, neither NaN");
+    detail::require_ordered_bounds(min, max);
     const double snapped = std::round((reported - min) / *step) * *step + min;
     return std::min(std::max(snapped, min), max);
 }

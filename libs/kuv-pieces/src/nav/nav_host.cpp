@@ -1,5 +1,6 @@
 #include <kuv/pieces/nav_host.hpp>
 
+#include <kuv/pieces/cover.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/nav/nav_store.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -9,6 +10,12 @@
 #include <algorithm>
 
 namespace kuv {
+
+NavSlot enclosing_slot() {
+    const auto cover = use_context<CoverContext>(current_owner());
+    if (!cover) return NavSlot{};
+    return NavSlot{cover->presentation, cover->depth};
+}
 
 void place_host(NavHost& host, const NavSlot& slot, std::vector<NavGate> gates, std::size_t open_scopes) {
     host.priority = [number = slot.number] { return number ? *number : 0; };
@@ -86,7 +93,7 @@ NavHost make_host(NavSidebarRouting<K> routing, NavSlot slot, std::vector<NavGat
 
 template <NavKey K>
 std::uint64_t register_host(NavSidebarRouting<K> routing, std::optional<NavSlot> slot) {
-    auto host = make_host(std::move(routing), slot.value_or(NavSlot{}), nav_watchers::snapshot(), nav_scopes::depth());
+    auto host = make_host(std::move(routing), slot.value_or(enclosing_slot()), nav_watchers::snapshot(), nav_scopes::depth());
     const std::uint64_t id = nav::register_host(std::move(host));
     on_cleanup(current_owner(), [id] { nav::release_host(id); });
     return id;

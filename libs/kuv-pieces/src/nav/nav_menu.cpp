@@ -3,6 +3,7 @@
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
+#include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/list/list_ops.hpp>
 #include <kuv/layout/layout.hpp>
@@ -66,6 +67,14 @@ void follow_open_state(NodeId menu_node, std::function<bool()> is_on) {
     });
 }
 
+// After a choice, a menu shown over its host goes unless it is kept open.
+template <NavKey K>
+void close_overlay_after_choice(NodeId menu_node, const NavMenuOverlay<K>& overlay, const K& key) {
+    if (!untracked(overlay.is_overlay) || untracked(overlay.keep_open)) return;
+    if (overlay.on_entry && !untracked([&] { return overlay.on_entry(key); })) return;
+    with_tree([menu_node](NodeTree& tree) { tree.set_visible(menu_node, false); });
+}
+
 } // namespace
 
 template <NavKey K>
@@ -99,9 +108,14 @@ void attach(NodeId menu_node, NavMenuWiring<K> wiring) {
             if (value.get<ev::ToggleRequested>()) on_toggle_request(menu_node, toggle);
         });
     }
-    attach_node_handler(menu_node, [state](const Value& value) {
+    attach_node_handler(menu_node, [state, menu_node, overlay = std::move(wiring.overlay)](const Value& value) {
         const auto* selected = value.get<ev::Selected>();
-        if (selected && selected->index >= 0) choose_row(*state, static_cast<std::uint64_t>(selected->index));
+        if (!selected || selected->index < 0) return;
+        const auto position = static_cast<std::uint64_t>(selected->index);
+        if (position >= state->item_keys->size()) return;
+        const K key = state->item_keys->at(position);
+        choose_row(*state, position);
+        if (overlay) close_overlay_after_choice(menu_node, *overlay, key);
     });
 }
 

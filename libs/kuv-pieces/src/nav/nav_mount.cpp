@@ -292,7 +292,8 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     else if (sidebar.content_list()) state->content_factory = list_content(state, sidebar);
     state->cover_enabled = list_column && levels.content == SupportLevel::Partial;
 
-    if (chosen.mode != NavMode::Stack) {
+    // A plain stack starts on its rows; beside a list column an item is shown.
+    if (chosen.mode != NavMode::Stack || list_column) {
         const bool none = nav_key_text(state->selection.read_untracked()).empty();
         if (none && !state->item_keys->empty()) state->selection.write(state->item_keys->front());
     }

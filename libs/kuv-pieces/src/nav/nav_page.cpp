@@ -105,7 +105,7 @@ NavHost page_host(const std::shared_ptr<NavPageState<K>>& state) {
     host.current_segment = [] { return std::string(); };
     host.push = [](const std::string&) { return false; };
     host.path = [] { return std::vector<std::string>(); };
-    place_host(host, state->piece.slot, nav_watchers::snapshot(), nav_scopes::depth());
+    place_host(host, state->piece.slot.value_or(enclosing_slot()), nav_watchers::snapshot(), nav_scopes::depth());
     return host;
 }
 

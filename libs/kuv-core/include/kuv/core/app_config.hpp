@@ -25,7 +25,7 @@ struct AppLocalization {
 };
 
 struct AppConfig {
-    std::string title = "kuv";
+    std::string title = "Kuv";
     std::optional<std::string> display_name;
     std::optional<std::string> version;
     std::optional<std::string> frame_key;

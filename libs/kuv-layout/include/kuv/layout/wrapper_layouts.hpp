@@ -8,7 +8,6 @@
 #include <kuv/layout/layout.hpp>
 
 #include <memory>
-#include <unordered_map>
 
 namespace kuv {
 
@@ -143,27 +142,6 @@ private:
     Insets m_insets;
     bool m_horizontal;
 };
-
-// The panes of a navigation node, shared with the navigation piece.
-struct PaneState {
-    using Sizes = std::unordered_map<NodeId, Size>;
-    std::shared_ptr<Sizes> sizes;
-    std::shared_ptr<std::uint8_t> mode = std::make_shared<std::uint8_t>(1);
-    std::shared_ptr<std::optional<NodeId>> sidebar = std::make_shared<std::optional<NodeId>>();
-    std::shared_ptr<std::optional<NodeId>> detail = std::make_shared<std::optional<NodeId>>();
-    std::shared_ptr<bool> detail_shown = std::make_shared<bool>(true);
-    double extent = 300.0;
-
-    static PaneState make(std::shared_ptr<Sizes> sizes) { return PaneState{std::move(sizes)}; }
-};
-
-inline constexpr double sidebar_width = 240.0;
-
-// Places the panes; measuring belongs to the navigation pieces.
-void place_split(const PaneState& panes, Subview& subviews, Children children, Rect bounds);
-
-// Places covers at a stored size; nothing while none is stored.
-void place_stored_size(const std::optional<Size>& stored, Subview& subviews, Children children);
 
 // A card over a scrim: the scrim fills, the card is centred within limits
 // (larger ones when `large`).

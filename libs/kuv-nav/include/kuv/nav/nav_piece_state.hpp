@@ -7,6 +7,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/menu/menu.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,5 +53,13 @@ std::vector<NavGate> snapshot();
 
 // A running number for the navigation pieces: the current value, counting up.
 std::uint64_t next_nav_serial();
+
+namespace nav {
+// Marks the current nesting depth (the number of open scopes) as used by
+// the current owner, until that owner is disposed.
+void mark_depth();
+// How many living owners marked the depth.
+std::size_t depth_uses(std::size_t depth);
+} // namespace nav
 
 } // namespace kuv

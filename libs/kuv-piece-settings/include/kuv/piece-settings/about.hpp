@@ -28,7 +28,7 @@ struct AboutInfo {
     std::optional<std::string> version;
     std::optional<std::string> build;
     std::optional<std::string> privacy;  // the privacy policy's address
-    std::optional<Text> name;            // "Ostrel" where none is set
+    std::optional<Text> name;            // the application's name where none is set
     std::optional<Text> tagline;
     std::optional<Text> copyright;
     std::optional<std::string> icon;
@@ -44,7 +44,9 @@ struct AboutInfo {
     AboutInfo link(Text label, std::string url) &&;
 };
 
-// The name shown where one is needed.
+// The name shown where one is needed: the record's, else the name the
+// application runs under.
+Text shown_name(const AboutInfo& about);
 std::string about_name(const AboutInfo& about);
 // "Version 1.0.2 (63)": the record's version, else the application's; none
 // without either.

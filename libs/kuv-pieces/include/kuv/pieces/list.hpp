@@ -184,10 +184,13 @@ public:
         return set(parts().track_scroll_to_end_trigger, std::function<void()>([trigger] { track(trigger.key()); }));
     }
     List scroll_request(detail::ListParts::ScrollRequest request) && { return set(parts().scroll_request, std::move(request)); }
-    List on_visible_range(Signal<std::function<void(std::uint64_t, std::uint64_t)>> callback) && {
-        return set(parts().on_visible_range, callback);
+    // The source the first and last visible rows are written to.
+    List visible_range(AccessorSignal<std::pair<std::uint64_t, std::uint64_t>> rows) && {
+        return set(parts().visible_range, rows);
     }
-    List end_reached(double threshold, std::function<void()> call) && {
+    // Called with the distance to the end once the list comes within the
+    // threshold of it, and again only after it was scrolled back beyond.
+    List end_reached(double threshold, std::function<void(double distance)> call) && {
         return set(parts().end_reached, detail::ListParts::EndReached{threshold, std::move(call)});
     }
     List header(ListPieceBuilder build) && { return set(parts().header, std::move(build)); }

@@ -54,6 +54,10 @@ struct NavSlot {
     std::uint64_t offset = 0;
 };
 
+// The slot of the cover whose content the current owner belongs to: its
+// presentation number and how deep it nests; an empty slot outside covers.
+NavSlot enclosing_slot();
+
 // Fills a navigation host's place among the others: the slot read at each
 // call, enabled while every gate is open, ordered by the scopes open around
 // it plus the slot's offset.
@@ -77,6 +81,7 @@ NavHost make_host(NavSidebarRouting<K> routing, NavSlot slot, std::vector<NavGat
 // Registers the host with the gates and scopes open now, and releases it
 // when the current owner is disposed.
 template <NavKey K>
+// Without a slot of its own the host takes the enclosing cover's.
 std::uint64_t register_host(NavSidebarRouting<K> routing, std::optional<NavSlot> slot);
 
 // Whether the step went back: false with nothing selected, so an outer host

@@ -28,6 +28,17 @@ struct NavMenuToggle {
     std::function<void()> turn_on;
 };
 
+// A menu that can be shown over its host: while `is_overlay` answers true,
+// a choice hides the menu's node unless `keep_open` reads true; with an
+// entry callback, the callback is asked with the chosen key first and the
+// menu is hidden only when it answers true.
+template <NavKey K>
+struct NavMenuOverlay {
+    std::function<bool()> is_overlay;
+    std::function<bool()> keep_open;
+    std::function<bool(const K&)> on_entry = nullptr;
+};
+
 template <NavKey K>
 struct NavMenuWiring {
     std::shared_ptr<SidebarState<K>> state;
@@ -35,6 +46,7 @@ struct NavMenuWiring {
     // Receives every event of the node.
     std::function<void(const Value&)> on_event;
     std::optional<NavMenuToggle> toggle = std::nullopt;
+    std::optional<NavMenuOverlay<K>> overlay = std::nullopt;
 };
 
 // The menu as a piece: mounting creates the node with the first rows, names

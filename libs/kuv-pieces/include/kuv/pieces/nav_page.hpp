@@ -40,7 +40,8 @@ struct NavPage {
     std::shared_ptr<NavDestinations<K>> entries;
     // The attached form's enclosing navigation scope.
     std::optional<NavScope> scope;
-    NavSlot slot;
+    // The enclosing cover's slot unless given.
+    std::optional<NavSlot> slot;
     // The standalone form's "kuv.nav" node and every page: a navigation
     // view that pushes and pops, unless told otherwise.
     NavNodeCreator create_nav_node = nav_stack::create_stack_node;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kuv {
@@ -40,7 +41,8 @@ struct NavPageRequest {
     bool declared = false;  // a gated item has the page's key
     std::uint8_t style = 2;
 };
-using NavPageMap = PaneState::Sizes;
+// The pages a navigation node holds, with the size each was laid out at.
+using NavPageMap = std::unordered_map<NodeId, Size>;
 // Creates a "kuv.nav_page" node under the navigation node, registered in the
 // page map, and answers it.
 using NavPageCreator = std::function<NodeId(NodeId nav_node, const NavPageRequest& request,

@@ -214,7 +214,7 @@ private:
     PageView m_page_view = [](const P&) { return nav_sidebar::empty_view(); };
     PageFlag m_page_flag = [](const std::optional<P>&) { return false; };
     std::optional<std::string> m_state_id;
-    NavSlot m_slot;
+    std::optional<NavSlot> m_slot;  // the enclosing cover's unless given
     NavBackInterceptor m_on_back;
     std::vector<ToolbarSource> m_toolbar;
     NavNodeCreator m_create_nav_node = nav_stack::create_stack_node;
@@ -395,7 +395,7 @@ NodeId NavStack<P>::mount(NodeId parent) && {
         attach_navigation_handler(result, state->scope.back_actions);
     }
 
-    const std::uint64_t host = nav::register_host(make_host(state, m_slot));
+    const std::uint64_t host = nav::register_host(make_host(state, m_slot.value_or(enclosing_slot())));
     on_cleanup(current_owner(), [host] { nav::release_host(host); });
     return result;
 }

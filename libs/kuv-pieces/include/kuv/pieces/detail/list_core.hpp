@@ -9,6 +9,7 @@
 #include <kuv/list/list_tree.hpp>
 #include <kuv/pieces/collection_builders.hpp>
 #include <kuv/pieces/text.hpp>
+#include <kuv/reactive/accessor.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/spec/list_props.hpp>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -95,10 +97,11 @@ struct ListParts {
         std::function<void()> consumed;
     };
     std::optional<ScrollRequest> scroll_request;
-    std::optional<Signal<std::function<void(std::uint64_t, std::uint64_t)>>> on_visible_range;
+    // The first and last rows in view, written only when they change.
+    std::optional<AccessorSignal<std::pair<std::uint64_t, std::uint64_t>>> visible_range;
     struct EndReached {
         double threshold = 0;
-        std::function<void()> on_end_reached;
+        std::function<void(double distance)> on_end_reached;
     };
     std::optional<EndReached> end_reached;
 
