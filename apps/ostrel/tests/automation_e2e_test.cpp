@@ -279,8 +279,16 @@ TEST_F(PlannerThroughAutomation, ADriverLearnsRowsMenusFramesAndSizes) {
     step({{"op", "menu"}, {"item", "Find"}});
     step({{"op", "menu"}, {"item", "New task"}, {"path", {"File"}}});
     step({{"op", "wait_for"}, {"id", "item_title"}});
+    // Preferences opens in front; closing the window in front closes it
+    // and leaves the planner's window, which still answers.
+    const Json preferences_shown = {
+        {"op", "screenshot"}, {"name", "preferences"}, {"window", "kuv.preferences"}, {"in_process", false}, {"timeout_secs", 1}};
     step({{"op", "menu"}, {"item", "Preferences"}, {"path", {"File"}}});
-    step({{"op", "close_window"}, {"window", "kuv.preferences"}});
+    step(preferences_shown);
+    step({{"op", "close_window"}});
+    const Json closed = ask(preferences_shown);
+    EXPECT_EQ(closed.value("error", std::string()), "no window \"kuv.preferences\"") << closed.dump();
+    step({{"op", "wait_for"}, {"id", "quick_capture"}});
 
     step({{"op", "focus"}, {"id", "quick_capture"}});
     step({{"op", "assert_focused"}, {"id", "quick_capture"}});

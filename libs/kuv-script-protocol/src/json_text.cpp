@@ -133,11 +133,12 @@ std::string to_json_text(const Json& value) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted(std::string_view text, NulEscape nul) {
     std::string out = "\"";
     append_escaped(
         text, out,
-        [](char32_t c) -> std::optional<std::string> {
+        [nul](char32_t c) -> std::optional<std::string> {
+            if (c == U'\0' && nul == NulEscape::Zero) return "\\0";
             switch (c) {
             case U'"': return "\\\"";
             case U'\\': return "\\\\";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using kuv::ElementEntry;
@@ -61,19 +63,24 @@ TEST(ElementIdCatalog, JsonForm) {
     EXPECT_EQ(kuv::script::to_json_text(empty->to_value()), R"({"declarations":[],"schema_version":1})");
 }
 
+// Run in a process of its own, started afresh, so that this test makes the
+// process's first call whatever other tests of the binary did before.
 TEST(ElementIdCatalog, BuiltOncePerProcess) {
-    const std::string conflict = "conflicting element ID declaration: a (static in p 1; keyed in q 2)";
-    int calls = 0;
-    auto registry = [&]() -> kuv::script::RegistryAnswer {
-        ++calls;
-        return std::unexpected(conflict);
-    };
-    auto first = kuv::script::ElementIdCatalog::get(registry);
-    auto second = kuv::script::ElementIdCatalog::get([] { return kuv::script::RegistryAnswer(families); });
-    EXPECT_EQ(calls, 1);
-    ASSERT_FALSE(first);
-    EXPECT_EQ(first.error(), conflict);
-    EXPECT_EQ(second.error(), conflict);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string conflict = "conflicting element ID declaration: a (static in p 1; keyed in q 2)";
+            int calls = 0;
+            auto registry = [&]() -> kuv::script::RegistryAnswer {
+                ++calls;
+                return std::unexpected(conflict);
+            };
+            auto first = kuv::script::ElementIdCatalog::get(registry);
+            auto second = kuv::script::ElementIdCatalog::get([] { return kuv::script::RegistryAnswer(families); });
+            const bool once = calls == 1 && !first && first.error() == conflict && !second && second.error() == conflict;
+            std::exit(once ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

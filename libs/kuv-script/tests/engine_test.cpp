@@ -38,6 +38,11 @@ TEST(EngineSettings, OutsideSecondsAreUsedOnlyWhenFinitePositiveAndBounded) {
     for (double bad : {0.0, -5.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(detail::usable_seconds(bad), std::nullopt);
     EXPECT_EQ(detail::usable_seconds(std::nullopt), std::nullopt);
+
+    EXPECT_EQ(detail::parse_seconds("45.7"), 45.7);
+    EXPECT_EQ(detail::parse_seconds("+45"), 45.0);
+    EXPECT_EQ(detail::parse_seconds("-5"), -5.0);
+    for (std::string_view bad : {"", "+", "+-5", "++5", "abc", "5s", " 5"}) EXPECT_EQ(detail::parse_seconds(bad), std::nullopt) << bad;
 }
 
 TEST(EngineConnection, TokensCompareWhole) {
@@ -126,7 +131,6 @@ TEST_F(StepsOnATree, WaitForAnswersUntilTheElementHasAVisibleFrame) {
     EXPECT_EQ(answer.error_text, "no element \"corvane_mission\"");
     EXPECT_TRUE(answer.retryable);
     EXPECT_TRUE(answer.id_evidence.empty());
-    ASSERT_TRUE(answer.fast_animations.has_value());
 
     const auto node = mount("corvane_mission", {0, 0, 200, 0});
     answer = run_step(step_of(R"({"op":"wait_for","id":"corvane_mission"})"), 2);
@@ -155,8 +159,6 @@ TEST_F(StepsOnATree, InventoryAndRefusals) {
     const Response watch = run_step(step_of(R"({"op":"memory_watch","interval_ms":1000})"), 3);
     EXPECT_EQ(watch.error_text, "memory_watch requires a transport connection");
     EXPECT_FALSE(watch.retryable);
-
-    EXPECT_TRUE(run_step(step_of(R"({"op":"wait_idle"})"), 4).ok);
 }
 
 }  // namespace

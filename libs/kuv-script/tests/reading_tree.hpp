@@ -1,5 +1,6 @@
 // A headless tree that reads back what the test decides: captures, paints,
-// displayed properties, widget readouts and audit records.
+// displayed properties, widget readouts, audit records and whether its
+// transitions have settled.
 #pragma once
 
 #include <kuv/image/readout.hpp>
@@ -41,6 +42,7 @@ public:
         return AnyValue::make<NativeReadout>(found->second);
     }
     std::vector<AuditRecord> audit_records() override { return records; }
+    bool transitions_settled() override { return settled; }
     // A desktop tree counts a frame from the nearest ancestor with a widget,
     // not from the parent: the test tells such offsets, node to ancestor.
     std::optional<ev::Point> offset_to_ancestor(NodeId node, NodeId ancestor) override {
@@ -50,6 +52,7 @@ public:
     }
 
     std::optional<Png> picture;
+    bool settled = true;  // false: a transition is running
     std::deque<AnyValue> paints;  // answered in turn, then Ready
     std::vector<std::uint64_t> asked_paints;
     SupportLevel snapshots = SupportLevel::Native;

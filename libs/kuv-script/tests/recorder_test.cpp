@@ -55,9 +55,10 @@ TEST_F(Recorder, TheScriptExistsFromTheStartAndGrowsWithEachAction) {
     const NodeId capture = labelled("quick_capture", "Capture");
     const std::string log = logged([&] {
         post_event(capture, ev::Clicked{});
+        post_event(capture, ev::Hover{});
         post_event(capture, ev::Tap{{3, 4}});
     });
-    EXPECT_EQ(log, "kuv record ▸ tap quick_capture  \"Capture\"\n") << "one click, one tap";
+    EXPECT_EQ(log, "kuv record ▸ tap quick_capture  \"Capture\"\n") << "one click, one tap; a hover is no action";
     const Step tap = *Step::from_value(Json::parse(R"({"op":"tap","id":"quick_capture","repeat":1})"));
     const std::vector<std::optional<std::string>> labels{"Capture"};
     EXPECT_EQ(contents(script), record::write_script(std::span(&tap, 1), labels));
@@ -162,6 +163,15 @@ TEST_F(Recorder, TheActionLogAloneWritesNoScript) {
     EXPECT_FALSE(std::filesystem::exists(script));
 }
 
+// An empty label names nothing: the element's text names it instead.
+TEST_F(Recorder, AnEmptyLabelFallsBackToTheElementsText) {
+    record::start_action_log();
+    record::observe();
+    const NodeId buy = labelled("buy", "");
+    tree::set_input_value(buy, "Buy");
+    EXPECT_EQ(logged([&] { post_event(buy, ev::Clicked{}); }), "kuvscript ▸ tap buy  \"Buy\"\n");
+}
+
 TEST_F(Recorder, AnUnwritableScriptDoesNotStopRecording) {
     record::start(folder.path() / "missing" / "session.yaml");
     record::observe();
@@ -173,6 +183,8 @@ TEST(RecorderText, LogLinesAndCommentsKeepLabelsOnOneLine) {
     const Step input = *Step::from_value(Json::parse(R"({"op":"input","id":"title","text":"a\"b\n"})"));
     EXPECT_EQ(record::log_line(input, std::string("  Say \"hi\"\n  now "), false),
               R"(kuvscript ▸ input title = "a\"b\n"  "Say "hi" now")");
+    const Step typed = *Step::from_value(Json::parse(R"({"op":"input","id":"note","text":"a\u0000b\u0001\t"})"));
+    EXPECT_EQ(record::log_line(typed, std::nullopt, false), R"(kuvscript ▸ input note = "a\0b\u{1}\t")");
     const Step value = *Step::from_value(Json::parse(R"({"op":"set_value","id":"volume","value":3.0})"));
     EXPECT_EQ(record::log_line(value, std::nullopt, true), "kuv record ▸ set_value volume = 3");
     const Step pick = *Step::from_value(Json::parse(R"({"op":"select","id":"sort","index":-1})"));

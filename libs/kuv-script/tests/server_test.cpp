@@ -64,7 +64,7 @@ TEST_F(AutomationServer, AnswersEveryLineInOrderAndKeepsTheConnectionOnRefusals)
         EXPECT_EQ(wrong["retryable"], false);
         const Json idle = driver.ask({{"op", "wait_idle"}});
         EXPECT_EQ(idle["ok"], true) << idle;
-        EXPECT_TRUE(idle.contains("fast_animations"));
+        EXPECT_FALSE(idle.contains("fast_animations")) << "no step sets it";
         const Json usage = driver.ask({{"op", "memory_usage"}});
         EXPECT_EQ(usage["ok"], true) << usage;
         EXPECT_EQ(usage["data"]["metric"], "resident_set");

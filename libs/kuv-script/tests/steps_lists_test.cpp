@@ -167,17 +167,25 @@ TEST_F(OutlineSteps, TreeMoveRefusals) {
     EXPECT_TRUE(moves.empty());
 }
 
-TEST_F(ListSteps, UndoAndRedoNeedTheApplicationsHistory) {
+// The steps run the application's undo handler alone: a history observer,
+// which every GTK application installs to let a focused field undo its own
+// typing first, neither stands in for a missing handler nor takes the step.
+TEST_F(ListSteps, UndoAndRedoRunTheApplicationsUndoHandler) {
+    std::vector<HistoryCommand> observed;
+    set_history_observer(std::make_shared<const std::function<void(HistoryCommand)>>(
+        [&](HistoryCommand command) { observed.push_back(command); }));
     expect_failure(run(R"({"op":"undo"})"), "no undo stack installed", false);
     expect_failure(run(R"({"op":"redo"})"), "no undo stack installed", false);
 
-    std::vector<HistoryCommand> kinds;
-    set_history_observer(std::make_shared<const std::function<void(HistoryCommand)>>(
-        [&](HistoryCommand command) { kinds.push_back(command); }));
+    std::vector<HistoryCommand> handled;
+    set_undo_handler(std::make_shared<const std::function<void(HistoryCommand)>>(
+        [&](HistoryCommand command) { handled.push_back(command); }));
     EXPECT_TRUE(run(R"({"op":"undo"})").ok);
     EXPECT_TRUE(run(R"({"op":"redo"})").ok);
+    set_undo_handler(nullptr);
     set_history_observer(nullptr);
-    EXPECT_EQ(kinds, (std::vector{HistoryCommand::Undo, HistoryCommand::Redo}));
+    EXPECT_EQ(handled, (std::vector{HistoryCommand::Undo, HistoryCommand::Redo}));
+    EXPECT_TRUE(observed.empty());
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ TEST_F(PixelSteps, TheFarEdgeOfAnElementReadsItsLastPixel) {
     EXPECT_TRUE(run(R"({"op":"sample_pixel","id":"edge","x":1,"y":1,"color":"#ff0000","tolerance":0})").ok);
 }
 
+// A position between two pixels reads the nearer one.
+TEST_F(PixelSteps, SamplePixelRoundsToTheNearestPixel) {
+    mount("swatch", {10.6, 0, 10, 10});
+    tree->picture = picture(100, 50, white, {11, 0, 10, 10}, red);
+    EXPECT_TRUE(run(R"({"op":"sample_pixel","id":"swatch","x":0,"y":0,"color":"#ff0000","tolerance":0})").ok);
+    EXPECT_TRUE(run(R"({"op":"sample_pixel","id":"swatch","x":0.97,"y":0,"color":"#ff0000","tolerance":0})").ok);
+}
+
 TEST_F(PixelSteps, TheCapturesScaleIsAccountedFor) {
     mount("swatch", {0, 0, 10, 10});
     // Twice the window's points.
@@ -177,6 +185,39 @@ TEST_F(PixelSteps, AssertDisplayedComparesWhatTheToolkitReports) {
     expect_failure(run(R"({"op":"assert_displayed","id":"tinted","background":"blue"})"),
                    R"(assert_displayed: "blue" is not #rrggbb)", false);
     expect_failure(run(R"({"op":"assert_displayed","id":"gone","opacity":1})"), R"(no element "gone")", true);
+}
+
+// While a transition runs, the steps that need a still interface answer a
+// retryable refusal and post nothing; once it has settled they act. (Last:
+// its screenshot counts as the process's capture.)
+TEST_F(PixelSteps, StepsThatNeedAStillInterfaceWaitForTransitionsToSettle) {
+    const auto button = mount("button", {0, 0, 10, 10});
+    tree->picture = picture(100, 50, red);
+    const std::string_view steps[] = {
+        R"({"op":"wait_idle"})",
+        R"({"op":"tap","id":"button"})",
+        R"({"op":"tap","id":"absent","if_present":true})",
+        R"({"op":"select","id":"absent","index":0,"if_present":true})",
+        R"({"op":"context_menu","id":"absent","item":"Open","if_present":true})",
+        R"({"op":"sample_pixel","id":"button","x":0,"y":0,"color":"#ff0000","tolerance":0})",
+        R"({"op":"screenshot","name":"still"})",
+    };
+    tree->settled = false;
+    for (const std::string_view step : steps) {
+        SCOPED_TRACE(std::string(step));
+        posted.clear();
+        const Response answer = run(step);
+        expect_failure(answer, "ui transitions still settling", true);
+        EXPECT_FALSE(answer.png_base64);
+        EXPECT_TRUE(posted.empty());
+    }
+    tree->settled = true;
+    for (const std::string_view step : steps) {
+        SCOPED_TRACE(std::string(step));
+        const Response answer = run(step);
+        EXPECT_TRUE(answer.ok) << answer.error_text.value_or("");
+    }
+    EXPECT_FALSE(events_of(R"({"op":"tap","id":"button"})", button).empty());
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST_F(KeySteps, TypedTextNamedKeysAndShortcuts) {
     const Case cases[] = {
         {R"({"op":"key","key":"a"})", key_input("a", Key::character(U'a'))},
         {R"({"op":"key","key":"a","id":"title"})", key_input("a", Key::character(U'a'))},
-        {R"({"op":"key","key":"ab"})", key_input("ab", Key::character(U'a'))},
+        {R"({"op":"key","key":"ab"})", key_input("ab", Key::unidentified(U'a'))},
+        {R"({"op":"key","key":"hello","modifiers":["ctrl"]})",
+         key_input(std::nullopt, Key::unidentified(U'h'), ev::KeyPhase::Down, KeyEvent::primary | KeyEvent::control)},
         {R"({"op":"key","key":"Enter"})", key_input(std::nullopt, Key::named(Key::Kind::Enter))},
         {R"({"op":"key","key":"F5"})", key_input(std::nullopt, Key::function(5))},
         {R"({"op":"key","key":"a","modifiers":["ctrl"]})",

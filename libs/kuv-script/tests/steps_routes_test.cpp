@@ -3,7 +3,12 @@
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/automation/conformance.hpp>
+#include <kuv/nav/incoming.hpp>
 #include <kuv/nav/nav.hpp>
+#include <kuv/tree/testing/fresh_core.hpp>
+
+#include <functional>
+#include <memory>
 
 #include <set>
 
@@ -95,7 +100,27 @@ TEST_F(RouteSteps, OpenedUrlsAndAnnouncementsAreFoundOnlyWhileCaptured) {
     EXPECT_TRUE(run(R"({"op":"assert_announced","text":"Saved Groceries"})").ok);
 }
 
-TEST_F(RouteSteps, OpenUrlOnlyQueuesTheUrl) { EXPECT_TRUE(run(R"({"op":"open_url","url":"ostrel://today"})").ok); }
+// The URL reaches the application's URL handlers when the queue is next
+// drained, not within the step; an empty one is nobody's.
+TEST(UrlSteps, OpenUrlOnlyQueuesTheUrl) {
+    kuv::testing::with_fresh_core([](kuv::testing::FreshCore&) {
+        std::vector<std::string> received;
+        urls::add_handler(std::make_shared<const std::function<bool(std::string_view)>>([&](std::string_view url) {
+            received.emplace_back(url);
+            return true;
+        }));
+        const auto open = [](std::string_view json) {
+            EXPECT_TRUE(run_step(*Step::from_value(Json::parse(json)), 1).ok) << json;
+        };
+        open(R"({"op":"open_url","url":"ostrel://today"})");
+        EXPECT_TRUE(received.empty());
+        urls::drain_urls();
+        EXPECT_EQ(received, std::vector<std::string>{"ostrel://today"});
+        open(R"({"op":"open_url","url":""})");
+        urls::drain_urls();
+        EXPECT_EQ(received.size(), 1u);
+    });
+}
 
 }  // namespace
 }  // namespace kuv::script::testing

@@ -5,7 +5,11 @@
 #include <kuv/core/present.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/spec/assets.hpp>
+#include <kuv/tree/testing/fresh_core.hpp>
 #include <kuv/tree/testing/glib_loop.hpp>
+#include <kuv/window/windows.hpp>
+
+#include <algorithm>
 
 namespace kuv::script::testing {
 namespace {
@@ -167,10 +171,38 @@ TEST_F(WindowSteps, ResizeAsksTheMainWindowForTheSize) {
     EXPECT_EQ(sizes, (std::vector<ev::ContentResized>{{700, 600}, {1300, 800}}));
 }
 
-TEST_F(WindowSteps, CloseWindowPauseAndExpectExitNeverFail) {
-    EXPECT_TRUE(run(R"({"op":"close_window","window":"nowhere"})").ok);
+TEST_F(WindowSteps, PauseAndExpectExitAnswerAtOnce) {
     EXPECT_TRUE(run(R"({"op":"pause","secs":5})").ok);
     EXPECT_TRUE(run(R"({"op":"expect_exit"})").ok);
+}
+
+// The named window, or without a name the one in front, closes; the main
+// window stays, and a name no window carries closes nothing.
+TEST(WindowClosing, CloseWindowClosesTheNamedOrElseTheCurrentWindow) {
+    kuv::testing::with_fresh_core([](kuv::testing::FreshCore& core) {
+        const auto close = [](std::string_view json) {
+            EXPECT_TRUE(run_step(*Step::from_value(Json::parse(json)), 1).ok) << json;
+        };
+        const auto open = [](std::string id) {
+            AppConfig config;
+            config.window_id = std::move(id);
+            return windows::open_window(config, [](NodeId) {});
+        };
+        windows::register_main_window(core.window, create_owner());
+        open("notes");
+        open("kuv.preferences");
+        ASSERT_EQ(windows::key_window(), windows::find("kuv.preferences"));
+
+        close(R"({"op":"close_window","window":"nowhere"})");
+        close(R"({"op":"close_window","window":"notes"})");
+        EXPECT_EQ(windows::find("notes"), std::nullopt);
+        EXPECT_TRUE(windows::find("kuv.preferences"));
+
+        close(R"({"op":"close_window"})");
+        EXPECT_EQ(windows::find("kuv.preferences"), std::nullopt);
+        EXPECT_EQ(windows::main_window(), core.window);
+        EXPECT_EQ(std::ranges::count(core.record->operations, "close_dialog"), 2);
+    });
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "capture.hpp"
 
-#include "elements.hpp"
-
 #include <kuv/base/any_value.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/image/capture_tree.hpp>
@@ -13,7 +11,6 @@
 namespace kuv::script::detail {
 
 std::expected<void, Response> await_paint(std::optional<NodeId> window, std::uint32_t request, PaintWait texts) {
-    if (auto busy = settled(); !busy) return busy;
     const AnyValue answer =
         with_tree([&](CaptureTree& capture) { return capture.capture_after_paint(window, request); });
     if (const auto* refusal = answer.get<std::string>())

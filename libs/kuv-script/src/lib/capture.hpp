@@ -20,8 +20,8 @@ struct PaintWait {
     std::string_view waiting;    // while the window has not painted yet
 };
 
-// Transitions settled, then the window (none: the main one) painted since
-// the checkpoint of this request. Not painted yet answers a retryable
+// The window (none: the main one) painted since the checkpoint of this
+// request; callers check first that transitions have settled. Not painted yet answers a retryable
 // failure asking for the quick retry.
 std::expected<void, Response> await_paint(std::optional<NodeId> window, std::uint32_t request, PaintWait texts);
 

@@ -3,7 +3,6 @@
 // declared element.
 #include <kuv/script/engine.hpp>
 
-#include <kuv/ambient/appearance.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/element-ids/element_id.hpp>
 #include <kuv/script-protocol/catalog.hpp>
@@ -78,7 +77,6 @@ Response run_step(Step step, std::uint32_t request) {
     if (!gated_off && answer.ok && use && !ids.empty()) {
         if (auto found = evidence(ids.front(), *use)) answer.id_evidence = {std::move(*found)};
     }
-    answer.fast_animations = reduce_motion();
     return answer;
 }
 

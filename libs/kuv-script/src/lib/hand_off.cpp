@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <charconv>
 #include <future>
 #include <thread>
 
@@ -39,10 +38,7 @@ double step_seconds(const Step& step) {
 double main_thread_seconds() {
     const auto text = env::get_text("KUV_SCRIPT_MAIN_TIMEOUT_SECS");
     if (!text) return default_main_seconds;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return default_main_seconds;
-    return detail::usable_seconds(value).value_or(default_main_seconds);
+    return detail::usable_seconds(detail::parse_seconds(*text)).value_or(default_main_seconds);
 }
 
 // One attempt on the main thread; none when the main thread did not answer

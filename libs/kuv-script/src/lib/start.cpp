@@ -9,6 +9,7 @@
 #include <kuv/base/utf8.hpp>
 #include <kuv/core/lifecycle.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -26,6 +27,14 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
         if (value > 65535) return std::nullopt;
     }
     return static_cast<std::uint16_t>(value);
+}
+
+std::optional<double> parse_seconds(std::string_view text) {
+    if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 std::optional<double> usable_seconds(std::optional<double> seconds) {

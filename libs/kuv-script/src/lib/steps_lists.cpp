@@ -17,8 +17,10 @@
 namespace kuv::script::detail {
 namespace {
 
+// The application's own history, never a focused field's typing: a driver
+// undoes what the user did to the data.
 Response history(HistoryCommand command) {
-    if (!try_history_command(command)) return Response::error("no undo stack installed", false);
+    if (!run_undo_handler(command)) return Response::error("no undo stack installed", false);
     drain_effects();
     return Response::success();
 }

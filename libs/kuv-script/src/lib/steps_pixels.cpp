@@ -67,13 +67,13 @@ std::uint64_t pixel_index(double value) {
     return static_cast<std::uint64_t>(value);
 }
 
-// The pixel at a fraction of the element's extent. A fraction of 1 names
-// the element's far edge, which belongs to the next pixel: it reads the
-// element's last one.
+// The pixel nearest a fraction of the element's extent. A point that
+// rounds onto the element's far edge, which belongs to the next pixel,
+// reads the element's last one.
 std::uint64_t pixel_at(double fraction, double start, double extent, double scale) {
-    const std::uint64_t at = pixel_index(std::floor((fraction * extent + start) * scale));
-    const std::uint64_t end = pixel_index(std::ceil((start + extent) * scale));
-    return fraction == 1.0 && end > 0 && at == end ? end - 1 : at;
+    const std::uint64_t at = pixel_index(std::round((fraction * extent + start) * scale));
+    const std::uint64_t end = pixel_index(std::round((start + extent) * scale));
+    return fraction <= 1.0 && end > 0 && at == end ? end - 1 : at;
 }
 
 }  // namespace
@@ -125,6 +125,7 @@ Response sample_pixel(const op::SamplePixel& step, std::uint32_t request) {
     const bool snapshots =
         with_tree([](CaptureTree& capture) { return capture.snapshot_supported() != SupportLevel::Unsupported; });
     if (!snapshots) return success_with_unread({"pixel"});
+    if (auto busy = settled(); !busy) return busy.error();
     if (auto painted = await_paint(std::nullopt, request, {"sample_pixel readiness", "waiting for a render checkpoint"});
         !painted)
         return painted.error();

@@ -50,10 +50,12 @@ bool is_named_key(std::string_view key) {
     return std::ranges::find(names, key) != names.end();
 }
 
-// The key a text starts with, for typed text and for names that name no key.
-Key first_character(std::string_view text) {
+// The key of typed text, and of a name that names no key: its character,
+// or for a longer (or empty) text the unidentified key with its first.
+Key key_of_text(std::string_view text) {
     const auto decoded = utf8::decode(text, 0);
-    return Key::character(decoded ? decoded->code_point : U'\0');
+    if (decoded && decoded->length == text.size()) return Key::character(decoded->code_point);
+    return Key::unidentified(decoded ? decoded->code_point : U'\0');
 }
 
 // The modifier names' flags as key events carry them; the primary modifier
@@ -196,7 +198,7 @@ Response key(const op::Key& step) {
     const bool shortcut = flags.has(ModifierFlags::primary) || flags.has(ModifierFlags::alt) ||
                           flags.has(ModifierFlags::control);
     const bool typed = !shortcut && spec_sets_contain_both(target->packed()) && !is_named_key(step.key);
-    KeyEvent event{std::nullopt, first_character(step.key)};
+    KeyEvent event{std::nullopt, key_of_text(step.key)};
     if (typed) {
         event.text = step.key;
     } else if (auto named = Key::parse(step.key)) {

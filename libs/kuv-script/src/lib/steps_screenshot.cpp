@@ -1,6 +1,7 @@
 // The screenshot step: waits until the window has painted after the step
 // arrived and, when asked, captures it in the process as PNG.
 #include "capture.hpp"
+#include "elements.hpp"
 #include "steps.hpp"
 
 #include <kuv/base/base64.hpp>
@@ -49,6 +50,7 @@ std::expected<Png, std::string> capture(std::optional<NodeId> window) {
 }  // namespace
 
 Response screenshot(const op::Screenshot& step, std::uint32_t request) {
+    if (auto busy = settled(); !busy) return busy.error();
     std::optional<NodeId> window;
     if (step.window) {
         window = windows::find(*step.window);

@@ -75,9 +75,11 @@ DialogResult presentation_answer(const op::Respond& step) {
 
 }  // namespace
 
+// Without a name the step closes the window the user is in, which is the
+// main window only when nothing else is in front.
 Response close_window(const op::CloseWindow& step) {
-    const auto window = step.window ? windows::find(*step.window) : windows::main_window();
-    if (window) windows::close(*window);
+    const auto window = step.window ? windows::find(*step.window) : windows::key_window();
+    if (window) windows::dismiss(*window);
     drain_effects();
     return Response::success();
 }

@@ -67,7 +67,8 @@ bool leads_to_navigation(const Step& step) { return step.get_if<op::Tap>() || st
 // The element's label, or else its text; a secure field's text is the secret
 // it hides, so such a field without a label is named by its identifier alone.
 std::optional<std::string> label_of(NodeTree& nodes, NodeId node, bool secure) {
-    if (const auto record = nodes.accessibility(node); record && record->label) return record->label;
+    if (const auto record = nodes.accessibility(node); record && record->label && !record->label->empty())
+        return record->label;
     if (secure) return std::nullopt;
     if (auto text = nodes.node_text(node); text && !text->empty()) return text;
     return std::nullopt;
@@ -133,12 +134,12 @@ void start_action_log() { recorder().action_log = true; }
 
 void on_action(ObservedAction action) {
     Recorder& state = recorder();
-    const bool press = action.event.get<ev::Clicked>();
-    if (action.event.get<ev::Tap>() && state.last_press == action.id) return;
-    if (press) state.last_press = action.id;
-    else state.last_press.reset();
+    // An event that makes no step is no action and leaves a pending press alone.
     auto step = step_of(action);
     if (!step) return;
+    if (action.event.get<ev::Tap>() && state.last_press == action.id) return;
+    if (action.event.get<ev::Clicked>()) state.last_press = action.id;
+    else state.last_press.reset();
     log(*step, action.label, state.recording);
     if (!state.recording) return;
     const bool marks = leads_to_navigation(*step);

@@ -93,7 +93,7 @@ std::string log_line(const Step& step, const std::optional<std::string>& label, 
     std::string line = recording ? "kuv record ▸ " : "kuvscript ▸ ";
     if (const auto* tap = step.get_if<op::Tap>()) line += fmt::format("tap {}", tap->id);
     else if (const auto* input = step.get_if<op::Input>())
-        line += fmt::format("input {} = {}", input->id, script::quoted(input->text.value_or("")));
+        line += fmt::format("input {} = {}", input->id, script::quoted(input->text.value_or(""), script::NulEscape::Zero));
     else if (const auto* value = step.get_if<op::SetValue>())
         line += fmt::format("set_value {} = {}", value->id, plain_number(value->value));
     else if (const auto* activate = step.get_if<op::Activate>())

@@ -33,9 +33,13 @@ std::string to_json_text(const Json& value);
 // finite as null); false, writing nothing, for strings, arrays and objects.
 bool write_json_atom(const Json& value, std::string& out);
 
+// How `quoted` writes NUL: as any other control character in messages,
+// as \0 in the action log.
+enum class NulEscape : bool { Unicode, Zero };
+
 // The text between double quotes with quotes and backslashes escaped, tab,
 // carriage return and line feed as \t \r \n, other non-printable characters
 // as \u{hex}.
-std::string quoted(std::string_view text);
+std::string quoted(std::string_view text, NulEscape nul = NulEscape::Unicode);
 
 } // namespace kuv::script

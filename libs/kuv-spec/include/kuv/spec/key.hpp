@@ -35,6 +35,7 @@ public:
         PageDown = 13,
         Insert = 14,
         F = 15,  // with a number 1 to 12
+        Unidentified = 16,  // a text of several characters: with its first (0 for none)
     };
 
     // The named keys, "Space" (the space character), "F1" to "F12" (a
@@ -44,11 +45,13 @@ public:
 
     static Key character(char32_t character) { return Key(Kind::Char, character); }
     static Key function(std::uint8_t number) { return Key(Kind::F, number); }
+    static Key unidentified(char32_t first) { return Key(Kind::Unidentified, first); }
     // One of the keys without a value (ArrowLeft to Insert).
     static Key named(Kind kind) { return Key(kind, 0); }
 
     Kind kind() const { return m_kind; }
-    // The character of a Char key, the number of an F key; 0 otherwise.
+    // The character of a Char key, the first character of an Unidentified
+    // one, the number of an F key; 0 otherwise.
     char32_t value() const { return m_value; }
 
     friend bool operator==(const Key&, const Key&) = default;
