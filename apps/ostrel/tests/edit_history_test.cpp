@@ -178,7 +178,7 @@ TEST_F(SceneTest, UndoTakesBackAColourBeforeTheEditMadeBeforeIt) {
         ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
         EXPECT_EQ(held(id).get("color"), "rose");
         ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
-        EXPECT_EQ(held(id).get("color"), "") << "no colour, as before";
+        EXPECT_EQ(held(id).get("color"), "iris") << "the colour that no colour reads as";
         EXPECT_EQ(held(earlier).get("due"), "2025-03-12") << "the edit before the colour waits for the next undo";
         ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
         EXPECT_EQ(held(earlier).get("due"), "");

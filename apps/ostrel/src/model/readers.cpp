@@ -36,10 +36,11 @@ std::optional<std::string> restoring_value(const Document& document, std::string
     const bool flag = field_name == field::done || field_name == field::trash || field_name == field::star ||
                       field_name.starts_with(field::tag_prefix);
     if (flag) return "0";
-    // No colour reads as the first one, as the empty text does.
     const bool text = field_name == field::title || field_name == field::body || field_name == field::due ||
-                      field_name == field::day || field_name == field::parent || field_name == field::color;
+                      field_name == field::day || field_name == field::parent;
     if (text) return std::string();
+    // No colour reads as the first one, the only value a colour can go back to.
+    if (field_name == field::color) return "iris";
     return std::nullopt;
 }
 
