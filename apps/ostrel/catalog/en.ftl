@@ -2,6 +2,7 @@
 
 ## Window, sidebar and smart lists
 app_title = Ostrel
+sidebar = Sidebar
 workspace = Workspace
 inbox = Inbox
 today = My Day

@@ -11,7 +11,7 @@ namespace ostrel {
 namespace {
 
 const std::vector<std::string> catalog_order = {
-    "app_title", "workspace", "inbox", "today", "planned", "starred", "all", "notes", "completed", "trash", "lists",
+    "app_title", "sidebar", "workspace", "inbox", "today", "planned", "starred", "all", "notes", "completed", "trash", "lists",
     "groups", "tags", "organize", "servers", "tools", "untitled_note", "untitled_task", "untitled_group",
     "untitled_list", "untitled_step", "new_task", "new_note", "new_list", "new_group", "add", "quick_capture",
     "search", "choose_item", "details", "empty_inbox", "empty_today", "empty_list", "empty_search", "empty_detail",

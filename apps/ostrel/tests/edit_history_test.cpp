@@ -163,6 +163,34 @@ TEST_F(SceneTest, UndoAndRedoOfItemEditsAreSavedAsEdits) {
 }
 
 
+// A colour is one step like any other edit, the first one an item or a list
+// gets too (none reads as the first colour): undo takes it back before the
+// edit made before it, on another task.
+TEST_F(SceneTest, UndoTakesBackAColourBeforeTheEditMadeBeforeIt) {
+    for (const DocumentKind kind : {DocumentKind::Task, DocumentKind::List}) {
+        SCOPED_TRACE(kind == DocumentKind::Task ? "a task" : "a list");
+        const std::string earlier = create_in("inbox", DocumentKind::Task, "Pay rent");
+        const std::string id = create_in("inbox", kind, "Errands");
+        scene->edit_field(earlier, "due", "2025-03-12");
+        scene->edit_field(id, "color", "rose");
+        scene->edit_field(id, "color", "mint");
+
+        ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+        EXPECT_EQ(held(id).get("color"), "rose");
+        ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+        EXPECT_EQ(held(id).get("color"), "iris") << "the colour that no colour reads as";
+        EXPECT_EQ(held(earlier).get("due"), "2025-03-12") << "the edit before the colour waits for the next undo";
+        ASSERT_TRUE(scene->replay(HistoryDirection::Undo));
+        EXPECT_EQ(held(earlier).get("due"), "");
+        EXPECT_EQ(stored_documents().at(id), held(id));
+
+        ASSERT_TRUE(scene->replay(HistoryDirection::Redo));
+        ASSERT_TRUE(scene->replay(HistoryDirection::Redo));
+        EXPECT_EQ(held(id).get("color"), "rose");
+    }
+}
+
+
 inline const std::string undo_changed_text =
     "Nothing was undone: that change was replaced since, by an edit from another device.";
 inline const std::string redo_changed_text =

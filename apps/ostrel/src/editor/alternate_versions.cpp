@@ -17,10 +17,13 @@ namespace ostrel::editor {
 namespace {
 
 // Keeping a version is an ordinary local write: it replaces every
-// concurrent value by this one, which removes the section.
+// concurrent value by this one, which removes the section. Every button
+// says "Keep this version": a screen reader tells them apart by the version
+// each keeps, its description.
 kuv::AnyPieceBox use_version_button(const FieldBinding& field, const std::string& value) {
     return kuv::erase(kuv::column({.spacing = 4}, kuv::label(value),
-                                  kuv::button(message("use_version"), [field, value] { field.write(value); })));
+                                  kuv::button(message("use_version"), [field, value] { field.write(value); })
+                                      | kuv::accessibility_text(kuv::AccessibilityText::Description, value)));
 }
 
 kuv::Container alternate_versions(const FieldBinding& field) {

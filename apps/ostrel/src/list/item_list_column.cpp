@@ -114,7 +114,9 @@ kuv::AnyPieceBox item_rows(const Scene& scene) {
             .on_activate([scene](std::string id) { scene.selection.set(std::move(id)); })
             .trailing_swipe([scene](std::size_t position) { return row_swipe_actions(scene, position); })
             .empty([scene] { return list::empty_list_view(scene); })
-        | kuv::id("item_list") | kuv::fill(kuv::FillAxis::Both));
+        // Read as the list of what the banner names.
+        | kuv::accessibility_label([scene] { return column_title(scene); }) | kuv::id("item_list")
+        | kuv::fill(kuv::FillAxis::Both));
 }
 
 std::vector<kuv::ToolbarItem> creation_items(const Scene& scene) {

@@ -39,6 +39,8 @@ std::optional<std::string> restoring_value(const Document& document, std::string
     const bool text = field_name == field::title || field_name == field::body || field_name == field::due ||
                       field_name == field::day || field_name == field::parent;
     if (text) return std::string();
+    // No colour reads as the first one, the only value a colour can go back to.
+    if (field_name == field::color) return "iris";
     return std::nullopt;
 }
 

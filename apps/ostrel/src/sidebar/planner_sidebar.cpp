@@ -129,6 +129,7 @@ kuv::AnyPieceBox planner_sidebar(const Scene& scene) {
                        .fallback([scene](const Key& destination) { return destination_page(scene, destination); })
                        .selected_by(destination_binding(scene))
                        .title(localized_text("app_title"))
+                       .rows_label(localized_text("sidebar"))
                        .sidebar_width(sidebar_width);
     return std::move(sidebar).boxed();
 }

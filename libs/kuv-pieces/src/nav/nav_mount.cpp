@@ -15,6 +15,7 @@
 #include <kuv/menu/toolbar.hpp>
 #include <kuv/pieces/container.hpp>
 #include <kuv/pieces/group.hpp>
+#include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/nav_drag_list.hpp>
 #include <kuv/pieces/nav_effects.hpp>
@@ -79,9 +80,11 @@ std::optional<NavDragSetting<K>> menu_drag(const NavSidebar<K>& sidebar) {
 template <NavKey K>
 AnyPieceBox menu_piece(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
                        const NavSnapshot<K>& first) {
-    return erase(nav_menu_piece<K>(menu_items(first), NavMenuWiring<K>{state, menu_drag(sidebar), sidebar.on_node_event(),
-                                                                       sidebar.menu_extras()})
-                 | fill(FillAxis::Both));
+    auto menu = nav_menu_piece<K>(menu_items(first), NavMenuWiring<K>{state, menu_drag(sidebar), sidebar.on_node_event(),
+                                                                      sidebar.menu_extras()})
+                | fill(FillAxis::Both);
+    if (const auto& label = sidebar.rows_label()) return erase(std::move(menu) | accessibility_label(*label));
+    return erase(std::move(menu));
 }
 
 // The rows and progress the navigation menu is sent as the items change.

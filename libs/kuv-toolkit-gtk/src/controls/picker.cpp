@@ -4,6 +4,7 @@
 // idle turn, the selection after the options queued before it.
 #include "controls/controls.hpp"
 #include "input/kept_keyboard.hpp"
+#include "tree/accessible_name.hpp"
 
 #include <kuv/spec/accessibility.hpp>
 #include <kuv/spec/picker_props.hpp>
@@ -145,16 +146,24 @@ void later_for(GtkWidget* picker, std::function<void(GtkWidget*, PickerRecord&)>
 }
 
 // GTK 4.8's rows of a drop-down's list take no name from what they show,
-// so a screen reader reads every option as an empty item: each row is named
-// by its option's text when it is bound. The rows are otherwise as GTK's own,
+// so a screen reader reads every option as an empty item (and the item in
+// its button by its class): each row is named by its option's text when it
+// is bound. The rows are otherwise as GTK's own,
 // a label and the mark of the chosen option.
 void set_up_option_row(GtkListItem* item) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
     gtk_box_append(GTK_BOX(box), label);
-    gtk_box_append(GTK_BOX(box), gtk_image_new_from_icon_name("object-select-symbolic"));
+    GtkWidget* mark = gtk_image_new_from_icon_name("object-select-symbolic");
+    hide_decoration(mark);  // the row says it is chosen
+    gtk_box_append(GTK_BOX(box), mark);
     gtk_list_item_set_child(item, box);
+}
+
+const char* chosen_text(GtkDropDown* drop_down) {
+    GObject* item = G_OBJECT(gtk_drop_down_get_selected_item(drop_down));
+    return item && GTK_IS_STRING_OBJECT(item) ? gtk_string_object_get_string(GTK_STRING_OBJECT(item)) : "";
 }
 
 void show_chosen_mark(GtkDropDown* drop_down, GtkListItem* item) {
@@ -163,14 +172,32 @@ void show_chosen_mark(GtkDropDown* drop_down, GtkListItem* item) {
     gtk_widget_set_opacity(mark, chosen ? 1.0 : 0.0);
 }
 
-void bind_option_row(GtkDropDown* drop_down, GtkListItem* item) {
-    GtkWidget* box = gtk_list_item_get_child(item);
+// Shows the item's option in the label and names the item by it.
+void show_option(GtkListItem* item, GtkWidget* label) {
     auto* option = GTK_STRING_OBJECT(gtk_list_item_get_item(item));
     const char* text = option ? gtk_string_object_get_string(option) : "";
-    gtk_label_set_label(GTK_LABEL(gtk_widget_get_first_child(box)), text);
-    if (GtkWidget* row = gtk_widget_get_parent(box))
+    gtk_label_set_label(GTK_LABEL(label), text);
+    if (GtkWidget* row = gtk_widget_get_parent(gtk_list_item_get_child(item)))
         gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken_text(text).c_str(), -1);
+}
+
+void bind_option_row(GtkDropDown* drop_down, GtkListItem* item) {
+    show_option(item, gtk_widget_get_first_child(gtk_list_item_get_child(item)));
     show_chosen_mark(drop_down, item);
+}
+
+// The chosen option in the drop-down's button, a label as in GTK's own
+// button, whose item is named by it as the rows are.
+GtkListItemFactory* named_chosen_item() {
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    connect<void(GtkSignalListItemFactory*, GtkListItem*)>(factory, "setup", [](GtkSignalListItemFactory*, GtkListItem* item) {
+        GtkWidget* label = gtk_label_new(nullptr);
+        gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+        gtk_list_item_set_child(item, label);
+    });
+    connect<void(GtkSignalListItemFactory*, GtkListItem*)>(
+        factory, "bind", [](GtkSignalListItemFactory*, GtkListItem* item) { show_option(item, gtk_list_item_get_child(item)); });
+    return factory;
 }
 
 // The rows bound at a time, whose marks follow the choice.
@@ -190,6 +217,7 @@ GtkListItemFactory* named_option_rows(GtkDropDown* drop_down) {
         factory, "unbind", [bound](GtkSignalListItemFactory*, GtkListItem* item) { bound->erase(item); });
     connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected-item", [bound](GObject* changed, GParamSpec*) {
         for (GtkListItem* item : *bound) show_chosen_mark(GTK_DROP_DOWN(changed), item);
+        describe_chosen_option(GTK_WIDGET(changed), chosen_text(GTK_DROP_DOWN(changed)));
     });
     return factory;
 }
@@ -209,6 +237,10 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
         GtkListItemFactory* rows = named_option_rows(GTK_DROP_DOWN(picker));
         gtk_drop_down_set_list_factory(GTK_DROP_DOWN(picker), rows);
         g_object_unref(rows);
+        GtkListItemFactory* chosen = named_chosen_item();
+        gtk_drop_down_set_factory(GTK_DROP_DOWN(picker), chosen);
+        g_object_unref(chosen);
+        describe_chosen_option(picker, chosen_text(GTK_DROP_DOWN(picker)));
         record.drop_down = picker;
         connect<void(GObject*, GParamSpec*)>(
             picker, "notify::selected", [guard = record.guard, node_key](GObject* object, GParamSpec*) {
@@ -235,9 +267,8 @@ std::optional<std::string> selected_label(GtkWidget* picker) {
     const PickerRecord* record = picker_records().find(picker);
     if (!record) return std::nullopt;
     if (record->drop_down) {
-        GObject* item = G_OBJECT(gtk_drop_down_get_selected_item(GTK_DROP_DOWN(record->drop_down)));
-        if (!item || !GTK_IS_STRING_OBJECT(item)) return std::nullopt;
-        return gtk_string_object_get_string(GTK_STRING_OBJECT(item));
+        if (gtk_drop_down_get_selected_item(GTK_DROP_DOWN(record->drop_down)) == nullptr) return std::nullopt;
+        return chosen_text(GTK_DROP_DOWN(record->drop_down));
     }
     const auto active = std::ranges::find_if(record->buttons, button_active);
     if (active == record->buttons.end()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "pictures.hpp"
 
 #include "svg_paintable.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/assets.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
@@ -104,6 +105,8 @@ GtkContentFit content_fit(ContentMode mode) {
 
 GtkWidget* new_picture(const ImageProps& props) {
     GtkWidget* picture = gtk_picture_new();
+    // Decoration until the node's accessibility record names it.
+    hide_decoration(picture);
     gtk_picture_set_content_fit(GTK_PICTURE(picture), content_fit(props.content_mode));
     const PictureRecord record{props.source, props.tint, props.is_template};
     picture_records().insert(picture, record);

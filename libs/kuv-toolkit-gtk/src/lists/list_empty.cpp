@@ -4,6 +4,7 @@
 // in a cell with the status role, it reads as the message it is.
 #include "cell_handle.hpp"
 #include "list_state.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/core/core_state.hpp>
 
@@ -20,6 +21,7 @@ void follow_wish(const std::shared_ptr<ListState>& state) {
     const auto config = state->config;
     if (empty.wanted && !side.key && config && config->build_empty_view) {
         side.key = config->build_empty_view(cell_handle(side.cell));
+        name_by_shown_labels(side.cell);
         side.height = 0;
         take_side_height(*state, side, gtk_widget_get_width(side.cell));
         gtk_widget_set_visible(side.cell, TRUE);

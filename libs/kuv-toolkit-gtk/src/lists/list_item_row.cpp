@@ -87,6 +87,7 @@ GtkWidget* new_list_item_row(const ListItemProps& props) {
     gtk_widget_add_css_class(value, "dim-label");
     gtk_widget_add_css_class(value, "numeric");
     GtkWidget* check = gtk_image_new_from_icon_name("object-select-symbolic");
+    hide_decoration(check);  // the row says it is chosen
     gtk_widget_add_css_class(check, "accent");
     for (GtkWidget* child : {leading, column, value, check}) gtk_box_append(GTK_BOX(row), child);
     const std::vector<std::pair<const char*, GtkWidget*>> parts{

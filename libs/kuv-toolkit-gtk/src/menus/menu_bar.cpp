@@ -6,6 +6,7 @@
 
 #include "../lib/per_thread.hpp"
 #include "../shell/shell_state.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/menu/menu_bar.hpp>
@@ -78,6 +79,8 @@ void place_menu_bar(GtkWindow* window, GMenuModel* model) {
     auto column = shell ? shell->top_bars.get() : GObjectPtr<GtkWidget>{};
     if (!column) return;
     GtkWidget* bar = gtk_popover_menu_bar_new_from_model(model);
+    // The application's menus: GTK 4.8 would name the bar by its class.
+    if (const char* application = g_get_application_name()) set_accessible_name(bar, application);
     keep_focus_among_menu_items(bar);
     auto header = shell->header_bar.get();
     const bool below_header = header && gtk_widget_get_parent(header.get()) == column.get();

@@ -91,6 +91,7 @@ GtkWidget* row_icon(const std::string& name, const std::optional<Color>& tint) {
 void fill_row(GtkWidget* box, const NavMenuItem& item, std::optional<double> fraction) {
     if (item.icon) {
         GtkWidget* icon = row_icon(*item.icon, item.tint);
+        hide_decoration(icon);  // the row is named by its title
         gtk_widget_set_margin_start(icon, 2);
         gtk_box_append(GTK_BOX(box), icon);
     }

@@ -8,6 +8,7 @@
 #include "row_picks.hpp"
 
 #include "../lib/pixel_sizes.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
@@ -28,6 +29,7 @@ constexpr int narrowest_inner_limit = 560;
 
 GtkWidget* new_paned(GtkWidget* start, GtkWidget* end, int position) {
     GtkWidget* paned = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
+    read_as_group(paned);
     gtk_paned_set_start_child(GTK_PANED(paned), start);
     gtk_paned_set_end_child(GTK_PANED(paned), end);
     gtk_paned_set_resize_start_child(GTK_PANED(paned), FALSE);

@@ -3,6 +3,7 @@
 #include "arrangement.hpp"
 
 #include "../lib/pixel_sizes.hpp"
+#include "../tree/accessible_name.hpp"
 
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -36,6 +37,7 @@ std::size_t side_of(GtkWidget* child, std::size_t index) {
 class TwoPanes : public Arrangement {
 protected:
     explicit TwoPanes(GtkOrientation orientation) : m_paned(gtk_paned_new(orientation)) {
+        read_as_group(m_paned);
         for (GtkWidget*& pane : m_panes) pane = cell::new_fill_cell();
         m_outer = cell::new_fill_cell();
         gtk_widget_set_parent(m_paned, m_outer);

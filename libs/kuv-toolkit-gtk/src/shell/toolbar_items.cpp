@@ -45,10 +45,19 @@ GtkWidget* icon_image(const ToolbarIcon& icon) {
     return file ? gtk_image_new_from_file(file->c_str()) : nullptr;
 }
 
-void set_button_content(GtkButton* button, const ToolbarItemSpec& item) {
-    if (GtkWidget* image = icon_image(item.icon)) gtk_button_set_child(button, image);
-    else gtk_button_set_label(button, item.title.c_str());
+// The icon, else the title; a button with an icon is named by its title
+// (its tooltip), and the icon is decoration.
+void show_icon_or_title(GtkButton* button, const ToolbarIcon& icon, const std::string& title) {
+    GtkWidget* image = icon_image(icon);
+    if (!image) {
+        gtk_button_set_label(button, title.c_str());
+        return;
+    }
+    hide_decoration(image);
+    gtk_button_set_child(button, image);
 }
+
+void set_button_content(GtkButton* button, const ToolbarItemSpec& item) { show_icon_or_title(button, item.icon, item.title); }
 
 // A menu button shows a symbol only as a theme icon, else its title.
 void set_menu_button_content(GtkMenuButton* button, const ToolbarItemSpec& item) {
@@ -59,6 +68,7 @@ void set_menu_button_content(GtkMenuButton* button, const ToolbarItemSpec& item)
             return;
         }
     } else if (GtkWidget* image = icon_image(item.icon)) {
+        hide_decoration(image);
         gtk_menu_button_set_child(button, image);
         return;
     }
@@ -164,8 +174,7 @@ GtkWidget* toolbar_segmented(const ToolbarItemSpec& item, const toolbar_kind::Se
     for (std::size_t index = 0; index < choice.options.size(); ++index) {
         const auto& option = choice.options[index];
         GtkWidget* button = gtk_toggle_button_new();
-        if (GtkWidget* image = icon_image(option.icon)) gtk_button_set_child(GTK_BUTTON(button), image);
-        else gtk_button_set_label(GTK_BUTTON(button), option.title.c_str());
+        show_icon_or_title(GTK_BUTTON(button), option.icon, option.title);
         gtk_widget_set_tooltip_text(button, option.title.c_str());
         gtk_widget_set_sensitive(button, item.enabled);
         gtk_widget_add_css_class(button, "flat");

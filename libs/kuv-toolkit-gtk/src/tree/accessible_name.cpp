@@ -5,10 +5,12 @@
 #include <kuv/spec/accessibility.hpp>
 #include <kuv/toolkit-gtk/accessible_names.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
+#include <kuv/toolkit-gtk/signal.hpp>
 
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace kuv::gtk {
 namespace {
@@ -34,6 +36,23 @@ GtkWidget* focused_part(GtkWidget* widget) {
         if (GTK_IS_OVERLAY(inner)) inner = gtk_overlay_get_child(GTK_OVERLAY(inner));
         else if (GTK_IS_SCROLLED_WINDOW(inner)) inner = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(inner));
         else return nullptr;
+    }
+    return inner == widget ? nullptr : inner;
+}
+
+// The rows a list shows inside its scroller (and beside its toggle, for a
+// navigation menu): a screen reader names the list as the keyboard enters
+// it, so the name given to the whole belongs on the rows too.
+GtkWidget* shown_rows(GtkWidget* widget) {
+    GtkWidget* inner = widget;
+    while (inner && !GTK_IS_LIST_BOX(inner) && !GTK_IS_LIST_VIEW(inner)) {
+        if (GTK_IS_OVERLAY(inner)) inner = gtk_overlay_get_child(GTK_OVERLAY(inner));
+        else if (GTK_IS_SCROLLED_WINDOW(inner)) inner = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(inner));
+        else if (GTK_IS_VIEWPORT(inner)) inner = gtk_viewport_get_child(GTK_VIEWPORT(inner));
+        else if (GTK_IS_BOX(inner)) {
+            GtkWidget* list = gtk_widget_get_last_child(inner);
+            inner = list && GTK_IS_LIST_BOX(list) ? list : nullptr;
+        } else return nullptr;
     }
     return inner == widget ? nullptr : inner;
 }
@@ -80,6 +99,7 @@ void set_accessible_name(GtkWidget* widget, std::string_view name) {
     label(widget, spoken);
     g_object_set_data_full(G_OBJECT(widget), kNameKey, g_strdup(spoken.c_str()), g_free);
     if (GtkWidget* part = focused_part(widget)) label(part, spoken);
+    if (GtkWidget* rows = shown_rows(widget)) label(rows, spoken);
     if (GtkWidget* row = row_around(widget)) label(row, spoken);
 }
 
@@ -93,6 +113,54 @@ void name_by_placeholder(GtkWidget* widget, std::string_view placeholder) {
     const std::string spoken = spoken_text(placeholder);
     label(widget, spoken);
     if (GtkWidget* part = focused_part(widget)) label(part, spoken);
+}
+
+void read_as_group(GtkWidget* paned) { g_object_set(paned, "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr); }
+
+void hide_decoration(GtkWidget* image) {
+    if (image) gtk_accessible_update_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+namespace {
+
+void collect_labels(GtkWidget* widget, std::vector<GtkWidget*>& labels) {
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_LABEL(child)) labels.push_back(child);
+        else collect_labels(child, labels);
+    }
+}
+
+// GTK 4.8 names nothing by a labelled-by relation: the texts are copied.
+void name_after_labels(GtkWidget* region) {
+    std::vector<GtkWidget*> labels;
+    collect_labels(region, labels);
+    std::string name;
+    for (GtkWidget* shown : labels) {
+        const std::string text = spoken_text(gtk_label_get_text(GTK_LABEL(shown)));
+        if (text.empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += text;
+    }
+    label(region, name);
+}
+
+} // namespace
+
+void name_by_shown_labels(GtkWidget* region) {
+    name_after_labels(region);
+    std::vector<GtkWidget*> labels;
+    collect_labels(region, labels);
+    // The labels go with the region, and their handlers with them.
+    for (GtkWidget* shown : labels)
+        connect<void(GObject*, GParamSpec*)>(shown, "notify::label", [region](GObject*, GParamSpec*) {
+            name_after_labels(region);
+        });
+}
+
+void describe_chosen_option(GtkWidget* drop_down, std::string_view option) {
+    if (GtkWidget* part = focused_part(drop_down))
+        gtk_accessible_update_property(GTK_ACCESSIBLE(part), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                       spoken_text(option).c_str(), -1);
 }
 
 void hide_secret_text(GtkWidget* entry, std::optional<bool> hidden_by_record) {

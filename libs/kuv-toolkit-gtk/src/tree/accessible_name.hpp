@@ -1,8 +1,8 @@
 // A widget's accessible name, where assistive technology looks for it: on
 // the widget, on the part of a composite control that takes focus (a
 // drop-down's button, a menu button's, which GTK reads with what the button
-// shows, as a date picker's date; a text area's view), and on the list row a row's
-// content fills.
+// shows, as a date picker's date; a text area's view), on the rows of a list
+// inside its scroller, and on the list row a row's content fills.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -37,6 +37,25 @@ void name_by_placeholder(GtkWidget* widget, std::string_view placeholder);
 // only as its accessibility record says (`hidden_by_record`, kept from the
 // last call that gave it).
 void hide_secret_text(GtkWidget* entry, std::optional<bool> hidden_by_record = std::nullopt);
+
+// Leaves an image that only decorates (a row's icon, a button's, a mark)
+// out of the accessible tree: GTK 4.8 names an image nothing names by its
+// class, and a screen reader would read that out.
+void hide_decoration(GtkWidget* image);
+
+// Makes a paned read as a group of its panes, as a box does, which nothing
+// names: GTK 4.8 reads it as a focusable filler named by its class. Called
+// before assistive technology reads the widget, which keeps a role it read.
+void read_as_group(GtkWidget* paned);
+
+// Names a region (a status message) by the texts of the labels it shows,
+// and again as they change: GTK 4.8 would name it by its class.
+void name_by_shown_labels(GtkWidget* region);
+
+// Tells the chosen option of a drop-down as the description of the button
+// that takes the focus: GTK 4.8 names that button by the drop-down's name
+// alone, and a screen reader would not say what it shows.
+void describe_chosen_option(GtkWidget* drop_down, std::string_view option);
 
 // Gives the list row around the cell the name of the cell's content, once
 // the content is placed in it.

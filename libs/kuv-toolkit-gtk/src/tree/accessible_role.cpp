@@ -39,7 +39,9 @@ void show_accessibility(GtkWidget* widget, const Accessibility& record) {
     if (record.value_text)
         gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                        record.value_text->c_str(), -1);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden, -1);
+    // A picture the record does not name is decoration.
+    const bool decoration = GTK_IS_PICTURE(widget) && !record.label;
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, record.hidden || decoration, -1);
     hide_secret_text(widget, record.hidden);
     if (record.selected != Accessibility::selected_unset)
         gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_SELECTED,

@@ -43,8 +43,8 @@ inline constexpr std::string_view tag_prefix = "tag:";
 [[nodiscard]] bool is_set(const Document& document, std::string_view field_name);
 // The value that writes the field back to how it reads now: its value, or
 // for an absent field one that reads alike ("0" for a flag, the empty text
-// for a text, a date or a parent); none where no value reads as absent (a
-// list's colour, a step's creation time).
+// for a text, a date or a parent, "iris" for a colour); none where no value
+// reads as absent (a step's creation time).
 [[nodiscard]] std::optional<std::string> restoring_value(const Document& document, std::string_view field_name);
 
 [[nodiscard]] inline bool is_done(const Document& document) { return is_set(document, field::done); }

@@ -66,6 +66,7 @@ public:
     std::vector<NavEntry<K>> take_entries() { return std::move(m_entries); }
     const Binding<K>& selection() const { return m_selection; }
     const Text& title() const { return m_title; }
+    const std::optional<Text>& rows_label() const { return m_rows_label; }
     const std::optional<std::string>& state_id() const { return m_state_id; }
     const std::vector<ToolbarItem>& toolbar() const { return m_toolbar; }
     const std::optional<NavDragSetting<K>>& drag() const { return m_drag; }
@@ -136,6 +137,11 @@ public:
     // The selected key: read by the sidebar, written only through the binding.
     NavSidebar selected_by(Binding<K> selection) && { return std::move(*this).with(&NavSidebar::m_selection, std::move(selection)); }
     NavSidebar title(Text text) && { return std::move(*this).with(&NavSidebar::m_title, std::move(text)); }
+    // What a screen reader calls the list of rows; without it the list has
+    // no name of its own.
+    NavSidebar rows_label(Text label) && {
+        return std::move(*this).with(&NavSidebar::m_rows_label, std::optional<Text>(std::move(label)));
+    }
     // The sidebar column's width until the user drags its divider; without
     // it the host's own. Only a split host has a sidebar column.
     NavSidebar sidebar_width(double width) && {
@@ -220,6 +226,7 @@ private:
     std::optional<Binding<bool>> m_gate;
     Binding<K> m_selection;
     Text m_title = std::string();
+    std::optional<Text> m_rows_label;
     std::optional<std::string> m_state_id;
     std::vector<ToolbarItem> m_toolbar;
     std::optional<NavDragSetting<K>> m_drag;
