@@ -7,6 +7,7 @@
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/pieces/identifiers.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/pieces/for_each.hpp>
 #include <kuv/reactive/signal.hpp>
