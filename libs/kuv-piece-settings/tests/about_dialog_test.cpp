@@ -38,9 +38,11 @@ protected:
     }
 };
 
-TEST_F(AboutWindowTest, ARecordWithoutNameShowsOstrelWithVersionAndBuild) {
+// Without a name of its own the record shows the name the program runs
+// under: the framework's default title when nothing configured another.
+TEST_F(AboutWindowTest, ARecordWithoutNameShowsTheProgramsNameWithVersionAndBuild) {
     with_window(AboutInfo::of_build("1.0.2", "63"), [](AdwAboutWindow* about) {
-        EXPECT_STREQ(adw_about_window_get_application_name(about), "Ostrel");
+        EXPECT_STREQ(adw_about_window_get_application_name(about), "Kuv");
         EXPECT_STREQ(adw_about_window_get_version(about), "1.0.2 (63)");
     });
 }

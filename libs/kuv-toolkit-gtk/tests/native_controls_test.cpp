@@ -520,7 +520,7 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
         EXPECT_EQ(recorder.events, (std::vector<std::pair<std::uint64_t, Event>>{
                                        {picker.packed(), ev::Custom{"datepicker:value", "2024-03-19", 0}}}));
         if (style.button) {
-            EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), "Mar 19, 2024");
+            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), c_library_date(2024, 3, 19));
         }
 
         recorder.events.clear();
@@ -533,7 +533,7 @@ TEST_F(Controls, ADatePickerReportsTheUsersDayAndFollowsTheProgramSilently) {
         EXPECT_EQ(g_date_time_get_day_of_year(shown), 365);
         g_date_time_unref(shown);
         if (style.button) {
-            EXPECT_STREQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), "Dec 31, 2025");
+            EXPECT_EQ(gtk_menu_button_get_label(GTK_MENU_BUTTON(widget)), c_library_date(2025, 12, 31));
         }
         const kuv::Size size = tree_renderers.find("kuv.piece.datepicker")->measure(widget, {});
         EXPECT_GE(size.width, 60);
