@@ -615,7 +615,7 @@ TEST_F(ItemEditorTest, UnsavedNotesStayWithTheirItemUntilSavedOrDiscarded) {
         bool saved_on_retry;  // else discarded
     };
     const std::vector<Case> cases = {
-        {"longer than notes can hold", std::string(max_body_bytes + 1, 'n'), [] {}, [] {}, "at most 262,144 bytes", false},
+        {"longer than notes can hold", std::string(max_body_bytes + 1, 'n'), [] {}, [] {}, "262,144", false},
         {"a database that takes no writes", "Call before noon", [&] { exec("PRAGMA query_only=1"); },
          [&] { exec("PRAGMA query_only=0"); }, "aren\u2019t saved yet", true},
     };

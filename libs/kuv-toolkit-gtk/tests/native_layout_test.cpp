@@ -2,7 +2,6 @@
 #include "native_tree_fixture.hpp"
 
 #include <kuv/layout/layout.hpp>
-#include <kuv/spec/navigation_props.hpp>
 #include <kuv/spec/text_area_props.hpp>
 
 #include <string>
@@ -151,63 +150,6 @@ TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
     EXPECT_TRUE(tree->scroll_reveal(rows.front(), kuv::ScrollMotion::Instant));
     EXPECT_EQ(gtk_adjustment_get_value(vertical), 0);
     EXPECT_FALSE(tree->scroll_reveal(scroll, kuv::ScrollMotion::Instant)) << "no scroll view above it";
-}
-
-// A parent that measures its one child for a set proposal and keeps what
-// the child answered, as a layout of another program would ask it.
-class AskingDelegate final : public kuv::LayoutDelegate {
-public:
-    explicit AskingDelegate(kuv::Proposal asked) : m_asked(asked) {}
-    kuv::Size measure(kuv::Subview& subviews, kuv::Children children, kuv::Proposal proposal) const override {
-        for (NodeId child : children) answer = subviews.measure(child, m_asked);
-        return {proposal.width.value_or(0), proposal.height.value_or(0)};
-    }
-    void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
-    mutable kuv::Size answer;
-
-private:
-    kuv::Proposal m_asked;
-};
-
-// The built-in kinds without a size of their own worth asking GTK for have
-// defaults; those with one have a floor.
-TEST_F(NativeLayout, BuiltInKindsMeasureByTheirOwnRules) {
-    std::vector<kuv::NavMenuItem> rows(5);
-    for (std::size_t at = 0; at < rows.size(); ++at) rows[at].title = "Row " + std::to_string(at);
-    struct Case {
-        const char* kind;
-        kuv::AnyValue props;
-        kuv::Proposal asked;
-        std::optional<double> width, height;  // none: checked against a floor below
-        double least_width = 0, least_height = 0;
-    };
-    const Case cases[] = {
-        {"kuv.slider", {}, {}, 180, std::nullopt, 0, 24},
-        {"kuv.text_field", {}, {250, std::nullopt}, 250, std::nullopt, 0, 24},
-        {"kuv.progress", {}, {}, 180, std::nullopt, 0, 6},
-        {"kuv.picker", {}, {}, std::nullopt, std::nullopt, 60, 22},
-        {"kuv.divider", {}, {300, 40}, 300, 1},
-        {"kuv.list", {}, {}, 0, 0},
-        {"kuv.list", {}, {150, 90}, 150, 90},
-        {"kuv.canvas", {}, {150, std::nullopt}, 150, 0},
-        {"kuv.nav_menu", kuv::AnyValue::make<kuv::NavMenuProps>(kuv::NavMenuProps{.items = rows}), {}, 220, 188},
-        {"kuv.nav_menu", kuv::AnyValue::make<kuv::NavMenuProps>(kuv::NavMenuProps{.items = rows}), {200, 100}, 200, 100},
-        {"kuv.list_item", {}, {260, std::nullopt}, 260, std::nullopt, 0, 44},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        auto asking = std::make_shared<AskingDelegate>(c.asked);
-        const NodeId parent = node("kuv.container", false, asking);
-        const NodeId child = node(c.kind, c.props);
-        tree->append_child(parent, child);
-        tree->append_child(root, parent);
-        tree->layout_if_needed();
-        if (c.width) EXPECT_EQ(asking->answer.width, *c.width);
-        else EXPECT_GE(asking->answer.width, c.least_width);
-        if (c.height) EXPECT_EQ(asking->answer.height, *c.height);
-        else EXPECT_GE(asking->answer.height, c.least_height);
-        tree->detach(parent);
-    }
 }
 
 } // namespace

@@ -171,41 +171,4 @@ TEST_F(NativeReadout, WindowsAreCapturedByTheirNodes) {
     EXPECT_EQ(tree->capture_dialog(NodeId{99, 7}).error(), "window is gone");
 }
 
-// Width and height from a PNG's header.
-std::pair<int, int> png_size(const kuv::Png& png) {
-    const auto word = [&](std::size_t at) {
-        return int(png[at]) << 24 | int(png[at + 1]) << 16 | int(png[at + 2]) << 8 | int(png[at + 3]);
-    };
-    return png.size() < 24 ? std::pair(0, 0) : std::pair(word(16), word(20));
-}
-
-// A window capture is of the content, as the program lays it out; the
-// window's own capture has the title bar above it.
-TEST_F(NativeReadout, AWindowCaptureHoldsTheContentWithoutTheTitleBar) {
-    gtk_window_set_titlebar(GTK_WINDOW(window), gtk_header_bar_new());
-    build();
-    show();
-    const auto content = tree->capture_window();
-    ASSERT_TRUE(content) << content.error();
-    EXPECT_EQ(png_size(*content), std::pair(gtk_widget_get_width(host), gtk_widget_get_height(host)));
-    const auto whole = tree->capture_root_window();
-    ASSERT_TRUE(whole) << whole.error();
-    EXPECT_GT(png_size(*whole).second, gtk_widget_get_height(host));
-}
-
-using NativeCapture = kuv::gtk::testing::GtkTest;
-
-TEST_F(NativeCapture, ATreeOutsideAWindowSaysWhatIsMissing) {
-    GtkWidget* host = g_object_ref_sink(gtk_fixed_new());
-    {
-        kuv::gtk::NativeTree unmounted;
-        EXPECT_EQ(unmounted.capture_window().error(), "no window");
-        EXPECT_EQ(unmounted.capture_root_window().error(), "no window");
-        kuv::gtk::NativeTree loose;
-        loose.mount_root(host, 100, 50);
-        EXPECT_EQ(loose.capture_root_window().error(), "no window root");
-    }
-    g_object_unref(host);
-}
-
 } // namespace

@@ -101,8 +101,6 @@ std::optional<std::string> text_area_text(GtkWidget* widget);
 bool show_text_area_text(GtkWidget* widget, std::string_view text);
 // The size a text area asks for; none for any other widget.
 std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal);
-// What a text area node whose widget keeps no text area record measures.
-Size text_area_fallback_size(Proposal proposal);
 
 RendererEntry color_picker_entry();
 RendererEntry combo_box_entry();

@@ -266,10 +266,6 @@ bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update) {
     return true;
 }
 
-Size text_area_fallback_size(Proposal proposal) {
-    return {std::max(proposal.width.value_or(0), least_area_width), fallback_area_height};
-}
-
 std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal) {
     const TextAreaRecord* record = text_areas().find(widget);
     if (!record) return std::nullopt;

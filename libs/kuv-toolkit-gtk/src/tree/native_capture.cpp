@@ -18,20 +18,13 @@
 
 namespace kuv::gtk {
 
-// The main window's content root, without the title bar above it.
-std::expected<Png, std::string> NativeTree::capture_window() {
-    const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
-    if (!root || !root->widget) return std::unexpected("no window");
-    return draw::capture_png(root->widget.get());
-}
+std::expected<Png, std::string> NativeTree::capture_window() { return capture_root_window(); }
 
-// The whole main window, its title bar included.
 std::expected<Png, std::string> NativeTree::capture_root_window() {
     const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
-    if (!root || !root->widget) return std::unexpected("no window");
-    GtkRoot* window = gtk_widget_get_root(root->widget.get());
-    if (!GTK_IS_WINDOW(window)) return std::unexpected("no window root");
-    return draw::capture_png(GTK_WIDGET(window));
+    GtkNative* native = root && root->widget ? gtk_widget_get_native(root->widget.get()) : nullptr;
+    if (!native) return std::unexpected("no window");
+    return draw::capture_png(GTK_WIDGET(native));
 }
 
 // The main window's root answers for the main window; another node owning
