@@ -57,6 +57,21 @@ GtkWidget* shown_rows(GtkWidget* widget) {
     return inner == widget ? nullptr : inner;
 }
 
+// The list of options a drop-down opens: a screen reader names it as the
+// keyboard enters it, by its class unless the drop-down's name is on it.
+GtkWidget* options_list(GtkWidget* widget) {
+    if (!GTK_IS_DROP_DOWN(widget)) return nullptr;
+    std::vector<GtkWidget*> pending{widget};
+    while (!pending.empty()) {
+        GtkWidget* at = pending.back();
+        pending.pop_back();
+        if (GTK_IS_LIST_VIEW(at)) return at;
+        for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child))
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
 // The list row whose cell holds the widget as its content; a widget deeper
 // in the row (its mark, its buttons) names only itself.
 GtkWidget* row_around(GtkWidget* content) {
@@ -100,6 +115,7 @@ void set_accessible_name(GtkWidget* widget, std::string_view name) {
     g_object_set_data_full(G_OBJECT(widget), kNameKey, g_strdup(spoken.c_str()), g_free);
     if (GtkWidget* part = focused_part(widget)) label(part, spoken);
     if (GtkWidget* rows = shown_rows(widget)) label(rows, spoken);
+    if (GtkWidget* options = options_list(widget)) label(options, spoken);
     if (GtkWidget* row = row_around(widget)) label(row, spoken);
 }
 
