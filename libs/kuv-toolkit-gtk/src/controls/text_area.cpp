@@ -24,7 +24,6 @@ namespace {
 constexpr int text_margin_vertical = 4;
 constexpr int text_margin_horizontal = 6;
 constexpr double least_area_width = 120;
-constexpr double fallback_area_height = 44;
 constexpr double line_height_padding = 8;
 
 void frame_text_area(GtkWidget* area) {
