@@ -30,6 +30,7 @@ public:
         paints.pop_front();
         return next;
     }
+    std::optional<std::uint32_t> painted_frames(std::optional<NodeId>) override { return frames; }
     SupportLevel snapshot_supported() override { return snapshots; }
     std::optional<DisplayedState> displayed_state(NodeId node) override {
         const auto found = displayed.find(node);
@@ -55,6 +56,7 @@ public:
     bool settled = true;  // false: a transition is running
     std::deque<AnyValue> paints;  // answered in turn, then Ready
     std::vector<std::uint64_t> asked_paints;
+    std::optional<std::uint32_t> frames;  // none: the tree counts no painted frames
     SupportLevel snapshots = SupportLevel::Native;
     std::unordered_map<NodeId, DisplayedState> displayed;  // others: nothing displayed
     std::unordered_map<NodeId, NativeReadout> readouts;    // others: no widget

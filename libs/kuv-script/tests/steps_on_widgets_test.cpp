@@ -31,6 +31,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -137,6 +138,25 @@ public:
         settle();
         return answer;
     }
+
+    // The step's answer once retrying can no longer help, as the engine's
+    // retry loop gives it: one request number for every attempt, the main
+    // loop turning between them. Nothing runs after the last attempt.
+    Response final_answer(std::string_view json) {
+        const Step step = *Step::from_value(Json::parse(json));
+        const std::uint32_t number = ++request;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Response answer = run_step(step, number);
+        while (!answer.ok && answer.retryable && std::chrono::steady_clock::now() < limit) {
+            settle();
+            answer = run_step(step, number);
+        }
+        return answer;
+    }
+
+    // The clock that paints the GTK window's frames.
+    GdkFrameClock* frame_clock() const { return gtk_widget_get_frame_clock(window); }
+    void redraw() const { gtk_widget_queue_draw(window); }
 
     Seen run(const DrivenStep& step) {
         const Response answer = this->answer(step.json);
@@ -466,6 +486,34 @@ TEST(StepsOnWidgets, ATapHoldsItsModifiersForItsClickAndTapOnly) {
         const std::uint8_t primary_alt = K::control | K::primary | K::alt;
         EXPECT_EQ(controls.held_with_input, (std::vector<std::uint8_t>{primary_alt, primary_alt, 0, 0}));
     }
+}
+
+// A screenshot's revision counts the frames its window painted: two
+// screenshots differ by the frames painted between them, their own paint
+// included.
+TEST(StepsOnWidgets, AScreenshotsRevisionCountsTheFramesItsWindowPainted) {
+    Controls controls(Renderer::Gtk);
+    const Response first = controls.final_answer(R"({"op":"screenshot","name":"before","in_process":false})");
+    ASSERT_TRUE(first.ok) << first.error_text.value_or("");
+    ASSERT_TRUE(first.capture_revision);
+    EXPECT_FALSE(first.png_base64);
+
+    std::uint32_t painted = 0;
+    const auto count = +[](GdkFrameClock*, gpointer frames) { ++*static_cast<std::uint32_t*>(frames); };
+    const gulong counting = g_signal_connect(controls.frame_clock(), "after-paint", G_CALLBACK(count), &painted);
+    for (std::uint32_t frames = 1; frames <= 3; ++frames) {
+        controls.redraw();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (painted < frames && std::chrono::steady_clock::now() < limit) g_main_context_iteration(nullptr, FALSE);
+        ASSERT_EQ(painted, frames);
+    }
+    const Response second = controls.final_answer(R"({"op":"screenshot","name":"after"})");
+    g_signal_handler_disconnect(controls.frame_clock(), counting);
+    ASSERT_TRUE(second.ok) << second.error_text.value_or("");
+    EXPECT_TRUE(second.png_base64);
+    ASSERT_TRUE(second.capture_revision);
+    EXPECT_GT(painted, 3u) << "the screenshot waits for a paint of its own";
+    EXPECT_EQ(*second.capture_revision - *first.capture_revision, painted);
 }
 
 }  // namespace

@@ -145,16 +145,25 @@ TEST_F(PixelSteps, CapturesWaitForAPaintAfterTheStepArrived) {
     EXPECT_EQ(tree->asked_paints, (std::vector<std::uint64_t>{1, 2, 3, 4})) << "one checkpoint per request";
 }
 
+// The revision is the window's count of painted frames, none where the
+// tree counts none.
 TEST_F(PixelSteps, ScreenshotAnswersThePictureAndItsRevision) {
     tree->picture = picture(4, 4, red);
+    const Response uncounted = run(R"({"op":"screenshot","name":"home","in_process":false})");
+    ASSERT_TRUE(uncounted.ok);
+    EXPECT_FALSE(uncounted.capture_revision);
+    EXPECT_FALSE(uncounted.png_base64);
+
+    tree->frames = 41;
     const Response outside = run(R"({"op":"screenshot","name":"home","in_process":false})");
     ASSERT_TRUE(outside.ok);
-    EXPECT_EQ(outside.capture_revision, request);
+    EXPECT_EQ(outside.capture_revision, 41u);
     EXPECT_FALSE(outside.png_base64);
 
+    tree->frames = 42;
     const Response inside = run(R"({"op":"screenshot","name":"home"})");
     ASSERT_TRUE(inside.ok);
-    EXPECT_EQ(inside.capture_revision, request);
+    EXPECT_EQ(inside.capture_revision, 42u);
     const Png& png = *tree->picture;
     EXPECT_EQ(inside.png_base64, base64::encode({reinterpret_cast<const char*>(png.data()), png.size()}));
     expect_failure(run(R"({"op":"screenshot","name":"home","window":"settings"})"), R"(no window "settings")", true);

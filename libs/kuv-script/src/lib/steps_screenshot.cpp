@@ -1,5 +1,6 @@
 // The screenshot step: waits until the window has painted after the step
-// arrived and, when asked, captures it in the process as PNG.
+// arrived and, when asked, captures it in the process as PNG; the answer's
+// revision is how many frames the window has painted by then.
 #include "capture.hpp"
 #include "elements.hpp"
 #include "steps.hpp"
@@ -61,7 +62,7 @@ Response screenshot(const op::Screenshot& step, std::uint32_t request) {
         return painted.error();
 
     Response answer = Response::success();
-    answer.capture_revision = request;
+    answer.capture_revision = with_tree([&](CaptureTree& tree) { return tree.painted_frames(window); });
     if (!step.in_process) return answer;
     const auto png = capture(window);
     if (!png) return capture_failed();

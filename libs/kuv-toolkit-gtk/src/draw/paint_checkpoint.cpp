@@ -57,4 +57,12 @@ PaintCheckpoint paint_checkpoint(GtkWidget* window, std::uint64_t capture) {
     return PaintCheckpoint::Pending;
 }
 
+// The window's frame clock counts each frame it runs through to its
+// after-paint, from the window's first.
+std::optional<std::uint32_t> painted_frames(GtkWidget* widget) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+    if (!clock) return std::nullopt;
+    return static_cast<std::uint32_t>(gdk_frame_clock_get_frame_counter(clock));
+}
+
 } // namespace kuv::gtk::draw

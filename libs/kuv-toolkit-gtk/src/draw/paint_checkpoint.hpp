@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace kuv::gtk::draw {
 
@@ -15,5 +16,9 @@ namespace kuv::gtk::draw {
 // widget that is not realized yet has no paint to wait for: Pending, and
 // the next ask tries again.
 PaintCheckpoint paint_checkpoint(GtkWidget* widget, std::uint64_t capture);
+
+// How many frames the widget's window has painted, wrapping at 2^32; none
+// before the window is realized.
+std::optional<std::uint32_t> painted_frames(GtkWidget* widget);
 
 } // namespace kuv::gtk::draw

@@ -36,21 +36,29 @@ std::expected<Png, std::string> NativeTree::capture_dialog(NodeId window) {
     return draw::capture_dialog(node->widget.get());
 }
 
-AnyValue NativeTree::capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) {
+std::expected<std::optional<GtkWidget*>, std::string> NativeTree::painting_widget(std::optional<NodeId> window) {
     const auto& windows = m_nodes.windows();
-    GtkWidget* widget = nullptr;
     if (!window || (!windows.empty() && *window == windows.front())) {
         const Node* root = windows.empty() ? nullptr : live(windows.front());
-        if (!root || !root->widget) return AnyValue::make<std::string>("no window to capture");
-        widget = root->widget.get();
-    } else {
-        const Node* node = live(*window);
-        if (!node || !node->widget) return AnyValue::make<std::string>("window is gone");
-        const auto target = draw::paint_target(node->widget.get());
-        if (!target) return AnyValue::make<PaintCheckpoint>(PaintCheckpoint::Pending);
-        widget = *target;
+        if (!root || !root->widget) return std::unexpected("no window to capture");
+        return root->widget.get();
     }
-    return AnyValue::make<PaintCheckpoint>(draw::paint_checkpoint(widget, capture));
+    const Node* node = live(*window);
+    if (!node || !node->widget) return std::unexpected("window is gone");
+    return draw::paint_target(node->widget.get());
+}
+
+AnyValue NativeTree::capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) {
+    const auto widget = painting_widget(window);
+    if (!widget) return AnyValue::make<std::string>(widget.error());
+    if (!*widget) return AnyValue::make<PaintCheckpoint>(PaintCheckpoint::Pending);
+    return AnyValue::make<PaintCheckpoint>(draw::paint_checkpoint(**widget, capture));
+}
+
+std::optional<std::uint32_t> NativeTree::painted_frames(std::optional<NodeId> window) {
+    const auto widget = painting_widget(window);
+    if (!widget || !*widget) return std::nullopt;
+    return draw::painted_frames(**widget);
 }
 
 SupportLevel NativeTree::snapshot_supported() { return SupportLevel::Native; }

@@ -10,6 +10,9 @@ std::expected<Png, std::string> HeadlessTree::capture_dialog(NodeId) { note("cap
 
 AnyValue HeadlessTree::capture_after_paint(std::optional<NodeId>, std::uint64_t) { note("capture_after_paint"); return {}; }
 
+// Nothing is painted here.
+std::optional<std::uint32_t> HeadlessTree::painted_frames(std::optional<NodeId>) { note("painted_frames"); return std::nullopt; }
+
 SupportLevel HeadlessTree::snapshot_supported() { note("snapshot_supported"); return SupportLevel::Unsupported; }
 
 bool HeadlessTree::transitions_settled() { note("transitions_settled"); return true; }

@@ -34,6 +34,10 @@ public:
     virtual std::expected<Png, std::string> capture_root_window() = 0;
     virtual std::expected<Png, std::string> capture_dialog(NodeId node) = 0;
     virtual AnyValue capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) = 0;
+    // How many frames the window (none: the main window) has painted, the
+    // revision a capture shows, wrapping at 2^32; none where the tree counts
+    // no painted frames or the window paints none yet.
+    virtual std::optional<std::uint32_t> painted_frames(std::optional<NodeId> window) = 0;
     virtual SupportLevel snapshot_supported() = 0;
     virtual bool transitions_settled() = 0;
 

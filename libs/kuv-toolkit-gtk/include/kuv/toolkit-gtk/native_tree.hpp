@@ -28,6 +28,7 @@
 
 #include <gtk/gtk.h>
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -229,6 +230,7 @@ public:
     std::expected<Png, std::string> capture_root_window() override;
     std::expected<Png, std::string> capture_dialog(NodeId node) override;
     AnyValue capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) override;
+    std::optional<std::uint32_t> painted_frames(std::optional<NodeId> window) override;
     SupportLevel snapshot_supported() override;
     // What the widgets show (native_readout.cpp).
     std::optional<DisplayedState> displayed_state(NodeId node) override;
@@ -294,6 +296,10 @@ private:
 
     Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
     const Node* live(NodeId id) const { return m_nodes.find_as<Node>(id); }
+    // The widget that paints a window (none: the main window): its root, or
+    // a window's content, a dialog's own window once it has opened (none
+    // while it opens); the refusal text when the window has no widget.
+    std::expected<std::optional<GtkWidget*>, std::string> painting_widget(std::optional<NodeId> window);
     // Where GTK placed the node's widget within the ancestor's; none without both widgets.
     std::optional<ev::Point> widget_offset(const Node& node, NodeId ancestor);
     // Releases the node's subtree and shows its widget host without it.

@@ -431,6 +431,7 @@ public:
     std::expected<Png, std::string> capture_root_window() override;
     std::expected<Png, std::string> capture_dialog(NodeId node) override;
     AnyValue capture_after_paint(std::optional<NodeId> window, std::uint64_t capture) override;
+    std::optional<std::uint32_t> painted_frames(std::optional<NodeId> window) override;
     SupportLevel snapshot_supported() override;
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
