@@ -102,22 +102,26 @@ TEST(ServerAccounts, RemovalThatCannotUpdateTheStoreChangesNothing) {
 
 // The periodic tick reads the date from the scene's day clock, the one source
 // of `today`: a clock that says another day than the machine's is believed,
-// and a change the clock's own wake-up has not yet seen shows at the tick.
-TEST(PeriodicSync, TakesTheDateFromTheScenesDayClock) {
+// and a new date shows at the next tick, every five seconds.
+TEST(PeriodicSync, WritesTheClocksDateAtEachTick) {
     kuv::testing::on_fresh_thread([] {
         TestLoop::install();
         Planner planner;
-        const auto clock = std::make_shared<ManualDayClock>(local_time(std::chrono::year(2025) / 3 / 10, 9h));
+        const auto clock = std::make_shared<ManualDayClock>(local_time(std::chrono::year(2025) / 3 / 10, 23h, 59min));
         auto scene = Scene::load(planner.store(), clock);
         ASSERT_TRUE(scene);
         const auto task = start_auto_sync(*scene);
-
-        TestLoop::advance(5000);
         EXPECT_EQ(scene->today.get_untracked(), "2025-03-10");
 
         clock->jump_to(local_time(std::chrono::year(2025) / 3 / 11, 0h, 1min));
-        TestLoop::advance(5000);
+        TestLoop::advance(4999);
+        EXPECT_EQ(scene->today.get_untracked(), "2025-03-10") << "not before the tick";
+        TestLoop::advance(1);
         EXPECT_EQ(scene->today.get_untracked(), "2025-03-11");
+
+        clock->jump_to(local_time(std::chrono::year(2025) / 3 / 12, 0h, 1min));
+        TestLoop::advance(5000);
+        EXPECT_EQ(scene->today.get_untracked(), "2025-03-12");
         kuv::task::cancel(task);
     });
 }

@@ -436,6 +436,7 @@ TEST_F(ItemEditorTest, MyDayTurnsOffAtMidnightInTheOpenEditor) {
     EXPECT_TRUE(toggle_on("item_today"));
 
     clock->advance(24h);
+    scene->read_date_again();
     kuv::drain_effects();
     EXPECT_FALSE(toggle_on("item_today")) << "yesterday's My Day";
     EXPECT_EQ(stored(task, "day"), "2025-03-10");

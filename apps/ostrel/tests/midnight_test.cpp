@@ -1,5 +1,6 @@
 // My Day, overdue items and the badges follow the local date while the
-// program runs: the scene wakes at the next midnight and re-derives.
+// program runs: each periodic tick reads the date again, and a new date
+// re-derives.
 #include "scene_fixture.hpp"
 
 #include <ostrel/navigation/destinations.hpp>
@@ -39,11 +40,13 @@ TEST_F(MidnightTest, MyDayAndOverdueItemsFollowMidnight) {
     EXPECT_THAT(*shown, ElementsAre("0"));
 
     clock->advance(1min);
+    scene->read_date_again();
     kuv::drain_effects();
     EXPECT_EQ(scene->today.get_untracked(), "2025-03-10");
-    EXPECT_EQ(*runs, 1);
+    EXPECT_EQ(*runs, 1) << "the same date re-derives nothing";
 
     clock->advance(2min);
+    scene->read_date_again();
     kuv::drain_effects();
     EXPECT_EQ(scene->today.get_untracked(), "2025-03-11");
     EXPECT_EQ(*runs, 2);
@@ -53,36 +56,23 @@ TEST_F(MidnightTest, MyDayAndOverdueItemsFollowMidnight) {
 
     // A day later the item marked for the 11th leaves My Day; the overdue one stays.
     clock->advance(std::chrono::hours(24));
+    scene->read_date_again();
     kuv::drain_effects();
     EXPECT_EQ(scene->today.get_untracked(), "2025-03-12");
     EXPECT_THAT(*shown, ElementsAre(due_tomorrow, "1"));
-    EXPECT_EQ(clock->waiting(), 1u);
 }
 
-TEST_F(SceneTest, WakeUpsWithinTheDayReDeriveNothing) {
-    // Loaded at 09:00: the scene wakes every quarter of an hour until midnight.
-    const auto runs = count_runs([view = *scene] { (void)view.visible_items(); });
-    clock->advance(std::chrono::hours(14));
+TEST_F(MidnightTest, TheDateTurnsOnlyWhenReadAgain) {
+    // Past midnight, the scene keeps the date it read until the next tick.
+    clock->advance(std::chrono::hours(9));
     kuv::drain_effects();
     EXPECT_EQ(scene->today.get_untracked(), "2025-03-10");
-    EXPECT_EQ(*runs, 1);
-    EXPECT_EQ(clock->waiting(), 1u);
-}
+    EXPECT_THAT(*shown, ElementsAre("0"));
 
-TEST_F(MidnightTest, ADateChangeWhileAsleepIsNoticedAtTheNextWakeUp) {
-    // The machine sleeps through midnight: the waiting wake-up runs late,
-    // when the clock already reads the next morning.
-    clock->jump_to(local_time(std::chrono::year(2025) / 3 / 11, 8h));
-    clock->advance(std::chrono::minutes(15));
+    scene->read_date_again();
     kuv::drain_effects();
     EXPECT_EQ(scene->today.get_untracked(), "2025-03-11");
     EXPECT_EQ(shown->back(), "2");
-}
-
-TEST_F(MidnightTest, TheWakeUpsEndWithTheScene) {
-    kuv::dispose_owner(owner);
-    clock->advance(std::chrono::hours(48));
-    EXPECT_EQ(clock->waiting(), 0u);
 }
 
 } // namespace

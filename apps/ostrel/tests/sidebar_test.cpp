@@ -141,6 +141,15 @@ TEST_F(SidebarTest, WithoutAnApplicationMenuTheSettingsAreAToolOfTheSidebar) {
     EXPECT_FALSE(kuv::windows::find("kuv.preferences"));
 }
 
+// The planner names the Corvane group itself, so its settings hold it once
+// whether or not the program links the group's registration whole.
+TEST_F(SidebarTest, TheSettingsHoldTheCorvaneGroupOnce) {
+    install_settings();
+    const auto registry = kuv::settings::installed_registry();
+    ASSERT_TRUE(registry);
+    EXPECT_EQ(std::ranges::count(registry->groups, "corvane", &kuv::settings::SettingsGroup::id), 1);
+}
+
 // Where the application menu reaches the settings, the sidebar has no entry.
 TEST_F(SidebarTest, WithAnApplicationMenuTheSidebarHasNoSettingsEntry) {
     install_settings();

@@ -7,6 +7,7 @@
 #include <kuv/reactive/trigger.hpp>
 
 #include <unordered_map>
+#include <utility>
 
 namespace kuv::model {
 
@@ -84,6 +85,10 @@ void unsubscribe(std::uint64_t id) {
 }
 
 void emit(const std::vector<KeyHandle>& path, std::string_view property, ChangeKind kind) {
+    emit(path, property, kind, ChangePayloads{});
+}
+
+void emit(const std::vector<KeyHandle>& path, std::string_view property, ChangeKind kind, ChangePayloads payloads) {
     if (path.empty()) throw Panic("kuv-model: a change path needs at least one element");
     FeedState& state = feed();
     const NodeKey key = node_key_of(state, path);
@@ -95,12 +100,28 @@ void emit(const std::vector<KeyHandle>& path, std::string_view property, ChangeK
         snapshot = *state.observers.borrow();
     }
     if (journal_open || !snapshot.empty()) {
-        ModelChange change{std::vector<KeyHandle>(path), std::string(property), nullptr, nullptr, state.origin, kind};
+        ModelChange change{std::vector<KeyHandle>(path), std::string(property), std::move(payloads.value),
+                           std::move(payloads.index), state.origin, kind};
         for (const auto& [_, observer] : snapshot) (*observer)(change);
         auto journal = state.journal.borrow();
         if (journal->has_value()) (*journal)->push_back(std::move(change));
     }
     notify_path(key);
+}
+
+void wake_path(const std::vector<KeyHandle>& path) {
+    if (path.empty()) throw Panic("kuv-model: a change path needs at least one element");
+    notify_path(node_key_of(feed(), path));
+}
+
+CaptureChanges::CaptureChanges() { ++feed().capture_counter; }
+CaptureChanges::~CaptureChanges() {
+    if (FeedState* state = t_feed.if_alive()) --state->capture_counter;
+}
+
+SuppressChanges::SuppressChanges() : m_before(std::exchange(feed().suppress_flag, 1)) {}
+SuppressChanges::~SuppressChanges() {
+    if (FeedState* state = t_feed.if_alive()) state->suppress_flag = m_before;
 }
 
 bool change_capture_active() {

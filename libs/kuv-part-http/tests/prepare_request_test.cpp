@@ -65,6 +65,22 @@ TEST_F(PrepareRequestTest, NetworkPermissionSparesLoopback) {
     EXPECT_TRUE(prepare_request(*client(), request).has_value()) << "no answer never restricts";
 }
 
+TEST_F(PrepareRequestTest, CarriesTheTransportsOwnValuesAndThePermissions) {
+    Request request("https://example.com/");
+    EXPECT_EQ(prepare_request(*client(), request)->transport_option, 0u);
+    EXPECT_EQ(prepare_request(*client(), request)->request_flag, 0u);
+    request.transport_option = 2;
+    request.request_flag = 1;
+    request.allow_expensive = false;
+    network->status = {TriState::No, TriState::No};
+    const auto prepared = prepare_request(*client(), request);
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(prepared->transport_option, 2u);
+    EXPECT_EQ(prepared->request_flag, 1u);
+    EXPECT_FALSE(prepared->allow_expensive);
+    EXPECT_TRUE(prepared->allow_constrained);
+}
+
 TEST_F(PrepareRequestTest, AssemblesDefaultsOwnHeadersAndCookies) {
     jar->store({"https", "example.com", "/"}, {{"Set-Cookie", "id=1"}});
     const auto with_defaults = client({{"Accept", "*/*"}, {"User-Agent", "kuv"}});

@@ -2,6 +2,7 @@
 
 #include <kuv/base/panic.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kuv::persistence {
@@ -55,10 +56,12 @@ void KeyedStore::upsert(const std::vector<LinkItem>& items) {
 }
 
 void KeyedStore::remove(std::string_view property, model::ChangeKind kind, model::KeyHandle key) {
+    model::ChangePayloads payloads;
     {
         std::unique_lock lock(m_shared->lock);
         check_poison();
         try {
+            if (model::change_capture_active()) payloads = removal_payloads(kind, key);
             auto found = m_shared->index.find(key);
             if (found != m_shared->index.end()) {
                 const std::size_t position = found->second;
@@ -75,8 +78,31 @@ void KeyedStore::remove(std::string_view property, model::ChangeKind kind, model
         }
     }
     m_shared->version.fetch_add(1);
-    model::emit({m_model, key}, property, kind);
-    model::emit({m_model, model::no_key}, property, kind);
+    announce({m_model, key}, property, kind, std::move(payloads));
+    announce({m_model, model::no_key}, property, kind, {});
+}
+
+model::ChangePayloads KeyedStore::removal_payloads(model::ChangeKind kind, model::KeyHandle key) const {
+    if (kind != model::ChangeKind::Delete) return {};
+    model::ChangePayloads payloads;
+    const auto scanned = std::ranges::find(m_shared->items, key, key_of);
+    if (scanned != m_shared->items.end()) {
+        const auto old_position = static_cast<std::uint64_t>(scanned - m_shared->items.begin());
+        payloads.index = std::make_shared<const AnyValue>(AnyValue::make<std::uint64_t>(old_position));
+    }
+    if (const auto position = position_of(key)) {
+        payloads.value = std::make_shared<const AnyValue>(AnyValue::make<LinkItem>(m_shared->items[*position]));
+    }
+    return payloads;
+}
+
+void KeyedStore::announce(const std::vector<model::KeyHandle>& path, std::string_view property, model::ChangeKind kind,
+                          model::ChangePayloads payloads) {
+    if (model::changes_suppressed()) {
+        model::wake_path(path);
+    } else {
+        model::emit(path, property, kind, std::move(payloads));
+    }
 }
 
 } // namespace kuv::persistence

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using namespace kuv::corvane;
@@ -183,21 +186,41 @@ TEST_F(CorvaneGroup, TheRunningProgramIsRecognisedByItsListingIdentifier) {
 }
 
 // The row carries the bytes the feed holds, whether or not a cache file of
-// them exists.
-TEST_F(CorvaneGroup, AnAppShowsTheIconBytesTheFeedHoldsAndOneWithoutAnIconNone) {
-    on_fresh_thread([] {
-        const auto icon = kuv::SharedBytes::copy_of(std::string_view("\x89PNG"));
+// them exists; an app without them shows the mark's bytes (read once per
+// thread, so kept when the file goes), or nothing without a mark.
+TEST_F(CorvaneGroup, AnAppShowsTheIconBytesTheFeedHoldsElseTheMark) {
+    kuv::testing::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "kuv-piece-corvane");
+    const auto mark_file = assets.path() / mark_asset;
+    const auto icon = kuv::SharedBytes::copy_of(std::string_view("\x89PNG"));
+    const auto app_icons = [&] {
         AppsFeed feed;
         feed.apps.push_back(app("notes", {{"en", "Notes"}}));
         feed.apps.push_back(app("maps", {{"en", "Maps"}}));
         feed.icons["notes"] = FeedIcon{"https://apps.example/notes.png", icon};
         show_feed(std::move(feed));
+        const SettingsSection apps = corvane_group().resolve().sections.back();
+        std::vector<std::optional<kuv::ImageSource>> icons;
+        for (const SettingsRow& row : apps.rows) icons.push_back(row.icon);
+        return icons;
+    };
+    using Icons = std::vector<std::optional<kuv::ImageSource>>;
+    on_fresh_thread([&] {
+        EXPECT_EQ(app_icons(), (Icons{kuv::ImageSource(icon), std::nullopt, std::nullopt}))
+            << "the held bytes, not a file; no mark to stand in; all apps";
+    });
 
-        const auto apps = corvane_group().resolve().sections.back();
-        ASSERT_EQ(apps.rows.size(), 3u);
-        EXPECT_EQ(apps.rows[0].icon, kuv::ImageSource(icon)) << "the held bytes, not a file";
-        EXPECT_EQ(apps.rows[1].icon, std::nullopt) << "the piece carries no mark to stand in";
-        EXPECT_EQ(apps.rows[2].icon, std::nullopt) << "all apps";
+    std::ofstream(mark_file, std::ios::binary) << "\x89PNG mark";
+    kuv::testing::ScopedEnv root{{"KUV_PIECE_ASSET_ROOT", assets.path().string()}};
+    on_fresh_thread([&] {
+        const auto mark = mark_image();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->text(), "\x89PNG mark");
+        EXPECT_EQ(app_icons(), (Icons{kuv::ImageSource(icon), kuv::ImageSource(*mark), std::nullopt}))
+            << "the one shared buffer of the mark";
+        std::filesystem::remove(mark_file);
+        EXPECT_EQ(mark_image(), mark) << "read once";
+        EXPECT_EQ(corvane_group().resolve().sections.back().rows[1].icon, kuv::ImageSource(*mark));
     });
 }
 

@@ -48,6 +48,7 @@ TEST(MakeRequest, UrlHeadersInOrderAndPolicy) {
         EXPECT_FALSE(request.deadline.has_value());
         EXPECT_TRUE(request.allow_expensive);
         EXPECT_FALSE(request.allow_constrained);
+        EXPECT_EQ(request.request_flag, 1u);
     }
 }
 

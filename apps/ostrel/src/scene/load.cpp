@@ -81,8 +81,7 @@ PersistResult<Scene> Scene::load(Store store, std::shared_ptr<DayClock> clock, D
         .servers = std::move(*servers),
         .today = clock->today(),
     });
-    scene.m_clock = clock;
-    detail::follow_local_date(scene.today, scene.owner, std::move(clock));
+    scene.m_clock = std::move(clock);
     if (loading == DocumentLoading::InParts) detail::load_in_parts(scene, std::move(listing));
     return scene;
 }

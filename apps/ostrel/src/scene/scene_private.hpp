@@ -1,5 +1,5 @@
 // What the scene's files share: the record a scene is built from and the
-// watch that keeps `today` on the local date.
+// loading of its documents in parts.
 #pragma once
 
 #include "navigation/listing.hpp"
@@ -21,14 +21,6 @@ struct Scene::Loaded {
 };
 
 namespace detail {
-
-// The one write of `today`: the clock's date, when it differs.
-void write_date(const kuv::Signal<std::string>& today, const DayClock& clock);
-
-// Wakes at the next local midnight (and at least every quarter of an hour,
-// in case the machine slept or its clock or time zone changed) and writes
-// the date into `today` when it differs. The wake-ups end once `owner` is gone.
-void follow_local_date(kuv::Signal<std::string> today, kuv::Owner owner, std::shared_ptr<DayClock> clock);
 
 // Reads the stored documents of a scene loaded with DocumentLoading::InParts
 // in parts, the first at once and the rest posted to the main loop, adding

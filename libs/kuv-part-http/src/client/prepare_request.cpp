@@ -116,9 +116,11 @@ std::expected<PreparedRequest, Error> prepare_request(const Client& client, Requ
     prepared.headers = std::move(*headers);
     prepared.subprotocols = std::move(request.protocols);
     prepared.body = std::move(*body);
+    prepared.transport_option = request.transport_option;
     prepared.connect_timeout = request.timeout.value_or(client.connect_timeout());
     prepared.allow_expensive = request.allow_expensive;
     prepared.allow_constrained = request.allow_constrained;
+    prepared.request_flag = request.request_flag;
     return prepared;
 }
 

@@ -4,12 +4,9 @@
 
 #include "lib/group_texts.hpp"
 
-#include <kuv/base/app_dirs.hpp>
 #include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/identifiers.hpp>
-#include <kuv/spec/assets.hpp>
 
-#include <filesystem>
 
 namespace kuv::corvane {
 namespace {
@@ -48,15 +45,15 @@ std::string app_link(const FeedApp& app) {
 // The picture of an app's row: the icon's bytes the feed holds, else the
 // piece's mark, else none.
 std::optional<ImageSource> app_picture(const AppsFeed& feed, const FeedApp& app,
-                                       const std::optional<std::filesystem::path>& mark) {
+                                       const std::optional<SharedBytes>& mark) {
     if (const auto icon = feed.icons.find(app.token); icon != feed.icons.end()) return ImageSource(icon->second.bytes);
-    if (mark) return ImageSource(mark->string());
+    if (mark) return ImageSource(*mark);
     return std::nullopt;
 }
 
 SettingsSection apps_section(const AppsFeed& feed, const std::string& locale) {
     const std::string running = running_app_id();
-    const auto mark = find_piece_asset(mark_asset);
+    const auto mark = mark_image();
     SettingsSection section = SettingsSection{}.header_text(corvane_text("apps_header")).footer_text(corvane_text("apps_footer_other"));
     for (const FeedApp& app : feed.apps) {
         if (!app_is_listed(app, running)) continue;

@@ -29,6 +29,8 @@ struct ModuleState {
     bool launch_heard = false;
     std::optional<FeedState> feed;
     SharedFeed built_in;
+    // Looked up on first use; a missing asset is remembered as missing.
+    std::optional<std::optional<SharedBytes>> mark;
 };
 
 ModuleState& module_state() {
@@ -94,6 +96,12 @@ SharedFeed current_feed() {
     SharedFeed feed = state.feed;
     state.feed_version.get();
     return feed;
+}
+
+std::optional<SharedBytes> mark_image() {
+    ModuleState& state = module_state();
+    if (!state.mark) state.mark = load_piece_asset(mark_asset);
+    return *state.mark;
 }
 
 void refresh_if_due() {

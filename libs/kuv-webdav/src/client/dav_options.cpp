@@ -22,6 +22,7 @@ http::Request make_request(const Endpoint& endpoint, const TransferPolicy& polic
     request.timeout = policy.timeout;
     request.allow_expensive = policy.allow_expensive;
     request.allow_constrained = policy.allow_constrained;
+    request.request_flag = 1;
     if (const auto* basic = std::get_if<dav_auth::Basic>(&auth))
         return std::move(request).basic_auth(basic->username, basic->password);
     if (const auto* bearer = std::get_if<dav_auth::Bearer>(&auth)) return std::move(request).bearer_auth(bearer->token);

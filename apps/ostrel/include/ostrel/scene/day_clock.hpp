@@ -1,14 +1,10 @@
-// The local date the scene judges My Day and due dates against, and the
-// wake-up that notices when it changes while the program runs.
+// The local date the scene judges My Day and due dates against.
 //
-// The scene asks the clock for today's date, then for a wake-up at the next
-// local midnight; each wake-up reads the date again. Tests hand the scene a
-// clock of their own that they move by hand.
+// The scene reads it when it loads and again at each tick of the periodic
+// sync task (`read_date_again`), which writes `today` only when the date
+// changed. Tests hand the scene a clock of their own that they set by hand.
 #pragma once
 
-#include <kuv/base/once_fn.hpp>
-
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,15 +16,9 @@ public:
 
     // Today's local date as YYYY-MM-DD.
     [[nodiscard]] virtual std::string today() const = 0;
-    // The time left until the next local midnight; always above zero.
-    [[nodiscard]] virtual std::chrono::milliseconds until_next_day() const = 0;
-    // Runs `work` once, on this thread, after `delay`.
-    virtual void wake_after(std::chrono::milliseconds delay, kuv::OnceFn<void()> work) = 0;
 };
 
-// The process's local time zone, with wake-ups through the main loop's
-// delayed poster. Before a poster is installed (no main loop runs) it
-// schedules nothing, and the date stays as it was read.
+// The process's local date.
 [[nodiscard]] std::shared_ptr<DayClock> system_day_clock();
 
 } // namespace ostrel

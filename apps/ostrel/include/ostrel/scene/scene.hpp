@@ -24,10 +24,9 @@
 // named in `unreadable`. `create_item` switches to
 // the inbox whenever the destination's list would not show the new document
 // (a page, "completed", "trash", a task in "notes", a group id, a trashed
-// list), so a capture is never invisible. `today` follows the local date
-// through a `DayClock`: wake-ups at the next local midnight, at most a
-// quarter of an hour apart so a suspend or a change of clock or time zone is
-// noticed; only a new date is written, so only a new date re-derives.
+// list), so a capture is never invisible. `today` is the `DayClock`'s date,
+// read again at each tick of the periodic sync task; only a new date is
+// written, so only a new date re-derives.
 #pragma once
 
 #include <ostrel/model/document.hpp>
@@ -203,9 +202,9 @@ public:
     // destination, search, date, sort and documents.
     [[nodiscard]] std::vector<DocumentRef> visible_items() const;
 
-    // Reads the day clock's date again now and writes it into `today` when
-    // it differs; the periodic sync tick calls it, so a change of clock or
-    // time zone shows within seconds rather than at the clock's next wake-up.
+    // Reads the day clock's date again and writes it into `today` when it
+    // differs; the periodic sync task calls it every five seconds, so the
+    // views follow midnight, a suspend or a change of time zone.
     void read_date_again() const;
 
     // The splices (kuv/pieces/range_splice.hpp) that turn `earlier`, rows

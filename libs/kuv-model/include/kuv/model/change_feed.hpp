@@ -55,12 +55,44 @@ void unsubscribe(std::uint64_t id);
 // triggers of the path and its prefixes. Builds nothing when neither an
 // observer nor a journal exists. `path` must not be empty.
 void emit(const std::vector<KeyHandle>& path, std::string_view property, ChangeKind kind);
+// The same, the change carrying these payloads (a keyed store's removal
+// while changes are captured: the removed item and its old position).
+struct ChangePayloads {
+    std::shared_ptr<const AnyValue> value;
+    std::shared_ptr<const AnyValue> index;
+};
+void emit(const std::vector<KeyHandle>& path, std::string_view property, ChangeKind kind, ChangePayloads payloads);
+// Wakes the triggers of the path and its prefixes, announcing nothing.
+void wake_path(const std::vector<KeyHandle>& path);
 inline void emit_change(const std::vector<KeyHandle>& path, std::string_view property) {
     emit(path, property, ChangeKind::Update);
 }
 
 bool change_capture_active();
 bool changes_suppressed();
+
+// While one lives on the thread, changes are captured: keyed stores attach
+// what they removed and relations do their capture work. Nests.
+class CaptureChanges {
+public:
+    CaptureChanges();
+    ~CaptureChanges();
+    CaptureChanges(const CaptureChanges&) = delete;
+    CaptureChanges& operator=(const CaptureChanges&) = delete;
+};
+
+// While one lives on the thread, keyed stores wake the triggers of what they
+// change but hand no observer and no journal a change.
+class SuppressChanges {
+public:
+    SuppressChanges();
+    ~SuppressChanges();
+    SuppressChanges(const SuppressChanges&) = delete;
+    SuppressChanges& operator=(const SuppressChanges&) = delete;
+
+private:
+    std::uint8_t m_before;
+};
 bool has_observers();
 std::optional<std::string> current_origin();
 

@@ -83,8 +83,12 @@ struct Request {
     // Limit on the whole exchange, redirects and authentication included.
     std::optional<std::chrono::nanoseconds> deadline;
     std::shared_ptr<const ProgressCallback> progress;
+    // Carried unchanged to the transport, which gives them their meaning;
+    // the libcurl transport reads neither.
+    std::uint32_t transport_option = 0;
     bool allow_expensive = true;
     bool allow_constrained = true;
+    std::uint8_t request_flag = 0;
 
     Request() = default;
     explicit Request(std::string url, Method method = Method::Get) : url(std::move(url)), method(method) {}

@@ -3,8 +3,9 @@
 // with the position as value. Readers may share it across threads; every
 // removal is announced on the remover's change feed.
 //
-// Removal announcements carry no payload: the change feed takes none, and
-// nothing in the system captures changes.
+// While changes are captured (model::CaptureChanges), a removal announced as
+// a deletion carries the removed item (a LinkItem) and its old position (a
+// 64-bit index); while they are suppressed it only wakes the triggers.
 #pragma once
 
 #include <kuv/model/change_feed.hpp>
@@ -46,6 +47,10 @@ private:
         std::atomic<std::uint64_t> version{0};
     };
     static model::KeyHandle key_of(const LinkItem& item);
+    // Under the write lock, before the item goes.
+    [[nodiscard]] model::ChangePayloads removal_payloads(model::ChangeKind kind, model::KeyHandle key) const;
+    static void announce(const std::vector<model::KeyHandle>& path, std::string_view property, model::ChangeKind kind,
+                         model::ChangePayloads payloads);
     [[nodiscard]] std::optional<std::size_t> position_of(model::KeyHandle key) const;
     void check_poison() const;
 

@@ -10,6 +10,7 @@
 #include <kuv/localization/catalog.hpp>
 #include <kuv/piece-corvane/apps_feed.hpp>
 #include <kuv/reactive/signal.hpp>
+#include <kuv/spec/shared_bytes.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,10 @@ std::string running_app_id();
 
 // The feed to show; offline, the built-in feed without reading any signal.
 SharedFeed current_feed();
+
+// The bytes of the piece's mark image, read once per thread and shared;
+// none when the asset is missing.
+std::optional<SharedBytes> mark_image();
 
 // Starts a refresh as a main-thread task when the throttle allows one.
 void refresh_if_due();
