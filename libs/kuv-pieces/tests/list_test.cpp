@@ -489,6 +489,64 @@ TEST_F(ListTest, SelectionEventsReachTheHostAsKeys) {
     EXPECT_THAT(manies, ElementsAre(ElementsAre("b"), ElementsAre("b"), IsEmpty()));
 }
 
+// The List's effects all run at priority 1, in the order they were made:
+// rows and selection changed together are read rows first.
+TEST_F(ListTest, RowsChangedWithTheSelectionAreReadBeforeIt) {
+    items.set(items_of({"a", "b", "c"}));
+    auto chosen = create_signal(owner, std::vector<std::size_t>{0});
+    auto bound = create_signal(owner, std::optional<std::uint64_t>());
+    std::vector<std::string> reads;
+    const auto watched_list = [&] {
+        return TaskList(ListSource<Item, std::string>(
+                            [&reads, items = items] {
+                                reads.push_back("rows");
+                                return items.get();
+                            },
+                            [](const Item& item) { return item.id; }),
+                        [](RowSignals<Item, std::string> row) {
+                            return erase(label(project(row.item, [](const Item& item) { return item.title; })));
+                        });
+    };
+    struct Case {
+        const char* what;
+        std::function<TaskList(TaskList)> select;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"host selection",
+         [&](TaskList list) {
+             return std::move(list).selection([&reads, chosen] {
+                 reads.push_back("selection");
+                 return chosen.get();
+             });
+         },
+         [&] { chosen.set({1}); }},
+        {"bound selection",
+         [&](TaskList list) {
+             return std::move(list).selection_binding(SelectionBinding<std::string>{
+                 [&reads, bound] {
+                     reads.push_back("selection");
+                     return bound.get();
+                 },
+                 [] {}, [](std::string key) { return row_id(key); }});
+         },
+         [&] { bound.set(row_id("b")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mount(c.select(watched_list()));
+        drain();
+        reads.clear();
+        batch([&] {
+            items.set(items_of({"new", "a", "b", "c"}));
+            c.change();
+        });
+        drain();
+        ASSERT_THAT(reads, ::testing::Contains("selection"));
+        EXPECT_EQ(reads.front(), "rows");
+    }
+}
+
 TEST_F(ListTest, TheHostSelectionIsPushedOnlyWhenItChanges) {
     items.set(items_of({"a", "b", "c"}));
     auto chosen = create_signal(owner, std::vector<std::size_t>{2});

@@ -168,7 +168,9 @@ TEST_F(NavMenuTest, AChoiceClosesTheOverlayUnlessItIsKeptOpen) {
         HeadlessTree::inject(menu, Value(ev::Selected{1}));
         EXPECT_EQ(selection->get_untracked(), "b") << "the choice is made first";
         EXPECT_EQ(headless->node(menu)->hidden, c.hidden);
-        if (c.entry_answer) EXPECT_THAT(asked, ElementsAre("b"));
+        if (c.entry_answer) {
+            EXPECT_THAT(asked, ElementsAre("b"));
+        }
     }
 }
 

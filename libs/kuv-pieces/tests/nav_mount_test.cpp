@@ -105,7 +105,12 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
 
     const auto* node = headless->node(nav);
     ASSERT_EQ(node->kind, "kuv.nav");
-    EXPECT_EQ(node->props.get<NavProps>()->style, NavStyle::split);
+    const NavProps& props = *node->props.get<NavProps>();
+    EXPECT_EQ(props.style, NavStyle::split);
+    EXPECT_EQ(props.title, "Planner");
+    EXPECT_FALSE(props.automatic) << "a style was asked for";
+    EXPECT_TRUE(props.toggle);
+    EXPECT_FALSE(props.search.has_value());
     const NodeId sidebar_page = node->children.at(0);
     EXPECT_EQ(*headless->node(sidebar_page)->props.get<NavPageProps>(),
               (NavPageProps{"Planner", false, 0, NavPane::Sidebar}));
@@ -197,10 +202,19 @@ TEST_F(NavMountTest, TheAccessoryStandsAboveTheRowsAndTheFooterBelowThem) {
 }
 
 TEST_F(NavMountTest, AnInlineSearchWritesWhatTheUserTypesIntoItsBinding) {
-    const auto query = create_signal(owner, std::string());
-    const NodeId nav =
-        mount(sidebar(NavMode::Split)
-                  .search(SidebarSearch(Binding<std::string>::of(query), "Find", SearchPlacement::Inline)));
+    const auto query = create_signal(owner, std::string("mi"));
+    SidebarSearch search(Binding<std::string>::of(query), "Find", SearchPlacement::Inline);
+    search.suggestions = std::make_shared<const std::function<std::vector<std::string>(const std::string&)>>(
+        [](const std::string& text) { return std::vector<std::string>{text + "lk"}; });
+    const NodeId nav = mount(sidebar(std::nullopt).layout(NavLayout::Tabs).search(std::move(search)));
+    const NavProps& props = *headless->node(nav)->props.get<NavProps>();
+    EXPECT_TRUE(props.automatic) << "no style was asked for";
+    EXPECT_FALSE(props.toggle) << "tabs have no sidebar to show or hide";
+    ASSERT_TRUE(props.search.has_value());
+    EXPECT_EQ(props.search->query, "mi");
+    EXPECT_EQ(props.search->prompt, "Find");
+    EXPECT_FALSE(props.search->in_toolbar);
+    EXPECT_THAT(props.search->suggestions, ElementsAre("milk"));
     HeadlessTree::inject(nav, Value(ev::SearchChanged{"milk"}));
     drain_effects();
     EXPECT_EQ(query.get_untracked(), "milk");

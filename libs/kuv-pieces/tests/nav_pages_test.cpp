@@ -3,9 +3,7 @@
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/menu/toolbar.hpp>
-#include <kuv/pieces/label.hpp>
 #include <kuv/pieces/nav_pages.hpp>
-#include <kuv/pieces/nav_scoped.hpp>
 #include <kuv/reactive/effect.hpp>
 
 #include <gmock/gmock.h>
@@ -92,52 +90,12 @@ TEST_F(NavPagesTest, AScopedGateAsksThePredicateOnlyWhileTheScopeAnswersTrue) {
     EXPECT_EQ(scoped_gate(predicate), predicate) << "outside a toolbar scope the predicate stands alone";
     toolbar::push_scope(root, 0, root, scope);
     const NavGate gate = scoped_gate(predicate);
-    const ScopeSnapshot snapshot = capture_scope();
     toolbar::pop_scope();
     EXPECT_FALSE((*gate)());
     EXPECT_EQ(asked, 0);
     scope_open = true;
     EXPECT_TRUE((*gate)());
     EXPECT_EQ(asked, 1);
-
-    EXPECT_TRUE(snapshot.scoped);
-    within_scope(snapshot, [&] { EXPECT_EQ(scope::current_toolbar_scope(), scope); });
-    EXPECT_EQ(scope::current_toolbar_scope(), nullptr);
-}
-
-TEST_F(NavPagesTest, AScopedRegionBuildsEveryContentInsideTheScopeOfItsLatestMount) {
-    auto shown = create_signal(owner, true);
-    auto cell = std::make_shared<ScopeCell>();
-    std::vector<std::shared_ptr<void>> seen;
-    const auto record_scope = [&seen](const char* text) {
-        return [&seen, text] {
-            seen.push_back(scope::current_toolbar_scope());
-            return erase(label(text));
-        };
-    };
-    const auto mount_in_scope = [&](std::shared_ptr<void> scope) {
-        with_owner(owner, [&] {
-            toolbar::push_scope(root, 0, root, std::move(scope));
-            mount_piece(scoped_region(cell, dynamic([shown] { return shown.get(); }, record_scope("on"), record_scope("off"))),
-                        root);
-            toolbar::pop_scope();
-        });
-    };
-    const auto first = std::make_shared<std::function<bool()>>([] { return true; });
-    const auto second = std::make_shared<std::function<bool()>>([] { return true; });
-
-    mount_in_scope(first);
-    shown.set(false);
-    drain_effects();
-    EXPECT_EQ(seen, (std::vector<std::shared_ptr<void>>{first, first})) << "a rebuild re-enters the captured scope";
-    EXPECT_EQ(scope::current_toolbar_scope(), nullptr);
-
-    seen.clear();
-    mount_in_scope(second);
-    shown.set(true);
-    drain_effects();
-    EXPECT_EQ(seen, (std::vector<std::shared_ptr<void>>{second, second, second}))
-        << "the cell keeps only the latest capture, for both regions";
 }
 
 TEST_F(NavPagesTest, APageHearsOnlyWhenItBecomesHeldOrFree) {

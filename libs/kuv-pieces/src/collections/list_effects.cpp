@@ -126,7 +126,7 @@ void create_list_selection_binding_effect(const std::shared_ptr<ListPieceState>&
                 apply_bound_selection(state);
             });
         },
-        0);
+        1);
 }
 
 void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) {
@@ -136,7 +136,7 @@ void create_list_selection_effect(const std::shared_ptr<ListPieceState>& state) 
             state->host_selection.assign(rows.begin(), rows.end());
             untracked([&] { push_host_selection(state); });
         },
-        0);
+        1);
 }
 
 } // namespace

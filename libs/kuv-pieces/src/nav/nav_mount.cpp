@@ -256,6 +256,10 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     NavProps props;
     props.style = chosen.native;
     props.sidebar_width = sidebar.sidebar_width();
+    props.title = title;
+    if (sidebar.search()) props.search = sidebar_search_values(*sidebar.search());
+    props.automatic = !sidebar.style();
+    props.toggle = sidebar.shows_sidebar_toggle() && sidebar.layout() != NavLayout::Tabs;
     if (const auto& tabs = sidebar.tabs()) {
         props.tabs = NavTabs{tabs->button == NewTabButton::Shown, tabs->new_tab_label.get_untracked()};
     }
@@ -272,8 +276,7 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
 
     const NodeId page = create_sized_nav_page(nav, NavPageProps{title, false, 0, NavPane::Sidebar});
     std::vector<ToolbarItem> toolbar_items;
-    if (sidebar.shows_sidebar_toggle() && sidebar.layout() != NavLayout::Tabs &&
-        tree::capability(Cap::Toolbar) != SupportLevel::Unsupported) {
+    if (props.toggle && tree::capability(Cap::Toolbar) != SupportLevel::Unsupported) {
         toolbar_items.push_back(sidebar_toggle_item(nav));
     }
     for (const auto& item : sidebar.toolbar()) toolbar_items.push_back(item);

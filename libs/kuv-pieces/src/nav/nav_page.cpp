@@ -17,9 +17,10 @@ constexpr std::uint8_t root_scope_flags = 2;
 constexpr std::uint8_t page_scope_flags = 3;
 
 // Open while no page is open over the root content, within the gate of the
-// scope the piece is mounted in.
+// scope the piece is mounted in: `presented` is the gate's veto.
 inline NavGate root_toolbar_gate(const Binding<bool>& presented) {
-    return scoped_gate(std::make_shared<const std::function<bool()>>([presented] { return !presented.read(); }));
+    const NavGate page_open = std::make_shared<const std::function<bool()>>([presented] { return presented.read(); });
+    return scoped_gate(make_gate({.veto = Signal<std::optional<NavGate>>(page_open)}));
 }
 
 // The root content as a piece: the closure builds and mounts it.

@@ -1,11 +1,8 @@
 #include <kuv/pieces/nav_pages.hpp>
 
-#include <kuv/base/cleanup.hpp>
-#include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/layout.hpp>
-#include <kuv/menu/toolbar.hpp>
 
 #include "../toolbar/toolbar_scope.hpp"
 
@@ -61,21 +58,6 @@ NavGate scoped_gate(NavGate predicate) {
     if (!scope) return predicate;
     return std::make_shared<const std::function<bool()>>(
         [scope, predicate = std::move(predicate)] { return (*scope)() && (*predicate)(); });
-}
-
-ScopeSnapshot capture_scope() {
-    const ToolbarKey key = scope::current_key();
-    return {key.node, scope::current_node(), key.scoped, scope::current_toolbar_scope(), scope::current_flags()};
-}
-
-void within_scope(const ScopeSnapshot& snapshot, const std::function<void()>& work) {
-    if (!snapshot.scoped) {
-        with_window_scope(snapshot.window, work);
-        return;
-    }
-    toolbar::push_scope(snapshot.node, snapshot.flags, snapshot.window, snapshot.toolbar_scope);
-    Cleanup pop = [] { toolbar::pop_scope(); };
-    work();
 }
 
 namespace {

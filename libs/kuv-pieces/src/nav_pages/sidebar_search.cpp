@@ -74,4 +74,16 @@ void mount_sidebar_search(SidebarSearch search, NodeId sidebar) {
     }
 }
 
+NavSearchValues sidebar_search_values(const SidebarSearch& search) {
+    return untracked([&] {
+        NavSearchValues values;
+        values.query = search.text.read();
+        values.prompt = search.prompt.get();
+        values.in_toolbar = search_in_toolbar(search.placement);
+        if (search.number) values.number = (*search.number)();
+        values.suggestions = search.suggestions ? (*search.suggestions)(values.query) : search.fixed_suggestions;
+        return values;
+    });
+}
+
 } // namespace kuv

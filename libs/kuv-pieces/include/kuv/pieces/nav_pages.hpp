@@ -1,6 +1,6 @@
 // Building blocks the navigation pieces share: page nodes of a navigation
-// stack, the gates that decide whether a page or host is enabled, the
-// build scope captured for deferred building, and the hold count of a page.
+// stack, the gates that decide whether a page or host is enabled, and the
+// hold count of a page.
 #pragma once
 
 #include <kuv/core/node_handler.hpp>
@@ -36,18 +36,6 @@ NavGate make_gate(GateSources sources);
 // Inside a build scope with a toolbar scope, the predicate counts only
 // while the scope answers true (and is not asked otherwise).
 NavGate scoped_gate(NavGate predicate);
-
-// The build scope, captured for content built later.
-struct ScopeSnapshot {
-    NodeId node;
-    NodeId window;
-    bool scoped = false;
-    std::shared_ptr<void> toolbar_scope;
-    std::uint8_t flags = 0;
-};
-ScopeSnapshot capture_scope();
-// Runs `work` inside the captured scope again.
-void within_scope(const ScopeSnapshot& snapshot, const std::function<void()>& work);
 
 // Sent to a page while nested pieces hold it on top (true) and when the
 // last lets go (false).

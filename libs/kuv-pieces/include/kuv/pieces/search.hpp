@@ -10,6 +10,7 @@
 #include <kuv/core/piece.hpp>
 #include <kuv/pieces/sources.hpp>
 #include <kuv/pieces/text.hpp>
+#include <kuv/spec/navigation_props.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,8 @@ struct SidebarSearch {
 };
 
 void mount_sidebar_search(SidebarSearch search, NodeId sidebar);
+// What the search holds now, read untracked, for the sidebar's node.
+NavSearchValues sidebar_search_values(const SidebarSearch& search);
 
 // What an inline search field is told. (Focus requests are the find
 // command's `FocusRequest`.)

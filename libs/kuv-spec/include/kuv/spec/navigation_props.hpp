@@ -42,6 +42,17 @@ struct NavTabs {
     std::string new_tab_label;
 };
 
+// A sidebar search's values when its node was made.
+struct NavSearchValues {
+    std::string query;
+    std::string prompt;
+    // Where the field went: the window's toolbar, or inline in the sidebar.
+    bool in_toolbar = false;
+    // The count the field may show, when the search has one.
+    std::optional<std::uint64_t> number;
+    std::vector<std::string> suggestions;
+};
+
 struct NavProps {
     std::uint8_t style = NavStyle::split;
     std::optional<NavTabs> tabs;
@@ -50,6 +61,13 @@ struct NavProps {
     bool list_column_shown = false;
     // The sidebar's width until the user drags it; none: the host's own.
     std::optional<double> sidebar_width;
+    // The sidebar's title when its node was made.
+    std::string title;
+    std::optional<NavSearchValues> search;
+    // The presentation follows the window (no style was asked for).
+    bool automatic = false;
+    // The sidebar has its show-and-hide toolbar item.
+    bool toggle = false;
 };
 
 // A page's new title, for a title that follows its text.
