@@ -121,7 +121,7 @@ TEST_F(AboutWindowTest, TextViewsAndListsAreNamedAndTheRowsArrowsLeftOut) {
             if (!gtk_widget_get_ancestor(image, GTK_TYPE_LIST_BOX_ROW)) continue;
             ++row_images;
             char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
-            EXPECT_EQ(mismatch, nullptr) << mismatch;
+            EXPECT_TRUE(mismatch == nullptr) << mismatch;
             g_free(mismatch);
         }
         EXPECT_GT(row_images, 0U);

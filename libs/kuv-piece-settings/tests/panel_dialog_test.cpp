@@ -99,7 +99,7 @@ TEST_F(PanelDialogTest, TabsAndListsReadByTheirTitlesWithoutTheirIcons) {
     ASSERT_FALSE(tab_images.empty()) << "the window offers its pages as tabs";
     for (GtkWidget* image : tab_images) {
         char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
-        EXPECT_EQ(mismatch, nullptr) << mismatch;
+        EXPECT_TRUE(mismatch == nullptr) << mismatch;
         g_free(mismatch);
     }
     kuv::gtk::testing::collect_of_type(window, GTK_TYPE_LIST_BOX, lists);
