@@ -312,8 +312,7 @@ void apply_update(ShellState& state, const ShellUpdate& update) {
         }
         break;
     case ShellUpdateKind::SectionTitle:
-        if (const WidgetRef group = lookup(state.sections, update.id))
-        {
+        if (const WidgetRef group = lookup(state.sections, update.id)) {
             adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(group.get()), text);
             kuv::gtk::name_library_parts(group.get());
         }

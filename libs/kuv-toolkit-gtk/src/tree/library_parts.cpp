@@ -12,6 +12,8 @@
 namespace kuv::gtk {
 namespace {
 
+// Inside a list row or a tab, which says its title: an image there only
+// decorates. (The framework's own image nodes are pictures, never met here.)
 bool in_named_part(GtkWidget* widget) {
     for (GtkWidget* above = gtk_widget_get_parent(widget); above; above = gtk_widget_get_parent(above)) {
         const GtkAccessibleRole role = gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(above));
