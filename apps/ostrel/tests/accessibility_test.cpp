@@ -2,17 +2,28 @@
 // display, with an accessibility bus of its own, its accessible tree walked
 // by an AT-SPI client (support/accessible_tree.py) on each screen of the
 // main window, with the due date's calendar and a drop-down's list open, in
-// Preferences and in About. A control without a name, a name that is only a
-// toolkit class, two controls of a screen with one name, isolation marks in
-// a name, description or text, a readable password, a row that does not say
-// its item, an empty list whose message is a row rather than status text, a
-// calendar that does not say its chosen day and the day under the keyboard,
-// a password field that is not in the tree as one, is not announced as one
-// when it takes the focus, or gives away what is typed into it, or a
-// program that does not call itself Ostrel fails the test.
+// Preferences and in About, and with a conflict's versions offered. A
+// control without a name, a name that is only a toolkit or framework class
+// (a control's, a list's, a pane's, the menu bar's, an image's, a text
+// view's, a status text's), a button or drop-down whose name does not say
+// what it shows (its label, its chosen option), two controls of a screen
+// with one name and description, isolation marks in a name, description or
+// text, a readable password, a row that does not say its item, an empty
+// list whose message is a row rather than status text, a calendar that does
+// not say its chosen day and the day under the keyboard, nor announces the
+// day the arrow keys move to, a password field that is not in the tree as
+// one, is not announced as one when it takes the focus, or gives away what
+// is typed into it, or a program that does not call itself Ostrel fails the
+// test.
 #include "support/driven_program.hpp"
+#include "support/planner.hpp"
 
+#include <ostrel/model/document.hpp>
+#include <ostrel/store/store.hpp>
+
+#include <array>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,7 +80,15 @@ private:
 
 class PlannerAccessibility : public ostrel::testing::DrivenProgramTest {
 protected:
-    PlannerAccessibility() : DrivenProgramTest(kToken) { start({"GTK_A11Y=atspi", accessibility.env_entry()}); }
+    PlannerAccessibility() : DrivenProgramTest(kToken) {}
+
+    // Starts the planner, reporting to the accessibility bus.
+    void launch() {
+        ASSERT_FALSE(accessibility.address().empty()) << "the accessibility bus did not start";
+        start({"GTK_A11Y=atspi", accessibility.env_entry()});
+        ASSERT_TRUE(driver->connected());
+        step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+    }
 
     void enter(const std::string& id, const std::string& text) {
         step({{"op", "input"}, {"id", id}, {"text", text}});
@@ -83,6 +102,9 @@ protected:
         std::string control;  // the beginning of its name
         std::vector<std::string> selected{};
         std::vector<std::string> focused{};
+        // A key pressed in what opened, and what that move must announce.
+        std::string press{};
+        std::vector<std::string> announced{};
     };
 
     // The walker's findings on one window, empty when there are none.
@@ -105,6 +127,8 @@ protected:
             command.insert(command.end(), {"--open", opening->control});
             for (const auto& name : opening->selected) command.insert(command.end(), {"--selected", name});
             for (const auto& text : opening->focused) command.insert(command.end(), {"--focused", text});
+            if (!opening->press.empty()) command.insert(command.end(), {"--press", opening->press});
+            for (const auto& text : opening->announced) command.insert(command.end(), {"--announced", text});
         }
         const auto walked = ChildProcess::run(command, {.env = {bus.env_entry(), accessibility.env_entry()}, .stdin_text = std::nullopt},
                                               kWaitLimit + 30s);
@@ -113,9 +137,7 @@ protected:
 };
 
 TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnread) {
-    ASSERT_FALSE(accessibility.address().empty()) << "the accessibility bus did not start";
-    ASSERT_TRUE(driver->connected());
-    step({{"op", "wait_for"}, {"id", "quick_capture"}, {"timeout_secs", kStepSeconds}});
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     // Nothing open: the details pane says so, and its editor, built but not
     // shown, is not read out.
@@ -157,11 +179,18 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
     localtime_r(&now, &today);
     const std::string day = std::to_string(today.tm_mday);
     const std::string year = std::to_string(today.tm_year + 1900);
+    // The Right key moves the calendar's keyboard to tomorrow.
+    std::tm tomorrow = today;
+    ++tomorrow.tm_mday;
+    std::mktime(&tomorrow);
+    std::array<char, 64> tomorrow_month{};
+    std::strftime(tomorrow_month.data(), tomorrow_month.size(), "%B", &tomorrow);
     const std::vector<Screen> screens{
         {"main window", Json{{"op", "wait_idle"}}, "step_input", "Ostrel", {"Buy milk", "Call the bank", "Inbox"}, {},
          {"Due date"}},
         {"the due date's calendar", Json{{"op", "toggle"}, {"id", "schedule"}, {"on", true}}, "item_due", "Ostrel",
-         {"Buy milk", "Call the bank"}, {}, {}, Opening{"Due date", {day}, {day, year}}},
+         {"Buy milk", "Call the bank"}, {}, {}, Opening{"Due date", {day}, {day, year}, "Right",
+                                                        {std::to_string(tomorrow.tm_mday), tomorrow_month.data()}}},
         {"the sort order's list", Json{{"op", "wait_idle"}}, "sort", "Ostrel", {"Buy milk", "Call the bank"}, {}, {},
          Opening{"Sort by", {"Importance"}}},
         {"a search that finds nothing", Json{{"op", "toolbar"}, {"item", "kuv::search"}, {"text", "no such item"}}, "",
@@ -184,6 +213,34 @@ TEST_F(PlannerAccessibility, EveryScreenNamesItsControlsAndKeepsThePasswordUnrea
         EXPECT_EQ(findings(screen.window, screen.rows, screen.messages, screen.absent, screen.opening, screen.secure_field),
                   "");
     }
+}
+
+// Two versions of a title, left by devices that changed it at once: each
+// button that keeps one is told apart by the version it keeps.
+TEST_F(PlannerAccessibility, EachVersionOfAConflictIsKeptByAButtonThatSaysWhichOne) {
+    {
+        ostrel::testing::Planner device;
+        const ostrel::Document task = device.create("Plan the trip");
+        device.close();
+        ostrel::testing::Planner other(device.database());
+        const ostrel::Document theirs = other.edit(task.id, "title", "Book the trip");
+        device.open();
+        const ostrel::Document mine = device.edit(task.id, "title", "Plan the holiday");
+        const auto both = ostrel::Document::merge(mine, theirs);
+        ASSERT_TRUE(both);
+        {
+            auto connection = device.store().container->driver();
+            ASSERT_TRUE(ostrel::save_document(**connection, *both));
+        }
+        device.close();
+        const auto data = home.path() / "data" / "dev.tamberly.kuv.app";
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(device.database(), data / ostrel::planner_file_name);
+    }
+    ASSERT_NO_FATAL_FAILURE(launch());
+    step({{"op", "select"}, {"id", "item_list"}, {"index", 0}});
+    step({{"op", "wait_for"}, {"id", "step_input"}, {"timeout_secs", kStepSeconds}});
+    EXPECT_EQ(findings("Ostrel", {}, {}), "");
 }
 
 } // namespace

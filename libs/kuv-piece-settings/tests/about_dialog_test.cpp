@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gtk_fixture.hpp"
 
@@ -91,6 +92,39 @@ TEST_F(AboutWindowTest, AnEmptyIconNameSetsNoIcon) {
     const kuv::testing::ScopedEnv icon{{"KUV_ICON_NAME", std::string()}};
     with_window(AboutInfo::of_build("1.0.2", "63"), [](AdwAboutWindow* window) {
         EXPECT_EQ(text_or_none(adw_about_window_get_application_icon(window)), "");
+    });
+}
+
+// What libadwaita's About window leaves to a class is named or left out: a
+// screen reader hears its text views by their pages' titles and its lists
+// by the window's, and passes the arrows in its rows by.
+TEST_F(AboutWindowTest, TextViewsAndListsAreNamedAndTheRowsArrowsLeftOut) {
+    const auto label_is = [](GtkWidget* widget, const char* name) {
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name);
+        const bool same = mismatch == nullptr;
+        g_free(mismatch);
+        return same;
+    };
+    AboutInfo about = AboutInfo::of_build("1.0.2", "63").link(std::string("Website"), "https://example.org");
+    with_window(about, [&](AdwAboutWindow* window) {
+        std::vector<GtkWidget*> views, lists, images;
+        kuv::gtk::testing::collect_of_type(GTK_WIDGET(window), GTK_TYPE_TEXT_VIEW, views);
+        kuv::gtk::testing::collect_of_type(GTK_WIDGET(window), GTK_TYPE_LIST_BOX, lists);
+        kuv::gtk::testing::collect_of_type(GTK_WIDGET(window), GTK_TYPE_IMAGE, images);
+        ASSERT_EQ(views.size(), 2U);
+        EXPECT_TRUE(label_is(views[0], "Debugging Information"));
+        EXPECT_TRUE(label_is(views[1], "What\u2019s New"));
+        ASSERT_FALSE(lists.empty());
+        for (GtkWidget* list : lists) EXPECT_TRUE(gtk_test_accessible_has_property(GTK_ACCESSIBLE(list), GTK_ACCESSIBLE_PROPERTY_LABEL));
+        std::size_t row_images = 0;
+        for (GtkWidget* image : images) {
+            if (!gtk_widget_get_ancestor(image, GTK_TYPE_LIST_BOX_ROW)) continue;
+            ++row_images;
+            char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+            EXPECT_TRUE(mismatch == nullptr) << mismatch;
+            g_free(mismatch);
+        }
+        EXPECT_GT(row_images, 0U);
     });
 }
 

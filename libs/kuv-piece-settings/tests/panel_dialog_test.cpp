@@ -80,6 +80,40 @@ TEST_F(PanelDialogTest, ThePagesAreTheWindowsOwnWithSearchOnlyForMoreThanOne) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "1.0"), shown.end()) << "the slot reached its row in the window";
 }
 
+// A screen reader hears the window's tabs and a group's list by their
+// titles, never by a class: the icon inside each tab is left out (the tab
+// says its title), and a group's list without a title of its own is named
+// after its page.
+TEST_F(PanelDialogTest, TabsAndListsReadByTheirTitlesWithoutTheirIcons) {
+    show(Preferences{}
+             .group(SettingsGroup("general", "General").row(SettingsRow::info("Version", "1.0")))
+             .group(SettingsGroup("sync", "Sync").row(SettingsRow::info("Server", "none"))));
+    std::vector<GtkWidget*> tab_images;
+    std::vector<GtkWidget*> lists;
+    kuv::gtk::testing::collect_of_type(window, GTK_TYPE_IMAGE, tab_images);
+    std::erase_if(tab_images, [](GtkWidget* image) {
+        for (GtkWidget* above = gtk_widget_get_parent(image); above; above = gtk_widget_get_parent(above))
+            if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(above)) == GTK_ACCESSIBLE_ROLE_TAB) return false;
+        return true;
+    });
+    ASSERT_FALSE(tab_images.empty()) << "the window offers its pages as tabs";
+    for (GtkWidget* image : tab_images) {
+        char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+        EXPECT_TRUE(mismatch == nullptr) << mismatch;
+        g_free(mismatch);
+    }
+    kuv::gtk::testing::collect_of_type(window, GTK_TYPE_LIST_BOX, lists);
+    std::vector<std::string> names;
+    for (GtkWidget* list : lists) {
+        for (const char* page : {"General", "Sync"}) {
+            char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(list), GTK_ACCESSIBLE_PROPERTY_LABEL, page);
+            if (!mismatch) names.emplace_back(page);
+            g_free(mismatch);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"General", "Sync"}));
+}
+
 TEST_F(PanelDialogTest, OnePageHasNoSearch) {
     show(Preferences{}.group(SettingsGroup("general", "General").row(SettingsRow::info("Version", "1.0"))));
     EXPECT_EQ(page_names(), (std::vector<std::string>{"general"}));

@@ -1,7 +1,9 @@
 // The date picker's calendar takes the keyboard on its selected day, driven
 // by real keys: opened from its button, after the user moved the keyboard
-// elsewhere, and in a calendar shown inline. A day clicked in the popover,
-// or picked with Enter or Space, ends the choice; the month arrows do not.
+// elsewhere, and in a calendar shown inline; each move of the arrows names
+// the calendar after the day it reached, for a screen reader to say. A day
+// clicked in the popover, or picked with Enter or Space, ends the choice;
+// the month arrows do not.
 #include "controls_fixture.hpp"
 
 #include <kuv/spec/date_picker_props.hpp>
@@ -34,6 +36,15 @@ protected:
                 return gtk_label_get_text(GTK_LABEL(label));
         }
         return "none";
+    }
+    // Whether assistive technology reads the calendar by that name: the
+    // calendar keeps the focus while the arrows move among its days, so its
+    // name is what a screen reader says of each move.
+    static bool named(GtkCalendar* calendar, const char* name) {
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(calendar), GTK_ACCESSIBLE_PROPERTY_LABEL, name);
+        const bool same = mismatch == nullptr;
+        g_free(mismatch);
+        return same;
     }
     static GtkWidget* day_cell(GtkCalendar* calendar, const std::string& day) {
         return kuv::gtk::testing::find_widget(GTK_WIDGET(calendar), [&](GtkWidget* widget) {
@@ -83,11 +94,14 @@ TEST_F(CalendarKeyboard, TheKeyboardStartsOnTheSelectedDayAndTheArrowsMoveFromIt
         GtkCalendar* calendar = calendar_of(picker);
         ASSERT_NO_FATAL_FAILURE(focus_calendar(picker));
         EXPECT_EQ(keyboard_day(calendar), "13");
+        EXPECT_TRUE(named(calendar, "March 13, 2024"));
 
         press(picker, "Right");
         ASSERT_TRUE(run_until([&] { return keyboard_day(calendar) == "14"; })) << keyboard_day(calendar);
+        EXPECT_TRUE(run_until([&] { return named(calendar, "March 14, 2024"); })) << "the move is told";
         press(picker, "Down");
         ASSERT_TRUE(run_until([&] { return keyboard_day(calendar) == "21"; })) << keyboard_day(calendar);
+        EXPECT_TRUE(run_until([&] { return named(calendar, "March 21, 2024"); })) << "the move is told";
 
         // The keyboard left on another day comes back to the selected one
         // the next time the calendar takes it.

@@ -88,12 +88,6 @@ protected:
     kuv::Owner owner;
 };
 
-// Widgets below a control, found by type, in tree order.
-inline void collect_of_type(GtkWidget* widget, GType type, std::vector<GtkWidget*>& found) {
-    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) found.push_back(widget);
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-        collect_of_type(child, type, found);
-}
 inline GtkWidget* first_of_type(GtkWidget* widget, GType type) {
     std::vector<GtkWidget*> found;
     collect_of_type(widget, type, found);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kuv::gtk::testing {
 
@@ -164,6 +165,13 @@ inline GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidge
     for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
         if (GtkWidget* found = find_widget(child, test)) return found;
     return nullptr;
+}
+
+// Widgets below `widget` (itself included), found by type, in tree order.
+inline void collect_of_type(GtkWidget* widget, GType type, std::vector<GtkWidget*>& found) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) found.push_back(widget);
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        collect_of_type(child, type, found);
 }
 
 // The first event controller of `widget` that the test accepts; null without one.

@@ -104,7 +104,8 @@ kuv::AnyPieceBox servers_section(const Scene& scene) {
     return kuv::erase(kuv::section(
         // Filling the width: a list is as wide as its rows only once it has
         // laid them out, and at no width it lays out none.
-        kuv::group(std::move(rows) | kuv::fill(kuv::FillAxis::Horizontal), std::move(sync_now),
+        kuv::group(std::move(rows) | kuv::accessibility_label(message_text("servers")) | kuv::fill(kuv::FillAxis::Horizontal),
+                   std::move(sync_now),
                    kuv::label([scene] { return scene.sync_status.get(); }).wrap()),
         message_text("servers")));
 }

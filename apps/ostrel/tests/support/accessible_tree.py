@@ -4,15 +4,20 @@ and reports what would stop its user.
 
 Usage: accessible_tree.py --pid PID --window TITLE [--row TEXT ...]
                           [--message TEXT ...] [--app-name NAME] [--timeout SECONDS]
-                          [--open NAME [--selected NAME] [--focused TEXT]]
+                          [--open NAME [--selected NAME] [--focused TEXT]
+                           [--press KEY --announced TEXT ...]]
 
 Waits (up to the timeout) until the program's window with that title is in
 the tree, then prints one JSON object: the application's name, the window's
 controls and, for each finding, what it is and where. A finding is a
-control the user can focus or act on that has no name or only a toolkit
-class for one, with --distinct two controls of one kind in the window with
-the same name (a reader's list of controls cannot tell them apart), a name, description or text that
-holds isolation marks, a secure field whose text can be read, an
+control the user can focus or act on that has no name, an element shown
+(a list, a pane, a menu bar, an image, a text view, a status text) that
+has only a toolkit or framework class for a name, a button or drop-down
+whose name and description hold none of the texts it shows (its label,
+a drop-down's chosen option: a voice control's user says what is shown),
+with --distinct two controls of one kind in the window with the same name
+and description (a reader's list of controls cannot tell them apart), a
+name, description or text that holds isolation marks, a secure field whose text can be read, an
 application name other than the one asked for, an expected row title that
 no list row's name holds, or an expected message (an empty list's) that is
 not read as status text or that a list row holds, so the list reads as one
@@ -25,8 +30,11 @@ the field's text must then be masks only. With --open, the control whose name be
 on as a screen reader does (it opens a calendar or a drop-down's list),
 and what it opened is walked with the rest; --selected and --focused then
 ask that an element of that name is selected, and that the element with
-the keyboard focus has a name that holds the text. Exits 0 when there is
-no finding, 1 when there is, 2 when the window never came.
+the keyboard focus has a name that holds the text; --press then presses a
+key there as the user would, and what the program announces meanwhile
+(focus, name and description changes) must hold each --announced text.
+Exits 0 when there is no finding, 1 when there is, 2 when the window never
+came.
 """
 
 import argparse
@@ -37,8 +45,9 @@ import time
 
 import pyatspi
 
-# A toolkit class standing in for a name: "GtkToggleButton", "AdwActionRow".
-CLASS_NAME = re.compile(r"^(Gtk|Adw|Gdk)[A-Z]\w*$")
+# A toolkit or framework class standing in for a name: "GtkToggleButton",
+# "AdwActionRow", "KuvCell".
+CLASS_NAME = re.compile(r"^(Gtk|Adw|Gdk|Kuv)[A-Z]\w*$")
 # Rows of lists, trees and list boxes.
 ROW_ROLES = {pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_ROW, pyatspi.ROLE_TREE_ITEM}
 # Kinds of element that only group others, even when the toolkit makes them
@@ -52,6 +61,11 @@ GROUPING_ROLES = {
 # Kinds of element that show something; GTK gives some of them actions
 # (a label's links and copy), so they count as controls only when they take focus.
 SHOWING_ROLES = {pyatspi.ROLE_LABEL, pyatspi.ROLE_HEADING, pyatspi.ROLE_STATIC, pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON}
+# Kinds of element a reader names as it passes them, focusable or not.
+NAMED_ROLES = {
+    pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE, pyatspi.ROLE_MENU_BAR,
+    pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON, pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_NOTIFICATION,
+}
 SECRET_ROLES = {pyatspi.ROLE_PASSWORD_TEXT}
 # What a secure field shows for each character typed into it.
 MASK = "\u25cf"
@@ -144,6 +158,23 @@ def texts_within(node):
     return texts
 
 
+# Buttons whose label may show a value of their own: a drop-down's shows
+# the chosen option.
+VALUE_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_PUSH_BUTTON}
+
+
+def shown_texts(node):
+    """The texts the labels inside the node show."""
+    texts = []
+
+    def visit(each, states):
+        if each is not node and each.getRole() == pyatspi.ROLE_LABEL and states.contains(pyatspi.STATE_VISIBLE):
+            texts.extend(text for text in (each.name, readable_text(each)) if text.strip())
+
+    walk(node, visit)
+    return texts
+
+
 def path_of(node):
     steps = []
     while node is not None and node.getRole() != pyatspi.ROLE_APPLICATION:
@@ -193,24 +224,40 @@ def survey(frame, secrets, distinct):
         if any(mark in name for mark in ISOLATES):
             findings.append({"kind": "isolation marks in name", "name": name, "where": path_of(node)})
         if not is_control(node, states):
+            # A reader names what the keyboard enters (a list, a pane) and the
+            # lists, menu bars, images and status text it passes as well.
+            named_by_reader = states.contains(pyatspi.STATE_FOCUSABLE) or role in NAMED_ROLES
+            if states.contains(pyatspi.STATE_VISIBLE) and named_by_reader and CLASS_NAME.match(name.strip()):
+                findings.append({"kind": "named by class", "name": name, "role": role_name(node), "where": path_of(node)})
             return
-        controls.append({"role": role_name(node), "name": name})
+        controls.append({"role": role_name(node), "name": name, "description": description_of(node)})
         if not name.strip():
             findings.append({"kind": "unnamed", "role": role_name(node), "where": path_of(node)})
         elif CLASS_NAME.match(name.strip()):
             findings.append({"kind": "named by class", "name": name, "role": role_name(node), "where": path_of(node)})
+        elif role in VALUE_ROLES:
+            # What the control shows and a reader does not say: a drop-down
+            # named "Sort by" that shows "Title" reads as if it held nothing,
+            # and a button named apart from its label is not found by it.
+            # (GTK keeps a drop-down's empty choice, "(None)", in the tree
+            # beside the one shown: one text told is enough.)
+            told = name + " " + description_of(node)
+            shown = shown_texts(node)
+            if shown and not any(text in told for text in shown):
+                findings.append({"kind": "shown value not told", "name": name, "shows": shown, "where": path_of(node)})
 
     walk(frame, visit)
-    # A reader lists the controls of one kind together: two of one kind and
-    # one name cannot be told apart.
+    # A reader lists the controls of one kind together: two of one kind, one
+    # name and one description (read after the name) cannot be told apart.
     named = {}
     for control in controls:
         if distinct and control["name"].strip():
-            key = (control["role"], control["name"])
+            key = (control["role"], control["name"], control["description"])
             named[key] = named.get(key, 0) + 1
-    for (role, name), count in named.items():
+    for (role, name, description), count in named.items():
         if count > 1:
-            findings.append({"kind": "repeated name", "name": name, "role": role, "count": count})
+            findings.append({"kind": "repeated name", "name": name, "description": description, "role": role,
+                             "count": count})
     return controls, findings, rows, row_texts, status_texts
 
 
@@ -317,6 +364,45 @@ def check_secure_field(frame, name, secrets):
     return findings
 
 
+# The keys a reader's user moves with, by name, as X key symbols.
+KEY_SYMBOLS = {"Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53, "Down": 0xFF54}
+# What a reader hears when the keyboard moves: the focus moving to an
+# element, or the focused element's name, description or chosen child changing.
+MOVE_EVENTS = ("object:state-changed:focused", "object:property-change:accessible-name",
+               "object:property-change:accessible-description", "object:active-descendant-changed",
+               "object:announcement")
+
+
+def check_key_announces(key, expected):
+    """Presses the key as the user would while listening to what the
+    program announces; the findings when nothing announced holds each text."""
+    heard = []
+
+    def listen(event):
+        try:
+            said = [str(event.any_data or "")]
+            if event.source is not None:
+                said.extend((event.source.name or "", description_of(event.source)))
+            heard.append(" ".join(said))
+        except Exception:  # an element leaving while it is asked
+            pass
+
+    def press():
+        pyatspi.Registry.generateKeyboardEvent(KEY_SYMBOLS[key], None, pyatspi.KEY_SYM)
+        return False
+
+    from gi.repository import GLib
+    for event in MOVE_EVENTS:
+        pyatspi.Registry.registerEventListener(listen, event)
+    GLib.timeout_add(300, press)
+    GLib.timeout_add(2500, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    for event in MOVE_EVENTS:
+        pyatspi.Registry.deregisterEventListener(listen, event)
+    return [{"kind": "key move not announced", "key": key, "text": text, "heard": heard}
+            for text in expected if not any(text in said for said in heard)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
@@ -334,6 +420,10 @@ def main():
     parser.add_argument("--open", help="the beginning of the name of a control to open before the walk")
     parser.add_argument("--selected", action="append", default=[], help="a name some selected element has")
     parser.add_argument("--focused", action="append", default=[], help="text the focused element's name holds")
+    parser.add_argument("--press", choices=sorted(KEY_SYMBOLS),
+                        help="a key to press in what --open opened, as its user moves with the keyboard")
+    parser.add_argument("--announced", action="append", default=[],
+                        help="text that what the key press announces must hold")
     parser.add_argument("--timeout", type=float, default=120)
     arguments = parser.parse_args()
 
@@ -363,6 +453,8 @@ def main():
             if focus_name is None or text not in focus_name:
                 findings.append({"kind": "focus not told", "text": text, "focused": focus_name,
                                  "where": path_of(focus) if focus is not None else None})
+    if opened is None and arguments.press:
+        findings.extend(check_key_announces(arguments.press, arguments.announced))
     if opened is None and arguments.open:
         control_named(frame, arguments.open).queryAction().doAction(0)  # closes what it opened
     for title in arguments.row:

@@ -105,6 +105,7 @@ GtkWindow* build_about_window(const SettingsRegistry& registry) {
     add_links(about, record);
     add_sections(about, record);
     kuv::gtk::name_icon_buttons_by_tooltip(GTK_WIDGET(about));
+    kuv::gtk::name_library_parts(GTK_WIDGET(about));
     if (const auto version = version_line(record)) name_version_button(GTK_WIDGET(about), spoken_text(*version));
     return GTK_WINDOW(about);
 }

@@ -82,6 +82,7 @@ void add_section_groups(GtkWidget* page, const std::vector<ShellSection>& sectio
         adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(group));
         built.sections.emplace_back(section.id, WidgetRef::share(group));
     }
+    kuv::gtk::name_library_parts(page);
 }
 
 // The slot's host tells the panel each new width it is given, once the
@@ -166,7 +167,9 @@ GtkWidget* stacked_pages(ShellState& state, const ShellProps& props) {
 // The pages go into a view stack with a switcher, over the panel's leaflet.
 void show_stacked(ShellState& state, const ShellProps& props) {
     GtkWidget* panel = state.panel.get();
-    GtkWidget* leaflet = subpage_leaflet(stacked_pages(state, props));
+    GtkWidget* pages = stacked_pages(state, props);
+    kuv::gtk::name_library_parts(pages);  // the switcher's tabs
+    GtkWidget* leaflet = subpage_leaflet(pages);
     state.leaflet = WidgetRef::share(leaflet);
     // The framework sizes the panel through its size request; the host (which
     // asks for nothing itself) takes exactly that, and the pages get it.
@@ -184,6 +187,7 @@ void show_in_dialog(ShellState& state, const ShellProps& props, AdwPreferencesWi
     for (const ShellPage& page : props.pages)
         adw_preferences_window_add(dialog, ADW_PREFERENCES_PAGE(state.pages.at(page.name).get()));
     adw_preferences_window_set_search_enabled(dialog, state.pages.size() > 1);
+    kuv::gtk::name_library_parts(GTK_WIDGET(dialog));  // the window's tabs for the pages
     if (state.pages.contains(props.selected)) adw_preferences_window_set_visible_page_name(dialog, props.selected.c_str());
 }
 
@@ -301,14 +305,17 @@ void apply_update(ShellState& state, const ShellUpdate& update) {
     case ShellUpdateKind::PageTitle:
         if (const WidgetRef page = lookup(state.pages, update.name)) {
             adw_preferences_page_set_title(ADW_PREFERENCES_PAGE(page.get()), text);
+            kuv::gtk::name_library_parts(page.get());
             if (state.mode == ShellMode::Stack)
                 adw_view_stack_page_set_title(adw_view_stack_get_page(ADW_VIEW_STACK(state.container.get()), page.get()),
                                               text);
         }
         break;
     case ShellUpdateKind::SectionTitle:
-        if (const WidgetRef group = lookup(state.sections, update.id))
+        if (const WidgetRef group = lookup(state.sections, update.id)) {
             adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(group.get()), text);
+            kuv::gtk::name_library_parts(group.get());
+        }
         break;
     case ShellUpdateKind::SectionDescription:
         if (const WidgetRef group = lookup(state.sections, update.id))

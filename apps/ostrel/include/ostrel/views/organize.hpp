@@ -4,8 +4,10 @@
 //
 // Decision: every row has the same controls, so each is named for a screen
 // reader with its row's title ("Name of list Errands", "Color of Errands",
-// "Group of Errands", "Move Errands to Trash"); a row's name field is not
-// named "List name" or "Group name", which is the new container's field.
+// "Group of Errands", "Move to Trash: Errands", which keeps the words the
+// button shows for those who speak them to a voice control); a row's name
+// field is not named "List name" or "Group name", which is the new
+// container's field.
 //
 //   std::move(*ostrel::organize_page(scene)).mount(page);
 #pragma once
