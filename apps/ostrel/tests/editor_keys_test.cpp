@@ -12,22 +12,7 @@ namespace {
 
 using namespace fixtures;
 
-class EditorKeys : public KeysTest {
-protected:
-    // Clicks the row of the item list that shows the title, and waits for
-    // the item to open.
-    void click_row(const std::string& title, const std::string& id) {
-        GtkWidget* list = widget("item_list");
-        ASSERT_TRUE(list);
-        GtkWidget* row = nullptr;
-        ASSERT_TRUE(run_until([&] {
-            row = label_reading(list, title);
-            return row && takes_pointer_at_middle(row);
-        })) << "no row shows " << title;
-        click_widget(row);
-        ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == id; })) << "the click opened " << title;
-    }
-};
+class EditorKeys : public KeysTest {};
 
 // Notes pasted past what an item can hold are not saved: they stay in their
 // own item, every other item shows its own notes and saves only its own
