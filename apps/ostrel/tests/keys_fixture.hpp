@@ -3,6 +3,7 @@
 // been taken.
 #pragma once
 
+#include "shown_widgets.hpp"
 #include "window_fixture.hpp"
 
 #include <ostrel/views/workspace.hpp>
@@ -53,6 +54,20 @@ protected:
     // Whether every key sent so far has reached the window and the work it
     // queued has run: a key sent now comes back released after them.
     bool keys_settled(const X11Input& input) { return press_until_taken(input, {"Shift_L"}); }
+
+    // Clicks the row of the item list that shows the title, and waits for
+    // the item to open.
+    void click_row(const std::string& title, const std::string& id) {
+        GtkWidget* list = widget("item_list");
+        ASSERT_TRUE(list);
+        GtkWidget* row = nullptr;
+        ASSERT_TRUE(run_until([&] {
+            row = label_reading(list, title);
+            return row && takes_pointer_at_middle(row);
+        })) << "no row shows " << title;
+        click_widget(row);
+        ASSERT_TRUE(run_until([&] { return scene->selection.get_untracked() == id; })) << "the click opened " << title;
+    }
 
     // The inbox in the window with the item open and the window holding
     // the keyboard, once the element shows and what the opening queued ran.

@@ -1,6 +1,7 @@
 // Undo that moves a row: the planner's window with its switches turned on
 // the native widgets, and Undo run as the Edit menu's shortcut runs it. Every row of the list is
 // still there afterwards, showing its title.
+#include "shown_widgets.hpp"
 #include "window_fixture.hpp"
 
 #include <ostrel/model/fields.hpp>
@@ -10,44 +11,15 @@
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 #include <kuv/window/edit_commands.hpp>
 
-#include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace ostrel {
 namespace {
 
+using fixtures::shown_titles;
 using kuv::gtk::testing::surface_point;
 using kuv::gtk::testing::X11Input;
-
-void each_widget(GtkWidget* at, const std::function<void(GtkWidget*)>& visit) {
-    visit(at);
-    for (GtkWidget* child = gtk_widget_get_first_child(at); child; child = gtk_widget_get_next_sibling(child))
-        each_widget(child, visit);
-}
-
-// The titles the list's rows show on the screen, top to bottom: the first
-// label of each row on display, or "" for a row that shows none.
-std::vector<std::string> shown_titles(GtkWidget* list) {
-    std::vector<std::pair<double, std::string>> rows;
-    each_widget(list, [&](GtkWidget* widget) {
-        if (std::string(G_OBJECT_TYPE_NAME(widget)) != "GtkListItemWidget") return;
-        if (!gtk_widget_get_mapped(widget) || gtk_widget_get_height(widget) <= 0) return;
-        std::string title;
-        each_widget(widget, [&](GtkWidget* inside) {
-            if (title.empty() && GTK_IS_LABEL(inside) && gtk_widget_get_mapped(inside) && gtk_widget_get_width(inside) > 0)
-                title = gtk_label_get_text(GTK_LABEL(inside));
-        });
-        graphene_point_t top{};
-        if (!gtk_widget_compute_point(widget, list, graphene_point_init(&top, 0, 0), &top)) return;
-        rows.emplace_back(top.y, title);
-    });
-    std::ranges::sort(rows);
-    std::vector<std::string> titles;
-    for (auto& row : rows) titles.push_back(std::move(row.second));
-    return titles;
-}
 
 class UndoResort : public fixtures::WorkspaceTest {};
 

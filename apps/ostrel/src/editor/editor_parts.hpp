@@ -23,8 +23,11 @@ inline kuv::Text message(std::string key) {
 }
 
 // Offered for "title" and "body": shown while the field holds more than one
-// distinct value, each with a button that keeps it.
-kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const ItemRef& item, std::string_view field_name);
+// distinct value, each with a button that keeps it. The button goes with
+// the section, so `then_edit` gives the keyboard to the field whose version
+// was kept.
+kuv::AnyPieceBox alternate_versions_section(const Scene& scene, const ItemRef& item, std::string_view field_name,
+                                            std::function<void()> then_edit);
 
 // The field under a section's list where a new entry is typed: Enter in it
 // and the button beside it run the same action. The button's message key is

@@ -23,6 +23,11 @@
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/tracking.hpp>
+#include <kuv/reactive/trigger.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace ostrel {
 
@@ -53,13 +58,19 @@ bool selected_is_task(const Scene& scene) {
 // The title takes one line, and nothing past the limit: what would pass it
 // is refused as it is typed or pasted, with a note that names the limit,
 // until a change fits again.
-kuv::AnyPieceBox title_field(const Scene& scene) {
+//
+// `caret_to_end` puts the caret after the title with nothing selected, where
+// the next key adds to it (GTK selects a field's whole text when the
+// keyboard is handed to it).
+constexpr std::uint64_t text_end = std::numeric_limits<std::uint64_t>::max();  // held to the text's length
+kuv::AnyPieceBox title_field(const Scene& scene, const kuv::Trigger& caret_to_end) {
     const ItemRef item = ItemRef::selected(scene);
     const TitleInput title;
     editor::on_item_change(item, [title] { title.forget_cut(); });
     auto field = kuv::TextField(FieldBinding(scene, item, field::title).text())
                      .typing_undo(kuv::TypingUndo::Application)
                      .input_rule(title.rule())
+                     .select_on(kuv::SelectRequest{caret_to_end, [] { return std::pair(text_end, text_end); }})
                  | kuv::id("item_title");
     return kuv::erase(kuv::column({.spacing = 4}, kuv::labeled(message("title"), std::move(field)),
                                   title.limit_note("title_limit", [] { return true; })));
@@ -68,10 +79,14 @@ kuv::AnyPieceBox title_field(const Scene& scene) {
 kuv::AnyPieceBox text_section(const Scene& scene) {
     const ItemRef item = ItemRef::selected(scene);
     kuv::Text heading([scene] { return message(selected_is_task(scene) ? "task" : "note").get(); });
+    const kuv::Trigger title_caret_to_end;
+    auto edit_title = [title_caret_to_end] {
+        give_keyboard_after_layout("item_title", [title_caret_to_end] { title_caret_to_end.notify(); });
+    };
     return kuv::erase(kuv::section(
-        kuv::group(title_field(scene), editor::notes_area(scene, item),
-                   editor::alternate_versions_section(scene, item, field::title),
-                   editor::alternate_versions_section(scene, item, field::body)),
+        kuv::group(title_field(scene, title_caret_to_end), editor::notes_area(scene, item),
+                   editor::alternate_versions_section(scene, item, field::title, std::move(edit_title)),
+                   editor::alternate_versions_section(scene, item, field::body, [] { give_keyboard_after_layout("item_body"); })),
         std::move(heading)));
 }
 
@@ -131,9 +146,7 @@ void give_new_items_the_keyboard(const Scene& scene) {
         const std::optional<std::string> selected = scene.selection.get();
         if (!selected || scene.title_focus.get() != selected) return;
         kuv::untracked([&] { scene.title_focus.set(std::nullopt); });
-        after_layout([] {
-            if (const auto title = kuv::tree::find_by_element_id("item_title")) kuv::tree::set_focused(*title);
-        });
+        give_keyboard_after_layout("item_title");
     });
 }
 

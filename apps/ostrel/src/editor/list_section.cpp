@@ -34,9 +34,7 @@ std::function<void()> add_keeping_field_in_sight(std::function<void()> add, std:
 std::function<void()> add_back_in_field(std::function<void()> add, std::string element_id) {
     return [add = std::move(add), element_id = std::move(element_id)] {
         add();
-        after_layout([element_id] {
-            if (const auto field = kuv::tree::find_by_element_id(element_id)) kuv::tree::set_focused(*field);
-        });
+        give_keyboard_after_layout(element_id);
     };
 }
 

@@ -11,12 +11,17 @@ void after_layout(std::function<void()> work) {
     else work();
 }
 
-void return_keyboard_to_list() {
-    // After layout, so the list has let go of the row that left it first.
-    after_layout([] {
-        if (const auto list = kuv::tree::find_by_element_id("item_list")) kuv::tree::set_focused(*list);
+void give_keyboard_after_layout(std::string element_id, std::function<void()> then) {
+    after_layout([element_id = std::move(element_id), then = std::move(then)] {
+        const auto element = kuv::tree::find_by_element_id(element_id);
+        if (!element) return;
+        kuv::tree::set_focused(*element);
+        if (then) then();
     });
 }
+
+// After layout, so the list has let go of the row that left it first.
+void return_keyboard_to_list() { give_keyboard_after_layout("item_list"); }
 
 void let_go_of_moved_item(const Scene& scene, std::string_view id) {
     if (!scene.error.get_untracked().empty()) return;

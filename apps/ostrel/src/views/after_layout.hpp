@@ -5,6 +5,7 @@
 #include <ostrel/scene/scene.hpp>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace ostrel {
@@ -12,6 +13,11 @@ namespace ostrel {
 // Runs the work once the tree is laid out after this turn; without a main
 // loop (the headless tree) there is no later turn, and it runs at once.
 void after_layout(std::function<void()> work);
+
+// Gives the keyboard to the element after layout, where a field that the
+// change shows or keeps is in its window, then runs `then` (which places
+// the caret, say).
+void give_keyboard_after_layout(std::string element_id, std::function<void()> then = {});
 
 // Gives the keyboard to the item list after layout, where the arrow keys
 // choose the next item: for an action that takes away the control or row

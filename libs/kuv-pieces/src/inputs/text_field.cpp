@@ -138,7 +138,10 @@ void create_selection_effect(NodeId node, SelectRequest request, Binding<std::st
                 if (!owner_is_alive(owner)) return;
                 const auto [start, end] = request.range();
                 const auto [from, to] = clamp_selection(start, end, value.read_untracked());
-                post_to_main([node, from, to] { send_field(node, text_field_update::Select{from, to}); });
+                // After the text this turn shows; without a main loop (a headless tree), at once.
+                auto select = [node, from, to] { send_field(node, text_field_update::Select{from, to}); };
+                if (main_poster_installed()) post_to_main(std::move(select));
+                else select();
             });
         },
         1);

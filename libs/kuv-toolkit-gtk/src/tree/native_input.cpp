@@ -23,14 +23,16 @@
 
 namespace kuv::gtk {
 // A widget in no window yet takes the focus once it is mapped: GTK would
-// drop the request.
+// drop the request. A widget that does not take the focus itself (a text
+// area's frame around its text) hands it to its first part that does.
 void NativeTree::set_focused(NodeId node_id, bool focused) {
     const auto host = native_host(node_id);
     if (!host) return;
     GtkWidget* widget = live(*host)->widget.get();
     if (focused) {
         focus_when_in_window(widget, [](GtkWidget* shown) {
-            if (!lists::focus_list(shown) && !lists::focus_outline(shown)) gtk_widget_grab_focus(shown);
+            if (lists::focus_list(shown) || lists::focus_outline(shown) || gtk_widget_grab_focus(shown)) return;
+            gtk_widget_child_focus(shown, GTK_DIR_TAB_FORWARD);
         });
         return;
     }

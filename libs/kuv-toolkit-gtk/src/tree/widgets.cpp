@@ -49,8 +49,22 @@ GtkWidget* new_button(std::uint64_t node_key) {
     return button;
 }
 
+// GTK's switch turns on a click without taking the keyboard, which stays
+// where it was (a row the click's change may move): like a button or a
+// check box, the switch the user clicked takes it.
+void take_keyboard_on_click(GtkWidget* control) {
+    GtkGesture* click = gtk_gesture_click_new();
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
+    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed", [](GtkGestureClick* gesture, int, double, double) {
+        GtkWidget* clicked = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+        if (gtk_widget_get_focus_on_click(clicked) && !gtk_widget_has_focus(clicked)) gtk_widget_grab_focus(clicked);
+    });
+    gtk_widget_add_controller(control, GTK_EVENT_CONTROLLER(click));
+}
+
 GtkWidget* new_toggle(std::uint64_t node_key, const AnyValue& props) {
     GtkWidget* toggle = gtk_switch_new();
+    take_keyboard_on_click(toggle);
     const auto* shown = props.get<ToggleProps>();
     const ToggleProps mounted = shown ? *shown : ToggleProps{};
     gtk_switch_set_active(GTK_SWITCH(toggle), mounted.value);
