@@ -68,12 +68,12 @@ TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
     EXPECT_GT(tree->cached_measures(column), 0u);
     const double before = tree->frame(title)->width;
 
-    tree->apply_update(title, kuv::label_update::Text{"Inbox and everything that came in overnight"}, kuv::Relayout::Yes);
+    tree->apply_update(title, kuv::label_update::Text{"Inbox and the rest of today"}, kuv::Relayout::Yes);
     EXPECT_EQ(tree->cached_measures(title), 0u);
     EXPECT_EQ(tree->cached_measures(column), 0u);
     EXPECT_GT(tree->cached_measures(note), 0u) << "a sibling keeps its measurements";
     tree->layout_if_needed();
-    EXPECT_EQ(tree->frame(title)->width, label_size("Inbox and everything that came in overnight").width);
+    EXPECT_EQ(tree->frame(title)->width, label_size("Inbox and the rest of today").width);
     EXPECT_GT(tree->frame(title)->width, before);
 
     // The user's input recorded again as it was measures nothing new.
