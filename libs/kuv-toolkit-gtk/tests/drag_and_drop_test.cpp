@@ -132,6 +132,54 @@ TEST_F(DragAndDrop, ARefusingTargetOrASourceWithoutPayloadMovesNothing) {
     EXPECT_FALSE(dropped);
 }
 
+// The drag source the payload source put on the widget.
+GtkDragSource* drag_source_of(GtkWidget* widget) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget);
+    GtkDragSource* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
+        GObject* controller = G_OBJECT(g_list_model_get_item(controllers, i));
+        if (GTK_IS_DRAG_SOURCE(controller)) found = GTK_DRAG_SOURCE(controller);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return found;
+}
+
+// A drop bigger than the target takes, or one whose data is not in within
+// its time, ends the drag with no action and never reaches the handler.
+TEST_F(DragAndDrop, ADropOverItsSizeOrTimeLimitEndsTheDragWithoutReachingTheHandler) {
+    dnd::attach_drag_source(source, [](double, double) -> std::optional<kuv::TransferPayload> { return two_items(); });
+    GtkDragSource* drag = drag_source_of(source);
+    ASSERT_NE(drag, nullptr);
+    int ended = 0;
+    g_signal_connect_swapped(drag, "drag-end", G_CALLBACK(+[](int* count) { ++*count; }), &ended);
+    present();
+    const struct {
+        const char* limit;
+        dnd::DropLimits limits;
+    } cases[]{
+        {"size", {.max_bytes = 8}},
+        {"time", {.time = std::chrono::milliseconds(0)}},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.limit);
+        bool dropped = false;
+        int entered = 0;
+        kuv::DropTarget limited([&](kuv::DropEvent) {
+            dropped = true;
+            return kuv::drop_copy;
+        });
+        limited.accepted_types = {"text/plain"};
+        limited.on_enter = [&](const kuv::DragOffer&) { ++entered; };
+        dnd::connect_drop_target(target, limited, step.limits);
+        const int before = ended;
+        drag_across();
+        ASSERT_TRUE(run_until([&] { return ended > before; }, std::chrono::seconds(60))) << "the drag never ended";
+        EXPECT_GE(entered, 1) << "the drag never reached the target";
+        EXPECT_FALSE(dropped);
+    }
+}
+
 TEST(DropPayload, TheTransferBlockDecodesAndOtherTypesBecomeOneItem) {
     const auto block = two_items().encode();
     ASSERT_TRUE(block);

@@ -16,6 +16,7 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,7 +302,7 @@ TEST_F(MenuBar, AButtonPopsUpTheMenuItsProviderBuildsAndARowFiresItsAction) {
 TEST_F(MenuBar, ASecondaryClickShowsANodesContextMenu) {
     const NodeId label = node("kuv.label");
     tree->append_child(root, label);
-    tree->set_input_value(label, "Groceries", 0);
+    tree->apply_update(label, kuv::label_update::Text{"Groceries"}, kuv::Relayout::Yes);
     tree->layout_if_needed();
     tree->context_menu(label, {menu_row("Pin", 95)});
     show();
@@ -324,10 +325,55 @@ TEST_F(MenuBar, ASecondaryClickShowsANodesContextMenu) {
     ASSERT_NE(provider, nullptr);
     EXPECT_EQ((*provider)(kuv::ev::Point{}), (MenuModel{menu_row("Pin", 95)}));
 
-    // An empty menu takes the menu away.
+    // An empty menu takes the menu away; the node's provider answers it.
     tree->context_menu(label, {});
     EXPECT_EQ(find_of_type(widget_of(label), "GtkPopoverMenu"), nullptr);
-    EXPECT_EQ(tree->menu_provider_at(label), nullptr);
+    ASSERT_NE(tree->menu_provider_at(label), nullptr);
+    EXPECT_EQ((*tree->menu_provider_at(label))(kuv::ev::Point{}), MenuModel{});
+}
+
+bool listed(const std::vector<std::string>& ids, const std::string& id) { return std::ranges::find(ids, id) != ids.end(); }
+
+// A menu given to a node without a widget goes to the first widget below it
+// and is found from either node; a menu that finds no widget is dropped with
+// its identifiers; a button's own menu comes before its context menu.
+TEST_F(MenuBar, AContextMenuGoesToTheFirstWidgetBelowItsNodeAndAButtonsMenuComesFirst) {
+    const auto group = [&] {
+        return tree->create_node("kuv.container", {}, std::make_shared<kuv::IntrinsicDelegate>(), {},
+                                 kuv::NativeView::Without, kuv::MeasureBoundary::Passes, owner);
+    };
+    const NodeId rows = group();
+    const NodeId first = node("kuv.label");
+    const NodeId second = node("kuv.label");
+    tree->append_child(root, rows);
+    tree->append_child(rows, first);
+    tree->append_child(rows, second);
+    MenuItem pin = menu_row("Pin", 95);
+    pin.id = "row.pin";
+    tree->context_menu(rows, {pin});
+    EXPECT_NE(find_of_type(widget_of(first), "GtkPopoverMenu"), nullptr);
+    EXPECT_EQ(find_of_type(widget_of(second), "GtkPopoverMenu"), nullptr);
+    for (const NodeId at : {rows, first}) {
+        const auto provider = tree->menu_provider_at(at);
+        ASSERT_NE(provider, nullptr);
+        EXPECT_EQ((*provider)(kuv::ev::Point{}), MenuModel{pin});
+    }
+    EXPECT_TRUE(listed(tree->element_ids(), "row.pin"));
+
+    const NodeId empty = group();
+    tree->append_child(root, empty);
+    MenuItem lost = menu_row("Lost", 96);
+    lost.id = "nowhere.lost";
+    tree->context_menu(empty, {lost});
+    EXPECT_EQ(tree->menu_provider_at(empty), nullptr);
+    EXPECT_FALSE(listed(tree->element_ids(), "nowhere.lost"));
+
+    const NodeId button = node("kuv.button");
+    tree->append_child(root, button);
+    const MenuModel own{menu_row("Sort", 97)};
+    tree->set_button_menu(button, std::make_shared<const kuv::MenuBuilder>([own](kuv::ev::Point) { return own; }));
+    tree->context_menu(button, {pin});
+    EXPECT_EQ((*tree->menu_provider_at(button))(kuv::ev::Point{}), own);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(Controls, TextTheProgramSetsRaisesNothingButMovesThePlaceholder) {
     const int after_first = buffer_changes;
     send(area, kuv::TextAreaUpdate{kuv::text_area_update::Text{"eggs\nbread"}});
     EXPECT_EQ(buffer_changes, after_first) << "an equal text is not set again";
-    kuv::with_tree([&](kuv::Tree& t) { t.set_input_value(area, "", 0); });
+    send(area, kuv::TextAreaUpdate{kuv::text_area_update::Text{""}});
     EXPECT_TRUE(gtk_widget_get_visible(parts.placeholder));
     EXPECT_TRUE(recorder.events.empty());
 
@@ -318,6 +318,31 @@ TEST_F(Controls, SegmentsAndRadiosReportTheUsersChoiceOnce) {
     }
 }
 
+// A selection or a text the user made is recorded by the node; the widget,
+// which shows it already, is left alone.
+TEST_F(Controls, WhatTheUserChoseOrEnteredIsRecordedWithoutTouchingTheWidget) {
+    EventRecorder recorder;
+    const NodeId picker = node("kuv.picker", kuv::PickerProps{sorts, 2, true, kuv::PickerStyle::DropDown});
+    const NodeId field = node("kuv.text_field", kuv::TextFieldProps{});
+    const NodeId area = node("kuv.text_area", area_props({}));
+    const NodeId toggle = node("kuv.toggle", kuv::ToggleProps{});
+    GtkWidget* entry = widget_of(field);
+    gtk_editable_set_text(GTK_EDITABLE(entry), "typed");
+    recorder.events.clear();
+
+    kuv::with_tree([&](kuv::Tree& t) {
+        t.set_selected_index(picker, 0);
+        t.set_input_value(field, "something else", 0);
+        t.set_input_value(area, "other lines", 0);
+        t.set_input_value(toggle, "", 1);
+    });
+    EXPECT_EQ(gtk_drop_down_get_selected(GTK_DROP_DOWN(widget_of(picker))), 2u);
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry)), "typed");
+    EXPECT_EQ(buffer_text(parts_of(widget_of(area)).buffer), "");
+    EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(widget_of(toggle))));
+    EXPECT_TRUE(recorder.events.empty());
+}
+
 TEST_F(Controls, ADropDownAppliesNewOptionsThenTheSelectionOnAnIdleTurn) {
     EventRecorder recorder;
     const NodeId picker = node("kuv.picker", kuv::PickerProps{sorts, 2, true, kuv::PickerStyle::DropDown});
@@ -332,8 +357,8 @@ TEST_F(Controls, ADropDownAppliesNewOptionsThenTheSelectionOnAnIdleTurn) {
     auto* labels = GTK_STRING_LIST(gtk_drop_down_get_model(drop_down));
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(labels)), 4u);
     EXPECT_STREQ(gtk_string_list_get_string(labels, 3), "Done");
-    kuv::with_tree([&](kuv::Tree& t) { t.set_selected_index(picker, 0); });
-    EXPECT_EQ(gtk_drop_down_get_selected(drop_down), 0u);
+    send(picker, kuv::PickerUpdate{kuv::picker_update::Select{0}});
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_drop_down_get_selected(drop_down) == 0u; }));
     EXPECT_TRUE(recorder.events.empty());
 
     // As the drop-down's popup list does for a row the user picks.

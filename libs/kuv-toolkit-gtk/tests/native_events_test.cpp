@@ -4,6 +4,7 @@
 
 #include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
+#include <kuv/core/core_state.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/gesture/gesture.hpp>
@@ -151,6 +152,37 @@ TEST_F(NativeEvents, GesturesAndInputAreasOfANodeAlreadyGoneAreReported) {
                   "natively (attach it to a piece with a native handle)",
                   "hit_slop found no native view under the target node — the piece keeps its own bounds as its input area",
               }));
+}
+
+// GTK reports the focus leaving a widget whose node is already gone: the
+// framework's focused node does not keep naming it.
+TEST_F(NativeEvents, AFocusReportForANodeAlreadyGoneStillUpdatesTheFocusedNode) {
+    const kuv::Owner owner = kuv::create_owner();
+    const NodeId field = kuv::with_tree([&](kuv::Tree& t) {
+        const NodeId node = t.create_node("kuv.text_field", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
+                                          kuv::MeasureBoundary::Passes, owner);
+        t.append_child(root, node);
+        return node;
+    });
+    tree->set_focus_state(field, true);
+    ASSERT_EQ(kuv::focused_node(), field);
+    kuv::with_tree([&](kuv::Tree& t) {
+        kuv::dispose_owner(owner);
+        t.detach(field);
+    });
+    ASSERT_FALSE(tree->contains(field));
+    tree->set_focus_state(field, false);
+    EXPECT_EQ(kuv::focused_node(), std::nullopt);
+    tree->set_focus_state(field, true);
+    EXPECT_EQ(kuv::focused_node(), field);
+    tree->set_focus_state(root, false);
+    EXPECT_EQ(kuv::focused_node(), field) << "a loss for another node changes nothing";
+}
+
+// The root's widget lies in no window yet: there is nothing to capture.
+TEST_F(NativeEvents, ARootInNoWindowHasNoWindowToCapture) {
+    EXPECT_EQ(tree->capture_root_window(), std::unexpected(std::string("no window root")));
+    EXPECT_EQ(tree->capture_window(), std::unexpected(std::string("no window root")));
 }
 
 } // namespace

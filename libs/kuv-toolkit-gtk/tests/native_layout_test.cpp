@@ -13,18 +13,18 @@ using kuv::NodeId;
 using kuv::gtk::testing::NativeTreeTest;
 using kuv::gtk::testing::run_until;
 
-// What GTK itself says a label with this text wants.
-kuv::Size plain_label_size(const char* text) {
-    GtkWidget* label = g_object_ref_sink(gtk_label_new(text));
-    int minimum = 0, width = 0, height = 0;
-    gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &width, nullptr, nullptr);
-    gtk_widget_measure(label, GTK_ORIENTATION_VERTICAL, width, &minimum, &height, nullptr, nullptr);
-    g_object_unref(label);
-    return {static_cast<double>(width), static_cast<double>(height)};
-}
-
 class NativeLayout : public NativeTreeTest {
 protected:
+    // What GTK itself says a label node showing this text wants.
+    kuv::Size label_size(const char* text) {
+        const NodeId probe = node("kuv.label");
+        tree->apply_update(probe, kuv::label_update::Text{text}, kuv::Relayout::No);
+        GtkWidget* label = widget_of(probe);
+        int minimum = 0, width = 0, height = 0;
+        gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &width, nullptr, nullptr);
+        gtk_widget_measure(label, GTK_ORIENTATION_VERTICAL, width, &minimum, &height, nullptr, nullptr);
+        return {static_cast<double>(width), static_cast<double>(height)};
+    }
     // root > column (vertical stack, spacing 8, transparent) > title, note
     void build() {
         column = node("kuv.container", false, std::make_shared<kuv::StackLayout>(8, kuv::StackAlignment::Start, false));
@@ -33,8 +33,8 @@ protected:
         tree->append_child(root, column);
         tree->append_child(column, title);
         tree->append_child(column, note);
-        tree->set_input_value(title, "Inbox", 0);
-        tree->set_input_value(note, "Three tasks due today", 0);
+        tree->apply_update(title, kuv::label_update::Text{"Inbox"}, kuv::Relayout::Yes);
+        tree->apply_update(note, kuv::label_update::Text{"Three tasks due today"}, kuv::Relayout::Yes);
     }
     NodeId column, title, note;
 };
@@ -43,8 +43,8 @@ TEST_F(NativeLayout, FramesAreTheWidgetsNaturalSizesPlacedByTheDelegates) {
     build();
     tree->layout_if_needed();
 
-    const kuv::Size inbox = plain_label_size("Inbox");
-    const kuv::Size three = plain_label_size("Three tasks due today");
+    const kuv::Size inbox = label_size("Inbox");
+    const kuv::Size three = label_size("Three tasks due today");
     ASSERT_GT(inbox.width, 0);
     EXPECT_EQ(tree->frame(title), (kuv::Rect{0, 0, inbox.width, inbox.height}));
     EXPECT_EQ(tree->frame(note), (kuv::Rect{0, inbox.height + 8, three.width, three.height}));
@@ -68,16 +68,19 @@ TEST_F(NativeLayout, AChangedTextClearsTheMeasureCacheUpToTheBoundary) {
     EXPECT_GT(tree->cached_measures(column), 0u);
     const double before = tree->frame(title)->width;
 
-    tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
+    tree->apply_update(title, kuv::label_update::Text{"Inbox and the rest of today"}, kuv::Relayout::Yes);
     EXPECT_EQ(tree->cached_measures(title), 0u);
     EXPECT_EQ(tree->cached_measures(column), 0u);
     EXPECT_GT(tree->cached_measures(note), 0u) << "a sibling keeps its measurements";
     tree->layout_if_needed();
-    EXPECT_EQ(tree->frame(title)->width, plain_label_size("Inbox and everything that came in overnight").width);
+    EXPECT_EQ(tree->frame(title)->width, label_size("Inbox and the rest of today").width);
     EXPECT_GT(tree->frame(title)->width, before);
 
-    // The same text measures nothing new.
-    tree->set_input_value(title, "Inbox and everything that came in overnight", 0);
+    // The user's input recorded again as it was measures nothing new.
+    tree->set_input_value(title, "typed", 0);
+    EXPECT_EQ(tree->cached_measures(title), 0u);
+    tree->layout_if_needed();
+    tree->set_input_value(title, "typed", 0);
     EXPECT_GT(tree->cached_measures(title), 0u);
 }
 
@@ -93,12 +96,12 @@ TEST_F(NativeLayout, ATextAreaIsLaidOutAtTheHeightItIsDrawn) {
     tree->append_child(root, column);
     tree->append_child(column, area);
     tree->append_child(column, note);
-    tree->set_input_value(note, "Details", 0);
+    tree->apply_update(note, kuv::label_update::Text{"Details"}, kuv::Relayout::Yes);
     show();
     double previous = 0;
     for (const char* text : {"", "One line", "One\nTwo\nThree\nFour\nFive\nSix"}) {
         SCOPED_TRACE(text);
-        tree->set_input_value(area, text, 0);
+        tree->apply_update(area, kuv::text_area_update::Text{text}, kuv::Relayout::Yes);
         tree->layout_if_needed();
         const kuv::Rect frame = *tree->frame(area);
         graphene_rect_t drawn, after;
@@ -134,7 +137,7 @@ TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
     for (int index = 0; index < 40; ++index) {
         rows.push_back(node("kuv.label"));
         tree->append_child(list, rows.back());
-        tree->set_input_value(rows.back(), "Task " + std::to_string(index), 0);
+        tree->apply_update(rows.back(), kuv::label_update::Text{"Task " + std::to_string(index)}, kuv::Relayout::Yes);
     }
     tree->layout_if_needed();
     show();
@@ -150,6 +153,46 @@ TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
     EXPECT_TRUE(tree->scroll_reveal(rows.front(), kuv::ScrollMotion::Instant));
     EXPECT_EQ(gtk_adjustment_get_value(vertical), 0);
     EXPECT_FALSE(tree->scroll_reveal(scroll, kuv::ScrollMotion::Instant)) << "no scroll view above it";
+}
+
+} // namespace
+
+namespace {
+
+// Hands back the traits its layout reads for its first child.
+class TraitsReader final : public kuv::LayoutDelegate {
+public:
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal) const override { return {}; }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect) const override {
+        if (!children.empty()) *read = subviews.traits(children.front());
+    }
+    std::shared_ptr<kuv::LayoutTraits> read = std::make_shared<kuv::LayoutTraits>();
+};
+
+// A text style reaches the traits a layout reads: a size of 0 and a field of
+// 255 keep what was there, bit 32 only ever sets the flag.
+TEST_F(NativeTreeTest, ATextStyleSetsTheTraitsItsBitsName) {
+    const auto reader = std::make_shared<TraitsReader>();
+    const NodeId box = node("kuv.container", false, reader);
+    const NodeId text = node("kuv.label");
+    tree->append_child(root, box);
+    tree->append_child(box, text);
+    using Bytes = std::array<std::uint8_t, 6>;
+    const struct {
+        std::uint64_t packed;
+        Bytes bytes;
+    } cases[]{
+        {0x0000'0000'FFFF'0000, {0, 0, 0, 0, 255, 255}},
+        {0x0000'0001'FFFF'0000, {0, 0, 0, 1, 255, 255}},
+        {0x0000'0000'0302'0114, {0x14, 0x01, 0, 1, 2, 3}},
+        {0x0000'0000'FF07'0000, {0x14, 0x01, 0, 1, 7, 3}},
+    };
+    for (const auto& step : cases) {
+        tree->set_text_style(text, step.packed);
+        tree->mark_needs_layout(box);
+        tree->layout_if_needed();
+        EXPECT_EQ(reader->read->tree_bytes, step.bytes) << std::hex << step.packed;
+    }
 }
 
 } // namespace

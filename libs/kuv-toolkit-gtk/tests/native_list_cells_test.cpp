@@ -43,7 +43,7 @@ protected:
         label = kuv::with_tree([&](kuv::Tree& t) {
             const NodeId made = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, kuv::root_owner());
             t.append_child(cell, made);
-            t.set_input_value(made, "Row", 0);
+            t.apply_update(made, kuv::label_update::Text{"Row"}, kuv::Relayout::Yes);
             t.set_element_id(made, element_id);
             t.list_register_cell(list, key, cell, kuv::create_owner(), std::move(rebind), kind, 0);
             return made;

@@ -83,7 +83,7 @@ protected:
                 with_tree([&](Tree& t) {
                     const NodeId label = t.create_node("kuv.label", AnyValue{}, nullptr, {}, NativeView::Own, MeasureBoundary::Passes, owner);
                     t.append_child(cell, label);
-                    t.set_input_value(label, section_text(first_row / 10), 0);
+                    t.apply_update(label, kuv::label_update::Text{section_text(first_row / 10)}, kuv::Relayout::Yes);
                 });
                 return CellContent{owner, nullptr};
             }};

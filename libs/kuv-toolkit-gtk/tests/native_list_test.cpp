@@ -158,7 +158,7 @@ TEST_F(NativeList, ScrollingReachesAFarRowTallerThanTheEstimate) {
                 const NodeId tall = t.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
                                                   kuv::MeasureBoundary::Passes, content.owner);
                 t.append_child(cell, tall);
-                t.set_input_value(tall, "\n", 0);
+                t.apply_update(tall, kuv::label_update::Text{"\n"}, kuv::Relayout::Yes);
             });
         });
         return content;

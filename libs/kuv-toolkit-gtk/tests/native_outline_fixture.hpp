@@ -25,7 +25,7 @@ inline std::shared_ptr<kuv::OutlineDriver> two_level_driver() {
         kuv::with_tree([&](kuv::Tree& tree) {
             const NodeId label = tree.create_node("kuv.label", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
             tree.append_child(cell, label);
-            tree.set_input_value(label, KeyedList::row_text(row), 0);
+            tree.apply_update(label, kuv::label_update::Text{KeyedList::row_text(row)}, kuv::Relayout::Yes);
         });
         return kuv::CellContent{owner, nullptr};
     };

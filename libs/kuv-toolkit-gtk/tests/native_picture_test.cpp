@@ -61,10 +61,10 @@ TEST_F(NativeTreeTest, ASmallTreeIsDrawnWhereItsFramesAre) {
     const NodeId done = node("kuv.progress");
     for (NodeId child : {heading, add, quick, done}) tree->append_child(column, child);
     tree->append_child(root, column);
-    tree->set_input_value(heading, "Today: three tasks", 0);
-    tree->set_input_value(add, "Add task", 0);
-    tree->set_input_value(quick, "Buy milk", 0);
-    tree->set_input_value(done, "", 0.6);
+    tree->apply_update(heading, kuv::label_update::Text{"Today: three tasks"}, kuv::Relayout::Yes);
+    tree->apply_update(add, kuv::button_update::Title{"Add task"}, kuv::Relayout::Yes);
+    tree->apply_update(quick, kuv::text_field_update::Contents{"Buy milk"}, kuv::Relayout::Yes);
+    tree->apply_update(done, kuv::progress_update::Fraction{0.6}, kuv::Relayout::Yes);
     tree->layout_if_needed();
     show();
     graphene_rect_t bounds;

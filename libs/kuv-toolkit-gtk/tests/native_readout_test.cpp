@@ -25,7 +25,7 @@ protected:
         label = node("kuv.label");
         tree->append_child(panel, label);
         tree->append_child(root, panel);
-        tree->set_input_value(label, "Inbox", 0);
+        tree->apply_update(label, kuv::label_update::Text{"Inbox"}, kuv::Relayout::Yes);
         tree->apply_update(panel, kuv::Fill{kuv::Color::literal(teal)}, kuv::Relayout::No);
         tree->set_opacity(panel, 0.5);
         tree->layout_if_needed();
@@ -73,9 +73,9 @@ TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
     const NodeId field = node("kuv.text_field");
     const NodeId progress = node("kuv.progress");
     for (NodeId control : {toggle, field, progress}) tree->append_child(panel, control);
-    tree->set_input_value(toggle, "", 1);
-    tree->set_input_value(field, "Buy milk", 0);
-    tree->set_input_value(progress, "", 0.25);
+    tree->apply_update(toggle, kuv::toggle_update::Checked{true}, kuv::Relayout::Yes);
+    tree->apply_update(field, kuv::text_field_update::Contents{"Buy milk"}, kuv::Relayout::Yes);
+    tree->apply_update(progress, kuv::progress_update::Fraction{0.25}, kuv::Relayout::Yes);
     tree->set_enabled(field, false);
     tree->layout_if_needed();
     const auto read = [&](NodeId id) {

@@ -103,20 +103,17 @@ struct UpdateCase {
 };
 
 TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
-    const auto text = [](const char* value) {
-        return [value](kuv::Tree& tree, NodeId id) { tree.set_input_value(id, value, 0); };
-    };
-    const auto value = [](double number) {
-        return [number](kuv::Tree& tree, NodeId id) { tree.set_input_value(id, "", number); };
+    const auto send = [](kuv::BuiltinUpdate update) {
+        return [update](kuv::Tree& tree, NodeId id) { tree.apply_update(id, update, kuv::Relayout::Yes); };
     };
     const std::vector<UpdateCase> cases{
-        {"kuv.label", "text", text("Groceries"),
+        {"kuv.label", "text", send(kuv::label_update::Text{"Groceries"}),
          [](GtkWidget* w) { return std::string(gtk_label_get_text(GTK_LABEL(w))) == "Groceries"; }},
-        {"kuv.button", "title", text("Save"),
+        {"kuv.button", "title", send(kuv::button_update::Title{"Save"}),
          [](GtkWidget* w) { return std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Save"; }},
-        {"kuv.text_field", "text", text("milk"),
+        {"kuv.text_field", "text", send(kuv::text_field_update::Contents{"milk"}),
          [](GtkWidget* w) { return std::string(gtk_editable_get_text(GTK_EDITABLE(w))) == "milk"; }},
-        {"kuv.text_area", "text", text("two\nlines"),
+        {"kuv.text_area", "text", send(kuv::text_area_update::Text{"two\nlines"}),
          [](GtkWidget* w) {
              GtkWidget* view = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(gtk_overlay_get_child(GTK_OVERLAY(w))));
              GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
@@ -125,9 +122,9 @@ TEST_F(NativeTreeTest, EveryUpdateOfAKindReachesItsWidget) {
              g_autofree char* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
              return std::string(shown) == "two\nlines";
          }},
-        {"kuv.toggle", "on", value(1), [](GtkWidget* w) { return gtk_switch_get_active(GTK_SWITCH(w)) == TRUE; }},
-        {"kuv.slider", "value", value(0.25), [](GtkWidget* w) { return gtk_range_get_value(GTK_RANGE(w)) == 0.25; }},
-        {"kuv.progress", "fraction", value(0.5),
+        {"kuv.toggle", "on", send(kuv::toggle_update::Checked{true}), [](GtkWidget* w) { return gtk_switch_get_active(GTK_SWITCH(w)) == TRUE; }},
+        {"kuv.slider", "value", send(kuv::slider_update::Position{0.25}), [](GtkWidget* w) { return gtk_range_get_value(GTK_RANGE(w)) == 0.25; }},
+        {"kuv.progress", "fraction", send(kuv::progress_update::Fraction{0.5}),
          [](GtkWidget* w) { return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(w)) == 0.5; }},
     };
     std::vector<UpdateCase> every_kind;
@@ -181,8 +178,8 @@ TEST_F(NativeTreeTest, ProgrammaticChangesDoNotComeBackAsEvents) {
     kuv::gtk::set_event_sink([&](std::uint64_t, kuv::Event event) { delivered.push_back(std::move(event)); });
     const NodeId field = node("kuv.text_field");
     const NodeId toggle = node("kuv.toggle");
-    tree->set_input_value(field, "typed by the program", 0);
-    tree->set_input_value(toggle, "", 1);
+    tree->apply_update(field, kuv::text_field_update::Contents{"typed by the program"}, kuv::Relayout::Yes);
+    tree->apply_update(toggle, kuv::toggle_update::Checked{true}, kuv::Relayout::Yes);
     EXPECT_TRUE(delivered.empty());
 
     gtk_editable_set_text(GTK_EDITABLE(widget_of(field)), "typed by a person");
@@ -213,10 +210,15 @@ TEST_F(NativeTreeTest, AToggleAndASliderShowTheirPiecesLaterValuesWithoutEchoing
 } // namespace
 
 TEST_F(NativeTreeTest, ANodesTextIsWhatItsWidgetShows) {
-    for (const char* kind : {"kuv.label", "kuv.button", "kuv.text_field"}) {
+    const std::vector<std::pair<const char*, kuv::BuiltinUpdate>> cases{
+        {"kuv.label", kuv::label_update::Text{"Buy milk"}},
+        {"kuv.button", kuv::button_update::Title{"Buy milk"}},
+        {"kuv.text_field", kuv::text_field_update::Contents{"Buy milk"}},
+    };
+    for (const auto& [kind, update] : cases) {
         SCOPED_TRACE(kind);
         const NodeId shown = node(kind);
-        tree->set_input_value(shown, "Buy milk", 0);
+        tree->apply_update(shown, update, kuv::Relayout::Yes);
         EXPECT_EQ(tree->node_text(shown), "Buy milk");
     }
     EXPECT_EQ(tree->node_text(node("kuv.container", false)), std::nullopt);

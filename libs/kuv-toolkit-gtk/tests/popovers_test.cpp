@@ -104,12 +104,12 @@ TEST_F(Presentation, APopoverShowsItsContentBelowTheAnchorAtTheMeasuredSize) {
     const NodeId third = node("kuv.button");
     tree->append_child(root, third);
     const NodeId text = node("kuv.label");
-    tree->set_input_value(text, "Hi", 0);
+    tree->apply_update(text, kuv::label_update::Text{"Hi"}, kuv::Relayout::Yes);
     ASSERT_TRUE(tree->show_popover(third, text));
     tree->layout_if_needed();
     int short_width = 0;
     gtk_widget_get_size_request(widget_of(text), &short_width, &height);
-    tree->set_input_value(text, "A longer line of text that needs more room", 0);
+    tree->apply_update(text, kuv::label_update::Text{"A longer line of text that needs more room"}, kuv::Relayout::Yes);
     tree->mark_needs_layout(text);
     tree->layout_if_needed();
     gtk_widget_get_size_request(widget_of(text), &width, &height);

@@ -9,6 +9,7 @@
 #include "native_tree_fixture.hpp"
 #include "theme/surface_css.hpp"
 
+#include <kuv/ambient/animation_scope.hpp>
 #include <kuv/ambient/appearance.hpp>
 #include <kuv/layout/layout.hpp>
 #include <kuv/tree/install.hpp>
@@ -228,15 +229,15 @@ TEST_F(ChildAnimations, TheLayoutMovesANodeWithAnAnimationOverTheFrames) {
     tree->append_child(column, first);
     tree->append_child(column, second);
     tree->append_child(root, column);
-    tree->set_input_value(first, "one line", 0);
-    tree->set_input_value(second, "below", 0);
+    tree->apply_update(first, kuv::label_update::Text{"one line"}, kuv::Relayout::Yes);
+    tree->apply_update(second, kuv::label_update::Text{"below"}, kuv::Relayout::Yes);
     tree->layout_if_needed();
     GtkWidget* moving = widget_of(second);
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(moving); }));
     const double before = tree->frame(second)->y;
 
     tree->set_animation(second, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = kWatchedMs}));
-    tree->set_input_value(first, "one line\nand another\nand a third", 0);
+    tree->apply_update(first, kuv::label_update::Text{"one line\nand another\nand a third"}, kuv::Relayout::Yes);
     tree->layout_if_needed();
     const double after = tree->frame(second)->y;
     ASSERT_GT(after, before);
@@ -272,15 +273,56 @@ TEST_F(ChildAnimations, AnimationsTurnedOffOnTheDesktopMakeEveryChangeImmediate)
     GtkSettings* settings = gtk_settings_get_default();
     ASSERT_NE(settings, nullptr);
     kuv::install_tree(std::make_unique<kuv::gtk::NativeTree>());
-    animations::set_widget_animation(child, kuv::Animation{.duration_ms = 300});
+    const kuv::NodeId label = node("kuv.label");
+    tree->append_child(root, label);
+    GtkWidget* widget = widget_of(label);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(widget); }));
+    tree->set_animation(label, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = kWatchedMs}));
     g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     kuv::refresh_reduce_motion();
-    EXPECT_EQ(animations::widget_animation(child), std::nullopt);
+    tree->set_opacity(label, 0.5);
+    EXPECT_FALSE(animations::is_ticking(widget));
+    EXPECT_NEAR(gtk_widget_get_opacity(widget), 0.5, 0.005);
 
     g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
     kuv::refresh_reduce_motion();
-    EXPECT_EQ(animations::widget_animation(child), kuv::Animation{.duration_ms = 300});
+    tree->set_opacity(label, 1.0);
+    EXPECT_TRUE(animations::is_ticking(widget));
     kuv::install_tree(nullptr);
+}
+
+// A change moves with the animation of the change in progress, else with the
+// node's own, else with its nearest ancestor's.
+TEST_F(ChildAnimations, AChangeMovesWithTheCurrentTheOwnOrTheNearestAncestorsAnimation) {
+    const kuv::NodeId outer = node("kuv.container");
+    const kuv::NodeId inner = node("kuv.container", false);
+    const kuv::NodeId label = node("kuv.label");
+    const kuv::NodeId plain = node("kuv.label");
+    tree->append_child(root, outer);
+    tree->append_child(outer, inner);
+    tree->append_child(inner, label);
+    tree->append_child(root, plain);
+    GtkWidget* widget = widget_of(label);
+    GtkWidget* plain_widget = widget_of(plain);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(widget) && gtk_widget_get_mapped(plain_widget); }));
+
+    tree->set_animation(outer, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{.duration_ms = kWatchedMs}));
+    tree->set_opacity(label, 0.0);
+    EXPECT_TRUE(animations::is_ticking(widget)) << "the ancestor's animation";
+    tree->set_animation(label, kuv::AnyValue::make<kuv::Animation>(kuv::Animation{}));
+    tree->set_opacity(label, 0.5);
+    EXPECT_NEAR(gtk_widget_get_opacity(widget), 0.5, 0.005) << "its own animation, which takes no time, wins";
+
+    tree->set_opacity(plain, 0.5);
+    EXPECT_NEAR(gtk_widget_get_opacity(plain_widget), 0.5, 0.005) << "no animation on the way up";
+    kuv::with_animation(kuv::Animation{.duration_ms = kWatchedMs}, [&] {
+        EXPECT_EQ(kuv::current_animation(), kuv::Animation{.duration_ms = kWatchedMs});
+        tree->set_opacity(plain, 1.0);
+        tree->set_opacity(label, 1.0);
+    });
+    EXPECT_EQ(kuv::current_animation(), std::nullopt);
+    EXPECT_TRUE(animations::is_ticking(plain_widget)) << "the current animation";
+    EXPECT_TRUE(animations::is_ticking(widget)) << "the current animation before the node's own";
 }
 
 } // namespace widget_animations_test

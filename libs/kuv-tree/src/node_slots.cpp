@@ -159,6 +159,21 @@ void NodeSlots::copy_flag_from(NodeId node, NodeId source) {
     found->traits.tree_bytes[LayoutTraits::wrapped_flag] = from ? from->traits.tree_bytes[LayoutTraits::wrapped_flag] : 0;
 }
 
+void NodeSlots::set_text_style(NodeId node, std::uint64_t packed) {
+    NodeRecord* found = find(node);
+    if (!found) return;
+    auto& bytes = found->traits.tree_bytes;
+    if (const auto size = static_cast<std::uint16_t>(packed & 0xFFFF); size != 0) {
+        bytes[LayoutTraits::text_size] = static_cast<std::uint8_t>(size & 0xFF);
+        bytes[LayoutTraits::text_size + 1] = static_cast<std::uint8_t>(size >> 8);
+    }
+    for (std::size_t field = 0; field < 2; ++field) {
+        const auto value = static_cast<std::uint8_t>((packed >> (16 + 8 * field)) & 0xFF);
+        if (value != 255) bytes[LayoutTraits::text_fields + field] = value;
+    }
+    if ((packed >> 32) & 1) bytes[LayoutTraits::wrapped_flag] = 1;
+}
+
 void NodeSlots::release(NodeId id) {
     if (!contains(id)) return;
     unlink(id);

@@ -471,8 +471,7 @@ private:
         pango_font_description_free(description);
         pango_layout_set_single_paragraph_mode(layout, TRUE);
         pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        const long n = std::isnan(r.a[6]) ? 0 : std::clamp(std::lround(std::clamp(r.a[6], -1.0, 12.0)), 0L, 11L);
-        const long horizontal = n / 4, vertical = n % 4;
+        const auto [horizontal, vertical] = kuv::canvas::text_anchor(r.a[6]);
         double x = r.a[1], y = r.a[2];
         if (horizontal != 0 || vertical != 0) {
             PangoRectangle logical;

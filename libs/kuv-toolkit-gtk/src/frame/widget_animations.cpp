@@ -3,7 +3,6 @@
 #include "../lib/fixed_container.hpp"
 #include "../theme/surface_css.hpp"
 
-#include <kuv/ambient/appearance.hpp>
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
 
@@ -57,7 +56,6 @@ struct Track {
 };
 
 struct WidgetAnimation {
-    std::optional<Animation> animation;  // what the widget's changes use
     Track<double> opacity;
     Track<NodeTransform> transform;
     Track<Rect> frame;
@@ -153,16 +151,6 @@ std::optional<Rect> shown_frame(GtkWidget* child, const WidgetAnimation* record)
 }
 
 } // namespace
-
-void set_widget_animation(GtkWidget* widget, std::optional<Animation> animation) {
-    record_of(widget).animation = animation;
-}
-
-std::optional<Animation> widget_animation(GtkWidget* widget) {
-    if (reduce_motion()) return std::nullopt;
-    const WidgetAnimation* found = widget_animations().find(widget);
-    return found ? found->animation : std::nullopt;
-}
 
 void animate_opacity(GtkWidget* widget, std::optional<Animation> animation, double target) {
     if (!applies(animation, widget)) {

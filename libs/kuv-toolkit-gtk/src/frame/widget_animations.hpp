@@ -22,13 +22,6 @@
 
 namespace kuv::gtk::animations {
 
-// The animation the widget's property changes use from now on; none makes
-// them immediate.
-void set_widget_animation(GtkWidget* widget, std::optional<Animation> animation);
-// The widget's animation, none while motion is reduced (the desktop turned
-// animations off, or the environment asks for it).
-std::optional<Animation> widget_animation(GtkWidget* widget);
-
 // Values are clamped to 0..1.
 void animate_opacity(GtkWidget* widget, std::optional<Animation> animation, double target);
 // For a child of a fixed container; sides at or below 0 mean the child's

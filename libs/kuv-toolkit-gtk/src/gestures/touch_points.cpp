@@ -1,5 +1,7 @@
 #include "touch_points.hpp"
 
+#include <kuv/spec/pointer.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -21,7 +23,7 @@ std::optional<std::vector<ev::TouchPoint>> TouchPoints::update(const TouchChange
     found->point.position = change.at;
     // Devices report past their range; a reading that is no number counts
     // as a full press, as for a device without pressure.
-    found->point.pressure = std::isnan(change.pressure) ? 1.0 : std::clamp(change.pressure, 0.0, 1.0);
+    found->point.pressure = std::isnan(change.pressure) ? 1.0 : limit_pressure(change.pressure);
     found->point.phase = change.phase;
     found->point.pointer_kind = change.kind;
 

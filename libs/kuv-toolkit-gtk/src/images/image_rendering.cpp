@@ -3,6 +3,7 @@
 #include "../canvas/vector_replay.hpp"
 #include "decoded_images.hpp"
 
+#include <kuv/spec/capture_scale.hpp>
 #include <kuv/spec/image_format.hpp>
 
 #include <gdk/gdk.h>
@@ -17,14 +18,12 @@ namespace {
 
 constexpr const char* out_of_range = "out of range integral type conversion attempted";
 
-// Whole pixels for a side: rounded up, kept within an unsigned 32-bit
-// count (NaN gives 0), and refused when cairo's int cannot hold it.
-std::expected<int, std::string> pixel_side(double points, double scale) {
-    double pixels = std::ceil(points * scale);
-    if (std::isnan(pixels)) pixels = 0;
-    pixels = std::clamp(pixels, 0.0, 4294967295.0);
-    if (pixels > std::numeric_limits<int>::max()) return std::unexpected(out_of_range);
-    return static_cast<int>(pixels);
+// The image's pixels, refused when cairo's int cannot hold a side.
+std::expected<PixelSize, std::string> pixel_size(double width, double height, double scale) {
+    const PixelSize size = scaled_pixel_size(width, height, scale);
+    constexpr auto most = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    if (size.width > most || size.height > most) return std::unexpected(out_of_range);
+    return size;
 }
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
@@ -34,12 +33,11 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 std::expected<ImageDescriptor, std::string> render_into(std::uint64_t key, const canvas::DisplayList& drawing,
                                                         double width, double height, double scale) {
-    const auto pixel_width = pixel_side(width, scale);
-    if (!pixel_width) return std::unexpected(pixel_width.error());
-    const auto pixel_height = pixel_side(height, scale);
-    if (!pixel_height) return std::unexpected(pixel_height.error());
+    const auto size = pixel_size(width, height, scale);
+    if (!size) return std::unexpected(size.error());
+    const int pixel_width = static_cast<int>(size->width), pixel_height = static_cast<int>(size->height);
 
-    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, *pixel_width, *pixel_height),
+    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixel_width, pixel_height),
                           &cairo_surface_destroy);
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(cairo_status_to_string(status));
@@ -54,15 +52,15 @@ std::expected<ImageDescriptor, std::string> render_into(std::uint64_t key, const
     const int stride = cairo_image_surface_get_stride(surface.get());
     if (stride < 0) return std::unexpected(out_of_range);
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const auto length = static_cast<gsize>(stride) * static_cast<gsize>(*pixel_height);
+    const auto length = static_cast<gsize>(stride) * static_cast<gsize>(pixel_height);
     // An empty surface has no data; a texture needs at least one pixel.
     if (!data || length == 0) return std::unexpected(cairo_status_to_string(CAIRO_STATUS_INVALID_SIZE));
 
     GBytes* pixels = g_bytes_new(data, length);
-    GdkTexture* texture = gdk_memory_texture_new(*pixel_width, *pixel_height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, pixels,
+    GdkTexture* texture = gdk_memory_texture_new(pixel_width, pixel_height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, pixels,
                                                  static_cast<gsize>(stride));
     g_bytes_unref(pixels);
-    const ImageDescriptor descriptor{static_cast<double>(*pixel_width), static_cast<double>(*pixel_height), scale,
+    const ImageDescriptor descriptor{static_cast<double>(pixel_width), static_cast<double>(pixel_height), scale,
                                      ImageFormat::unknown, true};
     store_image(key, texture, gdk_pixbuf_get_from_texture(texture), descriptor);
     return descriptor;

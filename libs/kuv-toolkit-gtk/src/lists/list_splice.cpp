@@ -153,7 +153,8 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
         GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(state->scrolled);
         const double value = gtk_adjustment_get_value(vertical);
         reload_rows(state, source, reload);
-        gtk_adjustment_set_value(vertical, value);
+        // A running row scroll drives the view on from where it stands.
+        if (state->scroll_id == 0) gtk_adjustment_set_value(vertical, value);
         state->selection_after_splice = false;
         if (state->selection) select_stored(*state);
     }

@@ -1,8 +1,8 @@
 // Decorated surfaces: a container's fill, border, corner radii and shadow
 // written as one generated CSS rule per widget, in a provider of its own
-// on the default display. Palette roles are written as the theme's named
-// colours, so dark style, high contrast and the accent colour reach them
-// without regenerating anything.
+// on the widget's own style context. Palette roles are written as the
+// theme's named colours, so dark style, high contrast and the accent colour
+// reach them without regenerating anything.
 #pragma once
 
 #include <kuv/image/readout.hpp>

@@ -23,10 +23,10 @@ void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, const U
             [&](const ButtonUpdate& button) { images::apply_button_update(widget, button); },
             [&](const ImageUpdate& image) { (void)images::apply_image_update(widget, image); },
             [&](const Fill& background) {
-                animations::animate_background(widget, animations::widget_animation(widget), background);
+                animations::animate_background(widget, target.animation, background);
             },
             [&](const ContainerProps& style) {
-                animations::animate_surface_style(widget, animations::widget_animation(widget), style);
+                animations::animate_surface_style(widget, target.animation, style);
             },
             // Only the node's own widget: a wrapper's style is not the wrapped control's.
             [&](const DestructiveStyle&) {

@@ -3,9 +3,12 @@
 // renderer does not handle fails to compile here.
 #pragma once
 
+#include <kuv/spec/animation.hpp>
 #include <kuv/spec/builtin_update.hpp>
 
 #include <gtk/gtk.h>
+
+#include <optional>
 
 namespace kuv::gtk {
 
@@ -19,6 +22,8 @@ struct UpdateTarget {
     bool controls = true;
     // The widget is a standard list row ("kuv.list_item").
     bool list_item = false;
+    // What a background's change moves with.
+    std::optional<Animation> animation;
 };
 
 void show_builtin_update(GtkWidget* widget, const BuiltinUpdate& update, const UpdateTarget& target);

@@ -22,8 +22,9 @@ std::expected<Png, std::string> NativeTree::capture_window() { return capture_ro
 
 std::expected<Png, std::string> NativeTree::capture_root_window() {
     const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
-    GtkNative* native = root && root->widget ? gtk_widget_get_native(root->widget.get()) : nullptr;
-    if (!native) return std::unexpected("no window");
+    if (!root || !root->widget) return std::unexpected("no window");
+    GtkNative* native = gtk_widget_get_native(root->widget.get());
+    if (!native) return std::unexpected("no window root");
     return draw::capture_png(GTK_WIDGET(native));
 }
 

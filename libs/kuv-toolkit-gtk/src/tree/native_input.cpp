@@ -55,31 +55,25 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
     else set_widget_focusable(live(*host)->widget.get(), node_id.packed(), focusable);
 }
 
-void NativeTree::set_focus_state(NodeId node_id, bool focused) {
-    if (live(node_id)) note_focus_state(node_id, focused);
-}
+// A report may name a node already gone (its widget lost the focus as it
+// went): the framework's focused node must not keep naming it.
+void NativeTree::set_focus_state(NodeId node_id, bool focused) { note_focus_state(node_id, focused); }
 
+// What the node records of a selection its widget already shows: the
+// program shows its own choices through the kind's update.
 void NativeTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {
-    const auto host = native_host(node_id);
-    // A picker selects under its guard, so the choice is not reported back.
-    if (host && index && apply_picker_update(live(*host)->widget.get(), picker_update::Select{*index})) return;
-    if (!host || !GTK_IS_DROP_DOWN(live(*host)->widget.get())) return;
-    gtk_drop_down_set_selected(GTK_DROP_DOWN(live(*host)->widget.get()),
-                               index ? static_cast<guint>(*index) : GTK_INVALID_LIST_POSITION);
+    if (Node* found = live(node_id)) found->value = index ? static_cast<double>(*index) : -1.0;
 }
 
-// A label's text, an entry's text or a control's value. A changed text
-// changes what the node measures.
+// What the user entered, as the node records it; the widget already shows
+// it. A changed text changes what the node measures.
 void NativeTree::set_input_value(NodeId node_id, std::string text, double value) {
     Node* found = live(node_id);
     if (!found) return;
     const bool text_changed = found->text != text;
     found->text = std::move(text);
     found->value = value;
-    if (!found->widget) return;
-    show_text(*found);
-    show_widget_value(found->widget.get(), value);
-    if (text_changed) mark_needs_layout(node_id);
+    if (text_changed && found->widget) mark_needs_layout(node_id);
 }
 
 // A gesture that cannot reach a widget would never fire, and one on a

@@ -157,7 +157,7 @@ void NativeTree::place_node(NodeId id, Rect frame, ev::Point origin) {
     found->frame = placed;
     if (GtkWidget* widget = found->widget.get(); widget && !m_nodes.is_window(id) && !nav::lies_over_window(widget)) {
         if (GtkWidget* holder = gtk_widget_get_parent(widget); holder && GTK_IS_FIXED(holder)) {
-            animations::animate_frame(widget, animations::widget_animation(widget), placed);
+            animations::animate_frame(widget, effective_animation(id), placed);
         } else if (holder && cell::is_cell(holder)) {
             cell::set_child_frame(holder, widget, {placed.x, placed.y, placed.width, placed.height});
         }

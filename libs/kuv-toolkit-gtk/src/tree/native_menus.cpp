@@ -29,39 +29,55 @@ void NativeTree::set_app_menu(MenuModel menu) {
 // GTK has no launcher (dock) menu.
 void NativeTree::set_menu_bar(MenuModel) {}
 
+std::optional<NodeId> NativeTree::context_menu_target(NodeId node_id) {
+    const Node* found = live(node_id);
+    if (!found) return std::nullopt;
+    if (found->widget) return node_id;
+    const std::vector<NodeId> roots = m_nodes.native_roots(node_id);
+    return roots.empty() ? std::nullopt : std::optional(roots.front());
+}
+
+// Scripts ask for a node's menu through its provider, from the node or from
+// the widget's node the menu went to.
+void NativeTree::keep_context_menu(NodeId node_id, NodeId target, std::shared_ptr<const MenuBuilder> builder) {
+    m_context_menus[node_id] = builder;
+    m_context_menus[target] = std::move(builder);
+}
+
 void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
-    collect_menu_element_ids(menu, m_menu_element_ids);
-    GtkWidget* widget = menu_target_widget(*this, node_id);
-    if (!widget) {
+    const auto target = context_menu_target(node_id);
+    if (!target) {
         log::warn(detail::kTreeLog, "context_menu on a subtree with no native view — menu dropped");
         return;
     }
-    detail::set_context_menu(widget, menu);
-    // Scripts ask for a node's menu through its provider, fixed or built.
-    if (menu.empty()) m_menus.erase(node_id);
-    else m_menus[node_id] = std::make_shared<const MenuBuilder>([menu = std::move(menu)](ev::Point) { return menu; });
+    collect_menu_element_ids(menu, m_menu_element_ids);
+    detail::set_context_menu(live(*target)->widget.get(), menu);
+    keep_context_menu(node_id, *target,
+                      std::make_shared<const MenuBuilder>([menu = std::move(menu)](ev::Point) { return menu; }));
 }
 
 void NativeTree::context_menu_fn(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
-    GtkWidget* widget = live(node_id) ? menu_target_widget(*this, node_id) : nullptr;
-    if (!widget) {
+    const auto target = context_menu_target(node_id);
+    if (!target) {
         log::warn(detail::kTreeLog, "context_menu_fn on a subtree with no native view — menu dropped");
         return;
     }
-    m_menus[node_id] = builder;
-    detail::set_context_menu_builder(widget, std::move(builder));
+    detail::set_context_menu_builder(live(*target)->widget.get(), builder);
+    keep_context_menu(node_id, *target, std::move(builder));
 }
 
 void NativeTree::set_button_menu(NodeId node_id, std::shared_ptr<const MenuBuilder> builder) {
     if (!live(node_id)) return;
-    m_menus[node_id] = builder;
+    m_menu_builders[node_id] = builder;
     if (GtkWidget* widget = menu_target_widget(*this, node_id)) detail::set_button_menu(widget, std::move(builder));
 }
 
+// A node's own menu builder comes before its context menu.
 std::shared_ptr<const MenuBuilder> NativeTree::menu_provider_at(NodeId node_id) {
     for (Node* at = live(node_id); at;) {
-        if (auto menu = m_menus.find(node_id); menu != m_menus.end()) return menu->second;
-        if (!at->parent) break;
+        for (const auto* menus : {&m_menu_builders, &m_context_menus})
+            if (auto menu = menus->find(node_id); menu != menus->end()) return menu->second;
+        if (!at->parent || *at->parent == node_id) break;
         node_id = *at->parent;
         at = live(node_id);
     }

@@ -19,6 +19,8 @@
 #include "accessible_role.hpp"
 #include "builtin_updates.hpp"
 
+#include <kuv/ambient/animation_scope.hpp>
+#include <kuv/ambient/appearance.hpp>
 #include <kuv/base/log.hpp>
 #include <kuv/toolkit-gtk/frame_ticks.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -104,7 +106,8 @@ void NativeTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relay
                             {.root = root ? root->widget.get() : nullptr,
                              .own_widget = *host == node_id,
                              .controls = !(entry && entry->update),
-                             .list_item = shown.kind == "kuv.list_item"});
+                             .list_item = shown.kind == "kuv.list_item",
+                             .animation = effective_animation(node_id)});
         keep_disabled_under(*host);
     }
     if (relayout == Relayout::Yes) mark_needs_layout(node_id);
@@ -151,17 +154,28 @@ FrameCallbackHandle NativeTree::add_frame_callback(NodeId node_id, FrameCallback
 }
 
 void NativeTree::set_animation(NodeId node_id, std::optional<AnyValue> animation) {
-    const auto host = native_host(node_id);
-    if (!host) return;
+    Node* found = live(node_id);
+    if (!found) return;
     const Animation* given = animation ? animation->get<Animation>() : nullptr;
-    animations::set_widget_animation(live(*host)->widget.get(), given ? std::optional(*given) : std::nullopt);
+    found->animation = given ? std::optional(*given) : std::nullopt;
+}
+
+std::optional<Animation> NativeTree::effective_animation(NodeId node_id) const {
+    if (reduce_motion()) return std::nullopt;
+    if (auto current = current_animation()) return current;
+    for (std::optional<NodeId> at = node_id; at;) {
+        const Node* found = live(*at);
+        if (!found) break;
+        if (found->animation) return found->animation;
+        if (found->parent == at) break;
+        at = found->parent;
+    }
+    return std::nullopt;
 }
 
 void NativeTree::set_opacity(NodeId node_id, double opacity) {
-    if (const auto host = native_host(node_id)) {
-        GtkWidget* widget = live(*host)->widget.get();
-        animations::animate_opacity(widget, animations::widget_animation(widget), opacity);
-    }
+    if (const auto host = native_host(node_id))
+        animations::animate_opacity(live(*host)->widget.get(), effective_animation(node_id), opacity);
 }
 
 // Only a child of a fixed container turns; its box is the node's frame.
@@ -171,7 +185,7 @@ void NativeTree::set_transform(NodeId node_id, AnyValue transform) {
     if (!found || !found->widget || !given) return;
     GtkWidget* widget = found->widget.get();
     const Rect box = found->frame.value_or(Rect{});
-    animations::animate_transform(widget, animations::widget_animation(widget), *given, box.width, box.height);
+    animations::animate_transform(widget, effective_animation(node_id), *given, box.width, box.height);
 }
 
 void NativeTree::set_selectable(NodeId node_id, bool selectable) {
@@ -185,6 +199,8 @@ void NativeTree::set_selectable(NodeId node_id, bool selectable) {
 void NativeTree::mark_tweaked(NodeId node_id) { m_nodes.mark_tweaked(node_id); }
 
 void NativeTree::copy_flag_from(NodeId node_id, NodeId source) { m_nodes.copy_flag_from(node_id, source); }
+
+void NativeTree::set_text_style(NodeId node_id, std::uint64_t packed) { m_nodes.set_text_style(node_id, packed); }
 
 void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {
     const auto* traits = entry_options.get<TextInputTraits>();
@@ -215,7 +231,12 @@ void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {
     }
     // A cursor shows only over a widget that takes the pointer.
     make_targetable(widget);
-    gtk_widget_set_cursor_from_name(widget, cursor_names[cursor]);
+    // A name the cursor theme lacks shows the default arrow.
+    GdkCursor* fallback = gdk_cursor_new_from_name("default", nullptr);
+    GdkCursor* shown = gdk_cursor_new_from_name(cursor_names[cursor], fallback);
+    gtk_widget_set_cursor(widget, shown);
+    if (shown) g_object_unref(shown);
+    if (fallback) g_object_unref(fallback);
 }
 
 void NativeTree::set_visible(NodeId node_id, bool visible) {

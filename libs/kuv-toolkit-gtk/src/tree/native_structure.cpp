@@ -5,6 +5,7 @@
 #include "../shell/shown_watch.hpp"
 
 #include <kuv/layout/layout.hpp>
+#include <kuv/spec/render_queries.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -34,7 +35,9 @@ void NativeTree::destroy(NodeId id) {
 }
 
 void NativeTree::forget(NodeId id, Node& node) {
-    m_menus.erase(id);
+    m_menu_builders.erase(id);
+    m_context_menus.erase(id);
+    spec_sets_forget(id.packed());
     forget_collections(id);
     forget_popover(id);
     if (GtkWidget* widget = node.widget.get()) let_go_of_widget(node.kind, widget);

@@ -146,8 +146,4 @@ bool NativeTree::take_from_host(NodeId parent, const Node& child) {
     return true;
 }
 
-void NativeTree::show_text(Node& node) {
-    if (node.widget) show_widget_text(node.widget.get(), node.text);
-}
-
 } // namespace kuv::gtk

@@ -214,18 +214,6 @@ std::vector<GtkWidget*> hosted_widgets(GtkWidget* host) {
     return present;
 }
 
-void show_widget_text(GtkWidget* widget, std::string_view text) {
-    if (show_text_area_text(widget, text) || show_text_field_text(widget, text)) return;
-    const std::string owned(text);
-    t_programmatic = true;
-    if (GTK_IS_LABEL(widget)) gtk_label_set_text(GTK_LABEL(widget), owned.c_str());
-    else if (GTK_IS_BUTTON(widget)) gtk_button_set_label(GTK_BUTTON(widget), owned.c_str());
-    else if (GTK_IS_EDITABLE(widget)) show_editable_text(GTK_EDITABLE(widget), owned.c_str());
-    else if (GTK_IS_TEXT_VIEW(widget))
-        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), owned.c_str(), -1);
-    t_programmatic = false;
-}
-
 std::optional<SliderShape> shown_slider(GtkWidget* widget) {
     if (!GTK_IS_RANGE(widget)) return std::nullopt;
     GtkAdjustment* range = gtk_range_get_adjustment(GTK_RANGE(widget));

@@ -32,8 +32,6 @@ void unhost_child(GtkWidget* host, GtkWidget* child);
 // The widgets a host holds now, in order.
 std::vector<GtkWidget*> hosted_widgets(GtkWidget* host);
 
-// Shows a node's text in its widget: a label's or an entry's text.
-void show_widget_text(GtkWidget* widget, std::string_view text);
 // How a slider's widget shows its range and value now; none for any other
 // widget.
 std::optional<SliderShape> shown_slider(GtkWidget* widget);

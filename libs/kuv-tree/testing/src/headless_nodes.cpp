@@ -159,6 +159,11 @@ void HeadlessTree::mark_tweaked(NodeId node_id) {
     m_nodes.mark_tweaked(node_id);
 }
 
+void HeadlessTree::set_text_style(NodeId node_id, std::uint64_t packed) {
+    note("set_text_style");
+    m_nodes.set_text_style(node_id, packed);
+}
+
 void HeadlessTree::copy_flag_from(NodeId node_id, NodeId source) {
     note("copy_flag_from");
     m_nodes.copy_flag_from(node_id, source);

@@ -99,6 +99,10 @@ public:
     // A wrapper takes over the flag of the node it wraps
     // (`LayoutTraits::wrapped_flag`); 0 when the source is stale.
     virtual void copy_flag_from(NodeId node, NodeId source) = 0;
+    // Text style fields of the node's traits from one packed value: bits 0
+    // to 15 the size (0 keeps it), 16 to 23 and 24 to 31 the two fields (255
+    // keeps each), bit 32 sets the wrapped flag (never cleared here).
+    virtual void set_text_style(NodeId node, std::uint64_t packed) = 0;
     virtual void set_layout_direction(NodeId node, LayoutDirection direction) = 0;
     virtual bool is_rtl_at(NodeId node) = 0;
     virtual void set_secure(NodeId node, AnyValue entry_options) = 0;

@@ -29,11 +29,15 @@ struct Insets {
 };
 
 // Per-node layout traits handed back to layout delegates for each child.
-// The trailing bytes are read by the tree only: a 16-bit text size, a flag,
-// the flag a wrapper takes over from the node it wraps, and two fields that
-// start unset (255).
+// The trailing bytes are read by the tree only: a 16-bit text size (low
+// byte first), a flag, the flag a wrapper takes over from the node it wraps,
+// and two text style fields that start unset (255); `set_text_style` writes
+// them.
 struct LayoutTraits {
-    static constexpr std::size_t wrapped_flag = 3;  // index in `tree_bytes`
+    // Indices in `tree_bytes`.
+    static constexpr std::size_t text_size = 0;
+    static constexpr std::size_t wrapped_flag = 3;
+    static constexpr std::size_t text_fields = 4;
 
     double weight = 0;  // not greater than 0 counts as 1.0
     bool fill_width = false;

@@ -19,6 +19,7 @@
 #include <kuv/core/layout_delegate.hpp>
 #include <kuv/image/readout.hpp>
 #include <kuv/list/list_rows.hpp>
+#include <kuv/spec/animation.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
@@ -93,6 +94,7 @@ public:
     void set_selectable(NodeId node, bool selectable) override;
     void mark_tweaked(NodeId node) override;
     void copy_flag_from(NodeId node, NodeId source) override;
+    void set_text_style(NodeId node, std::uint64_t packed) override;
     void set_layout_direction(NodeId node, LayoutDirection direction) override;
     bool is_rtl_at(NodeId node) override;
     void set_secure(NodeId node, AnyValue entry_options) override;
@@ -266,6 +268,8 @@ private:
         Insets slop;
         bool focusable = false;
         std::optional<AnyValue> drop_target;
+        // Its own animation (`set_animation`), for its changes and its subtree's.
+        std::optional<Animation> animation;
     };
 
     // A cell of a list or outline: a root node around the row widget the
@@ -295,6 +299,10 @@ private:
     };
 
     Node* live(NodeId id) { return m_nodes.find_as<Node>(id); }
+    // What the node's widget changes move with: none while motion is
+    // reduced, else the current animation, else the own animation of the
+    // node or of its nearest ancestor that has one.
+    std::optional<Animation> effective_animation(NodeId id) const;
     const Node* live(NodeId id) const { return m_nodes.find_as<Node>(id); }
     // The widget that paints a window (none: the main window): its root, or
     // a window's content, a dialog's own window once it has opened (none
@@ -334,7 +342,11 @@ private:
     // case needs the whole host brought in step.
     bool put_in_host(NodeId parent, NodeId child);
     bool take_from_host(NodeId parent, const Node& child);
-    void show_text(Node& node);
+
+    // Context menus (native_menus.cpp): the node when it owns a widget,
+    // else its first widget-owning descendant.
+    std::optional<NodeId> context_menu_target(NodeId node);
+    void keep_context_menu(NodeId node, NodeId target, std::shared_ptr<const MenuBuilder> builder);
 
     // Popovers (native_popovers.cpp).
     Size popover_content_size(NodeId anchor, NodeId content);
@@ -396,7 +408,10 @@ private:
     // Whether any node ever set its own direction: until one does, every
     // widget follows the default and placing a node checks nothing.
     bool m_directions_set = false;
-    std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
+    // Menus as scripts reach them (`menu_provider_at`): button menus'
+    // builders, and context menus under their node and their widget's node.
+    std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menu_builders;
+    std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_context_menus;
     std::unordered_map<NodeId, ListEntry> m_lists;
     std::unordered_map<NodeId, OutlineEntry> m_outlines;
     // Element identifiers of cells the view does not show now.

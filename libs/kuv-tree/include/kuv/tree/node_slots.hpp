@@ -164,6 +164,7 @@ public:
     // Node fields kept alike by every tree (see `NodeTree`).
     void mark_tweaked(NodeId node);
     void copy_flag_from(NodeId node, NodeId source);
+    void set_text_style(NodeId node, std::uint64_t packed);
 
     // Releases the node and everything below it, the node leaving its
     // parent first.

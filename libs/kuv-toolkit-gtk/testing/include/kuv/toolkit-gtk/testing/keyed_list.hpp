@@ -40,13 +40,18 @@ public:
             const NodeId label = with_tree([&](Tree& tree) {
                 const NodeId made = tree.create_node("kuv.label", AnyValue{}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
                 tree.append_child(cell, made);
-                tree.set_input_value(made, row_text(keys.lock()->at(row)), 0);
+                tree.apply_update(made, kuv::label_update::Text{row_text(keys.lock()->at(row))}, kuv::Relayout::Yes);
                 return made;
             });
             auto rebind = std::make_shared<const CellRebind>([keys, label](std::uint64_t value) {
                 const auto shown = keys.lock();
                 if (!shown || value >= shown->size()) return;
-                with_tree([&](Tree& tree) { tree.set_input_value(label, row_text(shown->at(value)), 0); });
+                // As a label piece does, only a changed text is sent.
+                with_tree([&](Tree& tree) {
+                    std::string text = row_text(shown->at(value));
+                    if (tree.node_text(label) != text)
+                        tree.apply_update(label, kuv::label_update::Text{std::move(text)}, kuv::Relayout::Yes);
+                });
             });
             return CellContent{owner, std::move(rebind)};
         };

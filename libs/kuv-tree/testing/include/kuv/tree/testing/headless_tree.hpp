@@ -291,6 +291,7 @@ public:
     void set_selectable(NodeId node, bool selectable) override;
     void mark_tweaked(NodeId node) override;
     void copy_flag_from(NodeId node, NodeId source) override;
+    void set_text_style(NodeId node, std::uint64_t packed) override;
     void set_layout_direction(NodeId node, LayoutDirection direction) override;
     bool is_rtl_at(NodeId node) override;
     void set_secure(NodeId node, AnyValue entry_options) override;
