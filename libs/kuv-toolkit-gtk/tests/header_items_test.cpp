@@ -299,6 +299,25 @@ TEST_F(HeaderItems, AMenuItemShowsItsIconLikeTheOtherButtons) {
     }
 }
 
+// At the window's least width the search field still shows a word of its
+// placeholder, not only an ellipsis.
+TEST_F(HeaderItems, ASearchFieldAtItsLeastWidthShowsAWordOfItsPlaceholder) {
+    kind::SearchField field;
+    field.placeholder = "Search this view";
+    ASSERT_TRUE(tree.pack_header_items(root, {ToolbarInsert{0, spec("find", field, 13)}}));
+    const auto [leading, trailing] = groups();
+    ASSERT_NE(trailing, nullptr);
+    GtkWidget* text = kuv::gtk::testing::find_of_type(item(trailing, 0), "GtkText");
+    ASSERT_NE(text, nullptr);
+    GtkWidget* word = gtk_label_new("Search");
+    gtk_box_append(GTK_BOX(trailing), word);
+    int least_text = 0;
+    int word_width = 0;
+    gtk_widget_measure(text, GTK_ORIENTATION_HORIZONTAL, -1, &least_text, nullptr, nullptr, nullptr);
+    gtk_widget_measure(word, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &word_width, nullptr, nullptr);
+    EXPECT_GE(least_text, word_width) << "the field's text gets " << least_text << " px at least, the word needs " << word_width;
+}
+
 // A toolbar button whose own click removes it: the button stays alive to
 // the end of its click and goes on an idle after.
 TEST_F(HeaderItems, AnItemRemovedByItsOwnClickLivesToTheEndOfTheClick) {

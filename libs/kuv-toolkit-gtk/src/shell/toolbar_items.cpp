@@ -23,6 +23,9 @@ namespace kuv::gtk::detail {
 namespace {
 
 constexpr int kSearchWidthChars = 24;
+// However narrow the window, the search field keeps room for a word of its
+// placeholder or of what was typed; GTK's own least width shows only "…".
+constexpr int kSearchLeastChars = 8;
 
 void report_toolbar_value(std::uint64_t action, ToolbarValue value) {
     deliver_event(no_target, ev::ToolbarItem{action, std::move(value)});
@@ -153,6 +156,7 @@ GtkWidget* toolbar_search(const ToolbarItemSpec& item, const toolbar_kind::Searc
     gtk_editable_set_text(GTK_EDITABLE(widget), field.text.c_str());
     if (!field.placeholder.empty()) g_object_set(widget, "placeholder-text", field.placeholder.c_str(), nullptr);
     name_by_placeholder(widget, field.placeholder.empty() ? item.title : field.placeholder);
+    gtk_editable_set_width_chars(GTK_EDITABLE(widget), kSearchLeastChars);
     gtk_editable_set_max_width_chars(GTK_EDITABLE(widget), kSearchWidthChars);
     gtk_widget_set_sensitive(widget, item.enabled);
     lists::go_down_to_rows(widget);
