@@ -58,9 +58,9 @@ void collect_lists(GtkWidget* widget, std::vector<GtkWidget*>& lists) {
     }
 }
 
-// A group's list is named by the group's title label; a group without a
-// title leaves it to its class, and so does the preferences window's group
-// of search results, which has no title label at all.
+// A group's list is named by the group's title, else by its page's or
+// window's title (the preferences window's search results have no title of
+// their own).
 void name_group_lists(GtkWidget* group) {
     const char* title = adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(group));
     const std::string name = title && *title ? std::string(title) : page_title(group);
