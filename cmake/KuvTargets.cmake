@@ -33,6 +33,11 @@ endfunction()
 if(KUV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every test is a process of its own, and an instrumented executable linked
+  # as PIE carries millions of relative relocations (the sanitizers' tables)
+  # that the loader applies at each start: a third of a short GUI test's time.
+  # Linked at a fixed address, the tables are ready as they lie in the file.
+  add_link_options(-no-pie)
 endif()
 
 # kuv_add_library(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
