@@ -65,10 +65,10 @@ TEST_F(PixelSteps, SamplePixelRoundsToTheNearestPixel) {
     EXPECT_TRUE(run(R"({"op":"sample_pixel","id":"swatch","x":0.97,"y":0,"color":"#ff0000","tolerance":0})").ok);
 }
 
-TEST_F(PixelSteps, ScaleAndExtraRowsAboveTheContentAreAccountedFor) {
+TEST_F(PixelSteps, TheCapturesScaleIsAccountedFor) {
     mount("swatch", {0, 0, 10, 10});
-    // Twice the window's points, with 30 pixels of title bar above the content.
-    tree->picture = picture(200, 130, white, {0, 30, 20, 20}, red);
+    // Twice the window's points.
+    tree->picture = picture(200, 100, white, {0, 0, 20, 20}, red);
     EXPECT_TRUE(run(R"({"op":"sample_pixel","id":"swatch","x":0,"y":0,"color":"#ff0000","tolerance":0})").ok);
     EXPECT_TRUE(run(R"({"op":"sample_pixel","id":"swatch","x":0.9,"y":0.9,"color":"#ff0000","tolerance":0})").ok);
 }

@@ -17,7 +17,7 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/display_list.hpp>
-#include <kuv/toolkit-gtk/keyboard.hpp>
+#include <kuv/spec/render_queries.hpp>
 #include <kuv/toolkit-gtk/testing/widget_point.hpp>
 #include <kuv/toolkit-gtk/testing/x11_input.hpp>
 #include <kuv/tree/install.hpp>
@@ -114,7 +114,7 @@ TEST_F(FocusByPress, APressedCanvasTakesTheKeys) {
     const NodeId canvas = placed("kuv.canvas", root, 5, 5, 120, 80,
                                  kuv::AnyValue::make<kuv::canvas::DisplayList>(kuv::canvas::DisplayList{}));
     const NodeId button = placed("kuv.button", root, 150, 5, 100, 80);
-    kuv::gtk::set_key_receiver(canvas.packed(), kuv::gtk::KeyReceiver::Keys);
+    kuv::spec_mark_key_input(canvas.packed());
     show();
     ASSERT_TRUE(shown(canvas) && shown(button));
     ASSERT_TRUE(activate(window));
@@ -131,7 +131,7 @@ TEST_F(FocusByPress, APressedCanvasTakesTheKeys) {
             if (key == canvas.packed() && input.code == five && input.phase == kuv::ev::KeyPhase::Down) return true;
         return false;
     })) << "the canvas did not get the key";
-    kuv::gtk::set_key_receiver(canvas.packed(), kuv::gtk::KeyReceiver::None);
+    kuv::spec_sets_forget(canvas.packed());
 }
 
 // A widget with the scroll gesture inside a tall scroll view.

@@ -2,6 +2,7 @@
 // as the framework names them, every release paired with its press.
 #include "app_fixture.hpp"
 
+#include <kuv/spec/render_queries.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
 
 #include <string>
@@ -11,7 +12,6 @@ namespace {
 
 using kuv::Key;
 using kuv::KeyEvent;
-using kuv::gtk::KeyReceiver;
 using kuv::gtk::testing::EventRecorder;
 using kuv::gtk::testing::GtkTest;
 using kuv::gtk::testing::run_until;
@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(run_until([&] { return gtk_widget_has_focus(target); }));
     }
     void TearDown() override {
-        kuv::gtk::set_key_receiver(node_key, KeyReceiver::None);
+        kuv::spec_sets_forget(node_key);
         gtk_window_destroy(GTK_WINDOW(window));
     }
 
@@ -121,7 +121,8 @@ TEST_F(Keyboard, ANodeThatIsNoReceiverLeavesTheKeysToGtk) {
 }
 
 TEST_F(Keyboard, PressRepeatAndReleaseArePairedByTheHardwareKey) {
-    kuv::gtk::set_key_receiver(node_key, KeyReceiver::Text);
+    kuv::spec_mark_key_input(node_key);
+    kuv::spec_mark_text_input(node_key);
     EXPECT_TRUE(press(GDK_KEY_a, 38));
     EXPECT_TRUE(press(GDK_KEY_a, 38));
     // Shift pressed meanwhile: the release still names the key pressed.
@@ -133,7 +134,7 @@ TEST_F(Keyboard, PressRepeatAndReleaseArePairedByTheHardwareKey) {
 }
 
 TEST_F(Keyboard, AKeyHeldWhileTheFocusLeavesIsNeverReleased) {
-    kuv::gtk::set_key_receiver(node_key, KeyReceiver::Keys);
+    kuv::spec_mark_key_input(node_key);
     EXPECT_TRUE(press(GDK_KEY_Up, 111, GDK_CONTROL_MASK));
     EXPECT_FALSE(press(GDK_KEY_s, 39, GDK_CONTROL_MASK)) << "Control+S is left to the shortcuts";
     gtk_widget_grab_focus(other);
@@ -147,9 +148,9 @@ TEST_F(Keyboard, AKeyHeldWhileTheFocusLeavesIsNeverReleased) {
 TEST_F(Keyboard, InputMethodTextReachesTextReceiversOnly) {
     auto* input_method = GTK_IM_CONTEXT(g_object_get_data(G_OBJECT(target), "kuv-input-method"));
     ASSERT_NE(input_method, nullptr);
-    kuv::gtk::set_key_receiver(node_key, KeyReceiver::Keys);
+    kuv::spec_mark_key_input(node_key);
     g_signal_emit_by_name(input_method, "commit", "ñ");
-    kuv::gtk::set_key_receiver(node_key, KeyReceiver::Text);
+    kuv::spec_mark_text_input(node_key);
     g_signal_emit_by_name(input_method, "commit", "");
     g_signal_emit_by_name(input_method, "commit", "ñ");
     g_signal_emit_by_name(input_method, "commit", "日本");
@@ -179,14 +180,14 @@ TEST(FieldKeys, EscapeAndArrowsOfAFieldGoToItsReceiverWithoutModifiers) {
         return handled != FALSE;
     };
     EXPECT_FALSE(press(GDK_KEY_Escape, 9, none)) << "no receiver yet";
-    kuv::gtk::set_key_receiver(5, KeyReceiver::Keys);
+    kuv::spec_mark_key_input(5);
     EXPECT_TRUE(press(GDK_KEY_KP_Down, 88, none));
     EXPECT_FALSE(press(GDK_KEY_Up, 111, GDK_SHIFT_MASK));
     EXPECT_FALSE(press(GDK_KEY_a, 38, none));
     EXPECT_TRUE(press(GDK_KEY_Escape, 9, none));
     EXPECT_EQ(recorder.of<ev::KeyInput>().size(), 2u);
     EXPECT_EQ(recorder.of<ev::KeyInput>().front().second.code, kuv::key_code(Key::named(Key::Kind::ArrowDown)));
-    kuv::gtk::set_key_receiver(5, KeyReceiver::None);
+    kuv::spec_sets_forget(5);
     g_object_unref(field);
 }
 

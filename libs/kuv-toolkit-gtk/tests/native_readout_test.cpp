@@ -1,7 +1,9 @@
 // What the native tree reads back from its widgets for checks of the drawn
 // window: composed opacity, frames and fills, and the wait for a paint
 // before a capture.
+#include "draw/widget_capture.hpp"
 #include "native_tree_fixture.hpp"
+#include "png_picture.hpp"
 #include "shell/presented_dialogs.hpp"
 
 #include <kuv/layout/layout.hpp>
@@ -169,6 +171,38 @@ TEST_F(NativeReadout, WindowsAreCapturedByTheirNodes) {
     ASSERT_TRUE(png) << png.error();
     EXPECT_EQ(std::vector<std::uint8_t>(png->begin(), png->begin() + 4), (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}));
     EXPECT_EQ(tree->capture_dialog(NodeId{99, 7}).error(), "window is gone");
+}
+
+// A window capture holds the content root as the user sees it: at the
+// root's size, without the title bar, and where the content draws nothing
+// the window's background, as the whole window shows it there.
+TEST_F(NativeReadout, AWindowCaptureHoldsTheContentAsTheWindowShowsIt) {
+    gtk_window_set_titlebar(GTK_WINDOW(window), gtk_header_bar_new());
+    build();
+    show();
+    ASSERT_TRUE(kuv::gtk::testing::run_to_next_frame(window));
+    const auto content = tree->capture_window();
+    ASSERT_TRUE(content) << content.error();
+    const kuv::gtk::testing::Picture shown(*content);
+    ASSERT_TRUE(shown.valid());
+    EXPECT_EQ(shown.width(), gtk_widget_get_width(host));
+    EXPECT_EQ(shown.height(), gtk_widget_get_height(host));
+
+    const auto whole = kuv::gtk::draw::capture_png(window, 1.0);
+    ASSERT_TRUE(whole) << whole.error();
+    const kuv::gtk::testing::Picture seen(*whole);
+    graphene_rect_t place;
+    ASSERT_TRUE(gtk_widget_compute_bounds(host, window, &place));
+    ASSERT_GT(place.origin.y, 0) << "the content lies below the title bar";
+    const auto panel_frame = tree->frame(panel).value();
+    const std::vector<std::pair<int, int>> points{
+        {int(panel_frame.x + panel_frame.width / 2), int(panel_frame.y + panel_frame.height / 2)},
+        {shown.width() - 10, shown.height() - 10}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(shown.at(x, y)[3], 255) << "opaque";
+        EXPECT_EQ(shown.at(x, y), seen.at(x + int(place.origin.x), y + int(place.origin.y)));
+    }
 }
 
 } // namespace

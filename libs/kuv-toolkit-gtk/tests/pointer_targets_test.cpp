@@ -4,7 +4,7 @@
 #include "input/pointer_targets.hpp"
 #include "native_tree_fixture.hpp"
 
-#include <kuv/toolkit-gtk/keyboard.hpp>
+#include <kuv/spec/render_queries.hpp>
 
 namespace pointer_targets_test {
 
@@ -49,9 +49,9 @@ TEST_F(PointerTargets, ACursorMakesTheCanvasATarget) {
 TEST_F(PointerTargets, ACanvasWhoseNodeTakesKeysIsATarget) {
     GtkWidget* widget = shown_canvas();
     EXPECT_FALSE(gtk_widget_contains(widget, 1, 1));
-    kuv::gtk::set_key_receiver(canvas.packed(), kuv::gtk::KeyReceiver::Keys);
+    kuv::spec_mark_key_input(canvas.packed());
     EXPECT_TRUE(gtk_widget_contains(widget, 1, 1));
-    kuv::gtk::set_key_receiver(canvas.packed(), kuv::gtk::KeyReceiver::None);
+    kuv::spec_sets_forget(canvas.packed());
     EXPECT_FALSE(gtk_widget_contains(widget, 1, 1));
 }
 

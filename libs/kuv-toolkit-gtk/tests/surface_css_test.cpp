@@ -201,6 +201,33 @@ TEST_F(SurfaceWidgets, ACardIsTheThemesCardInLightAndDark) {
     gtk_window_destroy(GTK_WINDOW(window));
 }
 
+// A surface's rule is the display's: it styles whatever carries the
+// surface's class, until the surface's widget is torn down.
+TEST_F(SurfaceWidgets, ASurfacesRuleServesTheDisplayUntilItsWidgetGoes) {
+    GtkWidget* window = gtk_window_new();
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    const auto box_at = [&](int x) {
+        GtkWidget* box = gtk_fixed_new();
+        gtk_widget_set_size_request(box, 40, 40);
+        gtk_fixed_put(GTK_FIXED(fixed), box, x, 0);
+        return box;
+    };
+    GtkWidget* surface = box_at(0);
+    GtkWidget* other = box_at(50);
+    kuv::gtk::theme::apply_surface_css(surface, filled(solid_red));
+    gtk_widget_add_css_class(other, ("kuv-surface-" + std::to_string(reinterpret_cast<std::uintptr_t>(surface))).c_str());
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(other) == 40; }));
+
+    const std::array<int, 3> red{255, 0, 0};
+    EXPECT_EQ(kuv::gtk::testing::drawn_colour(surface, 20, 20), red);
+    EXPECT_EQ(kuv::gtk::testing::drawn_colour(other, 20, 20), red);
+    gtk_fixed_remove(GTK_FIXED(fixed), surface);
+    EXPECT_NE(kuv::gtk::testing::drawn_colour(other, 20, 20), red) << "the rule left with its widget";
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
 TEST_F(NativeTreeTest, AContainerNodeIsDecoratedByItsPropsAndUpdates) {
     ContainerProps card;
     card.corner_radius = 12;

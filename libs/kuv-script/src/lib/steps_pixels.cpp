@@ -143,9 +143,8 @@ Response sample_pixel(const op::SamplePixel& step, std::uint32_t request) {
     if (!image) return success_with_unread({"pixel"});
 
     const double scale = double(image->width) / std::max(window->width, 1.0);
-    const double extra_top = std::max(double(image->height) / scale - window->height, 0.0);
     const std::uint64_t px = pixel_at(step.x, element->x - window->x, element->width, scale);
-    const std::uint64_t py = pixel_at(step.y, element->y - window->y + extra_top, element->height, scale);
+    const std::uint64_t py = pixel_at(step.y, element->y - window->y, element->height, scale);
     const auto pixel = png::decode_pixels(*image, px, py);
     if (!pixel) return success_with_unread({"pixel"});
     if (!*pixel) return Response::error(fmt::format("{}: ({}, {}) is outside the capture", id, px, py), false);

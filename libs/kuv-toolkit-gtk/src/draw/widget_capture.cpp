@@ -30,13 +30,12 @@ GskRenderNode* scaled_over_background(GskRenderNode* node, int width, int height
     return gtk_snapshot_free_to_node(snapshot);
 }
 
-} // namespace
-
-std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* widget, std::optional<double> scale) {
-    const int width = gtk_widget_get_width(widget);
-    const int height = gtk_widget_get_height(widget);
-    if (width <= 0 || height <= 0) return std::unexpected("zero-size window");
-    GskRenderNode* node = widget_node(widget, width, height);
+// The drawn widget's rendering as PNG: at a scale, the given area of it
+// enlarged by the scale over the window colour; without, the whole node.
+std::expected<std::vector<std::uint8_t>, std::string> render_png(GtkWidget* drawn, int width, int height,
+                                                                 std::optional<double> scale,
+                                                                 const graphene_rect_t& area) {
+    GskRenderNode* node = widget_node(drawn, width, height);
     if (!node) return std::unexpected("empty render node");
     if (scale) {
         GskRenderNode* scaled = scaled_over_background(node, width, height, *scale);
@@ -44,7 +43,7 @@ std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* wid
         if (!scaled) return std::unexpected("empty render node");
         node = scaled;
     }
-    GtkNative* native = gtk_widget_get_native(widget);
+    GtkNative* native = gtk_widget_get_native(drawn);
     GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
     if (!native || !renderer) {
         gsk_render_node_unref(node);
@@ -52,7 +51,9 @@ std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* wid
     }
     graphene_rect_t viewport;
     if (scale) {
-        viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width * *scale), static_cast<float>(height * *scale));
+        const auto factor = static_cast<float>(*scale);
+        viewport = GRAPHENE_RECT_INIT(area.origin.x * factor, area.origin.y * factor, area.size.width * factor,
+                                      area.size.height * factor);
     } else {
         gsk_render_node_get_bounds(node, &viewport);
     }
@@ -65,6 +66,28 @@ std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* wid
     std::vector<std::uint8_t> png(data, data + size);
     g_bytes_unref(bytes);
     return png;
+}
+
+} // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* widget, std::optional<double> scale) {
+    const int width = gtk_widget_get_width(widget);
+    const int height = gtk_widget_get_height(widget);
+    if (width <= 0 || height <= 0) return std::unexpected("zero-size window");
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    return render_png(widget, width, height, scale, area);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> capture_in_window(GtkWidget* widget) {
+    if (gtk_widget_get_width(widget) <= 0 || gtk_widget_get_height(widget) <= 0)
+        return std::unexpected("zero-size window");
+    GtkNative* native = gtk_widget_get_native(widget);
+    if (!native) return std::unexpected("no native");
+    GtkWidget* window = GTK_WIDGET(native);
+    graphene_rect_t area;
+    if (!gtk_widget_compute_bounds(widget, window, &area)) return std::unexpected("no native");
+    return render_png(window, gtk_widget_get_width(window), gtk_widget_get_height(window),
+                      capture_scale().value_or(1.0), area);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* widget) {

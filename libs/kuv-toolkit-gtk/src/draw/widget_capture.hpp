@@ -22,4 +22,9 @@ std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* wid
 // The same at the process's capture scale (read once per process).
 std::expected<std::vector<std::uint8_t>, std::string> capture_png(GtkWidget* widget);
 
+// The widget's area of its window's rendering, at the capture scale or
+// else at its own size: what the user sees there, the window's background
+// included where the widget draws nothing. Errors as capture_png's.
+std::expected<std::vector<std::uint8_t>, std::string> capture_in_window(GtkWidget* widget);
+
 } // namespace kuv::gtk::draw

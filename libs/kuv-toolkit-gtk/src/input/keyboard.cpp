@@ -2,23 +2,18 @@
 // remembers which hardware key produced which key while it is down, so its
 // release names the same key even when the modifiers changed meanwhile.
 #include <kuv/base/utf8.hpp>
+#include <kuv/spec/render_queries.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace kuv::gtk {
 namespace {
-
-std::unordered_map<std::uint64_t, KeyReceiver>& receivers() {
-    thread_local std::unordered_map<std::uint64_t, KeyReceiver> registered;
-    return registered;
-}
 
 using PressedKeys = std::vector<std::pair<guint, Key>>;
 
@@ -119,14 +114,9 @@ void on_focus_changed(KeyboardState& keyboard, GtkWidget* widget) {
 
 } // namespace
 
-void set_key_receiver(std::uint64_t node_key, KeyReceiver receiver) {
-    if (receiver == KeyReceiver::None) receivers().erase(node_key);
-    else receivers()[node_key] = receiver;
-}
-
 KeyReceiver key_receiver(std::uint64_t node_key) {
-    const auto found = receivers().find(node_key);
-    return found != receivers().end() ? found->second : KeyReceiver::None;
+    if (spec_sets_contain_both(node_key)) return KeyReceiver::Text;
+    return spec_set_contains(node_key) ? KeyReceiver::Keys : KeyReceiver::None;
 }
 
 void attach_text_input(GtkWidget* widget, std::uint64_t node_key) {

@@ -23,8 +23,12 @@ struct SurfaceEntry {
     std::string rule;
 };
 
-// The widget is gone, and its style context with it: only our reference is left.
-void drop_surface(SurfaceEntry entry) { g_object_unref(entry.provider); }
+// The widget is gone: its rule leaves the display, so it matches nothing.
+void drop_surface(SurfaceEntry entry) {
+    if (GdkDisplay* display = gdk_display_get_default())
+        gtk_style_context_remove_provider_for_display(display, GTK_STYLE_PROVIDER(entry.provider));
+    g_object_unref(entry.provider);
+}
 
 WidgetStore<SurfaceEntry>& surfaces() {
     thread_local WidgetStore<SurfaceEntry> entries(drop_surface);
@@ -170,10 +174,9 @@ void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
     if (!entry) {
         SurfaceEntry created;
         created.provider = gtk_css_provider_new();
-        // The widget's own provider: a display-wide one would restyle every
-        // widget of every window whenever one surface is added or changed.
-        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(created.provider),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        if (GdkDisplay* display = gdk_display_get_default())
+            gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(created.provider),
+                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         gtk_widget_add_css_class(widget, class_name(widget).c_str());
         created.width = gtk_widget_get_width(widget);
         created.height = gtk_widget_get_height(widget);

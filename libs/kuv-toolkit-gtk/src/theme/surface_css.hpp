@@ -1,6 +1,6 @@
 // Decorated surfaces: a container's fill, border, corner radii and shadow
 // written as one generated CSS rule per widget, in a provider of its own
-// on the widget's own style context. Palette roles are written as the
+// installed for the default display until the widget goes. Palette roles are written as the
 // theme's named colours, so dark style, high contrast and the accent colour
 // reach them without regenerating anything.
 #pragma once

@@ -18,14 +18,25 @@
 
 namespace kuv::gtk {
 
-std::expected<Png, std::string> NativeTree::capture_window() { return capture_root_window(); }
+// The main window's content root as the user sees it, without the title
+// bar above it.
+std::expected<Png, std::string> NativeTree::capture_window() {
+    GtkWidget* root = main_root_widget();
+    if (!root) return std::unexpected("no window");
+    return draw::capture_in_window(root);
+}
 
 std::expected<Png, std::string> NativeTree::capture_root_window() {
-    const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
-    if (!root || !root->widget) return std::unexpected("no window");
-    GtkNative* native = gtk_widget_get_native(root->widget.get());
+    GtkWidget* root = main_root_widget();
+    if (!root) return std::unexpected("no window");
+    GtkNative* native = gtk_widget_get_native(root);
     if (!native) return std::unexpected("no window root");
     return draw::capture_png(GTK_WIDGET(native));
+}
+
+GtkWidget* NativeTree::main_root_widget() const {
+    const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
+    return root && root->widget ? root->widget.get() : nullptr;
 }
 
 // The main window's root answers for the main window; another node owning
@@ -40,9 +51,9 @@ std::expected<Png, std::string> NativeTree::capture_dialog(NodeId window) {
 std::expected<std::optional<GtkWidget*>, std::string> NativeTree::painting_widget(std::optional<NodeId> window) {
     const auto& windows = m_nodes.windows();
     if (!window || (!windows.empty() && *window == windows.front())) {
-        const Node* root = windows.empty() ? nullptr : live(windows.front());
-        if (!root || !root->widget) return std::unexpected("no window to capture");
-        return root->widget.get();
+        GtkWidget* root = main_root_widget();
+        if (!root) return std::unexpected("no window to capture");
+        return root;
     }
     const Node* node = live(*window);
     if (!node || !node->widget) return std::unexpected("window is gone");

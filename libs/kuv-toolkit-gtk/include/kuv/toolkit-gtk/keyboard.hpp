@@ -1,12 +1,13 @@
 // Key presses and input-method text as the framework's `KeyInput` events.
 //
-// Nodes receive keys only once they are registered as key receivers (and
-// text only as text receivers); the tree attaches the handling to the
-// widgets of focusable nodes. Every release is paired with its press: a key
+// Nodes receive keys only once the render contract's key-input set holds
+// them (and text only once its text-input set holds them too); the tree
+// attaches the handling to the widgets of focusable nodes. Every release is paired with its press: a key
 // whose press was not seen, or that was held while the focus left, raises
 // no release.
 //
-//   kuv::gtk::set_key_receiver(editor.packed(), KeyReceiver::Text);
+//   kuv::spec_mark_key_input(editor.packed());
+//   kuv::spec_mark_text_input(editor.packed());
 //   kuv::gtk::attach_text_input(widget, editor.packed());
 #pragma once
 
@@ -22,8 +23,7 @@ namespace kuv::gtk {
 
 enum class KeyReceiver : std::uint8_t { None, Keys, Text };
 
-// Per thread; a node starts as no receiver.
-void set_key_receiver(std::uint64_t node_key, KeyReceiver receiver);
+// What the render contract's node input sets (per thread) make of a node.
 KeyReceiver key_receiver(std::uint64_t node_key);
 
 // Shift 1, Control 2 | 8 (Control is the primary modifier here), Alt 4,

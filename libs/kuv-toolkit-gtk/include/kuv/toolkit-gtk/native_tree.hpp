@@ -308,6 +308,8 @@ private:
     // a window's content, a dialog's own window once it has opened (none
     // while it opens); the refusal text when the window has no widget.
     std::expected<std::optional<GtkWidget*>, std::string> painting_widget(std::optional<NodeId> window);
+    // The main window's root widget; none before mount or once it is gone.
+    GtkWidget* main_root_widget() const;
     // Where GTK placed the node's widget within the ancestor's; none without both widgets.
     std::optional<ev::Point> widget_offset(const Node& node, NodeId ancestor);
     // Releases the node's subtree and shows its widget host without it.
