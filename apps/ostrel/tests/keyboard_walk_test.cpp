@@ -81,6 +81,18 @@ protected:
         }
         return std::nullopt;
     }
+    // The window the last keys opened beside the main one, given the
+    // keyboard (there is no window manager on the display to do it), then
+    // closed with Escape.
+    void close_second_window_with_escape(const char* what) {
+        const auto shown = program->await_windows(display, 2);
+        ASSERT_EQ(shown.size(), 2u) << what << " did not open";
+        for (const auto& window : shown)
+            if (window.id != main_window) input.focus(window.id);
+        step({{"op", "wait_idle"}});
+        press({"Escape"});
+        ASSERT_EQ(program->await_windows(display, 1).size(), 1u) << what << " did not close";
+    }
     // The local date a number of days from now, as the planner stores dates.
     static std::string day_text(int days_from_today) {
         const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days_from_today) * 24 * 60 * 60;
@@ -199,17 +211,51 @@ TEST_F(KeyboardWalk, CaptureOpenEditCompleteSearchAndPreferencesWithKeysAlone) {
     press({"space"});
     expect_value("item_title", "call the bank");
 
-    // Preferences open with Primary+comma and close with Escape. With no
-    // window manager on the display, the test gives the new window the
-    // keyboard as one would.
+    // Preferences open with Primary+comma and close with Escape.
     press({"Control_L", "comma"});
-    const auto shown = program->await_windows(display, 2);
-    ASSERT_EQ(shown.size(), 2u) << "Preferences did not open";
-    for (const auto& window : shown)
-        if (window.id != main_window) input.focus(window.id);
-    step({{"op", "wait_idle"}});
-    press({"Escape"});
-    ASSERT_EQ(program->await_windows(display, 1).size(), 1u) << "Preferences did not close";
+    ASSERT_NO_FATAL_FAILURE(close_second_window_with_escape("Preferences"));
+}
+
+// F10 opens the menu bar's first menu and Escape closes it; About chosen
+// from the Help menu closes with Escape. Either way the keyboard is back in
+// the field that had it, the caret where it was, and the next letters go
+// there.
+TEST_F(KeyboardWalk, AfterTheMenusTheKeyboardIsBackInItsField) {
+    struct Case {
+        const char* name;
+        const char* field;
+        std::vector<std::vector<std::string>> menu_keys;
+        bool opens_about;
+        const char* typed;
+        const char* field_holds;
+    };
+    const std::vector<Case> cases = {
+        {"F10 and Escape in a task's title", "item_title", {{"F10"}, {"Escape"}}, false, " now", "buy milk now"},
+        // The Help menu is the last: Left from the first menu goes round to it.
+        {"About from the Help menu, from the capture field", "quick_capture", {{"F10"}, {"Left"}, {"Return"}}, true,
+         "call the bank", "call the bank"},
+    };
+    ASSERT_TRUE(tab_to("quick_capture")) << "Tab never reached the capture field";
+    capture({"buy milk"});
+    expect_value("item_title", "buy milk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tab_to(c.field)) << "Tab never reached " << c.field;
+        // Tab selects a field's text: the caret goes after it.
+        press({"End"});
+        for (const auto& keys : c.menu_keys) press(keys);
+        if (c.opens_about) {
+            ASSERT_NO_FATAL_FAILURE(close_second_window_with_escape("About"));
+            // As a window manager gives the keyboard back to the window left.
+            input.focus(main_window);
+            step({{"op", "wait_idle"}});
+        }
+        // The keyboard comes back once the closed menu's work is done; the
+        // letters typed elsewhere would tell nothing more.
+        if (step({{"op", "assert_focused"}, {"id", c.field}, {"focused", true}})["ok"] != true) continue;
+        type(c.typed);
+        expect_value(c.field, c.field_holds);
+    }
 }
 
 // Down in the search field goes on to the rows it found, and stays in the

@@ -219,17 +219,17 @@ TEST_F(MenuBar, DownOnTheOnlyRowOfAMenuKeepsTheKeyboardOnIt) {
     EXPECT_EQ(focus, row) << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing") << " has the keyboard";
 }
 
-// F10 takes the keyboard to the bar and opens its first menu; once the
-// menus are closed again it goes back to the field it came from, there to
-// show its ring and take the next key. Stepping to the next menu keeps the
-// bar open.
+// F10 takes the keyboard to the bar and opens its first menu, whose row
+// takes it; once the menus are closed again it goes back to the field it
+// came from, with the caret where it was, there to show its ring and take
+// the next key. Stepping to the next menu keeps the bar open.
 TEST_F(MenuBar, TheKeyboardGoesBackToItsFieldWhenTheMenusClose) {
     struct Case {
         const char* name;
         std::vector<std::string> keys_in_menu;
     };
     const std::vector<Case> cases = {{"Escape", {"Escape"}}, {"Right, then Escape", {"Right", "Escape"}}};
-    tree->set_app_menu({Submenu{"Planner", {menu_row("New List", 88)}, std::nullopt},
+    tree->set_app_menu({Submenu{"File", {menu_row("New List", 88)}, kuv::StandardMenu::File},
                         Submenu{"Assist", {menu_row("About Menus", 89)}, std::nullopt}});
     const NodeId field = node("kuv.text_field", kuv::AnyValue::make<kuv::TextFieldProps>(kuv::TextFieldProps{"Groceries", "", true}));
     tree->append_child(root, field);
@@ -245,23 +245,35 @@ TEST_F(MenuBar, TheKeyboardGoesBackToItsFieldWhenTheMenusClose) {
         typed_in = gtk_root_get_focus(GTK_ROOT(built.window));
         return typed_in != nullptr && gtk_widget_get_mapped(typed_in);
     }));
+    ASSERT_TRUE(GTK_IS_EDITABLE(typed_in));
+    // The caret after the text, nothing selected.
+    input.press_keys({"End"});
+    ASSERT_TRUE(run_until([&] { return !gtk_editable_get_selection_bounds(GTK_EDITABLE(typed_in), nullptr, nullptr); }));
     const auto menu_open = [&] { return find_widget(menu_bar(), [](GtkWidget* w) { return GTK_IS_POPOVER(w) && gtk_widget_get_mapped(w); }); };
 
+    std::string text = "Groceries";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         input.press_keys({"F10"});
-        ASSERT_TRUE(run_until([&] { return menu_open() != nullptr; })) << "F10 opened a menu";
+        GtkWidget* focus = nullptr;
+        ASSERT_TRUE(run_until([&] {
+            focus = gtk_root_get_focus(GTK_ROOT(built.window));
+            return menu_open() != nullptr && focus != nullptr && gtk_widget_is_ancestor(focus, menu_open());
+        })) << "F10 opened no menu holding the keyboard; it is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
         for (const std::string& key : c.keys_in_menu) {
             input.press_keys({key});
             // A move along the bar keeps a menu open.
             if (key != "Escape") ASSERT_TRUE(run_until([&] { return menu_open() != nullptr; }));
         }
-        GtkWidget* focus = nullptr;
         EXPECT_TRUE(run_until([&] {
             focus = gtk_root_get_focus(GTK_ROOT(built.window));
             return menu_open() == nullptr && focus == typed_in && !g_main_context_pending(nullptr);
         })) << "the keyboard is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
-        EXPECT_TRUE(gtk_window_get_focus_visible(built.window)) << "and shows it";
+        EXPECT_TRUE(run_until([&] { return gtk_window_get_focus_visible(built.window); })) << "and shows it";
+        input.press_keys({"x"});
+        text += "x";
+        EXPECT_TRUE(run_until([&] { return gtk_editable_get_text(GTK_EDITABLE(typed_in)) == text; }))
+            << "the field holds " << gtk_editable_get_text(GTK_EDITABLE(typed_in));
     }
 }
 

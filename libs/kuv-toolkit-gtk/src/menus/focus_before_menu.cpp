@@ -58,7 +58,13 @@ GtkWidget* focus_before_menu(GtkWindow* window) {
     const auto before = held ? held->get() : GObjectPtr<GtkWidget>{};
     if (!before || gtk_widget_get_root(before.get()) != GTK_ROOT(window) || !gtk_widget_get_mapped(before.get()))
         return nullptr;
-    gtk_widget_grab_focus(before.get());
+    // A text field keeps its caret: the ordinary grab would select its
+    // whole text, which the next key typed would replace.
+    if (GTK_IS_TEXT(before.get())) {
+        gtk_text_grab_focus_without_selecting(GTK_TEXT(before.get()));
+    } else {
+        gtk_widget_grab_focus(before.get());
+    }
     return before.get();  // the window holds it
 }
 

@@ -15,8 +15,9 @@ bool in_menu(GtkWidget* widget);
 // second call for the same window adds nothing.
 void remember_focus_outside_menus(GtkWindow* window);
 
-// Gives that widget the focus again; it, or none when it has left the
-// window or is not shown.
+// Gives that widget the focus again, a text field with its caret and
+// selection as they were; it, or none when it has left the window or is
+// not shown.
 GtkWidget* focus_before_menu(GtkWindow* window);
 
 // When the bar's menus are all closed again and the focus stayed on the
