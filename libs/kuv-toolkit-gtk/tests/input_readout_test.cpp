@@ -2649,8 +2649,10 @@ TEST_F(InputReadout, TheEndTriggerShowsTheEndOfAListLongerThanItsWindow) {
                 kuv::ListSource<Task, std::string>([shown] { return shown.get(); }, [](const Task& task) { return task.key; }),
                 task_row)
                 .scroll_to_end_trigger(trigger));
-        if (count > 0) rows_built(trial, node);
         ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+        if (count > 0) {
+            ASSERT_TRUE(settled_showing(trial, node, rows_titled({"Task 0"})));
+        }
         GtkWidget* outer = static_cast<GtkWidget*>(kuv::tree::native_view(node).value().get());
         GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(kuv::gtk::lists::scrolled_window_of(outer));
         const auto at_end = [&] {
