@@ -89,8 +89,12 @@ TEST_F(NativeTreeTest, ASmallTreeIsDrawnWhereItsFramesAre) {
         const kuv::Rect frame = *tree->frame(id);
         EXPECT_EQ(bounds.origin.y, frame.y);
     }
-    // Nothing is drawn right of the widest widget.
-    const graphene_rect_t empty = GRAPHENE_RECT_INIT(300, 0, 18, static_cast<float>(picture.height - 1));
+    // Nothing is drawn below the last widget.
+    const kuv::Rect last = *tree->frame(done);
+    const float below = static_cast<float>(last.y + last.height) + 1;
+    ASSERT_LT(below, picture.height - 1);
+    const graphene_rect_t empty =
+        GRAPHENE_RECT_INIT(0, below, static_cast<float>(picture.width - 1), static_cast<float>(picture.height - 1) - below);
     EXPECT_FALSE(picture.has_ink(empty, background));
 }
 

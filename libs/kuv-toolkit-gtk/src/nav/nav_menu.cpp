@@ -392,6 +392,11 @@ std::optional<ShownChoice> shown_menu_rows(GtkWidget* widget) {
     return shown;
 }
 
+std::optional<std::size_t> nav_menu_item_count(GtkWidget* widget) {
+    auto menu = menu_of(widget);
+    return menu ? std::optional(menu->items.size()) : std::nullopt;
+}
+
 std::optional<bool> shown_menu_open(GtkWidget* widget) {
     auto menu = menu_of(widget);
     return menu ? menu->open_toggle->shown() : std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +28,8 @@ std::optional<ShownChoice> shown_menu_rows(GtkWidget* menu);
 // Whether the menu shows itself open; none for other widgets and for a
 // menu never told an open state.
 std::optional<bool> shown_menu_open(GtkWidget* menu);
+// How many items the menu holds, from its record; none for other widgets.
+std::optional<std::size_t> nav_menu_item_count(GtkWidget* menu);
 // The menu's list box; null for other widgets.
 GtkListBox* nav_menu_list(GtkWidget* menu);
 

@@ -67,16 +67,6 @@ void append_span_attribute(std::string& out, std::string_view name, std::string_
     out += '"';
 }
 
-PangoEllipsizeMode label_ellipsize_mode(Truncation truncation) {
-    switch (truncation) {
-    case Truncation::End: return PANGO_ELLIPSIZE_END;
-    case Truncation::Start: return PANGO_ELLIPSIZE_START;
-    case Truncation::Middle: return PANGO_ELLIPSIZE_MIDDLE;
-    case Truncation::None: return PANGO_ELLIPSIZE_NONE;
-    }
-    return PANGO_ELLIPSIZE_END;
-}
-
 void apply_label_line_settings(GtkLabel* label, const LabelRecord& record) {
     const std::uint32_t limit = record.layout.line_limit;
     const bool limited_wrap = limit != 0 && record.wrap;
@@ -118,6 +108,16 @@ double screen_resolution() {
     int dpi = 0;
     g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
     return dpi > 0 ? dpi / 1024.0 : standard_resolution;
+}
+
+PangoEllipsizeMode label_ellipsize_mode(Truncation truncation) {
+    switch (truncation) {
+    case Truncation::End: return PANGO_ELLIPSIZE_END;
+    case Truncation::Start: return PANGO_ELLIPSIZE_START;
+    case Truncation::Middle: return PANGO_ELLIPSIZE_MIDDLE;
+    case Truncation::None: return PANGO_ELLIPSIZE_NONE;
+    }
+    return PANGO_ELLIPSIZE_END;
 }
 
 double font_point_size(const LabelFont& font) {

@@ -42,6 +42,9 @@ int font_pango_weight(const LabelFont& font);
 // "tnum 1, smcp 1, onum 1" for the flags set; empty for none.
 std::string font_feature_text(const LabelFont& font);
 
+// How a line too long for its label is cut.
+PangoEllipsizeMode label_ellipsize_mode(Truncation truncation);
+
 // The attribute list of a plain text (caller owns it).
 PangoAttrList* text_attribute_list(const LabelRecord& record, double resolution);
 // The markup of a text with runs: one span carrying the label's style

@@ -1,13 +1,12 @@
 // The layout pass: the nodes' delegates measure and place through a child
-// proxy; leaves answer their widget's natural size, kept per node until the
-// node or something below it changes.
+// proxy; leaves answer the size of their kind, kept per node until the node
+// or something below it changes.
 #include "../frame/widget_animations.hpp"
 #include "../nav/covers.hpp"
+#include "kind_measure.hpp"
 #include "widgets.hpp"
 
 #include "../lib/pixel_sizes.hpp"
-
-#include "controls/controls.hpp"
 
 #include <kuv/core/pump.hpp>
 #include <kuv/layout/layout.hpp>
@@ -23,22 +22,6 @@ namespace kuv::gtk {
 namespace {
 
 constexpr std::size_t measure_cache_limit = 8;
-
-int whole_points(std::optional<double> length) {
-    return length ? static_cast<int>(std::ceil(std::max(0.0, *length))) : -1;
-}
-
-// Runs `measure` on the widget as it asks to be, not at the size the last
-// layout pass requested for it: GTK reports no baseline for a widget
-// requested taller than it needs.
-template <class Measure>
-void without_size_request(GtkWidget* widget, Measure&& measure) {
-    int requested_width = -1, requested_height = -1;
-    gtk_widget_get_size_request(widget, &requested_width, &requested_height);
-    gtk_widget_set_size_request(widget, -1, -1);
-    measure();
-    gtk_widget_set_size_request(widget, requested_width, requested_height);
-}
 
 } // namespace
 
@@ -105,22 +88,10 @@ Size NativeTree::natural_size(NodeId id, Proposal proposal) {
     Node* found = live(id);
     if (!found || !found->widget) return {};
     GtkWidget* widget = found->widget.get();
+    if (const auto by_kind = kind_size(found->kind, widget, proposal)) return *by_kind;
     if (const RendererEntry* entry = m_renderers.find(found->kind); entry && entry->measure)
         return entry->measure(widget, proposal);
-    if (const auto area = measure_text_area(widget, proposal)) return *area;
-    if (const auto fixed = fixed_native_size(widget)) return *fixed;
-    // The size the last pass gave the widget is not what it asks for.
-    double width = 0;
-    int natural_height = 0;
-    without_size_request(widget, [&] {
-        int minimum = 0, natural_width = 0;
-        gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural_width, nullptr, nullptr);
-        width = proposal.width ? std::min<double>(natural_width, std::max<double>(minimum, *proposal.width))
-                               : natural_width;
-        gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, whole_points(width), &minimum, &natural_height, nullptr,
-                           nullptr);
-    });
-    return {width, static_cast<double>(natural_height)};
+    return natural_size_of(widget);
 }
 
 Size NativeTree::measure_node(NodeId id, Proposal proposal) {
