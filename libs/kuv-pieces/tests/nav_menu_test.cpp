@@ -137,7 +137,8 @@ TEST_F(NavMenuTest, InACoveredStackAChoiceCoversTheRowsAtOnce) {
 TEST_F(NavMenuTest, AChoiceClosesTheOverlayUnlessItIsKeptOpen) {
     struct Case {
         const char* name;
-        bool overlay, keep_open;
+        bool overlay;
+        std::optional<bool> keep_open;
         std::optional<bool> entry_answer;
         bool hidden;
     };
@@ -145,6 +146,7 @@ TEST_F(NavMenuTest, AChoiceClosesTheOverlayUnlessItIsKeptOpen) {
         {"overlay, not kept open", true, false, std::nullopt, true},
         {"not shown as an overlay", false, false, std::nullopt, false},
         {"kept open", true, true, std::nullopt, false},
+        {"no keep-open flag", true, std::nullopt, std::nullopt, false},
         {"the entry callback closes it", true, false, true, true},
         {"the entry callback keeps it", true, false, false, false},
     };
@@ -156,7 +158,8 @@ TEST_F(NavMenuTest, AChoiceClosesTheOverlayUnlessItIsKeptOpen) {
         std::vector<std::string> asked;
         with_owner(sidebar_owner, [&] {
             NavMenuWiring<std::string> wiring{state, std::nullopt, {}};
-            wiring.overlay = NavMenuOverlay<std::string>{[&c] { return c.overlay; }, [&c] { return c.keep_open; }};
+            wiring.overlay = NavMenuOverlay<std::string>{[&c] { return c.overlay; }, nullptr};
+            if (c.keep_open) wiring.overlay->keep_open = [&c] { return *c.keep_open; };
             if (c.entry_answer) {
                 wiring.overlay->on_entry = [&](const std::string& key) {
                     asked.push_back(key);

@@ -67,10 +67,11 @@ void follow_open_state(NodeId menu_node, std::function<bool()> is_on) {
     });
 }
 
-// After a choice, a menu shown over its host goes unless it is kept open.
+// After a choice, a menu shown over its host goes when its keep-open flag
+// says so; a menu without that flag stays.
 template <NavKey K>
 void close_overlay_after_choice(NodeId menu_node, const NavMenuOverlay<K>& overlay, const K& key) {
-    if (!untracked(overlay.is_overlay) || untracked(overlay.keep_open)) return;
+    if (!untracked(overlay.is_overlay) || !overlay.keep_open || untracked(overlay.keep_open)) return;
     if (overlay.on_entry && !untracked([&] { return overlay.on_entry(key); })) return;
     with_tree([menu_node](NodeTree& tree) { tree.set_visible(menu_node, false); });
 }

@@ -29,7 +29,8 @@ struct NavMenuToggle {
 };
 
 // A menu that can be shown over its host: while `is_overlay` answers true,
-// a choice hides the menu's node unless `keep_open` reads true; with an
+// a choice hides the menu's node when `keep_open` is given and reads false
+// (a menu without it stays); with an
 // entry callback, the callback is asked with the chosen key first and the
 // menu is hidden only when it answers true.
 template <NavKey K>
