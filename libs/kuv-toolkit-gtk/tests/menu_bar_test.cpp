@@ -263,7 +263,9 @@ TEST_F(MenuBar, TheKeyboardGoesBackToItsFieldWhenTheMenusClose) {
         for (const std::string& key : c.keys_in_menu) {
             input.press_keys({key});
             // A move along the bar keeps a menu open.
-            if (key != "Escape") ASSERT_TRUE(run_until([&] { return menu_open() != nullptr; }));
+            if (key != "Escape") {
+                ASSERT_TRUE(run_until([&] { return menu_open() != nullptr; }));
+            }
         }
         EXPECT_TRUE(run_until([&] {
             focus = gtk_root_get_focus(GTK_ROOT(built.window));

@@ -20,7 +20,8 @@ constexpr std::uint8_t page_scope_flags = 3;
 // scope the piece is mounted in: `presented` is the gate's veto.
 inline NavGate root_toolbar_gate(const Binding<bool>& presented) {
     const NavGate page_open = std::make_shared<const std::function<bool()>>([presented] { return presented.read(); });
-    return scoped_gate(make_gate({.veto = Signal<std::optional<NavGate>>(page_open)}));
+    return scoped_gate(make_gate(
+        {.allowed = std::nullopt, .state = std::nullopt, .veto = Signal<std::optional<NavGate>>(page_open)}));
 }
 
 // The root content as a piece: the closure builds and mounts it.
