@@ -1,5 +1,4 @@
 #include "nav_commands.hpp"
-#include "published_toolbar.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
@@ -20,6 +19,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
+
+std::vector<std::string> published_ids() {
+    toolbar::rebuild();
+    std::vector<std::string> ids;
+    for (const auto& item : toolbar::published_items()) ids.push_back(item.id);
+    return ids;
+}
 
 
 class NavPageTest : public CoreTest {

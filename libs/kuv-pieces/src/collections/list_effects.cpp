@@ -51,8 +51,7 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
         const RowUpdateResult result = update_native_rows(list, old);
         if (pinned_to_end(list)) {
             list.auto_scrolling = true;
-            tree::list_scroll_to_end(list.node,
-                                     result.code != RowUpdate::Nothing ? ScrollMotion::Animated : ScrollMotion::Instant);
+            scroll_list_to_end(list, result.code != RowUpdate::Nothing);
         }
         if (list.parts.selection_binding) apply_bound_selection(state);
     } else if (!already_applied) {
@@ -79,7 +78,7 @@ void create_list_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
             if (std::exchange(first, false)) return;
             untracked([&] {
                 if (state->parts.stick_to_end) state->auto_scrolling = true;
-                tree::list_scroll_to_end(state->node, ScrollMotion::Animated);
+                scroll_list_to_end(*state, true);
             });
         },
         1);

@@ -17,10 +17,11 @@ NodeId mount_pushed(NavScope scope, AnyPieceBox piece, NodeId target) {
     return std::move(*piece).mount(target);
 }
 
-NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target, const BuildScope& build) {
+NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target, const std::optional<BuildScope>& build) {
     nav_watchers::register_gate(std::move(gate));
     Cleanup pop = [] { nav_watchers::pop(); };
-    return mount_in(std::move(scope), std::move(piece), target, build);
+    if (build) return mount_in(std::move(scope), std::move(piece), target, *build);
+    return mount_pushed(std::move(scope), std::move(piece), target);
 }
 
 std::optional<NavScope> innermost() {
