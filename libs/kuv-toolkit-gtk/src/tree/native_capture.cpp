@@ -23,6 +23,7 @@ namespace kuv::gtk {
 std::expected<Png, std::string> NativeTree::capture_window() {
     GtkWidget* root = main_root_widget();
     if (!root) return std::unexpected("no window");
+    if (!gtk_widget_get_native(root)) return std::unexpected("no window root");
     return draw::capture_in_window(root);
 }
 
