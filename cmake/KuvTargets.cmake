@@ -54,16 +54,21 @@ function(kuv_add_library name)
   kuv_speed_up_build(${name})
 endfunction()
 
-# kuv_add_test(<name> LABEL unit|gtk|peer [OWN_DISPLAY] SOURCES ... DEPS ...)
-# One GoogleTest executable; each test becomes a CTest test carrying the label.
-# gtk tests share the virtual display of the run; peer tests start their own
-# servers. OWN_DISPLAY tests get a private display each: those that send real
-# input or grab the pointer, which windows of other tests would disturb.
+# kuv_add_test(<name> LABEL unit|gtk|peer [OWN_DISPLAY] [FRESH_SUITES ...] SOURCES ... DEPS ...)
+# One GoogleTest executable. Each of its suites becomes a CTest test carrying
+# the label, its tests run one after another in one process: a sanitised
+# executable takes a second or more of processor time to start, several
+# times what most tests take. A suite named in FRESH_SUITES gives each of its
+# tests a process of its own, for tests that need to find the process as it
+# starts. gtk tests share the virtual display of the run; peer tests start
+# their own servers. OWN_DISPLAY tests get a private display per process:
+# those that send real input or grab the pointer, which windows of other
+# tests would disturb.
 function(kuv_add_test name)
   if(NOT KUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "OWN_DISPLAY" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "LABEL" "SOURCES;DEPS;FRESH_SUITES" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -72,20 +77,37 @@ function(kuv_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   kuv_speed_up_build(${name})
   set(env "")
+  set(emulator "")
   if(ARG_LABEL STREQUAL "gtk")
-    # gtest_discover_tests starts the executable through this property, both
-    # to list the tests and to run each one.
-    set(display_script with-display)
+    set(emulator ${PROJECT_SOURCE_DIR}/scripts/with-display)
     if(ARG_OWN_DISPLAY)
-      set(display_script with-own-display)
+      set(emulator ${PROJECT_SOURCE_DIR}/scripts/with-own-display)
     endif()
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/${display_script})
     # GTK and its libraries keep process-lifetime allocations that leak checking reports.
     set(env "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
-    DISCOVERY_TIMEOUT 60)
+  string(REPLACE ";" "," fresh "${ARG_FRESH_SUITES}")
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+      -D TARGET=${name}
+      -D EXECUTABLE=$<TARGET_FILE:${name}>
+      -D EMULATOR=${emulator}
+      -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+      -D LABEL=${ARG_LABEL}
+      -D ENVIRONMENT=${env}
+      -D FRESH_SUITES=${fresh}
+      -D OUTPUT=${suites_file}
+      -P ${PROJECT_SOURCE_DIR}/cmake/KuvListSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # CTest reads the list only once the executable is built.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${suites_file}\")\n"
+    "  include(\"${suites_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
