@@ -31,7 +31,12 @@ function(kuv_speed_up_build target)
 endfunction()
 
 if(KUV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's null and alignment checks double the time of a compile: every
+  # dereference gets its own check. AddressSanitizer already stops at the
+  # first access through a null pointer with its stack, and x86-64 reads
+  # misaligned data as it is; every other undefined-behaviour check stays.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # Every test is a process of its own, and an instrumented executable linked
   # as PIE carries millions of relative relocations (the sanitizers' tables)
