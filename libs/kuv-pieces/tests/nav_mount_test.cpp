@@ -589,7 +589,8 @@ AnyPieceBox entry_rows() {
 // shows, under the column's own gate: while the column shows, and, but in
 // the split mode, while no entry is open over it; so does what the rows of
 // a List in it put there, built later. What it builds in its window's own
-// scope shows while it is mounted.
+// scope shows while it is mounted. Mounted where no window is being built,
+// all of it is in the main window's bar.
 TEST_F(NavMountTest, TheListColumnRoutesAndShowsItsItemsWhileItShowsAndNoEntryCoversIt) {
     struct Case {
         const char* name;
@@ -623,13 +624,14 @@ TEST_F(NavMountTest, TheListColumnRoutesAndShowsItsItemsWhileItShowsAndNoEntryCo
         const NodeId nav = mount(scope, sidebar(c.mode).list_column(std::move(column)));
         headless->show_all_rows(tree::find_by_element_id("entry_rows").value());
         drain_effects();
-        EXPECT_THAT(published_ids(), ::testing::IsSupersetOf({"new_entry", "row_entry"})) << "at first the list shows";
+        EXPECT_THAT(published_ids(root), ::testing::IsSupersetOf({"new_entry", "row_entry", "window_entry"}))
+            << "at first the list shows, in the bar of the window it is built in";
         selection->set(c.key);
         entry_open.set(c.entry_open);
         drain_effects();
         const std::string route = nav::current_route().value_or("");
         EXPECT_EQ(route.find("opened") != std::string::npos, c.gate_open) << route;
-        const auto ids = published_ids();
+        const auto ids = published_ids(root);
         EXPECT_EQ(std::ranges::find(ids, "new_entry") != ids.end(), c.gate_open);
         EXPECT_EQ(std::ranges::find(ids, "row_entry") != ids.end(), c.gate_open) << "a row's item";
         EXPECT_THAT(ids, ::testing::Contains("window_entry"));

@@ -7,7 +7,6 @@
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/base/cleanup.hpp>
-#include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -242,7 +241,10 @@ NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<co
 template <NavKey K>
 NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     const NavCapabilities levels = NavCapabilities::read();
-    const NodeId window = current_window_root().value_or(NodeId::none());
+    // Where no window is being built (the main window's content), the
+    // sidebar is the main window's: its pages' and list column's bar items
+    // show there.
+    const NodeId window = toolbar::current_window_root();
     const NavPresentation chosen =
         choose_presentation(levels, sidebar.style(), sidebar.layout(), ambient::size_class_untracked(window));
 
