@@ -579,19 +579,23 @@ TEST_F(WorkspaceWindowTest, TheFirstPaintedFrameOfAnEmptyStoreShowsTheColumnsLai
 }
 
 // The pages shown in place of the item list filter nothing: the window
-// offers its search field only beside the items.
+// offers its search field only beside the items. The New task and New note
+// buttons stay in the window's bar while the list is mounted, on the pages
+// too.
 TEST_F(WorkspaceWindowTest, TheSearchFieldIsOfferedWithTheItemsAndNotOnThePages) {
     scene->destination.set(Destination::parse("inbox"));
     open_window(1220, 800, [&] { return window_content(*scene); });
     ASSERT_TRUE(run_until([&] { return menu() && !rows().empty(); }));
-    const auto offers_search = [] {
-        return std::ranges::count(kuv::toolbar::published_items(), std::string("kuv::search"), &kuv::ToolbarItemSpec::id) == 1;
+    const auto offers = [](const char* id) {
+        return std::ranges::count(kuv::toolbar::published_items(), std::string(id), &kuv::ToolbarItemSpec::id) == 1;
     };
+    const auto offers_search = [&] { return offers("kuv::search"); };
     EXPECT_TRUE(run_until(offers_search)) << "beside the inbox's items";
     for (const char* page : {"Manage lists and groups", "Sync servers"}) {
         SCOPED_TRACE(page);
         choose(page);
         EXPECT_TRUE(run_until([&] { return count_of("Sort by") == 0 && !offers_search(); }));
+        EXPECT_TRUE(offers("new_task") && offers("new_note"));
     }
     choose("All open items");
     EXPECT_TRUE(run_until(offers_search)) << "back with the items";

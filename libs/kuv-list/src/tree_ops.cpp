@@ -35,6 +35,10 @@ void list_clear_selection(NodeId list, ScrollMotion motion) {
     list_select_row(list, std::nullopt, RowReveal::SelectOnly, motion);
 }
 
+void list_scroll_to_end(NodeId list, ScrollMotion motion) {
+    with_tree([&](ListTree& tree) { tree.list_scroll_to_end(list, motion); });
+}
+
 void list_set_option(NodeId list, std::uint8_t option) {
     with_tree([&](ListTree& tree) { tree.list_set_option(list, option); });
 }

@@ -198,6 +198,13 @@ std::uint8_t current_flags() {
     return scopes->empty() ? 0 : scopes->back().flags;
 }
 
+std::optional<CapturedScope> capture() {
+    auto scopes = toolbars().scopes.borrow();
+    if (scopes->empty()) return std::nullopt;
+    const detail::ScopeEntry& innermost = scopes->back();
+    return CapturedScope{innermost.node, innermost.window, innermost.toolbar_scope, innermost.flags};
+}
+
 } // namespace scope
 
 } // namespace kuv

@@ -829,14 +829,48 @@ TEST_F(ListTest, NewRowsKeepAListPinnedToItsEnd) {
     HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 10, 0, 1});
     items.set(items_of({"a", "b"}));
     drain();
-    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom));
+    EXPECT_THAT(sim(list).scrolls_to_end, ElementsAre(ScrollMotion::Animated)) << "new rows move to the end";
     EXPECT_THAT(sim(list).selected, IsEmpty()) << "the end is shown, not chosen";
+    items.set(items_of({"a", "b"}));
+    drain();
+    EXPECT_THAT(sim(list).scrolls_to_end, ElementsAre(ScrollMotion::Animated, ScrollMotion::Instant))
+        << "the same rows again keep the end without moving";
 
     HeadlessTree::inject(list, ev::VisibleRangeChanged{1, 400, 0, 1});
     HeadlessTree::inject(list, ev::ListReloaded{});
     items.set(items_of({"a", "b", "c"}));
     drain();
-    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom)) << "scrolled away: new rows leave the window alone";
+    EXPECT_EQ(sim(list).scrolls_to_end.size(), 2u) << "scrolled away: new rows leave the window alone";
+    EXPECT_THAT(sim(list).edges, IsEmpty()) << "the list's own scroll to its end, not an edge asked from outside";
+}
+
+// The trigger asks the list for its end, animated, each time it changes
+// after mount; the list itself moves at once while the system reduces
+// motion, and does nothing while it has no rows.
+TEST_F(ListTest, TheEndTriggerAsksTheListForItsEnd) {
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> rows;
+        bool reduced_motion;
+        std::vector<ScrollMotion> scrolls;
+    };
+    for (const Case& c : {Case{"rows", {"a", "b", "c"}, false, {ScrollMotion::Animated, ScrollMotion::Animated}},
+                          Case{"rows, reduced motion", {"a", "b", "c"}, true, {ScrollMotion::Instant, ScrollMotion::Instant}},
+                          Case{"no rows", {}, false, {}}}) {
+        SCOPED_TRACE(c.what);
+        headless->record().system_reduce_motion = c.reduced_motion;
+        items.set(items_of(c.rows));
+        auto trigger = create_signal(owner, 0);
+        const NodeId list = mount(make_list().scroll_to_end_trigger(trigger));
+        drain();
+        EXPECT_THAT(sim(list).scrolls_to_end, IsEmpty()) << "the value at mount asks nothing";
+        trigger.set(1);
+        drain();
+        trigger.set(2);
+        drain();
+        EXPECT_EQ(sim(list).scrolls_to_end, c.scrolls);
+        EXPECT_THAT(sim(list).selected, IsEmpty()) << "the end is shown, not chosen";
+    }
 }
 
 // As the native tree: automation's reveal of an element in a row shows the
@@ -880,7 +914,7 @@ TEST_F(ListTest, ScrollRequestsAndTheEndTriggerReachTheNativeList) {
 
     trigger.set(1);
     drain();
-    EXPECT_THAT(sim(list).edges, ElementsAre(kuv::ScrollEdge::Bottom));
+    EXPECT_THAT(sim(list).scrolls_to_end, ElementsAre(ScrollMotion::Animated));
     EXPECT_THAT(sim(list).revealed, ElementsAre(0u)) << "the end is shown, no row revealed";
     EXPECT_THAT(sim(list).selected, ElementsAre(0u)) << "the request's row stays the selected one";
 }

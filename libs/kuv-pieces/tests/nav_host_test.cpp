@@ -145,7 +145,7 @@ TEST_F(NavHostTest, TheHostFollowsTheGatesAndSlotOfItsScope) {
     auto piece = std::make_unique<RegisterHost>();
     piece->run = [&] { id = nav_sidebar::register_host(routing, NavSlot{number, 2}); };
     const NavScope scope{root, nullptr, nullptr, nullptr, nullptr};
-    with_owner(owner, [&] { nav_scope::mount_gated(gate, scope, std::move(piece), root); });
+    with_owner(owner, [&] { nav_scope::mount_gated(gate, scope, std::move(piece), root, {root, 3, root, nullptr}); });
     ASSERT_TRUE(id);
     EXPECT_EQ(nav_scopes::depth(), 0U) << "the scope is popped after the build";
     EXPECT_TRUE(nav_watchers::snapshot().empty()) << "and so is the gate";

@@ -1,14 +1,22 @@
 #include "memory_nav_store.hpp"
+#include "published_toolbar.hpp"
 #include "sent_updates.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
+#include <kuv/core/layout_delegate.hpp>
+#include <kuv/core/node_creation.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_store.hpp>
+#include <kuv/pieces/container.hpp>
+#include <kuv/pieces/group.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/label.hpp>
+#include <kuv/pieces/list.hpp>
 #include <kuv/pieces/nav_sidebar.hpp>
 #include <kuv/pieces/nav_stack.hpp>
+#include <kuv/pieces/toolbar.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/spec/navigation_props.hpp>
 
@@ -125,6 +133,43 @@ TEST_F(NavMountTest, BuildsTheNodePagesAndRowsAndShowsTheFirstItem) {
     EXPECT_EQ(selection->get_untracked(), "a") << "nothing selected: the first item is";
     EXPECT_THAT(destinations(nav), ElementsAre("page a"));
     EXPECT_EQ(headless->node(node->children.at(1))->props.get<NavPageProps>()->pane, NavPane::Detail);
+}
+
+// Lays its one child out at the size the child takes for one proposal.
+class ProposingParent final : public LayoutDelegate {
+public:
+    explicit ProposingParent(Proposal proposal) : m_proposal(proposal) {}
+    Size measure(Subview& subviews, Children children, Proposal) const override {
+        return children.empty() ? Size{} : subviews.measure(children.front(), m_proposal);
+    }
+    void place(Subview& subviews, Children children, Rect) const override {
+        if (children.empty()) return;
+        const Size size = subviews.measure(children.front(), m_proposal);
+        subviews.place(children.front(), {0, 0, size.width, size.height});
+    }
+
+private:
+    Proposal m_proposal;
+};
+
+// The navigation node takes the size it is offered, and 480 by 640 where
+// it is offered none.
+TEST_F(NavMountTest, TheNavigationNodeTakesTheSizeOfferedAndAPortraitOneWhereNone) {
+    struct Case {
+        Proposal offered;
+        Rect frame;
+    };
+    for (const Case& c : {Case{{}, {0, 0, 480, 640}}, Case{{300.0, std::nullopt}, {0, 0, 300, 640}},
+                          Case{{std::nullopt, 200.0}, {0, 0, 480, 200}}, Case{{300.0, 200.0}, {0, 0, 300, 200}}}) {
+        SCOPED_TRACE(::testing::Message() << c.offered.width.value_or(-1) << " by " << c.offered.height.value_or(-1));
+        const Owner scope = with_owner(owner, [] { return create_owner(); });
+        const NodeId holder = with_owner(scope, [&] { return create_layout_child(root, std::make_shared<ProposingParent>(c.offered)); });
+        const NodeId nav = with_owner(scope, [&] { return sidebar(NavMode::Split).mount(holder); });
+        tree::relayout();
+        EXPECT_EQ(tree::frame(nav), c.frame);
+        dispose_owner(scope);
+        tree::remove_and_layout(holder);
+    }
 }
 
 // The list column is built once in a page of its own between the rows and
@@ -529,15 +574,30 @@ struct ListPage {
     friend bool operator==(const ListPage&, const ListPage&) = default;
 };
 
-// What the list column holds routes while the column shows: always beside
-// the page in the split mode, elsewhere only while no entry is open over it.
-TEST_F(NavMountTest, TheListColumnRoutesWhileItShowsAndNoEntryCoversIt) {
+// A List of one row that puts an item in the window's bar.
+AnyPieceBox entry_rows() {
+    using Entries = List<std::string, std::string>;
+    return erase(Entries(ListSource<std::string, std::string>([] { return std::vector<std::string>{"x"}; },
+                                                              [](const std::string& key) { return key; }),
+                         [](const RowSignals<std::string, std::string>&) {
+                             return erase(label("row") | with_toolbar({ToolbarItem::button("row_entry", "Row", [] {})}));
+                         })
+                 | id("entry_rows"));
+}
+
+// What the list column holds routes, and what it puts in the window's bar
+// shows, under the column's own gate: while the column shows, and, but in
+// the split mode, while no entry is open over it; so does what the rows of
+// a List in it put there, built later. What it builds in its window's own
+// scope shows while it is mounted. Mounted where no window is being built,
+// all of it is in the main window's bar.
+TEST_F(NavMountTest, TheListColumnRoutesAndShowsItsItemsWhileItShowsAndNoEntryCoversIt) {
     struct Case {
         const char* name;
         NavMode mode;
         std::string key;
         bool entry_open;
-        bool routes;
+        bool gate_open;
     };
     const std::vector<Case> cases{
         {"split, an entry open beside the list", NavMode::Split, "a", true, true},
@@ -550,18 +610,37 @@ TEST_F(NavMountTest, TheListColumnRoutesWhileItShowsAndNoEntryCoversIt) {
         const Owner scope = with_owner(owner, [] { return create_owner(); });
         const auto entry_open = with_owner(scope, [] { return create_signal(current_owner(), false); });
         const auto pages = with_owner(scope, [] { return create_signal(current_owner(), std::vector<ListPage>{{"opened"}}); });
-        auto column = NavListColumn<std::string>([pages] { return erase(Piece(NavStack<ListPage>(pages, erase(label("list"))))); },
-                                                 370.0)
+        auto column = NavListColumn<std::string>([pages] {
+                          return erase(kuv::column(group(
+                              Piece(NavStack<ListPage>(pages, erase(label("list")))),
+                              label("new") | with_toolbar({ToolbarItem::button("new_entry", "New", [] {})}),
+                              label("window") | with_toolbar({ToolbarItem::button("window_entry", "Window", [] {})})
+                                  | in_window_scope(),
+                              entry_rows())));
+                      }, 370.0)
                           .shown_for([](const std::string& key) { return key != "c"; })
                           .detail_binding(Binding<bool>::of(entry_open));
+        selection->set("a");
+        const NodeId nav = mount(scope, sidebar(c.mode).list_column(std::move(column)));
+        headless->show_all_rows(tree::find_by_element_id("entry_rows").value());
+        drain_effects();
+        EXPECT_THAT(published_ids(root), ::testing::IsSupersetOf({"new_entry", "row_entry", "window_entry"}))
+            << "at first the list shows, in the bar of the window it is built in";
         selection->set(c.key);
-        mount(scope, sidebar(c.mode).list_column(std::move(column)));
         entry_open.set(c.entry_open);
         drain_effects();
         const std::string route = nav::current_route().value_or("");
-        EXPECT_EQ(route.find("opened") != std::string::npos, c.routes) << route;
+        EXPECT_EQ(route.find("opened") != std::string::npos, c.gate_open) << route;
+        const auto ids = published_ids(root);
+        EXPECT_EQ(std::ranges::find(ids, "new_entry") != ids.end(), c.gate_open);
+        EXPECT_EQ(std::ranges::find(ids, "row_entry") != ids.end(), c.gate_open) << "a row's item";
+        EXPECT_THAT(ids, ::testing::Contains("window_entry"));
         dispose_owner(scope);
+        tree::remove_and_layout(nav);
         drain_effects();
+        for (const char* id : {"new_entry", "row_entry", "window_entry"}) {
+            EXPECT_THAT(published_ids(), ::testing::Not(::testing::Contains(id))) << "gone with the sidebar";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "nav_commands.hpp"
+#include "published_toolbar.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
@@ -19,13 +20,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-
-std::vector<std::string> published_ids() {
-    toolbar::rebuild();
-    std::vector<std::string> ids;
-    for (const auto& item : toolbar::published_items()) ids.push_back(item.id);
-    return ids;
-}
 
 
 class NavPageTest : public CoreTest {

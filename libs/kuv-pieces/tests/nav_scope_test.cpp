@@ -58,13 +58,16 @@ TEST_F(NavScopeTest, NestedBuildsSeeTheInnermostScopeUnlessItCutsThemOff) {
 TEST_F(NavScopeTest, AFailedBuildClosesItsScopeAndGate) {
     const NavScope scope{root, nullptr, nullptr, nullptr, nullptr};
     const NavGate gate = std::make_shared<const std::function<bool()>>([] { return true; });
-    EXPECT_THROW(nav_scope::mount_gated(gate, scope, probe([] { throw Panic("kuv: the build failed"); }), root), Panic);
+    const nav_scope::BuildScope build{root, 3, root, nullptr};
+    EXPECT_THROW(nav_scope::mount_gated(gate, scope, probe([] { throw Panic("kuv: the build failed"); }), root, build),
+                 Panic);
     EXPECT_EQ(nav_scopes::depth(), 0u);
     EXPECT_TRUE(nav_watchers::snapshot().empty());
 
     // The stacks are usable again.
     std::size_t depth = 0;
-    nav_scope::mount_gated(gate, scope, probe([&] { depth = nav_scopes::depth() + nav_watchers::snapshot().size(); }), root);
+    nav_scope::mount_gated(gate, scope, probe([&] { depth = nav_scopes::depth() + nav_watchers::snapshot().size(); }), root,
+                           build);
     EXPECT_EQ(depth, 2u);
 }
 

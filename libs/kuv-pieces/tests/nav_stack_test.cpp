@@ -1,5 +1,6 @@
 #include "memory_nav_store.hpp"
 #include "nav_commands.hpp"
+#include "published_toolbar.hpp"
 
 #include <kuv/tree/testing/core_fixture.hpp>
 
@@ -22,13 +23,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
-
-std::vector<std::string> published_ids() {
-    toolbar::rebuild();
-    std::vector<std::string> ids;
-    for (const auto& item : toolbar::published_items()) ids.push_back(item.id);
-    return ids;
-}
 
 
 struct TestPage {

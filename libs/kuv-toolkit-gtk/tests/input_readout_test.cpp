@@ -2633,6 +2633,54 @@ ReloadAnswer reload_on(TreeKind kind, const ReloadCase& c) {
     return answer;
 }
 
+// The List's end trigger on GTK's list view: a list longer than its window
+// comes to show the end of its content and its last row, the selection
+// left alone; a list without rows starts no scroll.
+TEST_F(InputReadout, TheEndTriggerShowsTheEndOfAListLongerThanItsWindow) {
+    for (const int count : {600, 0}) {
+        SCOPED_TRACE(::testing::Message() << count << " rows");
+        TreeOnTrial trial(TreeKind::Gtk);
+        std::vector<Task> tasks;
+        for (int n = 0; n < count; ++n) tasks.push_back({"n" + std::to_string(n), "Task " + std::to_string(n)});
+        auto shown = create_signal(trial.owner, tasks);
+        auto trigger = create_signal(trial.owner, 0);
+        const NodeId node = trial.mount(
+            kuv::List<Task, std::string>(
+                kuv::ListSource<Task, std::string>([shown] { return shown.get(); }, [](const Task& task) { return task.key; }),
+                task_row)
+                .scroll_to_end_trigger(trigger));
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return trial.window_shown(); }));
+        if (count > 0) {
+            ASSERT_TRUE(settled_showing(trial, node, rows_titled({"Task 0"})));
+        }
+        GtkWidget* outer = static_cast<GtkWidget*>(kuv::tree::native_view(node).value().get());
+        GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(kuv::gtk::lists::scrolled_window_of(outer));
+        const auto at_end = [&] {
+            const double end = gtk_adjustment_get_upper(vertical) - gtk_adjustment_get_page_size(vertical);
+            return gtk_adjustment_get_value(vertical) >= end - 0.5;
+        };
+        EXPECT_EQ(gtk_adjustment_get_value(vertical), 0.0);
+
+        trigger.set(1);
+        kuv::drain_effects();
+        if (count == 0) {
+            EXPECT_FALSE(kuv::gtk::lists::list_is_busy(outer)) << "a scroll started without rows";
+            continue;
+        }
+        EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+            kuv::flush_events();
+            kuv::drain_effects();
+            const auto readout = trial.readout(node);
+            return !kuv::gtk::lists::list_is_busy(outer) && at_end() && readout && readout->rows &&
+                   !readout->rows->empty() && readout->rows->back().text == "Task 599";
+        })) << "the end was never shown";
+        EXPECT_GT(gtk_adjustment_get_value(vertical), 0.0);
+        const auto readout = trial.readout(node);
+        ASSERT_TRUE(readout && readout->choice);
+        EXPECT_FALSE(readout->choice->selected.has_value()) << "the end is shown, not chosen";
+    }
+}
+
 // A reload of a list's rows, for a told change of more rows than a list
 // splices or for rows compared to be too many, with or without sections, lets go of the rows that
 // vanished as the change reaches the tree: no control of theirs is found,

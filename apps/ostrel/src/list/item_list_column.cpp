@@ -149,10 +149,14 @@ kuv::AnyPieceBox item_list_column(const Scene& scene) {
                                                                        [scene, capture] { quick_capture_submit(capture, scene); });
                                     });
     auto top = kuv::column({.spacing = 12.0}, banner(scene), std::move(capture_row), sort_picker(scene)) | kuv::padding(16.0);
+    // The search and the New items belong to the window while the column is
+    // mounted, not to the column's place: they stay when a page stands in
+    // its place or an item is open over it.
     return kuv::erase(kuv::column({.alignment = kuv::CrossAlignment::Centre}, std::move(top), item_rows(scene))
                       | kuv::fill(kuv::FillAxis::Both)
                       | kuv::searchable(item_search(scene))
-                      | kuv::with_toolbar(creation_items(scene)));
+                      | kuv::with_toolbar(creation_items(scene))
+                      | kuv::in_window_scope());
 }
 
 } // namespace ostrel

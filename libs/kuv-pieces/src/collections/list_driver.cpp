@@ -4,7 +4,9 @@
 // rows effect does not send the same change back when the host confirms it.
 #include "list_state.hpp"
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/core/pump.hpp>
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/pieces/dynamic.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/list_props.hpp>
@@ -13,15 +15,30 @@ namespace kuv::detail {
 
 namespace {
 
+// The native list asks for cells long after the mount: they are built in
+// the build scope the List was mounted in, as its own content was.
+CellContent in_mounted_scope(const ListPieceState& state, const std::function<CellContent()>& build) {
+    if (!state.build_scope) return build();
+    const scope::CapturedScope& mounted = *state.build_scope;
+    toolbar::push_scope(mounted.node, mounted.flags, mounted.window, mounted.toolbar_scope);
+    const Cleanup pop = [] { toolbar::pop_scope(); };
+    return build();
+}
+
 CellContent build_cell(const std::shared_ptr<ListPieceState>& state, ListRowModel::Content content, std::uint64_t row,
                        NodeId cell) {
-    const Owner owner = create_owner();
-    auto rebind = with_owner(owner, [&] { return state->rows->build(content, row, cell); });
-    return {owner, std::move(rebind)};
+    return in_mounted_scope(*state, [&] {
+        const Owner owner = create_owner();
+        auto rebind = with_owner(owner, [&] { return state->rows->build(content, row, cell); });
+        return CellContent{owner, std::move(rebind)};
+    });
 }
 
 // Header, footer and empty-state content: never pointed at another row.
-CellContentBuilder fixed_cell(const ListPieceBuilder& build) { return build ? owned_builder(build) : nullptr; }
+CellContentBuilder fixed_cell(const std::shared_ptr<ListPieceState>& state, const ListPieceBuilder& build) {
+    if (!build) return nullptr;
+    return [state, owned = owned_builder(build)](NodeId cell) { return in_mounted_scope(*state, [&] { return owned(cell); }); };
+}
 
 void move_section_id(std::vector<std::uint64_t>& sections, std::size_t from, std::size_t to) {
     if (from >= sections.size() || to >= sections.size()) return;
@@ -106,9 +123,9 @@ std::shared_ptr<ListDriver> make_list_driver(const std::shared_ptr<ListPieceStat
     }
     driver->leading_spacer = {parts.edge_spacers[0], parts.edge_spacers[1]};
     driver->trailing_spacer = {parts.edge_spacers[2], parts.edge_spacers[3]};
-    driver->header_builder = fixed_cell(parts.header);
-    driver->footer_builder = fixed_cell(parts.footer);
-    driver->empty_builder = fixed_cell(parts.empty);
+    driver->header_builder = fixed_cell(state, parts.header);
+    driver->footer_builder = fixed_cell(state, parts.footer);
+    driver->empty_builder = fixed_cell(state, parts.empty);
     const bool observe_scroll = parts.visible_range || parts.stick_to_end || parts.end_reached;
     driver->report_visible_range = observe_scroll;
     driver->report_refresh = observe_scroll;

@@ -51,7 +51,8 @@ void follow_rows(const std::shared_ptr<ListPieceState>& state, ListRowsSnapshot 
         const RowUpdateResult result = update_native_rows(list, old);
         if (pinned_to_end(list)) {
             list.auto_scrolling = true;
-            scroll_list_to_end(list, result.code != RowUpdate::Nothing);
+            tree::list_scroll_to_end(list.node,
+                                     result.code != RowUpdate::Nothing ? ScrollMotion::Animated : ScrollMotion::Instant);
         }
         if (list.parts.selection_binding) apply_bound_selection(state);
     } else if (!already_applied) {
@@ -78,7 +79,7 @@ void create_list_trigger_effect(const std::shared_ptr<ListPieceState>& state) {
             if (std::exchange(first, false)) return;
             untracked([&] {
                 if (state->parts.stick_to_end) state->auto_scrolling = true;
-                scroll_list_to_end(*state, true);
+                tree::list_scroll_to_end(state->node, ScrollMotion::Animated);
             });
         },
         1);

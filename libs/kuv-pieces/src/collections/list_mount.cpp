@@ -72,12 +72,6 @@ void apply_bound_selection(const std::shared_ptr<ListPieceState>& state) {
     });
 }
 
-// Leaves the selection alone: the end is shown, not chosen.
-void scroll_list_to_end(ListPieceState& state, bool animated) {
-    if (state.rows->len() == 0) return;
-    tree::scroll_to(state.node, ScrollTarget{ScrollEdge::Bottom}, animated ? ScrollMotion::Animated : ScrollMotion::Instant);
-}
-
 void settle_local_edit(const std::shared_ptr<ListPieceState>& state) {
     if (std::exchange(state->settle_posted, true)) return;
     post_list_job(state, [](const std::shared_ptr<ListPieceState>& list) {
@@ -97,6 +91,7 @@ NodeId mount_list(NodeId parent, ListParts parts, std::shared_ptr<ListRowModel> 
     state->owner = current_owner();
     state->parts = std::move(parts);
     state->rows = std::move(rows);
+    state->build_scope = scope::capture();
     attach_list_handlers(state);
     tree::list_configure(node, make_list_driver(state));
     state->baseline = untracked([&] { return refresh_rows(*state); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kuv/core/node_id.hpp>
+#include <kuv/menu/toolbar.hpp>
 #include <kuv/pieces/detail/list_core.hpp>
 #include <kuv/reactive/owner.hpp>
 
@@ -55,6 +56,9 @@ struct ListPieceState {
     std::optional<double> distance_to_end;
     bool auto_scrolling = false;
     bool end_armed = true;
+    // The build scope the List was mounted in; its cells, built later,
+    // are built in it too.
+    std::optional<scope::CapturedScope> build_scope;
 
     bool sectioned() const { return static_cast<bool>(parts.section_of); }
 };
@@ -73,8 +77,6 @@ void apply_bound_selection(const std::shared_ptr<ListPieceState>& state);
 // Pushes the host's selected rows to the native list (a job), unless they
 // were pushed already.
 void push_host_selection(const std::shared_ptr<ListPieceState>& state);
-
-void scroll_list_to_end(ListPieceState& state, bool animated);
 
 // After a local move or delete: when the host has not changed its source
 // by the time the job runs, the rows are read again and the native list

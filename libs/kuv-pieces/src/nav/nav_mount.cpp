@@ -7,7 +7,6 @@
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/base/cleanup.hpp>
-#include <kuv/core/core_state.hpp>
 #include <kuv/core/node_creation.hpp>
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
@@ -33,8 +32,22 @@ namespace {
 
 // Build-scope flags of the sidebar page, as for destination pages.
 constexpr std::uint8_t page_toolbar_flags = 3;
+// Build-scope flags of the list column's page, as for a navigation page's
+// root content.
+constexpr std::uint8_t list_column_flags = 2;
 
 NavPane pane_of(std::uint8_t page_style) { return page_style == 0 ? NavPane::Sidebar : NavPane::Detail; }
+
+// The "kuv.nav" node takes the size it is offered, 480 by 640 where it is
+// offered none, and places none of its pages: each is laid out at the size
+// of the column it stands in.
+class NavNodeLayout final : public LayoutDelegate {
+public:
+    Size measure(Subview&, Children, Proposal proposal) const override {
+        return {proposal.width.value_or(480.0), proposal.height.value_or(640.0)};
+    }
+    void place(Subview&, Children, Rect) const override {}
+};
 
 template <NavKey K>
 std::vector<NavMenuItem> menu_items(const NavSnapshot<K>& snapshot) {
@@ -158,8 +171,10 @@ NavGate content_list_gate(Signal<bool> shown, Signal<NavMode> mode, std::optiona
 }
 
 // The list column's page, its content built once and standing alone (a
-// navigation piece inside it does not attach to this sidebar). The column
-// shows or hides with the selected key; its content routes only while shown.
+// navigation piece inside it does not attach to this sidebar), in a build
+// scope of its own page. The column shows or hides with the selected key;
+// its content routes, and its toolbar items show, only while the gate
+// answers true.
 template <NavKey K>
 void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavSidebar<K>& sidebar,
                        const std::string& title, bool shown) {
@@ -168,7 +183,8 @@ void mount_list_column(const std::shared_ptr<SidebarState<K>>& state, const NavS
     const NavGate gate = content_list_gate(shown_signal, *state->mode_signal, state->gate);
     NavScope standalone = state->scope();
     standalone.node = NodeId::none();
-    nav_scope::mount_gated(gate, std::move(standalone), (*sidebar.content_list())(), page);
+    nav_scope::mount_gated(gate, std::move(standalone), (*sidebar.content_list())(), page,
+                           nav_scope::BuildScope{page, list_column_flags, state->window, gate});
 
     auto current = std::make_shared<bool>(shown);
     const NodeId nav = state->nav_node;
@@ -225,7 +241,10 @@ NavSidebarRouting<K> routing_of(const SidebarState<K>& state, std::shared_ptr<co
 template <NavKey K>
 NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
     const NavCapabilities levels = NavCapabilities::read();
-    const NodeId window = current_window_root().value_or(NodeId::none());
+    // Where no window is being built (the main window's content), the
+    // sidebar is the main window's: its pages' and list column's bar items
+    // show there.
+    const NodeId window = toolbar::current_window_root();
     const NavPresentation chosen =
         choose_presentation(levels, sidebar.style(), sidebar.layout(), ambient::size_class_untracked(window));
 
@@ -267,10 +286,8 @@ NodeId mount(NavSidebar<K> sidebar, NodeId parent) {
         props.list_column_width = sidebar.content_list_width();
         props.list_column_shown = list_shown_at_first(sidebar, *state);
     }
-    // The node places none of its pages: each is laid out at the size of the
-    // column it stands in.
     const NodeId nav = create_child_with_state(parent, "kuv.nav", AnyValue::make<NavProps>(props),
-                                               std::make_shared<IntrinsicDelegate>());
+                                               std::make_shared<NavNodeLayout>());
     state->nav_node = nav;
     if (sidebar.on_node_event()) attach_node_handler(nav, sidebar.on_node_event());
 

@@ -17,11 +17,10 @@ NodeId mount_pushed(NavScope scope, AnyPieceBox piece, NodeId target) {
     return std::move(*piece).mount(target);
 }
 
-NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target, const std::optional<BuildScope>& build) {
+NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target, const BuildScope& build) {
     nav_watchers::register_gate(std::move(gate));
     Cleanup pop = [] { nav_watchers::pop(); };
-    if (build) return mount_in(std::move(scope), std::move(piece), target, *build);
-    return mount_pushed(std::move(scope), std::move(piece), target);
+    return mount_in(std::move(scope), std::move(piece), target, build);
 }
 
 std::optional<NavScope> innermost() {

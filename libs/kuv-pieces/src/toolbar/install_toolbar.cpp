@@ -1,5 +1,6 @@
 #include <kuv/pieces/toolbar.hpp>
 
+#include <kuv/base/cleanup.hpp>
 #include <kuv/localization/localizer.hpp>
 #include <kuv/pieces/property_effect.hpp>
 #include <kuv/pieces/run_owner.hpp>
@@ -68,6 +69,15 @@ void install_toolbar(ToolbarKey target, ToolbarSource source) {
 
 std::unique_ptr<Wrapper> with_toolbar(std::vector<ToolbarItem> items) {
     return on_inner_node([items = std::move(items)](NodeId) { install_toolbar(scope::current_key(), items); });
+}
+
+std::unique_ptr<Wrapper> in_window_scope() {
+    return work_wrapper([](NodeId parent, AnyPieceBox inner) {
+        const NodeId window = scope::current_node();
+        toolbar::push_scope(window, scope::current_flags(), window, nullptr);
+        const Cleanup pop = [] { toolbar::pop_scope(); };
+        return std::move(*inner).mount(parent);
+    });
 }
 
 } // namespace kuv

@@ -260,6 +260,15 @@ void NativeTree::list_select_row(NodeId list, std::optional<std::uint64_t> row, 
     select_list_position(list, position, reveal, motion);
 }
 
+// The list's own scroll to its end goes there without animation, whatever
+// motion was asked for.
+void NativeTree::list_scroll_to_end(NodeId list, ScrollMotion) {
+    auto entry = m_lists.find(list);
+    GtkWidget* widget = list_widget(list);
+    if (entry == m_lists.end() || !widget || entry->second.driver->row_count() == 0) return;
+    lists::scroll_to_row(widget, std::nullopt, lists::RowAlignment::Nearest, false);
+}
+
 bool NativeTree::scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion) {
     if (edge != ScrollEdge::Top && edge != ScrollEdge::Bottom) return false;
     GtkWidget* widget = list_widget(list);

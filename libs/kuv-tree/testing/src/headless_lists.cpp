@@ -345,6 +345,13 @@ void HeadlessTree::list_select_row(NodeId list, std::optional<std::uint64_t> row
     if (reveal == RowReveal::ScrollIntoView) sim->revealed.push_back(position);
 }
 
+void HeadlessTree::list_scroll_to_end(NodeId list, ScrollMotion motion) {
+    note("list_scroll_to_end");
+    ListSim* sim = list_sim(list);
+    if (!sim || sim->driver->row_count() == 0) return;
+    sim->scrolls_to_end.push_back(m_record->system_reduce_motion ? ScrollMotion::Instant : motion);
+}
+
 void HeadlessTree::select_list_row_by_user(NodeId list, std::uint64_t position) {
     ListSim* sim = list_sim(list);
     if (!sim || position >= sim->shown.size()) return;

@@ -74,6 +74,10 @@ public:
     // nothing for a list without rows.
     virtual void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                                  ScrollMotion motion) = 0;
+    // Shows the end of the list's content, leaving the selection alone;
+    // nothing for a list without rows. An animated scroll moves at once
+    // while the system asks for reduced motion.
+    virtual void list_scroll_to_end(NodeId list, ScrollMotion motion) = 0;
     // The native list's one-byte option; what it means is the renderer's.
     virtual void list_set_option(NodeId list, std::uint8_t option) = 0;
 

@@ -41,6 +41,7 @@ void list_select_row(NodeId list, std::optional<std::uint64_t> row, RowReveal re
                      ScrollMotion motion = ScrollMotion::Instant);
 // Clears the native selection; the motion is the select request's.
 void list_clear_selection(NodeId list, ScrollMotion motion = ScrollMotion::Instant);
+void list_scroll_to_end(NodeId list, ScrollMotion motion = ScrollMotion::Instant);
 void list_set_option(NodeId list, std::uint8_t option);
 std::shared_ptr<OutlineDriver> outline_driver(NodeId outline);
 void outline_configure(NodeId outline, std::shared_ptr<OutlineDriver> driver);

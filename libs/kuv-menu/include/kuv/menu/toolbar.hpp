@@ -242,6 +242,17 @@ NodeId current_node();
 ToolbarKey current_key();
 std::shared_ptr<void> current_toolbar_scope();
 std::uint8_t current_flags();
+
+// The innermost build scope, taken so that content built later goes into
+// it too (`toolbar::push_scope` with its values enters it again).
+struct CapturedScope {
+    NodeId node;
+    NodeId window;
+    std::shared_ptr<void> toolbar_scope;
+    std::uint8_t flags = 0;
+};
+// None outside every build scope.
+std::optional<CapturedScope> capture();
 } // namespace scope
 
 } // namespace kuv

@@ -33,10 +33,8 @@ NodeId mount_in(NavScope scope, AnyPieceBox piece, NodeId target, const BuildSco
 // The navigation scope alone, for content that belongs to the build scope
 // around it (a sidebar's rows).
 NodeId mount_pushed(NavScope scope, AnyPieceBox piece, NodeId target);
-// With the gate taken by the route hosts inside; without a build scope the
-// content stays in the one around it.
-NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target,
-                   const std::optional<BuildScope>& build = std::nullopt);
+// With the gate taken by the route hosts inside.
+NodeId mount_gated(NavGate gate, NavScope scope, AnyPieceBox piece, NodeId target, const BuildScope& build);
 
 // The innermost open scope; none when none is open, or when the innermost
 // was pushed with a node of slot index 0 to cut nested pieces off from the

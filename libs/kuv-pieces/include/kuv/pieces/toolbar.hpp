@@ -88,4 +88,8 @@ void install_toolbar(ToolbarKey target, ToolbarSource source);
 // The builder (`toolbar` names the registry namespace): installs the items for the window of the current build scope.
 std::unique_ptr<Wrapper> with_toolbar(std::vector<ToolbarItem> items);
 
+// Builds the piece in the build scope of its window itself: the toolbars it
+// installs show in the window's bar whatever gate the scope around it has.
+std::unique_ptr<Wrapper> in_window_scope();
+
 } // namespace kuv

@@ -190,6 +190,7 @@ public:
     void list_set_option(NodeId list, std::uint8_t option) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;
+    void list_scroll_to_end(NodeId list, ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
                           std::uint64_t value) override;
     void list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,

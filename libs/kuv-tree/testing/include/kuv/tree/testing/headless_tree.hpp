@@ -190,6 +190,8 @@ public:
         std::vector<std::uint64_t> selected;
         std::vector<std::uint64_t> revealed;
         std::vector<ScrollEdge> edges;
+        // The scrolls to its end, each with the motion it made.
+        std::vector<ScrollMotion> scrolls_to_end;
         // The options the list was sent, in order.
         std::vector<std::uint8_t> options;
         // The display position of the row with the keyboard; the first
@@ -390,6 +392,7 @@ public:
     void list_set_option(NodeId list, std::uint8_t option) override;
     void list_select_row(NodeId list, std::optional<std::uint64_t> row, std::uint64_t index, RowReveal reveal,
                          ScrollMotion motion) override;
+    void list_scroll_to_end(NodeId list, ScrollMotion motion) override;
     CellBinding list_cell(NodeId list, std::uint64_t identity, NativeHandle cell_widget, CellKind kind,
                           std::uint64_t value) override;
     void list_register_cell(NodeId list, std::uint64_t identity, NodeId cell, Owner owner,
