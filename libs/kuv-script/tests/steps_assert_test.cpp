@@ -2,6 +2,9 @@
 #include "reading_tree.hpp"
 #include "steps_fixture.hpp"
 
+#include <kuv/core/input_tree.hpp>
+#include <kuv/core/tree_access.hpp>
+
 #include <kuv/localization-ui/localized_text.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 
@@ -224,7 +227,8 @@ TEST_F(AssertSteps, FocusPassesOnlyOnceTheToolkitReportsIt) {
     EXPECT_TRUE(run(R"({"op":"focus","id":"title","focused":false})").ok);
     EXPECT_TRUE(run(R"({"op":"assert_focused","id":"title","focused":false})").ok);
 
-    note_focus_state(caption, true);
+    // The toolkit reports the label focused after all, through the tree.
+    with_tree([&](InputTree& input) { input.set_focus_state(caption, true); });
     EXPECT_TRUE(run(R"({"op":"focus","id":"caption"})").ok);
     EXPECT_TRUE(run(R"({"op":"assert_focused","id":"caption"})").ok);
     expect_failure(run(R"({"op":"focus","id":"gone"})"), "no element \"gone\"", true);

@@ -83,6 +83,27 @@ TEST_F(RouteSteps, BackPopsOrIsHarmlessOnAWideWindow) {
     EXPECT_TRUE(run(R"({"op":"nav_back","native":true})").ok);
 }
 
+// A toolkit that keeps a back stack of its own, as a phone's does.
+class BackGoingTree final : public kuv::testing::HeadlessTree {
+public:
+    using HeadlessTree::HeadlessTree;
+    bool native_back() override {
+        ++native_backs;
+        return true;
+    }
+    int native_backs = 0;
+};
+
+TEST_F(RouteSteps, ANativeBackIsTheToolkitsOwnStepAndPassesWhenTheToolkitWentBack) {
+    BackGoingTree& tree = install_own_tree<BackGoingTree>();
+    register_host({"today"});
+    ASSERT_TRUE(run(R"({"op":"navigate","route":"today"})").ok);
+    ambient::set_size_class_override({WidthClass::Compact, HeightClass::Medium});
+    EXPECT_TRUE(run(R"({"op":"nav_back","native":true})").ok);
+    EXPECT_EQ(tree.native_backs, 1);
+    EXPECT_EQ(shown, "today") << "the framework's own hosts stay where they were";
+}
+
 TEST_F(RouteSteps, OpenedUrlsAndAnnouncementsAreFoundOnlyWhileCaptured) {
     expect_failure(run(R"({"op":"assert_opened_url","url":"https://example.org/"})"),
                    "\"https://example.org/\" was not opened (opened: [])", true);

@@ -1,5 +1,6 @@
 #include "mount.hpp"
 #include "root_handler.hpp"
+#include "route_tracker.hpp"
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/ambient/appearance.hpp>
@@ -38,6 +39,7 @@ void route_launch_link() {
     }
     // A link consumed at launch is not navigated to again.
     (void)pending_link::take();
+    track_current_route();
 }
 
 // The main window's content reports its size to no node: it is the root's.

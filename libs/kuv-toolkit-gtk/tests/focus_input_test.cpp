@@ -1,7 +1,7 @@
 // The keyboard focus under real input through the X server: a press
 // focuses a focusable node unless it falls on something focusable inside
 // it, a canvas pressed takes the keys, the framework hears where the focus
-// is on both trees, a request for a node in no window yet holds until the
+// is on both trees and the tree flags the nodes it is on, a request for a node in no window yet holds until the
 // node is shown, and a scroll is watched on its way to the scroll view
 // beneath, except on a canvas.
 #include "app_fixture.hpp"
@@ -12,6 +12,7 @@
 #include "../src/lib/fixed_container.hpp"
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/core/input_tree.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -244,10 +245,13 @@ public:
     FocusOnTrial& operator=(const FocusOnTrial&) = delete;
 
     NodeId add(std::string_view kind, kuv::AnyValue props = kuv::AnyValue{}) {
+        return add_in(root, kind, kuv::NativeView::Own, std::move(props));
+    }
+    NodeId add_in(NodeId parent, std::string_view kind, kuv::NativeView view, kuv::AnyValue props = kuv::AnyValue{}) {
         return kuv::with_tree([&](kuv::Tree& tree) {
-            const NodeId id = tree.create_node(kind, props, std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Own,
+            const NodeId id = tree.create_node(kind, props, std::make_shared<kuv::IntrinsicDelegate>(), {}, view,
                                                kuv::MeasureBoundary::Passes, kuv::root_owner());
-            tree.append_child(root, id);
+            tree.append_child(parent, id);
             return id;
         });
     }
@@ -262,12 +266,17 @@ public:
         gtk_window_present(GTK_WINDOW(m_window));
         ASSERT_TRUE(activate(m_window));
     }
-    bool holds_focus(NodeId node) {
-        const auto focused = [&] {
+    // Whether the condition holds once the events the toolkit sends for a
+    // focus change are taken, waiting for a real toolkit's.
+    bool comes_true(const std::function<bool()>& condition) {
+        const auto check = [&] {
             kuv::flush_events();
-            return kuv::focused_node() == node;
+            return condition();
         };
-        return m_kind == TreeKind::Gtk ? run_until(focused) : focused();
+        return m_kind == TreeKind::Gtk ? run_until(check) : check();
+    }
+    bool holds_focus(NodeId node) {
+        return comes_true([&] { return kuv::focused_node() == node; });
     }
     bool holds_no_focus() {
         if (m_kind == TreeKind::Gtk) kuv::gtk::testing::take_display_events();
@@ -324,6 +333,45 @@ TEST_F(FocusRequests, TheFocusOfAControlOrFocusableNodeReachesTheFrameworkAndWai
             }
             EXPECT_TRUE(trial.holds_focus(node));
         }
+    }
+}
+
+// The tree flags the node a focus report names, the wrappers around it and
+// what it wraps down to the first widget, and clears them when the focus
+// leaves; readers ask the node they know (a wrapper carrying an identifier).
+TEST_F(FocusRequests, TheFocusedNodeItsWrappersAndTheWidgetItWrapsAreFlaggedWhileTheFocusStays) {
+    for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+        SCOPED_TRACE(kind == TreeKind::Gtk ? "gtk" : "headless");
+        FocusOnTrial trial(kind);
+        const NodeId outer = trial.add_in(trial.root, "kuv.container", kuv::NativeView::Without);
+        const NodeId wrapper = trial.add_in(outer, "kuv.container", kuv::NativeView::Without);
+        const NodeId panel = trial.add_in(wrapper, "kuv.container", kuv::NativeView::Own);
+        const NodeId label = trial.add_in(panel, "kuv.label", kuv::NativeView::Own);
+        const NodeId button = trial.add("kuv.button");
+        const std::vector<NodeId> nodes{trial.root, outer, wrapper, panel, label, button};
+        const auto flags = [&] {
+            return kuv::with_tree([&](kuv::InputTree& input) {
+                std::vector<bool> flagged;
+                for (NodeId node : nodes) flagged.push_back(input.is_focused(node));
+                return flagged;
+            });
+        };
+        trial.show();
+        // The panel's widget takes the focus in the wrapper's name.
+        kuv::with_tree([&](kuv::InputTree& input) {
+            input.set_focusable(wrapper, true);
+            input.set_focused(wrapper, true);
+        });
+        ASSERT_TRUE(trial.holds_focus(wrapper));
+        const std::vector<bool> on_wrapper{false, true, true, true, false, false};
+        EXPECT_TRUE(trial.comes_true([&] { return flags() == on_wrapper; }));
+        EXPECT_EQ(flags(), on_wrapper);
+
+        kuv::with_tree([&](kuv::InputTree& input) { input.set_focused(button, true); });
+        ASSERT_TRUE(trial.holds_focus(button));
+        const std::vector<bool> on_button{false, false, false, false, false, true};
+        EXPECT_TRUE(trial.comes_true([&] { return flags() == on_button; }));
+        EXPECT_EQ(flags(), on_button);
     }
 }
 

@@ -4,6 +4,7 @@
 // default again. The headless tree answers the same directions.
 #include "controls_fixture.hpp"
 
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/pieces/direction.hpp>
 #include <kuv/pieces/button.hpp>
 #include <kuv/pieces/label.hpp>

@@ -155,7 +155,8 @@ TEST_F(NativeEvents, GesturesAndInputAreasOfANodeAlreadyGoneAreReported) {
 }
 
 // GTK reports the focus leaving a widget whose node is already gone: the
-// framework's focused node does not keep naming it.
+// framework's focused node does not keep naming it, and the node now in
+// its slot is not flagged by reports for the old one.
 TEST_F(NativeEvents, AFocusReportForANodeAlreadyGoneStillUpdatesTheFocusedNode) {
     const kuv::Owner owner = kuv::create_owner();
     const NodeId field = kuv::with_tree([&](kuv::Tree& t) {
@@ -171,10 +172,20 @@ TEST_F(NativeEvents, AFocusReportForANodeAlreadyGoneStillUpdatesTheFocusedNode) 
         t.detach(field);
     });
     ASSERT_FALSE(tree->contains(field));
+    const NodeId successor = kuv::with_tree([&](kuv::Tree& t) {
+        const NodeId node = t.create_node("kuv.text_field", kuv::AnyValue{}, nullptr, {}, kuv::NativeView::Own,
+                                          kuv::MeasureBoundary::Passes, kuv::root_owner());
+        t.append_child(root, node);
+        return node;
+    });
+    ASSERT_EQ(successor.index, field.index) << "the freed slot is taken again";
     tree->set_focus_state(field, false);
     EXPECT_EQ(kuv::focused_node(), std::nullopt);
     tree->set_focus_state(field, true);
     EXPECT_EQ(kuv::focused_node(), field);
+    EXPECT_FALSE(tree->is_focused(field));
+    EXPECT_FALSE(tree->is_focused(successor)) << "the old node's report flagged the new one";
+    EXPECT_FALSE(tree->is_focused(root));
     tree->set_focus_state(root, false);
     EXPECT_EQ(kuv::focused_node(), field) << "a loss for another node changes nothing";
 }

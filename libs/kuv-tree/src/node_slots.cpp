@@ -148,6 +148,11 @@ bool NodeSlots::hidden_of(NodeId node) const {
     return found && found->hidden;
 }
 
+bool NodeSlots::focused_of(NodeId node) const {
+    const NodeRecord* found = find(node);
+    return found && found->focused;
+}
+
 void NodeSlots::mark_tweaked(NodeId node) {
     if (NodeRecord* found = find(node)) found->tweaked = true;
 }
@@ -172,6 +177,23 @@ void NodeSlots::set_text_style(NodeId node, std::uint64_t packed) {
         if (value != 255) bytes[LayoutTraits::text_fields + field] = value;
     }
     if ((packed >> 32) & 1) bytes[LayoutTraits::wrapped_flag] = 1;
+}
+
+void NodeSlots::set_focus_flags(NodeId node, bool focused) {
+    NodeRecord* found = find(node);
+    if (!found) return;
+    found->focused = focused;
+    for (NodeId wrapper : wrapper_chain(node)) find(wrapper)->focused = focused;
+    // Down the single children to the first native view below the node,
+    // which shows what the node wraps; the node's own view is passed over.
+    const NodeRecord* at = found;
+    for (std::size_t visited = 0; visited < chain_limit && at->children.size() == 1; ++visited) {
+        NodeRecord* child = find(at->children.front());
+        if (!child) return;
+        child->focused = focused;
+        if (child->has_native_view()) return;
+        at = child;
+    }
 }
 
 void NodeSlots::release(NodeId id) {

@@ -7,7 +7,6 @@
 #include <kuv/reactive/effect.hpp>
 #include <kuv/script-protocol/json_text.hpp>
 
-#include <kuv/core/core_state.hpp>
 #include <kuv/core/input_tree.hpp>
 
 #include <fmt/format.h>
@@ -72,9 +71,8 @@ std::expected<ElementState, Response> element_accessibility(std::string_view id)
         read_shown_control(nodes, *node, read);
         read.value = shown_value(record, read);
         read.enabled = !input.is_disabled(*node);
-        // The field a wrapper carries the identifier for is the one focused.
-        const auto focused = focused_node();
-        read.focused = focused && (*focused == *node || nodes.native_host(*node) == focused);
+        // Also true for a wrapper that carries the identifier of the focused field.
+        read.focused = input.is_focused(*node);
         return read;
     });
     if (!state) return std::unexpected(Response::error("element vanished", true));

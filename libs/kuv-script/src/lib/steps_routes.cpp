@@ -5,6 +5,8 @@
 
 #include <kuv/ambient/ambient.hpp>
 #include <kuv/automation/conformance.hpp>
+#include <kuv/core/tree_access.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/nav/incoming.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/reactive/effect.hpp>
@@ -59,9 +61,8 @@ Response open_url(const op::OpenUrl& step) {
 
 Response nav_back(const op::NavBack& step) {
     if (step.native) {
-        // The native widget tree never goes back on its own, so after the
-        // settle check this is the fallback below.
         if (!transitions_settled()) return Response::error("ui transitions still settling", true);
+        if (with_tree([](WindowTree& windows) { return windows.native_back(); })) return Response::success();
     } else if (nav::back()) {
         drain_effects();
         return Response::success();

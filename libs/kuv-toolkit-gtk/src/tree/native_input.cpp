@@ -57,7 +57,12 @@ void NativeTree::set_focusable(NodeId node_id, bool focusable) {
 
 // A report may name a node already gone (its widget lost the focus as it
 // went): the framework's focused node must not keep naming it.
-void NativeTree::set_focus_state(NodeId node_id, bool focused) { note_focus_state(node_id, focused); }
+void NativeTree::set_focus_state(NodeId node_id, bool focused) {
+    m_nodes.set_focus_flags(node_id, focused);
+    note_focus_state(node_id, focused);
+}
+
+bool NativeTree::is_focused(NodeId node_id) { return m_nodes.focused_of(node_id); }
 
 // What the node records of a selection its widget already shows: the
 // program shows its own choices through the kind's update.

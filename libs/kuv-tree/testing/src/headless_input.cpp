@@ -62,8 +62,13 @@ void HeadlessTree::set_focusable(NodeId node_id, bool focusable) {
 
 void HeadlessTree::set_focus_state(NodeId node_id, bool focused) {
     note("set_focus_state");
-    if (Node* found = live(node_id)) found->focused = focused;
+    m_nodes.set_focus_flags(node_id, focused);
     note_focus_state(node_id, focused);
+}
+
+bool HeadlessTree::is_focused(NodeId node_id) {
+    note("is_focused");
+    return m_nodes.focused_of(node_id);
 }
 
 void HeadlessTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {

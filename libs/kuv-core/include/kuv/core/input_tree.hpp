@@ -23,8 +23,13 @@ public:
     // Focus and entered values.
     virtual void set_focused(NodeId node, bool focused) = 0;
     virtual void set_focusable(NodeId node, bool focusable) = 0;
-    // A focus change the toolkit reported; the tree passes it to `note_focus_state`.
+    // A focus change the toolkit reported, also for a node already gone: the
+    // tree passes it to `note_focus_state`. The node, the wrappers around it
+    // (`wrapper_chain`) and what it wraps down to the first native view
+    // take the focused flag.
     virtual void set_focus_state(NodeId node, bool focused) = 0;
+    // The node's focused flag; false for a stale key.
+    virtual bool is_focused(NodeId node) = 0;
     virtual void set_selected_index(NodeId node, std::optional<std::uint64_t> index) = 0;
     virtual void set_input_value(NodeId node, std::string text, double value) = 0;
 

@@ -130,6 +130,27 @@ public:
     virtual AnyValue read_native_value(NodeId node) = 0;
     // A node the main window shows before one elsewhere.
     virtual std::optional<NodeId> find_by_element_id(std::string_view element_id) = 0;
+
+    // Native views lent for a moment: a toolkit whose views must stay alive
+    // while they are looked at takes a reference to each and lets it go.
+    // `touch_native` answers 0, `none_handle` none; `call_with_native`
+    // calls back once, with no view where the toolkit lends none out, and
+    // then drops the callback (its arguments are the toolkit's to read).
+    virtual void release_natives(std::vector<NodeId> nodes) = 0;
+    virtual std::uint32_t touch_native(NodeId node) = 0;
+    virtual std::optional<AnyValue> none_handle() = 0;
+    virtual void call_with_native(AnyValue arguments, NativeViewCallback callback) = 0;
+
+    // Node state some toolkits keep: one that keeps none answers 0 to both
+    // queries, true to the feature, an empty list and 2 for the byte, and
+    // does nothing for the last two.
+    virtual std::uint32_t unsupported_query() = 0;
+    virtual bool supports_feature() = 0;
+    virtual std::vector<AnyValue> empty_list() = 0;
+    virtual std::uint32_t unsupported_query_2() = 0;
+    virtual std::uint8_t constant_128() = 0;
+    virtual void noop_132() = 0;
+    virtual void noop_133() = 0;
 };
 
 } // namespace kuv

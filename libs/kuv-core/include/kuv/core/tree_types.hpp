@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kuv {
 
@@ -178,6 +179,9 @@ using NativeHandle = std::shared_ptr<void>;
 // Dropping it ends a per-frame callback.
 using FrameCallbackHandle = std::shared_ptr<void>;
 using FrameCallback = std::function<void(double frame_time)>;
+
+// Handed a node's native view, or none where the toolkit lends none out.
+using NativeViewCallback = std::function<void(std::optional<NativeHandle>)>;
 
 using PayloadProvider = std::function<AnyValue()>;
 

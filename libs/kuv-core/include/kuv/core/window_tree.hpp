@@ -94,6 +94,10 @@ public:
     virtual void open_url(std::string url) = 0;
     // Whether the application handles a system back itself.
     virtual void refresh_native(bool can_go_back) = 0;
+    // Whether the toolkit went back a step of its own (false where it has none).
+    virtual bool native_back() = 0;
+    // The route the application shows, told again after each change.
+    virtual void note_current_route(std::string route) = 0;
 
     // Outside the windows.
     virtual void set_badge_count(std::optional<std::int64_t> count) = 0;
@@ -116,6 +120,17 @@ public:
     // What the toolkit supports.
     virtual SupportLevel capability(Cap cap) = 0;
     virtual bool lifecycle_supported(LifecyclePhase phase) = 0;
+    // A level for the toolkit as a whole; one that answers capability by
+    // capability (`capability`) answers 2.
+    virtual SupportLevel capability_level() = 0;
+
+    // Native handles of the pointer and of a window, for a toolkit that lends
+    // them out (none otherwise; a window's view is taken and let go first),
+    // and two requests that only such a toolkit acts on.
+    virtual std::optional<AnyValue> native_pointer() = 0;
+    virtual std::optional<AnyValue> window_native(NodeId node) = 0;
+    virtual void noop_115() = 0;
+    virtual void noop_119() = 0;
 };
 
 } // namespace kuv

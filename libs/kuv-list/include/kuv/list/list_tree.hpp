@@ -116,6 +116,13 @@ public:
     virtual void outline_size_row(NodeId outline, RowId row, double width, double height) = 0;
     virtual double outline_row_height(NodeId outline, RowId row) = 0;
     virtual void outline_release_cell(NodeId outline, RowId row) = 0;
+
+    // Row requests a toolkit with recycling of its own acts on; one without
+    // does nothing for the first two and answers 0 to the others.
+    virtual void noop_148() = 0;
+    virtual void noop_149() = 0;
+    virtual std::uint32_t constant_150() = 0;
+    virtual std::uint32_t constant_151() = 0;
 };
 
 } // namespace kuv

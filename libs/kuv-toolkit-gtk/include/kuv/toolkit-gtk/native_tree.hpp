@@ -121,6 +121,7 @@ public:
     void set_focused(NodeId node, bool focused) override;
     void set_focusable(NodeId node, bool focusable) override;
     void set_focus_state(NodeId node, bool focused) override;
+    bool is_focused(NodeId node) override;
     void set_selected_index(NodeId node, std::optional<std::uint64_t> index) override;
     void set_input_value(NodeId node, std::string text, double value) override;
     void enable_gesture(NodeId node, GestureKind gesture) override;
@@ -249,6 +250,30 @@ public:
     void export_pdf(std::uint64_t request, std::vector<PdfPage> pages, PdfMetadata metadata) override;
     std::vector<std::string> font_families() override;
     TextMetrics text_metrics(const TextStyle& style, std::string text) override;
+
+    // What GTK lends out and keeps of nothing, answered alike always (native_fixed_answers.cpp)
+    void release_natives(std::vector<NodeId> nodes) override;
+    std::uint32_t touch_native(NodeId node) override;
+    std::optional<AnyValue> none_handle() override;
+    void call_with_native(AnyValue arguments, NativeViewCallback callback) override;
+    std::uint32_t unsupported_query() override;
+    bool supports_feature() override;
+    std::vector<AnyValue> empty_list() override;
+    std::uint32_t unsupported_query_2() override;
+    std::uint8_t constant_128() override;
+    void noop_132() override;
+    void noop_133() override;
+    bool native_back() override;
+    void note_current_route(std::string route) override;
+    SupportLevel capability_level() override;
+    std::optional<AnyValue> native_pointer() override;
+    std::optional<AnyValue> window_native(NodeId node) override;
+    void noop_115() override;
+    void noop_119() override;
+    void noop_148() override;
+    void noop_149() override;
+    std::uint32_t constant_150() override;
+    std::uint32_t constant_151() override;
 
 private:
     friend class NativeSubview;

@@ -67,6 +67,9 @@ struct NodeRecord {
     double value = 0;
     // Its widget was changed directly after its creation; never cleared.
     bool tweaked = false;
+    // The toolkit reported the keyboard focus on it, on a node it wraps
+    // alone or on a node that wraps it (`NodeSlots::set_focus_flags`).
+    bool focused = false;
     // The layout direction set on the node itself, for its subtree; none
     // inherits.
     std::optional<LayoutDirection> direction;
@@ -161,10 +164,14 @@ public:
     LayoutTraits traits_of(NodeId node) const;
     // Whether the node itself is hidden (see `set_hidden`).
     bool hidden_of(NodeId node) const;
+    bool focused_of(NodeId node) const;
     // Node fields kept alike by every tree (see `NodeTree`).
     void mark_tweaked(NodeId node);
     void copy_flag_from(NodeId node, NodeId source);
     void set_text_style(NodeId node, std::uint64_t packed);
+    // The focused flag of a live node, of its wrapper chain and of the
+    // single children below it down to the first with a native view.
+    void set_focus_flags(NodeId node, bool focused);
 
     // Releases the node and everything below it, the node leaving its
     // parent first.

@@ -6,10 +6,7 @@
 //
 // Callers never hold a `Tree`: each guarded access names the roles it uses
 // (kuv/core/tree_access.hpp), so a library depends only on the roles it can
-// name. Operations that every renderer answers with a constant or with
-// nothing have no place here; in the numbering of the tree's operations those
-// are slots 3 to 6, 29, 66, 81, 85, 89, 115, 117, 119, 128 to 133 and 148 to
-// 152.
+// name.
 #pragma once
 
 #include <kuv/core/input_tree.hpp>
