@@ -31,13 +31,11 @@ Size PaddingLayout::measure(Subview& subviews, Children children, Proposal propo
     return {size.width + across, size.height + down};
 }
 
-// The child gets all of the node but the insets, so a padded piece that a
-// fill wrapper stretched still lays its own children out over the room.
 void PaddingLayout::place(Subview& subviews, Children children, Rect bounds) const {
     if (children.empty()) return;
-    subviews.place(children.front(), {bounds.x + m_insets.leading, bounds.y + m_insets.top,
-                                      *less(bounds.width, m_insets.leading + m_insets.trailing),
-                                      *less(bounds.height, m_insets.top + m_insets.bottom)});
+    const Size size = subviews.measure(children.front(), {*less(bounds.width, m_insets.leading + m_insets.trailing),
+                                                          *less(bounds.height, m_insets.top + m_insets.bottom)});
+    subviews.place(children.front(), {bounds.x + m_insets.leading, bounds.y + m_insets.top, size.width, size.height});
 }
 
 std::optional<double> PaddingLayout::baseline(Subview& subviews, Children children, double width,

@@ -17,14 +17,30 @@ TEST(WrapperLayouts, PaddingWithoutAChildIsItsInsets) {
     EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46}));
 }
 
-TEST(WrapperLayouts, PaddingGivesItsChildTheNodesSizeLessTheInsetsNeverBelowZero) {
-    FakeSubview subviews;
-    const std::vector children{subviews.add({10, 10})};
-    const PaddingLayout padding({1, 2, 3, 4});
-    padding.place(subviews, children, {0, 0, 50, 50});
-    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46})) << "a node stretched past the child's size";
-    padding.place(subviews, children, {0, 0, 5, 3});
-    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 0, 0}));
+// The child is measured in the node's size less the insets (never below 0)
+// and keeps the size it answers there, however much room the node has.
+TEST(WrapperLayouts, PaddingPlacesItsChildAtItsMeasuredSizeInsideTheInsets) {
+    struct Case {
+        const char* name;
+        bool flexible;
+        Rect bounds;
+        Proposal asked;
+        Rect placed;
+    };
+    const Case cases[] = {
+        {"a fixed child in a node stretched past it", false, {0, 0, 50, 50}, {44.0, 46.0}, {2, 1, 10, 10}},
+        {"a child that takes its proposal", true, {0, 0, 50, 50}, {44.0, 46.0}, {2, 1, 44, 46}},
+        {"a node smaller than its insets", true, {0, 0, 5, 3}, {0.0, 0.0}, {2, 1, 0, 0}},
+        {"a node away from its origin", false, {7, 9, 50, 50}, {44.0, 46.0}, {9, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        FakeSubview subviews;
+        const std::vector children{c.flexible ? subviews.add_flexible_size({10, 10}) : subviews.add({10, 10})};
+        PaddingLayout({1, 2, 3, 4}).place(subviews, children, c.bounds);
+        ASSERT_FALSE(subviews.measured.empty()) << c.name;
+        EXPECT_EQ(subviews.measured.back().second, c.asked) << c.name;
+        EXPECT_EQ(subviews.placed.at(children[0]), c.placed) << c.name;
+    }
 }
 
 TEST(WrapperLayouts, AlignNeverGivesANegativeOffset) {
