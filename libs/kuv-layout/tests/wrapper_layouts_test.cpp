@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace kuv::testing {
 namespace {
 
@@ -70,6 +73,30 @@ TEST(WrapperLayouts, FillAndFrame) {
     EXPECT_EQ(FrameLayout({30, 40}).measure(subviews, children, {500, 500}), (Size{30, 40}));
     EXPECT_EQ(FrameLayout({30, std::nullopt}).measure(subviews, children, {}), (Size{30, 20}));
     EXPECT_EQ(FrameLayout({std::nullopt, 5}).measure(subviews, {}, {}), (Size{0, 5}));
+}
+
+// Without a child, or with one that answers no number, a filling axis
+// answers what it was offered.
+TEST(WrapperLayouts, FillAnswersItsOfferForNoChildOrALengthThatIsNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::optional<Size> child;
+        Proposal proposal;
+        Size answer;
+    };
+    const Case cases[] = {
+        {"no child", std::nullopt, {100.0, 50.0}, {100, 0}},
+        {"no child and no offer", std::nullopt, {}, {0, 0}},
+        {"a child of no width", Size{nan, 20}, {100.0, 50.0}, {100, 20}},
+        {"a child wider than the offer", Size{300, 20}, {100.0, 50.0}, {300, 20}},
+    };
+    for (const Case& c : cases) {
+        FakeSubview subviews;
+        std::vector<NodeId> children;
+        if (c.child) children.push_back(subviews.add(*c.child));
+        EXPECT_EQ(FillLayout(true, false).measure(subviews, children, c.proposal), c.answer) << c.name;
+    }
 }
 
 TEST(WrapperLayouts, SizeLimits) {
