@@ -1,6 +1,7 @@
 #include <kuv/layout/wrapper_layouts.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kuv {
 
@@ -9,6 +10,13 @@ namespace {
 std::optional<double> less(std::optional<double> length, double insets) {
     if (!length) return std::nullopt;
     return std::max(*length - insets, 0.0);
+}
+
+// An axis that fills takes at least what it is offered; a child length that
+// is not a number gives the offer.
+double filled(bool fills, std::optional<double> proposed, double child) {
+    if (!fills || !proposed) return child;
+    return std::isnan(child) ? *proposed : std::max(child, *proposed);
 }
 
 std::optional<double> measured_baseline(Subview& subviews, NodeId child, double width, double height) {
@@ -31,13 +39,11 @@ Size PaddingLayout::measure(Subview& subviews, Children children, Proposal propo
     return {size.width + across, size.height + down};
 }
 
-// The child gets all of the node but the insets, so a padded piece that a
-// fill wrapper stretched still lays its own children out over the room.
 void PaddingLayout::place(Subview& subviews, Children children, Rect bounds) const {
     if (children.empty()) return;
-    subviews.place(children.front(), {bounds.x + m_insets.leading, bounds.y + m_insets.top,
-                                      *less(bounds.width, m_insets.leading + m_insets.trailing),
-                                      *less(bounds.height, m_insets.top + m_insets.bottom)});
+    const Size size = subviews.measure(children.front(), {*less(bounds.width, m_insets.leading + m_insets.trailing),
+                                                          *less(bounds.height, m_insets.top + m_insets.bottom)});
+    subviews.place(children.front(), {bounds.x + m_insets.leading, bounds.y + m_insets.top, size.width, size.height});
 }
 
 std::optional<double> PaddingLayout::baseline(Subview& subviews, Children children, double width,
@@ -90,11 +96,8 @@ void OverlayLayout::place(Subview& subviews, Children children, Rect bounds) con
 }
 
 Size FillLayout::measure(Subview& subviews, Children children, Proposal proposal) const {
-    if (children.empty()) return {};
-    Size size = subviews.measure(children.front(), proposal);
-    if (m_horizontal && proposal.width) size.width = std::max(size.width, *proposal.width);
-    if (m_vertical && proposal.height) size.height = std::max(size.height, *proposal.height);
-    return size;
+    const Size child = children.empty() ? Size{} : subviews.measure(children.front(), proposal);
+    return {filled(m_horizontal, proposal.width, child.width), filled(m_vertical, proposal.height, child.height)};
 }
 
 Size FillLayout::placed_size(Size measured, double width, double height) const {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace kuv::testing {
 namespace {
 
@@ -17,14 +20,30 @@ TEST(WrapperLayouts, PaddingWithoutAChildIsItsInsets) {
     EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46}));
 }
 
-TEST(WrapperLayouts, PaddingGivesItsChildTheNodesSizeLessTheInsetsNeverBelowZero) {
-    FakeSubview subviews;
-    const std::vector children{subviews.add({10, 10})};
-    const PaddingLayout padding({1, 2, 3, 4});
-    padding.place(subviews, children, {0, 0, 50, 50});
-    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 44, 46})) << "a node stretched past the child's size";
-    padding.place(subviews, children, {0, 0, 5, 3});
-    EXPECT_EQ(subviews.placed.at(children[0]), (Rect{2, 1, 0, 0}));
+// The child is measured in the node's size less the insets (never below 0)
+// and keeps the size it answers there, however much room the node has.
+TEST(WrapperLayouts, PaddingPlacesItsChildAtItsMeasuredSizeInsideTheInsets) {
+    struct Case {
+        const char* name;
+        bool flexible;
+        Rect bounds;
+        Proposal asked;
+        Rect placed;
+    };
+    const Case cases[] = {
+        {"a fixed child in a node stretched past it", false, {0, 0, 50, 50}, {44.0, 46.0}, {2, 1, 10, 10}},
+        {"a child that takes its proposal", true, {0, 0, 50, 50}, {44.0, 46.0}, {2, 1, 44, 46}},
+        {"a node smaller than its insets", true, {0, 0, 5, 3}, {0.0, 0.0}, {2, 1, 0, 0}},
+        {"a node away from its origin", false, {7, 9, 50, 50}, {44.0, 46.0}, {9, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        FakeSubview subviews;
+        const std::vector children{c.flexible ? subviews.add_flexible_size({10, 10}) : subviews.add({10, 10})};
+        PaddingLayout({1, 2, 3, 4}).place(subviews, children, c.bounds);
+        ASSERT_FALSE(subviews.measured.empty()) << c.name;
+        EXPECT_EQ(subviews.measured.back().second, c.asked) << c.name;
+        EXPECT_EQ(subviews.placed.at(children[0]), c.placed) << c.name;
+    }
 }
 
 TEST(WrapperLayouts, AlignNeverGivesANegativeOffset) {
@@ -54,6 +73,30 @@ TEST(WrapperLayouts, FillAndFrame) {
     EXPECT_EQ(FrameLayout({30, 40}).measure(subviews, children, {500, 500}), (Size{30, 40}));
     EXPECT_EQ(FrameLayout({30, std::nullopt}).measure(subviews, children, {}), (Size{30, 20}));
     EXPECT_EQ(FrameLayout({std::nullopt, 5}).measure(subviews, {}, {}), (Size{0, 5}));
+}
+
+// Without a child, or with one that answers no number, a filling axis
+// answers what it was offered.
+TEST(WrapperLayouts, FillAnswersItsOfferForNoChildOrALengthThatIsNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::optional<Size> child;
+        Proposal proposal;
+        Size answer;
+    };
+    const Case cases[] = {
+        {"no child", std::nullopt, {100.0, 50.0}, {100, 0}},
+        {"no child and no offer", std::nullopt, {}, {0, 0}},
+        {"a child of no width", Size{nan, 20}, {100.0, 50.0}, {100, 20}},
+        {"a child wider than the offer", Size{300, 20}, {100.0, 50.0}, {300, 20}},
+    };
+    for (const Case& c : cases) {
+        FakeSubview subviews;
+        std::vector<NodeId> children;
+        if (c.child) children.push_back(subviews.add(*c.child));
+        EXPECT_EQ(FillLayout(true, false).measure(subviews, children, c.proposal), c.answer) << c.name;
+    }
 }
 
 TEST(WrapperLayouts, SizeLimits) {

@@ -10,6 +10,8 @@
 #include <kuv/nav/nav.hpp>
 #include <kuv/piece-settings/about.hpp>
 #include <kuv/piece-settings/window.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/window/windows.hpp>
 
 #include <gmock/gmock.h>
@@ -75,6 +77,34 @@ TEST(SettingsWindow, ThePreferencesCommandOpensTheWindowOnceAndBringsItForward) 
         run_command(preferences_command());
         EXPECT_EQ(windows::root_nodes().size(), 1u) << "one settings window";
         EXPECT_EQ(windows::find("kuv.preferences"), window);
+    });
+}
+
+// Where no settings stack can take a sub-page, its row opens a window of its
+// own, 480 by 560, and only once.
+TEST(SettingsWindow, ASubpageWithoutAStackOpensOneWindowOfItsOwn) {
+    with_fresh_core([](FreshCore& core) {
+        localization::set_locale("en");
+        SettingsGroup group("general", std::string("General"));
+        group = std::move(group).row(SettingsRow::subpage(std::string("Advanced"), [] {
+                                         return erase(label(std::string("deep")) | frame(200, 900) | id("deep"));
+                                     }).id_text("advanced"));
+        described({std::move(group)}, SettingsPresentation::Window).install();
+        run_command(preferences_command());
+        tap("advanced");
+        const auto window = windows::find("kuv.settings.Advanced");
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(shown("deep"));
+        const auto content = tree::frame(*window);
+        ASSERT_TRUE(content);
+        // What the window shows inside its title bar and frame.
+        const double frames = 2 * core.record->window_frame;
+        EXPECT_EQ(content->width, 480 - frames);
+        EXPECT_EQ(content->height, 560 - frames - core.record->title_bar_height);
+
+        tap("advanced");
+        EXPECT_EQ(windows::find("kuv.settings.Advanced"), window);
+        EXPECT_EQ(windows::root_nodes().size(), 2u) << "the settings window and one sub-page window";
     });
 }
 

@@ -187,5 +187,27 @@ TEST_F(ModifiersTest, ReactiveLayoutValuesRelayoutOnlyWhenTheyChange) {
         << "the value as given is compared, not the 0 it is stored as";
 }
 
+// A frame's dimensions are compared as they are laid out: any length that is
+// not finite and above 0 is 0.
+TEST_F(ModifiersTest, AReactiveFrameRelayoutsOnlyWhenItsLaidOutSizeChanges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto wide = create_signal(owner, -5.0);
+    const NodeId framed =
+        with_owner(owner, [&] { return mount_piece(label("x") | frame([wide] { return wide.get(); }, 10.0), root); });
+    struct Step {
+        double width;
+        long marks;
+    };
+    for (const Step& step : {Step{-3.0, 0}, Step{nan, 0}, Step{0.0, 0}, Step{30.0, 1}, Step{30.0, 0}}) {
+        SCOPED_TRACE(step.width);
+        record->operations.clear();
+        wide.set(step.width);
+        drain_effects();
+        EXPECT_EQ(std::ranges::count(record->operations, "mark_needs_layout"), step.marks);
+    }
+    tree::relayout();
+    EXPECT_EQ(tree::frame(framed)->width, 30);
+}
+
 } // namespace
 } // namespace kuv::testing

@@ -124,7 +124,9 @@ public:
     Proposal asked;
 };
 
-TEST_F(ProgressSpacingTest, AVerticalDividerMeasuresTheNativeLineAsItIsDrawn) {
+// The native line measures lying down; an upright one is asked with the
+// axes exchanged and answers turned round.
+TEST_F(ProgressSpacingTest, AVerticalDividerMeasuresItsLineWithTheAxesExchanged) {
     const NodeId across = mount(divider());
     const NodeId upright = mount(divider(DividerAxis::Vertical));
     EXPECT_EQ(*headless->node(across)->props.get<DividerAxis>(), DividerAxis::Horizontal);
@@ -133,10 +135,18 @@ TEST_F(ProgressSpacingTest, AVerticalDividerMeasuresTheNativeLineAsItIsDrawn) {
     EXPECT_TRUE(headless->node(upright)->traits.fill_height);
     EXPECT_FALSE(headless->node(upright)->traits.fill_width);
 
-    RecordingSubview subviews;
-    const Size size = headless->node(upright)->delegate->measure(subviews, {}, {10.0, 200.0});
-    EXPECT_EQ(subviews.asked, (Proposal{10.0, 200.0}));
-    EXPECT_EQ(size, (Size{3, 40}));
+    RecordingSubview lying;
+    EXPECT_EQ(headless->node(across)->delegate->measure(lying, {}, {10.0, 200.0}), (Size{3, 40}));
+    EXPECT_EQ(lying.asked, (Proposal{10.0, 200.0}));
+    RecordingSubview standing;
+    EXPECT_EQ(headless->node(upright)->delegate->measure(standing, {}, {10.0, 200.0}), (Size{40, 3}));
+    EXPECT_EQ(standing.asked, (Proposal{200.0, 10.0}));
+    EXPECT_FALSE(headless->node(upright)->delegate->baseline(standing, {}, 1, 200));
+
+    const NodeId unknown_axis = mount(divider(static_cast<DividerAxis>(2)));
+    EXPECT_TRUE(headless->node(unknown_axis)->traits.fill_height) << "any axis but 0 is upright";
+    RecordingSubview also_standing;
+    EXPECT_EQ(headless->node(unknown_axis)->delegate->measure(also_standing, {}, {10.0, 200.0}), (Size{40, 3}));
 }
 
 TEST_F(ProgressSpacingTest, ASpacerIsAnEmptyMarkedLayoutNode) {

@@ -4,10 +4,14 @@
 #include "controls/controls.hpp"
 #include "controls_fixture.hpp"
 
+#include <kuv/pieces/container.hpp>
 #include <kuv/pieces/date_picker.hpp>
 #include <kuv/pieces/inputs.hpp>
+#include <kuv/pieces/label.hpp>
+#include <kuv/pieces/modifiers.hpp>
 #include <kuv/pieces/picker.hpp>
 #include <kuv/pieces/progress.hpp>
+#include <kuv/pieces/spacing.hpp>
 #include <kuv/pieces/text_area.hpp>
 #include <kuv/reactive/signal.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
@@ -215,6 +219,21 @@ TEST_F(Controls, ANonSelectableAreaRefusesSelectingCopyingAndItsMenuUntilTurnedB
     gtk_text_buffer_select_range(parts.buffer, &start, &end);
     EXPECT_TRUE(gtk_text_buffer_get_has_selection(parts.buffer));
     g_object_unref(extra);
+}
+
+// An upright divider between two texts of a row is drawn as a line one
+// point wide and as tall as the row.
+TEST_F(Controls, AnUprightDividerInARowIsDrawnOnePointWideAndAsTallAsTheRow) {
+    mount(kuv::row(kuv::group(kuv::label("Left"), kuv::divider(kuv::DividerAxis::Vertical), kuv::label("Right")), 8.0) |
+          kuv::frame(300, 60));
+    show();
+    tree->mark_needs_layout(root);
+    tree->layout_if_needed();
+    GtkWidget* line = first_of_type(host, GTK_TYPE_SEPARATOR);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_height(line) > 1; }));
+    EXPECT_EQ(gtk_widget_get_width(line), 1);
+    EXPECT_EQ(gtk_widget_get_height(line), 60);
 }
 
 // The layout gives a text area the height GTK draws it at, so what stands

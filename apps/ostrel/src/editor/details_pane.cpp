@@ -47,12 +47,15 @@ kuv::Text details_title(const Scene& scene) {
     };
 }
 
+// The column fills the room inside the padding, so its centred content
+// stays in the middle of the details column.
 kuv::AnyPieceBox details_placeholder() {
     return kuv::erase(kuv::column({12, kuv::CrossAlignment::Centre}, kuv::spacer(),
                                   kuv::Image(kuv::ImageSource("planner_mark")) | kuv::frame(84, 84),
                                   kuv::label(editor::message("choose_item")) | kuv::accessibility_heading(),
                                   kuv::label(editor::message("empty_detail")), kuv::spacer())
-                      | kuv::padding(kuv::SpacingStep::S4) | kuv::fill(kuv::FillAxis::Both));
+                      | kuv::fill(kuv::FillAxis::Both) | kuv::padding(kuv::SpacingStep::S4)
+                      | kuv::fill(kuv::FillAxis::Both));
 }
 
 } // namespace ostrel

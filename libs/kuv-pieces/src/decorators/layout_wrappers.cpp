@@ -166,12 +166,14 @@ std::unique_ptr<Wrapper> frame(Reactive<double> width, Reactive<double> height) 
 }
 
 std::unique_ptr<Wrapper> optional_frame(Reactive<std::optional<double>> width, Reactive<std::optional<double>> height) {
-    // A Proposal compares presence first, then the values as floats.
-    Reactive<Proposal> both = [width, height] { return Proposal{width.get(), height.get()}; };
-    if (!width.is_reactive() && !height.is_reactive()) both = Proposal{width.get_untracked(), height.get_untracked()};
+    // The dimensions are compared as they are stored: presence first, then
+    // the values as floats.
     const auto clean = [](std::optional<double> length) { return length ? std::optional(frame_length(*length)) : length; };
+    Reactive<Proposal> both = [width, height, clean] { return Proposal{clean(width.get()), clean(height.get())}; };
+    if (!width.is_reactive() && !height.is_reactive())
+        both = Proposal{clean(width.get_untracked()), clean(height.get_untracked())};
     return following_layout<Proposal, FrameLayout>(
-        std::move(both), [clean](Proposal value) { return Proposal{clean(value.width), clean(value.height)}; },
+        std::move(both), [](Proposal value) { return value; },
         [](const Proposal& value) { return std::make_shared<FrameLayout>(value); },
         [](FrameLayout& layout, const Proposal& value) { layout.set_frame(value); });
 }
