@@ -81,18 +81,24 @@ TEST_F(Appearance, TheDarkVariantOfGtkThemeIsFollowedAsTheDesktopsPreference) {
     }
 }
 
-// Whether the icon-only button's symbol is drawn in white.
-bool drawn_white(GtkWidget* button) {
-    GtkWidget* image = gtk_button_get_child(GTK_BUTTON(button));
-    if (!GTK_IS_IMAGE(image)) return false;
-    GdkTexture* texture = GDK_TEXTURE(gtk_image_get_paintable(GTK_IMAGE(image)));
-    const int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
-    std::vector<guchar> pixels(static_cast<std::size_t>(width * height * 4));
-    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
-    for (std::size_t at = 0; at < pixels.size(); at += 4)
-        if (pixels[at + 3] == 255) return pixels[at] == 255 && pixels[at + 1] == 255 && pixels[at + 2] == 255;
-    return false;
+// Whether an image's picture, painted alone at 20 by 20, is white at its
+// centre; none where nothing opaque is drawn there.
+std::optional<bool> image_white(GtkWidget* image) {
+    GdkPaintable* paintable = GTK_IS_IMAGE(image) ? gtk_image_get_paintable(GTK_IMAGE(image)) : nullptr;
+    if (!paintable) return std::nullopt;
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), 20, 20);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) return std::nullopt;
+    const kuv::gtk::testing::CairoPixels pixels(20, 20, [&](cairo_t* cr) { gsk_render_node_draw(node, cr); });
+    gsk_render_node_unref(node);
+    const auto centre = pixels.at(10, 10);
+    if (centre[3] != 255) return std::nullopt;
+    return centre[0] == 255 && centre[1] == 255 && centre[2] == 255;
 }
+
+// Whether the icon-only button's symbol is drawn in white.
+bool drawn_white(GtkWidget* button) { return image_white(gtk_button_get_child(GTK_BUTTON(button))) == true; }
 
 TEST_F(Appearance, SymbolImagesOfButtonsFollowTheDarkStyle) {
     theme::watch_appearance(environment({}));
@@ -110,18 +116,7 @@ TEST_F(Appearance, SymbolImagesOfButtonsFollowTheDarkStyle) {
 // Whether the row's leading icon is drawn, and in white.
 std::optional<bool> leading_icon_white(GtkWidget* row) {
     GtkWidget* leading = gtk_widget_get_first_child(row);
-    GtkWidget* image = leading ? gtk_widget_get_first_child(leading) : nullptr;
-    GdkPaintable* paintable = GTK_IS_IMAGE(image) ? gtk_image_get_paintable(GTK_IMAGE(image)) : nullptr;
-    if (!paintable) return std::nullopt;
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), 20, 20);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    if (!node) return std::nullopt;
-    const kuv::gtk::testing::CairoPixels pixels(20, 20, [&](cairo_t* cr) { gsk_render_node_draw(node, cr); });
-    gsk_render_node_unref(node);
-    const auto centre = pixels.at(10, 10);
-    if (centre[3] != 255) return std::nullopt;
-    return centre[0] == 255 && centre[1] == 255 && centre[2] == 255;
+    return image_white(leading ? gtk_widget_get_first_child(leading) : nullptr);
 }
 
 TEST_F(Appearance, UntintedAssetIconsOfListRowsFollowTheDarkStyle) {

@@ -185,9 +185,9 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     EXPECT_FALSE(gtk_widget_get_sensitive(widget));
 }
 
-// A program's own drawing as a button's icon, in the colour the button's
-// text takes on its tint.
-TEST_F(NativeTreeTest, AnIconNamedByAnAssetShowsThatDrawingInTheButtonsTextColour) {
+// A program's own drawing as a button's icon, and a symbol the icon theme
+// lacks, in the colour the button's text takes on its tint.
+TEST_F(NativeTreeTest, AnAssetOrAnUnthemedSymbolShowsItsDrawingInTheButtonsTextColour) {
     const kuv::gtk::testing::SvgAssets assets;
     assets.add_square("stamp", 20);
     show();
@@ -195,23 +195,26 @@ TEST_F(NativeTreeTest, AnIconNamedByAnAssetShowsThatDrawingInTheButtonsTextColou
         kuv::Rgba tint;
         std::array<int, 3> ink;
     };
-    for (const Case& c : {Case{{1, 1, 0, 1}, {0, 0, 0}}, Case{{0, 0, 0.5, 1}, {255, 255, 255}}}) {
-        SCOPED_TRACE(c.ink[0]);
-        kuv::ButtonProps props;
-        props.title = "Stamp";
-        props.icon = ButtonIcon{std::string("stamp")};
-        props.icon_only = true;
-        props.style = kuv::Color::literal(c.tint);
-        const NodeId id = node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(props));
-        tree->append_child(root, id);
-        tree->layout_if_needed();
-        GtkWidget* image = gtk_button_get_child(GTK_BUTTON(widget_of(id)));
-        ASSERT_TRUE(GTK_IS_IMAGE(image)) << "the title shows instead of the drawing";
-        EXPECT_TRUE(kuv::gtk::images::is_svg_paintable(gtk_image_get_paintable(GTK_IMAGE(image))));
-        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(image) >= 20; }));
-        EXPECT_EQ(kuv::gtk::testing::drawn_colour(image, gtk_widget_get_width(image) / 2, gtk_widget_get_height(image) / 2),
-                  c.ink);
-        tree->detach(id);
+    for (const ButtonIcon& icon : {ButtonIcon{std::string("stamp")}, ButtonIcon{drawn_symbol}}) {
+        for (const Case& c : {Case{{1, 1, 0, 1}, {0, 0, 0}}, Case{{0, 0, 0.5, 1}, {255, 255, 255}}}) {
+            SCOPED_TRACE(::testing::Message() << (icon.index() == 1 ? "symbol" : "asset") << " ink " << c.ink[0]);
+            kuv::ButtonProps props;
+            props.title = "Stamp";
+            props.icon = icon;
+            props.icon_only = true;
+            props.style = kuv::Color::literal(c.tint);
+            const NodeId id = node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(props));
+            tree->append_child(root, id);
+            tree->layout_if_needed();
+            GtkWidget* image = gtk_button_get_child(GTK_BUTTON(widget_of(id)));
+            ASSERT_TRUE(GTK_IS_IMAGE(image)) << "the title shows instead of the drawing";
+            EXPECT_TRUE(kuv::gtk::images::is_svg_paintable(gtk_image_get_paintable(GTK_IMAGE(image))));
+            ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(image) >= 20; }));
+            EXPECT_EQ(kuv::gtk::testing::drawn_colour(image, gtk_widget_get_width(image) / 2,
+                                                      gtk_widget_get_height(image) / 2),
+                      c.ink);
+            tree->detach(id);
+        }
     }
 }
 

@@ -74,7 +74,7 @@ const std::vector<TargetCase> target_cases{
     {"bottom", ScrollEdge::Bottom, {0, 600}},
     {"top", ScrollEdge::Top, {0, 0}},
     {"offset", ScrollOffset{0, 120}, {0, 120}},
-    {"trailing keeps the vertical place", ScrollEdge::Trailing, {0, 120}},
+    {"trailing goes back to the top", ScrollEdge::Trailing, {0, 0}},
     {"offset past the end", ScrollOffset{40, 5000}, {0, 600}},
     {"offset before the start", ScrollOffset{-5, -5}, {0, 0}},
     {"the far row", RevealElement{"far-row"}, {0, far_row_y + row_height - 200}},

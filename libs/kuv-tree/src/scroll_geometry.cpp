@@ -35,15 +35,16 @@ std::optional<ScrollExtent> scroll_extent(const NodeSlots& nodes, NodeId scroll)
 }
 
 ev::Point target_origin(const ScrollTarget& target, const ScrollExtent& extent, ev::Point current, bool rtl) {
-    const double right = furthest(extent.content.width, extent.viewport.width);
-    const double bottom = furthest(extent.content.height, extent.viewport.height);
+    const double last_column = std::max(extent.content.width - 1, 0.0);
+    const double last_row = std::max(extent.content.height - 1, 0.0);
+    const auto corner = [&](double x, double y) { return revealing_origin({x, y, 1, 1}, extent, current); };
     return std::visit(Overloaded{
                           [&](ScrollEdge edge) {
                               switch (edge) {
-                              case ScrollEdge::Top: return ev::Point{current.x, 0};
-                              case ScrollEdge::Bottom: return ev::Point{current.x, bottom};
-                              case ScrollEdge::Leading: return ev::Point{rtl ? right : 0, current.y};
-                              case ScrollEdge::Trailing: return ev::Point{rtl ? 0 : right, current.y};
+                              case ScrollEdge::Top: return corner(0, 0);
+                              case ScrollEdge::Bottom: return corner(0, last_row);
+                              case ScrollEdge::Leading: return corner(rtl ? last_column : 0, 0);
+                              case ScrollEdge::Trailing: return corner(rtl ? 0 : last_column, 0);
                               }
                               return current;
                           },

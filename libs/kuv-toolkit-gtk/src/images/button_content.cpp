@@ -140,7 +140,8 @@ GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
                           [&](Symbol symbol) -> GtkWidget* {
                               if (const auto themed = themed_symbol_icon(symbol))
                                   if (GtkWidget* image = theme_icon_image(button, *themed)) return image;
-                              return symbol_image(symbol);
+                              const auto file = symbol_svg_file(symbol);
+                              return file ? asset_icon_image(file->string(), label_color(button)) : nullptr;
                           },
                           [&](const std::string& name) { return asset_icon_image(name, label_color(button)); },
                       },

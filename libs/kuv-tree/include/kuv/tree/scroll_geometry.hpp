@@ -23,9 +23,11 @@ struct ScrollExtent {
 // None for a node that was never placed.
 std::optional<ScrollExtent> scroll_extent(const NodeSlots& nodes, NodeId scroll);
 
-// The viewport origin for an edge or an offset. An edge moves only along
-// its own axis; leading and trailing follow the direction. A reveal names
-// no place of its own (see `revealing_origin`): the origin stays.
+// The viewport origin for an edge or an offset. An edge is a point of the
+// content shown with the least move: top and bottom at the content's left,
+// leading and trailing (which follow the direction) at its top, so a view
+// asked for an edge also goes back along the other axis. A reveal names no
+// place of its own (see `revealing_origin`): the origin stays.
 ev::Point target_origin(const ScrollTarget& target, const ScrollExtent& extent, ev::Point current, bool rtl);
 
 // The least move from `current` that brings the rectangle, in content
