@@ -187,6 +187,30 @@ TEST_F(ModifiersTest, ReactiveLayoutValuesRelayoutOnlyWhenTheyChange) {
         << "the value as given is compared, not the 0 it is stored as";
 }
 
+// A limit whose value changes while the piece inside it mounts (the piece
+// sets it) still reaches the layout: its effect starts from the value the
+// layout was made with, not from a second read after the change.
+TEST_F(ModifiersTest, ALimitChangedWhileItsPieceMountsIsApplied) {
+    struct SettingPiece final : AnyPiece {
+        explicit SettingPiece(Signal<double> tallest) : tallest(tallest) {}
+        Signal<double> tallest;
+        NodeId mount(NodeId parent) && override {
+            tallest.set(30.0);
+            return mount_piece(label("x"), parent);
+        }
+    };
+    auto tallest = create_signal(owner, 10.0);
+    const NodeId outer = with_owner(owner, [&] {
+        AnyPieceBox limited = std::move(*min_height([tallest] { return tallest.get(); }))
+                                  .wrap(std::make_unique<SettingPiece>(tallest));
+        return std::move(*limited).mount(root);
+    });
+    drain_effects();
+    headless->set_natural_size(*tree::first_child(outer), {50, 20});
+    tree::relayout();
+    EXPECT_EQ(tree::frame(outer)->height, 30) << "the value set during the mount is the limit";
+}
+
 // A frame's dimensions are compared as they are laid out: any length that is
 // not finite and above 0 is 0.
 TEST_F(ModifiersTest, AReactiveFrameRelayoutsOnlyWhenItsLaidOutSizeChanges) {
