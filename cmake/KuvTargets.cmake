@@ -64,11 +64,12 @@ endfunction()
 # the label, its tests run one after another in one process: a sanitised
 # executable takes a second or more of processor time to start, several
 # times what most tests take. A suite named in FRESH_SUITES gives each of its
-# tests a process of its own, for tests that need to find the process as it
-# starts. gtk tests share the virtual display of the run; peer tests start
-# their own servers. OWN_DISPLAY tests get a private display per process:
-# those that send real input or grab the pointer, which windows of other
-# tests would disturb.
+# tests a process of its own: its tests change what lives as long as the
+# process (a recording, GTK's settings, a bus name) and would find each
+# other's changes. gtk tests share the virtual display of the run; peer
+# tests start their own servers. OWN_DISPLAY tests get a private display per
+# process: those that send real input or grab the pointer, which windows of
+# other tests would disturb.
 function(kuv_add_test name)
   if(NOT KUV_BUILD_TESTS)
     return()
