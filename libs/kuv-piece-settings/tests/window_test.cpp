@@ -81,31 +81,44 @@ TEST(SettingsWindow, ThePreferencesCommandOpensTheWindowOnceAndBringsItForward) 
 }
 
 // Where no settings stack can take a sub-page, its row opens a window of its
-// own, 480 by 560, and only once.
+// own, 480 by 560, and only once; a page shorter than that window shrinks
+// it to the page's height.
 TEST(SettingsWindow, ASubpageWithoutAStackOpensOneWindowOfItsOwn) {
-    with_fresh_core([](FreshCore& core) {
-        localization::set_locale("en");
-        SettingsGroup group("general", std::string("General"));
-        group = std::move(group).row(SettingsRow::subpage(std::string("Advanced"), [] {
-                                         return erase(label(std::string("deep")) | frame(200, 900) | id("deep"));
-                                     }).id_text("advanced"));
-        described({std::move(group)}, SettingsPresentation::Window).install();
-        run_command(preferences_command());
-        tap("advanced");
-        const auto window = windows::find("kuv.settings.Advanced");
-        ASSERT_TRUE(window);
-        EXPECT_TRUE(shown("deep"));
-        const auto content = tree::frame(*window);
-        ASSERT_TRUE(content);
-        // What the window shows inside its title bar and frame.
-        const double frames = 2 * core.record->window_frame;
-        EXPECT_EQ(content->width, 480 - frames);
-        EXPECT_EQ(content->height, 560 - frames - core.record->title_bar_height);
+    struct Case {
+        const char* name;
+        double page_height;
+        bool fitted;  // the window ends at the page's bottom
+    };
+    for (const Case& c : {Case{"taller page", 900, false}, Case{"short page", 120, true}}) {
+        SCOPED_TRACE(c.name);
+        with_fresh_core([&](FreshCore& core) {
+            localization::set_locale("en");
+            SettingsGroup group("general", std::string("General"));
+            group = std::move(group).row(SettingsRow::subpage(std::string("Advanced"), [&] {
+                                             return erase(label(std::string("deep")) | frame(200, c.page_height) | id("deep"));
+                                         }).id_text("advanced"));
+            described({std::move(group)}, SettingsPresentation::Window).install();
+            run_command(preferences_command());
+            tap("advanced");
+            const auto window = windows::find("kuv.settings.Advanced");
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(shown("deep"));
+            const auto content = tree::frame(*window);
+            ASSERT_TRUE(content);
+            // What the window shows inside its title bar and frame.
+            const double frames = 2 * core.record->window_frame;
+            if (c.fitted) {
+                EXPECT_EQ(content->height, c.page_height);
+            } else {
+                EXPECT_EQ(content->width, 480 - frames);
+                EXPECT_EQ(content->height, 560 - frames - core.record->title_bar_height);
+            }
 
-        tap("advanced");
-        EXPECT_EQ(windows::find("kuv.settings.Advanced"), window);
-        EXPECT_EQ(windows::root_nodes().size(), 2u) << "the settings window and one sub-page window";
-    });
+            tap("advanced");
+            EXPECT_EQ(windows::find("kuv.settings.Advanced"), window);
+            EXPECT_EQ(windows::root_nodes().size(), 2u) << "the settings window and one sub-page window";
+        });
+    }
 }
 
 TEST(SettingsWindow, RoutesReachTheSettingsTheAboutWindowAndVisibleGroups) {

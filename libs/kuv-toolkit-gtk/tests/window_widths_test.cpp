@@ -12,6 +12,7 @@
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/pump.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/core/tree_ops.hpp>
 #include <kuv/image/readout.hpp>
 #include <kuv/reactive/effect.hpp>
 #include <kuv/reactive/owner.hpp>
@@ -114,10 +115,11 @@ public:
     // A window of that outer size through the framework, with the content
     // `build` makes; every size class the window's content reads is kept,
     // the first as it is built.
-    NodeId open(kuv::Size outer, const std::function<void(NodeId)>& build) {
+    NodeId open(kuv::Size outer, const std::function<void(NodeId)>& build, bool fit_height = false) {
         kuv::AppConfig description;
         description.title = "Widths";
         description.default_size = outer;
+        description.fit_height = fit_height;
         const NodeId window = kuv::windows::open_window(description, [this, build](NodeId root) {
             kuv::create_effect([this, root] { m_seen.push_back(kuv::ambient::size_class(root)); });
             build(root);
@@ -175,6 +177,19 @@ private:
     kuv::testing::HeadlessTree* m_headless = nullptr;
     std::vector<NodeId> m_opened;
     std::vector<std::optional<SizeClass>> m_seen;
+};
+
+// As wide as it is offered and of its own height.
+class OfItsHeight final : public kuv::LayoutDelegate {
+public:
+    explicit OfItsHeight(double height) : m_height(height) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), m_height};
+    }
+    void place(kuv::Subview&, kuv::Children, kuv::Rect) const override {}
+
+private:
+    double m_height;
 };
 
 // A split navigation host with a content column 370 wide, shown, over the
@@ -324,6 +339,55 @@ TEST_F(WindowWidths, AWindowResizedByTheUserHasTheSameSizeClassesAndColumnsOnBot
     // The last step keeps the size: no class is heard again.
     EXPECT_EQ(gtk.seen, heard) << "GTK";
     EXPECT_EQ(headless.seen, gtk.seen) << "headless against GTK";
+}
+
+// A window fitted to its content, 480 by 560 as described (its content
+// then 470 by 503), opened as a program opens one: from what it hears, a
+// tap. Content shorter than that ends the window at its bottom, with the
+// described width; taller content keeps the described size. GTK shows it
+// so, and the framework lays the content out at it.
+TEST_F(WindowWidths, AWindowFittedToItsContentEndsAtAShorterContentsBottomOnBothTrees) {
+    struct Case {
+        const char* name;
+        double content_height;
+        kuv::Size shown;
+    };
+    for (const Case& c : {Case{"short content", 120, {480, 120}}, Case{"taller content", 900, {470, 503}}}) {
+        SCOPED_TRACE(c.name);
+        for (const TreeKind kind : {TreeKind::Gtk, TreeKind::Headless}) {
+            SCOPED_TRACE(kind == TreeKind::Gtk ? "GTK" : "headless");
+            WindowsOnTrial trial(kind, application);
+            const auto build = [&](NodeId root) {
+                kuv::with_tree([&](kuv::Tree& tree) {
+                    const NodeId content =
+                        tree.create_node("kuv.container", {}, std::make_shared<OfItsHeight>(c.content_height), {},
+                                         kuv::NativeView::Without, kuv::MeasureBoundary::Passes, kuv::current_owner());
+                    tree.append_child(root, content);
+                });
+            };
+            std::optional<NodeId> window;
+            const NodeId main = kuv::tree::main_window();
+            kuv::tree::set_event_handler(main, std::make_shared<const kuv::EventHandler>([&](const kuv::Event& event) {
+                                             if (event.get<kuv::ev::Tap>()) window = trial.open({480, 560}, build, true);
+                                         }));
+            kuv::event_sink(main, kuv::ev::Tap{});
+            kuv::drain_effects();
+            ASSERT_TRUE(window);
+            if (trial.on_gtk()) {
+                GtkWidget* shown = kuv::with_tree(
+                    [&](kuv::Tree& tree) { return static_cast<GtkWidget*>(tree.native_view(*window)->get()); });
+                EXPECT_TRUE(kuv::gtk::testing::run_until([&] {
+                    return gtk_widget_get_width(shown) == c.shown.width && gtk_widget_get_height(shown) == c.shown.height;
+                })) << "GTK shows " << gtk_widget_get_width(shown) << " by " << gtk_widget_get_height(shown);
+            }
+            kuv::flush_events();
+            kuv::drain_effects();
+            const auto laid_out = trial.content_size(*window);
+            ASSERT_TRUE(laid_out);
+            EXPECT_EQ(laid_out->width, c.shown.width);
+            EXPECT_EQ(laid_out->height, c.shown.height);
+        }
+    }
 }
 
 } // namespace

@@ -99,8 +99,7 @@ void register_surfaces(const std::shared_ptr<SettingsRegistry>& registry, double
     }
     AppConfig description = settings_window_description(*registry);
     description.default_size = {width, height};
-    // Not fitted to its content: that is only the first page, and the
-    // window keeps its height when the user switches to a taller one.
+    description.fit_height = true;
     // The group list is a native panel where the toolkit has preference
     // windows; it then adds its pages to the window.
     description.attached = kPreferencesDialogWindow;

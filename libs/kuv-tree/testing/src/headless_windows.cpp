@@ -84,9 +84,12 @@ void HeadlessTree::report_content_size(NodeId window, Size content) {
     post_event(window, ev::ContentResized{content.width, content.height});
 }
 
+// The content takes the size and the window tells it, as a toolkit's does
+// at its next allocation: a size told earlier (the first layout's) must not
+// outlast the resize.
 void HeadlessTree::resize_window(NodeId node_id, double width, double height) {
     note("resize_window");
-    take_window_size(node_id, width, height);
+    if (live(node_id)) report_content_size(node_id, Size{width, height});
 }
 
 void HeadlessTree::set_window_state(NodeId node_id, WindowStateRequest request) {
