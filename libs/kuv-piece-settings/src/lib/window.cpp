@@ -99,7 +99,8 @@ void register_surfaces(const std::shared_ptr<SettingsRegistry>& registry, double
     }
     AppConfig description = settings_window_description(*registry);
     description.default_size = {width, height};
-    description.fit_height = true;
+    // Not fitted to its content: that is only the first page, and a later,
+    // taller page would show in the first page's height.
     // The group list is a native panel where the toolkit has preference
     // windows; it then adds its pages to the window.
     description.attached = kPreferencesDialogWindow;
