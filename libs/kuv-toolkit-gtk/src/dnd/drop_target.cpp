@@ -33,8 +33,11 @@ struct PendingDrop {
         g_object_unref(drop);
     }
 
+    // The hover ends with the drop even when the handler never saw the
+    // data: GTK tells the target of no leave after a drop.
     void finish(std::uint8_t operation) {
         if (std::exchange(finished, true)) return;
+        target->leave();
         gdk_drop_finish(drop, operation == drop_copy ? GDK_ACTION_COPY : GdkDragAction{});
         g_cancellable_cancel(cancellable);
         if (timeout != 0) g_source_remove(std::exchange(timeout, 0));
