@@ -874,8 +874,8 @@ TEST_F(ListTest, TheEndTriggerAsksTheListForItsEnd) {
 }
 
 // As the native tree: automation's reveal of an element in a row shows the
-// row's position and leaves the selection alone.
-TEST_F(ListTest, RevealingAnElementInARowShowsThatRow) {
+// row's position and selects it.
+TEST_F(ListTest, RevealingAnElementInARowShowsAndSelectsThatRow) {
     items.set(items_of({"a", "b", "c"}));
     const NodeId list = mount(make_list());
     drain();
@@ -886,7 +886,7 @@ TEST_F(ListTest, RevealingAnElementInARowShowsThatRow) {
     }
     EXPECT_TRUE(tree::scroll_to(list, ScrollTarget{RevealElement{"row-c"}}));
     EXPECT_THAT(sim(list).revealed, ElementsAre(2u));
-    EXPECT_THAT(sim(list).selected, IsEmpty());
+    EXPECT_THAT(sim(list).selected, ElementsAre(2u));
     EXPECT_FALSE(tree::scroll_to(list, ScrollTarget{RevealElement{"row-z"}}));
 }
 

@@ -25,6 +25,27 @@ protected:
     std::vector<std::uint64_t> live_keys(NodeId list) {
         return kuv::with_tree([&](kuv::ListTree& t) { return t.list_live_row_keys(list); });
     }
+
+    // A list on the headless tree over the same rows, to hold its reading of
+    // a request against GTK's.
+    static NodeId headless_list(kuv::testing::HeadlessTree& headless, kuv::Owner owner, const KeyedList& source) {
+        const NodeId list = headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
+        headless.append_child(headless.add_root_window(), list);
+        auto rows = std::make_shared<kuv::ListDriver>();
+        rows->row_count = [&source] { return source.keys().size(); };
+        rows->row_key = [&source](std::uint64_t row) { return source.keys().at(row); };
+        headless.list_configure(list, rows);
+        return list;
+    }
+
+    // The display positions GTK shows selected.
+    static std::vector<std::uint64_t> selected_positions(GtkSelectionModel* selection) {
+        GtkBitset* selected = gtk_selection_model_get_selection(selection);
+        std::vector<std::uint64_t> positions;
+        for (guint i = 0; i < gtk_bitset_get_size(selected); ++i) positions.push_back(gtk_bitset_get_nth(selected, i));
+        gtk_bitset_unref(selected);
+        return positions;
+    }
 };
 
 TEST_F(NativeList, RandomSourceEditsLeaveTheNativeRowsEqualToTheSource) {
@@ -191,12 +212,7 @@ TEST_F(NativeList, TheHeadlessTreeReadsTheSelectOptionsAsGtkDoes) {
     kuv::testing::HeadlessTree headless;
     const kuv::Owner owner = kuv::create_owner();
     const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
-    const NodeId headless_list = headless.create_node("kuv.list", {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
-    headless.append_child(headless.add_root_window(), headless_list);
-    auto rows = std::make_shared<kuv::ListDriver>();
-    rows->row_count = [&] { return source.keys().size(); };
-    rows->row_key = [&](std::uint64_t row) { return source.keys().at(row); };
-    headless.list_configure(headless_list, rows);
+    const NodeId headless_list = NativeList::headless_list(headless, owner, source);
 
     struct Case {
         const char* name;
@@ -223,31 +239,58 @@ TEST_F(NativeList, TheHeadlessTreeReadsTheSelectOptionsAsGtkDoes) {
     }
 }
 
-TEST_F(NativeList, ScrollingToAnEdgeLeavesTheSelectionAlone) {
+// The top of a list is its first row, selected; at its bottom nothing is.
+// The framework's own selection is not reported back as the user's choice,
+// and the headless tree reads both edges as GTK does.
+TEST_F(NativeList, ScrollingToAnEdgeSelectsTheFirstRowOrNone) {
     KeyedList source(many_rows);
     const NodeId list = show_list(source, kuv::ListProps{.selectable = true});
+    std::vector<kuv::Event> seen;
+    kuv::with_tree([&](kuv::Tree& t) {
+        t.set_event_handler(list, std::make_shared<const kuv::EventHandler>([&](const kuv::Event& event) {
+            if (event.get<kuv::ev::Selected>()) seen.push_back(event);
+        }));
+    });
     GtkSelectionModel* selection = gtk_list_view_get_model(GTK_LIST_VIEW(kuv::gtk::lists::list_view_of(outer)));
     GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(kuv::gtk::lists::scrolled_window_of(outer));
-    kuv::tree::list_update_prop(list, {3});
-    ASSERT_TRUE(gtk_selection_model_is_selected(selection, 3));
+    kuv::testing::HeadlessTree headless;
+    const kuv::Owner owner = kuv::create_owner();
+    const kuv::Cleanup dispose([&] { kuv::dispose_owner(owner); });
+    const NodeId headless_list = NativeList::headless_list(headless, owner, source);
 
     const auto at_end = [&] {
         const double end = gtk_adjustment_get_upper(vertical) - gtk_adjustment_get_page_size(vertical);
         return end > 0 && gtk_adjustment_get_value(vertical) >= end - 0.5 && row_in_view(many_rows - 1);
     };
-    EXPECT_TRUE(kuv::tree::scroll_to(list, kuv::ScrollEdge::Bottom, kuv::ScrollMotion::Instant));
-    EXPECT_TRUE(run_until(at_end));
-    EXPECT_TRUE(kuv::tree::scroll_to(list, kuv::ScrollEdge::Top, kuv::ScrollMotion::Animated));
-    EXPECT_TRUE(run_until([&] { return gtk_adjustment_get_value(vertical) == 0; }));
-    EXPECT_TRUE(gtk_selection_model_is_selected(selection, 3));
-    EXPECT_EQ(gtk_bitset_get_size(gtk_selection_model_get_selection(selection)), 1u);
+    const auto at_top = [&] { return gtk_adjustment_get_value(vertical) == 0 && row_in_view(0); };
+    struct Case {
+        const char* name;
+        kuv::ScrollEdge edge;
+        kuv::ScrollMotion motion;
+        std::function<bool()> shown;
+        std::vector<std::uint64_t> selected;
+    };
+    for (const Case& c : {Case{"bottom", kuv::ScrollEdge::Bottom, kuv::ScrollMotion::Instant, at_end, {}},
+                          Case{"top", kuv::ScrollEdge::Top, kuv::ScrollMotion::Animated, at_top, {0}}}) {
+        SCOPED_TRACE(c.name);
+        kuv::tree::list_update_prop(list, {3});
+        headless.list_update_prop(headless_list, {3});
+        ASSERT_EQ(selected_positions(selection), std::vector<std::uint64_t>{3});
+        EXPECT_TRUE(kuv::tree::scroll_to(list, c.edge, c.motion));
+        EXPECT_TRUE(headless.scroll_to(headless_list, c.edge, c.motion));
+        EXPECT_TRUE(run_until(c.shown));
+        EXPECT_EQ(selected_positions(selection), c.selected);
+        EXPECT_EQ(headless.list_sim(headless_list)->selected, c.selected);
+    }
+    EXPECT_TRUE(seen.empty());
 
     EXPECT_FALSE(kuv::tree::scroll_to(list, kuv::ScrollEdge::Trailing));
     EXPECT_FALSE(kuv::tree::scroll_to(list, kuv::ScrollOffset{0, 40}));
 }
 
-// Automation reveals an element inside a row: the list scrolls to the row.
-TEST_F(NativeList, RevealingAnElementInARowScrollsTheListToIt) {
+// Automation reveals an element inside a row: the list selects the row and
+// scrolls to it.
+TEST_F(NativeList, RevealingAnElementInARowSelectsTheRowAndScrollsToIt) {
     KeyedList source(many_rows);
     auto driver = source.driver();
     driver->row_builder = [build = driver->row_builder, &source](std::uint64_t row, NodeId cell) {
@@ -258,7 +301,9 @@ TEST_F(NativeList, RevealingAnElementInARowScrollsTheListToIt) {
         });
         return content;
     };
-    const NodeId list = show_list(source, {}, driver);
+    const NodeId list = show_list(source, kuv::ListProps{.selectable = true}, driver);
+    GtkSelectionModel* selection = gtk_list_view_get_model(GTK_LIST_VIEW(kuv::gtk::lists::list_view_of(outer)));
+    kuv::tree::list_update_prop(list, {3});
     // A row GTK has bound below the visible ones.
     std::optional<std::uint64_t> below;
     for (const auto& row : snapshot().bound)
@@ -270,6 +315,7 @@ TEST_F(NativeList, RevealingAnElementInARowScrollsTheListToIt) {
         return t.scroll_to(list, kuv::RevealElement{id}, kuv::ScrollMotion::Instant);
     }));
     EXPECT_TRUE(run_until([&] { return row_in_view(*below); }));
+    EXPECT_EQ(selected_positions(selection), std::vector<std::uint64_t>{*below});
 }
 
 TEST_F(NativeList, OnlyRowsNearTheVisibleOnesHaveLiveCells) {

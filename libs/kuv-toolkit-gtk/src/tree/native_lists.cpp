@@ -269,27 +269,30 @@ void NativeTree::list_scroll_to_end(NodeId list, ScrollMotion) {
     lists::scroll_to_row(widget, std::nullopt, lists::RowAlignment::Nearest, false);
 }
 
+// Selecting alone does not scroll; the scroll follows the tree's motion rule.
+void NativeTree::select_and_reveal(NodeId list, std::optional<std::uint64_t> position, ScrollMotion motion) {
+    select_list_position(list, position, RowReveal::SelectOnly, motion);
+    if (GtkWidget* widget = list_widget(list))
+        lists::scroll_to_row(widget, position, lists::RowAlignment::Nearest, animates(motion));
+}
+
 bool NativeTree::scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion) {
     if (edge != ScrollEdge::Top && edge != ScrollEdge::Bottom) return false;
-    GtkWidget* widget = list_widget(list);
-    if (!widget) return false;
     // An empty list is at both of its edges already.
     if (m_lists.at(list).driver->row_count() == 0) return true;
     const std::optional<std::uint64_t> first = 0;
-    lists::scroll_to_row(widget, edge == ScrollEdge::Top ? first : std::nullopt, lists::RowAlignment::Start,
-                         animates(motion));
+    select_and_reveal(list, edge == ScrollEdge::Top ? first : std::nullopt, motion);
     return true;
 }
 
 // The entry is found by the identity the cell was built for.
 bool NativeTree::reveal_list_cell(NodeId cell_root, ScrollMotion motion) {
-    for (auto& [list, entry] : m_lists) {
+    for (const auto& [list, entry] : m_lists) {
         const auto cell = std::ranges::find_if(entry.cells, [&](const auto& held) { return held.second.root == cell_root; });
         if (cell == entry.cells.end()) continue;
-        GtkWidget* widget = list_widget(list);
         const auto position = entry_position(*entry.driver, entry.rows.get(), cell->first);
-        if (!widget || !position) return false;
-        lists::scroll_to_row(widget, position, lists::RowAlignment::Nearest, animates(motion));
+        if (!position) return false;
+        select_and_reveal(list, position, motion);
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 // Scrolling as the native tree scrolls: a scroll view's origin worked out
-// from the frames, a list's revealed entries and edges recorded.
+// from the frames, a list's revealed entries and edges recorded with the
+// selection they make.
 #include <kuv/tree/scroll_geometry.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
@@ -28,7 +29,12 @@ bool HeadlessTree::scroll_to(NodeId node_id, const ScrollTarget& target, ScrollM
     if (ListSim* sim = list_sim(node_id)) {
         const auto* edge = std::get_if<ScrollEdge>(&target);
         if (!edge || (*edge != ScrollEdge::Top && *edge != ScrollEdge::Bottom)) return false;
-        if (sim->driver->row_count() > 0) sim->edges.push_back(*edge);
+        if (sim->driver->row_count() == 0) return true;
+        // As the native list: its top selects the first entry, its bottom
+        // clears the selection.
+        sim->selected.clear();
+        if (*edge == ScrollEdge::Top) sim->selected.push_back(0);
+        sim->edges.push_back(*edge);
         return true;
     }
     if (node->kind != "kuv.scroll") return false;
@@ -57,8 +63,11 @@ bool HeadlessTree::scroll_reveal(NodeId node_id, ScrollMotion) {
         const auto cell = std::ranges::find_if(sim.cells, [&](const auto& held) { return held.second.node == top; });
         if (cell == sim.cells.end()) continue;
         const auto position = entry_position(*sim.driver, sim.rows.get(), cell->first);
-        if (position) sim.revealed.push_back(*position);
-        return position.has_value();
+        if (!position) return false;
+        // As the native list: the entry is selected as it is shown.
+        sim.selected = {*position};
+        sim.revealed.push_back(*position);
+        return true;
     }
     return false;
 }

@@ -110,10 +110,12 @@ public:
     virtual void set_visible(NodeId node, bool visible) = 0;
     virtual bool toggle_visible(NodeId node) = 0;  // the new visibility
     // False when the node cannot go there: no scroll view, an unknown
-    // element, a target its kind does not take.
+    // element, a target its kind does not take. A list's top selects its
+    // first entry, its bottom clears its selection.
     virtual bool scroll_to(NodeId node, const ScrollTarget& target, ScrollMotion motion) = 0;
     // Scrolls the nearest scroll view above the node, or the list whose
-    // cell holds it, until the node is in view.
+    // cell holds it, until the node is in view; that list selects the cell's
+    // entry.
     virtual bool scroll_reveal(NodeId node, ScrollMotion motion) = 0;
     virtual void watch_edge_overshoot(NodeId node, NodeId notify) = 0;
     virtual bool toggle_sidebar(NodeId node) = 0;

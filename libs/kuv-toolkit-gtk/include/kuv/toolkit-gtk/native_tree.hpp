@@ -401,9 +401,13 @@ private:
     void apply_empty_rule(NodeId list, ListEntry& entry);
     void select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
                               ScrollMotion motion);
-    // Shows the list's first or last entry; the selection stays.
+    // Selects the display position (none: clears the selection) and shows
+    // it, or the end of the list for none.
+    void select_and_reveal(NodeId list, std::optional<std::uint64_t> position, ScrollMotion motion);
+    // Its top selects the first entry, its bottom clears the selection.
     bool scroll_list_to_edge(NodeId list, ScrollEdge edge, ScrollMotion motion);
-    // Shows the entry whose cell has this root, in the list that holds it.
+    // Selects and shows the entry whose cell has this root, in the list
+    // that holds it.
     bool reveal_list_cell(NodeId cell_root, ScrollMotion motion);
 
     // Scrolling (native_scrolling.cpp).
