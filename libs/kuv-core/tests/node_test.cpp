@@ -184,7 +184,8 @@ TEST_F(NodeTest, ElementIdsLandOnTheIdHostAndAreFound) {
     with_tree([&](Tree& tree) { tree.set_id_host(wrapper, inner); });
     tree::set_element_id(wrapper, "planner.title:a%20b");
     EXPECT_EQ(tree::find_by_element_id("planner.title:a%20b"), inner);
-    EXPECT_EQ(with_tree([](Tree& tree) { return tree.element_ids(); }), std::vector<std::string>{"planner.title:a%20b"});
+    EXPECT_EQ(with_tree([](Tree& tree) { return tree.mounted_element_ids(); }),
+              std::vector<std::string>{"planner.title:a%20b"});
 }
 
 } // namespace

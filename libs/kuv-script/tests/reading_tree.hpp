@@ -14,7 +14,7 @@
 
 namespace kuv::script::testing {
 
-class ReadingTree final : public kuv::testing::HeadlessTree, public ReadoutTree {
+class ReadingTree final : public kuv::testing::HeadlessTree {
 public:
     using HeadlessTree::HeadlessTree;
 
@@ -32,7 +32,7 @@ public:
     }
     std::optional<std::uint32_t> painted_frames(std::optional<NodeId>) override { return frames; }
     SupportLevel snapshot_supported() override { return snapshots; }
-    std::optional<DisplayedState> displayed_state(NodeId node) override {
+    std::optional<DisplayedState> presentation_state(NodeId node) override {
         const auto found = displayed.find(node);
         if (found == displayed.end()) return DisplayedState{};
         return found->second;
@@ -42,7 +42,7 @@ public:
         if (found == readouts.end()) return {};
         return AnyValue::make<NativeReadout>(found->second);
     }
-    std::vector<AuditRecord> audit_records() override { return records; }
+    std::vector<AuditRecord> snapshot_elements() override { return records; }
     bool transitions_settled() override { return settled; }
     // A desktop tree counts a frame from the nearest ancestor with a widget,
     // not from the parent: the test tells such offsets, node to ancestor.

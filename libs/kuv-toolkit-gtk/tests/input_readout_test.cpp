@@ -2159,7 +2159,7 @@ TEST_F(InputReadout, AHiddenPartTakesNoRoomHasNoFrameAndIsNotFoundOnBothTrees) {
             EitherAnswer seen;
             for (const char* key : {"first", "second"})
                 seen.found.push_back(kuv::tree::find_by_element_id(kuv::keyed_element_id("task", key)).has_value());
-            for (const std::string& id : kuv::with_tree([](kuv::Tree& tree) { return tree.element_ids(); }))
+            for (const std::string& id : kuv::with_tree([](kuv::Tree& tree) { return tree.mounted_element_ids(); }))
                 if (id.starts_with("task:")) seen.mounted.push_back(id);
             if (!first_now) second_label = kuv::tree::find_by_element_id("task:second");
             seen.hidden_has_frame = first_now ? has_frame(second_label) : first_part_framed();

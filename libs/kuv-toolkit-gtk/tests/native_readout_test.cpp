@@ -39,7 +39,7 @@ protected:
 TEST_F(NativeReadout, OpacityComposesAndTheFillReachesDescendants) {
     build();
     show();
-    const auto shown = tree->displayed_state(label);
+    const auto shown = tree->presentation_state(label);
     ASSERT_TRUE(shown);
     ASSERT_TRUE(shown->opacity);
     EXPECT_NEAR(*shown->opacity, 0.5, 1.0 / 255) << "GTK keeps opacity in eight bits";
@@ -49,12 +49,12 @@ TEST_F(NativeReadout, OpacityComposesAndTheFillReachesDescendants) {
     EXPECT_DOUBLE_EQ(shown->background->red, 0);
     EXPECT_EQ(shown->translation, (kuv::ev::Point{0, 0}));
 
-    const auto plain = tree->displayed_state(root);
+    const auto plain = tree->presentation_state(root);
     ASSERT_TRUE(plain);
     EXPECT_DOUBLE_EQ(plain->opacity.value_or(0), 1.0);
     EXPECT_FALSE(plain->background);
 
-    EXPECT_FALSE(tree->displayed_state(NodeId{99, 7})) << "no such node";
+    EXPECT_FALSE(tree->presentation_state(NodeId{99, 7})) << "no such node";
 }
 
 TEST_F(NativeReadout, TranslationsAddUpAlongTheWidgets) {
@@ -65,8 +65,8 @@ TEST_F(NativeReadout, TranslationsAddUpAlongTheWidgets) {
     };
     tree->set_transform(label, moved(4, 0));
     tree->set_transform(panel, moved(0, 6));
-    EXPECT_EQ(tree->displayed_state(label)->translation, (kuv::ev::Point{4, 6}));
-    EXPECT_EQ(tree->displayed_state(panel)->translation, (kuv::ev::Point{0, 6}));
+    EXPECT_EQ(tree->presentation_state(label)->translation, (kuv::ev::Point{4, 6}));
+    EXPECT_EQ(tree->presentation_state(panel)->translation, (kuv::ev::Point{0, 6}));
 }
 
 TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
@@ -104,10 +104,10 @@ TEST_F(NativeReadout, ControlsReportWhatTheyShow) {
     EXPECT_EQ(frame->width, tree->frame(label)->width);
     EXPECT_FALSE(read(NodeId{99, 7})) << "no widget, no readout";
 
-    const auto records = tree->audit_records();
+    const auto records = tree->snapshot_elements();
     EXPECT_TRUE(records.empty()) << "no node carries an element identifier";
     tree->set_element_id(field, "quick_capture");
-    const auto identified = tree->audit_records();
+    const auto identified = tree->snapshot_elements();
     ASSERT_EQ(identified.size(), 1u);
     EXPECT_EQ(identified[0].element_id, "quick_capture");
     EXPECT_EQ(identified[0].kind, "kuv.text_field");

@@ -436,4 +436,36 @@ std::vector<std::string> NodeSlots::mounted_element_ids(std::span<const HeldCell
     return ids;
 }
 
+std::optional<DisplayedState> NodeSlots::presentation_state(NodeId node, const DrawnWidget& drawn) const {
+    if (!contains(node)) return std::nullopt;
+    DisplayedState state;
+    for (std::optional<NodeId> at = node; at;) {
+        const NodeRecord* found = find(*at);
+        if (!found) break;
+        if (found->has_native_view()) {
+            const WidgetPresentation widget = drawn(*at);
+            state.opacity = state.opacity.value_or(1) * widget.opacity;
+            const ev::Point moved = state.translation.value_or(ev::Point{});
+            state.translation = ev::Point{moved.x + widget.translation.x, moved.y + widget.translation.y};
+            if (*at == node) state.frame = widget.bounds;
+            if (!state.background) state.background = widget.background;
+        }
+        if (found->parent == at) break;
+        at = found->parent;
+    }
+    return state;
+}
+
+std::vector<AuditRecord> NodeSlots::snapshot_elements(const ReadValue& read_value) const {
+    std::vector<AuditRecord> records;
+    for (std::uint32_t index = 1; index < m_slots.size(); ++index) {
+        const NodeRecord* node = m_slots[index].node.get();
+        if (!node || !node->element_id || !node->has_native_view()) continue;
+        const AnyValue value = read_value(NodeId{index, m_slots[index].version});
+        if (const auto* readout = value.get<NativeReadout>())
+            records.push_back({*node->element_id, node->accessibility, node->kind, *readout});
+    }
+    return records;
+}
+
 } // namespace kuv

@@ -48,8 +48,7 @@ std::expected<void, Response> require_visible_frame(std::string_view id);
 // coordinates, else (0, 0).
 ev::Point element_point(NodeId node, std::optional<ev::Point> point = std::nullopt);
 
-// What the toolkit reads back from its widgets (readout.cpp); a tree that
-// reads nothing answers none and no records.
+// What the toolkit reads back from its widgets (readout.cpp).
 std::optional<NativeReadout> native_readout(NodeId node);
 std::optional<DisplayedState> displayed_state(NodeId node);
 std::vector<AuditRecord> audit_records();

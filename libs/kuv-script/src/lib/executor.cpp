@@ -26,7 +26,7 @@ Response id_catalog() {
 
 Response id_mounted() {
     Response answer = Response::success();
-    answer.data = Json(with_tree([](NodeTree& nodes) { return nodes.element_ids(); }));
+    answer.data = Json(with_tree([](NodeTree& nodes) { return nodes.mounted_element_ids(); }));
     return answer;
 }
 

@@ -1,19 +1,9 @@
 #include "elements.hpp"
 
 #include <kuv/core/tree_access.hpp>
+#include <kuv/image/capture_tree.hpp>
 
 namespace kuv::script::detail {
-namespace {
-
-template <class Read, class Absent>
-auto read_back(Read read, Absent absent) {
-    return with_tree([&](NodeTree& nodes) {
-        auto* readout = dynamic_cast<ReadoutTree*>(&nodes);
-        return readout ? read(*readout) : absent;
-    });
-}
-
-}  // namespace
 
 std::optional<NativeReadout> native_readout(NodeId node) {
     const AnyValue read = with_tree([&](NodeTree& nodes) { return nodes.read_native_value(node); });
@@ -22,11 +12,11 @@ std::optional<NativeReadout> native_readout(NodeId node) {
 }
 
 std::optional<DisplayedState> displayed_state(NodeId node) {
-    return read_back([&](ReadoutTree& tree) { return tree.displayed_state(node); }, std::optional<DisplayedState>{});
+    return with_tree([&](CaptureTree& capture) { return capture.presentation_state(node); });
 }
 
 std::vector<AuditRecord> audit_records() {
-    return read_back([](ReadoutTree& tree) { return tree.audit_records(); }, std::vector<AuditRecord>{});
+    return with_tree([](CaptureTree& capture) { return capture.snapshot_elements(); });
 }
 
 }  // namespace kuv::script::detail

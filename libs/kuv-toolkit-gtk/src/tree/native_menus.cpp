@@ -20,7 +20,7 @@ GtkWidget* menu_target_widget(NativeTree& tree, NodeId node_id) {
 } // namespace
 
 void NativeTree::set_app_menu(MenuModel menu) {
-    collect_menu_element_ids(menu, m_menu_element_ids);
+    m_element_id_names.add_menu(menu);
     if (m_nodes.windows().empty()) return;
     if (const Node* root = live(m_nodes.windows().front()); root && root->widget)
         detail::install_app_menu(root->widget.get(), std::move(menu));
@@ -50,7 +50,7 @@ void NativeTree::context_menu(NodeId node_id, MenuModel menu) {
         log::warn(detail::kTreeLog, "context_menu on a subtree with no native view — menu dropped");
         return;
     }
-    collect_menu_element_ids(menu, m_menu_element_ids);
+    m_element_id_names.add_menu(menu);
     detail::set_context_menu(live(*target)->widget.get(), menu);
     keep_context_menu(node_id, *target,
                       std::make_shared<const MenuBuilder>([menu = std::move(menu)](ev::Point) { return menu; }));
@@ -87,6 +87,7 @@ std::shared_ptr<const MenuBuilder> NativeTree::menu_provider_at(NodeId node_id) 
 bool NativeTree::pack_header_items(NodeId window, std::vector<ToolbarOp> steps) {
     const Node* found = live(window);
     if (!found || !found->widget) return false;
+    m_element_id_names.add_header_items(steps);
     return detail::pack_header_items(found->widget.get(), std::move(steps));
 }
 

@@ -73,6 +73,7 @@ NodeId NativeTree::id_host(NodeId node_id) { return m_nodes.id_host(node_id); }
 void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
     Node* found = live(node_id);
     if (!found) return;
+    m_element_id_names.add(element_id);
     found->element_id = element_id;
     // Only the widget's name changes. The whole record applied again would
     // put back a description that a tooltip replaced since, and a wrapper's
@@ -81,11 +82,9 @@ void NativeTree::set_element_id(NodeId node_id, std::string element_id) {
     found->accessibility.identifier = std::move(element_id);
 }
 
-std::vector<std::string> NativeTree::element_ids() {
-    std::vector<std::string> ids = m_nodes.mounted_element_ids(held_cells());
-    ids.insert(ids.end(), m_menu_element_ids.begin(), m_menu_element_ids.end());
-    return ids;
-}
+std::vector<std::string> NativeTree::element_ids() { return m_element_id_names.sorted(); }
+
+std::vector<std::string> NativeTree::mounted_element_ids() { return m_nodes.mounted_element_ids(held_cells()); }
 
 void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
     Node* found = live(node_id);

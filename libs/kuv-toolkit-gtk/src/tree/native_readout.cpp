@@ -1,9 +1,10 @@
-// What the widgets report back: the opacity GTK composes along the widget
-// chain, the translations their transforms add up to, the solid fill of the
-// nearest decorated widget, and what a control shows (a picker's options,
-// choice and chosen label, a navigation menu's rows and selected row, a list row's texts
-// and check mark, a list's or outline's rows, a split's share, a navigation stack's pages and the one on top). GTK 4 offers no way to read a widget's accessible label
-// or value, so the accessibility view is never reported.
+// What the widgets report back: the opacity, bounds, translation and solid
+// fill of each widget that shows a node, composed up the node's ancestors,
+// and what a control shows (a picker's options, choice and chosen label, a
+// navigation menu's rows and selected row, a list row's texts and check
+// mark, a list's or outline's rows, a split's share, a navigation stack's
+// pages and the one on top). GTK 4 offers no way to read a widget's
+// accessible label or value, so the accessibility view is never reported.
 #include "../controls/controls.hpp"
 #include "../controls/masked_text.hpp"
 #include "../lists/list_item_row.hpp"
@@ -63,30 +64,25 @@ std::optional<bool> shown_checked(GtkWidget* widget) {
     return std::nullopt;
 }
 
+// A widget's bounds are those in its parent widget while it is mapped.
+WidgetPresentation drawn_widget(GtkWidget* widget) {
+    WidgetPresentation drawn;
+    drawn.opacity = gtk_widget_get_opacity(widget);
+    graphene_rect_t bounds;
+    if (GtkWidget* parent = gtk_widget_get_parent(widget);
+        parent && gtk_widget_get_mapped(widget) && gtk_widget_compute_bounds(widget, parent, &bounds))
+        drawn.bounds = Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+    const NodeTransform transform = fixed::child_transform(widget);
+    drawn.translation = {transform.translation_x, transform.translation_y};
+    if (const auto fill = theme::surface_fill_colour(widget))
+        drawn.background = DisplayedColor{fill->red, fill->green, fill->blue, fill->alpha};
+    return drawn;
+}
+
 } // namespace
 
-std::optional<DisplayedState> NativeTree::displayed_state(NodeId node_id) {
-    const Node* node = live(node_id);
-    if (!node) return std::nullopt;
-    DisplayedState state;
-    state.frame = node->frame;
-    const auto host = native_host(node_id);
-    if (!host) return state;
-    double opacity = 1.0;
-    ev::Point translation;
-    for (GtkWidget* widget = live(*host)->widget.get(); widget; widget = gtk_widget_get_parent(widget)) {
-        opacity *= gtk_widget_get_opacity(widget);
-        const NodeTransform transform = fixed::child_transform(widget);
-        translation.x += transform.translation_x;
-        translation.y += transform.translation_y;
-        if (!state.background) {
-            if (const auto fill = theme::surface_fill_colour(widget))
-                state.background = DisplayedColor{fill->red, fill->green, fill->blue, fill->alpha};
-        }
-    }
-    state.opacity = opacity;
-    state.translation = translation;
-    return state;
+std::optional<DisplayedState> NativeTree::presentation_state(NodeId node_id) {
+    return m_nodes.presentation_state(node_id, [&](NodeId drawn) { return drawn_widget(live(drawn)->widget.get()); });
 }
 
 AnyValue NativeTree::read_native_value(NodeId node_id) {
@@ -130,18 +126,8 @@ AnyValue NativeTree::read_native_value(NodeId node_id) {
     return AnyValue::make<NativeReadout>(std::move(readout));
 }
 
-std::vector<AuditRecord> NativeTree::audit_records() {
-    std::vector<AuditRecord> records;
-    std::vector<std::pair<NodeId, const Node*>> identified;
-    m_nodes.for_each([&](NodeId id, NodeRecord& record) {
-        const auto& node = static_cast<const Node&>(record);
-        if (node.element_id && node.widget) identified.emplace_back(id, &node);
-    });
-    for (const auto& [id, node] : identified) {
-        const AnyValue readout = read_native_value(id);
-        records.push_back({*node->element_id, node->accessibility, node->kind, *readout.get<NativeReadout>()});
-    }
-    return records;
+std::vector<AuditRecord> NativeTree::snapshot_elements() {
+    return m_nodes.snapshot_elements([&](NodeId node) { return read_native_value(node); });
 }
 
 } // namespace kuv::gtk

@@ -2,6 +2,7 @@
 #include <kuv/tree/testing/headless_tree.hpp>
 
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/spec/node_transform.hpp>
 #include <kuv/spec/piece_kind.hpp>
 
 
@@ -99,6 +100,7 @@ void HeadlessTree::set_element_id(NodeId node_id, std::string element_id) {
     note("set_element_id");
     Node* found = live(node_id);
     if (!found) return;
+    m_element_id_names.add(element_id);
     found->element_id = element_id;
     Accessibility identified;
     identified.identifier = std::move(element_id);
@@ -107,6 +109,11 @@ void HeadlessTree::set_element_id(NodeId node_id, std::string element_id) {
 
 std::vector<std::string> HeadlessTree::element_ids() {
     note("element_ids");
+    return m_element_id_names.sorted();
+}
+
+std::vector<std::string> HeadlessTree::mounted_element_ids() {
+    note("mounted_element_ids");
     return m_nodes.mounted_element_ids(held_cells());
 }
 
@@ -148,9 +155,17 @@ FrameCallbackHandle HeadlessTree::add_frame_callback(NodeId, FrameCallback) { no
 
 void HeadlessTree::set_animation(NodeId, std::optional<AnyValue>) { note("set_animation"); }
 
-void HeadlessTree::set_opacity(NodeId, double) { note("set_opacity"); }
+void HeadlessTree::set_opacity(NodeId node_id, double opacity) {
+    note("set_opacity");
+    if (const auto host = m_nodes.native_host(node_id)) live(*host)->opacity = opacity;
+}
 
-void HeadlessTree::set_transform(NodeId, AnyValue) { note("set_transform"); }
+void HeadlessTree::set_transform(NodeId node_id, AnyValue transform) {
+    note("set_transform");
+    Node* found = live(node_id);
+    const auto* given = transform.get<NodeTransform>();
+    if (found && found->native && given) found->translation = {given->translation_x, given->translation_y};
+}
 
 void HeadlessTree::set_selectable(NodeId, bool) { note("set_selectable"); }
 

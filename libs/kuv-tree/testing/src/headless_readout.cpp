@@ -501,4 +501,20 @@ AnyValue HeadlessTree::read_native_value(NodeId node_id) {
     return AnyValue::make<NativeReadout>(std::move(readout));
 }
 
+// A widget's bounds are its node's frame while its window shows it.
+std::optional<DisplayedState> HeadlessTree::presentation_state(NodeId node_id) {
+    note("presentation_state");
+    return m_nodes.presentation_state(node_id, [&](NodeId drawn) {
+        const Node& node = *live(drawn);
+        return WidgetPresentation{.opacity = node.opacity,
+                                  .bounds = shown_in_window(drawn) ? node.frame : std::nullopt,
+                                  .translation = node.translation};
+    });
+}
+
+std::vector<AuditRecord> HeadlessTree::snapshot_elements() {
+    note("snapshot_elements");
+    return m_nodes.snapshot_elements([&](NodeId node) { return read_native_value(node); });
+}
+
 } // namespace kuv::testing

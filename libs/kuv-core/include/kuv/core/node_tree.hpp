@@ -71,10 +71,14 @@ public:
     virtual void set_id_host(NodeId node, NodeId host) = 0;
     virtual NodeId id_host(NodeId node) = 0;
     virtual void set_element_id(NodeId node, std::string element_id) = 0;
-    // The identifiers, keys included, of what the windows show, in tree
-    // order (depth first, a list's cells in row order after its children),
-    // then those of the menu bar's items.
+    // The declared names (before the key) of every identifier the tree was
+    // given, on a node, a menu item or a header item, in ascending byte
+    // order; a name stays after what carried it is gone.
     virtual std::vector<std::string> element_ids() = 0;
+    // The identifiers, keys included, of the nodes the windows show now, in
+    // tree order (depth first, a list's cells in row order after its
+    // children).
+    virtual std::vector<std::string> mounted_element_ids() = 0;
     // Merged into the node's record (`Accessibility::merge`).
     virtual void set_accessibility(NodeId node, Accessibility update) = 0;
 

@@ -11,6 +11,7 @@
 #include <kuv/image/encode_options.hpp>
 #include <kuv/image/image_descriptor.hpp>
 #include <kuv/image/pdf_pages.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/image/text_metrics.hpp>
 
 #include <cstdint>
@@ -40,6 +41,13 @@ public:
     virtual std::optional<std::uint32_t> painted_frames(std::optional<NodeId> window) = 0;
     virtual SupportLevel snapshot_supported() = 0;
     virtual bool transitions_settled() = 0;
+
+    // What is on screen for the node, from its widget and those of the
+    // nodes above it (parent links); none for a stale key.
+    virtual std::optional<DisplayedState> presentation_state(NodeId node) = 0;
+    // Every node with an element identifier, a widget and a value read back
+    // from the widget (`NodeTree::read_native_value`), in slot order.
+    virtual std::vector<AuditRecord> snapshot_elements() = 0;
 
     // The native image store, keyed by image keys the caller chooses.
     virtual void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) = 0;

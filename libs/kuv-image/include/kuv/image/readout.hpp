@@ -1,15 +1,10 @@
 // What a renderer reads back from its widgets, for checks that look at the
 // window rather than at the tree's records: what a node's widget shows (a
 // `NativeReadout` in `NodeTree::read_native_value`'s answer, empty without
-// a widget), how it is drawn, and the accessibility view the toolkit
-// exposes. A tree that can read how its widgets are drawn implements
-// `ReadoutTree` beside its roles; callers ask for it with a cast and treat
-// a tree without it as reporting nothing.
+// a widget), how it is drawn (`CaptureTree::presentation_state`), and the
+// accessibility view the toolkit exposes.
 //
-//   with_tree([&](NodeTree& nodes) {
-//       auto* readout = dynamic_cast<ReadoutTree*>(&nodes);
-//       return readout ? readout->displayed_state(node) : std::nullopt;
-//   });
+//   with_tree([&](CaptureTree& capture) { return capture.presentation_state(node); });
 #pragma once
 
 #include <kuv/core/event.hpp>
@@ -29,15 +24,26 @@ struct DisplayedColor {
     double red = 0, green = 0, blue = 0, alpha = 1;
 };
 
-// Each part absent when no widget reports it.
+// How one widget is drawn: its opacity, its bounds in its parent widget
+// while it is mapped, the translation of its transform and the background
+// recorded for it.
+struct WidgetPresentation {
+    double opacity = 1;
+    std::optional<Rect> bounds;
+    ev::Point translation;
+    std::optional<DisplayedColor> background;
+};
+
+// What is on screen for a node, from the widgets of the node and of the
+// nodes above it; each part absent when no widget reports it.
 struct DisplayedState {
-    // The product of the opacities of the node's widget and its ancestors'.
+    // The product of their opacities.
     std::optional<double> opacity;
     // The sum of their translations.
     std::optional<ev::Point> translation;
-    // The node's own widget frame.
+    // The bounds of the node's own widget; never an ancestor's.
     std::optional<Rect> frame;
-    // The node's background, else its nearest ancestor's that has one.
+    // The nearest background, the node's widget first.
     std::optional<DisplayedColor> background;
 };
 
@@ -109,15 +115,6 @@ struct AuditRecord {
     Accessibility declared;  // what the pieces set
     std::string kind;
     NativeReadout readout;
-};
-
-class ReadoutTree {
-public:
-    virtual ~ReadoutTree() = default;
-    // None when the node does not exist.
-    virtual std::optional<DisplayedState> displayed_state(NodeId node) = 0;
-    // In node order.
-    virtual std::vector<AuditRecord> audit_records() = 0;
 };
 
 // What `CaptureTree::capture_after_paint` holds in its answer: whether the

@@ -23,6 +23,7 @@
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
 #include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/tree/element_id_names.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/scroll_geometry.hpp>
 #include <kuv/tree/tree.hpp>
@@ -34,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,7 +43,7 @@
 
 namespace kuv::gtk {
 
-class NativeTree final : public Tree, public ReadoutTree {
+class NativeTree final : public Tree {
 public:
     explicit NativeTree(RendererRegistry renderers = {});
     ~NativeTree() override;
@@ -82,6 +82,7 @@ public:
     NodeId id_host(NodeId node) override;
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
+    std::vector<std::string> mounted_element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
     void apply_update(NodeId node, const BuiltinUpdate& update, Relayout relayout) override;
     void apply_registered_update(NodeId node, AnyValue update, Relayout relayout) override;
@@ -237,8 +238,8 @@ public:
     std::optional<std::uint32_t> painted_frames(std::optional<NodeId> window) override;
     SupportLevel snapshot_supported() override;
     // What the widgets show (native_readout.cpp).
-    std::optional<DisplayedState> displayed_state(NodeId node) override;
-    std::vector<AuditRecord> audit_records() override;
+    std::optional<DisplayedState> presentation_state(NodeId node) override;
+    std::vector<AuditRecord> snapshot_elements() override;
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
     std::optional<ImageDescriptor> image_info(std::uint64_t image) override;
@@ -448,8 +449,7 @@ private:
     std::unordered_map<NodeId, OutlineEntry> m_outlines;
     // Element identifiers of cells the view does not show now.
     std::unordered_map<NodeId, std::string> m_parked_ids;
-    // Base names of the element identifiers that installed menus offer.
-    std::set<std::string> m_menu_element_ids;
+    ElementIdNames m_element_id_names;
     // Anchor to the content shown in its popover; one popover per anchor.
     std::unordered_map<NodeId, NodeId> m_popovers;
     // Entries go when the node is destroyed or the widget finalised.

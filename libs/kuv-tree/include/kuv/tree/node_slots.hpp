@@ -20,6 +20,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/node_tree.hpp>
 #include <kuv/core/tree_types.hpp>
+#include <kuv/image/readout.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/accessibility.hpp>
 
@@ -238,6 +239,16 @@ public:
     // show: depth first, window by window, a holder's cells (in the order
     // given) after its children; hidden subtrees left out.
     std::vector<std::string> mounted_element_ids(std::span<const HeldCell> cells) const;
+
+    // What the toolkit draws for the node: `drawn` answers for each node
+    // with a native view from the node up through its parents, and the
+    // answers compose (`DisplayedState`); none for a stale key.
+    using DrawnWidget = std::function<WidgetPresentation(NodeId)>;
+    std::optional<DisplayedState> presentation_state(NodeId node, const DrawnWidget& drawn) const;
+    // Each node with an element identifier and a native view whose value
+    // `read_value` reads back as a `NativeReadout`, in slot order.
+    using ReadValue = std::function<AnyValue(NodeId)>;
+    std::vector<AuditRecord> snapshot_elements(const ReadValue& read_value) const;
 
 private:
     struct Slot {

@@ -22,6 +22,7 @@
 #include <kuv/spec/input_props.hpp>
 #include <kuv/spec/key.hpp>
 #include <kuv/spec/navigation_props.hpp>
+#include <kuv/tree/element_id_names.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/split_fold.hpp>
 #include <kuv/tree/tree.hpp>
@@ -103,6 +104,10 @@ public:
         std::optional<StackPages> stack;
         // Where a scroll view's viewport shows its content from.
         ev::Point scroll_origin;
+        // How its widget is drawn: `set_opacity` on the node it shows,
+        // `set_transform` on its own; no fill colour is kept.
+        double opacity = 1;
+        ev::Point translation;
     };
 
     // Everything a test inspects after the tree was handed to the framework.
@@ -281,6 +286,7 @@ public:
     NodeId id_host(NodeId node) override;
     void set_element_id(NodeId node, std::string element_id) override;
     std::vector<std::string> element_ids() override;
+    std::vector<std::string> mounted_element_ids() override;
     void set_accessibility(NodeId node, Accessibility update) override;
     void apply_update(NodeId node, const BuiltinUpdate& update, Relayout relayout) override;
     void apply_registered_update(NodeId node, AnyValue update, Relayout relayout) override;
@@ -439,6 +445,8 @@ public:
     std::optional<std::uint32_t> painted_frames(std::optional<NodeId> window) override;
     SupportLevel snapshot_supported() override;
     bool transitions_settled() override;
+    std::optional<DisplayedState> presentation_state(NodeId node) override;
+    std::vector<AuditRecord> snapshot_elements() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
     std::optional<ImageDescriptor> image_info(std::uint64_t image) override;
     void encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) override;
@@ -549,6 +557,7 @@ private:
 
     std::shared_ptr<Record> m_record;
     NodeSlots m_nodes;
+    ElementIdNames m_element_id_names;
     std::unordered_map<NodeId, std::shared_ptr<const MenuBuilder>> m_menus;
     std::unordered_map<std::uint64_t, DialogRequest> m_open_dialogs;
     bool m_layout_dirty = false;
