@@ -1,5 +1,6 @@
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/base/cleanup.hpp>
+#include <kuv/base/log.hpp>
 #include <kuv/base/thread_slot.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/reactive/poster.hpp>
@@ -32,6 +33,18 @@ constinit thread_local ThreadSlot<TaskState> t_tasks{"kuv: tasks used during or 
 // dropped with no cell held.
 
 TaskState* live_tasks() { return t_tasks.if_alive(); }
+
+// A future dropped at shutdown whose destructor throws is contained, so the
+// remaining futures are still dropped.
+void drop_contained(std::unique_ptr<Future> future) {
+    Future* raw = future.release();
+    try {
+        delete raw;
+    } catch (...) {
+        log::warn("kuv_core::present", "an async task panicked during shutdown; continuing task cleanup");
+        reset_transient_state();
+    }
+}
 
 std::unique_ptr<Future> insert_task(TaskState& record, TaskId id, std::unique_ptr<Future> future) {
     auto tasks = record.tasks.borrow();
@@ -125,7 +138,7 @@ void shutdown() {
     record->woken.borrow()->clear();
     // Dropped one at a time with no cell held: a future's destructor may
     // reach back into the task layer.
-    while (!taken.empty()) taken.erase(taken.begin());
+    while (!taken.empty()) drop_contained(std::move(taken.extract(taken.begin()).mapped()));
 }
 
 bool is_live(TaskId id) {

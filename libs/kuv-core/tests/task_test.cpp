@@ -1,5 +1,6 @@
 #include <kuv/tree/testing/glib_loop.hpp>
 
+#include <kuv/base/log.hpp>
 #include <kuv/core/sleep.hpp>
 #include <kuv/core/task.hpp>
 #include <kuv/reactive/runtime.hpp>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace kuv::testing {
@@ -73,6 +76,32 @@ TEST(TaskShutdown, DropsEveryTaskOnceAndRefusesLaterSpawns) {
                   0u);
         EXPECT_EQ(drops, 2);
         EXPECT_EQ(polls, 0);
+    }).join();
+}
+
+// A future whose destructor fails, as a task's clean-up can.
+struct FailingDrop final : Future {
+    int* drops;
+    explicit FailingDrop(int* counter) : drops(counter) {}
+    ~FailingDrop() noexcept(false) override {
+        ++*drops;
+        throw std::runtime_error("clean-up failed");
+    }
+    Poll poll(Context&) override { return Poll::Pending; }
+};
+
+TEST(TaskShutdown, AFutureFailingAsItIsDroppedIsContainedAndTheOthersAreStillDropped) {
+    std::thread([] {
+        log::Capture capture;
+        int failing = 0, plain = 0;
+        task::spawn([guard = DropCounter(&plain)](Context&) { return Poll::Pending; });
+        task::spawn(std::make_unique<FailingDrop>(&failing));
+        task::spawn([guard = DropCounter(&plain)](Context&) { return Poll::Pending; });
+        task::shutdown();
+        EXPECT_EQ(failing, 1);
+        EXPECT_EQ(plain, 2);
+        EXPECT_EQ(capture.messages("kuv_core::present"),
+                  (std::vector<std::string>{"an async task panicked during shutdown; continuing task cleanup"}));
     }).join();
 }
 

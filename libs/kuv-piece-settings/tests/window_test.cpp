@@ -80,6 +80,27 @@ TEST(SettingsWindow, ThePreferencesCommandOpensTheWindowOnceAndBringsItForward) 
     });
 }
 
+// The settings window keeps the size it is described with, however short
+// its first page: the pages opened next may need the whole height.
+TEST(SettingsWindow, TheSettingsWindowKeepsItsDescribedSizeOverAShortFirstPage) {
+    with_fresh_core([](FreshCore& core) {
+        localization::set_locale("en");
+        Preferences description = described({shown_group("general")}, SettingsPresentation::Window);
+        description.width = 560;
+        description.height = 640;
+        std::move(description).install();
+        run_command(preferences_command());
+        const auto window = windows::find("kuv.preferences");
+        ASSERT_TRUE(window);
+        const auto content = tree::frame(*window);
+        ASSERT_TRUE(content);
+        // What the window shows inside its title bar and frame.
+        const double frames = 2 * core.record->window_frame;
+        EXPECT_EQ(content->width, 560 - frames);
+        EXPECT_EQ(content->height, 640 - frames - core.record->title_bar_height);
+    });
+}
+
 // Where no settings stack can take a sub-page, its row opens a window of its
 // own, 480 by 560, and only once; a page shorter than that window shrinks
 // it to the page's height.

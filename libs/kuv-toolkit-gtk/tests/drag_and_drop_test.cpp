@@ -1,7 +1,7 @@
 // Drag and drop between two widgets of a window, driven by the pointer
 // through the X server: the drop target receives the whole transfer
-// payload; a target that refuses the offer or a source without a payload
-// moves nothing.
+// payload; a target that refuses the offer, a source without a payload, a
+// payload over the drop's size limit or one that never comes moves nothing.
 #include "dnd/drag_and_drop.hpp"
 #include "gtk_fixture.hpp"
 
@@ -9,7 +9,9 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace drag_and_drop_test {
@@ -145,39 +147,153 @@ GtkDragSource* drag_source_of(GtkWidget* widget) {
     return found;
 }
 
-// A drop bigger than the target takes, or one whose data is not in within
-// its time, ends the drag with no action and never reaches the handler.
-TEST_F(DragAndDrop, ADropOverItsSizeOrTimeLimitEndsTheDragWithoutReachingTheHandler) {
-    dnd::attach_drag_source(source, [](double, double) -> std::optional<kuv::TransferPayload> { return two_items(); });
+// Counts the drags of a source that a drop target finished, as the source
+// hears it: a drag the target never finished only ends by being cancelled.
+// Each drag holds a share of the count, so one that ends after the test
+// gave up harms nothing.
+class FinishedDrags {
+public:
+    explicit FinishedDrags(GtkDragSource* source) : m_source(source) {
+        m_handler = g_signal_connect_data(source, "drag-begin", G_CALLBACK(&begun), new Count(m_count), &release, {});
+    }
+    ~FinishedDrags() { g_signal_handler_disconnect(m_source, m_handler); }
+    FinishedDrags(const FinishedDrags&) = delete;
+    FinishedDrags& operator=(const FinishedDrags&) = delete;
+
+    int count() const { return *m_count; }
+
+private:
+    using Count = std::shared_ptr<int>;
+    static void begun(GtkDragSource*, GdkDrag* drag, gpointer count) {
+        g_signal_connect_data(drag, "dnd-finished", G_CALLBACK(&finished), new Count(*static_cast<Count*>(count)), &release,
+                              {});
+    }
+    static void finished(GdkDrag*, gpointer count) { ++**static_cast<Count*>(count); }
+    static void release(gpointer count, GClosure*) { delete static_cast<Count*>(count); }
+
+    GtkDragSource* m_source;
+    Count m_count = std::make_shared<int>(0);
+    gulong m_handler = 0;
+};
+
+// A payload whose transfer block takes several reads.
+kuv::TransferPayload large_payload() {
+    std::string text(200000, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+    return {{kuv::TransferItem{{{"text/plain", kuv::SharedBytes::copy_of(text)}}}}};
+}
+
+// A drop target on the right square that keeps what it was handed.
+struct KeepingTarget {
+    std::optional<kuv::DropEvent> dropped;
+    int entered = 0;
+    int left = 0;
+    kuv::DropTarget target() {
+        kuv::DropTarget keeping([this](kuv::DropEvent event) {
+            dropped = std::move(event);
+            return kuv::drop_copy;
+        });
+        keeping.accepted_types = {"text/plain"};
+        keeping.on_enter = [this](const kuv::DragOffer&) { ++entered; };
+        keeping.on_leave = [this] { ++left; };
+        return keeping;
+    }
+};
+
+// A drop is read up to its size limit, the last byte included; one byte
+// more ends the drag with no action and never reaches the handler. Either
+// way the target's hover ends with the drop.
+TEST_F(DragAndDrop, ADropIsReadWholeUpToItsSizeLimitAndRefusedOneByteOver) {
+    const kuv::TransferPayload payload = large_payload();
+    const std::size_t block_size = payload.encode()->size();
+    dnd::attach_drag_source(source, [&](double, double) -> std::optional<kuv::TransferPayload> { return payload; });
     GtkDragSource* drag = drag_source_of(source);
     ASSERT_NE(drag, nullptr);
-    int ended = 0;
-    g_signal_connect_swapped(drag, "drag-end", G_CALLBACK(+[](int* count) { ++*count; }), &ended);
     present();
     const struct {
         const char* limit;
-        dnd::DropLimits limits;
+        std::size_t max_bytes;
+        bool taken;
     } cases[]{
-        {"size", {.max_bytes = 8}},
-        {"time", {.time = std::chrono::milliseconds(0)}},
+        {"exactly the payload", block_size, true},
+        {"one byte short of the payload", block_size - 1, false},
     };
     for (const auto& step : cases) {
         SCOPED_TRACE(step.limit);
-        bool dropped = false;
-        int entered = 0;
-        kuv::DropTarget limited([&](kuv::DropEvent) {
-            dropped = true;
-            return kuv::drop_copy;
-        });
-        limited.accepted_types = {"text/plain"};
-        limited.on_enter = [&](const kuv::DragOffer&) { ++entered; };
-        dnd::connect_drop_target(target, limited, step.limits);
-        const int before = ended;
+        KeepingTarget keeping;
+        dnd::connect_drop_target(target, keeping.target(), {.max_bytes = step.max_bytes});
+        const FinishedDrags finished(drag);
         drag_across();
-        ASSERT_TRUE(run_until([&] { return ended > before; }, std::chrono::seconds(60))) << "the drag never ended";
-        EXPECT_GE(entered, 1) << "the drag never reached the target";
-        EXPECT_FALSE(dropped);
+        ASSERT_TRUE(run_until([&] { return finished.count() >= 1; })) << "the drop was never finished";
+        EXPECT_GE(keeping.entered, 1) << "the drag never reached the target";
+        EXPECT_EQ(keeping.dropped.has_value(), step.taken);
+        EXPECT_EQ(keeping.left, 1) << "the drop left the target hovered";
+        if (keeping.dropped) {
+            EXPECT_EQ(keeping.dropped->items, payload.items);
+        }
     }
+}
+
+// Data of a type whose bytes never come: each request GDK makes for them is
+// held, unanswered, until the source is let go.
+struct StalledSource {
+    std::vector<GdkContentSerializer*> held;
+
+    StalledSource() = default;
+    StalledSource(const StalledSource&) = delete;
+    StalledSource& operator=(const StalledSource&) = delete;
+    ~StalledSource() {
+        for (GdkContentSerializer* request : held) {
+            gdk_content_serializer_return_error(request, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "let go"));
+            g_object_unref(request);
+        }
+    }
+
+    // The content a drag offers: plain text that asks this source for it.
+    GdkContentProvider* content() {
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, stalled_type());
+        g_value_set_pointer(&value, this);
+        GdkContentProvider* provider = gdk_content_provider_new_for_value(&value);
+        g_value_unset(&value);
+        return provider;
+    }
+
+private:
+    static GType stalled_type() {
+        static const GType type = [] {
+            const GType made = g_pointer_type_register_static("DragAndDropTestStalledText");
+            gdk_content_register_serializer(made, "text/plain", &hold, nullptr, nullptr);
+            return made;
+        }();
+        return type;
+    }
+    static void hold(GdkContentSerializer* request) {
+        auto* stalled = static_cast<StalledSource*>(g_value_get_pointer(gdk_content_serializer_get_value(request)));
+        stalled->held.push_back(GDK_CONTENT_SERIALIZER(g_object_ref(request)));
+    }
+};
+
+// A source that never delivers its data is given up at the drop's time
+// limit: the drag ends with no action, the handler is never called and the
+// target's hover ends.
+TEST_F(DragAndDrop, ADropWhoseDataNeverComesEndsAtItsTimeLimit) {
+    StalledSource stalled;
+    GtkDragSource* drag = gtk_drag_source_new();
+    gtk_drag_source_set_actions(drag, GDK_ACTION_COPY);
+    GdkContentProvider* content = stalled.content();
+    gtk_drag_source_set_content(drag, content);
+    g_object_unref(content);
+    gtk_widget_add_controller(source, GTK_EVENT_CONTROLLER(drag));
+    KeepingTarget keeping;
+    dnd::connect_drop_target(target, keeping.target(), {.time = std::chrono::milliseconds(500)});
+    present();
+    const FinishedDrags finished(drag);
+    drag_across();
+    ASSERT_TRUE(run_until([&] { return finished.count() >= 1; })) << "the drop was never finished";
+    EXPECT_GE(stalled.held.size(), 1U) << "the drop never asked for the data";
+    EXPECT_FALSE(keeping.dropped);
+    EXPECT_EQ(keeping.left, 1) << "the drop left the target hovered";
 }
 
 TEST(DropPayload, TheTransferBlockDecodesAndOtherTypesBecomeOneItem) {

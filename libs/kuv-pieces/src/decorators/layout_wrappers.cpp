@@ -82,8 +82,9 @@ std::unique_ptr<Wrapper> layout_wrapper(std::shared_ptr<LayoutDelegate> delegate
 }
 
 // A layout whose delegate is made from the source's value at mount and
-// updated by an effect when a reactive source changes (sanitised values
-// compared, NaN never equal), then marked for layout.
+// updated by an effect when a reactive source changes (values compared as
+// given, NaN never equal; the delegate takes them sanitised), then marked
+// for layout.
 template <class T, class Delegate>
 std::unique_ptr<Wrapper> following_layout(Reactive<T> source, std::function<T(T)> sanitise,
                                           std::function<std::shared_ptr<Delegate>(const T&)> make,

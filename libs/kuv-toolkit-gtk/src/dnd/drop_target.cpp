@@ -20,7 +20,9 @@ struct PendingDrop {
     std::shared_ptr<DropTarget> target;
     DragOffer offer;
     DropLimits limits;
-    GCancellable* cancellable = g_cancellable_new();
+    // Cancels the step under way (opening the data, or one read of it)
+    // when the drop ends first; each step has its own.
+    GCancellable* step = nullptr;
     GInputStream* stream = nullptr;
     std::string mime_type;
     std::vector<std::uint8_t> data;
@@ -29,15 +31,24 @@ struct PendingDrop {
 
     ~PendingDrop() {
         if (stream) g_object_unref(stream);
-        g_object_unref(cancellable);
+        if (step) g_object_unref(step);
         g_object_unref(drop);
     }
 
+    // The hover ends with the drop even when the handler never saw the
+    // data: GTK tells the target of no leave after a drop.
     void finish(std::uint8_t operation) {
         if (std::exchange(finished, true)) return;
+        target->leave();
         gdk_drop_finish(drop, operation == drop_copy ? GDK_ACTION_COPY : GdkDragAction{});
-        g_cancellable_cancel(cancellable);
+        if (step) g_cancellable_cancel(step);
         if (timeout != 0) g_source_remove(std::exchange(timeout, 0));
+    }
+
+    GCancellable* next_step() {
+        if (step) g_object_unref(step);
+        step = g_cancellable_new();
+        return step;
     }
 };
 
@@ -83,7 +94,7 @@ void chunk_read(GObject* source, GAsyncResult* result, gpointer data) noexcept {
 }
 
 void read_next(const Hold& pending) {
-    g_input_stream_read_bytes_async(pending->stream, read_chunk, G_PRIORITY_DEFAULT, pending->cancellable, &chunk_read,
+    g_input_stream_read_bytes_async(pending->stream, read_chunk, G_PRIORITY_DEFAULT, pending->next_step(), &chunk_read,
                                     new Hold(pending));
 }
 
@@ -130,7 +141,7 @@ void start_reading(GdkDrop* drop, std::shared_ptr<DropTarget> target, DragOffer 
     names.push_back(nullptr);
     const auto milliseconds = static_cast<guint>(std::clamp<long long>(limits.time.count(), 0, G_MAXUINT));
     pending->timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, &time_is_up, new Hold(pending), &release_hold);
-    gdk_drop_read_async(drop, names.data(), G_PRIORITY_DEFAULT, pending->cancellable, &stream_opened, new Hold(pending));
+    gdk_drop_read_async(drop, names.data(), G_PRIORITY_DEFAULT, pending->next_step(), &stream_opened, new Hold(pending));
 }
 
 GdkDragAction hover_action(DropTarget& target, GdkDrop* drop, double x, double y) {

@@ -6,8 +6,9 @@
 // keeps its state between polls. A task woken during its own poll (a nested
 // main-loop run) is polled again in the same `task::poll`; one whose poll
 // throws is forgotten before the failure goes on, so its entry does not stay
-// "being polled". C++ destructors cannot throw, so dropping the futures at
-// shutdown needs no containment.
+// "being polled". At shutdown each future is dropped on its own: one whose
+// destructor throws (declared `noexcept(false)`) is contained and the
+// others are still dropped.
 //
 //   kuv::task::spawn([n = 0](kuv::Context& cx) mutable {
 //       if (++n < 3) { cx.waker().wake(); return kuv::Poll::Pending; }
@@ -53,7 +54,9 @@ private:
 // A task body: polled until it answers Ready.
 class Future {
 public:
-    virtual ~Future() = default;
+    // May throw, so that shutdown can contain a future that fails while it
+    // is dropped and go on with the others.
+    virtual ~Future() noexcept(false) = default;
     virtual Poll poll(Context& cx) = 0;
 };
 
