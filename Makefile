@@ -1,5 +1,8 @@
 # The two everyday commands. Both install what they need first (scripts/setup).
 JOBS ?= $(shell nproc)
+# Most tests wait (for windows, servers, the bus) more than they compute, so
+# at least four run at once even where there are fewer cores.
+TEST_JOBS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? 4 : n )))
 # Where `make install` puts the planner; DESTDIR, when set, is put before it.
 PREFIX ?= /usr/local
 
@@ -16,7 +19,7 @@ run: setup
 test: setup
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
-	@scripts/with-display ctest --preset sanitize -j $(JOBS)
+	@scripts/with-display ctest --preset sanitize -j $(TEST_JOBS)
 
 bench: setup
 	@cmake --preset bench >/dev/null

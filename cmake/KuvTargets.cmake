@@ -9,7 +9,7 @@ set(KUV_WARNINGS -Wall -Wextra -Wpedantic)
 # always have work. A file that cannot share a batch says so with
 # SKIP_UNITY_BUILD_INCLUSION.
 option(KUV_UNITY_BUILD "Compile each target in unity batches" ON)
-set(KUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+set(KUV_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 
 # mold links the many sanitizer-instrumented test executables several times
 # faster than ld.bfd; lld is the fallback.

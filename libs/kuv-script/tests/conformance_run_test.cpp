@@ -157,7 +157,7 @@ const ConformanceRegistration registrations[] = {
       }}),
 };
 
-const Png picture{'P', 'N', 'G'};
+const Png captured_png{'P', 'N', 'G'};
 
 class ConformanceRuns : public StepsTest {
 protected:
@@ -166,7 +166,7 @@ protected:
         kuv::testing::install_glib_posters();
         tree = &install_own_tree<ReadingTree>();
         headless->set_frame(root, {0, 0, 100, 50});
-        tree->picture = picture;
+        tree->picture = captured_png;
         record->capabilities[static_cast<std::size_t>(Cap::Tree)] = SupportLevel::Native;
         mount("button");
     }
@@ -252,7 +252,7 @@ TEST_F(ConformanceRuns, OnFailureKeepsTheFailureScreenshotsOfFailedTestsOnly) {
     EXPECT_EQ(by_name["run-basic-passes"]["shots"], Json::array());
     EXPECT_EQ(by_name["run-basic-fails"]["shots"], Json({"failed"}));
     EXPECT_EQ(by_name["run-basic-throws"]["shots"], Json({"failed"}));
-    const std::string encoded = base64::encode({reinterpret_cast<const char*>(picture.data()), picture.size()});
+    const std::string encoded = base64::encode({reinterpret_cast<const char*>(captured_png.data()), captured_png.size()});
     EXPECT_EQ(report["shots"], Json::parse(fmt::format(
                                    R"([{{"name":"failed","png_base64":"{0}","test":"run-basic-fails"}},)"
                                    R"({{"name":"failed","png_base64":"{0}","test":"run-basic-throws"}}])",

@@ -44,7 +44,7 @@ class ListRowSteps : public StepsTest {
 protected:
     struct Swiped {
         std::uint64_t row;
-        SwipeEdge edge;
+        kuv::SwipeEdge edge;
         std::uint64_t action;
         friend bool operator==(const Swiped&, const Swiped&) = default;
     };
@@ -61,8 +61,8 @@ protected:
         driver->deletion = ListDriver::Deletion{[](std::uint64_t) { return true; },
                                                 [this](std::uint64_t row) { deleted.push_back(row); }};
         driver->swipe = ListDriver::Swipe{
-            [](std::uint64_t, SwipeEdge) { return std::vector<SwipeAction>{{"archive", {}}, {"flag", {}}}; },
-            [this](std::uint64_t row, SwipeEdge edge, std::uint64_t action) { swiped.push_back({row, edge, action}); }};
+            [](std::uint64_t, kuv::SwipeEdge) { return std::vector<SwipeAction>{{"archive", {}}, {"flag", {}}}; },
+            [this](std::uint64_t row, kuv::SwipeEdge edge, std::uint64_t action) { swiped.push_back({row, edge, action}); }};
         tree::list_configure(list, driver);
     }
 
@@ -86,7 +86,7 @@ TEST_F(ListRowSteps, EachRowStepReachesItsHandlerAndSucceeds) {
 
     expect_plain_success(run(R"({"op":"swipe_row","id":"tasks","row":2,"action":1,"edge":"leading","label":"flag"})"));
     expect_plain_success(run(R"({"op":"swipe_row","id":"tasks","row":0,"action":0})"));
-    EXPECT_EQ(swiped, (std::vector<Swiped>{{2, SwipeEdge::Leading, 1}, {0, SwipeEdge::Trailing, 0}}));
+    EXPECT_EQ(swiped, (std::vector<Swiped>{{2, kuv::SwipeEdge::Leading, 1}, {0, kuv::SwipeEdge::Trailing, 0}}));
     EXPECT_FALSE(run(R"({"op":"swipe_row","id":"tasks","row":0,"action":0,"label":"flag"})").ok);
     EXPECT_EQ(swiped.size(), 2u) << "an action other than the one named is not pressed";
 }

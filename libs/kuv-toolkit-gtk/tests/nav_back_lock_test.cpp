@@ -32,12 +32,12 @@ class NavBackLock : public Controls {
 protected:
     void SetUp() override {
         Controls::SetUp();
-        nav::reset();
+        kuv::nav::reset();
         pages.emplace(create_signal(owner, std::vector<EditPage>()));
     }
     void TearDown() override {
         Controls::TearDown();
-        nav::reset();
+        kuv::nav::reset();
     }
 
     // A stack whose interceptor keeps the page while `keep` holds.

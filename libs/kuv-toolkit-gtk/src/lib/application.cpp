@@ -1,6 +1,7 @@
 #include "../shell/main_window.hpp"
 #include "../theme/appearance.hpp"
 #include "toolkit_state.hpp"
+#include "window_class.hpp"
 #include "window_commands.hpp"
 
 #include <kuv/base/app_dirs.hpp>
@@ -18,7 +19,6 @@
 #include <kuv/toolkit-gtk/signal.hpp>
 
 #include <adwaita.h>
-#include <gdk/x11/gdkx.h>
 #include <glib-unix.h>
 #include <fmt/format.h>
 
@@ -77,17 +77,12 @@ void name_program(const std::string& name) {
     g_set_application_name(name.c_str());
 }
 
-void set_window_class(const std::string& app_id) {
-    GdkDisplay* display = gdk_display_get_default();
-    if (display && GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_program_class(display, app_id.c_str());
-}
-
 void connect_application(GtkApplication* application, std::shared_ptr<std::optional<detail::StartData>> start) {
     connect<void(GApplication*, GFile**, int, const char*)>(
         application, "open",
         [](GApplication* application, GFile** files, int count, const char*) { open_files(application, files, count); });
     connect<void(GApplication*)>(application, "startup", [](GApplication* started) {
-        set_window_class(g_application_get_application_id(started));
+        set_window_class(gdk_display_get_default(), g_application_get_application_id(started));
         theme::watch_appearance();
     });
 

@@ -10,8 +10,6 @@
 namespace kuv::gtk::lists {
 namespace {
 
-constexpr double height_tolerance = 0.25;
-
 void install_layout(const std::weak_ptr<ListState>& weak, GtkWidget* cell, SideCellOf side_of) {
     cell::set_layout(
         cell,
@@ -47,7 +45,7 @@ void take_side_height(ListState& state, SideCell& side, double width) {
     if (!side.key || !config) return;
     if (width > 1) config->store_cell_size(*side.key, width);
     const double height = config->cached_cell_size(*side.key, width);
-    if (std::abs(height - side.height) <= height_tolerance) return;
+    if (std::abs(height - side.height) <= row_height_tolerance) return;
     side.height = height;
     gtk_widget_queue_resize(side.cell);
 }

@@ -28,8 +28,6 @@ namespace kuv::gtk::lists {
 namespace {
 
 constexpr double automatic_row_estimate = 44;
-// Heights closer than this are the same row height.
-constexpr double height_tolerance = 0.25;
 
 // Entries go when the outer widget is finalised.
 WidgetStore<std::shared_ptr<ListState>>& list_registry() {
@@ -76,7 +74,7 @@ void install_cell_layout(const std::weak_ptr<ListState>& weak, GtkWidget* cell) 
                 const auto config = alive->config;
                 config->store_cell_size(identity, width);
                 const double height = config->cached_cell_size(identity, width);
-                if (BoundRow* still = bound_row(*alive, widget.get()); still && std::abs(still->height - height) > height_tolerance) {
+                if (BoundRow* still = bound_row(*alive, widget.get()); still && std::abs(still->height - height) > row_height_tolerance) {
                     still->height = height;
                     queue_cell_resize(widget.get());
                 }
@@ -320,7 +318,7 @@ void follow_moved_row(const std::shared_ptr<ListState>& state, GtkWidget* cell, 
     BoundRow* built = bound_row(*state, cell);
     if (!built) return;
     const double height = config->cached_cell_size(identity, 0);
-    if (std::abs(built->height - height) <= height_tolerance) return;
+    if (std::abs(built->height - height) <= row_height_tolerance) return;
     built->height = height;
     gtk_widget_queue_resize(cell);
 }

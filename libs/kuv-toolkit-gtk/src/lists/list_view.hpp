@@ -23,6 +23,10 @@
 
 namespace kuv::gtk::lists {
 
+// Row heights closer than this are the same height: a change below it is
+// rounding, not a new height to lay the rows out for.
+inline constexpr double row_height_tolerance = 0.25;
+
 // A new floating list widget (an overlay on the scrolled window around the
 // list view) for the node key; events go to that node in display positions.
 GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key);

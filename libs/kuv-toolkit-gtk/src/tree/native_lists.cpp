@@ -13,8 +13,6 @@
 namespace kuv::gtk {
 namespace {
 
-constexpr double height_tolerance = 0.25;
-
 bool needs_display_index(const ListDriver& driver) {
     return driver.sections.has_value() || DecorationFlags::of(driver).any();
 }
@@ -96,7 +94,7 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
     }
     const std::optional<double> previous = cell.height;
     cell.height = height;
-    const bool changed = !previous || std::abs(*previous - height) > height_tolerance;
+    const bool changed = !previous || std::abs(*previous - height) > lists::row_height_tolerance;
     if (previous && changed) {
         if (GtkWidget* widget = list_widget(list)) lists::row_height_changed(widget, key, height);
     }
