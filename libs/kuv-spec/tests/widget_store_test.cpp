@@ -2,6 +2,7 @@
 // through the thread's hook list when a widget is torn down.
 #include <kuv/spec/widget_store.hpp>
 
+#include <kuv/base/log.hpp>
 #include <kuv/base/panic.hpp>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,11 +148,29 @@ TEST(WidgetStore, ReachingAStoreInsideItsOwnChangeIsAProgrammingError) {
               "already borrowed");
     EXPECT_EQ(panic_of([&] { store.with_mut(&widgets.save, [&](int&) { return store.contains(&widgets.save); }); }),
               "already mutably borrowed");
-    EXPECT_EQ(panic_of([&] { store.with_mut(&widgets.save, [&](int&) { spec_hooks::run_all(&widgets.save); }); }),
-              "already borrowed");
+    // A release that meets the store in use is reported, and the entry
+    // stays for its owner to finish with.
+    kuv::log::Capture capture;
+    store.with_mut(&widgets.save, [&](int&) { spec_hooks::run_all(&widgets.save); });
+    EXPECT_EQ(capture.messages("kuv_process::ffi_guard"),
+              std::vector<std::string>{"panic contained at an FFI boundary: already borrowed"});
     // The store is usable again after each of them.
     EXPECT_EQ(store.get(&widgets.save), 1);
     EXPECT_FALSE(store.contains(&widgets.cancel));
+}
+
+TEST(WidgetStore, AFailingReleaseHandlerIsContainedAndTheStoresAfterItStillForget) {
+    Widgets widgets;
+    kuv::log::Capture capture;
+    WidgetStore<int> failing([](int) { throw std::runtime_error("release failed"); });
+    WidgetStore<int> later;
+    failing.insert(&widgets.save, 1);
+    later.insert(&widgets.save, 2);
+    spec_hooks::run_all(&widgets.save);
+    EXPECT_FALSE(failing.contains(&widgets.save));
+    EXPECT_FALSE(later.contains(&widgets.save));
+    EXPECT_EQ(capture.messages("kuv_process::ffi_guard"),
+              std::vector<std::string>{"panic contained at an FFI boundary: release failed"});
 }
 
 std::vector<const void*> watched;

@@ -1,6 +1,7 @@
 #include <kuv/spec/widget_store.hpp>
 
 #include <kuv/base/thread_slot.hpp>
+#include <kuv/process/ffi_guard.hpp>
 
 #include <atomic>
 #include <vector>
@@ -25,7 +26,9 @@ void run_all(const void* widget) {
     if (list == nullptr) return;
     // A snapshot: a hook may make a store, which adds to the list.
     const std::vector<Hook> hooks = list->hooks;
-    for (const Hook& hook : hooks) hook(widget_key(widget));
+    // A failing release handler is contained, so the stores after it still
+    // forget the widget.
+    for (const Hook& hook : hooks) process::ffi_guard([&] { hook(widget_key(widget)); });
 }
 
 void set_entry_watch(EntryWatch watch) { entry_watch.store(watch); }

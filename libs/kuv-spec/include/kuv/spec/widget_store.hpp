@@ -36,8 +36,8 @@ using Hook = std::function<void(WidgetKey)>;
 void add(Hook hook);
 
 // Calls every hook of the calling thread with the widget, in the order the
-// stores were made. Hooks added meanwhile wait for the next run. Nothing
-// once the thread's list is gone.
+// stores were made, each under the toolkit's guard. Hooks added meanwhile
+// wait for the next run. Nothing once the thread's list is gone.
 void run_all(const void* widget);
 
 // A toolkit whose widgets can also die outside the renderer's teardown
