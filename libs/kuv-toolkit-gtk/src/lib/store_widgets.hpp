@@ -27,10 +27,10 @@ std::vector<GtkWidget*> widgets_in(const WidgetStore<V>& store) {
 // that could finalise a widget: that widget's release would reach the
 // store while the change holds it.
 template <class V, class Change>
-decltype(auto) change_entry(WidgetStore<V>& store, GtkWidget* widget, Change&& change) {
+auto change_entry(WidgetStore<V>& store, GtkWidget* widget, Change&& change) {
     if (!store.contains(widget)) store.insert(widget, V{});
-    auto changed = store.with_mut(widget, std::forward<Change>(change));
-    if constexpr (!std::is_same_v<std::invoke_result_t<Change, V&>, void>) return *std::move(changed);
+    if constexpr (std::is_void_v<std::invoke_result_t<Change, V&>>) store.with_mut(widget, std::forward<Change>(change));
+    else return *store.with_mut(widget, std::forward<Change>(change));
 }
 
 } // namespace kuv::gtk

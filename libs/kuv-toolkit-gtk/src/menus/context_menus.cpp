@@ -92,7 +92,7 @@ void add_long_press(GtkWidget* widget) {
 }
 
 template <class Change>
-decltype(auto) change_context_record(GtkWidget* widget, Change&& change) {
+auto change_context_record(GtkWidget* widget, Change&& change) {
     return change_entry(menu_widgets().context_menus, widget, std::forward<Change>(change));
 }
 
