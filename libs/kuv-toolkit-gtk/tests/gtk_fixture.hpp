@@ -3,6 +3,8 @@
 // happened.
 #pragma once
 
+#include "../src/lib/widget_release.hpp"
+
 #include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -103,9 +105,14 @@ inline std::chrono::milliseconds long_press_time() {
     return std::chrono::milliseconds(milliseconds);
 }
 
+// Widgets GTK finalises leave the renderer's stores, as in a running
+// application, also in tests that build widgets without a tree.
 class GtkTest : public ::testing::Test {
 protected:
-    void SetUp() override { init_toolkit(); }
+    void SetUp() override {
+        init_toolkit();
+        detail::release_store_entries_at_finalisation();
+    }
 };
 
 // An undecorated 300 by 120 window with two labelled 100-pixel squares, one

@@ -5,6 +5,7 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/control_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 
 #include <chrono>
 #include <string>
@@ -155,7 +156,7 @@ TEST_F(Controls, RegisteredControlsNeverMeasureBelowTheirLeastSize) {
         const kuv::Size measured = entry->measure(widget, {});
         EXPECT_GE(measured.width, size.least.width);
         EXPECT_GE(measured.height, size.least.height);
-        entry->teardown(widget);
+        kuv::spec_hooks::run_all(widget);
         g_object_unref(widget);
     }
     GtkWidget* search = widget_of(node("kuv.piece.searchfield", kuv::SearchProps{}));

@@ -161,7 +161,7 @@ TEST_F(NavStackTest, DestroyedHostForgetsItsArrangement) {
     push("Inbox");
     push("Task");
     GtkWidget* host_widget = widget_of(host_node);
-    const std::size_t arrangements = nav::arrangement_state().arrangements.size();
+    ASSERT_TRUE(nav::arrangement_state().arrangements.contains(host_widget));
     GWeakRef gone;
     g_weak_ref_init(&gone, host_widget);
     tree->detach(host_node);
@@ -175,7 +175,7 @@ TEST_F(NavStackTest, DestroyedHostForgetsItsArrangement) {
     }));
     g_weak_ref_clear(&gone);
     EXPECT_FALSE(tree->contains(host_node));
-    EXPECT_EQ(nav::arrangement_state().arrangements.size(), arrangements - 1);
+    EXPECT_FALSE(nav::arrangement_state().arrangements.contains(host_widget));
 }
 
 class NavSplitTest : public NavTest {

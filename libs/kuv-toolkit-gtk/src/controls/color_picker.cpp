@@ -5,9 +5,9 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/control_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 namespace kuv::gtk {
 namespace {
@@ -51,7 +51,7 @@ GtkWidget* create_color_picker(const AnyValue& any_props, std::uint64_t node_key
 
 void update_color_picker(GtkWidget* widget, const AnyValue& value) {
     const auto* color = value.get<Rgba>();
-    const UpdateFlag* updating = color_pickers().find(widget);
+    const auto updating = color_pickers().get(widget);
     if (!color || !updating || !GTK_IS_COLOR_BUTTON(widget)) return;
     const GdkRGBA shown = single_precision(*color);
     while_updating(*updating, [&] { gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(widget), &shown); });
@@ -61,13 +61,10 @@ Size measure_color_picker(GtkWidget* widget, Proposal) {
     return natural_size_at_least(widget, least_color_picker_size);
 }
 
-void teardown_color_picker(GtkWidget* widget) { (void)color_pickers().remove(widget); }
-
 } // namespace
 
 RendererEntry color_picker_entry() {
-    return {"kuv.piece.colorpicker", &create_color_picker, &update_color_picker,
-            &measure_color_picker, &teardown_color_picker};
+    return {"kuv.piece.colorpicker", &create_color_picker, &update_color_picker, &measure_color_picker};
 }
 
 } // namespace kuv::gtk

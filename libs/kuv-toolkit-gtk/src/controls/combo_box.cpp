@@ -5,9 +5,9 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/control_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 namespace kuv::gtk {
 namespace {
@@ -52,7 +52,7 @@ void set_entry_text(GtkEditable* entry, const std::string& text) {
 
 void update_combo_box(GtkWidget* widget, const AnyValue& value) {
     const auto* change = value.get<ComboUpdate>();
-    ComboRecord* record = combo_boxes().find(widget);
+    const auto record = combo_boxes().get(widget);
     if (!change || !record) return;
     if (const auto* text = std::get_if<combo_update::Text>(change)) {
         while_updating(record->updating, [&] { set_entry_text(record->entry, text->text); });
@@ -70,13 +70,10 @@ Size measure_combo_box(GtkWidget* widget, Proposal proposal) {
     return natural_size_at_least(widget, least_combo_box_size, proposal.width);
 }
 
-void teardown_combo_box(GtkWidget* widget) { (void)combo_boxes().remove(widget); }
-
 } // namespace
 
 RendererEntry combo_box_entry() {
-    return {"kuv.piece.combobox", &create_combo_box, &update_combo_box,
-            &measure_combo_box, &teardown_combo_box};
+    return {"kuv.piece.combobox", &create_combo_box, &update_combo_box, &measure_combo_box};
 }
 
 } // namespace kuv::gtk

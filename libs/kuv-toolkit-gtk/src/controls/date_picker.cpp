@@ -8,9 +8,9 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/date_picker_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <memory>
 
@@ -124,7 +124,7 @@ GtkWidget* create_date_picker(const AnyValue& any_props, std::uint64_t node_key)
 
 void update_date_picker(GtkWidget* widget, const AnyValue& value) {
     const auto* date = value.get<CalendarDate>();
-    DatePickerRecord* record = date_pickers().find(widget);
+    const auto record = date_pickers().get(widget);
     if (!date || !record) return;
     if (calendar_date(record->calendar) != *date) select_date(record->calendar, record->updating, *date);
     if (record->button) gtk_menu_button_set_label(record->button, format_date_value(*date).c_str());
@@ -132,13 +132,10 @@ void update_date_picker(GtkWidget* widget, const AnyValue& value) {
 
 Size measure_date_picker(GtkWidget* widget, Proposal) { return natural_size_at_least(widget, least_date_picker_size); }
 
-void teardown_date_picker(GtkWidget* widget) { (void)date_pickers().remove(widget); }
-
 } // namespace
 
 RendererEntry date_picker_entry() {
-    return {date_picker_kind, &create_date_picker, &update_date_picker,
-            &measure_date_picker, &teardown_date_picker};
+    return {date_picker_kind, &create_date_picker, &update_date_picker, &measure_date_picker};
 }
 
 } // namespace kuv::gtk

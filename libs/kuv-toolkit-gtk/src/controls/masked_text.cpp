@@ -1,8 +1,8 @@
 #include "masked_text.hpp"
 
 #include <kuv/base/secret.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <cstring>
 #include <memory>
@@ -92,7 +92,7 @@ SharedMasking start_following(GtkWidget* editable) {
 } // namespace
 
 void mask_text(GtkWidget* editable, bool masked) {
-    const SharedMasking* found = maskings().find(editable);
+    const auto found = maskings().get(editable);
     if (!found && !masked) return;
     const SharedMasking masking = found ? *found : start_following(editable);
     if (masking->masked == masked) return;
@@ -111,7 +111,7 @@ void mask_text(GtkWidget* editable, bool masked) {
 }
 
 std::optional<std::string> masked_text(GtkWidget* editable) {
-    const SharedMasking* found = maskings().find(editable);
+    const auto found = maskings().get(editable);
     if (!found || !(*found)->masked) return std::nullopt;
     return (*found)->typed;
 }

@@ -8,11 +8,11 @@
 
 #include <kuv/spec/accessibility.hpp>
 #include <kuv/spec/picker_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -97,7 +97,7 @@ std::optional<std::uint64_t> selected_index(const PickerRecord& record) {
 }
 
 // An index past the options is not a choice: the selection stays.
-void set_selected(PickerRecord& record, std::uint64_t index) {
+void set_selected(const PickerRecord& record, std::uint64_t index) {
     if (index >= option_count(record) || selected_index(record) == index) return;
     *record.guard = true;
     if (record.drop_down) gtk_drop_down_set_selected(GTK_DROP_DOWN(record.drop_down), static_cast<guint>(index));
@@ -127,21 +127,24 @@ void replace_button_options(GtkWidget* box, PickerRecord& record, const std::vec
 
 // The chosen option stays chosen, or the last one when it is gone; a picker
 // without a choice gets the first, as a drop-down's own selection takes it.
-void set_options(GtkWidget* picker, PickerRecord& record, const std::vector<std::string>& labels) {
+// Works on a copy of the record, stored back at the end: removing a button
+// may finalise it, and its release reaches the store.
+void set_options(GtkWidget* picker, PickerRecord record, const std::vector<std::string>& labels) {
     const auto chosen = selected_index(record);
     *record.guard = true;
     if (record.drop_down) replace_drop_down_options(record, labels);
     else replace_button_options(picker, record, labels);
     *record.guard = false;
+    picker_records().with_mut(picker, [&](PickerRecord& stored) { stored.buttons = record.buttons; });
     if (!labels.empty()) set_selected(record, std::min<std::uint64_t>(chosen.value_or(0), labels.size() - 1));
 }
 
 // Runs on an idle turn for a picker that may be gone by then.
-void later_for(GtkWidget* picker, std::function<void(GtkWidget*, PickerRecord&)> step) {
+void later_for(GtkWidget* picker, std::function<void(GtkWidget*, const PickerRecord&)> step) {
     (void)defer_idle([weak = WeakRef<GtkWidget>(picker), step = std::move(step)]() mutable {
         const auto alive = weak.get();
         if (!alive) return;
-        if (PickerRecord* record = picker_records().find(alive.get())) step(alive.get(), *record);
+        if (const auto record = picker_records().get(alive.get())) step(alive.get(), *record);
     });
 }
 
@@ -264,7 +267,7 @@ GtkWidget* build_picker(const AnyValue& any_props, std::uint64_t node_key) {
 }
 
 std::optional<std::string> selected_label(GtkWidget* picker) {
-    const PickerRecord* record = picker_records().find(picker);
+    const auto record = picker_records().get(picker);
     if (!record) return std::nullopt;
     if (record->drop_down) {
         if (gtk_drop_down_get_selected_item(GTK_DROP_DOWN(record->drop_down)) == nullptr) return std::nullopt;
@@ -279,7 +282,7 @@ std::optional<std::string> selected_label(GtkWidget* picker) {
 }
 
 std::optional<ShownChoice> shown_choice(GtkWidget* picker) {
-    const PickerRecord* record = picker_records().find(picker);
+    const auto record = picker_records().get(picker);
     if (!record) return std::nullopt;
     ShownChoice shown;
     if (record->drop_down) {
@@ -297,7 +300,7 @@ std::optional<ShownChoice> shown_choice(GtkWidget* picker) {
 }
 
 bool apply_picker_update(GtkWidget* picker, const PickerUpdate& update) {
-    PickerRecord* record = picker_records().find(picker);
+    const auto record = picker_records().get(picker);
     if (!record) return false;
     if (const auto* enabled = std::get_if<picker_update::Enabled>(&update)) {
         set_sensitive_keeping_keyboard(picker, enabled->enabled);
@@ -311,14 +314,14 @@ bool apply_picker_update(GtkWidget* picker, const PickerUpdate& update) {
             --t_pending_option_updates;
             const auto alive = weak.get();
             if (!alive) return;
-            if (PickerRecord* found = picker_records().find(alive.get())) set_options(alive.get(), *found, labels);
+            if (const auto found = picker_records().get(alive.get())) set_options(alive.get(), *found, labels);
         });
     } else if (const auto* select = std::get_if<picker_update::Select>(&update)) {
         if (t_pending_option_updates == 0 || !record->drop_down) {
             set_selected(*record, select->index);
             return true;
         }
-        later_for(picker, [index = select->index](GtkWidget*, PickerRecord& found) { set_selected(found, index); });
+        later_for(picker, [index = select->index](GtkWidget*, const PickerRecord& found) { set_selected(found, index); });
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include "controls/controls.hpp"
 
 #include <kuv/spec/progress_props.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/spec/widget_store.hpp>
 
 #include <cmath>
 
@@ -59,7 +59,7 @@ bool apply_progress_update(GtkWidget* widget, const ProgressUpdate& update) {
 }
 
 std::optional<Size> fixed_native_size(GtkWidget* widget) {
-    const int* side = fixed_native_sides().find(widget);
+    const auto side = fixed_native_sides().get(widget);
     if (!side) return std::nullopt;
     return Size{static_cast<double>(*side), static_cast<double>(*side)};
 }

@@ -7,9 +7,9 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/control_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <memory>
 #include <optional>
@@ -53,7 +53,7 @@ GtkWidget* create_search_field(const AnyValue& any_props, std::uint64_t node_key
 
 void update_search_field(GtkWidget* widget, const AnyValue& value) {
     const auto* text = value.get<std::string>();
-    const SearchRecord* record = search_fields().find(widget);
+    const auto record = search_fields().get(widget);
     if (!text || !record || gtk_editable_get_text(GTK_EDITABLE(widget)) == *text) return;
     *record->set_by_renderer = *text;
     while_updating(record->updating, [&] { gtk_editable_set_text(GTK_EDITABLE(widget), text->c_str()); });
@@ -62,8 +62,6 @@ void update_search_field(GtkWidget* widget, const AnyValue& value) {
 Size measure_search_field(GtkWidget* widget, Proposal proposal) {
     return natural_size_at_least(widget, least_search_field_size, proposal.width);
 }
-
-void teardown_search_field(GtkWidget* widget) { (void)search_fields().remove(widget); }
 
 } // namespace
 
@@ -76,8 +74,7 @@ GtkWidget* new_search_entry() {
 }
 
 RendererEntry search_field_entry() {
-    return {"kuv.piece.searchfield", &create_search_field, &update_search_field,
-            &measure_search_field, &teardown_search_field};
+    return {"kuv.piece.searchfield", &create_search_field, &update_search_field, &measure_search_field};
 }
 
 } // namespace kuv::gtk

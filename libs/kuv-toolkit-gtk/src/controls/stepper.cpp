@@ -4,9 +4,9 @@
 
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/control_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 namespace kuv::gtk {
 namespace {
@@ -35,20 +35,17 @@ GtkWidget* create_stepper(const AnyValue& any_props, std::uint64_t node_key) {
 
 void update_stepper(GtkWidget* widget, const AnyValue& value) {
     const auto* number = value.get<double>();
-    const UpdateFlag* updating = steppers().find(widget);
+    const auto updating = steppers().get(widget);
     if (!number || !updating || !GTK_IS_SPIN_BUTTON(widget)) return;
     while_updating(*updating, [&] { gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget), *number); });
 }
 
 Size measure_stepper(GtkWidget* widget, Proposal) { return natural_size_at_least(widget, least_stepper_size); }
 
-void teardown_stepper(GtkWidget* widget) { (void)steppers().remove(widget); }
-
 } // namespace
 
 RendererEntry stepper_entry() {
-    return {"kuv.piece.stepper", &create_stepper, &update_stepper,
-            &measure_stepper, &teardown_stepper};
+    return {"kuv.piece.stepper", &create_stepper, &update_stepper, &measure_stepper};
 }
 
 } // namespace kuv::gtk

@@ -8,10 +8,10 @@
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/text_area_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,8 @@ struct TextAreaRecord {
     std::shared_ptr<bool> suppress;
     std::shared_ptr<bool> selectable;
     double line_height = 0;
-    GObjectPtr<GMenuModel> saved_extra_menu;
+    // Shared, like the flags, so copies of the record handed out by the store change the same menu.
+    std::shared_ptr<GObjectPtr<GMenuModel>> saved_extra_menu = std::make_shared<GObjectPtr<GMenuModel>>();
     std::uint32_t min_lines = 1;
     std::uint32_t max_lines = 0;
 };
@@ -63,17 +64,17 @@ void drop_selection(GtkTextBuffer* buffer) {
     gtk_text_buffer_place_cursor(buffer, &cursor);
 }
 
-void set_selectable(TextAreaRecord& record, bool selectable) {
+void set_selectable(const TextAreaRecord& record, bool selectable) {
     if (std::exchange(*record.selectable, selectable) == selectable) return;
     GtkWidget* view = GTK_WIDGET(record.view);
     gtk_widget_action_set_enabled(view, "menu.popup", selectable);
     if (selectable) {
-        gtk_text_view_set_extra_menu(record.view, record.saved_extra_menu.get());
-        record.saved_extra_menu = {};
+        gtk_text_view_set_extra_menu(record.view, record.saved_extra_menu->get());
+        *record.saved_extra_menu = {};
         return;
     }
     if (GMenuModel* menu = gtk_text_view_get_extra_menu(record.view))
-        record.saved_extra_menu = GObjectPtr<GMenuModel>::share(menu);
+        *record.saved_extra_menu = GObjectPtr<GMenuModel>::share(menu);
     gtk_text_view_set_extra_menu(record.view, nullptr);
     drop_selection(record.buffer);
 }
@@ -231,7 +232,8 @@ GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
     auto selectable = std::make_shared<bool>(true);
     guard_selection(view, buffer, selectable);
 
-    TextAreaRecord record{text_view, buffer, suppress, selectable, line_height, {}, props->min_lines, props->max_lines};
+    TextAreaRecord record{text_view, buffer, suppress, selectable, line_height, std::make_shared<GObjectPtr<GMenuModel>>(),
+                          props->min_lines, props->max_lines};
     set_selectable(record, props->selectable);
     text_areas().insert(overlay, std::move(record));
     name_by_placeholder(overlay, props->placeholder);
@@ -239,12 +241,12 @@ GtkWidget* build_text_area(std::uint64_t node_key, const AnyValue& any_props) {
 }
 
 std::optional<std::string> text_area_text(GtkWidget* widget) {
-    const TextAreaRecord* record = text_areas().find(widget);
+    const auto record = text_areas().get(widget);
     return record ? std::optional(text_buffer_text(record->buffer)) : std::nullopt;
 }
 
 bool show_text_area_text(GtkWidget* widget, std::string_view text) {
-    TextAreaRecord* record = text_areas().find(widget);
+    const auto record = text_areas().get(widget);
     if (!record) return false;
     const std::string owned(text);
     if (text_buffer_text(record->buffer) == owned) return true;
@@ -255,7 +257,7 @@ bool show_text_area_text(GtkWidget* widget, std::string_view text) {
 }
 
 bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update) {
-    TextAreaRecord* record = text_areas().find(widget);
+    const auto record = text_areas().get(widget);
     if (!record) return false;
     if (const auto* text = std::get_if<text_area_update::Text>(&update)) return show_text_area_text(widget, text->text);
     if (const auto* editable = std::get_if<text_area_update::Editable>(&update))
@@ -266,7 +268,7 @@ bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update) {
 }
 
 std::optional<Size> measure_text_area(GtkWidget* widget, Proposal proposal) {
-    const TextAreaRecord* record = text_areas().find(widget);
+    const auto record = text_areas().get(widget);
     if (!record) return std::nullopt;
     GtkWidget* view = GTK_WIDGET(record->view);
     double width = 0;

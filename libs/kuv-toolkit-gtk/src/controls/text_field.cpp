@@ -18,12 +18,12 @@
 
 #include <kuv/base/secret.hpp>
 #include <kuv/spec/input_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -171,7 +171,7 @@ GtkWidget* rebuilt_field(GtkWidget* widget, const FieldState& field, const TextI
     GtkWidget* replacement =
         new_field(field.node_key, {std::string(), shown_placeholder(widget), gtk_widget_get_sensitive(widget) != FALSE},
                   traits.secure);
-    const FieldState& built = *text_fields().find(replacement);
+    const FieldState built = *text_fields().get(replacement);
     show_traits(replacement, built, traits);
     std::string typed = editable_text(widget);
     show_entry_text(replacement, built, typed);
@@ -192,7 +192,7 @@ void show_editable_text(GtkEditable* editable, const char* text) {
 }
 
 AppliedTraits apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
-    const FieldState* field = text_fields().find(widget);
+    const auto field = text_fields().get(widget);
     if (!field) return {};
     if ((GTK_IS_PASSWORD_ENTRY(widget) != FALSE) != traits.secure)
         return {.applied = true, .replacement = rebuilt_field(widget, *field, traits)};
@@ -206,14 +206,14 @@ GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {
 }
 
 bool show_text_field_text(GtkWidget* widget, std::string_view text) {
-    const FieldState* field = text_fields().find(widget);
+    const auto field = text_fields().get(widget);
     if (!field) return false;
     show_entry_text(widget, *field, std::string(text));
     return true;
 }
 
 bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update) {
-    const FieldState* field = text_fields().find(widget);
+    const auto field = text_fields().get(widget);
     if (!field) return false;
     if (const auto* contents = std::get_if<text_field_update::Contents>(&update)) {
         // An echo is the entry's own text coming back: it shows it already.

@@ -6,9 +6,9 @@
 #include <kuv/base/panic.hpp>
 #include <kuv/spec/calendar.hpp>
 #include <kuv/spec/control_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <cmath>
 #include <limits>
@@ -77,7 +77,7 @@ GtkWidget* create_time_picker(const AnyValue& any_props, std::uint64_t node_key)
         // The box outlives its spin buttons' handlers; the record is read
         // at the time of the change.
         connect<void(GtkSpinButton*)>(spin, "value-changed", [box, node_key](GtkSpinButton*) {
-            const TimePickerRecord* current = time_pickers().find(box);
+            const auto current = time_pickers().get(box);
             if (!current || *current->updating) return;
             deliver_event(node_key, ev::Custom{"timepicker:value", shown_time(*current), 0});
         });
@@ -88,7 +88,7 @@ GtkWidget* create_time_picker(const AnyValue& any_props, std::uint64_t node_key)
 
 void update_time_picker(GtkWidget* widget, const AnyValue& value) {
     const auto* time = value.get<TimeValue>();
-    const TimePickerRecord* record = time_pickers().find(widget);
+    const auto record = time_pickers().get(widget);
     if (!time || !record) return;
     while_updating(record->updating, [&] {
         gtk_spin_button_set_value(record->hour, time->hour);
@@ -99,13 +99,10 @@ void update_time_picker(GtkWidget* widget, const AnyValue& value) {
 
 Size measure_time_picker(GtkWidget* widget, Proposal) { return natural_size_at_least(widget, least_time_picker_size); }
 
-void teardown_time_picker(GtkWidget* widget) { (void)time_pickers().remove(widget); }
-
 } // namespace
 
 RendererEntry time_picker_entry() {
-    return {"kuv.piece.timepicker", &create_time_picker, &update_time_picker,
-            &measure_time_picker, &teardown_time_picker};
+    return {"kuv.piece.timepicker", &create_time_picker, &update_time_picker, &measure_time_picker};
 }
 
 } // namespace kuv::gtk

@@ -2,7 +2,7 @@
 
 #include "../input/pointer_targets.hpp"
 
-#include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/spec/widget_store.hpp>
 
 #include <utility>
 
@@ -22,8 +22,7 @@ WidgetStore<WidgetControllers>& widget_controllers() {
 } // namespace
 
 void replace_controller(GtkWidget* widget, GtkEventController* controller, ControllerRole role) {
-    WidgetControllers record;
-    if (const WidgetControllers* found = widget_controllers().find(widget)) record = *found;
+    WidgetControllers record = widget_controllers().get(widget).value_or(WidgetControllers{});
     GtkEventController*& slot = role == ControllerRole::DragSource ? record.drag_source : record.drop_target;
     if (GtkEventController* earlier = std::exchange(slot, controller)) gtk_widget_remove_controller(widget, earlier);
     widget_controllers().insert(widget, record);

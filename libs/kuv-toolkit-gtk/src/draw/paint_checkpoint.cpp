@@ -1,7 +1,7 @@
 #include "paint_checkpoint.hpp"
 
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <memory>
 
@@ -40,7 +40,7 @@ void forget(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Check
 } // namespace
 
 PaintCheckpoint paint_checkpoint(GtkWidget* window, std::uint64_t capture) {
-    std::shared_ptr<Checkpoint>* earlier = checkpoints().find(window);
+    const auto earlier = checkpoints().get(window);
     if (earlier && (*earlier)->capture == capture)
         return (*earlier)->painted ? PaintCheckpoint::Ready : PaintCheckpoint::Pending;
 

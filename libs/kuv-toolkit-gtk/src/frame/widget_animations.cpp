@@ -1,10 +1,10 @@
 #include "widget_animations.hpp"
 
 #include "../lib/fixed_container.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../theme/surface_css.hpp"
 
 #include <kuv/process/ffi_guard.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -74,11 +74,6 @@ WidgetStore<WidgetAnimation>& widget_animations() {
     return animations;
 }
 
-WidgetAnimation& record_of(GtkWidget* widget) {
-    if (WidgetAnimation* found = widget_animations().find(widget)) return *found;
-    widget_animations().insert(widget, WidgetAnimation{});
-    return *widget_animations().find(widget);
-}
 
 bool applies(const std::optional<Animation>& animation, GtkWidget* widget) {
     return animation && (animation->delay_ms != 0 || animation->duration_ms != 0) && gtk_widget_get_mapped(widget);
@@ -111,34 +106,41 @@ void apply(GtkWidget* widget, const FrameValues& values) {
 
 gboolean tick(GtkWidget* widget, GdkFrameClock* clock, gpointer) noexcept {
     return process::ffi_guard<gboolean>(G_SOURCE_REMOVE, [&]() -> gboolean {
-        WidgetAnimation* record = widget_animations().find(widget);
-        if (!record) return G_SOURCE_REMOVE;
         const std::int64_t now = gdk_frame_clock_get_frame_time(clock);
         FrameValues values;
-        values.opacity = record->opacity.advance(now);
-        values.transform = record->transform.advance(now);
-        values.frame = record->frame.advance(now);
-        if (values.frame) record->current_frame = values.frame;
-        values.width = record->current_frame ? record->current_frame->width : record->transform_width;
-        values.height = record->current_frame ? record->current_frame->height : record->transform_height;
-        const bool background_was_running = record->background.running();
-        values.background = record->background.advance(now);
-        if (background_was_running && !record->background.running()) values.background_done = record->background_target;
-        const bool running = record->running();
-        record->ticking = running;
-        apply(widget, values);  // the record is not used past this point: applying may reach the store
-        return running ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        const auto running = widget_animations().with_mut(widget, [&](WidgetAnimation& record) {
+            values.opacity = record.opacity.advance(now);
+            values.transform = record.transform.advance(now);
+            values.frame = record.frame.advance(now);
+            if (values.frame) record.current_frame = values.frame;
+            values.width = record.current_frame ? record.current_frame->width : record.transform_width;
+            values.height = record.current_frame ? record.current_frame->height : record.transform_height;
+            const bool background_was_running = record.background.running();
+            values.background = record.background.advance(now);
+            if (background_was_running && !record.background.running()) values.background_done = record.background_target;
+            record.ticking = record.running();
+            return record.ticking;
+        });
+        if (!running) return G_SOURCE_REMOVE;
+        apply(widget, values);  // after the record is free: applying may reach the store
+        return *running ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     });
 }
 
-void ensure_ticking(GtkWidget* widget, WidgetAnimation& record) {
-    if (std::exchange(record.ticking, true)) return;
-    gtk_widget_add_tick_callback(widget, &tick, nullptr, nullptr);
+// Starts a track in the widget's record (made when it has none) and the
+// frame ticks, unless they already run.
+template <class Start>
+void start_track(GtkWidget* widget, Start&& start) {
+    const bool was_ticking = change_entry(widget_animations(), widget, [&](WidgetAnimation& record) {
+        start(record);
+        return std::exchange(record.ticking, true);
+    });
+    if (!was_ticking) gtk_widget_add_tick_callback(widget, &tick, nullptr, nullptr);
 }
 
 template <class T>
 void finish(GtkWidget* widget, Track<T> WidgetAnimation::*track) {
-    if (WidgetAnimation* found = widget_animations().find(widget)) (found->*track).state = TrackState::Finished;
+    widget_animations().with_mut(widget, [&](WidgetAnimation& record) { (record.*track).state = TrackState::Finished; });
 }
 
 // The frame the child shows now: the running track's, else its place and size.
@@ -158,9 +160,8 @@ void animate_opacity(GtkWidget* widget, std::optional<Animation> animation, doub
         gtk_widget_set_opacity(widget, std::clamp(target, 0.0, 1.0));
         return;
     }
-    WidgetAnimation& record = record_of(widget);
-    record.opacity.start(*animation, gtk_widget_get_opacity(widget), target);
-    ensure_ticking(widget, record);
+    const double shown = gtk_widget_get_opacity(widget);
+    start_track(widget, [&](WidgetAnimation& record) { record.opacity.start(*animation, shown, target); });
 }
 
 void animate_transform(GtkWidget* child, std::optional<Animation> animation, const NodeTransform& target,
@@ -172,30 +173,31 @@ void animate_transform(GtkWidget* child, std::optional<Animation> animation, con
         fixed::set_child_transform(parent, child, target, width, height);
         return;
     }
-    WidgetAnimation& record = record_of(child);
-    record.transform.start(*animation, fixed::child_transform(child), target);
-    record.transform_width = width;
-    record.transform_height = height;
-    ensure_ticking(child, record);
+    const NodeTransform shown = fixed::child_transform(child);
+    start_track(child, [&](WidgetAnimation& record) {
+        record.transform.start(*animation, shown, target);
+        record.transform_width = width;
+        record.transform_height = height;
+    });
 }
 
 void animate_frame(GtkWidget* child, std::optional<Animation> animation, Rect target) {
     GtkWidget* parent = fixed_parent(child);
     if (!parent) return;
-    WidgetAnimation* found = widget_animations().find(child);
+    const auto found = widget_animations().get(child);
     // Layout places a child again on every pass: the same target goes on.
     if (found && found->frame.running() && found->frame.to == target) return;
-    const auto shown = shown_frame(child, found);
+    const auto shown = shown_frame(child, found ? &*found : nullptr);
     if (!applies(animation, child) || !shown || *shown == target) {
         finish(child, &WidgetAnimation::frame);
-        if (found) found->current_frame = target;
+        widget_animations().with_mut(child, [&](WidgetAnimation& record) { record.current_frame = target; });
         fixed::fixed_move(parent, child, target);
         return;
     }
-    WidgetAnimation& record = record_of(child);
-    record.frame.start(*animation, *shown, target);
-    record.current_frame = *shown;
-    ensure_ticking(child, record);
+    start_track(child, [&](WidgetAnimation& record) {
+        record.frame.start(*animation, *shown, target);
+        record.current_frame = *shown;
+    });
 }
 
 void animate_background(GtkWidget* widget, std::optional<Animation> animation, const Fill& target) {
@@ -206,10 +208,10 @@ void animate_background(GtkWidget* widget, std::optional<Animation> animation, c
         theme::set_surface_background(widget, target);
         return;
     }
-    WidgetAnimation& record = record_of(widget);
-    record.background.start(*animation, *shown, colour->resolve());
-    record.background_target = target;
-    ensure_ticking(widget, record);
+    start_track(widget, [&](WidgetAnimation& record) {
+        record.background.start(*animation, *shown, colour->resolve());
+        record.background_target = target;
+    });
 }
 
 void animate_surface_style(GtkWidget* widget, std::optional<Animation> animation, const ContainerProps& style) {
@@ -220,12 +222,11 @@ void animate_surface_style(GtkWidget* widget, std::optional<Animation> animation
 }
 
 bool is_ticking(GtkWidget* widget) {
-    const WidgetAnimation* found = widget_animations().find(widget);
-    return found && found->ticking;
+    return widget_animations().get(widget, [](const WidgetAnimation& record) { return record.ticking; }).value_or(false);
 }
 
 bool any_running_on_screen() {
-    return std::ranges::any_of(widget_animations().widgets(),
+    return std::ranges::any_of(widgets_in(widget_animations()),
                                [](GtkWidget* widget) { return is_ticking(widget) && gtk_widget_get_mapped(widget); });
 }
 

@@ -5,12 +5,12 @@
 #include "../input/pointer_targets.hpp"
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/keyboard.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <cmath>
 #include <memory>
@@ -222,7 +222,7 @@ void attach_rotate(GtkWidget* widget, PointerInput& input, std::uint64_t node_ke
 }
 
 Shared input_of(GtkWidget* widget) {
-    if (const Shared* found = pointer_inputs().find(widget)) return *found;
+    if (auto found = pointer_inputs().get(widget)) return *found;
     auto created = std::make_shared<PointerInput>();
     pointer_inputs().insert(widget, created);
     return created;

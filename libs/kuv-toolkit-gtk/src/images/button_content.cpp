@@ -1,5 +1,6 @@
 #include "button_content.hpp"
 #include "icon_cache.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../tree/accessible_name.hpp"
 #include "input/kept_keyboard.hpp"
 
@@ -9,7 +10,6 @@
 #include <kuv/base/overloaded.hpp>
 #include <kuv/spec/symbol.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <adwaita.h>
 #include <fmt/format.h>
@@ -127,9 +127,9 @@ GtkWidget* theme_icon_image(GtkWidget* button, const std::string& name) {
 // The colour of the button's text for its style, which an image icon takes
 // too; none for a button whose style was never set.
 std::optional<Rgba> label_color(GtkWidget* button) {
-    const ButtonStyle* style = button_styles().find(button);
+    const auto style = button_styles().get(button);
     if (!style) return std::nullopt;
-    if (const auto* tint = std::get_if<Color>(style)) return contrasting_text_color(tint->resolve());
+    if (const auto* tint = std::get_if<Color>(&*style)) return contrasting_text_color(tint->resolve());
     if (std::get<ButtonAppearance>(*style) == ButtonAppearance::Suggested) return Rgba{1, 1, 1, 1};
     return std::nullopt;  // the appearance's foreground
 }
@@ -149,7 +149,7 @@ GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
 }
 
 void remove_tint(GtkWidget* button) {
-    if (auto provider = button_tints().remove(button)) {
+    if (auto provider = button_tints().take(button)) {
         gtk_style_context_remove_provider(gtk_widget_get_style_context(button), GTK_STYLE_PROVIDER(*provider));
         g_object_unref(*provider);
     }
@@ -230,8 +230,7 @@ void set_button_content(GtkWidget* button, const ButtonContent& content) {
 }
 
 std::optional<ButtonContent> button_content(GtkWidget* button) {
-    const ButtonContent* found = button_contents().find(button);
-    return found ? std::optional<ButtonContent>(*found) : std::nullopt;
+    return button_contents().get(button);
 }
 
 void set_button_checked(GtkWidget* button, bool checked) {
@@ -279,9 +278,8 @@ void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
 }
 
 void refresh_button_styles() {
-    for (GtkWidget* button : button_styles().widgets()) {
-        const ButtonStyle style = *button_styles().find(button);
-        apply_button_style(button, style);
+    for (GtkWidget* button : widgets_in(button_styles())) {
+        if (const auto style = button_styles().get(button)) apply_button_style(button, *style);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "pictures.hpp"
 
 #include "svg_paintable.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/assets.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <adwaita.h>
 
@@ -120,23 +120,23 @@ bool PictureRecord::follows_appearance() const {
 }
 
 bool apply_image_update(GtkWidget* picture, const ImageUpdate& update) {
-    PictureRecord* record = picture_records().find(picture);
-    if (!record) return false;
-    if (const auto* source = std::get_if<image_update::Source>(&update)) record->source = source->source;
-    if (const auto* tint = std::get_if<image_update::Tint>(&update)) record->tint = tint->tint;
     // A copy: loading may reach GTK code that touches the records again.
-    const PictureRecord shown = *record;
-    show_record(picture, shown);
+    const auto shown = picture_records().with_mut(picture, [&](PictureRecord& record) {
+        if (const auto* source = std::get_if<image_update::Source>(&update)) record.source = source->source;
+        if (const auto* tint = std::get_if<image_update::Tint>(&update)) record.tint = tint->tint;
+        return record;
+    });
+    if (!shown) return false;
+    show_record(picture, *shown);
     return true;
 }
 
 std::optional<PictureRecord> picture_record(GtkWidget* picture) {
-    const PictureRecord* found = picture_records().find(picture);
-    return found ? std::optional(*found) : std::nullopt;
+    return picture_records().get(picture);
 }
 
 void refresh_pictures() {
-    for (GtkWidget* picture : picture_records().widgets())
+    for (GtkWidget* picture : widgets_in(picture_records()))
         if (const auto record = picture_record(picture); record && record->follows_appearance())
             show_record(picture, *record);
 }

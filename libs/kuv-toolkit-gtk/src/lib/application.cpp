@@ -1,6 +1,7 @@
 #include "../shell/main_window.hpp"
 #include "../theme/appearance.hpp"
 #include "toolkit_state.hpp"
+#include "widget_release.hpp"
 #include "window_class.hpp"
 #include "window_commands.hpp"
 
@@ -137,6 +138,7 @@ std::string application_id(const env::Reader& env) {
 }
 
 void run_application(AppConfig config, MountCallback mount) {
+    detail::release_store_entries_at_finalisation();
     register_application_fonts();
     leave_gl_unloaded_for_cairo();
     theme::adopt_theme_variant();

@@ -1,11 +1,11 @@
 #include "fixed_container.hpp"
 
 #include "pixel_sizes.hpp"
+#include "store_widgets.hpp"
 
 #include "../theme/surface_css.hpp"
 
 #include <kuv/process/ffi_guard.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 
@@ -35,11 +35,6 @@ WidgetStore<ChildPlacement>& child_placements() {
     return placements;
 }
 
-ChildPlacement& placement_of(GtkWidget* child) {
-    if (ChildPlacement* found = child_placements().find(child)) return *found;
-    child_placements().insert(child, ChildPlacement{});
-    return *child_placements().find(child);
-}
 
 gboolean fixed_contains(GtkWidget* widget, double x, double y) noexcept {
     return process::ffi_guard<gboolean>(FALSE, [&]() -> gboolean {
@@ -63,9 +58,11 @@ HitRecord* fixed_hit_record(GtkWidget* widget) {
 }
 
 void fixed_move(GtkWidget* fixed, GtkWidget* child, Rect frame) {
-    ChildPlacement& placement = placement_of(child);
-    placement.position = GRAPHENE_POINT_INIT(static_cast<float>(frame.x), static_cast<float>(frame.y));
-    set_child_transform(fixed, child, placement.transform, frame.width, frame.height);
+    const NodeTransform transform = change_entry(child_placements(), child, [&](ChildPlacement& placement) {
+        placement.position = GRAPHENE_POINT_INIT(static_cast<float>(frame.x), static_cast<float>(frame.y));
+        return placement.transform;
+    });
+    set_child_transform(fixed, child, transform, frame.width, frame.height);
     // Whole points upward, as the layout measured them: a label never gets
     // less than its text needs.
     gtk_widget_set_size_request(child, detail::ceil_to_int(std::max(frame.width, 0.0)),
@@ -74,9 +71,10 @@ void fixed_move(GtkWidget* fixed, GtkWidget* child, Rect frame) {
 }
 
 void set_child_transform(GtkWidget* fixed, GtkWidget* child, const NodeTransform& t, double width, double height) {
-    ChildPlacement& placement = placement_of(child);
-    placement.transform = t;
-    const graphene_point_t p = placement.position.value_or(GRAPHENE_POINT_INIT(0, 0));
+    const graphene_point_t p = change_entry(child_placements(), child, [&](ChildPlacement& placement) {
+        placement.transform = t;
+        return placement.position.value_or(GRAPHENE_POINT_INIT(0, 0));
+    });
     GskTransform* transform = nullptr;
     if (t.is_identity()) {
         transform = gsk_transform_translate(nullptr, &p);
@@ -100,12 +98,12 @@ void set_child_transform(GtkWidget* fixed, GtkWidget* child, const NodeTransform
 }
 
 NodeTransform child_transform(GtkWidget* child) {
-    const ChildPlacement* found = child_placements().find(child);
+    const auto found = child_placements().get(child);
     return found ? found->transform : NodeTransform{};
 }
 
 std::optional<graphene_point_t> child_position(GtkWidget* child) {
-    const ChildPlacement* found = child_placements().find(child);
+    const auto found = child_placements().get(child);
     return found ? found->position : std::nullopt;
 }
 

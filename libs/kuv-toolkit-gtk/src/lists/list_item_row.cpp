@@ -1,11 +1,11 @@
 #include "list_item_row.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include "images/button_content.hpp"
 #include "images/icon_cache.hpp"
 
 #include <kuv/base/overloaded.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <string>
 #include <vector>
@@ -118,16 +118,16 @@ void show_list_item(GtkWidget* row, const ListItemProps& props) {
 }
 
 std::optional<ShownListItem> shown_list_item(GtkWidget* row) {
-    if (!shown_rows().find(row)) return std::nullopt;
+    if (!shown_rows().contains(row)) return std::nullopt;
     const std::string texts = joined_row_texts(
         {visible_text(part(row, title_name)), visible_text(part(row, subtitle_name)), visible_text(part(row, value_name))});
     return ShownListItem{texts, gtk_widget_get_visible(part(row, check_name)) != FALSE};
 }
 
 void refresh_list_item_rows() {
-    for (GtkWidget* row : shown_rows().widgets()) {
+    for (GtkWidget* row : widgets_in(shown_rows())) {
         // A copy: showing the row replaces its entry.
-        if (const auto* props = shown_rows().find(row)) show_list_item(row, ListItemProps(*props));
+        if (const auto props = shown_rows().get(row)) show_list_item(row, ListItemProps(*props));
     }
 }
 

@@ -12,11 +12,11 @@
 #include "../theme/display_css.hpp"
 
 #include <kuv/core/core_state.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -343,7 +343,7 @@ bool content_shown(const ListState& state, std::uint64_t identity) {
 
 std::shared_ptr<ListState> list_state_for(GtkWidget* outer) {
     if (outer == nullptr) return nullptr;
-    const auto* found = list_registry().find(outer);
+    const auto found = list_registry().get(outer);
     return found ? *found : nullptr;
 }
 

@@ -10,13 +10,13 @@
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -47,8 +47,7 @@ WidgetStore<std::shared_ptr<OutlineState>>& outline_registry() {
 }
 
 std::shared_ptr<OutlineState> outline_state_for(GtkWidget* outer) {
-    const auto* found = outer ? outline_registry().find(outer) : nullptr;
-    return found ? *found : nullptr;
+    return outer ? outline_registry().get(outer).value_or(nullptr) : nullptr;
 }
 
 std::optional<RowId> key_of(GtkTreeListRow* row) {

@@ -2,10 +2,10 @@
 
 #include "../input/pointer_targets.hpp"
 #include "../lib/per_thread.hpp"
+#include "../lib/store_widgets.hpp"
 
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 namespace kuv::gtk::detail {
 namespace {
@@ -27,12 +27,11 @@ struct MenuWidgets {
 
 MenuWidgets& menu_widgets() { return per_thread<MenuWidgets>(); }
 
-void drop_popover(ContextRecord& record) {
-    if (auto old = record.popover.get(); old && gtk_widget_get_parent(old.get())) {
+void drop_popover(const WeakRef<GtkWidget>& popover) {
+    if (auto old = popover.get(); old && gtk_widget_get_parent(old.get())) {
         gtk_popover_popdown(GTK_POPOVER(old.get()));
         gtk_widget_unparent(old.get());
     }
-    record.popover = {};
 }
 
 void show_context_menu(GtkWidget* widget, double x, double y) {
@@ -41,7 +40,7 @@ void show_context_menu(GtkWidget* widget, double x, double y) {
     if (!shows_in_window(widget)) return;
     std::shared_ptr<const MenuBuilder> builder;
     GObjectPtr<GtkWidget> popover;
-    if (const auto* record = menu_widgets().context_menus.find(widget)) {
+    if (const auto record = menu_widgets().context_menus.get(widget)) {
         builder = record->builder;
         popover = record->popover.get();
     }
@@ -92,8 +91,14 @@ void add_long_press(GtkWidget* widget) {
     });
 }
 
-void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
-    if (std::exchange(record.has_gestures, true)) return;
+template <class Change>
+auto change_context_record(GtkWidget* widget, Change&& change) {
+    return change_entry(menu_widgets().context_menus, widget, std::forward<Change>(change));
+}
+
+void add_context_gestures(GtkWidget* widget) {
+    if (change_context_record(widget, [](ContextRecord& record) { return std::exchange(record.has_gestures, true); }))
+        return;
     make_targetable(widget);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
@@ -112,16 +117,8 @@ void add_context_gestures(GtkWidget* widget, ContextRecord& record) {
     gtk_widget_add_controller(widget, keys);
 }
 
-ContextRecord& context_record(GtkWidget* widget) {
-    auto& store = menu_widgets().context_menus;
-    if (auto* record = store.find(widget)) return *record;
-    store.insert(widget, ContextRecord{});
-    return *store.find(widget);
-}
-
 void pop_up_button_menu(GtkWidget* button) {
-    std::shared_ptr<const MenuBuilder> builder;
-    if (const auto* found = menu_widgets().button_menus.find(button)) builder = *found;
+    const auto builder = menu_widgets().button_menus.get(button).value_or(nullptr);
     if (!builder) return;
     MenuModel entries = (*builder)(ev::Point{});
     // The builder may have taken the button's menu away.
@@ -149,24 +146,25 @@ bool show_context_menu_within(GtkWidget* widget) {
 }
 
 void set_context_menu(GtkWidget* widget, const MenuModel& entries) {
-    ContextRecord& record = context_record(widget);
-    drop_popover(record);
+    drop_popover(change_context_record(widget, [](ContextRecord& record) { return std::exchange(record.popover, {}); }));
     if (entries.empty()) return;
     GtkWidget* popover = attached_popover_menu(widget, entries);
-    record.popover = WeakRef<GtkWidget>(popover);
-    add_context_gestures(widget, record);
+    change_context_record(widget, [&](ContextRecord& record) { record.popover = WeakRef<GtkWidget>(popover); });
+    add_context_gestures(widget);
 }
 
 void set_context_menu_builder(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder) {
-    ContextRecord& record = context_record(widget);
-    auto previous = std::exchange(record.builder, std::move(builder));
-    add_context_gestures(widget, record);
+    // The builder it replaces goes after the store is free again.
+    auto previous = change_context_record(widget, [&](ContextRecord& record) {
+        return std::exchange(record.builder, std::move(builder));
+    });
+    add_context_gestures(widget);
 }
 
 void set_button_menu(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder) {
     auto& widgets = menu_widgets();
     if (!GTK_IS_BUTTON(widget) || !builder) {
-        auto previous = widgets.button_menus.remove(widget);
+        auto previous = widgets.button_menus.take(widget);
         return;
     }
     widgets.button_menus.insert(widget, std::move(builder));

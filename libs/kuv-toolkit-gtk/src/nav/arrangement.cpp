@@ -39,15 +39,14 @@ std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer) {
     // thread dropped the tables.
     ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
     if (outer == nullptr || state == nullptr) return nullptr;
-    const auto* found = state->arrangements.find(outer);
-    return found ? *found : nullptr;
+    return state->arrangements.get(outer).value_or(nullptr);
 }
 
 void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrangement) {
     arrangement_state().arrangements.insert(outer, std::move(arrangement));
 }
 
-const ArrangedChild* arranged_child(GtkWidget* child) { return arrangement_state().arranged_children.find(child); }
+std::optional<ArrangedChild> arranged_child(GtkWidget* child) { return arrangement_state().arranged_children.get(child); }
 
 GtkWidget* new_back_button() {
     GtkWidget* button = gtk_button_new_from_icon_name("go-previous-symbolic");
@@ -89,7 +88,7 @@ cell::AllocateHook size_reporter(GtkWidget* holder, std::uint64_t node_key) {
 
 GtkWidget* new_reporting_cell(GtkWidget* child) {
     GtkWidget* holder = cell::new_fill_cell();
-    const ArrangedChild* info = arranged_child(child);
+    const auto info = arranged_child(child);
     const std::uint64_t node_key = info ? info->node_key : 0;
     if (node_key != 0) cell::set_allocate_hook(holder, size_reporter(holder, node_key));
     gtk_widget_set_parent(child, holder);

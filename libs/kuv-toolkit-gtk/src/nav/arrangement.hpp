@@ -6,13 +6,14 @@
 
 #include <kuv/base/cleanup.hpp>
 #include <kuv/spec/navigation_props.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
+#include <kuv/spec/widget_store.hpp>
 
 #include <gtk/gtk.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,7 +86,7 @@ ArrangementState& arrangement_state();
 
 std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer);
 void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrangement);
-const ArrangedChild* arranged_child(GtkWidget* child);
+std::optional<ArrangedChild> arranged_child(GtkWidget* child);
 
 // The button that leads back to the page or column before, named for
 // assistive technology and with its tooltip in the user's language.

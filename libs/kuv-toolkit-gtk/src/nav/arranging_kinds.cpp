@@ -84,7 +84,7 @@ bool release_child(GtkWidget* host, GtkWidget* child) {
     const auto arrangement = arrangement_of(host);
     if (!arrangement) return false;
     arrangement->detach(child);
-    (void)arrangement_state().placed_in.remove(child);
+    (void)arrangement_state().placed_in.take(child);
     return true;
 }
 
@@ -94,13 +94,16 @@ std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host) {
     return arrangement->children();
 }
 
-void forget_widget(GtkWidget* widget) {
-    forget_cover(widget);
+GtkWidget* arrangement_holding(GtkWidget* widget) {
     // A tree torn down with its thread may outlive the tables.
     ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
-    const auto host = state ? state->placed_in.remove(widget) : std::nullopt;
-    if (!host) return;
-    if (const auto arrangement = arrangement_of(*host)) arrangement->detach(widget);
+    return state ? state->placed_in.get(widget).value_or(nullptr) : nullptr;
+}
+
+void forget_widget(GtkWidget* widget, GtkWidget* arrangement) {
+    forget_cover(widget);
+    if (!arrangement) return;
+    if (const auto held = arrangement_of(arrangement)) held->detach(widget);
 }
 
 void show_nav_command(GtkWidget* widget, const NavCommand& command) {
@@ -109,11 +112,9 @@ void show_nav_command(GtkWidget* widget, const NavCommand& command) {
 
 void show_page_title(GtkWidget* page, const std::string& title) {
     auto& state = arrangement_state();
-    ArrangedChild* info = state.arranged_children.find(page);
-    if (info == nullptr) return;
-    info->title = title;
-    GtkWidget* const* host = state.placed_in.find(page);
-    if (host == nullptr) return;
+    if (!state.arranged_children.with_mut(page, [&](ArrangedChild& info) { info.title = title; })) return;
+    const auto host = state.placed_in.get(page);
+    if (!host) return;
     if (const auto arrangement = arrangement_of(*host)) arrangement->show_child_title(page, title);
 }
 

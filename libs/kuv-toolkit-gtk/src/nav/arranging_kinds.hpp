@@ -26,9 +26,12 @@ bool arrange_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous);
 bool release_child(GtkWidget* host, GtkWidget* child);
 // The children an arrangement holds, in order; none for other widgets.
 std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host);
-// The widget's node is destroyed: whatever arrangement holds it lets it go,
+// The outer widget of the arrangement that holds the widget, if one does:
+// read before the widget's entries are released.
+GtkWidget* arrangement_holding(GtkWidget* widget);
+// The widget's node is destroyed: the arrangement that held it lets it go,
 // and a cover is no longer kept shown.
-void forget_widget(GtkWidget* widget);
+void forget_widget(GtkWidget* widget, GtkWidget* arrangement);
 
 // The arranging kinds' updates, shown when the widget is an arrangement
 // that takes them; nothing for other widgets.

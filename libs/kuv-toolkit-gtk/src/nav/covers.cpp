@@ -7,11 +7,11 @@
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
+#include <kuv/spec/cover_props.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
-#include <kuv/spec/cover_props.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -133,29 +133,30 @@ GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key) {
 }
 
 void update_cover(GtkWidget* cover, GtkWidget* root, const CoverPresentation& presentation) {
-    CoverRecord* found = cover_state().covers.find(cover);
-    if (found == nullptr) return;
     // The fallback mark says the sheet asked for is one GTK does not have.
-    if (presentation.shown) found->form = shown_form(found->props, presentation.fallback);
-    const CoverRecord record = *found;
-    if (presentation.shown) present(cover, record, root, cover_update::Show{});
-    else present(cover, record, root, cover_update::Hide{});
+    const auto record = cover_state().covers.with_mut(cover, [&](CoverRecord& found) {
+        if (presentation.shown) found.form = shown_form(found.props, presentation.fallback);
+        return found;
+    });
+    if (!record) return;
+    if (presentation.shown) present(cover, *record, root, cover_update::Show{});
+    else present(cover, *record, root, cover_update::Hide{});
 }
 
 void update_cover(GtkWidget* cover, GtkWidget* root, const CoverUpdate& update) {
-    CoverRecord* found = cover_state().covers.find(cover);
-    if (found == nullptr) return;
-    if (std::holds_alternative<cover_update::Show>(update)) found->form = shown_form(found->props, false);
-    const CoverRecord record = *found;
-    present(cover, record, root, update);
+    const auto record = cover_state().covers.with_mut(cover, [&](CoverRecord& found) {
+        if (std::holds_alternative<cover_update::Show>(update)) found.form = shown_form(found.props, false);
+        return found;
+    });
+    if (record) present(cover, *record, root, update);
 }
 
 bool dismiss_top_cover() {
     const auto& shown = cover_state().shown;
     if (shown.empty()) return false;
     const ShownCover& top = shown.back();
-    const CoverRecord* record = cover_state().covers.find(top.cover.get());
-    if (record == nullptr || !record->props.dismissable) return false;
+    const auto record = cover_state().covers.get(top.cover.get());
+    if (!record || !record->props.dismissable) return false;
     deliver_event(top.node_key, ev::DismissRequested{ev::DismissReason::BackRequest});
     return true;
 }
@@ -165,14 +166,14 @@ void place_covers(double width, double height) {
     std::vector<std::pair<GObjectPtr<GtkWidget>, std::uint64_t>> listed;
     for (const ShownCover& shown : cover_state().shown) listed.emplace_back(GObjectPtr<GtkWidget>::share(shown.cover.get()), shown.node_key);
     for (const auto& [cover, node_key] : listed) {
-        const CoverRecord* record = cover_state().covers.find(cover.get());
-        place_cover(cover.get(), node_key, record != nullptr ? record->form : CoverForm::Whole, width, height);
+        const auto record = cover_state().covers.get(cover.get());
+        place_cover(cover.get(), node_key, record ? record->form : CoverForm::Whole, width, height);
     }
 }
 
 void forget_cover(GtkWidget* cover) {
     if (detail::per_thread_if_alive<CoverState>() == nullptr) return;
-    (void)cover_state().covers.remove(cover);
+    (void)cover_state().covers.take(cover);
     release_focus(cover);
 }
 

@@ -13,6 +13,7 @@
 
 #include "../images/icon_cache.hpp"
 #include "../lib/per_thread.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../lists/list_tab.hpp"
 #include "../menus/menus_private.hpp"
 #include "../tree/accessible_name.hpp"
@@ -20,7 +21,6 @@
 #include <kuv/spec/list_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -59,7 +59,7 @@ struct NavMenu {
 WidgetStore<std::shared_ptr<NavMenu>>& nav_menus() { return detail::per_thread<WidgetStore<std::shared_ptr<NavMenu>>>(); }
 
 std::shared_ptr<NavMenu> menu_of(GtkWidget* widget) {
-    const auto* found = nav_menus().find(widget);
+    const auto found = nav_menus().get(widget);
     return found ? *found : nullptr;
 }
 
@@ -365,7 +365,7 @@ void update_nav_menu(GtkWidget* widget, const NavMenuToggled& toggled) {
 }
 
 void refresh_nav_menus() {
-    for (GtkWidget* widget : nav_menus().widgets()) {
+    for (GtkWidget* widget : widgets_in(nav_menus())) {
         const auto menu = menu_of(widget);
         if (!menu) continue;
         menu->mute.while_set([&] {

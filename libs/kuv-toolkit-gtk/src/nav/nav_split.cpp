@@ -147,7 +147,7 @@ private:
     GtkWidget* content() const { return pane(NavPane::Content); }
 
     void place(GtkWidget* child, std::size_t) override {
-        const ArrangedChild* info = arranged_child(child);
+        const auto info = arranged_child(child);
         const auto slot = info ? info->slot : static_cast<std::uint8_t>(NavPane::Detail);
         const NavPane which = slot <= static_cast<std::uint8_t>(NavPane::Detail) ? static_cast<NavPane>(slot)
                                                                                   : NavPane::Detail;

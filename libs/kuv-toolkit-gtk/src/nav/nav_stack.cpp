@@ -62,7 +62,7 @@ public:
             show_back_ability();
         } else if (const auto* title = std::get_if<nav_command::SetTitle>(&command); title && !m_pages.empty()) {
             // None gives the page its own title back.
-            const ArrangedChild* info = m_pages.back().child ? arranged_child(m_pages.back().child) : nullptr;
+            const auto info = m_pages.back().child ? arranged_child(m_pages.back().child) : std::nullopt;
             show_title(m_pages.back(), title->title.value_or(info ? info->title : std::string()));
         }
     }
@@ -106,7 +106,7 @@ private:
     void place(GtkWidget* child, std::size_t) override {
         Page entry{.page = child, .child = child};
         if (!m_pages.empty()) {
-            const ArrangedChild* info = arranged_child(child);
+            const auto info = arranged_child(child);
             entry.page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             GtkWidget* header = adw_header_bar_new();
             adw_header_bar_set_show_start_title_buttons(ADW_HEADER_BAR(header), FALSE);

@@ -74,7 +74,7 @@ private:
     }
 
     void place(GtkWidget* child, std::size_t index) override {
-        const ArrangedChild* info = arranged_child(child);
+        const auto info = arranged_child(child);
         GtkWidget* holder = new_reporting_cell(child);
         const std::string name = page_name(index);
         m_muted.while_set([&] {

@@ -92,7 +92,7 @@ private:
             AdwTabPage* page = adw_tab_view_append(m_view, holder);
             if (index - 1 < m_identifiers.size()) m_tab_ids[holder] = m_identifiers[index - 1];
             if (index - 1 < m_titles.size()) adw_tab_page_set_title(page, m_titles[index - 1].c_str());
-            else if (const ArrangedChild* info = arranged_child(child)) adw_tab_page_set_title(page, info->title.c_str());
+            else if (const auto info = arranged_child(child)) adw_tab_page_set_title(page, info->title.c_str());
         });
     }
 

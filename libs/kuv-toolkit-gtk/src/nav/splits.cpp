@@ -25,7 +25,7 @@ GtkOrientation native_orientation(SplitOrientation orientation) {
 // The pane a child goes to: its side, or by position the first child's
 // first and every other second.
 std::size_t side_of(GtkWidget* child, std::size_t index) {
-    const ArrangedChild* info = arranged_child(child);
+    const auto info = arranged_child(child);
     const auto side = info ? static_cast<PaneSide>(info->slot) : PaneSide::First;
     if (side == PaneSide::ByPosition) return index == 0 ? 0 : 1;
     return side == PaneSide::Second ? 1 : 0;

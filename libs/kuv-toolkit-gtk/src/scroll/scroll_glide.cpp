@@ -1,10 +1,10 @@
 #include "scroll_glide.hpp"
 
 #include "../lib/per_thread.hpp"
+#include "../lib/store_widgets.hpp"
 
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ gboolean glide_step(GtkWidget* widget, GdkFrameClock* clock, gpointer data) noex
                                               glide->from.y + (glide->to.y - glide->from.y) * share});
         if (progress < 1) return G_SOURCE_CONTINUE;
         g_object_set_data(G_OBJECT(widget), glide_key, nullptr);
-        gliding().remove(widget);
+        gliding().take(widget);
         return G_SOURCE_REMOVE;
     });
 }
@@ -60,12 +60,12 @@ void stop_glide(GtkScrolledWindow* scroll) {
     const auto tick = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(scroll), glide_key));
     if (tick == 0) return;
     g_object_set_data(G_OBJECT(scroll), glide_key, nullptr);
-    gliding().remove(GTK_WIDGET(scroll));
+    gliding().take(GTK_WIDGET(scroll));
     gtk_widget_remove_tick_callback(GTK_WIDGET(scroll), tick);
 }
 
 bool any_glide_on_screen() {
-    return std::ranges::any_of(gliding().widgets(), [](GtkWidget* view) { return gtk_widget_get_mapped(view); });
+    return std::ranges::any_of(widgets_in(gliding()), [](GtkWidget* view) { return gtk_widget_get_mapped(view); });
 }
 
 void glide_viewport(GtkScrolledWindow* scroll, ev::Point origin) {

@@ -1,10 +1,10 @@
 // Telling the user's scrolling from the program's.
 #include "../lib/per_thread.hpp"
 
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <algorithm>
 #include <memory>

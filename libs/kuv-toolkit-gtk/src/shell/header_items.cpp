@@ -2,13 +2,13 @@
 
 #include "../lib/per_thread.hpp"
 #include "toolbar_items.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/base/cleanup.hpp>
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/toolkit-gtk/window_shell.hpp>
 
 #include <adwaita.h>
@@ -47,7 +47,7 @@ GtkWidget* group_box(AdwHeaderBar* header, bool trailing) {
 }
 
 std::shared_ptr<HeaderItems> items_for(GtkWindow* window, GtkWidget* header_bar, bool create) {
-    if (const auto* found = header_items().find(GTK_WIDGET(window))) return *found;
+    if (auto found = header_items().get(GTK_WIDGET(window))) return *found;
     if (!create) return nullptr;
     auto record = std::make_shared<HeaderItems>();
     record->leading = WeakRef<GtkWidget>(group_box(ADW_HEADER_BAR(header_bar), false));
@@ -70,7 +70,7 @@ void forget_items(GtkWindow* window, GtkWidget* header_bar, const HeaderItems& r
             adw_header_bar_remove(ADW_HEADER_BAR(header_bar), box.get());
         }
     }
-    (void)header_items().remove(GTK_WIDGET(window));
+    (void)header_items().take(GTK_WIDGET(window));
 }
 
 void remove_item(HeaderItems& record, std::string_view id) {
@@ -157,7 +157,7 @@ bool pack_header_items(GtkWidget* view, std::vector<ToolbarOp> steps) {
     return true;
 }
 
-std::size_t windows_with_header_items() { return header_items().size(); }
+std::size_t windows_with_header_items() { return widgets_in(header_items()).size(); }
 
 void change_header_item(GtkWidget* view, const ToolbarItemChange& change) {
     const auto shown = window_of(view);

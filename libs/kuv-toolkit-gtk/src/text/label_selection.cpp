@@ -1,10 +1,10 @@
 #include "label_selection.hpp"
 
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <array>
 #include <memory>
@@ -36,7 +36,7 @@ std::uint64_t byte_offset(std::string_view text, int characters) {
 }
 
 void report_selection(GtkWidget* label) {
-    const SelectableLabel* entry = selectable_labels().find(label);
+    const auto entry = selectable_labels().get(label);
     if (!entry) return;
     const std::string_view text = gtk_label_get_text(GTK_LABEL(label));
     int lower = 0, upper = 0;

@@ -3,12 +3,13 @@
 #include "label_selection.hpp"
 
 #include "../lib/pixel_sizes.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
+
 
 #include <algorithm>
 #include <array>
@@ -77,16 +78,18 @@ void apply_label_line_settings(GtkLabel* label, const LabelRecord& record) {
     gtk_widget_set_overflow(GTK_WIDGET(label), limited_wrap ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
 }
 
-// The label's record, a default one inserted when it has none.
-LabelRecord& label_record_of(GtkWidget* label) {
-    auto& records = label_records();
-    if (LabelRecord* found = records.find(label)) return *found;
-    records.insert(label, LabelRecord{});
-    return *records.find(label);
+// Changes the label's record (a default one when it has none); the
+// changed record comes back as a copy.
+template <class Change>
+LabelRecord change_label_record(GtkWidget* label, Change&& change) {
+    return change_entry(label_records(), label, [&](LabelRecord& record) {
+        change(record);
+        return record;
+    });
 }
 
 void restyle_label(GtkWidget* label) {
-    const LabelRecord copy = label_record_of(label);
+    const LabelRecord copy = change_label_record(label, [](LabelRecord&) {});
     text_attributes(GTK_LABEL(label), copy);
 }
 
@@ -219,11 +222,12 @@ void text_attributes(GtkLabel* label, const LabelRecord& record) {
 }
 
 void show_label_props(GtkWidget* label, const LabelProps& props, std::uint64_t node_key) {
-    LabelRecord& record = label_record_of(label);
-    record.font = props.font;
-    record.layout = props.layout;
-    record.color = props.color;
-    record.wrap = props.wrap;
+    change_label_record(label, [&](LabelRecord& record) {
+        record.font = props.font;
+        record.layout = props.layout;
+        record.color = props.color;
+        record.wrap = props.wrap;
+    });
     if (props.dim) gtk_widget_add_css_class(label, "dim-label");
     gtk_label_set_xalign(GTK_LABEL(label), label_alignment_x(props.alignment));
     if (props.alignment == TextAlignment::Justified) gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_FILL);
@@ -242,10 +246,10 @@ void show_label_props(GtkWidget* label, const LabelProps& props, std::uint64_t n
 }
 
 void set_label_text(GtkWidget* label, std::string text, std::optional<std::vector<TextRun>> runs) {
-    LabelRecord& record = label_record_of(label);
-    record.text = std::move(text);
-    record.runs = std::move(runs);
-    const LabelRecord copy = record;
+    const LabelRecord copy = change_label_record(label, [&](LabelRecord& record) {
+        record.text = std::move(text);
+        record.runs = std::move(runs);
+    });
     if (!copy.runs) {
         // A label that showed markup holds the markup's attributes too: set
         // the text even when it reads the same.
@@ -267,15 +271,15 @@ void apply_label_update(GtkWidget* label, const LabelUpdate& update) {
                    [&](const label_update::Text& plain) { set_label_text(label, plain.text, std::nullopt); },
                    [&](const label_update::Styled& styled) { set_label_text(label, styled.text, styled.runs); },
                    [&](const label_update::Foreground& colour) {
-                       label_record_of(label).color = colour.color;
+                       change_label_record(label, [&](LabelRecord& record) { record.color = colour.color; });
                        restyle_label(label);
                    },
                    [&](const label_update::Font& font) {
-                       label_record_of(label).font = font.font;
+                       change_label_record(label, [&](LabelRecord& record) { record.font = font.font; });
                        restyle_label(label);
                    },
                    [&](const label_update::Layout& layout) {
-                       label_record_of(label).layout = layout.layout;
+                       change_label_record(label, [&](LabelRecord& record) { record.layout = layout.layout; });
                        restyle_label(label);
                    },
                },
@@ -283,12 +287,11 @@ void apply_label_update(GtkWidget* label, const LabelUpdate& update) {
 }
 
 std::optional<LabelRecord> label_record(GtkWidget* label) {
-    const LabelRecord* found = label_records().find(label);
-    return found ? std::optional<LabelRecord>(*found) : std::nullopt;
+    return label_records().get(label);
 }
 
 void refresh_label_metrics() {
-    for (GtkWidget* label : label_records().widgets()) restyle_label(label);
+    for (GtkWidget* label : widgets_in(label_records())) restyle_label(label);
 }
 
 PangoFontDescription* font_description_for(const FontSpec& request, double pixel_size) {

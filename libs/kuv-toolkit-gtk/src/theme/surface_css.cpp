@@ -1,9 +1,9 @@
 #include "surface_css.hpp"
 
+#include "../lib/store_widgets.hpp"
 #include "../shell/role_colors.hpp"
 
 #include <kuv/base/overloaded.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 
 #include <fmt/format.h>
 
@@ -114,10 +114,18 @@ std::string class_name(GtkWidget* widget) {
 }
 
 // A card is drawn by the theme's card style alone.
-void load_rule(SurfaceEntry& entry, GtkWidget* widget, bool border_as_shadow) {
-    entry.rule = entry.style.surface == surface_kind::card
-                     ? std::string()
-                     : css_background(entry.style, border_as_shadow, entry.width, entry.height);
+// Works the entry's rule out anew and answers whether it changed.
+bool renew_rule(SurfaceEntry& entry) {
+    std::string rule = entry.style.surface == surface_kind::card
+                           ? std::string()
+                           : css_background(entry.style, true, entry.width, entry.height);
+    if (rule == entry.rule) return false;
+    entry.rule = std::move(rule);
+    return true;
+}
+
+// Outside the store's borrow: loading restyles widgets.
+void load_rule(const SurfaceEntry& entry, GtkWidget* widget) {
     const std::string css = fmt::format(".{} {{ {} }}", class_name(widget), entry.rule);
     gtk_css_provider_load_from_data(entry.provider, css.c_str(), static_cast<gssize>(css.size()));
 }
@@ -170,8 +178,7 @@ std::string css_background(const ContainerProps& style, bool border_as_shadow, d
 void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
     show_named_surface(widget, style.surface);
     auto& entries = surfaces();
-    SurfaceEntry* entry = entries.find(widget);
-    if (!entry) {
+    if (!entries.contains(widget)) {
         SurfaceEntry created;
         created.provider = gtk_css_provider_new();
         if (GdkDisplay* display = gdk_display_get_default())
@@ -181,10 +188,13 @@ void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
         created.width = gtk_widget_get_width(widget);
         created.height = gtk_widget_get_height(widget);
         entries.insert(widget, std::move(created));
-        entry = entries.find(widget);
     }
-    entry->style = style;
-    load_rule(*entry, widget, true);
+    const auto entry = entries.with_mut(widget, [&](SurfaceEntry& stored) {
+        stored.style = style;
+        renew_rule(stored);
+        return stored;
+    });
+    load_rule(*entry, widget);
     if (style.clip) {
         gtk_widget_set_overflow(widget, GTK_OVERFLOW_HIDDEN);
     } else if (style.shadow) {
@@ -195,7 +205,7 @@ void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
 }
 
 void set_surface_background(GtkWidget* widget, const Fill& fill) {
-    const SurfaceEntry* entry = surfaces().find(widget);
+    const auto entry = surfaces().get(widget);
     if (entry && entry->style.fill == fill) return;
     ContainerProps style = entry ? entry->style : ContainerProps{};
     style.fill = fill;
@@ -203,24 +213,28 @@ void set_surface_background(GtkWidget* widget, const Fill& fill) {
 }
 
 void set_surface_css(GtkWidget* widget, double width, double height) {
-    SurfaceEntry* entry = surfaces().find(widget);
+    const auto entry = surfaces().get(widget);
     if (!entry || (!std::holds_alternative<LinearGradient>(entry->style.fill) && !entry->style.border)) return;
     if (entry->width == width && entry->height == height) return;
-    const std::string before = entry->rule;
-    entry->width = width;
-    entry->height = height;
-    if (css_background(entry->style, true, width, height) != before) load_rule(*entry, widget, true);
+    bool renewed = false;
+    const auto resized = surfaces().with_mut(widget, [&](SurfaceEntry& stored) {
+        stored.width = width;
+        stored.height = height;
+        renewed = renew_rule(stored);
+        return stored;
+    });
+    if (renewed) load_rule(*resized, widget);
 }
 
 void refresh_surfaces() {
-    for (GtkWidget* widget : surfaces().widgets()) {
-        const ContainerProps style = surfaces().find(widget)->style;
-        apply_surface_css(widget, style);
+    for (GtkWidget* widget : widgets_in(surfaces())) {
+        if (const auto style = surfaces().get(widget, [](const SurfaceEntry& entry) { return entry.style; }))
+            apply_surface_css(widget, *style);
     }
 }
 
 std::optional<Rgba> surface_fill_colour(GtkWidget* widget) {
-    const SurfaceEntry* entry = surfaces().find(widget);
+    const auto entry = surfaces().get(widget);
     if (!entry) return std::nullopt;
     const auto* colour = std::get_if<Color>(&entry->style.fill);
     if (!colour) return std::nullopt;
@@ -234,7 +248,7 @@ std::optional<ShownSurface> shown_surface(GtkWidget* widget) {
 }
 
 std::optional<std::string> surface_rule(GtkWidget* widget) {
-    const SurfaceEntry* entry = surfaces().find(widget);
+    const auto entry = surfaces().get(widget);
     return entry ? std::optional<std::string>(entry->rule) : std::nullopt;
 }
 

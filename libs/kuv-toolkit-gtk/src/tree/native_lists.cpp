@@ -44,10 +44,10 @@ NodeId NativeTree::new_cell_root(GtkWidget* widget, std::shared_ptr<LayoutDelega
 void NativeTree::hold_cell_widget(NodeId root, GtkWidget* widget) {
     Node* node = live(root);
     if (!node || !widget || node->widget.get() == widget) return;
-    if (const NodeId* holder = m_widget_nodes.find(widget); holder && *holder != root) {
+    if (const auto holder = m_widget_nodes.get(widget); holder && *holder != root) {
         if (Node* previous = live(*holder)) previous->widget.reset();
     }
-    if (GtkWidget* old = node->widget.get(); old && m_widget_nodes.find(old) && *m_widget_nodes.find(old) == root)
+    if (GtkWidget* old = node->widget.get(); old && m_widget_nodes.get(old) == root)
         forget_widget(old);
     node->widget = GObjectPtr<GtkWidget>::share(widget);
     m_widget_nodes.insert(widget, root);

@@ -1,11 +1,13 @@
 #include "widgets.hpp"
 
 #include "../input/focus_handling.hpp"
+#include "../lib/widget_release.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../shell/shown_watch.hpp"
 
 #include <kuv/layout/layout.hpp>
 #include <kuv/spec/render_queries.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/input.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -17,7 +19,9 @@ namespace kuv::gtk {
 
 NativeTree::NativeTree(RendererRegistry renderers)
     : m_renderers(std::move(renderers)),
-      m_nodes([this](NodeId id, NodeRecord& node) { forget(id, static_cast<Node&>(node)); }) {}
+      m_nodes([this](NodeId id, NodeRecord& node) { forget(id, static_cast<Node&>(node)); }) {
+    detail::release_store_entries_at_finalisation();
+}
 
 NativeTree::~NativeTree() { m_nodes.release_all(); }
 
@@ -28,7 +32,10 @@ std::size_t NativeTree::cached_measures(NodeId node) const {
 
 void NativeTree::destroy(NodeId id) {
     // A secondary window closed by the framework goes with its root.
-    if (GtkWindow* window = secondary_window(id)) gtk_window_destroy(window);
+    if (GtkWindow* window = secondary_window(id)) {
+        spec_hooks::run_all(window);
+        gtk_window_destroy(window);
+    }
     const std::optional<NodeId> parent = m_nodes.parent_of(id);
     m_nodes.release(id);
     if (parent) sync_host_above(*parent);
@@ -45,8 +52,10 @@ void NativeTree::forget(NodeId id, Node& node) {
 
 void NativeTree::let_go_of_widget(const std::string& kind, GtkWidget* widget) {
     if (const RendererEntry* entry = m_renderers.find(kind); entry && entry->teardown) entry->teardown(widget);
-    forget_widget(widget);
-    nav::forget_widget(widget);
+    // Every widget store forgets the widget while it is still in place.
+    GtkWidget* arrangement = nav::arrangement_holding(widget);
+    spec_hooks::run_all(widget);
+    nav::forget_widget(widget, arrangement);
     if (GtkWidget* holder = gtk_widget_get_parent(widget)) {
         if (GTK_IS_FIXED(holder)) gtk_fixed_remove(GTK_FIXED(holder), widget);
         else if (GTK_IS_BUTTON(holder)) gtk_button_set_child(GTK_BUTTON(holder), nullptr);

@@ -3,6 +3,7 @@
 #include "widgets.hpp"
 
 #include "../nav/arranging_kinds.hpp"
+#include "../lib/store_widgets.hpp"
 #include "../nav/covers.hpp"
 
 #include <kuv/toolkit-gtk/native_tree.hpp>
@@ -24,11 +25,12 @@ void NativeTree::give_widget(NodeId id, Node& node, GtkWidget* widget) {
     if (widget != nullptr) m_widget_nodes.insert(widget, id);
 }
 
-void NativeTree::forget_widget(GtkWidget* widget) { (void)m_widget_nodes.remove(widget); }
+void NativeTree::forget_widget(GtkWidget* widget) { (void)m_widget_nodes.take(widget); }
+
+std::size_t NativeTree::widget_entries() const { return widgets_in(m_widget_nodes).size(); }
 
 std::optional<NodeId> NativeTree::node_of_widget(GtkWidget* widget) const {
-    const NodeId* found = m_widget_nodes.find(widget);
-    return found ? std::optional(*found) : std::nullopt;
+    return m_widget_nodes.get(widget);
 }
 
 std::optional<NodeId> NativeTree::widget_host_of(NodeId id) {

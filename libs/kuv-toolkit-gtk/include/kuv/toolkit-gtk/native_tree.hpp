@@ -20,9 +20,9 @@
 #include <kuv/image/readout.hpp>
 #include <kuv/list/list_rows.hpp>
 #include <kuv/spec/animation.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/renderer_registry.hpp>
-#include <kuv/toolkit-gtk/widget_store.hpp>
 #include <kuv/tree/element_id_names.hpp>
 #include <kuv/tree/node_slots.hpp>
 #include <kuv/tree/scroll_geometry.hpp>
@@ -60,7 +60,7 @@ public:
     // The node a widget was created for; none once the widget is torn down.
     std::optional<NodeId> node_of_widget(GtkWidget* widget) const;
     // How many widgets the widget-keyed tables know.
-    std::size_t widget_entries() const { return m_widget_nodes.size(); }
+    std::size_t widget_entries() const;
     // How many measurements the node's cache holds.
     std::size_t cached_measures(NodeId node) const;
 
@@ -452,7 +452,7 @@ private:
     ElementIdNames m_element_id_names;
     // Anchor to the content shown in its popover; one popover per anchor.
     std::unordered_map<NodeId, NodeId> m_popovers;
-    // Entries go when the node is destroyed or the widget finalised.
+    // Entries go when the node is destroyed or the widget released.
     WidgetStore<NodeId> m_widget_nodes;
     bool m_layout_dirty = false;
     Size m_viewport;
