@@ -20,7 +20,8 @@ namespace {
 class SecondaryWindows : public MainWindowTest {
 protected:
     void TearDown() override {
-        for (GtkWindow* window : m_opened) gtk_window_destroy(window);
+        for (GtkWindow* window : m_opened)
+            if (is_open(window)) gtk_window_destroy(window);
         MainWindowTest::TearDown();
     }
 
@@ -39,6 +40,13 @@ protected:
         return window;
     }
 
+    static bool is_open(GtkWindow* window) {
+        GList* windows = gtk_window_list_toplevels();
+        const bool open = g_list_find(windows, window) != nullptr;
+        g_list_free(windows);
+        return open;
+    }
+
     static std::vector<LifecyclePhase> phases(const EventRecorder& recorder) {
         std::vector<LifecyclePhase> told;
         for (const auto& [key, lifecycle] : recorder.of<ev::Lifecycle>()) told.push_back(static_cast<LifecyclePhase>(lifecycle.phase));
@@ -50,6 +58,17 @@ protected:
 private:
     std::vector<GtkWindow*> m_opened;
 };
+
+// Closing a window beside the main one through the tree takes the window
+// away with the nodes it showed.
+TEST_F(SecondaryWindows, AWindowClosedThroughTheTreeGoesWithItsContent) {
+    NodeId root;
+    GtkWindow* window = open(root);
+    tree->close_window(root);
+    EXPECT_FALSE(tree->contains(root));
+    EXPECT_FALSE(is_open(window)) << "the window stays open without its content";
+    EXPECT_TRUE(tree->contains(tree->main_window())) << "the main window stays";
+}
 
 // A window fitted to its content (About, a settings page) is not one
 // header bar too short for it.

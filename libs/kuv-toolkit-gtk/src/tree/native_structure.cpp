@@ -32,13 +32,15 @@ std::size_t NativeTree::cached_measures(NodeId node) const {
 
 void NativeTree::destroy(NodeId id) {
     // A secondary window closed by the framework goes with its root.
-    if (GtkWindow* window = secondary_window(id)) {
-        spec_hooks::run_all(window);
-        gtk_window_destroy(window);
-    }
+    if (GtkWindow* window = secondary_window(id)) end_secondary_window(window);
     const std::optional<NodeId> parent = m_nodes.parent_of(id);
     m_nodes.release(id);
     if (parent) sync_host_above(*parent);
+}
+
+void NativeTree::end_secondary_window(GtkWindow* window) {
+    spec_hooks::run_all(window);
+    gtk_window_destroy(window);
 }
 
 void NativeTree::forget(NodeId id, Node& node) {

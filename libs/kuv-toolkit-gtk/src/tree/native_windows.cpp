@@ -126,7 +126,13 @@ void NativeTree::add_window(NodeId node_id, double width, double height) {
 void NativeTree::remove_window(NodeId node_id) { m_nodes.remove_window(node_id); }
 
 void NativeTree::close_window(NodeId node_id) {
-    m_nodes.close_window(node_id, [this](NodeId closed) { destroy(closed); });
+    // Found while the node is still listed: one of several windows is
+    // unlisted before its subtree goes, and then is no window to `destroy`.
+    GtkWindow* window = secondary_window(node_id);
+    m_nodes.close_window(node_id, [&](NodeId closed) {
+        if (window && !m_nodes.is_window(closed)) end_secondary_window(window);
+        destroy(closed);
+    });
     m_layout_dirty = true;
 }
 

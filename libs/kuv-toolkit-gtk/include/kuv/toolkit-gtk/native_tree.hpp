@@ -341,6 +341,8 @@ private:
     std::optional<ev::Point> widget_offset(const Node& node, NodeId ancestor);
     // Releases the node's subtree and shows its widget host without it.
     void destroy(NodeId id);
+    // A window beside the main one goes: its widgets' stores first, then the window.
+    static void end_secondary_window(GtkWindow* window);
     // What goes with a released node beside its slot: its tables' entries and its widget.
     void forget(NodeId id, Node& node);
     // The widget leaves its holder and the tables keyed by widget.
