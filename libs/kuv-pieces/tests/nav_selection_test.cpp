@@ -16,7 +16,7 @@ TEST_F(NavSelectionTest, InPushModesASelectionReplacesTheOnePage) {
     select("a");
     EXPECT_THAT(shown_pages(), ElementsAre("page a"));
     EXPECT_THAT(commands(), ElementsAre("Pushed:Ta"));
-    EXPECT_EQ(headless->node(row_list)->selected, 0U);
+    EXPECT_EQ(headless->node(row_list)->selected_index, 0);
     EXPECT_EQ(state->selected, "a");
 
     const NodeId page_a = state->pages.at(0).node;
@@ -37,7 +37,7 @@ TEST_F(NavSelectionTest, InPushModesASelectionReplacesTheOnePage) {
     EXPECT_THAT(commands(), ElementsAre("Pop"));
     EXPECT_TRUE(state->pages.empty());
     EXPECT_EQ(state->selected, std::nullopt) << "a key that is not an item leaves nothing selected";
-    EXPECT_EQ(headless->node(row_list)->selected, std::nullopt);
+    EXPECT_EQ(headless->node(row_list)->selected_index, -1);
 
     select("b");
     select("");

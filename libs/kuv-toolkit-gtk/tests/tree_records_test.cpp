@@ -4,16 +4,21 @@
 #include "gtk_fixture.hpp"
 #include "menu_test_support.hpp"
 
+#include <kuv/core/input_tree.hpp>
 #include <kuv/core/tree_access.hpp>
 #include <kuv/image/capture_tree.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/input_props.hpp>
+#include <kuv/spec/button_props.hpp>
 #include <kuv/spec/label_props.hpp>
 #include <kuv/spec/node_transform.hpp>
+#include <kuv/spec/picker_props.hpp>
+#include <kuv/spec/progress_props.hpp>
 #include <kuv/toolkit-gtk/native_tree.hpp>
 #include <kuv/tree/install.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,6 +147,104 @@ TEST_P(TreeRecords, SnapshotElementsReadsEachIdentifiedWidget) {
     EXPECT_EQ(records[0].declared.identifier, "quick_capture");
     EXPECT_EQ(records[1].element_id, "title");
     EXPECT_EQ(records[1].readout.text, "Inbox");
+}
+
+std::optional<kuv::AuditState> audit_state(NodeId node) {
+    return with_tree([&](kuv::CaptureTree& capture) { return capture.accessibility_state(node); });
+}
+
+void send(NodeId node, const kuv::BuiltinUpdate& update) {
+    with_tree([&](kuv::NodeTree& nodes) { nodes.apply_update(node, update, kuv::Relayout::No); });
+}
+
+// What a node records from the props it was made with and the changes its
+// piece sent or the user's input reported, each kind as its piece sets it.
+TEST_P(TreeRecords, AccessibilityStateIsWhatThePiecesAndTheUserSet) {
+    const kuv::LabelFont heading{.face = kuv::TextFont::named(2), .italic = true};
+    const kuv::LabelFont larger{.face = kuv::TextFont::sized(20)};
+    const std::vector<std::string> priorities{"Now", "Soon", "Later"};
+    struct Case {
+        const char* what;
+        const char* kind;
+        kuv::AnyValue props;
+        std::function<void(NodeId)> change;
+        kuv::AuditState expected;
+    };
+    const Case cases[] = {
+        {"a label keeps its text and the font of its text style", "kuv.label",
+         kuv::AnyValue::make<kuv::LabelProps>(kuv::LabelProps{.font = heading, .text = "Inbox"}), [](NodeId) {},
+         {.font = heading, .text = "Inbox"}},
+        {"a label's font follows its update", "kuv.label",
+         kuv::AnyValue::make<kuv::LabelProps>(kuv::LabelProps{.font = heading, .text = "Inbox"}),
+         [&](NodeId node) {
+             send(node, kuv::label_update::Font{larger});
+             send(node, kuv::label_update::Text{"Archive"});
+         },
+         {.font = larger, .text = "Archive"}},
+        {"a toggle keeps its piece's state and its own disabled flag", "kuv.toggle",
+         kuv::AnyValue::make<kuv::ToggleProps>(kuv::ToggleProps{.value = false, .enabled = false}),
+         [](NodeId node) { send(node, kuv::toggle_update::Checked{true}); }, {.checked = true, .enabled = false}},
+        {"a picker shows the option at its choice as its text", "kuv.picker",
+         kuv::AnyValue::make<kuv::PickerProps>(kuv::PickerProps{.labels = {"Low", "High"}, .selected = 1}),
+         [&](NodeId node) { send(node, kuv::picker_update::Options{priorities}); },
+         {.text = "Soon", .options = priorities, .value = 1, .selected_index = 1}},
+        {"a picker's new choice is its selected index and its value", "kuv.picker",
+         kuv::AnyValue::make<kuv::PickerProps>(kuv::PickerProps{.labels = priorities}),
+         [](NodeId node) { send(node, kuv::picker_update::Select{2}); },
+         {.text = "Later", .options = priorities, .value = 2, .selected_index = 2}},
+        {"a picker's selection cleared is -1", "kuv.picker",
+         kuv::AnyValue::make<kuv::PickerProps>(kuv::PickerProps{.labels = priorities, .selected = 1}),
+         [](NodeId node) { with_tree([&](kuv::InputTree& input) { input.set_selected_index(node, std::nullopt); }); },
+         {.text = "Soon", .options = priorities, .value = -1, .selected_index = -1}},
+        {"a text field keeps the text it was made with and its own disabled flag", "kuv.text_field",
+         kuv::AnyValue::make<kuv::TextFieldProps>(kuv::TextFieldProps{.text = "Buy milk", .enabled = false}),
+         [](NodeId) {}, {.text = "Buy milk", .enabled = false}},
+        {"a text field keeps what the user entered", "kuv.text_field",
+         kuv::AnyValue::make<kuv::TextFieldProps>(kuv::TextFieldProps{.text = "Buy milk", .enabled = false}),
+         [](NodeId node) { with_tree([&](kuv::InputTree& input) { input.set_input_value(node, "Buy bread", 0); }); },
+         {.text = "Buy bread", .enabled = false}},
+        {"a button keeps its title, its toggled state and its enabled update", "kuv.button",
+         kuv::AnyValue::make<kuv::ButtonProps>(kuv::ButtonProps{.title = "Pin", .toggled = true}),
+         [](NodeId node) { send(node, kuv::button_update::Enabled{false}); },
+         {.text = "Pin", .checked = true, .enabled = false}},
+        {"a progress without a value counts as indeterminate", "kuv.progress",
+         kuv::AnyValue::make<kuv::ProgressProps>(kuv::ProgressProps{}), [](NodeId) {}, {.checked = true}},
+        {"a progress given a value records it", "kuv.progress",
+         kuv::AnyValue::make<kuv::ProgressProps>(kuv::ProgressProps{}),
+         [](NodeId node) { send(node, kuv::progress_update::Fraction{0.25}); }, {.value = 0.25}},
+    };
+    for (const Case& c : cases) {
+        const NodeId node = add(c.kind, c.props);
+        c.change(node);
+        EXPECT_EQ(audit_state(node), c.expected) << c.what;
+    }
+}
+
+// The tree's own switches: a disabled ancestor disables what it holds in
+// the record, focus and tooltips land where the toolkit reports them, and a
+// stale node has no record.
+TEST_P(TreeRecords, AccessibilityStateFollowsTheTreesSwitches) {
+    const NodeId panel = add("kuv.container");
+    const NodeId wrapper = add("kuv.layout", {}, panel, kuv::NativeView::Without);
+    const NodeId toggle = add("kuv.toggle", kuv::AnyValue::make<kuv::ToggleProps>(kuv::ToggleProps{.value = true}), wrapper);
+    const NodeId field = add("kuv.text_field", kuv::AnyValue::make<kuv::TextFieldProps>(kuv::TextFieldProps{}));
+    with_tree([&](kuv::InputTree& input) { input.set_enabled(panel, false); });
+    EXPECT_FALSE(audit_state(toggle)->enabled) << "under a disabled panel";
+    EXPECT_TRUE(audit_state(toggle)->checked);
+    with_tree([&](kuv::InputTree& input) { input.set_enabled(panel, true); });
+    EXPECT_TRUE(audit_state(toggle)->enabled);
+
+    with_tree([&](kuv::InputTree& input) { input.set_focus_state(field, true); });
+    EXPECT_TRUE(audit_state(field)->focused);
+    EXPECT_FALSE(audit_state(toggle)->focused);
+
+    with_tree([&](kuv::NodeTree& nodes) { nodes.set_tooltip(wrapper, "Notify me"); });
+    EXPECT_EQ(audit_state(toggle)->tooltip, "Notify me") << "kept by the node whose widget shows it";
+    EXPECT_FALSE(audit_state(wrapper)->tooltip);
+    with_tree([&](kuv::NodeTree& nodes) { nodes.set_tooltip(toggle, ""); });
+    EXPECT_FALSE(audit_state(toggle)->tooltip);
+
+    EXPECT_FALSE(audit_state(NodeId{99, 7})) << "a stale node";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTrees, TreeRecords, ::testing::Values(Renderer::Gtk, Renderer::Headless),

@@ -179,6 +179,44 @@ void NodeSlots::set_text_style(NodeId node, std::uint64_t packed) {
     if ((packed >> 32) & 1) bytes[LayoutTraits::wrapped_flag] = 1;
 }
 
+void NodeSlots::set_selected_index(NodeId node, std::optional<std::uint64_t> index) {
+    NodeRecord* found = find(node);
+    if (!found) return;
+    found->selected_index = index ? static_cast<std::int64_t>(*index) : -1;
+    found->value = static_cast<double>(found->selected_index);
+}
+
+bool NodeSlots::set_input_value(NodeId node, std::string text, double value) {
+    NodeRecord* found = find(node);
+    if (!found) return false;
+    const bool text_changed = found->text != text;
+    found->text = std::move(text);
+    found->value = value;
+    return text_changed;
+}
+
+void NodeSlots::record_tooltip(NodeId node, std::string text) {
+    const auto host = native_host(node);
+    if (!host) return;
+    NodeRecord& shown = *find(*host);
+    if (text.empty()) shown.tooltip.reset();
+    else shown.tooltip = std::move(text);
+}
+
+std::optional<AuditState> NodeSlots::accessibility_state(NodeId node) const {
+    const NodeRecord* found = find(node);
+    if (!found) return std::nullopt;
+    return AuditState{.font = found->font,
+                      .text = found->text,
+                      .options = found->options,
+                      .tooltip = found->tooltip,
+                      .value = found->value,
+                      .selected_index = found->selected_index,
+                      .checked = found->checked,
+                      .enabled = found->enabled && !is_disabled(node),
+                      .focused = found->focused};
+}
+
 void NodeSlots::set_focus_flags(NodeId node, bool focused) {
     NodeRecord* found = find(node);
     if (!found) return;

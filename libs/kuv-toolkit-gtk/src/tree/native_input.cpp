@@ -67,18 +67,14 @@ bool NativeTree::is_focused(NodeId node_id) { return m_nodes.focused_of(node_id)
 // What the node records of a selection its widget already shows: the
 // program shows its own choices through the kind's update.
 void NativeTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {
-    if (Node* found = live(node_id)) found->value = index ? static_cast<double>(*index) : -1.0;
+    m_nodes.set_selected_index(node_id, index);
 }
 
 // What the user entered, as the node records it; the widget already shows
 // it. A changed text changes what the node measures.
 void NativeTree::set_input_value(NodeId node_id, std::string text, double value) {
-    Node* found = live(node_id);
-    if (!found) return;
-    const bool text_changed = found->text != text;
-    found->text = std::move(text);
-    found->value = value;
-    if (text_changed && found->widget) mark_needs_layout(node_id);
+    const bool text_changed = m_nodes.set_input_value(node_id, std::move(text), value);
+    if (text_changed && live(node_id)->widget) mark_needs_layout(node_id);
 }
 
 // A gesture that cannot reach a widget would never fire, and one on a

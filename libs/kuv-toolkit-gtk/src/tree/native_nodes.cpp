@@ -96,7 +96,9 @@ void NativeTree::set_accessibility(NodeId node_id, Accessibility update) {
 }
 
 void NativeTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relayout relayout) {
-    if (!live(node_id)) return;
+    Node* found = live(node_id);
+    if (!found) return;
+    record_update(*found, update);
     if (const auto host = native_host(node_id)) {
         const Node& shown = *live(*host);
         const Node* root = m_nodes.windows().empty() ? nullptr : live(m_nodes.windows().front());
@@ -137,6 +139,7 @@ void NativeTree::set_tooltip(NodeId node_id, std::string text) {
     // A tooltip shows where the pointer rests on the widget itself.
     if (!text.empty()) make_targetable(widget);
     detail::show_tooltip(widget, text.empty() ? nullptr : text.c_str());
+    m_nodes.record_tooltip(*host, std::move(text));
 }
 
 void NativeTree::queue_redraw(NodeId node_id, AnyValue commands) {

@@ -130,4 +130,6 @@ std::vector<AuditRecord> NativeTree::snapshot_elements() {
     return m_nodes.snapshot_elements([&](NodeId node) { return read_native_value(node); });
 }
 
+std::optional<AuditState> NativeTree::accessibility_state(NodeId node_id) { return m_nodes.accessibility_state(node_id); }
+
 } // namespace kuv::gtk

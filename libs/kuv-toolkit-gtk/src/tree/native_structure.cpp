@@ -76,6 +76,7 @@ NodeId NativeTree::create_node(std::string_view kind, const AnyValue& props, std
     node.traits = traits;
     node.owner = owner;
     node.layout_boundary = boundary == MeasureBoundary::Stops;
+    record_props(node, props);
     const NodeId id = m_nodes.insert(std::move(created));
     if (native == NativeView::Own) give_widget(id, node, create_widget(m_renderers, node.kind, props, id.packed()));
     // The framework learns where typing and keys go from the controls themselves.

@@ -73,16 +73,13 @@ bool HeadlessTree::is_focused(NodeId node_id) {
 
 void HeadlessTree::set_selected_index(NodeId node_id, std::optional<std::uint64_t> index) {
     note("set_selected_index");
-    if (Node* found = live(node_id)) found->selected = index;
+    m_nodes.set_selected_index(node_id, index);
 }
 
 void HeadlessTree::set_input_value(NodeId node_id, std::string text, double value) {
     note("set_input_value");
-    if (Node* found = live(node_id)) {
-        show_input_value(*found, value);
-        found->text = std::move(text);
-        found->value = value;
-    }
+    if (Node* found = live(node_id)) show_input_value(*found, value);
+    m_nodes.set_input_value(node_id, std::move(text), value);
 }
 
 // As the GTK tree does: a kind once per node, and the gesture registry told

@@ -21,6 +21,7 @@ NodeId HeadlessTree::create_node(std::string_view kind, const AnyValue& props,
     created->native = native == NativeView::Own;
     created->layout_boundary = boundary == MeasureBoundary::Stops;
     show_props(*created);
+    record_props(*created, props);
     return m_nodes.insert(std::move(created));
 }
 
@@ -127,7 +128,9 @@ void HeadlessTree::set_accessibility(NodeId node_id, Accessibility update) {
 
 void HeadlessTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relayout relayout) {
     note("apply_update");
-    if (!live(node_id)) return;
+    Node* found = live(node_id);
+    if (!found) return;
+    kuv::record_update(*found, update);
     show_update(node_id, update);
     record_update(node_id, std::visit([]<class Update>(const Update& sent) { return AnyValue::make<Update>(sent); }, update),
                   relayout);
@@ -144,7 +147,10 @@ void HeadlessTree::record_update(NodeId node_id, AnyValue update, Relayout relay
     if (relayout == Relayout::Yes) m_layout_dirty = true;
 }
 
-void HeadlessTree::set_tooltip(NodeId, std::string) { note("set_tooltip"); }
+void HeadlessTree::set_tooltip(NodeId node_id, std::string text) {
+    note("set_tooltip");
+    m_nodes.record_tooltip(node_id, std::move(text));
+}
 
 void HeadlessTree::queue_redraw(NodeId node_id, AnyValue commands) {
     note("queue_redraw");

@@ -517,4 +517,9 @@ std::vector<AuditRecord> HeadlessTree::snapshot_elements() {
     return m_nodes.snapshot_elements([&](NodeId node) { return read_native_value(node); });
 }
 
+std::optional<AuditState> HeadlessTree::accessibility_state(NodeId node_id) {
+    note("accessibility_state");
+    return m_nodes.accessibility_state(node_id);
+}
+
 } // namespace kuv::testing

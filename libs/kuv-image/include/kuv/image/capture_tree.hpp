@@ -48,6 +48,8 @@ public:
     // Every node with an element identifier, a widget and a value read back
     // from the widget (`NodeTree::read_native_value`), in slot order.
     virtual std::vector<AuditRecord> snapshot_elements() = 0;
+    // What the tree recorded of the node (`AuditState`); none for a stale key.
+    virtual std::optional<AuditState> accessibility_state(NodeId node) = 0;
 
     // The native image store, keyed by image keys the caller chooses.
     virtual void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) = 0;

@@ -11,6 +11,7 @@
 #include <kuv/core/node_id.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/spec/accessibility.hpp>
+#include <kuv/spec/label_props.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -115,6 +116,24 @@ struct AuditRecord {
     Accessibility declared;  // what the pieces set
     std::string kind;
     NativeReadout readout;
+};
+
+// What the tree recorded of a node as its piece created and changed it
+// and as the user's input was reported to it; no widget is asked, so a
+// change the user makes shows here only once it is reported back.
+struct AuditState {
+    std::optional<LabelFont> font;  // a label's
+    std::string text;
+    std::vector<std::string> options;  // a picker's
+    std::optional<std::string> tooltip;
+    double value = 0;
+    std::int64_t selected_index = 0;  // -1: none
+    // A toggle's or button's state; a progress shown without a value.
+    bool checked = false;
+    // The node's own state, false below a disabled node too.
+    bool enabled = true;
+    bool focused = false;
+    friend bool operator==(const AuditState&, const AuditState&) = default;
 };
 
 // What `CaptureTree::capture_after_paint` holds in its answer: whether the

@@ -240,6 +240,7 @@ public:
     // What the widgets show (native_readout.cpp).
     std::optional<DisplayedState> presentation_state(NodeId node) override;
     std::vector<AuditRecord> snapshot_elements() override;
+    std::optional<AuditState> accessibility_state(NodeId node) override;
     bool transitions_settled() override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
     std::optional<ImageDescriptor> image_info(std::uint64_t image) override;

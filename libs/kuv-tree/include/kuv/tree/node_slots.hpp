@@ -23,6 +23,7 @@
 #include <kuv/image/readout.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/accessibility.hpp>
+#include <kuv/spec/label_props.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +65,17 @@ struct NodeRecord {
     // its parent's layout, has no frame, and element look-ups pass over
     // what it holds, as they pass over a list's cells out of view.
     bool hidden = false;
+    // What its piece and the user's reported input set (`record_props`,
+    // `record_update`), read back by `accessibility_state`; `enabled` is the
+    // piece's own wish, `disabled` the tree's switch over the subtree.
     std::string text;
     double value = 0;
+    std::optional<LabelFont> font;
+    std::vector<std::string> options;
+    std::optional<std::string> tooltip;
+    std::int64_t selected_index = 0;
+    bool checked = false;
+    bool enabled = true;
     // Its widget was changed directly after its creation; never cleared.
     bool tweaked = false;
     // The toolkit reported the keyboard focus on it, on a node it wraps
@@ -80,6 +90,13 @@ struct NodeRecord {
 // accessibility record its text, as scripts and assistive technology read
 // it, is the record's value, else its label. Other kinds keep their text.
 void adopt_canvas_text(NodeRecord& node);
+
+// What a node records of its piece's props and of the updates its piece
+// sends, each as the widget is to show it: texts, a label's font, a
+// picker's options and choice, values, checked and enabled states. Props
+// and updates of other types record nothing.
+void record_props(NodeRecord& node, const AnyValue& props);
+void record_update(NodeRecord& node, const BuiltinUpdate& update);
 
 // A cell root that a list or outline (the holder) keeps beside the child
 // links: it hangs under no parent.
@@ -170,6 +187,16 @@ public:
     void mark_tweaked(NodeId node);
     void copy_flag_from(NodeId node, NodeId source);
     void set_text_style(NodeId node, std::uint64_t packed);
+    // A selection the widget already shows: the index (-1 for none), also
+    // as the node's value.
+    void set_selected_index(NodeId node, std::optional<std::uint64_t> index);
+    // What the user entered into the widget; answers whether the text changed.
+    bool set_input_value(NodeId node, std::string text, double value);
+    // Kept on the node whose widget shows the tooltip; an empty text is none.
+    void record_tooltip(NodeId node, std::string text);
+    // The node's recorded state, enabled only when no node from it up is
+    // disabled; none for a stale key.
+    std::optional<AuditState> accessibility_state(NodeId node) const;
     // The focused flag of a live node, of its wrapper chain and of the
     // single children below it down to the first with a native view.
     void set_focus_flags(NodeId node, bool focused);

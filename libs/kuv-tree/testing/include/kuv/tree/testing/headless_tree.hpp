@@ -75,7 +75,6 @@ public:
 
         AnyValue props;
         bool native = false;
-        std::optional<std::uint64_t> selected;
         // Whether it is in the focus order, and whether its widget reports
         // its focus since it first joined it (it keeps reporting after).
         bool focusable = false;
@@ -447,6 +446,7 @@ public:
     bool transitions_settled() override;
     std::optional<DisplayedState> presentation_state(NodeId node) override;
     std::vector<AuditRecord> snapshot_elements() override;
+    std::optional<AuditState> accessibility_state(NodeId node) override;
     void decode_image(std::uint64_t request, std::uint64_t image, std::vector<std::uint8_t> bytes) override;
     std::optional<ImageDescriptor> image_info(std::uint64_t image) override;
     void encode_image(std::uint64_t request, std::uint64_t image, EncodeOptions options) override;
