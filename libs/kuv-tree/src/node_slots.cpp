@@ -182,8 +182,7 @@ void NodeSlots::set_text_style(NodeId node, std::uint64_t packed) {
 void NodeSlots::set_selected_index(NodeId node, std::optional<std::uint64_t> index) {
     NodeRecord* found = find(node);
     if (!found) return;
-    found->selected_index = index ? static_cast<std::int64_t>(*index) : -1;
-    found->value = static_cast<double>(found->selected_index);
+    record_selection(*found, index ? static_cast<std::int64_t>(*index) : -1);
 }
 
 bool NodeSlots::set_input_value(NodeId node, std::string text, double value) {

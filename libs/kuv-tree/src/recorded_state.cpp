@@ -15,11 +15,6 @@ namespace {
 
 std::int64_t menu_selection(std::optional<std::uint32_t> index) { return index ? static_cast<std::int64_t>(*index) : -1; }
 
-void record_selection(NodeRecord& node, std::int64_t index) {
-    node.selected_index = index;
-    node.value = static_cast<double>(index);
-}
-
 // A picker's text is the option it shows chosen; before any choice, the first.
 void record_chosen_option(NodeRecord& node) {
     const auto shown = static_cast<std::size_t>(std::max<std::int64_t>(node.selected_index, 0));
@@ -32,6 +27,11 @@ void record_progress(NodeRecord& node, bool has_value, double value) {
 }
 
 } // namespace
+
+void record_selection(NodeRecord& node, std::int64_t index) {
+    node.selected_index = index;
+    node.value = static_cast<double>(index);
+}
 
 void record_props(NodeRecord& node, const AnyValue& props) {
     if (const auto* label = props.get<LabelProps>()) {

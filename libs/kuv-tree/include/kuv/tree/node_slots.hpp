@@ -97,6 +97,8 @@ void adopt_canvas_text(NodeRecord& node);
 // and updates of other types record nothing.
 void record_props(NodeRecord& node, const AnyValue& props);
 void record_update(NodeRecord& node, const BuiltinUpdate& update);
+// A chosen position, -1 for none; the value mirrors it.
+void record_selection(NodeRecord& node, std::int64_t index);
 
 // A cell root that a list or outline (the holder) keeps beside the child
 // links: it hangs under no parent.
