@@ -42,17 +42,109 @@ private:
     bool m_held = false;
 };
 
+// Fields in the order they are made: a store joins the thread's release-hook
+// list as it is made, and the fields are dropped in this order at thread exit.
 struct ToolkitState {
+    // TODO(A) button_contents
+
+    // TODO(A) button_tints
+
+    // TODO(A) button_styles
+
     BorrowCell<std::shared_ptr<const EventSink>> event_sink{{}, "kuv-toolkit-gtk: event sink already in use"};
+
+    // TODO(A) focus_hooks
+
+    // TODO(A) canvas_drawings
+
+    // TODO(A) tint_classes
+
+    // TODO(L) context_popovers
+
+    // TODO(N) nav_containers
+
+    // TODO(N) nav_page_nodes
+
+    // TODO(N) nav_page_names
+
     // The window that last became active.
     BorrowCell<WeakRef<GtkWindow>> active_window{{}, "kuv-toolkit-gtk: active window already in use"};
+
+    // TODO(N) child_kinds
+
+    // TODO(N) child_natives
+
+    // TODO(N) nav_menus
+
+    // TODO(N) child_positions
+
+    // TODO(A) images
+
+    // TODO(A) decoded_images
+
+    // TODO(N) menu_row_popovers
+
+    // TODO(N) section_headers
+
+    // TODO(A) container_clips
+
+    // TODO(A) surface_styles
+
+    // TODO(N) nav_hosts
+
+    // TODO(N) inspector_panes
+
+    // TODO(N) split_views
+
+    // TODO(N) split_panes
+
+    // TODO(L) lists
+
+    // TODO(L) outlines
+
+    // TODO(L) context_menu_handlers
+
+    // TODO(L) button_menus
+
+    // TODO(L) context_menu_hooked
+
+    // TODO(L) list_item_nodes
+
+    // TODO(L) list_item_positions
+
+    // TODO(L) row_drag
+
+    // TODO(N) nav_menu_rows
+
+    // TODO(N) nav_menu_items
+
+    // TODO(A) labels
+
+    // TODO(L) dialog_responders
+
+    // TODO(L) dialog_nodes
+
+    // TODO(N) shown_covers
+
+    // TODO(N) cover_nodes
+
+    // TODO(N) half_covers
+
+    // TODO(N) dismissable_covers
+
+    // TODO(A) selectable_labels
+
+    // TODO(A) scroll_css_installed
+
     // Whether one of the application's windows was active at the last check.
     bool app_active = false;
-    // The application that `run_application` is running, and the one hold on it.
+
+    // Beside the record's own tables: the application `run_application` is
+    // running and its one hold, the main window, and the pointer kind last
+    // reported (0 touch, 1 mouse, 2 stylus).
     WeakRef<GApplication> application;
     ApplicationHold application_hold;
     WeakRef<GtkWindow> main_window;
-    // The pointer kind last reported (0 touch, 1 mouse, 2 stylus).
     std::optional<PointerDevice> last_pointer_kind;
 };
 
