@@ -1,6 +1,6 @@
 #include "dialog_state.hpp"
 
-#include "../lib/per_thread.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/core/node_id.hpp>
 #include <kuv/toolkit-gtk/dialogs.hpp>
@@ -13,13 +13,11 @@ namespace kuv::gtk {
 
 namespace detail {
 
-DialogState& dialog_state() { return per_thread<DialogState>(); }
-
 std::shared_ptr<DialogResponder> new_dialog_responder(std::uint64_t request, GtkWindow* dialog) {
     auto responder = std::make_shared<DialogResponder>(DialogResponder{request, WeakRef<GtkWindow>(dialog), false});
     std::shared_ptr<DialogResponder> replaced;
     {
-        auto responders = dialog_state().responders.borrow();
+        auto responders = toolkit_state().dialog_responders.borrow();
         replaced = std::exchange((*responders)[request], responder);
     }
     return responder;
@@ -29,7 +27,7 @@ void answer_dialog(DialogResponder& responder, DialogResult result) {
     if (std::exchange(responder.answered, true)) return;
     std::shared_ptr<DialogResponder> registered;
     {
-        auto responders = dialog_state().responders.borrow();
+        auto responders = toolkit_state().dialog_responders.borrow();
         if (auto found = responders->find(responder.request); found != responders->end() && found->second.get() == &responder) {
             registered = std::move(found->second);
             responders->erase(found);
@@ -45,7 +43,7 @@ void answer_dialog(DialogResponder& responder, DialogResult result) {
 void cancel_dialog(std::uint64_t request) {
     std::shared_ptr<detail::DialogResponder> responder;
     {
-        auto responders = detail::dialog_state().responders.borrow();
+        auto responders = detail::toolkit_state().dialog_responders.borrow();
         if (auto found = responders->find(request); found != responders->end()) responder = found->second;
     }
     if (responder) detail::answer_dialog(*responder, dialog_result::Dismissed{});

@@ -3,6 +3,8 @@
 // still be withdrawn before anything is shown.
 #include "dialog_state.hpp"
 
+#include "../lib/toolkit_state.hpp"
+
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/node_id.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -13,10 +15,20 @@
 #include <fmt/ranges.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kuv::gtk::detail {
 namespace {
+
+// The file choosers of the thread until they answer; a cancelled request
+// keeps its chooser on the screen, but its outcome is dropped.
+using Choosers = std::unordered_map<std::uint64_t, GObjectPtr<GtkNativeDialog>>;
+
+BorrowCell<Choosers>& choosers_cell() {
+    thread_local BorrowCell<Choosers> choosers{{}, "kuv-toolkit-gtk: file choosers already in use"};
+    return choosers;
+}
 
 struct ChooserSpec {
     const std::string* title = nullptr;
@@ -78,24 +90,24 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 void file_dialog_finished(std::uint64_t request, std::vector<std::string> paths) {
     GObjectPtr<GtkNativeDialog> chooser;
     {
-        auto choosers = dialog_state().choosers.borrow();
+        auto choosers = choosers_cell().borrow();
         if (auto found = choosers->find(request); found != choosers->end()) {
             chooser = std::move(found->second);
             choosers->erase(found);
         }
     }
     // Withdrawn by the framework: the outcome is dropped.
-    if (dialog_state().file_requests.borrow()->erase(request) == 0) return;
+    if (toolkit_state().dialog_nodes.borrow()->erase(request) == 0) return;
     DialogResult result = dialog_result::Dismissed{};
     if (!paths.empty()) result = dialog_result::Files{std::move(paths)};
     deliver_event(no_target, ev::DialogAnswered{request, std::move(result)});
 }
 
 void start_chooser(std::uint64_t request) {
-    if (!dialog_state().file_requests.borrow()->contains(request)) return;
+    if (!toolkit_state().dialog_nodes.borrow()->contains(request)) return;
     GtkNativeDialog* chooser = nullptr;
     {
-        auto choosers = dialog_state().choosers.borrow();
+        auto choosers = choosers_cell().borrow();
         if (auto found = choosers->find(request); found != choosers->end()) chooser = found->second.get();
     }
     if (chooser) gtk_native_dialog_show(chooser);
@@ -118,10 +130,10 @@ void present_file_dialog(std::uint64_t request, const DialogRequest& dialog, Gtk
         if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(chooser));
         file_dialog_finished(request, std::move(paths));
     });
-    dialog_state().file_requests.borrow()->insert(request);
+    toolkit_state().dialog_nodes.borrow()->insert(request);
     std::optional<GObjectPtr<GtkNativeDialog>> replaced;
     {
-        auto choosers = dialog_state().choosers.borrow();
+        auto choosers = choosers_cell().borrow();
         auto [at, inserted] = choosers->try_emplace(request, std::move(chooser));
         if (!inserted) replaced = std::exchange(at->second, std::move(chooser));
     }
@@ -129,9 +141,9 @@ void present_file_dialog(std::uint64_t request, const DialogRequest& dialog, Gtk
 }
 
 void withdraw_file_dialog(std::uint64_t request) {
-    dialog_state().file_requests.borrow()->erase(request);
+    toolkit_state().dialog_nodes.borrow()->erase(request);
     GObjectPtr<GtkNativeDialog> unshown;
-    auto choosers = dialog_state().choosers.borrow();
+    auto choosers = choosers_cell().borrow();
     if (auto found = choosers->find(request); found != choosers->end() && !gtk_native_dialog_get_visible(found->second.get())) {
         unshown = std::move(found->second);
         choosers->erase(found);

@@ -3,7 +3,12 @@
 // update only, never across a signal emission or an event delivery.
 #pragma once
 
+#include "../dialogs/dialog_responder.hpp"
+#include "../lists/list_records.hpp"
+
 #include <kuv/base/borrow_cell.hpp>
+#include <kuv/menu/menu_tree.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
@@ -12,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace kuv::gtk::detail {
@@ -59,7 +66,8 @@ struct ToolkitState {
 
     // TODO(A) tint_classes
 
-    // TODO(L) context_popovers
+    // The fixed context menu of a widget; the popover goes with the widget.
+    WidgetStore<WeakRef<GtkWidget>> context_popovers;
 
     // TODO(N) nav_containers
 
@@ -98,21 +106,28 @@ struct ToolkitState {
 
     // TODO(N) split_panes
 
-    // TODO(L) lists
+    // A list node's record under its outer widget.
+    WidgetStore<std::shared_ptr<lists::ListState>> lists;
 
-    // TODO(L) outlines
+    // An outline node's record under its node key.
+    BorrowCell<std::unordered_map<std::uint64_t, std::shared_ptr<lists::OutlineState>>> outlines{
+        {}, "kuv-toolkit-gtk: outlines already in use"};
 
-    // TODO(L) context_menu_handlers
+    // The context menu a widget builds when it is asked for, at the press.
+    WidgetStore<std::shared_ptr<const MenuBuilder>> context_menu_handlers;
 
-    // TODO(L) button_menus
+    // The menu a button pops up below itself when clicked.
+    WidgetStore<std::shared_ptr<const MenuBuilder>> button_menus;
 
-    // TODO(L) context_menu_hooked
+    // Widgets whose context-menu gestures and keys are attached.
+    WidgetStore<bool> context_menu_hooked;
 
     // TODO(L) list_item_nodes
 
     // TODO(L) list_item_positions
 
-    // TODO(L) row_drag
+    // The list row being dragged.
+    BorrowCell<std::optional<lists::RowDrag>> row_drag{{}, "kuv-toolkit-gtk: row drag already in use"};
 
     // TODO(N) nav_menu_rows
 
@@ -120,9 +135,12 @@ struct ToolkitState {
 
     // TODO(A) labels
 
-    // TODO(L) dialog_responders
+    // The responder of each alert or prompt shown, by presentation id.
+    BorrowCell<std::unordered_map<std::uint64_t, std::shared_ptr<DialogResponder>>> dialog_responders{
+        {}, "kuv-toolkit-gtk: dialog responders already in use"};
 
-    // TODO(L) dialog_nodes
+    // The presentation ids of the file dialogs that have not finished.
+    BorrowCell<std::unordered_set<std::uint64_t>> dialog_nodes{{}, "kuv-toolkit-gtk: file dialogs already in use"};
 
     // TODO(N) shown_covers
 

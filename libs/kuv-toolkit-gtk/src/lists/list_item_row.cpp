@@ -20,10 +20,11 @@ constexpr const char* subtitle_name = "kuv-subtitle";
 constexpr const char* value_name = "kuv-value";
 constexpr const char* check_name = "kuv-check";
 
-// The props each live row shows; an entry goes with its row.
-WidgetStore<ListItemProps>& shown_rows() {
-    static thread_local WidgetStore<ListItemProps> rows;
-    return rows;
+// The props each live row shows; an entry goes with its row, so every row
+// listed is alive.
+WidgetStore<ListItemProps>& list_row_records() {
+    static thread_local WidgetStore<ListItemProps> records;
+    return records;
 }
 
 GtkWidget* part(GtkWidget* row, const char* name) { return GTK_WIDGET(g_object_get_data(G_OBJECT(row), name)); }
@@ -114,20 +115,20 @@ void show_list_item(GtkWidget* row, const ListItemProps& props) {
     const std::string label = joined_row_texts({props.title, props.subtitle, props.value});
     set_accessible_name(row, label);
     gtk_accessible_update_state(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_STATE_SELECTED, props.checked, -1);
-    shown_rows().insert(row, props);
+    list_row_records().insert(row, props);
 }
 
 std::optional<ShownListItem> shown_list_item(GtkWidget* row) {
-    if (!shown_rows().contains(row)) return std::nullopt;
+    if (!list_row_records().contains(row)) return std::nullopt;
     const std::string texts = joined_row_texts(
         {visible_text(part(row, title_name)), visible_text(part(row, subtitle_name)), visible_text(part(row, value_name))});
     return ShownListItem{texts, gtk_widget_get_visible(part(row, check_name)) != FALSE};
 }
 
 void refresh_list_item_rows() {
-    for (GtkWidget* row : widgets_in(shown_rows())) {
+    for (GtkWidget* row : widgets_in(list_row_records())) {
         // A copy: showing the row replaces its entry.
-        if (const auto props = shown_rows().get(row)) show_list_item(row, ListItemProps(*props));
+        if (const auto props = list_row_records().get(row)) show_list_item(row, ListItemProps(*props));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "list_reorder.hpp"
 
 #include "list_state.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
@@ -12,16 +13,9 @@
 namespace kuv::gtk::lists {
 namespace {
 
-// The row being dragged, from "prepare" to "drag-end".
-struct RowDrag {
-    const ListState* list = nullptr;
-    std::uint64_t row = 0;
-};
+std::optional<RowDrag> row_drag() { return *detail::toolkit_state().row_drag.borrow(); }
 
-std::optional<RowDrag>& row_drag() {
-    thread_local std::optional<RowDrag> drag;
-    return drag;
-}
+void set_row_drag(std::optional<RowDrag> drag) { *detail::toolkit_state().row_drag.borrow() = drag; }
 
 bool pinned(const NativeListConfig& config, std::uint64_t position) {
     return (config.is_section_header && config.is_section_header(position)) ||
@@ -42,7 +36,7 @@ GdkContentProvider* prepare(const std::weak_ptr<ListState>& weak, GtkDragSource*
     if (found == state->bound.end()) return nullptr;
     const auto position = bound_position(found->second);
     if (!position || pinned(*state->config, *position)) return nullptr;
-    row_drag() = RowDrag{state.get(), *position};
+    set_row_drag(RowDrag{state.get(), *position});
     GdkPaintable* icon = gtk_widget_paintable_new(cell);
     gtk_drag_source_set_icon(source, icon, static_cast<int>(clamped(x)), static_cast<int>(clamped(y)));
     g_object_unref(icon);
@@ -51,7 +45,7 @@ GdkContentProvider* prepare(const std::weak_ptr<ListState>& weak, GtkDragSource*
 
 // Where a drop at y (in the view) would land, when the list's guard accepts it.
 std::optional<std::uint64_t> drop_row(ListState& state, double y) {
-    const auto& drag = row_drag();
+    const auto drag = row_drag();
     const auto config = state.config;
     if (!drag || drag->list != &state || !config || !config->reorder_target) return std::nullopt;
     const std::uint64_t count = config->count();
@@ -102,7 +96,7 @@ void add_row_drag_source(const std::weak_ptr<ListState>& list, GtkWidget* cell) 
         source, "prepare", static_cast<GdkContentProvider*>(nullptr),
         [list](GtkDragSource* dragged, double x, double y) { return prepare(list, dragged, x, y); });
     connect<void(GtkDragSource*, GdkDrag*, gboolean)>(source, "drag-end",
-                                                      [](GtkDragSource*, GdkDrag*, gboolean) { row_drag().reset(); });
+                                                      [](GtkDragSource*, GdkDrag*, gboolean) { set_row_drag(std::nullopt); });
     gtk_widget_add_controller(cell, GTK_EVENT_CONTROLLER(source));
 }
 

@@ -3,13 +3,13 @@
 // started on a row of the same list land; the list's guard picks where.
 #pragma once
 
+#include "list_records.hpp"
+
 #include <gtk/gtk.h>
 
 #include <memory>
 
 namespace kuv::gtk::lists {
-
-struct ListState;
 
 // Gives a row cell its drag source.
 void add_row_drag_source(const std::weak_ptr<ListState>& list, GtkWidget* cell);

@@ -6,13 +6,13 @@
 #include "list_swipe.hpp"
 #include "list_tab.hpp"
 #include "row_keys.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include "../input/event_modifiers.hpp"
 #include "../theme/display_css.hpp"
 
 #include <kuv/core/core_state.hpp>
-#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
@@ -28,12 +28,6 @@ namespace kuv::gtk::lists {
 namespace {
 
 constexpr double automatic_row_estimate = 44;
-
-// Entries go when the outer widget is finalised.
-WidgetStore<std::shared_ptr<ListState>>& list_registry() {
-    thread_local WidgetStore<std::shared_ptr<ListState>> lists;
-    return lists;
-}
 
 // Headers and decorations are shown, never picked.
 void set_item_flags(GtkListItem* item, const NativeListConfig& config, std::uint64_t position) {
@@ -343,13 +337,13 @@ bool content_shown(const ListState& state, std::uint64_t identity) {
 
 std::shared_ptr<ListState> list_state_for(GtkWidget* outer) {
     if (outer == nullptr) return nullptr;
-    const auto found = list_registry().get(outer);
+    const auto found = detail::toolkit_state().lists.get(outer);
     return found ? *found : nullptr;
 }
 
 std::weak_ptr<ListState> weak_state_of(GtkWidget* outer) { return list_state_for(outer); }
 
-bool is_list_view(GtkWidget* outer) { return list_registry().contains(outer); }
+bool is_list_view(GtkWidget* outer) { return detail::toolkit_state().lists.contains(outer); }
 
 void release_content_unless_shown(const std::shared_ptr<ListState>& state, const std::vector<std::uint64_t>& identities) {
     if (identities.empty()) return;
@@ -574,7 +568,7 @@ GtkWidget* new_list_view(const ListProps& props, std::uint64_t node_key) {
                                   [weak](GtkAdjustment*) {
                                       if (const auto alive = weak.lock()) alive->report_pending = true;
                                   });
-    list_registry().insert(outer, std::move(state));
+    detail::toolkit_state().lists.insert(outer, std::move(state));
     return outer;
 }
 

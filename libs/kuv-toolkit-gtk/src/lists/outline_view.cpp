@@ -4,13 +4,14 @@
 
 #include "cell_handle.hpp"
 #include "list_tab.hpp"
+#include "../lib/per_thread.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include "../menus/menus_private.hpp"
 #include "../input/event_modifiers.hpp"
 
 #include <kuv/core/core_state.hpp>
 #include <kuv/core/event.hpp>
-#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
@@ -26,10 +27,11 @@
 #include <unordered_map>
 
 namespace kuv::gtk::lists {
-namespace {
 
 struct OutlineState {
     std::uint64_t node_key = 0;
+    // The scrolled window around the view, which the readouts name.
+    WeakRef<GtkWidget> outer;
     GtkListView* list_view = nullptr;
     std::shared_ptr<const NativeOutlineConfig> config;
     std::set<RowId> expanded;
@@ -41,13 +43,21 @@ struct OutlineState {
     std::unordered_map<GtkWidget*, double> heights;
 };
 
-WidgetStore<std::shared_ptr<OutlineState>>& outline_registry() {
-    thread_local WidgetStore<std::shared_ptr<OutlineState>> outlines;
-    return outlines;
+namespace {
+
+std::shared_ptr<OutlineState> outline_state_for(std::uint64_t node_key) {
+    const auto outlines = detail::toolkit_state().outlines.borrow();
+    const auto found = outlines->find(node_key);
+    return found == outlines->end() ? nullptr : found->second;
 }
 
-std::shared_ptr<OutlineState> outline_state_for(GtkWidget* outer) {
-    return outer ? outline_registry().get(outer).value_or(nullptr) : nullptr;
+// The outline whose scrolled window this is.
+std::shared_ptr<OutlineState> outline_state_of(GtkWidget* outer) {
+    if (outer == nullptr) return nullptr;
+    const auto outlines = detail::toolkit_state().outlines.borrow();
+    for (const auto& [node_key, state] : *outlines)
+        if (state->outer.is(outer)) return state;
+    return nullptr;
 }
 
 std::optional<RowId> key_of(GtkTreeListRow* row) {
@@ -356,14 +366,34 @@ GtkWidget* new_outline_view(std::uint64_t node_key) {
     connect<void(GtkWidget*)>(view, "realize", [](GtkWidget* realized) { land_on_selected_row(realized); });
     GtkWidget* scrolled = new_rows_scroller(view);
     gtk_widget_set_vexpand(scrolled, TRUE);
-    outline_registry().insert(scrolled, std::move(state));
+    state->outer = WeakRef<GtkWidget>(scrolled);
+    // The record it replaces goes after the table is free again.
+    std::shared_ptr<OutlineState> replaced;
+    {
+        auto outlines = detail::toolkit_state().outlines.borrow();
+        replaced = std::exchange((*outlines)[node_key], std::move(state));
+    }
     return scrolled;
 }
 
-bool is_outline_view(GtkWidget* outer) { return outer && outline_registry().contains(outer); }
+void forget_outline(std::uint64_t node_key) {
+    // The tree may let go of its nodes at thread exit, after the state went.
+    auto* toolkit = detail::per_thread_if_alive<detail::ToolkitState>();
+    if (!toolkit) return;
+    std::shared_ptr<OutlineState> removed;
+    {
+        auto outlines = toolkit->outlines.borrow();
+        if (const auto found = outlines->find(node_key); found != outlines->end()) {
+            removed = std::move(found->second);
+            outlines->erase(found);
+        }
+    }
+}
+
+bool is_outline_view(GtkWidget* outer) { return outline_state_of(outer) != nullptr; }
 
 bool focus_outline(GtkWidget* outer) {
-    const auto state = outline_state_for(outer);
+    const auto state = outline_state_of(outer);
     if (!state) return false;
     GtkWidget* view = GTK_WIDGET(state->list_view);
     const auto selected = state->selected.empty() ? std::nullopt : std::optional(state->selected.front());
@@ -378,24 +408,24 @@ bool focus_outline(GtkWidget* outer) {
     return true;
 }
 
-void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config) {
-    const auto state = outline_state_for(outer);
+void configure_outline(std::uint64_t node_key, std::shared_ptr<const NativeOutlineConfig> config) {
+    const auto state = outline_state_for(node_key);
     if (!state) return;
     state->config = std::move(config);
-    reload_outline(outer);
+    reload_outline(node_key);
 }
 
 // The model changes outside the tree's use: GTK binds rows while it changes.
-void reload_outline(GtkWidget* outer) {
-    const auto state = outline_state_for(outer);
+void reload_outline(std::uint64_t node_key) {
+    const auto state = outline_state_for(node_key);
     if (!state) return;
     defer_idle([weak = std::weak_ptr(state)] {
         if (const auto alive = weak.lock()) rebuild_model(alive);
     });
 }
 
-void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded) {
-    const auto state = outline_state_for(outer);
+void set_outline_row_expanded(std::uint64_t node_key, RowId row, bool expanded) {
+    const auto state = outline_state_for(node_key);
     if (!state) return;
     if (expanded) state->expanded.insert(row);
     else state->expanded.erase(row);
@@ -404,10 +434,10 @@ void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded) {
     });
 }
 
-void select_outline_row(GtkWidget* outer, RowId row) { set_outline_selection(outer, {row}); }
+void select_outline_row(std::uint64_t node_key, RowId row) { set_outline_selection(node_key, {row}); }
 
-void set_outline_selection(GtkWidget* outer, std::vector<RowId> rows) {
-    const auto state = outline_state_for(outer);
+void set_outline_selection(std::uint64_t node_key, std::vector<RowId> rows) {
+    const auto state = outline_state_for(node_key);
     if (!state) return;
     state->selected = std::move(rows);
     defer_idle([weak = std::weak_ptr(state)] {
@@ -417,7 +447,7 @@ void set_outline_selection(GtkWidget* outer, std::vector<RowId> rows) {
 
 std::vector<OutlineRow> outline_rows(GtkWidget* outer) {
     std::vector<OutlineRow> rows;
-    const auto state = outline_state_for(outer);
+    const auto state = outline_state_of(outer);
     if (!state) return rows;
     for_each_row(*state, [&](GtkTreeListRow* row, guint) {
         if (const auto id = key_of(row))
@@ -427,12 +457,12 @@ std::vector<OutlineRow> outline_rows(GtkWidget* outer) {
 }
 
 std::vector<RowId> outline_selection(GtkWidget* outer) {
-    const auto state = outline_state_for(outer);
+    const auto state = outline_state_of(outer);
     return state && state->selection ? selected_ids(*state) : std::vector<RowId>{};
 }
 
 GtkListView* outline_list_view(GtkWidget* outer) {
-    const auto state = outline_state_for(outer);
+    const auto state = outline_state_of(outer);
     return state ? state->list_view : nullptr;
 }
 

@@ -20,21 +20,28 @@ namespace kuv::gtk::lists {
 // A new floating outline widget (a scrolled window around the view). A
 // secondary click or a long press on a row opens the menu the
 // configuration builds for it.
+//
+// The outline's record is kept under its node key until the node goes: a
+// node made later in the same slot has another key and starts afresh.
 GtkWidget* new_outline_view(std::uint64_t node_key);
+// The outline node is destroyed: its record goes.
+void forget_outline(std::uint64_t node_key);
+// Whether the widget is the scrolled window of a live outline.
 bool is_outline_view(GtkWidget* outer);
 // Gives the keyboard to the outline's view, on the first selected row
 // where GTK shows it, as focus_list does for a list. False when the widget
 // is no outline.
 bool focus_outline(GtkWidget* outer);
 
-// Installs the configuration and builds the model from it.
-void configure_outline(GtkWidget* outer, std::shared_ptr<const NativeOutlineConfig> config);
+// Installs the configuration and builds the model from it. These do
+// nothing for a node key that names no outline.
+void configure_outline(std::uint64_t node_key, std::shared_ptr<const NativeOutlineConfig> config);
 // Builds the model again, keeping the expanded and selected rows.
-void reload_outline(GtkWidget* outer);
-void set_outline_row_expanded(GtkWidget* outer, RowId row, bool expanded);
-void select_outline_row(GtkWidget* outer, RowId row);
+void reload_outline(std::uint64_t node_key);
+void set_outline_row_expanded(std::uint64_t node_key, RowId row, bool expanded);
+void select_outline_row(std::uint64_t node_key, RowId row);
 // Selects exactly these rows; a single selection the first of them shown.
-void set_outline_selection(GtkWidget* outer, std::vector<RowId> rows);
+void set_outline_selection(std::uint64_t node_key, std::vector<RowId> rows);
 
 // The row id an item's text names: decimal digits with an optional "+".
 std::optional<RowId> row_id_of(std::string_view text);

@@ -1,8 +1,7 @@
 #include "menus_private.hpp"
 
 #include "../input/pointer_targets.hpp"
-#include "../lib/per_thread.hpp"
-#include "../lib/store_widgets.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/toolkit-gtk/menus.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -10,40 +9,35 @@
 namespace kuv::gtk::detail {
 namespace {
 
-// What a widget shows on a secondary click or a long press: a menu built on
-// demand when it has a builder, else its fixed popover.
-struct ContextRecord {
-    WeakRef<GtkWidget> popover;
-    std::shared_ptr<const MenuBuilder> builder;
-    bool has_gestures = false;
-};
+// Buttons whose "clicked" already asks for their menu.
+WidgetStore<bool>& wired_buttons() {
+    thread_local WidgetStore<bool> buttons;
+    return buttons;
+}
 
-struct MenuWidgets {
-    WidgetStore<ContextRecord> context_menus;
-    WidgetStore<std::shared_ptr<const MenuBuilder>> button_menus;
-    // Buttons whose "clicked" already asks for their menu.
-    WidgetStore<bool> wired_buttons;
-};
-
-MenuWidgets& menu_widgets() { return per_thread<MenuWidgets>(); }
-
-void drop_popover(const WeakRef<GtkWidget>& popover) {
-    if (auto old = popover.get(); old && gtk_widget_get_parent(old.get())) {
+void drop_popover(const std::optional<WeakRef<GtkWidget>>& popover) {
+    if (!popover) return;
+    if (auto old = popover->get(); old && gtk_widget_get_parent(old.get())) {
         gtk_popover_popdown(GTK_POPOVER(old.get()));
         gtk_widget_unparent(old.get());
     }
 }
 
+bool has_context_menu(GtkWidget* widget) {
+    auto& state = toolkit_state();
+    return state.context_menu_handlers.contains(widget) || state.context_popovers.contains(widget);
+}
+
+// What a widget shows on a secondary click or a long press: a menu built on
+// demand when it has a builder, else its fixed popover.
 void show_context_menu(GtkWidget* widget, double x, double y) {
     // A press may end after its widget left the window (a completed task's
     // row leaves the list): a menu pointing at it could not be placed.
     if (!shows_in_window(widget)) return;
-    std::shared_ptr<const MenuBuilder> builder;
+    auto& state = toolkit_state();
+    const std::shared_ptr<const MenuBuilder> builder = state.context_menu_handlers.get(widget).value_or(nullptr);
     GObjectPtr<GtkWidget> popover;
-    if (const auto record = menu_widgets().context_menus.get(widget)) {
-        builder = record->builder;
-        popover = record->popover.get();
-    }
+    if (const auto attached = state.context_popovers.get(widget)) popover = attached->get();
     // The builder runs with no table borrowed: it is framework code.
     if (builder) {
         const MenuModel entries = (*builder)(ev::Point{x, y});
@@ -91,14 +85,8 @@ void add_long_press(GtkWidget* widget) {
     });
 }
 
-template <class Change>
-auto change_context_record(GtkWidget* widget, Change&& change) {
-    return change_entry(menu_widgets().context_menus, widget, std::forward<Change>(change));
-}
-
 void add_context_gestures(GtkWidget* widget) {
-    if (change_context_record(widget, [](ContextRecord& record) { return std::exchange(record.has_gestures, true); }))
-        return;
+    if (toolkit_state().context_menu_hooked.insert(widget, true)) return;
     make_targetable(widget);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
@@ -118,11 +106,11 @@ void add_context_gestures(GtkWidget* widget) {
 }
 
 void pop_up_button_menu(GtkWidget* button) {
-    const auto builder = menu_widgets().button_menus.get(button).value_or(nullptr);
+    const auto builder = toolkit_state().button_menus.get(button).value_or(nullptr);
     if (!builder) return;
     MenuModel entries = (*builder)(ev::Point{});
     // The builder may have taken the button's menu away.
-    if (entries.empty() || !menu_widgets().button_menus.contains(button)) return;
+    if (entries.empty() || !toolkit_state().button_menus.contains(button)) return;
     GtkWidget* popover = popover_menu_for(button, entries);
     gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
     popup_menu(popover, 0, 0, gtk_widget_get_width(button), gtk_widget_get_height(button));
@@ -136,7 +124,7 @@ bool is_menu_key(guint keyval, GdkModifierType state) {
 }
 
 bool show_context_menu_within(GtkWidget* widget) {
-    if (menu_widgets().context_menus.contains(widget) && shows_in_window(widget)) {
+    if (has_context_menu(widget) && shows_in_window(widget)) {
         show_context_menu(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
         return true;
     }
@@ -146,31 +134,29 @@ bool show_context_menu_within(GtkWidget* widget) {
 }
 
 void set_context_menu(GtkWidget* widget, const MenuModel& entries) {
-    drop_popover(change_context_record(widget, [](ContextRecord& record) { return std::exchange(record.popover, {}); }));
+    auto& popovers = toolkit_state().context_popovers;
+    drop_popover(popovers.take(widget));
     if (entries.empty()) return;
-    GtkWidget* popover = attached_popover_menu(widget, entries);
-    change_context_record(widget, [&](ContextRecord& record) { record.popover = WeakRef<GtkWidget>(popover); });
+    popovers.insert(widget, WeakRef<GtkWidget>(attached_popover_menu(widget, entries)));
     add_context_gestures(widget);
 }
 
 void set_context_menu_builder(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder) {
+    auto& handlers = toolkit_state().context_menu_handlers;
     // The builder it replaces goes after the store is free again.
-    auto previous = change_context_record(widget, [&](ContextRecord& record) {
-        return std::exchange(record.builder, std::move(builder));
-    });
+    auto previous = builder ? handlers.insert(widget, std::move(builder)) : handlers.take(widget);
     add_context_gestures(widget);
 }
 
 void set_button_menu(GtkWidget* widget, std::shared_ptr<const MenuBuilder> builder) {
-    auto& widgets = menu_widgets();
+    auto& menus = toolkit_state().button_menus;
     if (!GTK_IS_BUTTON(widget) || !builder) {
-        auto previous = widgets.button_menus.take(widget);
+        auto previous = menus.take(widget);
         return;
     }
-    widgets.button_menus.insert(widget, std::move(builder));
+    auto previous = menus.insert(widget, std::move(builder));
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, TRUE, -1);
-    if (widgets.wired_buttons.contains(widget)) return;
-    widgets.wired_buttons.insert(widget, true);
+    if (wired_buttons().insert(widget, true)) return;
     connect<void(GtkButton*)>(widget, "clicked", [](GtkButton* button) { pop_up_button_menu(GTK_WIDGET(button)); });
 }
 

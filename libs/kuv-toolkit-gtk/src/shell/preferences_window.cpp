@@ -36,7 +36,7 @@ BuiltWindow build_preferences_window(GtkApplication* application, const AppConfi
 }
 
 AdwPreferencesWindow* preferences_window_for(std::uint64_t node_key) {
-    const auto windows = *detail::shell_state().windows.borrow();
+    const auto windows = *detail::shell_state().window_entries.borrow();
     for (const auto& registered : windows) {
         if (registered.entry->node_key != node_key) continue;
         const auto window = registered.window.get();

@@ -40,7 +40,7 @@ struct RegisteredWindow {
 };
 
 struct ShellState {
-    BorrowCell<std::vector<RegisteredWindow>> windows{{}, "kuv-toolkit-gtk: window list already in use"};
+    BorrowCell<std::vector<RegisteredWindow>> window_entries{{}, "kuv-toolkit-gtk: window list already in use"};
     BorrowCell<std::vector<std::shared_ptr<WindowShell>>> shells{{}, "kuv-toolkit-gtk: window shells already in use"};
     // Whether the transparent-window style sheet was added for the display.
     bool transparent_css_installed = false;

@@ -24,13 +24,13 @@ std::shared_ptr<WindowShell> window_shell_for(GtkWindow* window) {
 } // namespace detail
 
 void register_window(GtkWindow* window, std::uint64_t node_key) {
-    auto windows = detail::shell_state().windows.borrow();
+    auto windows = detail::shell_state().window_entries.borrow();
     std::erase_if(*windows, [](const auto& registered) { return !registered.window.get(); });
     windows->push_back({WeakRef<GtkWindow>(window), std::make_shared<WindowEntry>(WindowEntry{node_key})});
 }
 
 std::shared_ptr<WindowEntry> window_entry_for(GtkWindow* window) {
-    const auto windows = *detail::shell_state().windows.borrow();
+    const auto windows = *detail::shell_state().window_entries.borrow();
     for (const auto& registered : windows)
         if (registered.window.is(window)) return registered.entry;
     return nullptr;

@@ -8,12 +8,6 @@
 
 namespace kuv::gtk {
 
-GtkWidget* NativeTree::outline_widget(NodeId outline) {
-    const Node* found = live(outline);
-    GtkWidget* widget = found ? found->widget.get() : nullptr;
-    return lists::is_outline_view(widget) ? widget : nullptr;
-}
-
 double NativeTree::measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width) {
     cell.measured_width = width;
     const double height = cell.height_override ? *cell.height_override
@@ -29,8 +23,8 @@ void NativeTree::outline_configure(NodeId outline, std::shared_ptr<OutlineDriver
     forget_collections(outline);
     OutlineEntry& entry = m_outlines[outline];
     entry.driver = std::move(driver);
-    if (GtkWidget* widget = outline_widget(outline))
-        lists::configure_outline(widget, std::make_shared<const NativeOutlineConfig>(OutlineDriver::native_config(outline, entry.driver)));
+    lists::configure_outline(outline.packed(),
+                             std::make_shared<const NativeOutlineConfig>(OutlineDriver::native_config(outline, entry.driver)));
 }
 
 std::shared_ptr<OutlineDriver> NativeTree::outline_driver(NodeId outline) {
@@ -39,22 +33,20 @@ std::shared_ptr<OutlineDriver> NativeTree::outline_driver(NodeId outline) {
 }
 
 void NativeTree::outline_reload(NodeId outline) {
-    if (GtkWidget* widget = outline_widget(outline)) lists::reload_outline(widget);
+    lists::reload_outline(outline.packed());
 }
 
 // The rows come from the driver; the ids sent are the rows to select.
 void NativeTree::outline_send_rows(NodeId outline, AnyValue rows) {
-    const auto* ids = rows.get<std::vector<RowId>>();
-    GtkWidget* widget = outline_widget(outline);
-    if (ids && widget) lists::set_outline_selection(widget, *ids);
+    if (const auto* ids = rows.get<std::vector<RowId>>()) lists::set_outline_selection(outline.packed(), *ids);
 }
 
 void NativeTree::outline_select_row(NodeId outline, RowId row) {
-    if (GtkWidget* widget = outline_widget(outline)) lists::select_outline_row(widget, row);
+    lists::select_outline_row(outline.packed(), row);
 }
 
 void NativeTree::set_tree_row_expanded(NodeId outline, RowId row, bool expanded) {
-    if (GtkWidget* widget = outline_widget(outline)) lists::set_outline_row_expanded(widget, row, expanded);
+    lists::set_outline_row_expanded(outline.packed(), row, expanded);
 }
 
 CellBinding NativeTree::outline_cell(NodeId outline, RowId row, NativeHandle cell_widget) {

@@ -1,6 +1,7 @@
 #include "widgets.hpp"
 
 #include "../input/focus_handling.hpp"
+#include "../lists/outline_view.hpp"
 #include "../lib/widget_release.hpp"
 #include "../nav/arranging_kinds.hpp"
 #include "../shell/shown_watch.hpp"
@@ -48,6 +49,7 @@ void NativeTree::forget(NodeId id, Node& node) {
     m_context_menus.erase(id);
     spec_sets_forget(id.packed());
     forget_collections(id);
+    lists::forget_outline(id.packed());
     forget_popover(id);
     if (GtkWidget* widget = node.widget.get()) let_go_of_widget(node.kind, widget);
 }

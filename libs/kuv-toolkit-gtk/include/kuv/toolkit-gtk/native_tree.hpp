@@ -394,7 +394,6 @@ private:
 
     // Lists and outlines (native_lists.cpp, native_outlines.cpp).
     GtkWidget* list_widget(NodeId list);
-    GtkWidget* outline_widget(NodeId outline);
     NodeId new_cell_root(GtkWidget* widget, std::shared_ptr<LayoutDelegate> delegate);
     // The cell root shows its content in this widget from now on.
     void hold_cell_widget(NodeId root, GtkWidget* widget);
