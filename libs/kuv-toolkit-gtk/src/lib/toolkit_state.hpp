@@ -3,7 +3,11 @@
 // update only, never across a signal emission or an event delivery.
 #pragma once
 
+#include "../images/button_records.hpp"
+
 #include <kuv/base/borrow_cell.hpp>
+#include <kuv/spec/color.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
@@ -45,11 +49,13 @@ private:
 // Fields in the order they are made: a store joins the thread's release-hook
 // list as it is made, and the fields are dropped in this order at thread exit.
 struct ToolkitState {
-    // TODO(A) button_contents
+    // What each button shows, built again when its style changes.
+    WidgetStore<images::ButtonContent> button_contents;
 
-    // TODO(A) button_tints
+    // The colour of each styled button's text, which its icon takes too.
+    WidgetStore<Rgba> button_tints;
 
-    // TODO(A) button_styles
+    WidgetStore<images::StyledButton> button_styles;
 
     BorrowCell<std::shared_ptr<const EventSink>> event_sink{{}, "kuv-toolkit-gtk: event sink already in use"};
 
