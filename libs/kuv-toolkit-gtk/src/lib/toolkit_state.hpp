@@ -59,7 +59,8 @@ struct ToolkitState {
 
     BorrowCell<std::shared_ptr<const EventSink>> event_sink{{}, "kuv-toolkit-gtk: event sink already in use"};
 
-    // TODO(A) focus_hooks
+    // Widgets whose focus handlers are attached, so they are attached once.
+    WidgetStore<bool> focus_hooks;
 
     // TODO(A) canvas_drawings
 
