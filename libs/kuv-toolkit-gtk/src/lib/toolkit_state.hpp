@@ -4,6 +4,8 @@
 #pragma once
 
 #include "../images/button_records.hpp"
+#include "../images/decoded_image.hpp"
+#include "../images/picture_record.hpp"
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/spec/color.hpp>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace kuv::gtk::detail {
@@ -85,9 +88,11 @@ struct ToolkitState {
 
     // TODO(N) child_positions
 
-    // TODO(A) images
+    WidgetStore<images::PictureRecord> images;
 
-    // TODO(A) decoded_images
+    // Images decoded or rendered under the key their caller chose.
+    BorrowCell<std::unordered_map<std::uint64_t, images::DecodedImage>> decoded_images{
+        {}, "kuv-toolkit-gtk: decoded images already in use"};
 
     // TODO(N) menu_row_popovers
 
