@@ -6,6 +6,7 @@
 #include "../images/button_records.hpp"
 #include "../images/decoded_image.hpp"
 #include "../images/picture_record.hpp"
+#include "../theme/surface_entry.hpp"
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/spec/color.hpp>
@@ -100,7 +101,7 @@ struct ToolkitState {
 
     // TODO(A) container_clips
 
-    // TODO(A) surface_styles
+    WidgetStore<theme::SurfaceEntry> surface_styles;
 
     // TODO(N) nav_hosts
 
