@@ -6,6 +6,8 @@
 #include "../images/button_records.hpp"
 #include "../images/decoded_image.hpp"
 #include "../images/picture_record.hpp"
+#include "../text/label_record.hpp"
+#include "../text/selectable_label.hpp"
 #include "../theme/surface_entry.hpp"
 
 #include <kuv/base/borrow_cell.hpp>
@@ -131,7 +133,7 @@ struct ToolkitState {
 
     // TODO(N) nav_menu_items
 
-    // TODO(A) labels
+    WidgetStore<text::LabelRecord> labels;
 
     // TODO(L) dialog_responders
 
@@ -145,7 +147,7 @@ struct ToolkitState {
 
     // TODO(N) dismissable_covers
 
-    // TODO(A) selectable_labels
+    WidgetStore<text::SelectableLabel> selectable_labels;
 
     // TODO(A) scroll_css_installed
 
