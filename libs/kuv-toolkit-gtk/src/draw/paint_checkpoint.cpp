@@ -4,6 +4,7 @@
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
 #include <memory>
+#include <unordered_map>
 
 namespace kuv::gtk::draw {
 namespace {
@@ -21,12 +22,23 @@ void stop_waiting(Checkpoint& checkpoint) {
     if (!checkpoint.painted) g_signal_handler_disconnect(checkpoint.clock.get(), checkpoint.handler);
 }
 
-// A window that goes withdraws its wait, which also frees the checkpoint
-// the frame clock's handler holds.
-WidgetStore<std::shared_ptr<Checkpoint>>& checkpoints() {
-    thread_local WidgetStore<std::shared_ptr<Checkpoint>> store(
-        [](std::shared_ptr<Checkpoint> gone) { stop_waiting(*gone); });
-    return store;
+struct PaintCaptureSlot {
+    WeakRef<GtkWidget> window;
+    std::shared_ptr<Checkpoint> checkpoint;
+};
+
+// Keyed by the window's address, which a later window may take once the
+// first is gone: the weak reference tells.
+thread_local std::unordered_map<WidgetKey, PaintCaptureSlot> paint_capture_slots;
+
+// The windows gone withdraw their waits, which also frees the checkpoints
+// their frame clocks' handlers hold.
+void drop_slots_of_windows_gone() {
+    std::erase_if(paint_capture_slots, [](const auto& entry) {
+        if (entry.second.window.get()) return false;
+        stop_waiting(*entry.second.checkpoint);
+        return true;
+    });
 }
 
 void on_after_paint(GdkFrameClock* clock, gpointer data) {
@@ -40,17 +52,19 @@ void forget(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Check
 } // namespace
 
 PaintCheckpoint paint_checkpoint(GtkWidget* window, std::uint64_t capture) {
-    const auto earlier = checkpoints().get(window);
-    if (earlier && (*earlier)->capture == capture)
-        return (*earlier)->painted ? PaintCheckpoint::Ready : PaintCheckpoint::Pending;
+    drop_slots_of_windows_gone();
+    const auto found = paint_capture_slots.find(widget_key(window));
+    const std::shared_ptr<Checkpoint> earlier = found != paint_capture_slots.end() ? found->second.checkpoint : nullptr;
+    if (earlier && earlier->capture == capture)
+        return earlier->painted ? PaintCheckpoint::Ready : PaintCheckpoint::Pending;
 
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
     if (!clock) return PaintCheckpoint::Pending;
-    if (earlier) stop_waiting(**earlier);
+    if (earlier) stop_waiting(*earlier);
     auto checkpoint = std::make_shared<Checkpoint>(Checkpoint{capture, false, GObjectPtr<GdkFrameClock>::share(clock), 0});
     checkpoint->handler = g_signal_connect_data(clock, "after-paint", G_CALLBACK(on_after_paint),
                                                 new std::shared_ptr<Checkpoint>(checkpoint), forget, GConnectFlags{});
-    checkpoints().insert(window, checkpoint);
+    paint_capture_slots.insert_or_assign(widget_key(window), PaintCaptureSlot{WeakRef<GtkWidget>(window), checkpoint});
     gtk_widget_queue_draw(window);
     // A window with nothing to redraw would otherwise skip the paint.
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);

@@ -1,6 +1,7 @@
 #include "button_content.hpp"
 #include "icon_cache.hpp"
-#include "../lib/store_widgets.hpp"
+#include "pictures.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../tree/accessible_name.hpp"
 #include "input/kept_keyboard.hpp"
 
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv::gtk::images {
 namespace {
@@ -91,20 +93,11 @@ const std::array<Candidates, symbol_count> symbol_candidates{{
     /* History */ {"document-open-recent-symbolic", "document-open-recent"},
 }};
 
-WidgetStore<ButtonContent>& button_contents() {
-    thread_local WidgetStore<ButtonContent> contents;
-    return contents;
-}
-
-WidgetStore<ButtonStyle>& button_styles() {
-    thread_local WidgetStore<ButtonStyle> styles;
-    return styles;
-}
-
-// One provider per tinted button, replaced when the tint changes.
-WidgetStore<GtkCssProvider*>& button_tints() {
-    thread_local WidgetStore<GtkCssProvider*> tints([](GtkCssProvider* provider) { g_object_unref(provider); });
-    return tints;
+// One provider per tinted button, replaced when the tint changes; the
+// button's style context holds it too while it is added.
+WidgetStore<GObjectPtr<GtkCssProvider>>& tint_providers() {
+    thread_local WidgetStore<GObjectPtr<GtkCssProvider>> providers;
+    return providers;
 }
 
 std::string css_rgba(const Rgba& rgba) {
@@ -125,13 +118,16 @@ GtkWidget* theme_icon_image(GtkWidget* button, const std::string& name) {
 }
 
 // The colour of the button's text for its style, which an image icon takes
-// too; none for a button whose style was never set.
-std::optional<Rgba> label_color(GtkWidget* button) {
-    const auto style = button_styles().get(button);
-    if (!style) return std::nullopt;
-    if (const auto* tint = std::get_if<Color>(&*style)) return contrasting_text_color(tint->resolve());
-    if (std::get<ButtonAppearance>(*style) == ButtonAppearance::Suggested) return Rgba{1, 1, 1, 1};
-    return std::nullopt;  // the appearance's foreground
+// too: the appearance's foreground unless the style sets one.
+Rgba label_color(const ButtonStyle& style) {
+    if (const auto* tint = std::get_if<Color>(&style)) return contrasting_text_color(tint->resolve());
+    if (std::get<ButtonAppearance>(style) == ButtonAppearance::Suggested) return Rgba{1, 1, 1, 1};
+    return *picture_tint(std::nullopt, true);
+}
+
+// None for a button whose style was never set.
+std::optional<Rgba> recorded_label_color(GtkWidget* button) {
+    return detail::toolkit_state().button_tints.get(button);
 }
 
 GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
@@ -141,18 +137,16 @@ GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
                               if (const auto themed = themed_symbol_icon(symbol))
                                   if (GtkWidget* image = theme_icon_image(button, *themed)) return image;
                               const auto file = symbol_svg_file(symbol);
-                              return file ? asset_icon_image(file->string(), label_color(button)) : nullptr;
+                              return file ? asset_icon_image(file->string(), recorded_label_color(button)) : nullptr;
                           },
-                          [&](const std::string& name) { return asset_icon_image(name, label_color(button)); },
+                          [&](const std::string& name) { return asset_icon_image(name, recorded_label_color(button)); },
                       },
                       icon);
 }
 
 void remove_tint(GtkWidget* button) {
-    if (auto provider = button_tints().take(button)) {
-        gtk_style_context_remove_provider(gtk_widget_get_style_context(button), GTK_STYLE_PROVIDER(*provider));
-        g_object_unref(*provider);
-    }
+    if (const auto provider = tint_providers().take(button))
+        gtk_style_context_remove_provider(gtk_widget_get_style_context(button), GTK_STYLE_PROVIDER(provider->get()));
     gtk_widget_remove_css_class(button, "kuv-tinted");
 }
 
@@ -206,7 +200,7 @@ GtkWidget* symbol_image(Symbol symbol) {
 
 void set_button_content(GtkWidget* button, const ButtonContent& content) {
     GtkWidget* image = icon_image(button, content.icon);
-    button_contents().insert(button, content);
+    detail::toolkit_state().button_contents.insert(button, content);
     if (image) {
         gtk_image_set_pixel_size(GTK_IMAGE(image), icon_pixel_size);
         // The button carries the name; its icon is decoration.
@@ -230,7 +224,7 @@ void set_button_content(GtkWidget* button, const ButtonContent& content) {
 }
 
 std::optional<ButtonContent> button_content(GtkWidget* button) {
-    return button_contents().get(button);
+    return detail::toolkit_state().button_contents.get(button);
 }
 
 void set_button_checked(GtkWidget* button, bool checked) {
@@ -248,7 +242,9 @@ void set_button_checked(GtkWidget* button, bool checked) {
 }
 
 void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
-    button_styles().insert(button, style);
+    auto& state = detail::toolkit_state();
+    state.button_styles.insert(button, StyledButton{WeakRef<GtkWidget>(button), style});
+    state.button_tints.insert(button, label_color(style));
     gtk_widget_remove_css_class(button, "flat");
     gtk_widget_remove_css_class(button, "suggested-action");
     remove_tint(button);
@@ -258,12 +254,12 @@ void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
                        const std::string css =
                            fmt::format("button.kuv-tinted {{ background: {}; color: {}; }}", css_rgba(fill),
                                        css_rgba(contrasting_text_color(fill)));
-                       GtkCssProvider* provider = gtk_css_provider_new();
-                       gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
+                       auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+                       gtk_css_provider_load_from_data(provider.get(), css.c_str(), static_cast<gssize>(css.size()));
                        gtk_style_context_add_provider(gtk_widget_get_style_context(button),
-                                                      GTK_STYLE_PROVIDER(provider),
+                                                      GTK_STYLE_PROVIDER(provider.get()),
                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-                       button_tints().insert(button, provider);
+                       tint_providers().insert(button, std::move(provider));
                        gtk_widget_add_css_class(button, "kuv-tinted");
                    },
                    [&](ButtonAppearance appearance) {
@@ -278,9 +274,11 @@ void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
 }
 
 void refresh_button_styles() {
-    for (GtkWidget* button : widgets_in(button_styles())) {
-        if (const auto style = button_styles().get(button)) apply_button_style(button, *style);
-    }
+    std::vector<StyledButton> styled;
+    detail::toolkit_state().button_styles.for_each(
+        [&](void*, const StyledButton& entry) { styled.push_back(entry); });
+    for (const StyledButton& entry : styled)
+        if (const auto button = entry.button.get()) apply_button_style(button.get(), entry.style);
 }
 
 void show_button_props(GtkWidget* button, const ButtonProps& props) {

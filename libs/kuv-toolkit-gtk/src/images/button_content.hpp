@@ -3,6 +3,8 @@
 // content is kept per button so a later restyle can build it again.
 #pragma once
 
+#include "button_records.hpp"
+
 #include <kuv/spec/button_props.hpp>
 
 #include <gtk/gtk.h>
@@ -11,13 +13,6 @@
 #include <string>
 
 namespace kuv::gtk::images {
-
-struct ButtonContent {
-    std::string text;
-    ButtonIcon icon;
-    bool icon_only = false;
-    friend bool operator==(const ButtonContent&, const ButtonContent&) = default;
-};
 
 // The first icon name of the symbol that the default display's icon theme
 // has, or none.

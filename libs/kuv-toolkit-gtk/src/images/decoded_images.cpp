@@ -1,31 +1,16 @@
 #include "decoded_images.hpp"
 
 #include "../lib/per_thread.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/spec/image_format.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
 #include <gdk/gdk.h>
 
-#include <unordered_map>
+#include <optional>
 
 namespace kuv::gtk::images {
-namespace {
-
-struct DecodedImage {
-    GObjectPtr<GdkTexture> texture;
-    GObjectPtr<GdkPixbuf> pixbuf;
-    ImageDescriptor descriptor;
-};
-
-struct DecodedImages {
-    std::unordered_map<std::uint64_t, DecodedImage> entries;
-};
-
-DecodedImages& decoded_images() { return detail::per_thread<DecodedImages>(); }
-
-} // namespace
-
 std::optional<ImageDescriptor> decode_into(std::uint64_t key, std::span<const std::uint8_t> bytes) {
     GBytes* copied = g_bytes_new(bytes.data(), bytes.size());
     GError* error = nullptr;
@@ -48,38 +33,44 @@ std::optional<ImageDescriptor> decode_into(std::uint64_t key, std::span<const st
 void store_image(std::uint64_t key, GdkTexture* texture, GdkPixbuf* pixbuf, const ImageDescriptor& descriptor) {
     DecodedImage stored{GObjectPtr<GdkTexture>::adopt(texture), GObjectPtr<GdkPixbuf>::adopt(pixbuf), descriptor};
     // The replaced entry is let go after the map is changed.
-    DecodedImage replaced = std::exchange(decoded_images().entries[key], std::move(stored));
+    DecodedImage replaced = std::exchange((*detail::toolkit_state().decoded_images.borrow())[key], std::move(stored));
 }
 
 std::optional<ImageDescriptor> decoded_descriptor(std::uint64_t key) {
-    const auto& entries = decoded_images().entries;
-    const auto found = entries.find(key);
-    return found != entries.end() ? std::optional(found->second.descriptor) : std::nullopt;
+    const auto entries = detail::toolkit_state().decoded_images.borrow();
+    const auto found = entries->find(key);
+    return found != entries->end() ? std::optional(found->second.descriptor) : std::nullopt;
 }
 
 std::optional<StoredImage> stored_image(std::uint64_t key) {
-    const auto& entries = decoded_images().entries;
-    const auto found = entries.find(key);
-    if (found == entries.end()) return std::nullopt;
+    const auto entries = detail::toolkit_state().decoded_images.borrow();
+    const auto found = entries->find(key);
+    if (found == entries->end()) return std::nullopt;
     const DecodedImage& entry = found->second;
     return StoredImage{entry.texture.get(), entry.pixbuf.get(), entry.descriptor};
 }
 
 GdkPixbuf* decoded_pixbuf(std::uint64_t key) {
-    auto* images = detail::per_thread_if_alive<DecodedImages>();
-    if (!images) return nullptr;
-    const auto found = images->entries.find(key);
-    return found != images->entries.end() ? found->second.pixbuf.get() : nullptr;
+    // A canvas may still draw while the thread's state is being dropped.
+    auto* state = detail::per_thread_if_alive<detail::ToolkitState>();
+    if (!state) return nullptr;
+    const auto entries = state->decoded_images.borrow();
+    const auto found = entries->find(key);
+    return found != entries->end() ? found->second.pixbuf.get() : nullptr;
 }
 
 void release_decoded(std::uint64_t key) {
-    auto& entries = decoded_images().entries;
-    const auto found = entries.find(key);
-    if (found == entries.end()) return;
-    DecodedImage released = std::move(found->second);
-    entries.erase(found);
+    // The entry is let go after the map is changed.
+    std::optional<DecodedImage> released;
+    {
+        const auto entries = detail::toolkit_state().decoded_images.borrow();
+        const auto found = entries->find(key);
+        if (found == entries->end()) return;
+        released = std::move(found->second);
+        entries->erase(found);
+    }
 }
 
-std::size_t decoded_count() { return decoded_images().entries.size(); }
+std::size_t decoded_count() { return detail::toolkit_state().decoded_images.borrow()->size(); }
 
 } // namespace kuv::gtk::images

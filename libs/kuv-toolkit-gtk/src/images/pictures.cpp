@@ -2,6 +2,7 @@
 
 #include "svg_paintable.hpp"
 #include "../lib/store_widgets.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/spec/assets.hpp>
@@ -15,11 +16,6 @@
 
 namespace kuv::gtk::images {
 namespace {
-
-WidgetStore<PictureRecord>& picture_records() {
-    static thread_local WidgetStore<PictureRecord> records;
-    return records;
-}
 
 std::string resource_path(std::string_view name) { return "/kuv/images/" + std::string(name); }
 
@@ -109,7 +105,7 @@ GtkWidget* new_picture(const ImageProps& props) {
     hide_decoration(picture);
     gtk_picture_set_content_fit(GTK_PICTURE(picture), content_fit(props.content_mode));
     const PictureRecord record{props.source, props.tint, props.is_template};
-    picture_records().insert(picture, record);
+    detail::toolkit_state().images.insert(picture, record);
     show_record(picture, record);
     return picture;
 }
@@ -121,7 +117,7 @@ bool PictureRecord::follows_appearance() const {
 
 bool apply_image_update(GtkWidget* picture, const ImageUpdate& update) {
     // A copy: loading may reach GTK code that touches the records again.
-    const auto shown = picture_records().with_mut(picture, [&](PictureRecord& record) {
+    const auto shown = detail::toolkit_state().images.with_mut(picture, [&](PictureRecord& record) {
         if (const auto* source = std::get_if<image_update::Source>(&update)) record.source = source->source;
         if (const auto* tint = std::get_if<image_update::Tint>(&update)) record.tint = tint->tint;
         return record;
@@ -132,11 +128,11 @@ bool apply_image_update(GtkWidget* picture, const ImageUpdate& update) {
 }
 
 std::optional<PictureRecord> picture_record(GtkWidget* picture) {
-    return picture_records().get(picture);
+    return detail::toolkit_state().images.get(picture);
 }
 
 void refresh_pictures() {
-    for (GtkWidget* picture : widgets_in(picture_records()))
+    for (GtkWidget* picture : widgets_in(detail::toolkit_state().images))
         if (const auto record = picture_record(picture); record && record->follows_appearance())
             show_record(picture, *record);
 }

@@ -5,6 +5,8 @@
 // or an update can load it again.
 #pragma once
 
+#include "picture_record.hpp"
+
 #include <kuv/spec/image_props.hpp>
 #include <kuv/spec/color.hpp>
 
@@ -16,17 +18,6 @@
 #include <string_view>
 
 namespace kuv::gtk::images {
-
-struct PictureRecord {
-    ImageSource source;
-    std::optional<Color> tint;
-    bool is_template = false;
-
-    // Whether a light/dark switch changes what the picture shows: a tint
-    // that is not a literal colour, or no tint on a template.
-    bool follows_appearance() const;
-    friend bool operator==(const PictureRecord&, const PictureRecord&) = default;
-};
 
 // A new picture for an image node's props.
 GtkWidget* new_picture(const ImageProps& props);

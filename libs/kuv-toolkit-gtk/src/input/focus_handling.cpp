@@ -3,6 +3,7 @@
 #include "pointer_targets.hpp"
 
 #include "../gestures/gesture_input.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../theme/display_css.hpp"
 
 #include <kuv/toolkit-gtk/event_delivery.hpp>
@@ -16,9 +17,8 @@
 namespace kuv::gtk {
 namespace {
 
-// Widget data: the focus wiring of `set_widget_focusable` is attached, and
-// the widget reports its focus already (a focus controller of its own).
-constexpr const char* kFocusWired = "kuv-focus-wired";
+// Widget data: the widget reports its focus already (a focus controller of
+// its own).
 constexpr const char* kFocusReported = "kuv-focus-reported";
 
 // Window data: the window forgets focus children off the path to its focus.
@@ -108,8 +108,10 @@ void set_widget_focusable(GtkWidget* widget, std::uint64_t node_key, bool focusa
     if (!focusable) return;
     make_targetable(widget);
     // A canvas carries its focus handling from the start.
-    if (GTK_IS_DRAWING_AREA(widget) || marked(widget, kFocusWired)) return;
-    mark(widget, kFocusWired);
+    if (GTK_IS_DRAWING_AREA(widget)) return;
+    auto& focus_hooks = detail::toolkit_state().focus_hooks;
+    if (focus_hooks.contains(widget)) return;
+    focus_hooks.insert(widget, true);
     if (!marked(widget, kFocusReported)) report_has_focus(widget, node_key);
     attach_text_input(widget, node_key);
     add_click_to_focus(widget);

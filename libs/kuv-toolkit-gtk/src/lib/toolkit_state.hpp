@@ -4,10 +4,17 @@
 #pragma once
 
 #include "../dialogs/dialog_responder.hpp"
+#include "../images/button_records.hpp"
+#include "../images/decoded_image.hpp"
+#include "../images/picture_record.hpp"
 #include "../lists/list_records.hpp"
+#include "../text/label_record.hpp"
+#include "../text/selectable_label.hpp"
+#include "../theme/surface_entry.hpp"
 
 #include <kuv/base/borrow_cell.hpp>
 #include <kuv/menu/menu_tree.hpp>
+#include <kuv/spec/color.hpp>
 #include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
@@ -52,15 +59,18 @@ private:
 // Fields in the order they are made: a store joins the thread's release-hook
 // list as it is made, and the fields are dropped in this order at thread exit.
 struct ToolkitState {
-    // TODO(A) button_contents
+    // What each button shows, built again when its style changes.
+    WidgetStore<images::ButtonContent> button_contents;
 
-    // TODO(A) button_tints
+    // The colour of each styled button's text, which its icon takes too.
+    WidgetStore<Rgba> button_tints;
 
-    // TODO(A) button_styles
+    WidgetStore<images::StyledButton> button_styles;
 
     BorrowCell<std::shared_ptr<const EventSink>> event_sink{{}, "kuv-toolkit-gtk: event sink already in use"};
 
-    // TODO(A) focus_hooks
+    // Widgets whose focus handlers are attached, so they are attached once.
+    WidgetStore<bool> focus_hooks;
 
     // TODO(A) canvas_drawings
 
@@ -86,9 +96,11 @@ struct ToolkitState {
 
     // TODO(N) child_positions
 
-    // TODO(A) images
+    WidgetStore<images::PictureRecord> images;
 
-    // TODO(A) decoded_images
+    // Images decoded or rendered under the key their caller chose.
+    BorrowCell<std::unordered_map<std::uint64_t, images::DecodedImage>> decoded_images{
+        {}, "kuv-toolkit-gtk: decoded images already in use"};
 
     // TODO(N) menu_row_popovers
 
@@ -96,7 +108,7 @@ struct ToolkitState {
 
     // TODO(A) container_clips
 
-    // TODO(A) surface_styles
+    WidgetStore<theme::SurfaceEntry> surface_styles;
 
     // TODO(N) nav_hosts
 
@@ -133,7 +145,7 @@ struct ToolkitState {
 
     // TODO(N) nav_menu_items
 
-    // TODO(A) labels
+    WidgetStore<text::LabelRecord> labels;
 
     // The responder of each alert or prompt shown, by presentation id.
     BorrowCell<std::unordered_map<std::uint64_t, std::shared_ptr<DialogResponder>>> dialog_responders{
@@ -150,7 +162,7 @@ struct ToolkitState {
 
     // TODO(N) dismissable_covers
 
-    // TODO(A) selectable_labels
+    WidgetStore<text::SelectableLabel> selectable_labels;
 
     // TODO(A) scroll_css_installed
 

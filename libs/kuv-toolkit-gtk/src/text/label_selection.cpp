@@ -1,6 +1,7 @@
 #include "label_selection.hpp"
 
-#include <kuv/spec/widget_store.hpp>
+#include "../lib/toolkit_state.hpp"
+
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/main_loop.hpp>
@@ -15,18 +16,6 @@
 namespace kuv::gtk::text {
 namespace {
 
-using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
-
-struct SelectableLabel {
-    std::uint64_t node_key = 0;
-    std::shared_ptr<std::optional<ByteRange>> reported = std::make_shared<std::optional<ByteRange>>();
-};
-
-WidgetStore<SelectableLabel>& selectable_labels() {
-    thread_local WidgetStore<SelectableLabel> labels;
-    return labels;
-}
-
 // The byte offset of a character index; past the last character, the length.
 std::uint64_t byte_offset(std::string_view text, int characters) {
     const char* start = text.data();
@@ -36,7 +25,7 @@ std::uint64_t byte_offset(std::string_view text, int characters) {
 }
 
 void report_selection(GtkWidget* label) {
-    const auto entry = selectable_labels().get(label);
+    const auto entry = detail::toolkit_state().selectable_labels.get(label);
     if (!entry) return;
     const std::string_view text = gtk_label_get_text(GTK_LABEL(label));
     int lower = 0, upper = 0;
@@ -53,7 +42,7 @@ void report_selection(GtkWidget* label) {
 
 // After GTK has finished moving the selection.
 void check_selection(GtkWidget* label) {
-    if (!selectable_labels().contains(label)) return;
+    if (!detail::toolkit_state().selectable_labels.contains(label)) return;
     defer_idle([weak = WeakRef<GtkWidget>(label)] {
         if (auto alive = weak.get()) report_selection(alive.get());
     });
@@ -67,7 +56,7 @@ constexpr std::array<GdkEventType, 8> selecting_events{
 } // namespace
 
 void track_label_selection(GtkWidget* label, std::uint64_t node_key) {
-    selectable_labels().insert(label, SelectableLabel{node_key});
+    detail::toolkit_state().selectable_labels.insert(label, SelectableLabel{node_key});
     GtkEventController* events = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(events, GTK_PHASE_CAPTURE);
     connect<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(

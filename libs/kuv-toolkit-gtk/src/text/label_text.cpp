@@ -4,6 +4,7 @@
 
 #include "../lib/pixel_sizes.hpp"
 #include "../lib/store_widgets.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/base/overloaded.hpp>
@@ -27,11 +28,6 @@ constexpr std::array<int, 9> label_pango_weights{200, 100, 300, 400, 500, 600, 7
 
 // Base point size of the named text styles 0 to 10.
 constexpr std::array<double, 11> label_style_points{26, 22, 17, 15, 13, 11, 13, 12, 10, 10, 10};
-
-WidgetStore<LabelRecord>& label_records() {
-    thread_local WidgetStore<LabelRecord> records;
-    return records;
-}
 
 std::optional<int> label_letter_spacing_units(const LabelRecord& record, double pixel_size) {
     const double spacing = record.layout.letter_spacing;
@@ -82,7 +78,7 @@ void apply_label_line_settings(GtkLabel* label, const LabelRecord& record) {
 // changed record comes back as a copy.
 template <class Change>
 LabelRecord change_label_record(GtkWidget* label, Change&& change) {
-    return change_entry(label_records(), label, [&](LabelRecord& record) {
+    return change_entry(detail::toolkit_state().labels, label, [&](LabelRecord& record) {
         change(record);
         return record;
     });
@@ -287,11 +283,11 @@ void apply_label_update(GtkWidget* label, const LabelUpdate& update) {
 }
 
 std::optional<LabelRecord> label_record(GtkWidget* label) {
-    return label_records().get(label);
+    return detail::toolkit_state().labels.get(label);
 }
 
 void refresh_label_metrics() {
-    for (GtkWidget* label : widgets_in(label_records())) restyle_label(label);
+    for (GtkWidget* label : widgets_in(detail::toolkit_state().labels)) restyle_label(label);
 }
 
 PangoFontDescription* font_description_for(const FontSpec& request, double pixel_size) {

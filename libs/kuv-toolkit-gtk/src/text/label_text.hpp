@@ -5,6 +5,8 @@
 // a resolution change styles it again from the whole description.
 #pragma once
 
+#include "label_record.hpp"
+
 #include <kuv/spec/label_props.hpp>
 #include <kuv/spec/font.hpp>
 #include <kuv/spec/text_run.hpp>
@@ -17,16 +19,6 @@
 #include <vector>
 
 namespace kuv::gtk::text {
-
-struct LabelRecord {
-    LabelFont font;  // kind 6 (13 points), scale 1, the style's own weight
-    std::string text;
-    std::optional<std::vector<TextRun>> runs;  // none: a plain text
-    LabelLayout layout;
-    std::optional<Color> color;
-    bool wrap = false;
-    friend bool operator==(const LabelRecord&, const LabelRecord&) = default;
-};
 
 // The resolution text is drawn at when the desktop scales it by nothing.
 inline constexpr double standard_resolution = 96;

@@ -1,6 +1,7 @@
 #include "surface_css.hpp"
 
 #include "../lib/store_widgets.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../shell/role_colors.hpp"
 
 #include <kuv/base/overloaded.hpp>
@@ -16,23 +17,24 @@
 namespace kuv::gtk::theme {
 namespace {
 
-struct SurfaceEntry {
-    ContainerProps style;
-    GtkCssProvider* provider = nullptr;
-    double width = 0, height = 0;
-    std::string rule;
-};
+constexpr const char* kSurfaceProvider = "kuv-surface-provider";
 
 // The widget is gone: its rule leaves the display, so it matches nothing.
-void drop_surface(SurfaceEntry entry) {
+void drop_surface(gpointer provider) {
     if (GdkDisplay* display = gdk_display_get_default())
-        gtk_style_context_remove_provider_for_display(display, GTK_STYLE_PROVIDER(entry.provider));
-    g_object_unref(entry.provider);
+        gtk_style_context_remove_provider_for_display(display, GTK_STYLE_PROVIDER(provider));
+    g_object_unref(provider);
 }
 
-WidgetStore<SurfaceEntry>& surfaces() {
-    thread_local WidgetStore<SurfaceEntry> entries(drop_surface);
-    return entries;
+// A new provider for the widget's rule, added for the display and held by
+// the widget until it is finalised.
+GtkCssProvider* own_surface_provider(GtkWidget* widget) {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    if (GdkDisplay* display = gdk_display_get_default())
+        gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_set_data_full(G_OBJECT(widget), kSurfaceProvider, provider, drop_surface);
+    return provider;
 }
 
 // The shortest decimal that reads back as the same double, never with an
@@ -177,13 +179,10 @@ std::string css_background(const ContainerProps& style, bool border_as_shadow, d
 
 void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
     show_named_surface(widget, style.surface);
-    auto& entries = surfaces();
+    auto& entries = detail::toolkit_state().surface_styles;
     if (!entries.contains(widget)) {
         SurfaceEntry created;
-        created.provider = gtk_css_provider_new();
-        if (GdkDisplay* display = gdk_display_get_default())
-            gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(created.provider),
-                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        created.provider = own_surface_provider(widget);
         gtk_widget_add_css_class(widget, class_name(widget).c_str());
         created.width = gtk_widget_get_width(widget);
         created.height = gtk_widget_get_height(widget);
@@ -205,7 +204,7 @@ void apply_surface_css(GtkWidget* widget, const ContainerProps& style) {
 }
 
 void set_surface_background(GtkWidget* widget, const Fill& fill) {
-    const auto entry = surfaces().get(widget);
+    const auto entry = detail::toolkit_state().surface_styles.get(widget);
     if (entry && entry->style.fill == fill) return;
     ContainerProps style = entry ? entry->style : ContainerProps{};
     style.fill = fill;
@@ -213,11 +212,12 @@ void set_surface_background(GtkWidget* widget, const Fill& fill) {
 }
 
 void set_surface_css(GtkWidget* widget, double width, double height) {
-    const auto entry = surfaces().get(widget);
+    auto& entries = detail::toolkit_state().surface_styles;
+    const auto entry = entries.get(widget);
     if (!entry || (!std::holds_alternative<LinearGradient>(entry->style.fill) && !entry->style.border)) return;
     if (entry->width == width && entry->height == height) return;
     bool renewed = false;
-    const auto resized = surfaces().with_mut(widget, [&](SurfaceEntry& stored) {
+    const auto resized = entries.with_mut(widget, [&](SurfaceEntry& stored) {
         stored.width = width;
         stored.height = height;
         renewed = renew_rule(stored);
@@ -227,14 +227,15 @@ void set_surface_css(GtkWidget* widget, double width, double height) {
 }
 
 void refresh_surfaces() {
-    for (GtkWidget* widget : widgets_in(surfaces())) {
-        if (const auto style = surfaces().get(widget, [](const SurfaceEntry& entry) { return entry.style; }))
+    auto& entries = detail::toolkit_state().surface_styles;
+    for (GtkWidget* widget : widgets_in(entries)) {
+        if (const auto style = entries.get(widget, [](const SurfaceEntry& entry) { return entry.style; }))
             apply_surface_css(widget, *style);
     }
 }
 
 std::optional<Rgba> surface_fill_colour(GtkWidget* widget) {
-    const auto entry = surfaces().get(widget);
+    const auto entry = detail::toolkit_state().surface_styles.get(widget);
     if (!entry) return std::nullopt;
     const auto* colour = std::get_if<Color>(&entry->style.fill);
     if (!colour) return std::nullopt;
@@ -248,7 +249,7 @@ std::optional<ShownSurface> shown_surface(GtkWidget* widget) {
 }
 
 std::optional<std::string> surface_rule(GtkWidget* widget) {
-    const auto entry = surfaces().get(widget);
+    const auto entry = detail::toolkit_state().surface_styles.get(widget);
     return entry ? std::optional<std::string>(entry->rule) : std::nullopt;
 }
 
