@@ -11,6 +11,7 @@
 #include <kuv/window/edit_commands.hpp>
 
 #include <cstring>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -80,6 +81,70 @@ TEST_F(WindowCommands, AFocusedFieldTakesBackItsTypingFirstThenTheApplicationsUn
     gtk_widget_grab_focus(button);
     kuv::perform_history_command(kuv::HistoryCommand::Redo);
     EXPECT_EQ(reached, (std::vector{kuv::HistoryCommand::Undo, kuv::HistoryCommand::Redo}));
+}
+
+// The Edit menu's shortcuts are the application's, and GTK lets the
+// application's shortcuts take a key before the focused field does: typed in
+// a field, Ctrl+A and Ctrl+Z reach the menu's commands, and the field does
+// what they say only because the commands are handed to it.
+TEST_F(WindowCommands, TheEditMenusShortcutsTypedInAFieldActOnTheField) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<void()> command;
+        std::function<void()> prepare;  // with the field focused
+        std::function<bool()> done;
+    };
+    int start = 0, end = 0;
+    const kuv::gtk::testing::X11Input input;
+    const std::vector<Case> cases{
+        {"Select All", "a", [] { kuv::perform_edit_command(kuv::EditCommand::SelectAll); },
+         [&] {
+             gtk_editable_set_text(GTK_EDITABLE(entry), plants);
+             gtk_editable_select_region(GTK_EDITABLE(entry), 0, 0);
+         },
+         [&] {
+             return gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) && start == 0 &&
+                    end == static_cast<int>(std::strlen(plants));
+         }},
+        {"Undo", "z", [] { kuv::perform_history_command(kuv::HistoryCommand::Undo); },
+         [&] {
+             gtk_editable_set_text(GTK_EDITABLE(entry), "");
+             for (const char* key : {"t", "e", "a"}) input.press_keys({key});
+             ASSERT_TRUE(run_until([&] { return entry_text() == "tea"; })) << entry_text();
+         },
+         [&] { return entry_text().empty(); }},
+    };
+    window = gtk_application_window_new(application);
+    entry = gtk_entry_new();
+    gtk_window_set_child(GTK_WINDOW(window), entry);
+    for (const Case& c : cases) {
+        const std::string name = std::string("command-") + c.key;
+        auto action = kuv::gtk::GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
+        kuv::gtk::connect<void(GSimpleAction*, GVariant*)>(
+            action.get(), "activate", [command = c.command](GSimpleAction*, GVariant*) { command(); });
+        g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
+        const std::string accel = std::string("<Control>") + c.key;
+        const char* accels[] = {accel.c_str(), nullptr};
+        gtk_application_set_accels_for_action(application, ("win." + name).c_str(), accels);
+    }
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(entry); }));
+    gtk_widget_grab_focus(entry);
+    input.focus(kuv::gtk::testing::surface_point(window).window);
+    ASSERT_TRUE(run_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        input.press_keys({"Control_L", c.key});
+        EXPECT_TRUE(run_until(c.done)) << "the field shows \"" << entry_text() << "\", selected " << start << ".."
+                                       << end;
+    }
+    EXPECT_TRUE(reached.empty()) << "the field's own typing went to the application";
+    const char* none[] = {nullptr};
+    for (const Case& c : cases)
+        gtk_application_set_accels_for_action(application, (std::string("win.command-") + c.key).c_str(), none);
 }
 
 // Chosen from the menu bar with the pointer, a command reaches the field
