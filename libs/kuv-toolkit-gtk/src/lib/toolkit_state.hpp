@@ -3,7 +3,11 @@
 // update only, never across a signal emission or an event delivery.
 #pragma once
 
+#include "../nav/cover_records.hpp"
+#include "../nav/nav_records.hpp"
+
 #include <kuv/base/borrow_cell.hpp>
+#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 
@@ -12,7 +16,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kuv::gtk::detail {
 
@@ -61,22 +67,27 @@ struct ToolkitState {
 
     // TODO(L) context_popovers
 
-    // TODO(N) nav_containers
+    // The arrangement of a navigation host ("kuv.nav"), by its outer widget.
+    WidgetStore<std::shared_ptr<nav::Arrangement>> nav_containers;
 
-    // TODO(N) nav_page_nodes
+    WidgetStore<std::uint64_t> nav_page_nodes;
 
-    // TODO(N) nav_page_names
+    // A navigation page's title, as its node gave it.
+    WidgetStore<std::string> nav_page_names;
 
     // The window that last became active.
     BorrowCell<WeakRef<GtkWindow>> active_window{{}, "kuv-toolkit-gtk: active window already in use"};
 
-    // TODO(N) child_kinds
+    // The pane a navigation page goes to in a split host (a `NavPane`).
+    WidgetStore<std::uint8_t> child_kinds;
 
     // TODO(N) child_natives
 
-    // TODO(N) nav_menus
+    // Keyed by the menu node's widget, its scrolled window.
+    WidgetStore<std::shared_ptr<nav::NavMenu>> nav_menus;
 
-    // TODO(N) child_positions
+    // Where a child of a fixed container was placed last.
+    WidgetStore<graphene_point_t> child_positions;
 
     // TODO(A) images
 
@@ -90,13 +101,15 @@ struct ToolkitState {
 
     // TODO(A) surface_styles
 
-    // TODO(N) nav_hosts
+    // The arrangement of an inspector, by its outer widget.
+    WidgetStore<std::shared_ptr<nav::Arrangement>> nav_hosts;
 
-    // TODO(N) inspector_panes
+    WidgetStore<nav::PaneEntry> inspector_panes;
 
-    // TODO(N) split_views
+    // The arrangement of a resizable split, by its outer widget.
+    WidgetStore<std::shared_ptr<nav::Arrangement>> split_views;
 
-    // TODO(N) split_panes
+    WidgetStore<nav::PaneEntry> split_panes;
 
     // TODO(L) lists
 
@@ -124,13 +137,16 @@ struct ToolkitState {
 
     // TODO(L) dialog_nodes
 
-    // TODO(N) shown_covers
+    // In showing order; each holds its cover alive.
+    BorrowCell<std::vector<nav::ShownCover>> shown_covers{{}, "kuv-toolkit-gtk: shown covers already in use"};
 
-    // TODO(N) cover_nodes
+    WidgetStore<std::uint64_t> cover_nodes;
 
-    // TODO(N) half_covers
+    // Covers that ask to lie over the lower half as a sheet.
+    WidgetStore<nav::CoverMark> half_covers;
 
-    // TODO(N) dismissable_covers
+    // Covers the Escape key asks to dismiss.
+    WidgetStore<nav::CoverMark> dismissable_covers;
 
     // TODO(A) selectable_labels
 
