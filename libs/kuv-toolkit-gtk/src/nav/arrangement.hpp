@@ -64,6 +64,8 @@ private:
     bool m_set = false;
 };
 
+// The arrangement of a navigation host, split or inspector by its outer
+// widget; null for any other widget.
 std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer);
 
 // What a navigation page tells its host: the node it stands for (0 for a
