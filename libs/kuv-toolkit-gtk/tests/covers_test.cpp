@@ -140,6 +140,39 @@ TEST_F(CoverTest, ACoverShownTwiceIsListedOnceAndHidingTellsTheNode) {
     EXPECT_EQ(gtk_widget_get_parent(widget_of(cover)), host);
 }
 
+// Only a fixed container places a cover; one held elsewhere stays where it
+// is and still follows the viewport's size.
+TEST_F(CoverTest, ACoverOutsideAFixedContainerKeepsItsPlaceAndFollowsTheSize) {
+    const NodeId cover = add_cover(true);
+    present(cover, true);
+    GtkWidget* widget = widget_of(cover);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_ref(widget);
+    gtk_fixed_remove(GTK_FIXED(host), widget);
+    gtk_box_append(GTK_BOX(box), widget);
+    g_object_unref(widget);
+    gtk_fixed_put(GTK_FIXED(host), box, 0, 40);
+
+    nav::place_covers(801, 500);
+    int width = 0;
+    int height = 0;
+    gtk_widget_get_size_request(widget, &width, &height);
+    EXPECT_EQ(width, 801);
+    EXPECT_EQ(height, 250);
+    EXPECT_EQ(last_size(cover), (ev::Resized{801, 250}));
+    EXPECT_EQ(gtk_widget_get_parent(widget), box);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(run_until([&] { return gtk_widget_compute_bounds(widget, host, &bounds) && bounds.size.height == 250; }));
+    EXPECT_EQ(bounds.origin.y, 40) << "at the top of its box, not at the lower half";
+
+    // Back in the root, as the tree left it.
+    g_object_ref(widget);
+    gtk_box_remove(GTK_BOX(box), widget);
+    gtk_fixed_remove(GTK_FIXED(host), box);
+    gtk_fixed_put(GTK_FIXED(host), widget, 0, 0);
+    g_object_unref(widget);
+}
+
 TEST_F(CoverTest, DestroyedCoverNodeTakesItsShownWidgetAlong) {
     const NodeId cover = add_cover(false);
     present(cover, true);

@@ -2,7 +2,7 @@
 // a stack, the columns of a split host, and a switcher's pages.
 #include "nav_fixture.hpp"
 
-#include "../src/nav/arrangement.hpp"
+#include "../src/lib/toolkit_state.hpp"
 #include "../src/nav/nav_hosts.hpp"
 
 #include <kuv/spec/navigation_props.hpp>
@@ -161,7 +161,7 @@ TEST_F(NavStackTest, DestroyedHostForgetsItsArrangement) {
     push("Inbox");
     push("Task");
     GtkWidget* host_widget = widget_of(host_node);
-    ASSERT_TRUE(nav::arrangement_state().arrangements.contains(host_widget));
+    ASSERT_TRUE(detail::toolkit_state().nav_containers.contains(host_widget));
     GWeakRef gone;
     g_weak_ref_init(&gone, host_widget);
     tree->detach(host_node);
@@ -175,7 +175,7 @@ TEST_F(NavStackTest, DestroyedHostForgetsItsArrangement) {
     }));
     g_weak_ref_clear(&gone);
     EXPECT_FALSE(tree->contains(host_node));
-    EXPECT_FALSE(nav::arrangement_state().arrangements.contains(host_widget));
+    EXPECT_FALSE(detail::toolkit_state().nav_containers.contains(host_widget));
 }
 
 class NavSplitTest : public NavTest {

@@ -1,7 +1,7 @@
 #include "fixed_container.hpp"
 
 #include "pixel_sizes.hpp"
-#include "store_widgets.hpp"
+#include "toolkit_state.hpp"
 
 #include "../theme/surface_css.hpp"
 
@@ -23,16 +23,12 @@ G_DEFINE_TYPE(KuvFixed, kuv_fixed, GTK_TYPE_FIXED)
 namespace kuv::gtk::fixed {
 namespace {
 
-// Where a child of a fixed container stands and how it is turned: GtkFixed
-// keeps both as one matrix, so each is kept apart to rebuild it.
-struct ChildPlacement {
-    std::optional<graphene_point_t> position;
-    NodeTransform transform;
-};
-
-WidgetStore<ChildPlacement>& child_placements() {
-    static thread_local WidgetStore<ChildPlacement> placements;
-    return placements;
+// How a child of a fixed container is turned. GtkFixed keeps position and
+// transform as one matrix, so each is kept apart (the position in the
+// renderer's state) to rebuild it.
+WidgetStore<NodeTransform>& child_transforms() {
+    static thread_local WidgetStore<NodeTransform> transforms;
+    return transforms;
 }
 
 
@@ -58,11 +54,9 @@ HitRecord* fixed_hit_record(GtkWidget* widget) {
 }
 
 void fixed_move(GtkWidget* fixed, GtkWidget* child, Rect frame) {
-    const NodeTransform transform = change_entry(child_placements(), child, [&](ChildPlacement& placement) {
-        placement.position = GRAPHENE_POINT_INIT(static_cast<float>(frame.x), static_cast<float>(frame.y));
-        return placement.transform;
-    });
-    set_child_transform(fixed, child, transform, frame.width, frame.height);
+    detail::toolkit_state().child_positions.insert(
+        child, GRAPHENE_POINT_INIT(static_cast<float>(frame.x), static_cast<float>(frame.y)));
+    set_child_transform(fixed, child, child_transform(child), frame.width, frame.height);
     // Whole points upward, as the layout measured them: a label never gets
     // less than its text needs.
     gtk_widget_set_size_request(child, detail::ceil_to_int(std::max(frame.width, 0.0)),
@@ -71,10 +65,8 @@ void fixed_move(GtkWidget* fixed, GtkWidget* child, Rect frame) {
 }
 
 void set_child_transform(GtkWidget* fixed, GtkWidget* child, const NodeTransform& t, double width, double height) {
-    const graphene_point_t p = change_entry(child_placements(), child, [&](ChildPlacement& placement) {
-        placement.transform = t;
-        return placement.position.value_or(GRAPHENE_POINT_INIT(0, 0));
-    });
+    child_transforms().insert(child, t);
+    const graphene_point_t p = child_position(child).value_or(GRAPHENE_POINT_INIT(0, 0));
     GskTransform* transform = nullptr;
     if (t.is_identity()) {
         transform = gsk_transform_translate(nullptr, &p);
@@ -97,14 +89,10 @@ void set_child_transform(GtkWidget* fixed, GtkWidget* child, const NodeTransform
     gsk_transform_unref(transform);
 }
 
-NodeTransform child_transform(GtkWidget* child) {
-    const auto found = child_placements().get(child);
-    return found ? found->transform : NodeTransform{};
-}
+NodeTransform child_transform(GtkWidget* child) { return child_transforms().get(child).value_or(NodeTransform{}); }
 
 std::optional<graphene_point_t> child_position(GtkWidget* child) {
-    const auto found = child_placements().get(child);
-    return found ? found->position : std::nullopt;
+    return detail::toolkit_state().child_positions.get(child);
 }
 
 } // namespace kuv::gtk::fixed

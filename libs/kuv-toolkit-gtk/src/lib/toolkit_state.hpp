@@ -8,6 +8,8 @@
 #include "../images/decoded_image.hpp"
 #include "../images/picture_record.hpp"
 #include "../lists/list_records.hpp"
+#include "../nav/cover_records.hpp"
+#include "../nav/nav_records.hpp"
 #include "../text/label_record.hpp"
 #include "../text/selectable_label.hpp"
 #include "../theme/surface_entry.hpp"
@@ -24,9 +26,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace kuv::gtk::detail {
 
@@ -79,22 +83,27 @@ struct ToolkitState {
     // The fixed context menu of a widget; the popover goes with the widget.
     WidgetStore<WeakRef<GtkWidget>> context_popovers;
 
-    // TODO(N) nav_containers
+    // The arrangement of a navigation host ("kuv.nav"), by its outer widget.
+    WidgetStore<std::shared_ptr<nav::Arrangement>> nav_containers;
 
-    // TODO(N) nav_page_nodes
+    WidgetStore<std::uint64_t> nav_page_nodes;
 
-    // TODO(N) nav_page_names
+    // A navigation page's title, as its node gave it.
+    WidgetStore<std::string> nav_page_names;
 
     // The window that last became active.
     BorrowCell<WeakRef<GtkWindow>> active_window{{}, "kuv-toolkit-gtk: active window already in use"};
 
-    // TODO(N) child_kinds
+    // The pane a navigation page goes to in a split host (a `NavPane`).
+    WidgetStore<std::uint8_t> child_kinds;
 
     // TODO(N) child_natives
 
-    // TODO(N) nav_menus
+    // Keyed by the menu node's widget, its scrolled window.
+    WidgetStore<std::shared_ptr<nav::NavMenu>> nav_menus;
 
-    // TODO(N) child_positions
+    // Where a child of a fixed container was placed last.
+    WidgetStore<graphene_point_t> child_positions;
 
     WidgetStore<images::PictureRecord> images;
 
@@ -110,13 +119,15 @@ struct ToolkitState {
 
     WidgetStore<theme::SurfaceEntry> surface_styles;
 
-    // TODO(N) nav_hosts
+    // The arrangement of an inspector, by its outer widget.
+    WidgetStore<std::shared_ptr<nav::Arrangement>> nav_hosts;
 
-    // TODO(N) inspector_panes
+    WidgetStore<nav::PaneEntry> inspector_panes;
 
-    // TODO(N) split_views
+    // The arrangement of a resizable split, by its outer widget.
+    WidgetStore<std::shared_ptr<nav::Arrangement>> split_views;
 
-    // TODO(N) split_panes
+    WidgetStore<nav::PaneEntry> split_panes;
 
     // A list node's record under its outer widget.
     WidgetStore<std::shared_ptr<lists::ListState>> lists;
@@ -154,13 +165,16 @@ struct ToolkitState {
     // The presentation ids of the file dialogs that have not finished.
     BorrowCell<std::unordered_set<std::uint64_t>> dialog_nodes{{}, "kuv-toolkit-gtk: file dialogs already in use"};
 
-    // TODO(N) shown_covers
+    // In showing order; each holds its cover alive.
+    BorrowCell<std::vector<nav::ShownCover>> shown_covers{{}, "kuv-toolkit-gtk: shown covers already in use"};
 
-    // TODO(N) cover_nodes
+    WidgetStore<std::uint64_t> cover_nodes;
 
-    // TODO(N) half_covers
+    // Covers that ask to lie over the lower half as a sheet.
+    WidgetStore<nav::CoverMark> half_covers;
 
-    // TODO(N) dismissable_covers
+    // Covers the Escape key asks to dismiss.
+    WidgetStore<nav::CoverMark> dismissable_covers;
 
     WidgetStore<text::SelectableLabel> selectable_labels;
 

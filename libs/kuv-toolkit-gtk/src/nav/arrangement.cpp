@@ -2,6 +2,7 @@
 #include "../tree/accessible_name.hpp"
 
 #include "../lib/per_thread.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/localization/lookup.hpp>
 
@@ -32,21 +33,20 @@ void Arrangement::detach(GtkWidget* child) {
 
 bool Arrangement::holds(GtkWidget* child) const { return std::ranges::find(m_children, child) != m_children.end(); }
 
-ArrangementState& arrangement_state() { return detail::per_thread<ArrangementState>(); }
-
 std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer) {
     // The tree asks while it tears down its widgets, which may be after the
-    // thread dropped the tables.
-    ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
+    // thread dropped its state.
+    auto* state = detail::per_thread_if_alive<detail::ToolkitState>();
     if (outer == nullptr || state == nullptr) return nullptr;
-    return state->arrangements.get(outer).value_or(nullptr);
+    for (const auto* hosts : {&state->nav_containers, &state->nav_hosts, &state->split_views}) {
+        if (auto found = hosts->get(outer)) return std::move(*found);
+    }
+    return nullptr;
 }
 
-void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrangement) {
-    arrangement_state().arrangements.insert(outer, std::move(arrangement));
-}
+std::uint64_t page_node_key(GtkWidget* page) { return detail::toolkit_state().nav_page_nodes.get(page).value_or(0); }
 
-std::optional<ArrangedChild> arranged_child(GtkWidget* child) { return arrangement_state().arranged_children.get(child); }
+std::optional<std::string> page_title(GtkWidget* page) { return detail::toolkit_state().nav_page_names.get(page); }
 
 GtkWidget* new_back_button() {
     GtkWidget* button = gtk_button_new_from_icon_name("go-previous-symbolic");
@@ -86,10 +86,8 @@ cell::AllocateHook size_reporter(GtkWidget* holder, std::uint64_t node_key) {
 
 } // namespace
 
-GtkWidget* new_reporting_cell(GtkWidget* child) {
+GtkWidget* new_reporting_cell(GtkWidget* child, std::uint64_t node_key) {
     GtkWidget* holder = cell::new_fill_cell();
-    const auto info = arranged_child(child);
-    const std::uint64_t node_key = info ? info->node_key : 0;
     if (node_key != 0) cell::set_allocate_hook(holder, size_reporter(holder, node_key));
     gtk_widget_set_parent(child, holder);
     return holder;

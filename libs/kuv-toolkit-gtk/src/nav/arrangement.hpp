@@ -6,7 +6,6 @@
 
 #include <kuv/base/cleanup.hpp>
 #include <kuv/spec/navigation_props.hpp>
-#include <kuv/spec/widget_store.hpp>
 
 #include <gtk/gtk.h>
 
@@ -65,36 +64,23 @@ private:
     bool m_set = false;
 };
 
-// What a child widget tells its arrangement: the node to report sizes to,
-// a page's title, and which slot it goes to (a `NavPane` for pages, a
-// `PaneSide` for panes).
-struct ArrangedChild {
-    std::uint64_t node_key = 0;
-    std::string title;
-    std::uint8_t slot = 0;
-};
-
-struct ArrangementState {
-    WidgetStore<std::shared_ptr<Arrangement>> arrangements;
-    WidgetStore<ArrangedChild> arranged_children;
-    // Child → the outer widget of the arrangement that placed it.
-    WidgetStore<GtkWidget*> placed_in;
-};
-
-// The calling thread's tables.
-ArrangementState& arrangement_state();
-
+// The arrangement of a navigation host, split or inspector by its outer
+// widget; null for any other widget.
 std::shared_ptr<Arrangement> arrangement_of(GtkWidget* outer);
-void register_arrangement(GtkWidget* outer, std::shared_ptr<Arrangement> arrangement);
-std::optional<ArrangedChild> arranged_child(GtkWidget* child);
+
+// What a navigation page tells its host: the node it stands for (0 for a
+// widget that is no page) and its title.
+std::uint64_t page_node_key(GtkWidget* page);
+std::optional<std::string> page_title(GtkWidget* page);
 
 // The button that leads back to the page or column before, named for
 // assistive technology and with its tooltip in the user's language.
 GtkWidget* new_back_button();
 
 // A fill cell holding the child over its whole size and reporting every new
-// positive size to the child's node as `Resized`, once GTK's allocation is over.
-GtkWidget* new_reporting_cell(GtkWidget* child);
+// positive size to the child's node as `Resized`, once GTK's allocation is
+// over; no reports for node key 0.
+GtkWidget* new_reporting_cell(GtkWidget* child, std::uint64_t node_key);
 // Takes the child out of its cell and forgets its frame there.
 void release_from_cell(GtkWidget* child);
 

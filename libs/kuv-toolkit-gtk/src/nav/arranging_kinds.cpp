@@ -7,6 +7,7 @@
 #include "splits.hpp"
 
 #include "../lib/per_thread.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/spec/navigation_props.hpp>
 #include <kuv/spec/piece_kind.hpp>
@@ -22,22 +23,31 @@ Props props_or_default(const AnyValue& props) {
     return given ? *given : Props{};
 }
 
-// A plain fixed whose content the framework lays out, telling the
-// arrangement it goes to which node it stands for and where it goes.
-GtkWidget* new_arranged_child(std::uint64_t node_key, std::string title, std::uint8_t slot) {
+// Child → the outer widget of the arrangement that placed it.
+struct PlacedChildren {
+    WidgetStore<GtkWidget*> hosts;
+};
+
+WidgetStore<GtkWidget*>& placed_in() { return detail::per_thread<PlacedChildren>().hosts; }
+
+// Pages and panes are plain fixeds whose content the framework lays out;
+// their entries tell the arrangement they go to which node each stands
+// for and where it goes.
+GtkWidget* create_nav_page(const AnyValue& props, std::uint64_t node_key) {
+    const auto page = props_or_default<NavPageProps>(props);
     GtkWidget* widget = gtk_fixed_new();
-    arrangement_state().arranged_children.insert(widget, {node_key, std::move(title), slot});
+    auto& state = detail::toolkit_state();
+    state.nav_page_nodes.insert(widget, node_key);
+    state.nav_page_names.insert(widget, page.title);
+    state.child_kinds.insert(widget, static_cast<std::uint8_t>(page.pane));
     return widget;
 }
 
-GtkWidget* create_nav_page(const AnyValue& props, std::uint64_t node_key) {
-    const auto page = props_or_default<NavPageProps>(props);
-    return new_arranged_child(node_key, page.title, static_cast<std::uint8_t>(page.pane));
-}
-
 template <class PaneProps>
-GtkWidget* create_pane(const AnyValue& props, std::uint64_t node_key) {
-    return new_arranged_child(node_key, {}, static_cast<std::uint8_t>(props_or_default<PaneProps>(props).side));
+GtkWidget* create_pane(WidgetStore<PaneEntry>& panes, const AnyValue& props, std::uint64_t node_key) {
+    GtkWidget* widget = gtk_fixed_new();
+    panes.insert(widget, {node_key, static_cast<std::uint8_t>(props_or_default<PaneProps>(props).side)});
+    return widget;
 }
 
 } // namespace
@@ -59,9 +69,10 @@ GtkWidget* create_arranging_widget(PieceKind kind, const AnyValue& props, std::u
     }
     case PieceKind::Cover: return create_cover(props, node_key);
     case PieceKind::Split: return create_split(props_or_default<SplitProps>(props), node_key);
-    case PieceKind::SplitPane: return create_pane<SplitPaneProps>(props, node_key);
+    case PieceKind::SplitPane: return create_pane<SplitPaneProps>(detail::toolkit_state().split_panes, props, node_key);
     case PieceKind::Inspector: return create_inspector(props_or_default<InspectorProps>(props));
-    case PieceKind::InspectorPane: return create_pane<InspectorPaneProps>(props, node_key);
+    case PieceKind::InspectorPane:
+        return create_pane<InspectorPaneProps>(detail::toolkit_state().inspector_panes, props, node_key);
     default: return nullptr;
     }
 }
@@ -76,7 +87,7 @@ bool arrange_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
     const auto after = std::ranges::find(children, previous);
     const std::size_t index = after == children.end() ? 0 : static_cast<std::size_t>(after - children.begin()) + 1;
     arrangement->attach(child, index);
-    arrangement_state().placed_in.insert(child, host);
+    placed_in().insert(child, host);
     return true;
 }
 
@@ -84,7 +95,7 @@ bool release_child(GtkWidget* host, GtkWidget* child) {
     const auto arrangement = arrangement_of(host);
     if (!arrangement) return false;
     arrangement->detach(child);
-    (void)arrangement_state().placed_in.take(child);
+    (void)placed_in().take(child);
     return true;
 }
 
@@ -96,8 +107,8 @@ std::optional<std::vector<GtkWidget*>> arranged_children(GtkWidget* host) {
 
 GtkWidget* arrangement_holding(GtkWidget* widget) {
     // A tree torn down with its thread may outlive the tables.
-    ArrangementState* state = detail::per_thread_if_alive<ArrangementState>();
-    return state ? state->placed_in.get(widget).value_or(nullptr) : nullptr;
+    auto* placed = detail::per_thread_if_alive<PlacedChildren>();
+    return placed ? placed->hosts.get(widget).value_or(nullptr) : nullptr;
 }
 
 void forget_widget(GtkWidget* widget, GtkWidget* arrangement) {
@@ -111,9 +122,8 @@ void show_nav_command(GtkWidget* widget, const NavCommand& command) {
 }
 
 void show_page_title(GtkWidget* page, const std::string& title) {
-    auto& state = arrangement_state();
-    if (!state.arranged_children.with_mut(page, [&](ArrangedChild& info) { info.title = title; })) return;
-    const auto host = state.placed_in.get(page);
+    if (!detail::toolkit_state().nav_page_names.with_mut(page, [&](std::string& shown) { shown = title; })) return;
+    const auto host = placed_in().get(page);
     if (!host) return;
     if (const auto arrangement = arrangement_of(*host)) arrangement->show_child_title(page, title);
 }

@@ -3,12 +3,12 @@
 #include "cover_focus.hpp"
 #include "../lib/per_thread.hpp"
 #include "../lib/pixel_sizes.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../theme/surface_css.hpp"
 
 #include <kuv/base/overloaded.hpp>
 #include <kuv/core/event.hpp>
 #include <kuv/spec/cover_props.hpp>
-#include <kuv/spec/widget_store.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
@@ -19,26 +19,13 @@
 namespace kuv::gtk::nav {
 namespace {
 
-struct CoverRecord {
-    std::uint64_t node_key = 0;
-    CoverProps props;
-    // How it lies over the window since it was last shown.
-    CoverForm form = CoverForm::Whole;
-};
+std::optional<std::uint64_t> cover_node(GtkWidget* cover) { return detail::toolkit_state().cover_nodes.get(cover); }
 
-struct ShownCover {
-    GObjectPtr<GtkWidget> cover;
-    std::uint64_t node_key = 0;
-    HeldFocus focus;
-};
-
-struct CoverState {
-    WidgetStore<CoverRecord> covers;
-    // In showing order; each holds its cover alive.
-    std::vector<ShownCover> shown;
-};
-
-CoverState& cover_state() { return detail::per_thread<CoverState>(); }
+// How the cover lies over the window when it is shown with or without the
+// fallback mark.
+CoverForm form_to_show(GtkWidget* cover, bool fallback) {
+    return shown_form(CoverProps{.sheet_requested = detail::toolkit_state().half_covers.contains(cover)}, fallback);
+}
 
 void place_cover(GtkWidget* cover, std::uint64_t node_key, CoverForm form, double width, double height) {
     const CoverBand band = cover_band(form, height);
@@ -52,7 +39,7 @@ void place_cover(GtkWidget* cover, std::uint64_t node_key, CoverForm form, doubl
 // changed, so the last one is never let go in the middle of it.
 std::vector<ShownCover> unlist(GtkWidget* cover) {
     std::vector<ShownCover> released;
-    std::erase_if(cover_state().shown, [&](ShownCover& shown) {
+    std::erase_if(*detail::toolkit_state().shown_covers.borrow(), [&](ShownCover& shown) {
         if (shown.cover.get() != cover) return false;
         released.push_back(std::move(shown));
         return true;
@@ -65,7 +52,8 @@ void release_focus(GtkWidget* cover) {
 }
 
 bool is_shown(GtkWidget* cover) {
-    return std::ranges::any_of(cover_state().shown, [cover](const ShownCover& shown) { return shown.cover.get() == cover; });
+    const auto shown = detail::toolkit_state().shown_covers.borrow();
+    return std::ranges::any_of(*shown, [cover](const ShownCover& listed) { return listed.cover.get() == cover; });
 }
 
 // Without a backdrop of its own a cover is as opaque as the window.
@@ -80,7 +68,7 @@ void show_backdrop(GtkWidget* cover, const std::optional<Color>& backdrop) {
 void shield(GtkWidget* cover, bool on) { gtk_widget_set_sensitive(cover, on ? FALSE : TRUE); }
 
 // A cover shown again goes on top of the others, listed once.
-void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
+void show_cover(GtkWidget* cover, std::uint64_t node_key, CoverForm form, GtkWidget* root) {
     if (root != nullptr && gtk_widget_get_parent(cover) != root) {
         const auto keep = GObjectPtr<GtkWidget>::share(cover);
         if (GtkWidget* parent = gtk_widget_get_parent(cover); parent != nullptr && GTK_IS_FIXED(parent))
@@ -94,8 +82,9 @@ void show_cover(GtkWidget* cover, const CoverRecord& record, GtkWidget* root) {
     gtk_widget_set_visible(cover, TRUE);
     std::vector<ShownCover> again = unlist(cover);
     HeldFocus focus = again.empty() ? take_focus(cover) : std::move(again.front().focus);
-    cover_state().shown.push_back({GObjectPtr<GtkWidget>::share(cover), record.node_key, std::move(focus)});
-    place_cover(cover, record.node_key, record.form, width, height);
+    detail::toolkit_state().shown_covers.borrow()->push_back(
+        {GObjectPtr<GtkWidget>::share(cover), node_key, form, std::move(focus)});
+    place_cover(cover, node_key, form, width, height);
 }
 
 // Covers end their dismissal at once: the node hears of it with each hide.
@@ -107,15 +96,16 @@ void hide_cover(GtkWidget* cover, std::uint64_t node_key) {
     deliver_event(node_key, ev::CoverDismissed{});
 }
 
-void present(GtkWidget* cover, const CoverRecord& record, GtkWidget* root, const CoverUpdate& update) {
+// The form is the one a show gives the cover.
+void present(GtkWidget* cover, std::uint64_t node_key, CoverForm form, GtkWidget* root, const CoverUpdate& update) {
     std::visit(Overloaded{
                    [&](const cover_update::Show& show) {
                        show_backdrop(cover, show.backdrop);
                        shield(cover, show.shield);
-                       show_cover(cover, record, root);
+                       show_cover(cover, node_key, form, root);
                    },
                    [&](const cover_update::Shield& shielded) { shield(cover, shielded.on); },
-                   [&](const cover_update::Hide&) { hide_cover(cover, record.node_key); },
+                   [&](const cover_update::Hide&) { hide_cover(cover, node_key); },
                },
                update);
 }
@@ -128,56 +118,57 @@ GtkWidget* create_cover(const AnyValue& props, std::uint64_t node_key) {
     gtk_widget_add_css_class(cover, "kuv-cover");
     const auto* given = props.get<CoverProps>();
     const CoverProps chosen = given ? *given : CoverProps{};
-    cover_state().covers.insert(cover, {node_key, chosen});
+    auto& state = detail::toolkit_state();
+    state.cover_nodes.insert(cover, node_key);
+    if (chosen.sheet_requested) state.half_covers.insert(cover, {});
+    if (chosen.dismissable) state.dismissable_covers.insert(cover, {});
     return cover;
 }
 
 void update_cover(GtkWidget* cover, GtkWidget* root, const CoverPresentation& presentation) {
+    const auto node_key = cover_node(cover);
+    if (!node_key) return;
     // The fallback mark says the sheet asked for is one GTK does not have.
-    const auto record = cover_state().covers.with_mut(cover, [&](CoverRecord& found) {
-        if (presentation.shown) found.form = shown_form(found.props, presentation.fallback);
-        return found;
-    });
-    if (!record) return;
-    if (presentation.shown) present(cover, *record, root, cover_update::Show{});
-    else present(cover, *record, root, cover_update::Hide{});
+    const CoverForm form = form_to_show(cover, presentation.fallback);
+    if (presentation.shown) present(cover, *node_key, form, root, cover_update::Show{});
+    else present(cover, *node_key, form, root, cover_update::Hide{});
 }
 
 void update_cover(GtkWidget* cover, GtkWidget* root, const CoverUpdate& update) {
-    const auto record = cover_state().covers.with_mut(cover, [&](CoverRecord& found) {
-        if (std::holds_alternative<cover_update::Show>(update)) found.form = shown_form(found.props, false);
-        return found;
-    });
-    if (record) present(cover, *record, root, update);
+    if (const auto node_key = cover_node(cover)) present(cover, *node_key, form_to_show(cover, false), root, update);
 }
 
 bool dismiss_top_cover() {
-    const auto& shown = cover_state().shown;
-    if (shown.empty()) return false;
-    const ShownCover& top = shown.back();
-    const auto record = cover_state().covers.get(top.cover.get());
-    if (!record || !record->props.dismissable) return false;
-    deliver_event(top.node_key, ev::DismissRequested{ev::DismissReason::BackRequest});
+    auto& state = detail::toolkit_state();
+    std::uint64_t node_key = 0;
+    {
+        const auto shown = state.shown_covers.borrow();
+        if (shown->empty() || !state.dismissable_covers.contains(shown->back().cover.get())) return false;
+        node_key = shown->back().node_key;
+    }
+    deliver_event(node_key, ev::DismissRequested{ev::DismissReason::BackRequest});
     return true;
 }
 
 void place_covers(double width, double height) {
     // Copied: delivering an event may show or hide covers.
-    std::vector<std::pair<GObjectPtr<GtkWidget>, std::uint64_t>> listed;
-    for (const ShownCover& shown : cover_state().shown) listed.emplace_back(GObjectPtr<GtkWidget>::share(shown.cover.get()), shown.node_key);
-    for (const auto& [cover, node_key] : listed) {
-        const auto record = cover_state().covers.get(cover.get());
-        place_cover(cover.get(), node_key, record ? record->form : CoverForm::Whole, width, height);
-    }
+    struct Listed {
+        GObjectPtr<GtkWidget> cover;
+        std::uint64_t node_key;
+        CoverForm form;
+    };
+    std::vector<Listed> listed;
+    for (const ShownCover& shown : *detail::toolkit_state().shown_covers.borrow())
+        listed.push_back({GObjectPtr<GtkWidget>::share(shown.cover.get()), shown.node_key, shown.form});
+    for (const Listed& cover : listed) place_cover(cover.cover.get(), cover.node_key, cover.form, width, height);
 }
 
 void forget_cover(GtkWidget* cover) {
-    if (detail::per_thread_if_alive<CoverState>() == nullptr) return;
-    (void)cover_state().covers.take(cover);
+    if (detail::per_thread_if_alive<detail::ToolkitState>() == nullptr) return;
     release_focus(cover);
 }
 
-std::size_t shown_cover_count() { return cover_state().shown.size(); }
+std::size_t shown_cover_count() { return detail::toolkit_state().shown_covers.borrow()->size(); }
 
 bool lies_over_window(GtkWidget* widget) { return is_shown(widget); }
 

@@ -12,7 +12,7 @@
 #include "menu_open_toggle.hpp"
 
 #include "../images/icon_cache.hpp"
-#include "../lib/per_thread.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../lib/store_widgets.hpp"
 #include "../lists/list_tab.hpp"
 #include "../menus/menus_private.hpp"
@@ -28,13 +28,8 @@
 #include <vector>
 
 namespace kuv::gtk::nav {
-namespace {
 
-constexpr int menu_margin = 4;
-constexpr int first_header_margin = 2;
-constexpr int header_margin = 10;
-constexpr int progress_width = 40;
-
+// A menu's record in the renderer's state.
 struct NavMenu {
     GtkWidget* list_box = nullptr;
     std::uint64_t node_key = 0;
@@ -55,12 +50,15 @@ struct NavMenu {
     bool movable(std::uint32_t index) const { return drag.movable.empty() || (index < drag.movable.size() && drag.movable[index]); }
 };
 
-// Keyed by the scrolled window, the menu node's widget.
-WidgetStore<std::shared_ptr<NavMenu>>& nav_menus() { return detail::per_thread<WidgetStore<std::shared_ptr<NavMenu>>>(); }
+namespace {
+
+constexpr int menu_margin = 4;
+constexpr int first_header_margin = 2;
+constexpr int header_margin = 10;
+constexpr int progress_width = 40;
 
 std::shared_ptr<NavMenu> menu_of(GtkWidget* widget) {
-    const auto found = nav_menus().get(widget);
-    return found ? *found : nullptr;
+    return detail::toolkit_state().nav_menus.get(widget).value_or(nullptr);
 }
 
 bool needs_box(const NavMenuItem& item, std::optional<double> fraction) {
@@ -348,7 +346,7 @@ GtkWidget* create_nav_menu(const NavMenuProps& props, std::uint64_t node_key) {
     gtk_box_append(GTK_BOX(content), menu->list_box);
 
     GtkWidget* scrolled = lists::new_rows_scroller(content);
-    nav_menus().insert(scrolled, std::move(menu));
+    detail::toolkit_state().nav_menus.insert(scrolled, std::move(menu));
     return scrolled;
 }
 
@@ -365,7 +363,7 @@ void update_nav_menu(GtkWidget* widget, const NavMenuToggled& toggled) {
 }
 
 void refresh_nav_menus() {
-    for (GtkWidget* widget : widgets_in(nav_menus())) {
+    for (GtkWidget* widget : widgets_in(detail::toolkit_state().nav_menus)) {
         const auto menu = menu_of(widget);
         if (!menu) continue;
         menu->mute.while_set([&] {

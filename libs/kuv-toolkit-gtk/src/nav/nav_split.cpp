@@ -9,6 +9,7 @@
 
 #include "../lib/pixel_sizes.hpp"
 #include "../tree/accessible_name.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/toolkit-gtk/cell.hpp>
 #include <kuv/toolkit-gtk/gobject_ptr.hpp>
@@ -147,11 +148,10 @@ private:
     GtkWidget* content() const { return pane(NavPane::Content); }
 
     void place(GtkWidget* child, std::size_t) override {
-        const auto info = arranged_child(child);
-        const auto slot = info ? info->slot : static_cast<std::uint8_t>(NavPane::Detail);
+        const auto slot = detail::toolkit_state().child_kinds.get(child).value_or(static_cast<std::uint8_t>(NavPane::Detail));
         const NavPane which = slot <= static_cast<std::uint8_t>(NavPane::Detail) ? static_cast<NavPane>(slot)
                                                                                   : NavPane::Detail;
-        gtk_widget_set_parent(new_reporting_cell(child), pane(which));
+        gtk_widget_set_parent(new_reporting_cell(child, page_node_key(child)), pane(which));
     }
 
     void remove(GtkWidget* child) override {
@@ -257,7 +257,7 @@ GtkWidget* create_split_navigation(const NavProps& props) {
     auto split = std::make_shared<SplitNavigation>(props);
     split->connect_handlers();
     GtkWidget* outer = split->outer();
-    register_arrangement(outer, std::move(split));
+    detail::toolkit_state().nav_containers.insert(outer, std::move(split));
     return outer;
 }
 

@@ -9,6 +9,8 @@
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
 
+#include "../lib/toolkit_state.hpp"
+
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
@@ -62,8 +64,8 @@ public:
             show_back_ability();
         } else if (const auto* title = std::get_if<nav_command::SetTitle>(&command); title && !m_pages.empty()) {
             // None gives the page its own title back.
-            const auto info = m_pages.back().child ? arranged_child(m_pages.back().child) : std::nullopt;
-            show_title(m_pages.back(), title->title.value_or(info ? info->title : std::string()));
+            const auto own = m_pages.back().child ? page_title(m_pages.back().child) : std::nullopt;
+            show_title(m_pages.back(), title->title.value_or(own.value_or(std::string())));
         }
     }
 
@@ -106,12 +108,12 @@ private:
     void place(GtkWidget* child, std::size_t) override {
         Page entry{.page = child, .child = child};
         if (!m_pages.empty()) {
-            const auto info = arranged_child(child);
+            const auto own = page_title(child);
             entry.page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             GtkWidget* header = adw_header_bar_new();
             adw_header_bar_set_show_start_title_buttons(ADW_HEADER_BAR(header), FALSE);
             adw_header_bar_set_show_end_title_buttons(ADW_HEADER_BAR(header), FALSE);
-            const std::string title = info && !info->title.empty() ? info->title : untitled_page;
+            const std::string title = own && !own->empty() ? *own : untitled_page;
             entry.title = adw_window_title_new(title.c_str(), nullptr);
             adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), entry.title);
             entry.back_button = new_back_button();
@@ -121,7 +123,7 @@ private:
             });
             adw_header_bar_pack_start(ADW_HEADER_BAR(header), entry.back_button);
             gtk_box_append(GTK_BOX(entry.page), header);
-            GtkWidget* content = new_reporting_cell(child);
+            GtkWidget* content = new_reporting_cell(child, page_node_key(child));
             gtk_widget_set_vexpand(content, TRUE);
             gtk_box_append(GTK_BOX(entry.page), content);
         }
@@ -205,7 +207,7 @@ GtkWidget* create_stack_navigation(std::uint64_t node_key) {
     auto stack = std::make_shared<StackNavigation>(node_key);
     stack->connect_handlers();
     GtkWidget* outer = stack->outer();
-    register_arrangement(outer, std::move(stack));
+    detail::toolkit_state().nav_containers.insert(outer, std::move(stack));
     return outer;
 }
 

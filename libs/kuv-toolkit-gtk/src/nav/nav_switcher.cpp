@@ -4,6 +4,8 @@
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
 
+#include "../lib/toolkit_state.hpp"
+
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
@@ -74,12 +76,12 @@ private:
     }
 
     void place(GtkWidget* child, std::size_t index) override {
-        const auto info = arranged_child(child);
-        GtkWidget* holder = new_reporting_cell(child);
+        const auto title = page_title(child);
+        GtkWidget* holder = new_reporting_cell(child, page_node_key(child));
         const std::string name = page_name(index);
         m_muted.while_set([&] {
             AdwViewStackPage* page =
-                adw_view_stack_add_titled(ADW_VIEW_STACK(m_stack), holder, name.c_str(), info ? info->title.c_str() : "");
+                adw_view_stack_add_titled(ADW_VIEW_STACK(m_stack), holder, name.c_str(), title ? title->c_str() : "");
             if (index == 0) {
                 adw_view_stack_page_set_visible(page, FALSE);
                 gtk_widget_set_visible(holder, FALSE);
@@ -116,7 +118,7 @@ GtkWidget* create_switcher_navigation(std::uint64_t node_key) {
     auto switcher = std::make_shared<SwitcherNavigation>(node_key);
     switcher->connect_handlers();
     GtkWidget* outer = switcher->outer();
-    register_arrangement(outer, std::move(switcher));
+    detail::toolkit_state().nav_containers.insert(outer, std::move(switcher));
     return outer;
 }
 

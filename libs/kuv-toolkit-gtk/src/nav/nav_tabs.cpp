@@ -7,6 +7,8 @@
 #include "arrangement.hpp"
 #include "nav_hosts.hpp"
 
+#include "../lib/toolkit_state.hpp"
+
 #include <kuv/toolkit-gtk/event_delivery.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
@@ -87,12 +89,12 @@ private:
             gtk_widget_set_visible(m_accessory, TRUE);
             return;
         }
-        GtkWidget* holder = new_reporting_cell(child);
+        GtkWidget* holder = new_reporting_cell(child, page_node_key(child));
         m_muted.while_set([&] {
             AdwTabPage* page = adw_tab_view_append(m_view, holder);
             if (index - 1 < m_identifiers.size()) m_tab_ids[holder] = m_identifiers[index - 1];
             if (index - 1 < m_titles.size()) adw_tab_page_set_title(page, m_titles[index - 1].c_str());
-            else if (const auto info = arranged_child(child)) adw_tab_page_set_title(page, info->title.c_str());
+            else if (const auto title = page_title(child)) adw_tab_page_set_title(page, title->c_str());
         });
     }
 
@@ -177,7 +179,7 @@ GtkWidget* create_tab_navigation(const NavTabs& tabs, std::uint64_t node_key) {
     auto tabbed = std::make_shared<TabNavigation>(tabs, node_key);
     tabbed->connect_handlers();
     GtkWidget* outer = tabbed->outer();
-    register_arrangement(outer, std::move(tabbed));
+    detail::toolkit_state().nav_containers.insert(outer, std::move(tabbed));
     return outer;
 }
 

@@ -3,6 +3,7 @@
 #include "arrangement.hpp"
 
 #include "../lib/pixel_sizes.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../tree/accessible_name.hpp"
 
 #include <kuv/toolkit-gtk/cell.hpp>
@@ -24,9 +25,8 @@ GtkOrientation native_orientation(SplitOrientation orientation) {
 
 // The pane a child goes to: its side, or by position the first child's
 // first and every other second.
-std::size_t side_of(GtkWidget* child, std::size_t index) {
-    const auto info = arranged_child(child);
-    const auto side = info ? static_cast<PaneSide>(info->slot) : PaneSide::First;
+std::size_t side_of(const std::optional<PaneEntry>& pane, std::size_t index) {
+    const auto side = pane ? static_cast<PaneSide>(pane->side) : PaneSide::First;
     if (side == PaneSide::ByPosition) return index == 0 ? 0 : 1;
     return side == PaneSide::Second ? 1 : 0;
 }
@@ -43,8 +43,13 @@ protected:
         gtk_widget_set_parent(m_paned, m_outer);
     }
 
+    // The entry the child's pane node left, in the table of the
+    // arrangement's own pane kind.
+    virtual std::optional<PaneEntry> pane_entry(GtkWidget* child) const = 0;
+
     void place(GtkWidget* child, std::size_t index) override {
-        gtk_widget_set_parent(new_reporting_cell(child), m_panes[side_of(child, index)]);
+        const auto pane = pane_entry(child);
+        gtk_widget_set_parent(new_reporting_cell(child, pane ? pane->node_key : 0), m_panes[side_of(pane, index)]);
     }
     void remove(GtkWidget* child) override {
         GtkWidget* holder = gtk_widget_get_parent(child);
@@ -110,6 +115,10 @@ public:
     }
 
 private:
+    std::optional<PaneEntry> pane_entry(GtkWidget* child) const override {
+        return detail::toolkit_state().split_panes.get(child);
+    }
+
     bool is_vertical() const {
         return gtk_orientable_get_orientation(GTK_ORIENTABLE(m_paned)) == GTK_ORIENTATION_VERTICAL;
     }
@@ -190,6 +199,10 @@ public:
     bool shows_inspector() const { return gtk_widget_get_visible(m_panes[1]) != FALSE; }
 
 private:
+    std::optional<PaneEntry> pane_entry(GtkWidget* child) const override {
+        return detail::toolkit_state().inspector_panes.get(child);
+    }
+
     void on_dragged() {
         if (m_positioning.is_set() || !m_positioned) return;
         if (const int width = gtk_widget_get_width(m_panes[1]); width > 0) m_width = width;
@@ -227,7 +240,7 @@ GtkWidget* create_split(const SplitProps& props, std::uint64_t node_key) {
     auto split = std::make_shared<ResizableSplit>(props, node_key);
     split->connect_handlers();
     GtkWidget* outer = split->outer();
-    register_arrangement(outer, std::move(split));
+    detail::toolkit_state().split_views.insert(outer, std::move(split));
     return outer;
 }
 
@@ -235,7 +248,7 @@ GtkWidget* create_inspector(const InspectorProps& props) {
     auto inspector = std::make_shared<Inspector>(props);
     inspector->connect_handlers();
     GtkWidget* outer = inspector->outer();
-    register_arrangement(outer, std::move(inspector));
+    detail::toolkit_state().nav_hosts.insert(outer, std::move(inspector));
     return outer;
 }
 
