@@ -109,6 +109,10 @@ void NativeTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relay
                              .controls = !(entry && entry->update),
                              .list_item = shown.kind == "kuv.list_item",
                              .animation = effective_animation(node_id)});
+        // A button's new title brings the button's own tooltip (the title
+        // of an icon, or none); the one the program gave it stays.
+        if (shown.kind == "kuv.button" && shown.tooltip_set)
+            detail::show_tooltip(shown.widget.get(), shown.tooltip ? shown.tooltip->c_str() : nullptr);
         keep_disabled_under(*host);
     }
     if (relayout == Relayout::Yes) mark_needs_layout(node_id);
