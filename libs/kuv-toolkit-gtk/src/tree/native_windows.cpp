@@ -116,8 +116,9 @@ bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width
     return true;
 }
 
+// A window already listed keeps its size: sizes come from the window itself.
 void NativeTree::add_window(NodeId node_id, double width, double height) {
-    if (!live(node_id)) return;
+    if (!live(node_id) || m_nodes.is_window(node_id)) return;
     m_nodes.add_window(node_id);
     // A window registered before its size is known keeps the size it has.
     if (width > 0 && height > 0) note_window_size(node_id, width, height);
@@ -136,9 +137,10 @@ void NativeTree::close_window(NodeId node_id) {
     m_layout_dirty = true;
 }
 
+// Only a listed window takes a size; any other node is sized by its parent.
 void NativeTree::note_window_size(NodeId node_id, double width, double height) {
     Node* found = live(node_id);
-    if (!found) return;
+    if (!found || !m_nodes.is_window(node_id)) return;
     const Rect frame{0, 0, width, height};
     if (found->frame == frame) return;
     found->frame = frame;
