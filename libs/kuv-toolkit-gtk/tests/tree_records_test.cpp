@@ -272,6 +272,11 @@ TEST_P(TreeRecords, WindowSizesAreNotedOnlyForListedWindowsAndAWindowIsListedOnc
     });
     EXPECT_EQ(frame_of(page), (kuv::Rect{0, 0, 200, 100}));
     EXPECT_EQ(frame_of(window), main_frame);
+
+    // A window without a widget of its own has no toolkit window to resize,
+    // and takes the size all the same.
+    with_tree([&](kuv::WindowTree& windows) { windows.resize_window(page, 300, 150); });
+    EXPECT_EQ(frame_of(page), (kuv::Rect{0, 0, 300, 150}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTrees, TreeRecords, ::testing::Values(Renderer::Gtk, Renderer::Headless),

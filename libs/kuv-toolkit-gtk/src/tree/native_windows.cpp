@@ -148,12 +148,13 @@ void NativeTree::note_window_size(NodeId node_id, double width, double height) {
 }
 
 // The size is the content's, as a window fitted to its content asks for
-// it: the window adds its header bar.
+// it: the window adds its header bar. A window root without a widget has no
+// toolkit window to ask and takes the size all the same.
 void NativeTree::resize_window(NodeId node_id, double width, double height) {
     const Node* found = live(node_id);
-    if (!found || !found->widget) return;
-    if (GtkRoot* root = gtk_widget_get_root(found->widget.get()); root && GTK_IS_WINDOW(root))
-        detail::request_content_size(GTK_WINDOW(root), width, height);
+    if (!found) return;
+    GtkRoot* root = found->widget ? gtk_widget_get_root(found->widget.get()) : nullptr;
+    if (root && GTK_IS_WINDOW(root)) detail::request_content_size(GTK_WINDOW(root), width, height);
     note_window_size(node_id, width, height);
 }
 
