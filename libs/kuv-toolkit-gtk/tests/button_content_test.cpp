@@ -11,6 +11,7 @@
 
 #include <adwaita.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,31 @@ TEST_F(NativeTreeTest, AButtonNodeShowsItsPropsAndUpdates) {
     EXPECT_TRUE(gtk_widget_has_css_class(widget, "flat"));
     tree->apply_update(id, kuv::button_update::Enabled{false}, kuv::Relayout::No);
     EXPECT_FALSE(gtk_widget_get_sensitive(widget));
+}
+
+// The title of an icon-only button is its tooltip until the program gives
+// one; from then on a new title or icon leaves the given one, an empty one
+// included, in place.
+TEST_F(NativeTreeTest, AButtonKeepsTheTooltipItWasGivenThroughItsTitleChanges) {
+    const NodeId id = node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(kuv::ButtonProps{.title = "Archive"}));
+    tree->append_child(root, id);
+    GtkWidget* widget = widget_of(id);
+    const auto tooltip = [&] {
+        const char* shown = gtk_widget_get_tooltip_text(widget);
+        return shown ? std::optional<std::string>(shown) : std::nullopt;
+    };
+    tree->apply_update(id, kuv::button_update::TitleAndIcon{"Archive", ButtonIcon{drawn_symbol}, true}, kuv::Relayout::No);
+    EXPECT_EQ(tooltip(), "Archive");
+
+    tree->set_tooltip(id, "Archive (Ctrl+E)");
+    tree->apply_update(id, kuv::button_update::TitleAndIcon{"Archive all", ButtonIcon{drawn_symbol}, true}, kuv::Relayout::No);
+    EXPECT_EQ(tooltip(), "Archive (Ctrl+E)");
+    tree->apply_update(id, kuv::button_update::Title{"Archive"}, kuv::Relayout::No);
+    EXPECT_EQ(tooltip(), "Archive (Ctrl+E)");
+
+    tree->set_tooltip(id, "");
+    tree->apply_update(id, kuv::button_update::TitleAndIcon{"Archive", ButtonIcon{drawn_symbol}, true}, kuv::Relayout::No);
+    EXPECT_EQ(tooltip(), std::nullopt);
 }
 
 // A program's own drawing as a button's icon, and a symbol the icon theme

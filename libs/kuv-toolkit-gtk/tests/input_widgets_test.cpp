@@ -174,17 +174,24 @@ TEST_F(Controls, EachTextInputTraitReachesTheEntry) {
     }
 }
 
-TEST_F(Controls, TraitsForSomethingOtherThanATextFieldAreReportedAndChangeNothing) {
+// Only a widget rebuilt over a tweak is worth a word: traits that reach no
+// text field, or are no traits, are dropped as a missing widget is.
+TEST_F(Controls, TraitsForSomethingOtherThanATextFieldChangeNothingAndAreNotReported) {
     const kuv::log::Capture warnings;
     const NodeId toggle = node("kuv.toggle", kuv::ToggleProps{});
     const NodeId field = node("kuv.text_field", kuv::TextFieldProps{"typed", "", true});
+    const NodeId bare = kuv::with_tree([&](kuv::Tree& tree) {
+        return tree.create_node("kuv.container", {}, std::make_shared<kuv::IntrinsicDelegate>(), {}, kuv::NativeView::Without,
+                                kuv::MeasureBoundary::Passes, owner);
+    });
+    const auto secure = kuv::AnyValue::make<kuv::TextInputTraits>(kuv::TextInputTraits{.max_length = std::nullopt, .secure = true});
     kuv::with_tree([&](kuv::Tree& tree) {
-        tree.set_secure(toggle, kuv::AnyValue::make<kuv::TextInputTraits>(kuv::TextInputTraits{.max_length = std::nullopt, .secure = true}));
+        tree.set_secure(toggle, secure);
+        tree.set_secure(bare, secure);
         tree.set_secure(field, kuv::AnyValue::make<bool>(true));
     });
-    EXPECT_EQ(warnings.messages("kuv_core::tree"),
-              (std::vector<std::string>{"set_secure found no text field under the target node; its traits are dropped",
-                                        "set_secure was given something other than text input traits; ignored"}));
+    EXPECT_EQ(warnings.messages("kuv_core::tree"), std::vector<std::string>{});
+    EXPECT_TRUE(GTK_IS_SWITCH(widget_of(toggle)));
     EXPECT_EQ(setup_of(widget_of(field)), EntrySetup{});
 }
 

@@ -5,7 +5,9 @@
 #include "menu_test_support.hpp"
 
 #include <kuv/core/input_tree.hpp>
+#include <kuv/core/layout_tree.hpp>
 #include <kuv/core/tree_access.hpp>
+#include <kuv/core/window_tree.hpp>
 #include <kuv/image/capture_tree.hpp>
 #include <kuv/reactive/owner.hpp>
 #include <kuv/spec/input_props.hpp>
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +248,35 @@ TEST_P(TreeRecords, AccessibilityStateFollowsTheTreesSwitches) {
     EXPECT_FALSE(audit_state(toggle)->tooltip);
 
     EXPECT_FALSE(audit_state(NodeId{99, 7})) << "a stale node";
+}
+
+// A size is noted in a window's own entry: a node no entry lists keeps the
+// frame its parent gives it, and a window listed again keeps its size.
+TEST_P(TreeRecords, WindowSizesAreNotedOnlyForListedWindowsAndAWindowIsListedOnce) {
+    const NodeId page = add("kuv.container", {}, {}, kuv::NativeView::Without);
+    const auto frame_of = [](NodeId node) { return with_tree([&](kuv::LayoutTree& layout) { return layout.frame(node); }); };
+    const auto main_frame = frame_of(window);
+    ASSERT_TRUE(main_frame);
+
+    with_tree([&](kuv::WindowTree& windows) { windows.note_window_size(page, 200, 100); });
+    EXPECT_EQ(frame_of(page), std::nullopt) << "not a window";
+
+    with_tree([&](kuv::WindowTree& windows) {
+        windows.add_window(page, 0, 0);
+        windows.note_window_size(page, 200, 100);
+    });
+    EXPECT_EQ(frame_of(page), (kuv::Rect{0, 0, 200, 100}));
+    with_tree([&](kuv::WindowTree& windows) {
+        windows.add_window(page, 500, 400);
+        windows.add_window(window, 500, 400);
+    });
+    EXPECT_EQ(frame_of(page), (kuv::Rect{0, 0, 200, 100}));
+    EXPECT_EQ(frame_of(window), main_frame);
+
+    // A window without a widget of its own has no toolkit window to resize,
+    // and takes the size all the same.
+    with_tree([&](kuv::WindowTree& windows) { windows.resize_window(page, 300, 150); });
+    EXPECT_EQ(frame_of(page), (kuv::Rect{0, 0, 300, 150}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTrees, TreeRecords, ::testing::Values(Renderer::Gtk, Renderer::Headless),

@@ -198,6 +198,7 @@ void NodeSlots::record_tooltip(NodeId node, std::string text) {
     const auto host = native_host(node);
     if (!host) return;
     NodeRecord& shown = *find(*host);
+    shown.tooltip_set = true;
     if (text.empty()) shown.tooltip.reset();
     else shown.tooltip = std::move(text);
 }

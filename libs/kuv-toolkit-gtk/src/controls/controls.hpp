@@ -69,18 +69,13 @@ std::optional<Size> fixed_native_size(GtkWidget* widget);
 
 bool apply_text_area_update(GtkWidget* widget, const TextAreaUpdate& update);
 bool apply_text_field_update(GtkWidget* widget, const TextFieldUpdate& update);
-// What applying text input traits came to: `applied` is false for any
-// widget but a text field's; `replacement`, when set, is a new floating
-// widget of the class the traits ask for (a secure field is a password
-// entry), carrying the field's text, placeholder and sensitivity, and the
-// traits are applied to it instead.
-struct AppliedTraits {
-    bool applied = false;
-    GtkWidget* replacement = nullptr;
-};
 // Shows the field's text or hides it, lets it be edited or not, limits its
-// length and tells the input method what it holds.
-AppliedTraits apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits);
+// length and tells the input method what it holds; any other widget is
+// left as it is. Answers the replacement when the traits ask for another
+// class (a secure field is a password entry): a new floating widget
+// carrying the field's text, placeholder and sensitivity, with the traits
+// applied to it instead; else null.
+GtkWidget* apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits);
 // Shows the renderer's text in a text field; false for any other widget.
 bool show_text_field_text(GtkWidget* widget, std::string_view text);
 bool apply_picker_update(GtkWidget* widget, const PickerUpdate& update);

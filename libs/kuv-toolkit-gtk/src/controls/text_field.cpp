@@ -191,13 +191,12 @@ void show_editable_text(GtkEditable* editable, const char* text) {
     gtk_editable_set_enable_undo(editable, undo);
 }
 
-AppliedTraits apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
+GtkWidget* apply_text_input_traits(GtkWidget* widget, const TextInputTraits& traits) {
     const auto field = text_fields().get(widget);
-    if (!field) return {};
-    if ((GTK_IS_PASSWORD_ENTRY(widget) != FALSE) != traits.secure)
-        return {.applied = true, .replacement = rebuilt_field(widget, *field, traits)};
+    if (!field) return nullptr;
+    if ((GTK_IS_PASSWORD_ENTRY(widget) != FALSE) != traits.secure) return rebuilt_field(widget, *field, traits);
     show_traits(widget, *field, traits);
-    return {.applied = true};
+    return nullptr;
 }
 
 GtkWidget* build_text_field(std::uint64_t node_key, const AnyValue& props) {

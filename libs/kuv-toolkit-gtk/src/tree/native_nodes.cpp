@@ -109,6 +109,10 @@ void NativeTree::apply_update(NodeId node_id, const BuiltinUpdate& update, Relay
                              .controls = !(entry && entry->update),
                              .list_item = shown.kind == "kuv.list_item",
                              .animation = effective_animation(node_id)});
+        // A button's new title brings the button's own tooltip (the title
+        // of an icon, or none); the one the program gave it stays.
+        if (shown.kind == "kuv.button" && shown.tooltip_set)
+            detail::show_tooltip(shown.widget.get(), shown.tooltip ? shown.tooltip->c_str() : nullptr);
         keep_disabled_under(*host);
     }
     if (relayout == Relayout::Yes) mark_needs_layout(node_id);
@@ -206,21 +210,14 @@ void NativeTree::set_text_style(NodeId node_id, std::uint64_t packed) { m_nodes.
 
 void NativeTree::set_secure(NodeId node_id, AnyValue entry_options) {
     const auto* traits = entry_options.get<TextInputTraits>();
-    if (!traits) {
-        log::warn(detail::kTreeLog, "set_secure was given something other than text input traits; ignored");
-        return;
-    }
     const auto host = native_host(node_id);
-    const AppliedTraits applied = host ? apply_text_input_traits(live(*host)->widget.get(), *traits) : AppliedTraits{};
-    if (!applied.applied) {
-        log::warn(detail::kTreeLog, "set_secure found no text field under the target node; its traits are dropped");
-        return;
-    }
-    if (!applied.replacement) return;
+    if (!traits || !host) return;
+    GtkWidget* replacement = apply_text_input_traits(live(*host)->widget.get(), *traits);
+    if (!replacement) return;
     if (live(*host)->tweaked)
         log::warn(detail::kTreeLog, "a text field's `.secure()` rebuilt this widget as a different native class, "
                                     "discarding an earlier tweak's changes (docs/tweaks.md).");
-    replace_widget(*host, applied.replacement);
+    replace_widget(*host, replacement);
 }
 
 void NativeTree::set_cursor(NodeId node_id, std::uint8_t cursor) {

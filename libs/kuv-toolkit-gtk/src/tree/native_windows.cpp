@@ -116,8 +116,9 @@ bool NativeTree::set_native_view(NodeId node_id, NativeHandle view, double width
     return true;
 }
 
+// A window already listed keeps its size: sizes come from the window itself.
 void NativeTree::add_window(NodeId node_id, double width, double height) {
-    if (!live(node_id)) return;
+    if (!live(node_id) || m_nodes.is_window(node_id)) return;
     m_nodes.add_window(node_id);
     // A window registered before its size is known keeps the size it has.
     if (width > 0 && height > 0) note_window_size(node_id, width, height);
@@ -136,9 +137,10 @@ void NativeTree::close_window(NodeId node_id) {
     m_layout_dirty = true;
 }
 
+// Only a listed window takes a size; any other node is sized by its parent.
 void NativeTree::note_window_size(NodeId node_id, double width, double height) {
     Node* found = live(node_id);
-    if (!found) return;
+    if (!found || !m_nodes.is_window(node_id)) return;
     const Rect frame{0, 0, width, height};
     if (found->frame == frame) return;
     found->frame = frame;
@@ -146,12 +148,13 @@ void NativeTree::note_window_size(NodeId node_id, double width, double height) {
 }
 
 // The size is the content's, as a window fitted to its content asks for
-// it: the window adds its header bar.
+// it: the window adds its header bar. A window root without a widget has no
+// toolkit window to ask and takes the size all the same.
 void NativeTree::resize_window(NodeId node_id, double width, double height) {
     const Node* found = live(node_id);
-    if (!found || !found->widget) return;
-    if (GtkRoot* root = gtk_widget_get_root(found->widget.get()); root && GTK_IS_WINDOW(root))
-        detail::request_content_size(GTK_WINDOW(root), width, height);
+    if (!found) return;
+    GtkRoot* root = found->widget ? gtk_widget_get_root(found->widget.get()) : nullptr;
+    if (root && GTK_IS_WINDOW(root)) detail::request_content_size(GTK_WINDOW(root), width, height);
     note_window_size(node_id, width, height);
 }
 

@@ -30,6 +30,7 @@ bool HeadlessTree::set_native_view(NodeId, NativeHandle, double, double) { note(
 
 void HeadlessTree::add_window(NodeId node_id, double width, double height) {
     note("add_window");
+    if (m_nodes.is_window(node_id)) return;
     m_nodes.add_window(node_id);
     m_layout_dirty = true;
     // As on the desktop: a window registered before its size is known keeps the size it has.
@@ -54,7 +55,7 @@ void HeadlessTree::take_window_size(NodeId node_id, double width, double height)
 
 void HeadlessTree::note_window_size(NodeId node_id, double width, double height) {
     note("note_window_size");
-    take_window_size(node_id, width, height);
+    if (m_nodes.is_window(node_id)) take_window_size(node_id, width, height);
 }
 
 Size HeadlessTree::window_content(Size outer, std::optional<Size> minimum) const {

@@ -73,6 +73,9 @@ struct NodeRecord {
     std::optional<LabelFont> font;
     std::vector<std::string> options;
     std::optional<std::string> tooltip;
+    // A tooltip was given (`record_tooltip`), an empty one included: the
+    // widget keeps showing it through the widget's own changes.
+    bool tooltip_set = false;
     std::int64_t selected_index = 0;
     bool checked = false;
     bool enabled = true;
