@@ -61,4 +61,22 @@ TEST_F(NativeListReorder, ARefusedDropMovesNothing) {
     EXPECT_EQ(KeyedList::row_text(source.keys()[3]), "Row 4");
 }
 
+// GTK keeps rows bound well beyond the visible ones; the content of those
+// far away goes with their nodes, while their cells stay bound where they
+// are. Such a row, back in view, is dragged from where it stands.
+TEST_F(NativeListReorder, ARowWhoseContentWentWhileFarAwayIsDraggedOnceBack) {
+    source = KeyedList{150};
+    show();
+    GtkWidget* cell = cell_at(3);
+    ASSERT_NE(cell, nullptr);
+    kuv::gtk::lists::scroll_to_row(outer, 70, kuv::gtk::lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return cell_at(3) == cell && !cell_text(cell).has_value(); }))
+        << "the row's content went while GTK kept its cell bound";
+    kuv::gtk::lists::scroll_to_row(outer, 0, kuv::gtk::lists::RowAlignment::Start, false);
+    ASSERT_TRUE(run_until([&] { return cell_at(3) == cell && cell_text(cell).has_value(); }));
+    EXPECT_TRUE(drag(3, 1));
+    EXPECT_EQ(moves, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 1}}));
+    settle(source);
+}
+
 } // namespace

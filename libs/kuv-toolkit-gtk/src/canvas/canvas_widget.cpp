@@ -4,6 +4,7 @@
 
 #include "../images/decoded_images.hpp"
 #include "../input/focus_handling.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/process/ffi_guard.hpp>
 #include <kuv/spec/capture_scale.hpp>
@@ -14,7 +15,6 @@
 // The GObject boilerplate names its functions after the type.
 struct KuvCanvas {
     GtkDrawingArea parent_instance;
-    kuv::canvas::DisplayList* drawing;
     kuv::gtk::HitRecord* hit;
 };
 struct KuvCanvasClass {
@@ -33,8 +33,9 @@ double canvas_device_scale(GtkWidget* widget) {
 
 void draw_canvas(GtkDrawingArea* area, cairo_t* cr, int, int, gpointer) noexcept {
     process::ffi_guard([&] {
-        const canvas::DisplayList& drawing = *reinterpret_cast<KuvCanvas*>(area)->drawing;
-        draw(cr, drawing.words, drawing.texts, canvas_device_scale(GTK_WIDGET(area)), &images::decoded_pixbuf);
+        const CanvasDrawing drawing = shown_drawing(GTK_WIDGET(area));
+        if (drawing)
+            draw(cr, drawing->words, drawing->texts, canvas_device_scale(GTK_WIDGET(area)), &images::decoded_pixbuf);
     });
 }
 
@@ -42,9 +43,8 @@ void draw_canvas(GtkDrawingArea* area, cairo_t* cr, int, int, gpointer) noexcept
 
 GtkWidget* new_canvas(const canvas::DisplayList& drawing, std::uint64_t node_key) {
     GtkWidget* widget = GTK_WIDGET(g_object_new(kuv_canvas_get_type(), nullptr));
-    auto* canvas = reinterpret_cast<KuvCanvas*>(widget);
-    *canvas->drawing = drawing;
-    canvas->hit->node = node_key;
+    detail::toolkit_state().canvas_drawings.insert(widget, std::make_shared<const canvas::DisplayList>(drawing));
+    reinterpret_cast<KuvCanvas*>(widget)->hit->node = node_key;
     make_canvas_focusable(widget);
     attach_text_input(widget, node_key);
     return widget;
@@ -54,13 +54,14 @@ bool is_canvas(GtkWidget* widget) { return G_TYPE_CHECK_INSTANCE_TYPE(widget, ku
 
 bool show_drawing(GtkWidget* widget, canvas::DisplayList drawing) {
     if (!is_canvas(widget)) return false;
-    *reinterpret_cast<KuvCanvas*>(widget)->drawing = std::move(drawing);
+    detail::toolkit_state().canvas_drawings.insert(widget, std::make_shared<const canvas::DisplayList>(std::move(drawing)));
     gtk_widget_queue_draw(widget);
     return true;
 }
 
-const canvas::DisplayList* shown_drawing(GtkWidget* widget) {
-    return is_canvas(widget) ? reinterpret_cast<KuvCanvas*>(widget)->drawing : nullptr;
+CanvasDrawing shown_drawing(GtkWidget* widget) {
+    if (!is_canvas(widget)) return nullptr;
+    return detail::toolkit_state().canvas_drawings.get(widget).value_or(nullptr);
 }
 
 HitRecord* canvas_hit_record(GtkWidget* widget) {
@@ -73,7 +74,6 @@ namespace {
 
 void kuv_canvas_finalize(GObject* object) {
     auto* canvas = reinterpret_cast<KuvCanvas*>(object);
-    delete canvas->drawing;
     delete canvas->hit;
     G_OBJECT_CLASS(kuv_canvas_parent_class)->finalize(object);
 }
@@ -92,7 +92,6 @@ static void kuv_canvas_class_init(KuvCanvasClass* klass) {
 }
 
 static void kuv_canvas_init(KuvCanvas* self) {
-    self->drawing = new kuv::canvas::DisplayList();
     self->hit = new kuv::gtk::HitRecord();
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(self), kuv::gtk::vector::draw_canvas, nullptr, nullptr);
 }

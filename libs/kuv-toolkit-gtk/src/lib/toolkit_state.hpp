@@ -3,6 +3,7 @@
 // update only, never across a signal emission or an event delivery.
 #pragma once
 
+#include "../canvas/canvas_drawing.hpp"
 #include "../dialogs/dialog_responder.hpp"
 #include "../images/button_records.hpp"
 #include "../images/decoded_image.hpp"
@@ -76,7 +77,8 @@ struct ToolkitState {
     // Widgets whose focus handlers are attached, so they are attached once.
     WidgetStore<bool> focus_hooks;
 
-    // TODO(A) canvas_drawings
+    // What each canvas paints, set before its redraw is queued.
+    WidgetStore<vector::CanvasDrawing> canvas_drawings;
 
     // TODO(A) tint_classes
 
@@ -147,7 +149,9 @@ struct ToolkitState {
 
     // TODO(L) list_item_nodes
 
-    // TODO(L) list_item_positions
+    // The model position of each bound list row, as its bind or the last
+    // splice left it: where a drag of the row starts from.
+    WidgetStore<std::uint32_t> list_item_positions;
 
     // The list row being dragged.
     BorrowCell<std::optional<lists::RowDrag>> row_drag{{}, "kuv-toolkit-gtk: row drag already in use"};

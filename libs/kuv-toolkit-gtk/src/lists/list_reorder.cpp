@@ -32,9 +32,7 @@ GdkContentProvider* prepare(const std::weak_ptr<ListState>& weak, GtkDragSource*
     const auto state = weak.lock();
     if (!state || !state->config) return nullptr;
     GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(source));
-    const auto found = state->bound.find(cell);
-    if (found == state->bound.end()) return nullptr;
-    const auto position = bound_position(found->second);
+    const auto position = stored_row_position(cell);
     if (!position || pinned(*state->config, *position)) return nullptr;
     set_row_drag(RowDrag{state.get(), *position});
     GdkPaintable* icon = gtk_widget_paintable_new(cell);

@@ -60,6 +60,11 @@ std::vector<WeakRef<GtkListItem>> items_to_rebind_after_reload(ListState& state)
     return items;
 }
 
+// A splice moves the cells GTK keeps bound: their positions are stored again.
+void store_row_positions(const ListState& state) {
+    for (const auto& [cell, position] : bound_in_order(state)) store_row_position(cell, position);
+}
+
 // Cells bound before the splice show what is at their position now.
 void rebind(const std::shared_ptr<ListState>& state, std::vector<WeakRef<GtkListItem>> items) {
     run_or_defer([weak = std::weak_ptr(state), items = std::move(items)] {
@@ -159,6 +164,7 @@ void apply_pending_deltas(const std::shared_ptr<ListState>& state) {
         if (state->selection) select_stored(*state);
     }
     state->selection_muted = false;
+    store_row_positions(*state);
     ++state->splice_generation;
     state->report_pending = true;
 }

@@ -142,6 +142,12 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
 // Binds the cells GTK bound while binds were held, each once.
 void bind_held_cells(const std::shared_ptr<ListState>& state);
 
+// The model position of a bound cell's row as its bind or the last splice
+// left it; none while the cell is unbound.
+void store_row_position(GtkWidget* cell, std::uint32_t position);
+void forget_row_position(GtkWidget* cell);
+std::optional<std::uint32_t> stored_row_position(GtkWidget* cell);
+
 // The bound cells and their rows, ordered by position.
 std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState& state);
 

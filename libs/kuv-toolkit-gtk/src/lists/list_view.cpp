@@ -130,6 +130,7 @@ void on_unbind(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     finish_unbind(state, cell);
     state->unbound.emplace(cell, UnboundRow{found->second, gtk_list_item_get_position(item)});
     state->bound.erase(found);
+    forget_row_position(cell);
     defer_idle([weak, cell = WeakRef<GtkWidget>(cell)] {
         const auto alive = weak.lock();
         if (const auto widget = cell.get(); alive && widget) finish_unbind(alive, widget.get());
@@ -145,6 +146,7 @@ void on_teardown(const std::weak_ptr<ListState>& weak, GtkListItem* item) {
     if (!cell) return;
     finish_unbind(state, cell);
     state->bound.erase(cell);
+    forget_row_position(cell);
     const auto last = state->last_identity.find(cell);
     if (last == state->last_identity.end()) return;
     const std::uint64_t identity = last->second;
@@ -369,6 +371,22 @@ std::optional<std::uint32_t> bound_position(const BoundRow& row) {
     return position;
 }
 
+// Under GTK's row widget around the cell: the cell is also the widget of its
+// row's node, whose teardown clears every store while GTK keeps the cell
+// bound.
+void store_row_position(GtkWidget* cell, std::uint32_t position) {
+    if (GtkWidget* row = gtk_widget_get_parent(cell)) detail::toolkit_state().list_item_positions.insert(row, position);
+}
+
+void forget_row_position(GtkWidget* cell) {
+    if (GtkWidget* row = gtk_widget_get_parent(cell)) detail::toolkit_state().list_item_positions.remove(row);
+}
+
+std::optional<std::uint32_t> stored_row_position(GtkWidget* cell) {
+    GtkWidget* row = gtk_widget_get_parent(cell);
+    return row ? detail::toolkit_state().list_item_positions.get(row) : std::nullopt;
+}
+
 std::vector<std::pair<GtkWidget*, std::uint32_t>> bound_in_order(const ListState& state) {
     std::vector<std::pair<GtkWidget*, std::uint32_t>> rows;
     for (const auto& [cell, row] : state.bound) {
@@ -401,6 +419,7 @@ void bind_item(const std::shared_ptr<ListState>& state, GtkListItem* item, bool 
     const guint position = gtk_list_item_get_position(item);
     const auto config = state->config;
     if (cell == nullptr || position == GTK_INVALID_LIST_POSITION || !config) return;
+    store_row_position(cell, position);
     const std::uint64_t identity = config->entry_key(position);
     set_item_flags(item, *config, position);
     // What the cell showed: the row GTK just unbound, or the one still bound.
