@@ -296,6 +296,22 @@ TEST_F(DragAndDrop, ADropWhoseDataNeverComesEndsAtItsTimeLimit) {
     EXPECT_EQ(keeping.left, 1) << "the drop left the target hovered";
 }
 
+// The tree's provider is asked with the press position; only a transfer
+// payload in its answer starts a drag.
+TEST(PayloadSource, TheProviderIsAskedWhereTheDragStarts) {
+    std::vector<std::pair<double, double>> asked;
+    const auto source = dnd::payload_source(std::make_shared<const kuv::PayloadProvider>([&](double x, double y) {
+        asked.emplace_back(x, y);
+        if (x < 50) return kuv::AnyValue::make<kuv::TransferPayload>(two_items());
+        if (y < 10) return kuv::AnyValue::make<std::string>("not a payload");
+        return kuv::AnyValue();
+    }));
+    EXPECT_EQ(source(12.5, 30), two_items());
+    EXPECT_EQ(source(60, 5), std::nullopt);
+    EXPECT_EQ(source(60, 40), std::nullopt);
+    EXPECT_EQ(asked, (std::vector<std::pair<double, double>>{{12.5, 30}, {60, 5}, {60, 40}}));
+}
+
 TEST(DropPayload, TheTransferBlockDecodesAndOtherTypesBecomeOneItem) {
     const auto block = two_items().encode();
     ASSERT_TRUE(block);

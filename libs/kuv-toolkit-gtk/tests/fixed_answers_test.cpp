@@ -78,6 +78,7 @@ std::vector<Slot> fixed_answers() {
         {"noop_149", [](const Mounted&) { with_tree([](kuv::ListTree& lists) { lists.noop_149(); }); return true; }},
         {"constant_150", [](const Mounted&) { return with_tree([](kuv::ListTree& lists) { return lists.constant_150(); }) == 0; }},
         {"constant_151", [](const Mounted&) { return with_tree([](kuv::ListTree& lists) { return lists.constant_151(); }) == 0; }},
+        {"constant_152", [](const Mounted&) { return with_tree([](kuv::ListTree& lists) { return lists.constant_152(); }); }},
     };
 }
 

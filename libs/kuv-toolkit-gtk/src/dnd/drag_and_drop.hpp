@@ -32,8 +32,8 @@ struct DropLimits {
     std::chrono::milliseconds time{30000};
 };
 
-// The tree's payload provider as a payload source: its value when it holds
-// a `TransferPayload`, wherever the drag starts.
+// The tree's payload provider as a payload source, asked where the drag
+// starts: its value when it holds a `TransferPayload`.
 PayloadSource payload_source(std::shared_ptr<const PayloadProvider> provider);
 
 void attach_drag_source(GtkWidget* widget, PayloadSource payload);

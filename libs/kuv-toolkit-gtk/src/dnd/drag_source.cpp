@@ -34,8 +34,8 @@ GdkContentProvider* prepare(GtkDragSource* source, double x, double y, const Pay
 } // namespace
 
 PayloadSource payload_source(std::shared_ptr<const PayloadProvider> provider) {
-    return [provider = std::move(provider)](double, double) -> std::optional<TransferPayload> {
-        const AnyValue value = (*provider)();
+    return [provider = std::move(provider)](double x, double y) -> std::optional<TransferPayload> {
+        const AnyValue value = (*provider)(x, y);
         if (const auto* payload = value.get<TransferPayload>()) return *payload;
         return std::nullopt;
     };

@@ -47,5 +47,6 @@ void NativeTree::noop_148() {}
 void NativeTree::noop_149() {}
 std::uint32_t NativeTree::constant_150() { return 0; }
 std::uint32_t NativeTree::constant_151() { return 0; }
+bool NativeTree::constant_152() { return true; }
 
 } // namespace kuv::gtk

@@ -90,4 +90,9 @@ std::uint32_t HeadlessTree::constant_151() {
     return 0;
 }
 
+bool HeadlessTree::constant_152() {
+    note("constant_152");
+    return true;
+}
+
 } // namespace kuv::testing

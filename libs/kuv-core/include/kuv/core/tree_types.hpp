@@ -183,6 +183,7 @@ using FrameCallback = std::function<void(double frame_time)>;
 // Handed a node's native view, or none where the toolkit lends none out.
 using NativeViewCallback = std::function<void(std::optional<NativeHandle>)>;
 
-using PayloadProvider = std::function<AnyValue()>;
+// What a drag starting at (x, y) of the node carries, or none for no drag.
+using PayloadProvider = std::function<AnyValue(double x, double y)>;
 
 } // namespace kuv

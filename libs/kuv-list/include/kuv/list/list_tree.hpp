@@ -118,11 +118,14 @@ public:
     virtual void outline_release_cell(NodeId outline, RowId row) = 0;
 
     // Row requests a toolkit with recycling of its own acts on; one without
-    // does nothing for the first two and answers 0 to the others.
+    // does nothing for the first two and answers 0 to the next two.
     virtual void noop_148() = 0;
     virtual void noop_149() = 0;
     virtual std::uint32_t constant_150() = 0;
     virtual std::uint32_t constant_151() = 0;
+    // Whether the pointer is taken to be present before the first pointer
+    // kind arrives; a desktop toolkit answers true.
+    virtual bool constant_152() = 0;
 };
 
 } // namespace kuv

@@ -276,6 +276,7 @@ public:
     void noop_149() override;
     std::uint32_t constant_150() override;
     std::uint32_t constant_151() override;
+    bool constant_152() override;
 
 private:
     friend class NativeSubview;
