@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -74,7 +75,8 @@ struct ToolkitState {
 
     // TODO(A) canvas_drawings
 
-    // TODO(A) tint_classes
+    // The tint keys whose rule is installed for the display; it only grows.
+    BorrowCell<std::unordered_set<std::string>> tint_classes{{}, "kuv-toolkit-gtk: tint classes already in use"};
 
     // The fixed context menu of a widget; the popover goes with the widget.
     WidgetStore<WeakRef<GtkWidget>> context_popovers;
@@ -106,7 +108,9 @@ struct ToolkitState {
 
     // TODO(N) section_headers
 
-    // TODO(A) container_clips
+    // Whether each container clips its children; an ancestor opened up to
+    // show a descendant's overflow is marked too.
+    WidgetStore<bool> container_clips;
 
     WidgetStore<theme::SurfaceEntry> surface_styles;
 
@@ -164,7 +168,8 @@ struct ToolkitState {
 
     WidgetStore<text::SelectableLabel> selectable_labels;
 
-    // TODO(A) scroll_css_installed
+    // Set once the scroll views' rule is installed for the display.
+    bool scroll_css_installed = false;
 
     // Whether one of the application's windows was active at the last check.
     bool app_active = false;
