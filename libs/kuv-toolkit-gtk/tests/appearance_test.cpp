@@ -2,6 +2,7 @@
 // changes restyles once, and symbol images follow the dark style.
 #include "gtk_fixture.hpp"
 #include "cairo_pixels.hpp"
+#include "widget_pixels.hpp"
 #include "images/button_content.hpp"
 #include "lists/list_item_row.hpp"
 #include "theme/animations.hpp"
@@ -23,6 +24,7 @@
 
 #include <adwaita.h>
 
+#include <array>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -111,6 +113,35 @@ TEST_F(Appearance, SymbolImagesOfButtonsFollowTheDarkStyle) {
     adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
     EXPECT_TRUE(run_until([&] { return drawn_white(button); }));
     g_object_unref(button);
+}
+
+// A tint that follows the appearance takes the other colour's class, and
+// is drawn in it, once the style changes.
+TEST_F(Appearance, TintedButtonsTakeTheirColourForTheNewStyle) {
+    theme::watch_appearance(environment({}));
+    AdwStyleManager* style = adw_style_manager_get_default();
+    // The palette the program installs as the appearance changes.
+    kuv::ThemePalette::install(kuv::ThemePalette::for_appearance(false));
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_LIGHT);
+    ASSERT_TRUE(kuv::gtk::testing::run_queued_steps());
+    GtkWidget* window = gtk_window_new();
+    const kuv::Cleanup close = [&] { gtk_window_destroy(GTK_WINDOW(window)); };
+    GtkWidget* button = gtk_button_new();
+    gtk_widget_set_size_request(button, 80, 32);
+    gtk_window_set_child(GTK_WINDOW(window), button);
+    kuv::gtk::images::apply_button_style(button, kuv::Color::adaptive({0.2, 0.4, 0.6, 1}, {0.6, 0.2, 0.2, 1}));
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_width(button) > 0; }));
+    const auto centre = [&] {
+        return kuv::gtk::testing::drawn_colour(button, gtk_widget_get_width(button) / 2, gtk_widget_get_height(button) / 2);
+    };
+    EXPECT_TRUE(gtk_widget_has_css_class(button, "kuv-tint-336699"));
+    EXPECT_EQ(centre(), (std::array<int, 3>{51, 102, 153}));
+    kuv::ThemePalette::install(kuv::ThemePalette::for_appearance(true));
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_has_css_class(button, "kuv-tint-993333"); }));
+    EXPECT_FALSE(gtk_widget_has_css_class(button, "kuv-tint-336699"));
+    EXPECT_EQ(centre(), (std::array<int, 3>{153, 51, 51}));
 }
 
 // Whether the row's leading icon is drawn, and in white.

@@ -2,6 +2,7 @@
 // tint and its checked state, on real buttons.
 #include "images/button_content.hpp"
 #include "images/svg_paintable.hpp"
+#include "lib/toolkit_state.hpp"
 #include "native_tree_fixture.hpp"
 #include "svg_assets.hpp"
 #include "widget_pixels.hpp"
@@ -11,6 +12,7 @@
 
 #include <adwaita.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,10 +120,13 @@ TEST_F(ButtonContentTest, AppearancesAndTintsReplaceEachOther) {
     EXPECT_TRUE(gtk_widget_has_css_class(button, "flat"));
     EXPECT_FALSE(gtk_widget_has_css_class(button, "suggested-action"));
     apply_button_style(button, kuv::Color::literal(kuv::Rgba{0.8, 0.1, 0.1, 1}));
-    EXPECT_TRUE(gtk_widget_has_css_class(button, "kuv-tinted"));
+    EXPECT_TRUE(gtk_widget_has_css_class(button, "kuv-tint-cc1919"));
     EXPECT_FALSE(gtk_widget_has_css_class(button, "flat"));
+    apply_button_style(button, kuv::Color::literal(kuv::Rgba{0, 0.5, 1, 1}));
+    EXPECT_TRUE(gtk_widget_has_css_class(button, "kuv-tint-007fff"));
+    EXPECT_FALSE(gtk_widget_has_css_class(button, "kuv-tint-cc1919")) << "one tint at a time";
     apply_button_style(button, ButtonAppearance::Default);
-    EXPECT_FALSE(gtk_widget_has_css_class(button, "kuv-tinted"));
+    EXPECT_FALSE(gtk_widget_has_css_class(button, "kuv-tint-007fff"));
 }
 
 // The opaque pixels of the symbol's image, as (red, green, blue).
@@ -241,6 +246,36 @@ TEST_F(NativeTreeTest, AnAssetOrAnUnthemedSymbolShowsItsDrawingInTheButtonsTextC
                       c.ink);
             tree->detach(id);
         }
+    }
+}
+
+// Every button of one tint colour wears the colour's class, whose rule
+// stays for the display after its buttons are gone: a button made again in
+// that colour is drawn in it without a second rule.
+TEST_F(NativeTreeTest, ButtonsOfOneTintShareOneRuleThatOutlivesThem) {
+    show();
+    const kuv::Rgba tint{0.2, 0.4, 0.6, 1};
+    const std::array<int, 3> drawn{51, 102, 153};
+    auto& tint_keys = kuv::gtk::detail::toolkit_state().tint_classes;
+    std::size_t rules = 0;
+    for (const char* round : {"first", "made again"}) {
+        SCOPED_TRACE(round);
+        kuv::ButtonProps props;
+        props.style = kuv::Color::literal(tint);
+        const NodeId id = node("kuv.button", kuv::AnyValue::make<kuv::ButtonProps>(props));
+        tree->append_child(root, id);
+        tree->layout_if_needed();
+        GtkWidget* button = widget_of(id);
+        EXPECT_TRUE(gtk_widget_has_css_class(button, "kuv-tint-336699"));
+        ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(button) >= 8; }));
+        EXPECT_EQ(kuv::gtk::testing::drawn_colour(button, gtk_widget_get_width(button) / 2,
+                                                  gtk_widget_get_height(button) / 2),
+                  drawn);
+        const auto keys = tint_keys.borrow();
+        EXPECT_TRUE(keys->contains("336699"));
+        if (rules == 0) rules = keys->size();
+        EXPECT_EQ(keys->size(), rules) << "no second rule for the same colour";
+        tree->detach(id);
     }
 }
 

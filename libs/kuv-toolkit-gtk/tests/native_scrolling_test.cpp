@@ -5,7 +5,9 @@
 #include "native_tree_fixture.hpp"
 #include "widget_pixels.hpp"
 
+#include "lib/toolkit_state.hpp"
 #include "scroll/scroll_view.hpp"
+#include "theme/display_css.hpp"
 #include "theme/appearance.hpp"
 
 #include <kuv/layout/wrapper_layouts.hpp>
@@ -133,16 +135,22 @@ struct HeadlessScroll {
     Point shown() const { return tree.node(scroll)->scroll_origin; }
 };
 
-// A scroll view draws no background of its own, so the page it scrolls
-// stands on the window's, as a page of cards does, while the viewports of
-// the theme's own views keep theirs.
-TEST_F(GtkTest, AScrollViewShowsTheWindowsBackgroundThrough) {
+// A 200 by 100 window in the light style whose child is a fixed container.
+GtkWidget* light_window_over_fixed() {
     kuv::gtk::theme::watch_appearance([](const std::string&) { return std::optional<std::string>(); });
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_FORCE_LIGHT);
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    gtk_window_set_child(GTK_WINDOW(window), gtk_fixed_new());
+    return window;
+}
+
+// A scroll view draws no background of its own, so the page it scrolls
+// stands on the window's, as a page of cards does, while the viewports of
+// the theme's own views keep theirs.
+TEST_F(GtkTest, AScrollViewShowsTheWindowsBackgroundThrough) {
+    GtkWidget* window = light_window_over_fixed();
+    GtkWidget* fixed = gtk_window_get_child(GTK_WINDOW(window));
     GtkWidget* scroll = kuv::gtk::build_scroll(kuv::AnyValue{}, kuv::no_target);
     GtkWidget* view = gtk_scrolled_window_new();
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(view), gtk_viewport_new(nullptr, nullptr));
@@ -155,6 +163,40 @@ TEST_F(GtkTest, AScrollViewShowsTheWindowsBackgroundThrough) {
     const auto in_scroll = kuv::gtk::testing::drawn_colour(fixed, 50, 50);
     const auto in_view = kuv::gtk::testing::drawn_colour(fixed, 150, 50);
     EXPECT_LT(in_scroll[0], in_view[0]) << "the scroll view is as light as a view";
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_DEFAULT);
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+// The scroll views' rule is their own: it goes in with the first scroll
+// view, not with the library's other rules. Run in a process of its own,
+// so neither is installed before.
+class ScrollRule : public GtkTest {};
+
+TEST_F(ScrollRule, GoesInWithTheFirstScrollView) {
+    GtkWidget* window = light_window_over_fixed();
+    GtkWidget* fixed = gtk_window_get_child(GTK_WINDOW(window));
+    // A scrolled window of the scroll views' class, and a plain one.
+    std::vector<GtkWidget*> views;
+    for (const int x : {0, 100}) {
+        GtkWidget* view = gtk_scrolled_window_new();
+        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(view), gtk_viewport_new(nullptr, nullptr));
+        gtk_widget_set_size_request(view, 100, 100);
+        gtk_fixed_put(GTK_FIXED(fixed), view, x, 0);
+        views.push_back(view);
+    }
+    gtk_widget_add_css_class(views[0], "kuv-scroll");
+    kuv::gtk::detail::install_display_css();
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_widget_get_width(views[0]) == 100; }));
+    const auto classed = [&] { return kuv::gtk::testing::drawn_colour(fixed, 50, 50); };
+    const auto plain = kuv::gtk::testing::drawn_colour(fixed, 150, 50);
+    EXPECT_EQ(classed(), plain) << "the library's other rules brought the scroll views' along";
+    EXPECT_FALSE(kuv::gtk::detail::toolkit_state().scroll_css_installed);
+
+    GtkWidget* scroll = g_object_ref_sink(kuv::gtk::build_scroll(kuv::AnyValue{}, kuv::no_target));
+    EXPECT_TRUE(kuv::gtk::detail::toolkit_state().scroll_css_installed);
+    EXPECT_LT(classed()[0], plain[0]) << "the first scroll view's rule shows the window's background";
+    g_object_unref(scroll);
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_DEFAULT);
     gtk_window_destroy(GTK_WINDOW(window));
 }

@@ -8,6 +8,7 @@
 #include <adwaita.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,41 @@ TEST_F(NativeTreeTest, AContainerNodeIsDecoratedByItsPropsAndUpdates) {
               "background-color: rgba(0,0,255,0.5);border-radius: 12px 12px 12px 12px;");
     // A plain container gets no rule at all.
     EXPECT_FALSE(kuv::gtk::theme::surface_rule(widget_of(node("kuv.container"))).has_value());
+}
+
+// A container that clips, or a style that gains a background, opens up the
+// containers around it that do not clip (a rounded corner clips only until
+// then), up to the first container already open or a widget that is none.
+TEST_F(NativeTreeTest, ClippingOrNewlyFilledContainersOpenUpTheContainersAroundThem) {
+    ContainerProps rounded;
+    rounded.corner_radius = 12;
+    ContainerProps clipping;
+    clipping.clip = true;
+    struct Case {
+        const char* name;
+        ContainerProps innermost;
+        std::optional<ContainerProps> update;
+    };
+    for (const Case& c : {Case{"a clipping container attached", clipping, std::nullopt},
+                          Case{"a background given by an update", ContainerProps{}, filled(solid_red)}}) {
+        SCOPED_TRACE(c.name);
+        const auto container = [&](const ContainerProps& style) {
+            return node("kuv.container", kuv::AnyValue::make<ContainerProps>(style));
+        };
+        const GtkOverflow host_overflow = gtk_widget_get_overflow(host);
+        const kuv::NodeId outer = container(rounded);
+        const kuv::NodeId middle = container(ContainerProps{});
+        const kuv::NodeId inner = container(c.innermost);
+        tree->append_child(root, outer);
+        tree->append_child(outer, middle);
+        ASSERT_EQ(gtk_widget_get_overflow(widget_of(outer)), GTK_OVERFLOW_HIDDEN) << "its rounded corners clip";
+        tree->append_child(middle, inner);
+        if (c.update) tree->apply_update(inner, *c.update, kuv::Relayout::No);
+        for (const kuv::NodeId opened : {middle, outer})
+            EXPECT_EQ(gtk_widget_get_overflow(widget_of(opened)), GTK_OVERFLOW_VISIBLE);
+        EXPECT_EQ(gtk_widget_get_overflow(host), host_overflow) << "the tree's host is no container";
+        tree->detach(outer);
+    }
 }
 
 } // namespace

@@ -215,6 +215,7 @@ void animate_background(GtkWidget* widget, std::optional<Animation> animation, c
 }
 
 void animate_surface_style(GtkWidget* widget, std::optional<Animation> animation, const ContainerProps& style) {
+    if (!std::holds_alternative<NoFill>(style.fill)) theme::mark_background_clip(widget);
     ContainerProps first = style;
     if (const auto shown = theme::surface_fill_colour(widget)) first.fill = Color::literal(*shown);
     theme::apply_surface_css(widget, first);

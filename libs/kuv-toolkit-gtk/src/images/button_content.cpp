@@ -93,19 +93,38 @@ const std::array<Candidates, symbol_count> symbol_candidates{{
     /* History */ {"document-open-recent-symbolic", "document-open-recent"},
 }};
 
-// One provider per tinted button, replaced when the tint changes; the
-// button's style context holds it too while it is added.
-WidgetStore<GObjectPtr<GtkCssProvider>>& tint_providers() {
-    thread_local WidgetStore<GObjectPtr<GtkCssProvider>> providers;
-    return providers;
+// A tint colour's key: its red, green and blue bytes as six lower-case hex
+// digits, so every button of one colour shares one class and one rule.
+std::string hex_bytes(const Rgba& rgba) {
+    const auto byte = [](double value) {
+        return static_cast<int>(std::clamp(std::isnan(value) ? 0.0 : value, 0.0, 1.0) * 255);
+    };
+    return fmt::format("{:02x}{:02x}{:02x}", byte(rgba.red), byte(rgba.green), byte(rgba.blue));
 }
 
-std::string css_rgba(const Rgba& rgba) {
-    const auto channel = [](double value) {
-        return static_cast<int>(std::lround(std::clamp(std::isnan(value) ? 0.0 : value, 0.0, 1.0) * 255));
-    };
-    return fmt::format("rgba({},{},{},{:.3f})", channel(rgba.red), channel(rgba.green), channel(rgba.blue),
-                       std::clamp(std::isnan(rgba.alpha) ? 1.0 : rgba.alpha, 0.0, 1.0));
+constexpr std::string_view tint_class_prefix = "kuv-tint-";
+
+// The rule of one tint colour goes in once for the display and stays: a
+// button made again in the same colour finds it there. Without a display
+// nothing is recorded, so the next tinted button tries again.
+void install_tint_css(const std::string& key, const Color& tint, const std::string& css_class) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || detail::toolkit_state().tint_classes.borrow()->contains(key)) return;
+    // An image, not a colour, so it covers the theme's own button background image.
+    const std::string css = fmt::format("button.{} {{ background-image: image(#{}); color: #{}; }}", css_class, key,
+                                        hex_bytes(contrasting_text_color(tint.resolve())));
+    const auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css.c_str(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    detail::toolkit_state().tint_classes.borrow()->insert(key);
+}
+
+void remove_tint_classes(GtkWidget* button) {
+    char** classes = gtk_widget_get_css_classes(button);
+    for (char** name = classes; *name; ++name)
+        if (std::string_view(*name).starts_with(tint_class_prefix)) gtk_widget_remove_css_class(button, *name);
+    g_strfreev(classes);
 }
 
 bool theme_has(GdkDisplay* display, std::string_view name) {
@@ -142,12 +161,6 @@ GtkWidget* icon_image(GtkWidget* button, const ButtonIcon& icon) {
                           [&](const std::string& name) { return asset_icon_image(name, recorded_label_color(button)); },
                       },
                       icon);
-}
-
-void remove_tint(GtkWidget* button) {
-    if (const auto provider = tint_providers().take(button))
-        gtk_style_context_remove_provider(gtk_widget_get_style_context(button), GTK_STYLE_PROVIDER(provider->get()));
-    gtk_widget_remove_css_class(button, "kuv-tinted");
 }
 
 } // namespace
@@ -247,20 +260,13 @@ void apply_button_style(GtkWidget* button, const ButtonStyle& style) {
     state.button_tints.insert(button, label_color(style));
     gtk_widget_remove_css_class(button, "flat");
     gtk_widget_remove_css_class(button, "suggested-action");
-    remove_tint(button);
+    remove_tint_classes(button);
     std::visit(Overloaded{
                    [&](const Color& tint) {
-                       const Rgba fill = tint.resolve();
-                       const std::string css =
-                           fmt::format("button.kuv-tinted {{ background: {}; color: {}; }}", css_rgba(fill),
-                                       css_rgba(contrasting_text_color(fill)));
-                       auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-                       gtk_css_provider_load_from_data(provider.get(), css.c_str(), static_cast<gssize>(css.size()));
-                       gtk_style_context_add_provider(gtk_widget_get_style_context(button),
-                                                      GTK_STYLE_PROVIDER(provider.get()),
-                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-                       tint_providers().insert(button, std::move(provider));
-                       gtk_widget_add_css_class(button, "kuv-tinted");
+                       const std::string key = hex_bytes(tint.resolve());
+                       const std::string css_class = std::string(tint_class_prefix) + key;
+                       install_tint_css(key, tint, css_class);
+                       gtk_widget_add_css_class(button, css_class.c_str());
                    },
                    [&](ButtonAppearance appearance) {
                        if (appearance == ButtonAppearance::Plain) gtk_widget_add_css_class(button, "flat");

@@ -80,7 +80,8 @@ struct ToolkitState {
     // What each canvas paints, set before its redraw is queued.
     WidgetStore<vector::CanvasDrawing> canvas_drawings;
 
-    // TODO(A) tint_classes
+    // The tint keys whose rule is installed for the display; it only grows.
+    BorrowCell<std::unordered_set<std::string>> tint_classes{{}, "kuv-toolkit-gtk: tint classes already in use"};
 
     // The fixed context menu of a widget; the popover goes with the widget.
     WidgetStore<WeakRef<GtkWidget>> context_popovers;
@@ -117,7 +118,9 @@ struct ToolkitState {
 
     // TODO(N) section_headers
 
-    // TODO(A) container_clips
+    // Whether each container clips its children; an ancestor opened up to
+    // show a descendant's overflow is marked too.
+    WidgetStore<bool> container_clips;
 
     WidgetStore<theme::SurfaceEntry> surface_styles;
 
@@ -182,7 +185,8 @@ struct ToolkitState {
 
     WidgetStore<text::SelectableLabel> selectable_labels;
 
-    // TODO(A) scroll_css_installed
+    // Set once the scroll views' rule is installed for the display.
+    bool scroll_css_installed = false;
 
     // Whether one of the application's windows was active at the last check.
     bool app_active = false;

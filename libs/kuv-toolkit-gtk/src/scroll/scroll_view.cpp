@@ -3,10 +3,11 @@
 #include "scroll_glide.hpp"
 
 #include "../lib/pixel_sizes.hpp"
-#include "../theme/display_css.hpp"
+#include "../lib/toolkit_state.hpp"
 
 #include <kuv/spec/scroll_props.hpp>
 #include <kuv/toolkit-gtk/event_delivery.hpp>
+#include <kuv/toolkit-gtk/gobject_ptr.hpp>
 #include <kuv/toolkit-gtk/scrolling.hpp>
 #include <kuv/toolkit-gtk/signal.hpp>
 
@@ -46,6 +47,21 @@ void reach(GtkAdjustment* adjustment, double content, double viewport) {
     }
 }
 
+// A scroll view shows what lies behind it, as a page of cards stands on the
+// window's background; viewports elsewhere keep the view's. The rule goes
+// in for the display with the first scroll view and stays.
+void install_scroll_css() {
+    bool& installed = detail::toolkit_state().scroll_css_installed;
+    GdkDisplay* display = gdk_display_get_default();
+    if (installed || !display) return;
+    const auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(
+        provider.get(), "scrolledwindow.kuv-scroll, scrolledwindow.kuv-scroll > viewport { background: none; }", -1);
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    installed = true;
+}
+
 } // namespace
 
 GtkWidget* build_scroll(const AnyValue& any_props, std::uint64_t node_key) {
@@ -55,7 +71,7 @@ GtkWidget* build_scroll(const AnyValue& any_props, std::uint64_t node_key) {
     auto* scrolled = GTK_SCROLLED_WINDOW(scroll);
     if (props.axis == ScrollAxis::Horizontal) gtk_scrolled_window_set_policy(scrolled, moving_policy(props), GTK_POLICY_NEVER);
     else gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, moving_policy(props));
-    detail::install_display_css();
+    install_scroll_css();
     gtk_widget_add_css_class(scroll, "kuv-scroll");
     GtkWidget* content = gtk_fixed_new();
     gtk_scrolled_window_set_child(scrolled, content);

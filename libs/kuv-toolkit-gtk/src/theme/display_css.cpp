@@ -17,9 +17,6 @@ constexpr const char display_css[] =
     ".kuv-text-area textview, .kuv-text-area textview > text { background-color: transparent; }"
     ".kuv-text-area:focus-within { outline: 2px solid alpha(@accent_color, 0.5); outline-offset: -2px; }"
     ".kuv-text-area scrollbar slider { min-height: 8px; }"
-    // A scroll view shows what lies behind it, as a page of cards stands on
-    // the window's background; viewports elsewhere keep the view's.
-    "scrolledwindow.kuv-scroll, scrolledwindow.kuv-scroll > viewport { background: none; }"
     // List rows: no padding of their own, a pinned row opaque, separators
     // between activatable rows when asked for.
     "listview.kuv-list > row { padding-top: 0; padding-bottom: 0; }"

@@ -1,6 +1,5 @@
 // The style rules the library adds for the default display: the keyboard
-// ring of focusable widgets, the frame of text areas, the backgrounds of
-// scroll views and the rows of lists.
+// ring of focusable widgets, the frame of text areas and the rows of lists.
 #pragma once
 
 namespace kuv::gtk::detail {

@@ -226,6 +226,23 @@ void set_surface_css(GtkWidget* widget, double width, double height) {
     if (renewed) load_rule(*resized, widget);
 }
 
+void mark_background_clip(GtkWidget* widget) {
+    auto& clips = detail::toolkit_state().container_clips;
+    if (clips.get(widget) == true) return;
+    clips.insert(widget, true);
+    show_overflow_of_ancestors(widget);
+}
+
+void show_overflow_of_ancestors(GtkWidget* widget) {
+    auto& clips = detail::toolkit_state().container_clips;
+    if (clips.get(widget) != true) return;
+    for (GtkWidget* ancestor = gtk_widget_get_parent(widget); ancestor; ancestor = gtk_widget_get_parent(ancestor)) {
+        if (clips.get(ancestor) != false) return;
+        clips.insert(ancestor, true);
+        gtk_widget_set_overflow(ancestor, GTK_OVERFLOW_VISIBLE);
+    }
+}
+
 void refresh_surfaces() {
     auto& entries = detail::toolkit_state().surface_styles;
     for (GtkWidget* widget : widgets_in(entries)) {

@@ -40,6 +40,14 @@ void set_surface_background(GtkWidget* widget, const Fill& fill);
 // generated again when the text changes.
 void set_surface_css(GtkWidget* widget, double width, double height);
 
+// A widget that now has a background is marked as clipping, and its
+// ancestors show overflow.
+void mark_background_clip(GtkWidget* widget);
+// When the widget is marked as clipping, each containing container not yet
+// marked is marked and shows overflow, up to the first one already marked
+// or not a container.
+void show_overflow_of_ancestors(GtkWidget* widget);
+
 // Every decorated widget's rule generated again (the appearance changed).
 void refresh_surfaces();
 

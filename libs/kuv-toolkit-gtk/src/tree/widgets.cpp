@@ -7,6 +7,7 @@
 #include "../input/event_modifiers.hpp"
 #include "../lib/fixed_container.hpp"
 #include "../lib/log_targets.hpp"
+#include "../lib/toolkit_state.hpp"
 #include "../lists/list_item_row.hpp"
 #include "../lists/list_view.hpp"
 #include "../lists/outline_view.hpp"
@@ -135,8 +136,9 @@ GtkWidget* create_widget(const RendererRegistry& renderers, std::string_view kin
     switch (code) {
     case PieceKind::Container: {
         GtkWidget* container = fixed::new_fixed();
-        if (const auto* style = props.get<ContainerProps>(); style && *style != ContainerProps{})
-            theme::apply_surface_css(container, *style);
+        const auto* style = props.get<ContainerProps>();
+        detail::toolkit_state().container_clips.insert(container, style && style->clip);
+        if (style && *style != ContainerProps{}) theme::apply_surface_css(container, *style);
         return container;
     }
     case PieceKind::Label: {
@@ -196,6 +198,7 @@ void host_child(GtkWidget* host, GtkWidget* child, GtkWidget* previous) {
     if (cell::is_cell(host) && gtk_widget_get_parent(child) != host) gtk_widget_set_parent(child, host);
     if (gtk_widget_get_parent(child) != host) gtk_fixed_put(GTK_FIXED(host), child, 0, 0);
     gtk_widget_insert_after(child, host, previous);
+    if (GTK_IS_FIXED(host)) theme::show_overflow_of_ancestors(child);
 }
 
 void unhost_child(GtkWidget* host, GtkWidget* child) {
