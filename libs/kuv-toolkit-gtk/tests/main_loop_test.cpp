@@ -94,9 +94,18 @@ TEST_F(MainLoop, WorkAfterThemeChangesRunsOnceGtkHasTakenInTheIconThemeChangedBe
                                                     &theme_changed);
     gtk_icon_theme_add_resource_path(theme, "/kuv/tests/more-icons");
     std::optional<bool> changed_when_run;
-    kuv::gtk::after_theme_changes([&] { changed_when_run = theme_changed; });
-    kuv::gtk::defer_idle([&] { changed_when_run = changed_when_run.value_or(false); });
-    ASSERT_TRUE(run_until([&] { return changed_when_run.has_value(); }));
+    bool after_ran = false;
+    bool deferred_ran = false;
+    kuv::gtk::after_theme_changes([&] {
+        changed_when_run = changed_when_run.value_or(theme_changed);
+        after_ran = true;
+    });
+    kuv::gtk::defer_idle([&] {
+        changed_when_run = changed_when_run.value_or(false);
+        deferred_ran = true;
+    });
+    // Both hold this frame's variables: the test ends only once both ran.
+    ASSERT_TRUE(run_until([&] { return after_ran && deferred_ran; }));
     g_signal_handler_disconnect(theme, handler);
     EXPECT_TRUE(*changed_when_run);
 }

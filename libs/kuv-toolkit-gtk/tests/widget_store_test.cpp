@@ -1,5 +1,7 @@
 // Widget stores beside real widgets: what the renderer tears down, and what
-// GTK finalises on its own, leaves every store.
+// GTK finalises on its own, leaves every store; the renderer's own record
+// starts empty on each thread and forgets a widget ahead of later stores.
+#include "lib/toolkit_state.hpp"
 #include "native_tree_fixture.hpp"
 
 #include <kuv/base/log.hpp>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +79,53 @@ TEST_F(WidgetStores, AWidgetGtkFinalisesLeavesEveryStoreAndAFailingHandlerIsCont
 
     g_object_unref(cancel);
     EXPECT_EQ(released, (std::vector<std::string>{"suggested", "flat"}));
+}
+
+TEST(RendererState, EachThreadsRecordIsMadeEmptyAtItsFirstUse) {
+    // No widget is touched: GTK belongs to the main thread.
+    std::thread([] {
+        auto& state = kuv::gtk::detail::toolkit_state();
+        EXPECT_EQ(*state.event_sink.borrow(), nullptr);
+        EXPECT_FALSE(state.active_window.borrow()->get());
+        EXPECT_FALSE(state.row_drag.borrow()->has_value());
+        EXPECT_TRUE(state.shown_covers.borrow()->empty());
+        EXPECT_TRUE(state.outlines.borrow()->empty());
+        EXPECT_TRUE(state.decoded_images.borrow()->empty());
+        EXPECT_TRUE(state.dialog_responders.borrow()->empty());
+        EXPECT_TRUE(state.dialog_nodes.borrow()->empty());
+        EXPECT_FALSE(state.app_active);
+        int entries = 0;
+        state.labels.for_each([&](void*, const auto&) { ++entries; });
+        state.cover_nodes.for_each([&](void*, const auto&) { ++entries; });
+        EXPECT_EQ(entries, 0);
+        EXPECT_EQ(&state, &kuv::gtk::detail::toolkit_state()) << "a second use made a second record";
+    }).join();
+}
+
+TEST_F(WidgetStores, TheRecordsTablesForgetATornDownWidgetBeforeAStoreMadeAfterThem) {
+    auto& state = kuv::gtk::detail::toolkit_state();
+    const kuv::Owner owner = kuv::create_owner();
+    const kuv::NodeId label = tree->create_node("kuv.label", kuv::AnyValue{}, std::make_shared<kuv::IntrinsicDelegate>(),
+                                                {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
+    tree->append_child(root, label);
+    GtkWidget* widget = widget_of(label);
+    const auto kept = GObjectPtr<GtkWidget>::share(widget);
+    state.cover_nodes.insert(widget, 7);
+    state.list_item_positions.insert(widget, 3);
+    state.child_kinds.insert(widget, 1);
+    std::vector<bool> held_at_release;
+    WidgetStore<int> later([&](int) {
+        held_at_release = {state.cover_nodes.contains(widget), state.list_item_positions.contains(widget),
+                           state.child_kinds.contains(widget)};
+    });
+    later.insert(widget, 1);
+
+    tree->detach(label);
+    kuv::dispose_owner(owner);
+    tree->layout_if_needed();
+    ASSERT_FALSE(tree->contains(label));
+    EXPECT_EQ(held_at_release, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(later.contains(widget));
 }
 
 } // namespace

@@ -100,8 +100,6 @@ struct ToolkitState {
     // The pane a navigation page goes to in a split host (a `NavPane`).
     WidgetStore<std::uint8_t> child_kinds;
 
-    // TODO(N) child_natives
-
     // Keyed by the menu node's widget, its scrolled window.
     WidgetStore<std::shared_ptr<nav::NavMenu>> nav_menus;
 
@@ -113,10 +111,6 @@ struct ToolkitState {
     // Images decoded or rendered under the key their caller chose.
     BorrowCell<std::unordered_map<std::uint64_t, images::DecodedImage>> decoded_images{
         {}, "kuv-toolkit-gtk: decoded images already in use"};
-
-    // TODO(N) menu_row_popovers
-
-    // TODO(N) section_headers
 
     // Whether each container clips its children; an ancestor opened up to
     // show a descendant's overflow is marked too.
@@ -150,18 +144,12 @@ struct ToolkitState {
     // Widgets whose context-menu gestures and keys are attached.
     WidgetStore<bool> context_menu_hooked;
 
-    // TODO(L) list_item_nodes
-
     // The model position of each bound list row, as its bind or the last
     // splice left it: where a drag of the row starts from.
     WidgetStore<std::uint32_t> list_item_positions;
 
     // The list row being dragged.
     BorrowCell<std::optional<lists::RowDrag>> row_drag{{}, "kuv-toolkit-gtk: row drag already in use"};
-
-    // TODO(N) nav_menu_rows
-
-    // TODO(N) nav_menu_items
 
     WidgetStore<text::LabelRecord> labels;
 
