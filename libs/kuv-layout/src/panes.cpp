@@ -73,6 +73,11 @@ void CardLayout::place(Subview& subviews, Children children, Rect bounds) const 
     subviews.place(children[1], {std::floor((w - width) * 0.5), std::floor((h - height) * 0.5), width, height});
 }
 
+void StoredSizeLayout::place(Subview& subviews, Children children, Rect) const {
+    if (!*m_size) return;
+    for (NodeId child : children) subviews.place(child, {0, 0, (*m_size)->width, (*m_size)->height});
+}
+
 Size FillingLayout::measure(Subview&, Children, Proposal proposal) const { return proposed_size(proposal); }
 
 void FillingLayout::place(Subview& subviews, Children children, Rect bounds) const {

@@ -166,6 +166,21 @@ TEST(WrapperLayouts, ScrollContentMakesRoomForTheScrollBar) {
     EXPECT_EQ(subviews.content, (Size{188, 900}));
 }
 
+// Whatever its bounds, a stored-size layout gives every child the size in
+// its cell, and places nothing while the cell is empty; it takes no room.
+TEST(WrapperLayouts, StoredSizeGivesEveryChildTheStoredSize) {
+    FakeSubview subviews;
+    const std::vector children{subviews.add({30, 80}), subviews.add({500, 500})};
+    auto size = std::make_shared<std::optional<Size>>();
+    const StoredSizeLayout stored(size);
+    stored.place(subviews, children, {0, 0, 100, 100});
+    EXPECT_TRUE(subviews.placed.empty());
+    *size = Size{400, 300};
+    stored.place(subviews, children, {});
+    for (NodeId child : children) EXPECT_EQ(subviews.placed.at(child), (Rect{0, 0, 400, 300}));
+    EXPECT_EQ(stored.measure(subviews, children, {100, 100}), (Size{}));
+}
+
 TEST(CardLayout, CentredWithinItsLimits) {
     struct Case {
         Size window;

@@ -7,7 +7,7 @@
 #include <kuv/core/tree_access.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/frame/frame.hpp>
-#include <kuv/layout/layout.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/menu/toolbar.hpp>
 #include <kuv/reactive/poster.hpp>
 #include <kuv/window/status.hpp>
@@ -53,8 +53,7 @@ void dismiss_cover(NodeId cover, const std::shared_ptr<bool>& dismissed) {
     show_cover(cover, {false, false});
 }
 
-void attach_cover_handler(NodeId cover, std::shared_ptr<bool> dismissed) {
-    auto cached = std::make_shared<std::optional<Size>>();
+void attach_cover_handler(NodeId cover, std::shared_ptr<std::optional<Size>> cached, std::shared_ptr<bool> dismissed) {
     auto handler = std::make_shared<const EventHandler>([cover, dismissed, cached](const Event& event) {
         if (const auto* resized = event.get<ev::Resized>()) {
             const Size size{resized->width, resized->height};
@@ -71,6 +70,8 @@ void attach_cover_handler(NodeId cover, std::shared_ptr<bool> dismissed) {
 }
 
 NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, ContentBuilder content) {
+    // The size the cover was last told, which its layout gives what it holds.
+    auto size = std::make_shared<std::optional<Size>>();
     const auto main = tree::main_window();
     CoverProps props;
     bool fallback = false;
@@ -79,14 +80,13 @@ NodeId open_cover(std::optional<std::string> id, bool attached, Owner owner, Con
         props.sheet_requested = size_class && size_class->width != WidthClass::Compact;
         fallback = props.sheet_requested && tree::capability(Cap::CoverSheet) == SupportLevel::Unsupported;
     }
-    // Its content is laid out as a window's is.
     const auto cover = tree::create_node_with_state("kuv.cover", AnyValue::make<CoverProps>(props),
-                                                    std::make_shared<WindowRootDelegate>());
+                                                    std::make_shared<StoredSizeLayout>(size));
     tree::append_child(main, cover);
     tree::register_window(cover);
     auto dismissed = std::make_shared<bool>(false);
     detail::register_window(cover, std::move(id), attached, owner, CoverWindow{cover, dismissed, fallback});
-    attach_cover_handler(cover, dismissed);
+    attach_cover_handler(cover, std::move(size), dismissed);
     build_content(cover, owner, std::move(content));
     tree::send_and_relayout_subtree(cover, CoverPresentation{true, fallback});
     detail::bump_changed();

@@ -259,6 +259,26 @@ TEST(Windows, ACoverStandsInWhenTheToolkitCannotOpenWindows) {
     });
 }
 
+// Every child of a cover fills the size the renderer reported for the
+// cover: the whole window when it is shown, and each new size after that.
+TEST(Windows, ACoverGivesWhatItHoldsTheSizeReportedForIt) {
+    with_fresh_core([](FreshCore& core) {
+        windows::register_main_window(core.window, create_owner());
+        core.record->window_outcome = WindowOutcome::Unsupported;
+        std::vector<NodeId> content;
+        const auto cover = windows::open_window(window_config("sheet"), [&](NodeId root) {
+            for (int i = 0; i < 2; ++i) {
+                content.push_back(create_child(root, "kuv.container", AnyValue{}));
+                core.tree->set_natural_size(content.back(), {50, 20});
+            }
+        });
+        tree::relayout();
+        for (NodeId node : content) EXPECT_EQ(core.tree->node(node)->frame, (Rect{0, 0, 800, 600}));
+        post_event(cover, ev::Resized{400, 300});
+        for (NodeId node : content) EXPECT_EQ(core.tree->node(node)->frame, (Rect{0, 0, 400, 300}));
+    });
+}
+
 TEST(Windows, ACoverIsShownAndReopenedMarkedForLayoutWithTheFallbackWhereSheetsAreMissing) {
     struct Case {
         const char* name;

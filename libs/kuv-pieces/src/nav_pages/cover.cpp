@@ -8,6 +8,7 @@
 #include <kuv/core/node_handler.hpp>
 #include <kuv/core/tree_ops.hpp>
 #include <kuv/layout/card_container.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/menu/toolbar.hpp>
 #include <kuv/nav/nav.hpp>
 #include <kuv/nav/nav_piece_state.hpp>
@@ -29,21 +30,6 @@ std::optional<CoverSize> cover_size(const std::optional<Size>& size) {
     if (!size) return std::nullopt;
     return CoverSize{size->width, size->height};
 }
-
-// The cover takes no room in its parent; its content covers the size the
-// renderer reported for the cover, and is not placed before a report.
-class CoverLayout final : public LayoutDelegate {
-public:
-    explicit CoverLayout(ReportedSize size) : m_size(std::move(size)) {}
-    Size measure(Subview&, Children, Proposal) const override { return {}; }
-    void place(Subview& subviews, Children children, Rect) const override {
-        if (!*m_size) return;
-        for (const NodeId child : children) subviews.place(child, Rect{0, 0, (*m_size)->width, (*m_size)->height});
-    }
-
-private:
-    ReportedSize m_size;
-};
 
 struct Shown {
     std::string key;
@@ -206,7 +192,7 @@ NodeId CoverSettings::mount(NodeId parent) && {
     const NodeId window = scope::current_node();
     auto size = std::make_shared<std::optional<Size>>();
     const NodeId node = create_child_with_state(parent, "kuv.cover", AnyValue::make<CoverProps>(node_props(sheet_asked, sheet_fallback)),
-                                                std::make_shared<CoverLayout>(size), LayoutTraits{}, kuv::MeasureBoundary::Stops);
+                                                std::make_shared<StoredSizeLayout>(size), LayoutTraits{}, kuv::MeasureBoundary::Stops);
     const auto context = use_context<CoverContext>(current_owner());
     const bool host = navigation_host;
     auto state = std::make_shared<CoverState>(std::move(*this), node, window, context ? context->depth : 0,

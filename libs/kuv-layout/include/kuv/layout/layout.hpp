@@ -23,10 +23,10 @@ public:
     void place(Subview& subviews, Children children, Rect bounds) const override;
 };
 
-// A window's root, and a window's cover: the content, its first child, as
-// the pass-through places it. What comes after it lies over the window (a
-// cover): it is placed with no size at the origin, so that its own layout
-// runs and places what it holds over the size it was told.
+// A window's root: the content, its first child, as the pass-through
+// places it. What comes after it lies over the window (a cover): it is
+// placed with no size at the origin, so that its own layout runs and places
+// what it holds over the size it was told.
 class WindowRootDelegate final : public LayoutDelegate {
 public:
     Size measure(Subview& subviews, Children children, Proposal proposal) const override;

@@ -8,6 +8,7 @@
 #include <kuv/layout/layout.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace kuv {
 
@@ -161,6 +162,20 @@ class CardContentLayout final : public LayoutDelegate {
 public:
     Size measure(Subview& subviews, Children children, Proposal proposal) const override;
     void place(Subview& subviews, Children children, Rect bounds) const override;
+};
+
+// Covers (over a window, or in place of one): the cover takes no room in
+// its parent; every child covers the size last reported for the cover (the
+// cell is shared with whoever hears the report), and nothing is placed
+// before a report.
+class StoredSizeLayout final : public LayoutDelegate {
+public:
+    explicit StoredSizeLayout(std::shared_ptr<const std::optional<Size>> size) : m_size(std::move(size)) {}
+    Size measure(Subview&, Children, Proposal) const override { return {}; }
+    void place(Subview& subviews, Children children, Rect bounds) const override;
+
+private:
+    std::shared_ptr<const std::optional<Size>> m_size;
 };
 
 // Every child fills the bounds.
