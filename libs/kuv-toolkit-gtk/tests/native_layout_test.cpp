@@ -2,6 +2,7 @@
 #include "native_tree_fixture.hpp"
 
 #include <kuv/layout/layout.hpp>
+#include <kuv/layout/wrapper_layouts.hpp>
 #include <kuv/spec/text_area_props.hpp>
 
 #include <string>
@@ -129,7 +130,7 @@ TEST_F(NativeLayout, ATextAreaIsLaidOutAtTheHeightItIsDrawn) {
 namespace {
 
 TEST_F(NativeLayout, RevealingANodeScrollsItsScrollViewJustEnough) {
-    const NodeId scroll = node("kuv.scroll", true, std::make_shared<kuv::gtk::testing::ViewportDelegate>());
+    const NodeId scroll = node("kuv.scroll", true, std::make_shared<kuv::ScrollContentLayout>(kuv::Insets{}, false));
     const NodeId list = node("kuv.container", false, std::make_shared<kuv::StackLayout>(0, kuv::StackAlignment::Start, false));
     tree->append_child(root, scroll);
     tree->append_child(scroll, list);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,6 @@ using kuv::ScrollTarget;
 using kuv::RevealElement;
 using kuv::ev::Point;
 using kuv::gtk::testing::GtkTest;
-using kuv::gtk::testing::ViewportDelegate;
 
 constexpr double content_height = 800;
 constexpr double far_row_y = 700;
@@ -64,6 +64,36 @@ private:
     kuv::Size m_size;
 };
 
+// A scroll view's layout that places its content across its width, as tall
+// as the content wants, and reports the content size it is given, if any,
+// whatever it placed.
+class ReportingViewport final : public kuv::LayoutDelegate {
+public:
+    explicit ReportingViewport(std::optional<kuv::Size> reported) : m_reported(reported) {}
+    kuv::Size measure(kuv::Subview&, kuv::Children, kuv::Proposal proposal) const override {
+        return {proposal.width.value_or(0), proposal.height.value_or(0)};
+    }
+    void place(kuv::Subview& subviews, kuv::Children children, kuv::Rect bounds) const override {
+        for (NodeId child : children) {
+            const kuv::Size content = subviews.measure(child, {bounds.width, std::nullopt});
+            subviews.place(child, {0, 0, bounds.width, content.height});
+        }
+        if (m_reported) subviews.content_size(m_reported->width, m_reported->height);
+    }
+
+private:
+    std::optional<kuv::Size> m_reported;
+};
+
+// How a scroll view is built on either tree: by default with the scroll
+// views' own layout, without insets, over the tall content with its rows,
+// placed in the window.
+struct Layouts {
+    std::shared_ptr<kuv::LayoutDelegate> scroll = std::make_shared<kuv::ScrollContentLayout>(kuv::Insets{}, false);
+    std::shared_ptr<kuv::LayoutDelegate> content = std::make_shared<ContentDelegate>();
+    bool placed = true;
+};
+
 struct TargetCase {
     const char* name;
     ScrollTarget target;
@@ -90,11 +120,11 @@ protected:
         NodeId scroll, content;
     };
 
-    Built build(kuv::ScrollProps props = {}) {
+    Built build(kuv::ScrollProps props = {}, Layouts layouts = {}) {
         const NodeId scroll = tree->create_node("kuv.scroll", kuv::AnyValue::make<kuv::ScrollProps>(props),
-                                                std::make_shared<ViewportDelegate>(), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
-        const NodeId content = node("kuv.container", true, std::make_shared<ContentDelegate>());
-        tree->append_child(root, scroll);
+                                                layouts.scroll, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
+        const NodeId content = node("kuv.container", true, layouts.content);
+        if (layouts.placed) tree->append_child(root, scroll);
         tree->append_child(scroll, content);
         for (const char* id : {"far-row", "near-row"}) {
             const NodeId row = node("kuv.label");
@@ -111,26 +141,30 @@ protected:
     }
 };
 
-// The headless tree with the frames the native layout gave.
+// The headless tree laid out by the same layouts in a window of the same size.
 struct HeadlessScroll {
     kuv::testing::HeadlessTree tree;
     kuv::Owner owner = kuv::create_owner();
+    NodeId window = tree.add_root_window(320, 200);
     NodeId scroll;
 
-    HeadlessScroll() {
-        const NodeId window = tree.add_root_window(320, 200);
-        scroll = add(window, "kuv.scroll", {0, 0, 320, 200});
-        const NodeId content = add(scroll, "kuv.container", {0, 0, 320, content_height});
-        tree.set_element_id(add(content, "kuv.label", {0, far_row_y, 320, row_height}), "far-row");
-        tree.set_element_id(add(content, "kuv.label", {0, 10, 320, row_height}), "near-row");
+    explicit HeadlessScroll(const Layouts& layouts = {}) {
+        scroll = made("kuv.scroll", layouts.scroll);
+        if (layouts.placed) tree.append_child(window, scroll);
+        const NodeId content = add(scroll, "kuv.container", layouts.content);
+        tree.set_element_id(add(content, "kuv.label"), "far-row");
+        tree.set_element_id(add(content, "kuv.label"), "near-row");
+        tree.layout_if_needed();
     }
     ~HeadlessScroll() { kuv::dispose_owner(owner); }
 
-    NodeId add(NodeId parent, const char* kind, kuv::Rect frame) {
-        const NodeId made = tree.create_node(kind, {}, nullptr, {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
-        tree.append_child(parent, made);
-        tree.set_frame(made, frame);
-        return made;
+    NodeId made(const char* kind, std::shared_ptr<kuv::LayoutDelegate> delegate) {
+        return tree.create_node(kind, {}, std::move(delegate), {}, kuv::NativeView::Own, kuv::MeasureBoundary::Passes, owner);
+    }
+    NodeId add(NodeId parent, const char* kind, std::shared_ptr<kuv::LayoutDelegate> delegate = nullptr) {
+        const NodeId node = made(kind, std::move(delegate));
+        tree.append_child(parent, node);
+        return node;
     }
     Point shown() const { return tree.node(scroll)->scroll_origin; }
 };
@@ -220,6 +254,52 @@ TEST_F(ScrollViews, EachTargetLeavesTheViewWhereTheHeadlessTreeSaysAndNowhereEls
         << "a container is no scroll view";
     EXPECT_FALSE(headless.tree.scroll_to(headless.tree.node(headless.scroll)->children.front(), ScrollEdge::Bottom,
                                          kuv::ScrollMotion::Instant));
+}
+
+// An edge is one of the content size the view's layout last reported,
+// whatever the frames placed inside; a view whose layout reported nothing
+// scrolls over its own frame, and one never placed over nothing at all.
+TEST_F(ScrollViews, AnEdgeIsOneOfTheReportedContentSizeElseOfTheFrame) {
+    struct Case {
+        const char* name;
+        kuv::ScrollAxis axis;
+        std::optional<kuv::Size> reported;
+        kuv::Size placed_content;
+        bool placed;
+        ScrollEdge edge;
+        Point origin;
+    };
+    const Case cases[] = {
+        {"the bottom of a reported size taller than what is placed", kuv::ScrollAxis::Vertical, kuv::Size{320, 1000},
+         {320, 800}, true, ScrollEdge::Bottom, {0, 800}},
+        {"the trailing edge of a reported size wider than what is placed", kuv::ScrollAxis::Horizontal,
+         kuv::Size{900, 200}, {320, 200}, true, ScrollEdge::Trailing, {580, 0}},
+        {"nothing reported: the frame is all there is", kuv::ScrollAxis::Vertical, std::nullopt, {320, 800}, true,
+         ScrollEdge::Bottom, {0, 0}},
+        {"never placed: nothing to scroll over", kuv::ScrollAxis::Vertical, kuv::Size{320, 1000}, {320, 800}, false,
+         ScrollEdge::Bottom, {0, 0}},
+    };
+    show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layouts layouts{std::make_shared<ReportingViewport>(c.reported),
+                              std::make_shared<SizedContent>(c.placed_content), c.placed};
+        kuv::ScrollProps props;
+        props.axis = c.axis;
+        const NodeId scroll = build(props, layouts).scroll;
+        HeadlessScroll headless(layouts);
+        if (c.placed) {
+            GtkAdjustment* along = c.axis == kuv::ScrollAxis::Horizontal
+                                       ? gtk_scrolled_window_get_hadjustment(scrolled(scroll))
+                                       : gtk_scrolled_window_get_vadjustment(scrolled(scroll));
+            ASSERT_TRUE(kuv::gtk::testing::run_until([&] { return gtk_adjustment_get_page_size(along) > 0; }));
+        }
+        EXPECT_TRUE(tree->scroll_to(scroll, c.edge, kuv::ScrollMotion::Instant));
+        EXPECT_TRUE(headless.tree.scroll_to(headless.scroll, c.edge, kuv::ScrollMotion::Instant));
+        EXPECT_EQ(shown(scroll), c.origin);
+        EXPECT_EQ(headless.shown(), c.origin);
+        tree->detach(scroll);
+    }
 }
 
 TEST_F(ScrollViews, ARequestBeforeTheFirstFrameStillLands) {

@@ -13,20 +13,6 @@
 
 namespace kuv::gtk::testing {
 
-// A scroll view as big as it is offered, its content as tall as it wants.
-class ViewportDelegate final : public LayoutDelegate {
-public:
-    Size measure(Subview&, Children, Proposal proposal) const override {
-        return {proposal.width.value_or(0), proposal.height.value_or(0)};
-    }
-    void place(Subview& subviews, Children children, Rect bounds) const override {
-        for (NodeId child : children) {
-            const Size content = subviews.measure(child, {bounds.width, std::nullopt});
-            subviews.place(child, {0, 0, bounds.width, content.height});
-        }
-    }
-};
-
 class NativeTreeTest : public GtkTest {
 protected:
     void SetUp() override {

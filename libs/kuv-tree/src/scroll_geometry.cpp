@@ -21,17 +21,9 @@ double revealing(double value, double start, double end, double content, double 
 
 } // namespace
 
-std::optional<ScrollExtent> scroll_extent(const NodeSlots& nodes, NodeId scroll) {
-    const NodeRecord* node = nodes.find(scroll);
-    if (!node || !node->frame) return std::nullopt;
-    ScrollExtent extent{{node->frame->width, node->frame->height}, {}};
-    for (NodeId child : node->children) {
-        const NodeRecord* placed = nodes.find(child);
-        if (!placed || !placed->frame) continue;
-        extent.content.width = std::max(extent.content.width, placed->frame->x + placed->frame->width);
-        extent.content.height = std::max(extent.content.height, placed->frame->y + placed->frame->height);
-    }
-    return extent;
+ScrollExtent scroll_extent(const NodeRecord& scroll) {
+    const Size frame = scroll.frame ? Size{scroll.frame->width, scroll.frame->height} : Size{};
+    return {frame, scroll.content_size.value_or(frame)};
 }
 
 ev::Point target_origin(const ScrollTarget& target, const ScrollExtent& extent, ev::Point current, bool rtl) {

@@ -32,9 +32,9 @@ bool NativeTree::move_scroll_view(NodeId scroll, ScrollMotion motion,
                                   const std::function<ev::Point(const ScrollExtent&, ev::Point)>& origin) {
     const Node* node = live(scroll);
     GtkScrolledWindow* window = node ? scrolled_window(node->widget.get()) : nullptr;
-    const auto extent = scroll_extent(m_nodes, scroll);
-    if (!window || !extent) return false;
-    show_viewport_origin(window, origin(*extent, viewport_origin(window)), extent->content, extent->viewport,
+    if (!window) return false;
+    const ScrollExtent extent = scroll_extent(*node);
+    show_viewport_origin(window, origin(extent, viewport_origin(window)), extent.content, extent.viewport,
                          animates(motion) ? ScrollMotion::Animated : ScrollMotion::Instant);
     return true;
 }

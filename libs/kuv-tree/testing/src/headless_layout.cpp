@@ -25,7 +25,9 @@ public:
     std::optional<double> baseline(NodeId child, double width, double height) override {
         return m_tree.node_baseline(child, width, height);
     }
-    void content_size(double, double) override {}
+    void content_size(double width, double height) override {
+        if (auto* found = m_tree.live(m_node)) found->content_size = Size{width, height};
+    }
     double scroll_bar_thickness(bool) override { return 0; }
     void overflow(double) override {}
 

@@ -1,6 +1,6 @@
 // Scrolling as the native tree scrolls: a scroll view's origin worked out
-// from the frames, a list's revealed entries and edges recorded with the
-// selection they make.
+// from its frame and the content size its layout reported, a list's
+// revealed entries and edges recorded with the selection they make.
 #include <kuv/tree/scroll_geometry.hpp>
 #include <kuv/tree/testing/headless_tree.hpp>
 
@@ -9,10 +9,10 @@
 namespace kuv::testing {
 namespace {
 
-bool move_view(HeadlessTree::Node& view, const std::optional<ScrollExtent>& extent,
-               const std::function<ev::Point(const ScrollExtent&)>& origin) {
-    if (!extent) return false;
-    view.scroll_origin = origin(*extent);
+// Only a view with a widget of its own scrolls.
+bool move_view(HeadlessTree::Node& view, const std::function<ev::Point(const ScrollExtent&)>& origin) {
+    if (!view.native) return false;
+    view.scroll_origin = origin(scroll_extent(view));
     return true;
 }
 
@@ -38,7 +38,7 @@ bool HeadlessTree::scroll_to(NodeId node_id, const ScrollTarget& target, ScrollM
         return true;
     }
     if (node->kind != "kuv.scroll") return false;
-    return move_view(*node, scroll_extent(m_nodes, node_id),
+    return move_view(*node,
                      [&](const ScrollExtent& extent) { return target_origin(target, extent, node->scroll_origin, false); });
 }
 
@@ -55,7 +55,7 @@ bool HeadlessTree::scroll_reveal(NodeId node_id, ScrollMotion) {
         const auto offset = offset_to_ancestor(node_id, *at);
         if (!offset) return false;
         const Rect shown{offset->x, offset->y, node->frame->width, node->frame->height};
-        return move_view(*view, scroll_extent(m_nodes, *at), [&](const ScrollExtent& extent) {
+        return move_view(*view, [&](const ScrollExtent& extent) {
             return revealing_origin(shown, extent, view->scroll_origin);
         });
     }

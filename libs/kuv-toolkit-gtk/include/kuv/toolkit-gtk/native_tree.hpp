@@ -292,8 +292,6 @@ private:
         bool layout_boundary = false;
         GObjectPtr<GtkWidget> widget;
         std::vector<MeasureEntry> measures;
-        // What a scroll node's layout last said its content needs.
-        std::optional<Size> content_size;
         Insets slop;
         bool focusable = false;
         std::optional<AnyValue> drop_target;

@@ -59,6 +59,8 @@ struct NodeRecord {
     std::optional<std::string> element_id;
     Accessibility accessibility;
     std::optional<Rect> frame;
+    // What its layout last reported its content needs (a scroll view's).
+    std::optional<Size> content_size;
     std::vector<GestureKind> gestures;
     bool disabled = false;
     // Hidden with everything below it (`set_visible`): it takes no room in

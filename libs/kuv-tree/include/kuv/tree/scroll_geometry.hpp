@@ -1,17 +1,15 @@
 // Where a scroll view's viewport goes, worked out the same way by every
-// tree: the node's frame is the viewport, its children's frames make up
-// the content, and the viewport never leaves the content.
+// tree: the node's frame is the viewport, the content is the size its
+// layout last reported, and the viewport never leaves the content.
 //
-//   const ScrollExtent extent = scroll_extent(nodes, scroll_node);
-//   const ev::Point origin = target_origin(ScrollTarget{ScrollEdge::Bottom}, *extent, current, false);
+//   const ScrollExtent extent = scroll_extent(*nodes.find(scroll_node));
+//   const ev::Point origin = target_origin(ScrollTarget{ScrollEdge::Bottom}, extent, current, false);
 #pragma once
 
 #include <kuv/core/event.hpp>
 #include <kuv/core/tree_types.hpp>
 #include <kuv/spec/scroll_target.hpp>
 #include <kuv/tree/node_slots.hpp>
-
-#include <optional>
 
 namespace kuv {
 
@@ -20,8 +18,9 @@ struct ScrollExtent {
     Size content;
 };
 
-// None for a node that was never placed.
-std::optional<ScrollExtent> scroll_extent(const NodeSlots& nodes, NodeId scroll);
+// The viewport is the frame's size, nothing when the view was never placed;
+// the content is the size the view's layout reported, else the viewport.
+ScrollExtent scroll_extent(const NodeRecord& scroll);
 
 // The viewport origin for an edge or an offset. An edge is a point of the
 // content shown with the least move: top and bottom at the content's left,
