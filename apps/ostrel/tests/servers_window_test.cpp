@@ -192,6 +192,29 @@ TEST_F(ServersWindowTest, InTheWindowTheConnectedServerIsListedAndTheAddressAndU
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "");
 }
 
+// With no server the list's message takes its own room: Sync now stands
+// below it, not under it.
+TEST_F(ServersWindowTest, WithNoServerSyncNowStandsBelowTheMessageThatSaysSo) {
+    open_window(1220, 800, [&] { return window_content(*scene); });
+    if (HasFatalFailure()) return;
+    scene->select_destination(Destination::parse("servers"));
+    const std::string none_connected = "No server is connected. Your planner is kept on this device only.";
+    const auto message_view = [&]() -> GtkWidget* {
+        const auto found = shown([&](GtkWidget* each) { return gtk_widget_has_css_class(each, "kuv-list-empty"); });
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+    ASSERT_TRUE(await([&] { return shows_label(none_connected) && message_view() && widget("sync_now"); }));
+    graphene_rect_t message{}, sync_now{};
+    const auto measured = [&] {
+        return gtk_widget_compute_bounds(message_view(), window, &message) &&
+               gtk_widget_compute_bounds(widget("sync_now"), window, &sync_now) && message.size.height > 10;
+    };
+    ASSERT_TRUE(await(measured));
+    EXPECT_TRUE(await([&] { return measured() && sync_now.origin.y >= message.origin.y + message.size.height; }))
+        << "the message ends at " << message.origin.y + message.size.height << ", Sync now starts at "
+        << sync_now.origin.y;
+}
+
 // A narrow window: the status line says what went wrong in full, on as
 // many lines as it needs, never cut short.
 TEST_F(ServersWindowTest, InANarrowWindowTheStatusLineShowsItsWholeText) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kuv::gtk {
 namespace {
@@ -85,9 +86,13 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
     case CellKind::TrailingSpacer: height = driver.trailing_spacer.length; break;
     case CellKind::Row: height = driver.fixed_row_height ? *driver.fixed_row_height : measured(); break;
     case CellKind::Empty: {
-        // The empty view covers the list's whole area.
+        // The empty view covers the list's whole area; a list sized by its
+        // content takes the view's height, so a new one lays the list out again.
+        const double content = measured();
+        if (std::abs(content - std::exchange(entry.empty_view_height, content)) > lists::row_height_tolerance)
+            mark_needs_layout(list);
         const Node* view = live(list);
-        height = std::max(measured(), view && view->frame ? view->frame->height : 0.0);
+        height = std::max(content, view && view->frame ? view->frame->height : 0.0);
         break;
     }
     default: height = measured(); break;
@@ -130,8 +135,18 @@ void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
     const bool empty = entry.driver->empty_builder && entry.driver->row_count() == 0;
     // The last rows left: none is selected, and no row that comes later.
     if (!entry.empty && empty) select_list_position(list, std::nullopt, RowReveal::SelectOnly, ScrollMotion::Instant);
+    if (entry.empty != empty) mark_needs_layout(list);
     entry.empty = empty;
     if (GtkWidget* widget = list_widget(list)) lists::show_empty_view(widget, empty);
+}
+
+std::optional<double> NativeTree::shown_empty_view_height(NodeId list, std::optional<double> width) {
+    const auto entry = m_lists.find(list);
+    if (entry == m_lists.end() || !entry->second.empty) return std::nullopt;
+    for (const auto& [key, cell] : entry->second.cells) {
+        if (cell.kind == CellKind::Empty && cell.live) return measure_node(cell.root, {width, std::nullopt}).height;
+    }
+    return std::nullopt;
 }
 
 void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,

@@ -319,6 +319,8 @@ private:
         std::shared_ptr<ListRows> rows;
         std::unordered_map<std::uint64_t, RowCell> cells;
         bool empty = true;
+        // The height of the empty view's content when it was last measured.
+        double empty_view_height = 0;
     };
     struct OutlineEntry {
         std::shared_ptr<OutlineDriver> driver;
@@ -399,6 +401,9 @@ private:
     void drop_cell(RowCell cell);
     double row_width(NodeId view, const RowCell& cell);
     RowHeights measure_list_cell(NodeId list, ListEntry& entry, std::uint64_t key, double width);
+    // The height of the empty view's content at the width, while the list
+    // shows it; none while it shows rows or has not built the view yet.
+    std::optional<double> shown_empty_view_height(NodeId list, std::optional<double> width);
     double measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width);
     void apply_empty_rule(NodeId list, ListEntry& entry);
     void select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
