@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel {
@@ -190,6 +191,19 @@ TEST_F(ServersWindowTest, InTheWindowTheConnectedServerIsListedAndTheAddressAndU
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_url"))), url.c_str());
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_user"))), "planner");
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(widget("server_password"))), "");
+    // The list is as tall as the server's row: Sync now stands below it, not over it.
+    const auto row_of = [](GtkWidget* each) {
+        while (each && std::string_view(gtk_widget_get_css_name(each)) != "row") each = gtk_widget_get_parent(each);
+        return each;
+    };
+    graphene_rect_t row{}, sync_now{};
+    const auto measured = [&] {
+        GtkWidget* server_row = disconnect_buttons().empty() ? nullptr : row_of(disconnect_buttons().front());
+        return server_row && widget("sync_now") && gtk_widget_compute_bounds(server_row, window, &row) &&
+               gtk_widget_compute_bounds(widget("sync_now"), window, &sync_now);
+    };
+    EXPECT_TRUE(await([&] { return measured() && sync_now.origin.y >= row.origin.y + row.size.height; }))
+        << "the server's row ends at " << row.origin.y + row.size.height << ", Sync now starts at " << sync_now.origin.y;
 }
 
 // With no server the list's message takes its own room: Sync now stands

@@ -1,5 +1,6 @@
-// A list with no rows in a column: its empty view takes room of its own, so
-// what follows the list stands below the view's message, not under it.
+// A list given no height in a column takes room for what it shows, so what
+// follows the list stands below the empty view's message or the last row,
+// not over them.
 #include "controls_fixture.hpp"
 
 #include "../src/lists/list_view.hpp"
@@ -11,7 +12,9 @@
 #include <kuv/pieces/list.hpp>
 #include <kuv/pieces/modifiers.hpp>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kuv::gtk::testing {
@@ -52,6 +55,51 @@ TEST_F(ListEmptyLayout, AButtonAfterAnEmptyListStandsBelowItsEmptyView) {
         return laid_out() && button_bounds.origin.y >= view_bounds.origin.y + view_bounds.size.height;
     })) << "the view ends at " << view_bounds.origin.y + view_bounds.size.height << ", the button starts at "
         << button_bounds.origin.y;
+}
+
+TEST_F(ListEmptyLayout, AButtonAfterAListWithRowsStandsBelowItsLastRow) {
+    using Names = kuv::List<std::string, std::string>;
+    auto names = Names(kuv::ListSource<std::string, std::string>([] { return std::vector<std::string>{"Ada", "Grace"}; },
+                                                                 [](const std::string& name) { return name; }),
+                       [](kuv::RowSignals<std::string, std::string>) {
+                           return kuv::erase(kuv::label("A name") | kuv::min_height(48.0));
+                       });
+    mount(column(group(std::move(names) | kuv::fill(kuv::FillAxis::Horizontal), button("Add a name", [] {})), 6));
+    show();
+    GtkWidget* button = first_of_type(host, GTK_TYPE_BUTTON);
+    ASSERT_NE(button, nullptr);
+    // The list view's rows, top to bottom.
+    const auto rows = [&] {
+        std::vector<GtkWidget*> views, shown;
+        collect_of_type(host, GTK_TYPE_LIST_VIEW, views);
+        for (GtkWidget* view : views)
+            for (GtkWidget* row = gtk_widget_get_first_child(view); row; row = gtk_widget_get_next_sibling(row))
+                if (std::string_view(gtk_widget_get_css_name(row)) == "row")
+                    shown.push_back(row);
+        return shown;
+    };
+    graphene_rect_t last_row{}, button_bounds{};
+    std::size_t shown_rows = 0;
+    // The rows GTK shows, each at its height; the last row is the lowest.
+    const auto laid_out = [&] {
+        // As a program's turns do, after each drain.
+        kuv::with_tree([](kuv::Tree& t) { t.layout_if_needed(); });
+        if (!gtk_widget_compute_bounds(button, host, &button_bounds)) return false;
+        shown_rows = 0;
+        last_row = {};
+        for (GtkWidget* row : rows()) {
+            graphene_rect_t bounds{};
+            if (!gtk_widget_compute_bounds(row, host, &bounds) || bounds.size.height < 48) continue;
+            ++shown_rows;
+            if (bounds.origin.y >= last_row.origin.y) last_row = bounds;
+        }
+        return shown_rows > 0;
+    };
+    ASSERT_TRUE(run_until(laid_out)) << "no row showed";
+    EXPECT_TRUE(run_until([&] {
+        return laid_out() && shown_rows == 2 && button_bounds.origin.y >= last_row.origin.y + last_row.size.height;
+    })) << shown_rows << " rows shown, the last ends at " << last_row.origin.y + last_row.size.height
+        << ", the button starts at " << button_bounds.origin.y;
 }
 
 } // namespace

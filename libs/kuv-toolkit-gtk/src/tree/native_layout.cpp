@@ -88,11 +88,10 @@ Size NativeTree::natural_size(NodeId id, Proposal proposal) {
     Node* found = live(id);
     if (!found || !found->widget) return {};
     GtkWidget* widget = found->widget.get();
-    // A list given no height shows its empty view whole: what follows it
-    // starts below the view, not over it.
+    // A list given no height shows its empty view or its rows whole: what
+    // follows it starts below them, not over them.
     if (!proposal.height && found->kind == "kuv.list") {
-        if (const auto empty_view = shown_empty_view_height(id, proposal.width))
-            return {proposal.width.value_or(0), *empty_view};
+        if (const auto content = content_height(id, proposal.width)) return {proposal.width.value_or(0), *content};
     }
     if (const auto by_kind = kind_size(found->kind, widget, proposal)) return *by_kind;
     if (const RendererEntry* entry = m_renderers.find(found->kind); entry && entry->measure)

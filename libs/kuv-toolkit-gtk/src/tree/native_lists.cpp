@@ -103,6 +103,7 @@ RowHeights NativeTree::measure_list_cell(NodeId list, ListEntry& entry, std::uin
     if (previous && changed) {
         if (GtkWidget* widget = list_widget(list)) lists::row_height_changed(widget, key, height);
     }
+    if (changed && cell.kind != CellKind::Empty) relayout_if_sized_by_content(list, entry);
     place_node(cell.root, {0, 0, width, height}, {});
     return {previous.value_or(0), height};
 }
@@ -136,17 +137,36 @@ void NativeTree::apply_empty_rule(NodeId list, ListEntry& entry) {
     // The last rows left: none is selected, and no row that comes later.
     if (!entry.empty && empty) select_list_position(list, std::nullopt, RowReveal::SelectOnly, ScrollMotion::Instant);
     if (entry.empty != empty) mark_needs_layout(list);
+    else relayout_if_sized_by_content(list, entry);
     entry.empty = empty;
     if (GtkWidget* widget = list_widget(list)) lists::show_empty_view(widget, empty);
 }
 
-std::optional<double> NativeTree::shown_empty_view_height(NodeId list, std::optional<double> width) {
-    const auto entry = m_lists.find(list);
-    if (entry == m_lists.end() || !entry->second.empty) return std::nullopt;
-    for (const auto& [key, cell] : entry->second.cells) {
-        if (cell.kind == CellKind::Empty && cell.live) return measure_node(cell.root, {width, std::nullopt}).height;
+std::optional<double> NativeTree::content_height(NodeId list, std::optional<double> width) {
+    const auto found = m_lists.find(list);
+    if (found == m_lists.end()) return std::nullopt;
+    ListEntry& entry = found->second;
+    entry.sized_by_content = true;
+    double measured = 0;
+    std::uint64_t measured_cells = 0;
+    for (const auto& [key, cell] : entry.cells) {
+        if (!cell.live) continue;
+        if (cell.kind == CellKind::Empty) {
+            if (entry.empty) return measure_node(cell.root, {width, std::nullopt}).height;
+        } else if (cell.height && !entry.empty) {
+            measured += *cell.height;
+            ++measured_cells;
+        }
     }
-    return std::nullopt;
+    if (measured_cells == 0) return std::nullopt;
+    // Rows the view has not bound yet are not built to be measured.
+    const std::uint64_t shown = entry.rows ? entry.rows->len() : entry.driver->row_count();
+    const std::uint64_t unmeasured = shown > measured_cells ? shown - measured_cells : 0;
+    return measured + static_cast<double>(unmeasured) * measured / static_cast<double>(measured_cells);
+}
+
+void NativeTree::relayout_if_sized_by_content(NodeId list, const ListEntry& entry) {
+    if (entry.sized_by_content) mark_needs_layout(list);
 }
 
 void NativeTree::select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
@@ -388,8 +408,10 @@ void NativeTree::list_release_cell(NodeId list, std::uint64_t identity) {
     auto cell = entry->second.cells.find(identity);
     if (cell == entry->second.cells.end()) return;
     cell->second.live = false;
+    const bool measured = cell->second.height.has_value();
     cell->second.height.reset();
     park_element_ids(cell->second.root);
+    if (measured && cell->second.kind != CellKind::Empty) relayout_if_sized_by_content(list, entry->second);
 }
 
 void NativeTree::list_remove_cell(NodeId list, std::uint64_t identity) {
@@ -399,6 +421,7 @@ void NativeTree::list_remove_cell(NodeId list, std::uint64_t identity) {
     if (cell == entry->second.cells.end()) return;
     RowCell removed = std::move(cell->second);
     entry->second.cells.erase(cell);
+    relayout_if_sized_by_content(list, entry->second);
     drop_cell(std::move(removed));
 }
 

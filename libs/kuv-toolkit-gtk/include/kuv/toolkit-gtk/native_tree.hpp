@@ -321,6 +321,9 @@ private:
         bool empty = true;
         // The height of the empty view's content when it was last measured.
         double empty_view_height = 0;
+        // Measured offered no height: the list is as tall as what it shows,
+        // so a row's new height or a row coming or going lays it out again.
+        bool sized_by_content = false;
     };
     struct OutlineEntry {
         std::shared_ptr<OutlineDriver> driver;
@@ -401,9 +404,12 @@ private:
     void drop_cell(RowCell cell);
     double row_width(NodeId view, const RowCell& cell);
     RowHeights measure_list_cell(NodeId list, ListEntry& entry, std::uint64_t key, double width);
-    // The height of the empty view's content at the width, while the list
-    // shows it; none while it shows rows or has not built the view yet.
-    std::optional<double> shown_empty_view_height(NodeId list, std::optional<double> width);
+    // The height of a list offered none: its empty view's content at the
+    // width while it shows it, else its rows' (the heights measured so far,
+    // their mean for rows not measured yet); none before any is measured.
+    std::optional<double> content_height(NodeId list, std::optional<double> width);
+    // Lays out again a list sized by what it shows.
+    void relayout_if_sized_by_content(NodeId list, const ListEntry& entry);
     double measure_outline_cell(OutlineEntry& entry, RowCell& cell, double width);
     void apply_empty_rule(NodeId list, ListEntry& entry);
     void select_list_position(NodeId list, std::optional<std::uint64_t> position, RowReveal reveal,
